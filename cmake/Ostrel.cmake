@@ -1,0 +1,22 @@
+# One static library per subsystem folder: every source in the folder is part of it.
+function(ostrel_library name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# One test program per test file, named <subsystem>_<file>, its cases discovered by CTest.
+# Extra arguments are the libraries the tests link.
+function(ostrel_tests subsystem)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  foreach(test ${tests})
+    get_filename_component(base ${test} NAME_WE)
+    set(target ${subsystem}_${base})
+    add_executable(${target} ${test})
+    target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE OSTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         PROPERTIES LABELS ${subsystem})
+  endforeach()
+endfunction()
