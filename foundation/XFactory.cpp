@@ -1,0 +1,16 @@
+#include "XFactory.h"
+
+namespace
+{
+XFACTORY* instance = nullptr;
+}
+
+XFACTORY* XFACTORY::GetInstance()
+{
+  return instance;
+}
+
+void XFACTORY::SetInstance(XFACTORY* factory)
+{
+  instance = factory;
+}
