@@ -200,7 +200,8 @@ bool XSTRING::SetSize(int n)
 
 bool XSTRING::Fill(XCHAR character)
 {
-  if (IsEmpty())
+  // A string of zeros made by SetSize is filled too: only a string without characters fails.
+  if (GetSize() == 0)
   {
     return false;
   }
@@ -1042,4 +1043,528 @@ int XSTRING::Compare(const XCHAR* first, const XCHAR* second, bool ignoreCase)
 bool XSTRING::operator==(const XSTRING& other) const
 {
   return Compare(other, false) == 0;
+}
+
+// ---- Search, extraction, replacement ----
+
+int XSTRING::Find(const XCHAR* searched, bool ignoreCase, int start) const
+{
+  const int length = GetTextSize(searched);
+  const int current = GetSize();
+  if (length == 0 || IsEmpty() || length > current || start < 0 || start > current - length)
+  {
+    return -1;
+  }
+  for (int position = start; position <= current - length; position++)
+  {
+    int index = 0;
+    for (; index < length; index++)
+    {
+      XCHAR own = text[position + index];
+      XCHAR their = searched[index];
+      if (ignoreCase && Character_IsAlpha(their))
+      {
+        own = Character_ToUpperCase(own);
+        their = Character_ToUpperCase(their);
+      }
+      if (own != their)
+      {
+        break;
+      }
+    }
+    if (index == length)
+    {
+      return position;
+    }
+  }
+  return -1;
+}
+
+int XSTRING::Find(const XSTRING& searched, bool ignoreCase, int start) const
+{
+  return Find(searched.Get(), ignoreCase, start);
+}
+
+int XSTRING::FindCharacter(XCHAR character, int start, bool backwards) const
+{
+  const int current = GetSize();
+  if (start < 0 || start >= current)
+  {
+    return -1;
+  }
+  if (backwards)
+  {
+    for (int index = current - start - 1; index >= 0; index--)
+    {
+      if (text[index] == character)
+      {
+        return index;
+      }
+    }
+    return -1;
+  }
+  for (int index = start; index < current; index++)
+  {
+    if (text[index] == character)
+    {
+      return index;
+    }
+  }
+  return -1;
+}
+
+int XSTRING::FindDifferentCharacter(XCHAR character, int start, bool backwards) const
+{
+  const int current = GetSize();
+  if (start < 0 || start >= current)
+  {
+    return -1;
+  }
+  if (backwards)
+  {
+    for (int index = current - start - 1; index >= 0; index--)
+    {
+      if (text[index] != character)
+      {
+        return index;
+      }
+    }
+    return -1;
+  }
+  for (int index = start; index < current; index++)
+  {
+    if (text[index] != character)
+    {
+      return index;
+    }
+  }
+  return -1;
+}
+
+int XSTRING::CountCharacter(XCHAR character, int start, bool backwards) const
+{
+  const int current = GetSize();
+  if (start < 0 || start >= current)
+  {
+    return 0;
+  }
+  const int first = backwards ? 0 : start;
+  const int last = backwards ? current - start - 1 : current - 1;
+  int count = 0;
+  for (int index = first; index <= last; index++)
+  {
+    if (text[index] == character)
+    {
+      count++;
+    }
+  }
+  return count;
+}
+
+int XSTRING::CountCharacter(XCHAR character) const
+{
+  return CountCharacter(character, 0, false);
+}
+
+int XSTRING::FindFirstOfCharacters(const XCHAR* set) const
+{
+  const int length = GetTextSize(Get());
+  for (int index = 0; index < length; index++)
+  {
+    if (InSet(set, text[index]))
+    {
+      return index;
+    }
+  }
+  return length;
+}
+
+int XSTRING::Copy(int start, int end, XSTRING& output) const
+{
+  const int current = GetSize();
+  if (start < 0 || start >= end || end > current)
+  {
+    return -1;
+  }
+  if (&output == this)
+  {
+    const XSTRING piece(text + start, end - start);
+    output.Set(piece);
+    return current;
+  }
+  if (!output.ReAllocBuffer(end - start))
+  {
+    return -1;
+  }
+  memcpy(output.text, text + start, (end - start) * sizeof(XCHAR));
+  return current;
+}
+
+int XSTRING::Copy(int start, XSTRING& output) const
+{
+  return Copy(start, GetSize(), output);
+}
+
+namespace
+{
+// Appends [start, end) of a text to output one character at a time, skipping 0 characters.
+void AppendRange(const XCHAR* source, int start, int end, XSTRING& output)
+{
+  for (int index = start; index < end; index++)
+  {
+    output.Add(source[index]);
+  }
+}
+} // namespace
+
+int XSTRING::GetStringBetween(const XCHAR* opening, const XCHAR* closing, bool ignoreCase, int start,
+                              XSTRING& output) const
+{
+  // The output may be this string: then work on a copy of the text.
+  const XSTRING copy(&output == this ? *this : XSTRING());
+  const XSTRING& source = &output == this ? copy : *this;
+  output.Empty();
+  const int current = source.GetSize();
+  int begin = 0;
+  if (GetTextSize(opening))
+  {
+    const int found = source.Find(opening, ignoreCase, start);
+    if (found == -1)
+    {
+      return -1;
+    }
+    begin = found + GetTextSize(opening);
+  }
+  int end = current;
+  const int closingLength = GetTextSize(closing);
+  if (closingLength)
+  {
+    const int found = source.Find(closing, ignoreCase, begin);
+    if (found != -1)
+    {
+      end = found;
+    }
+  }
+  AppendRange(source.Get(), begin, end, output);
+  const int result = end + closingLength;
+  return result < current ? result : current;
+}
+
+int XSTRING::GetStringUntil(int start, const XCHAR* closing, bool ignoreCase, XSTRING& output) const
+{
+  const XSTRING copy(&output == this ? *this : XSTRING());
+  const XSTRING& source = &output == this ? copy : *this;
+  output.Empty();
+  const int current = source.GetSize();
+  const int found = source.Find(closing, ignoreCase, start);
+  const int end = found == -1 ? current : found;
+  if (start < 0 || start >= end)
+  {
+    return -1;
+  }
+  AppendRange(source.Get(), start, end, output);
+  const int result = end + GetTextSize(closing);
+  return result < current ? result : current;
+}
+
+int XSTRING::GetStringFrom(const XCHAR* opening, int end, bool ignoreCase, int start, XSTRING& output) const
+{
+  const XSTRING copy(&output == this ? *this : XSTRING());
+  const XSTRING& source = &output == this ? copy : *this;
+  output.Empty();
+  const int current = source.GetSize();
+  const int found = source.Find(opening, ignoreCase, start);
+  if (found == -1)
+  {
+    return -1;
+  }
+  const int begin = found + GetTextSize(opening);
+  if (end > current)
+  {
+    end = current;
+  }
+  if (begin >= end)
+  {
+    return -1;
+  }
+  AppendRange(source.Get(), begin, end, output);
+  return end;
+}
+
+int XSTRING::ReplaceFirst(const XCHAR* searched, const XCHAR* replacement)
+{
+  // Either text may point into this string, which the replacement changes.
+  const XSTRING what(searched);
+  const XSTRING with(replacement);
+  const int found = Find(what, false, 0);
+  if (found == -1)
+  {
+    return -1;
+  }
+  DeleteCharacters(found, what.GetSize());
+  Insert(with, found);
+  return found;
+}
+
+int XSTRING::ReplaceAll(const XCHAR* searched, const XCHAR* replacement)
+{
+  const XSTRING what(searched);
+  const XSTRING with(replacement);
+  const int length = what.GetSize();
+  // A replacement holding the searched text would be matched again forever: resume after it.
+  const bool resumeAfter = with.Find(what, false, 0) != -1;
+  int count = 0;
+  int from = 0;
+  for (;;)
+  {
+    const int found = Find(what, false, from);
+    if (found == -1)
+    {
+      return count;
+    }
+    DeleteCharacters(found, length);
+    Insert(with, found);
+    count++;
+    // Searching again from the start finds nothing before found - length + 1: the text there
+    // is unchanged and held no occurrence, so the search may begin at that point.
+    from = resumeAfter ? found + with.GetSize() : (found - length + 1 > 0 ? found - length + 1 : 0);
+  }
+}
+
+bool XSTRING::ReplaceCharacters(XCHAR character, XCHAR replacement)
+{
+  if (IsEmpty())
+  {
+    return false;
+  }
+  bool replaced = false;
+  for (uint32_t index = 0; index < size; index++)
+  {
+    if (text[index] == character)
+    {
+      text[index] = replacement;
+      replaced = true;
+    }
+  }
+  return replaced;
+}
+
+bool XSTRING::SwapCharacterPairs()
+{
+  if (IsEmpty())
+  {
+    return false;
+  }
+  for (uint32_t index = 0; index + 1 < size; index += 2)
+  {
+    const XCHAR first = text[index];
+    text[index] = text[index + 1];
+    text[index + 1] = first;
+  }
+  return true;
+}
+
+// ---- Other text forms ----
+
+bool XSTRING::CreateOEM(char*& oem) const
+{
+  const int current = GetSize();
+  oem = new (std::nothrow) char[current + 1];
+  if (!oem)
+  {
+    return false;
+  }
+  for (int index = 0; index < current; index++)
+  {
+    oem[index] = static_cast<char>(text[index] & 0xFF);
+  }
+  oem[current] = 0;
+  return true;
+}
+
+bool XSTRING::CreateWideCopy(XCHAR*& copy, bool swap) const
+{
+  const int current = GetSize();
+  copy = new (std::nothrow) XCHAR[current + 1];
+  if (!copy)
+  {
+    return false;
+  }
+  for (int index = 0; index < current; index++)
+  {
+    const XCHAR character = text[index];
+    copy[index] = swap ? static_cast<XCHAR>((character >> 8) | (character << 8)) : character;
+  }
+  copy[current] = 0;
+  return true;
+}
+
+bool XSTRING::ConvertFromUTF8(const uint8_t* bytes, int count)
+{
+  if (!bytes || count <= 0)
+  {
+    return false;
+  }
+  if (IsInside(bytes))
+  {
+    uint8_t* copy = new (std::nothrow) uint8_t[count];
+    if (!copy)
+    {
+      return false;
+    }
+    memcpy(copy, bytes, count);
+    const bool result = ConvertFromUTF8(copy, count);
+    delete[] copy;
+    return result;
+  }
+  const auto isContinuation = [](uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; };
+  int characters = 0;
+  for (int index = 0; index < count; index++)
+  {
+    if (!isContinuation(bytes[index]))
+    {
+      characters++;
+    }
+  }
+  if (characters == 0 || !ReAllocBuffer(characters))
+  {
+    return false;
+  }
+  int produced = 0;
+  int index = 0;
+  while (index < count && produced < characters)
+  {
+    const uint8_t lead = bytes[index++];
+    if (isContinuation(lead))
+    {
+      continue;
+    }
+    int needed = 0;
+    uint32_t value = lead;
+    if (lead >= 0xC0 && lead <= 0xDF)
+    {
+      needed = 1;
+      value = lead & 0x1F;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+      needed = 2;
+      value = lead & 0x0F;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF7)
+    {
+      needed = 3;
+    }
+    else if (lead >= 0xF8)
+    {
+      value = '?';
+    }
+    // Only continuation bytes that are really there are taken: a sequence cut short by the end
+    // of the data or by another lead byte gives '?'.
+    int taken = 0;
+    while (taken < needed && index < count && isContinuation(bytes[index]))
+    {
+      value = (value << 6) | (bytes[index] & 0x3F);
+      index++;
+      taken++;
+    }
+    if (taken < needed || needed == 3)
+    {
+      value = '?';
+    }
+    text[produced++] = static_cast<XCHAR>(value);
+  }
+  return true;
+}
+
+int XSTRING::GetUTF8Size() const
+{
+  int bytes = 0;
+  for (const XCHAR* character = Get(); *character; character++)
+  {
+    bytes += *character < 128 ? 1 : (*character <= 2047 ? 2 : 3);
+  }
+  return bytes;
+}
+
+bool XSTRING::ConvertToUTF8(uint8_t* buffer, int& count) const
+{
+  count = 0;
+  if (!buffer || IsEmpty())
+  {
+    return false;
+  }
+  for (const XCHAR* character = Get(); *character; character++)
+  {
+    const XCHAR value = *character;
+    if (value < 128)
+    {
+      buffer[count++] = static_cast<uint8_t>(value);
+    }
+    else if (value <= 2047)
+    {
+      buffer[count++] = static_cast<uint8_t>(0xC0 | (value >> 6));
+      buffer[count++] = static_cast<uint8_t>(0x80 | (value & 0x3F));
+    }
+    else
+    {
+      buffer[count++] = static_cast<uint8_t>(0xE0 | (value >> 12));
+      buffer[count++] = static_cast<uint8_t>(0x80 | ((value >> 6) & 0x3F));
+      buffer[count++] = static_cast<uint8_t>(0x80 | (value & 0x3F));
+    }
+  }
+  buffer[count] = 0;
+  return true;
+}
+
+bool XSTRING::ConvertToPascal(uint8_t* record) const
+{
+  if (!record)
+  {
+    return false;
+  }
+  memset(record, 0, 256);
+  const int length = GetSize() < 255 ? GetSize() : 255;
+  record[0] = static_cast<uint8_t>(length);
+  for (int index = 0; index < length; index++)
+  {
+    record[1 + index] = static_cast<uint8_t>(text[index] & 0xFF);
+  }
+  return true;
+}
+
+bool XSTRING::ConvertFromPascal(const uint8_t* record)
+{
+  if (!record || record[0] == 0)
+  {
+    return false;
+  }
+  int length = 0;
+  while (length < record[0] && record[1 + length])
+  {
+    length++;
+  }
+  char narrow[256];
+  memcpy(narrow, record + 1, length);
+  narrow[length] = 0;
+  return Set(narrow);
+}
+
+bool XSTRING::CopyText(XCHAR* destination, const XCHAR* source)
+{
+  if (!destination || !source)
+  {
+    return false;
+  }
+  memmove(destination, source, (GetTextSize(source) + 1) * sizeof(XCHAR));
+  return true;
+}
+
+bool XSTRING::AppendText(XCHAR* destination, const XCHAR* source)
+{
+  if (!destination || !source)
+  {
+    return false;
+  }
+  return CopyText(destination + GetTextSize(destination), source);
 }
