@@ -1,6 +1,9 @@
 #include "XString.h"
 
-#include <cstring> // Required for: memcpy(), memmove(), strlen()
+#include "XByteOrder.h"
+
+#include <cstdio>  // Required for: snprintf(), sscanf(), vsscanf()
+#include <cstring> // Required for: memcpy(), memmove(), memset(), strlen()
 #include <new>     // Required for: std::nothrow
 
 namespace
@@ -1567,4 +1570,1378 @@ bool XSTRING::AppendText(XCHAR* destination, const XCHAR* source)
     return false;
   }
   return CopyText(destination + GetTextSize(destination), source);
+}
+
+void XSTRING::Swap(XSTRING& other)
+{
+  XCHAR* const otherText = other.text;
+  const uint32_t otherSize = other.size;
+  const uint32_t otherCapacity = other.capacity;
+  other.text = text;
+  other.size = size;
+  other.capacity = capacity;
+  text = otherText;
+  size = otherSize;
+  capacity = otherCapacity;
+}
+
+// ---- Number masks and narrow copies for the C library ----
+
+namespace
+{
+// The number a mask converts: what the writers print and the readers read.
+enum class MASKKIND
+{
+  INTEGER32,
+  INTEGER64,
+  REAL
+};
+
+// The one conversion found in a mask: where it stands, its narrow form and its parts.
+struct MASKSPEC
+{
+  int begin = 0;
+  int end = 0;
+  char narrow[24] = {};
+  char conversion = 0;
+  int shorts = 0;
+  int longs = 0;
+};
+
+bool IsIn(XCHAR character, const char* set)
+{
+  for (; *set; set++)
+  {
+    if (character == static_cast<XCHAR>(*set))
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Checks that a mask holds exactly one conversion of the given kind and nothing else that
+// the C library would treat as a conversion ("%%" is literal text). Writers take flags, width
+// and precision; readers a width only. No '*', no positional '$', no %n, %p, %s, %c or %[.
+bool ParseMask(const XCHAR* mask, bool reading, MASKKIND kind, MASKSPEC& spec)
+{
+  if (!mask)
+  {
+    return false;
+  }
+  bool found = false;
+  int index = 0;
+  while (mask[index])
+  {
+    if (mask[index] != '%')
+    {
+      index++;
+      continue;
+    }
+    if (mask[index + 1] == '%')
+    {
+      index += 2;
+      continue;
+    }
+    if (found)
+    {
+      return false;
+    }
+    found = true;
+    spec.begin = index;
+    index++;
+    if (!reading)
+    {
+      while (IsIn(mask[index], "-+ #0'"))
+      {
+        index++;
+      }
+    }
+    int digits = 0;
+    while (mask[index] >= '0' && mask[index] <= '9')
+    {
+      index++;
+      digits++;
+    }
+    if (!reading && mask[index] == '.')
+    {
+      index++;
+      while (mask[index] >= '0' && mask[index] <= '9')
+      {
+        index++;
+        digits++;
+      }
+    }
+    spec.shorts = 0;
+    spec.longs = 0;
+    while (mask[index] == 'h' && spec.shorts < 2)
+    {
+      index++;
+      spec.shorts++;
+    }
+    while (spec.shorts == 0 && mask[index] == 'l' && spec.longs < 2)
+    {
+      index++;
+      spec.longs++;
+    }
+    const XCHAR conversion = mask[index];
+    const bool integer = IsIn(conversion, "diouxX");
+    const bool real = IsIn(conversion, "fFeEgGaA");
+    if (kind == MASKKIND::REAL)
+    {
+      if (!real || spec.shorts || spec.longs > 1)
+      {
+        return false;
+      }
+    }
+    else if (!integer || (!reading && (kind == MASKKIND::INTEGER64) != (spec.longs > 0)))
+    {
+      return false;
+    }
+    index++;
+    spec.end = index;
+    const int length = spec.end - spec.begin;
+    if (digits > 8 || length >= static_cast<int>(sizeof(spec.narrow)))
+    {
+      return false;
+    }
+    for (int copied = 0; copied < length; copied++)
+    {
+      spec.narrow[copied] = static_cast<char>(mask[spec.begin + copied]);
+    }
+    spec.narrow[length] = 0;
+    spec.conversion = static_cast<char>(conversion);
+  }
+  return found;
+}
+
+// Narrow copy of wide text for the C library's scanf, kept on the stack when it is short.
+// Characters above 0xFF become 0xFF, so that no wide character reads as an ASCII one.
+class NARROWTEXT
+{
+public:
+  NARROWTEXT() = default;
+  NARROWTEXT(const NARROWTEXT&) = delete;
+  NARROWTEXT& operator=(const NARROWTEXT&) = delete;
+  ~NARROWTEXT() { delete[] heap; }
+
+  bool Set(const XCHAR* source, int count)
+  {
+    char* target = local;
+    if (count >= static_cast<int>(sizeof(local)))
+    {
+      heap = new (std::nothrow) char[count + 1];
+      if (!heap)
+      {
+        return false;
+      }
+      target = heap;
+    }
+    for (int index = 0; index < count; index++)
+    {
+      target[index] = source[index] > 0xFF ? static_cast<char>(0xFF) : static_cast<char>(source[index]);
+    }
+    target[count] = 0;
+    return true;
+  }
+
+  const char* Get() const { return heap ? heap : local; }
+
+private:
+  char local[256] = {};
+  char* heap = nullptr;
+};
+
+// Reads one integer with a checked narrow mask into the C type its length and conversion name,
+// and answers it as 64 bits; 0 when nothing can be read.
+uint64_t ScanInteger(const char* text, const char* mask, const MASKSPEC& spec)
+{
+  const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+  if (spec.shorts == 2)
+  {
+    signed char value = 0;
+    unsigned char unsignedValue = 0;
+    if (isSigned)
+    {
+      return sscanf(text, mask, &value) == 1 ? static_cast<uint64_t>(static_cast<int64_t>(value)) : 0;
+    }
+    return sscanf(text, mask, &unsignedValue) == 1 ? unsignedValue : 0;
+  }
+  if (spec.shorts == 1)
+  {
+    short value = 0;
+    unsigned short unsignedValue = 0;
+    if (isSigned)
+    {
+      return sscanf(text, mask, &value) == 1 ? static_cast<uint64_t>(static_cast<int64_t>(value)) : 0;
+    }
+    return sscanf(text, mask, &unsignedValue) == 1 ? unsignedValue : 0;
+  }
+  if (spec.longs == 2)
+  {
+    long long value = 0;
+    unsigned long long unsignedValue = 0;
+    if (isSigned)
+    {
+      return sscanf(text, mask, &value) == 1 ? static_cast<uint64_t>(value) : 0;
+    }
+    return sscanf(text, mask, &unsignedValue) == 1 ? unsignedValue : 0;
+  }
+  if (spec.longs == 1)
+  {
+    long value = 0;
+    unsigned long unsignedValue = 0;
+    if (isSigned)
+    {
+      return sscanf(text, mask, &value) == 1 ? static_cast<uint64_t>(static_cast<int64_t>(value)) : 0;
+    }
+    return sscanf(text, mask, &unsignedValue) == 1 ? unsignedValue : 0;
+  }
+  int value = 0;
+  unsigned int unsignedValue = 0;
+  if (isSigned)
+  {
+    return sscanf(text, mask, &value) == 1 ? static_cast<uint64_t>(static_cast<int64_t>(value)) : 0;
+  }
+  return sscanf(text, mask, &unsignedValue) == 1 ? unsignedValue : 0;
+}
+
+// Reads one real number with a checked narrow mask: a float, or a double for an 'l' mask.
+double ScanReal(const char* text, const char* mask, const MASKSPEC& spec)
+{
+  if (spec.longs)
+  {
+    double value = 0;
+    return sscanf(text, mask, &value) == 1 ? value : 0;
+  }
+  float value = 0;
+  return sscanf(text, mask, &value) == 1 ? value : 0;
+}
+
+// Prints a value with a checked mask into buffer: the conversion through the C library, the
+// text around it as it stands ("%%" giving '%').
+void PrintNumber(XSTRING& output, const XCHAR* mask, const MASKSPEC& spec, int64_t integer, double real)
+{
+  const auto addLiteral = [&output, mask](int begin, int end)
+  {
+    for (int index = begin; index < end; index++)
+    {
+      output.Add(mask[index]);
+      if (mask[index] == '%')
+      {
+        index++;
+      }
+    }
+  };
+  addLiteral(0, spec.begin);
+  char buffer[1024];
+  const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+  if (IsIn(static_cast<XCHAR>(spec.conversion), "fFeEgGaA"))
+  {
+    snprintf(buffer, sizeof(buffer), spec.narrow, real);
+  }
+  else if (spec.longs == 2)
+  {
+    if (isSigned)
+    {
+      snprintf(buffer, sizeof(buffer), spec.narrow, static_cast<long long>(integer));
+    }
+    else
+    {
+      snprintf(buffer, sizeof(buffer), spec.narrow, static_cast<unsigned long long>(integer));
+    }
+  }
+  else if (spec.longs == 1)
+  {
+    if (isSigned)
+    {
+      snprintf(buffer, sizeof(buffer), spec.narrow, static_cast<long>(integer));
+    }
+    else
+    {
+      snprintf(buffer, sizeof(buffer), spec.narrow, static_cast<unsigned long>(integer));
+    }
+  }
+  else if (isSigned)
+  {
+    snprintf(buffer, sizeof(buffer), spec.narrow, static_cast<int>(integer));
+  }
+  else
+  {
+    snprintf(buffer, sizeof(buffer), spec.narrow, static_cast<unsigned int>(integer));
+  }
+  output.Add(buffer);
+  addLiteral(spec.end, XSTRING::GetTextSize(mask));
+}
+
+// Writes a number into output (replacing it) with a mask, or a default mask when it is null.
+bool WriteNumber(XSTRING& output, const XCHAR* mask, const XCHAR* defaultMask, MASKKIND kind, int64_t integer,
+                 double real)
+{
+  MASKSPEC spec;
+  const XCHAR* used = mask ? mask : defaultMask;
+  XSTRING result;
+  if (!ParseMask(used, false, kind, spec))
+  {
+    output.FreeBuffer();
+    return false;
+  }
+  PrintNumber(result, used, spec, integer, real);
+  output.Set(result);
+  return true;
+}
+
+// The characters the number readers accept when asked to check the whole text.
+const XCHAR integerCharacters[] = u"0123456789-+";
+const XCHAR realCharacters[] = u"0123456789-+.eE";
+} // namespace
+
+// ---- Numbers to text ----
+
+bool XSTRING::ConvertFromInt(int32_t value, const XCHAR* mask)
+{
+  return WriteNumber(*this, mask, XT("%d"), MASKKIND::INTEGER32, value, 0);
+}
+
+bool XSTRING::ConvertFromDWord(uint32_t value, const XCHAR* mask)
+{
+  return WriteNumber(*this, mask, XT("%u"), MASKKIND::INTEGER32, value, 0);
+}
+
+bool XSTRING::ConvertFromLongLong(int64_t value, const XCHAR* mask)
+{
+  return WriteNumber(*this, mask, XT("%lld"), MASKKIND::INTEGER64, value, 0);
+}
+
+bool XSTRING::ConvertFromFloat(float value, const XCHAR* mask)
+{
+  return WriteNumber(*this, mask, XT("%f"), MASKKIND::REAL, 0, value);
+}
+
+bool XSTRING::ConvertFromDouble(double value, const XCHAR* mask)
+{
+  return WriteNumber(*this, mask, XT("%g"), MASKKIND::REAL, 0, value);
+}
+
+bool XSTRING::ConvertFromBoolean(bool value, bool upperCase)
+{
+  Set(value ? (upperCase ? XT("YES") : XT("yes")) : (upperCase ? XT("NO") : XT("no")));
+  return true;
+}
+
+// ---- Text to numbers ----
+
+namespace
+{
+// The common path of the checked readers: the mask's one conversion read from the narrow text
+// from start. False when there is nothing to read or a check fails.
+bool PrepareRead(const XSTRING& string, int start, const XCHAR* mask, const XCHAR* defaultMask, bool check,
+                 const XCHAR* allowed, MASKKIND kind, MASKSPEC& spec, NARROWTEXT& text,
+                 NARROWTEXT& narrowMask)
+{
+  const XCHAR* used = mask ? mask : defaultMask;
+  if (string.IsEmpty() || start < 0 || start >= string.GetSize())
+  {
+    return false;
+  }
+  if (check && !string.AreValidCharacters(allowed))
+  {
+    return false;
+  }
+  if (!ParseMask(used, true, kind, spec))
+  {
+    return false;
+  }
+  return text.Set(string.Get() + start, string.GetSize() - start) &&
+         narrowMask.Set(used, XSTRING::GetTextSize(used));
+}
+
+uint64_t ReadInteger(const XSTRING& string, int start, const XCHAR* mask, const XCHAR* defaultMask,
+                     bool check)
+{
+  MASKSPEC spec;
+  NARROWTEXT text;
+  NARROWTEXT narrowMask;
+  if (!PrepareRead(string, start, mask, defaultMask, check, integerCharacters, MASKKIND::INTEGER32, spec,
+                   text, narrowMask))
+  {
+    return 0;
+  }
+  return ScanInteger(text.Get(), narrowMask.Get(), spec);
+}
+
+double ReadReal(const XSTRING& string, int start, const XCHAR* mask, const XCHAR* defaultMask, bool check)
+{
+  MASKSPEC spec;
+  NARROWTEXT text;
+  NARROWTEXT narrowMask;
+  if (!PrepareRead(string, start, mask, defaultMask, check, realCharacters, MASKKIND::REAL, spec, text,
+                   narrowMask))
+  {
+    return 0;
+  }
+  return ScanReal(text.Get(), narrowMask.Get(), spec);
+}
+
+// The leading number of a text for the fast readers: white space is skipped, then the run of
+// printable ASCII characters is copied (a number never holds anything else), at most 127.
+void LeadingToken(const XSTRING& string, int start, char (&token)[128])
+{
+  token[0] = 0;
+  const int current = string.GetSize();
+  if (start < 0 || start >= current)
+  {
+    return;
+  }
+  const XCHAR* text = string.Get();
+  while (start < current && XSTRING::Character_IsSpace(text[start]))
+  {
+    start++;
+  }
+  int length = 0;
+  while (start + length < current && length < 127 && text[start + length] > 32 && text[start + length] < 127)
+  {
+    token[length] = static_cast<char>(text[start + length]);
+    length++;
+  }
+  token[length] = 0;
+}
+} // namespace
+
+int32_t XSTRING::ConvertToInt(int start, const XCHAR* mask, bool check) const
+{
+  return static_cast<int32_t>(ReadInteger(*this, start, mask, XT("%d"), check));
+}
+
+uint32_t XSTRING::ConvertToDWord(int start, const XCHAR* mask, bool check) const
+{
+  return static_cast<uint32_t>(ReadInteger(*this, start, mask, XT("%d"), check));
+}
+
+int64_t XSTRING::ConvertToLongLong(int start, const XCHAR* mask, bool check) const
+{
+  return static_cast<int64_t>(ReadInteger(*this, start, mask, XT("%lld"), check));
+}
+
+uint64_t XSTRING::ConvertToQWord(int start, const XCHAR* mask, bool check) const
+{
+  return ReadInteger(*this, start, mask, XT("%lld"), check);
+}
+
+float XSTRING::ConvertToFloat(int start, const XCHAR* mask, bool check) const
+{
+  return static_cast<float>(ReadReal(*this, start, mask, XT("%f"), check));
+}
+
+double XSTRING::ConvertToDouble(int start, const XCHAR* mask, bool check) const
+{
+  return ReadReal(*this, start, mask, XT("%lf"), check);
+}
+
+int32_t XSTRING::ConvertToInt(int start) const
+{
+  char token[128];
+  LeadingToken(*this, start, token);
+  int value = 0;
+  return sscanf(token, "%d", &value) == 1 ? value : 0;
+}
+
+uint32_t XSTRING::ConvertToDWord(int start) const
+{
+  char token[128];
+  LeadingToken(*this, start, token);
+  unsigned int value = 0;
+  return sscanf(token, "%u", &value) == 1 ? value : 0;
+}
+
+int64_t XSTRING::ConvertToLongLong(int start) const
+{
+  char token[128];
+  LeadingToken(*this, start, token);
+  long long value = 0;
+  return sscanf(token, "%lld", &value) == 1 ? value : 0;
+}
+
+uint64_t XSTRING::ConvertToQWord(int start) const
+{
+  return static_cast<uint64_t>(ConvertToLongLong(start));
+}
+
+float XSTRING::ConvertToFloat(int start) const
+{
+  char token[128];
+  LeadingToken(*this, start, token);
+  float value = 0;
+  return sscanf(token, "%f", &value) == 1 ? value : 0;
+}
+
+double XSTRING::ConvertToDouble(int start) const
+{
+  char token[128];
+  LeadingToken(*this, start, token);
+  double value = 0;
+  return sscanf(token, "%lf", &value) == 1 ? value : 0;
+}
+
+// ---- Other conversions ----
+
+bool XSTRING::ConvertToBoolean() const
+{
+  if (!Compare(XT("yes"), true) || !Compare(XT("true"), true))
+  {
+    return true;
+  }
+  if (!Compare(XT("no"), true) || !Compare(XT("false"), true))
+  {
+    return false;
+  }
+  return Compare(XT("0")) != 0;
+}
+
+bool XSTRING::ConvertBaseToInt(int32_t& value, int base) const
+{
+  value = 0;
+  const int current = GetSize();
+  if (FindCharacter('.') != -1)
+  {
+    return false;
+  }
+  int index = 0;
+  if (current >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+  {
+    index = 2;
+    base = 16;
+  }
+  uint32_t result = 0;
+  for (; index < current; index++)
+  {
+    const XCHAR character = text[index];
+    int digit = 0;
+    if (character >= '0' && character <= '9')
+    {
+      digit = character - '0';
+    }
+    else if (character >= 'A' && character <= 'F')
+    {
+      digit = character - 'A' + 10;
+    }
+    else if (character >= 'a' && character <= 'f')
+    {
+      digit = character - 'a' + 10;
+    }
+    else
+    {
+      return false;
+    }
+    if (digit >= base)
+    {
+      return false;
+    }
+    result = result * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+  }
+  value = static_cast<int32_t>(result);
+  return true;
+}
+
+bool XSTRING::ConvertToHexString(XSTRING& output, bool upperCase) const
+{
+  XSTRING result;
+  char digits[8];
+  for (int index = 0; index < GetSize(); index++)
+  {
+    snprintf(digits, sizeof(digits), upperCase ? "%02X" : "%02x", static_cast<unsigned int>(text[index]));
+    result.Add(digits);
+  }
+  output.Swap(result);
+  return true;
+}
+
+bool XSTRING::ConvertHexEscapes()
+{
+  if (IsEmpty())
+  {
+    return false;
+  }
+  XSTRING result;
+  const int current = GetSize();
+  for (int index = 0; index < current; index++)
+  {
+    if (text[index] == '\\' && index + 1 < current && text[index + 1] == 'x')
+    {
+      // The two characters after the 'x' (fewer at the end of the text) hold the code.
+      const int digits = current - (index + 2) < 2 ? current - (index + 2) : 2;
+      int32_t code = 0;
+      if (digits > 0)
+      {
+        const XSTRING pair(text + index + 2, digits);
+        code = pair.ConvertToInt(0, XT("%02X"), false);
+      }
+      result.Add(static_cast<XCHAR>(code & 0xFF));
+      index += 1 + digits;
+      continue;
+    }
+    result.Add(text[index]);
+  }
+  if (result.IsEmpty())
+  {
+    return false;
+  }
+  Swap(result);
+  return true;
+}
+
+namespace
+{
+const char base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+} // namespace
+
+XCHAR XSTRING::GetBase64Character(int value)
+{
+  return value >= 0 && value < 64 ? static_cast<XCHAR>(base64Alphabet[value]) : 0;
+}
+
+int XSTRING::GetBase64Value(XCHAR character)
+{
+  for (int value = 0; value < 64; value++)
+  {
+    if (static_cast<XCHAR>(base64Alphabet[value]) == character)
+    {
+      return value;
+    }
+  }
+  return 0;
+}
+
+bool XSTRING::ConvertToBase64(XSTRING& output) const
+{
+  const int current = GetSize();
+  XSTRING result((current + 2) / 3 * 4);
+  for (int group = 0; group * 3 < current; group++)
+  {
+    const int first = group * 3;
+    const uint32_t b0 = text[first] & 0xFF;
+    const uint32_t b1 = first + 1 < current ? text[first + 1] & 0xFF : 0;
+    const uint32_t b2 = first + 2 < current ? text[first + 2] & 0xFF : 0;
+    const uint32_t bits = (b0 << 16) | (b1 << 8) | b2;
+    for (int part = 0; part < 4; part++)
+    {
+      result.text[group * 4 + part] = GetBase64Character((bits >> (18 - 6 * part)) & 0x3F);
+    }
+  }
+  const int fills = current % 3 == 0 ? 0 : (current % 3 == 1 ? 2 : 1);
+  for (int fill = 0; fill < fills; fill++)
+  {
+    result.text[result.GetSize() - 1 - fill] = '=';
+  }
+  output.Swap(result);
+  return true;
+}
+
+bool XSTRING::ConvertFromBase64(const XSTRING& input)
+{
+  // The input may be this string, which is emptied first.
+  const XSTRING source(input);
+  Empty();
+  const int length = source.GetSize();
+  if (source.IsEmpty())
+  {
+    return false;
+  }
+  XSTRING result;
+  for (int group = 0; group == 0 || group * 4 < length; group++)
+  {
+    uint32_t bits = 0;
+    for (int part = 0; part < 4; part++)
+    {
+      const int index = group * 4 + part;
+      const XCHAR character = index < length ? static_cast<XCHAR>(source.text[index] & 0xFF) : 0;
+      bits = (bits << 6) | static_cast<uint32_t>(GetBase64Value(character));
+    }
+    result.Add(static_cast<XCHAR>((bits >> 16) & 0xFF));
+    result.Add(static_cast<XCHAR>((bits >> 8) & 0xFF));
+    result.Add(static_cast<XCHAR>(bits & 0xFF));
+  }
+  Swap(result);
+  return true;
+}
+
+namespace
+{
+const XCHAR* const unitWords[] = {u"cero", u"uno",   u"dos",     u"tres",  u"cuatro", u"cinco",
+                                  u"seis", u"siete", u"ocho",    u"nueve", u"diez",   u"once",
+                                  u"doce", u"trece", u"catorce", u"quince"};
+const XCHAR* const tensWords[] = {u"",          u"",        u"veinte",  u"treinta", u"cuarenta",
+                                  u"cincuenta", u"sesenta", u"setenta", u"ochenta", u"noventa"};
+
+// Appends the Spanish words of a whole number.
+void AddNumberWords(XSTRING& output, uint64_t value)
+{
+  const uint64_t thousand = 1000;
+  const uint64_t million = 1000000;
+  const uint64_t billion = 1000000000000ull;
+  const auto withRest = [&output](uint64_t rest)
+  {
+    if (rest)
+    {
+      output.Add(XT(" "));
+      AddNumberWords(output, rest);
+    }
+  };
+  if (value <= 15)
+  {
+    output.Add(unitWords[value]);
+  }
+  else if (value <= 19)
+  {
+    output.Add(XT("dieci"));
+    AddNumberWords(output, value - 10);
+  }
+  else if (value == 20)
+  {
+    output.Add(XT("veinte"));
+  }
+  else if (value <= 29)
+  {
+    output.Add(XT("veinti"));
+    AddNumberWords(output, value - 20);
+  }
+  else if (value < 100)
+  {
+    output.Add(tensWords[value / 10]);
+    if (value % 10)
+    {
+      output.Add(XT(" y "));
+      AddNumberWords(output, value % 10);
+    }
+  }
+  else if (value == 100)
+  {
+    output.Add(XT("cien"));
+  }
+  else if (value <= 199)
+  {
+    output.Add(XT("ciento "));
+    AddNumberWords(output, value - 100);
+  }
+  else if (value < thousand && value % 100 == 0)
+  {
+    if (value == 500)
+    {
+      output.Add(XT("quinientos"));
+    }
+    else if (value == 700)
+    {
+      output.Add(XT("setecientos"));
+    }
+    else if (value == 900)
+    {
+      output.Add(XT("novecientos"));
+    }
+    else
+    {
+      AddNumberWords(output, value / 100);
+      output.Add(XT("cientos"));
+    }
+  }
+  else if (value < thousand)
+  {
+    AddNumberWords(output, value / 100 * 100);
+    withRest(value % 100);
+  }
+  else if (value == thousand)
+  {
+    output.Add(XT("mil"));
+  }
+  else if (value <= 1999)
+  {
+    output.Add(XT("mil "));
+    AddNumberWords(output, value % thousand);
+  }
+  else if (value < million)
+  {
+    AddNumberWords(output, value / thousand);
+    output.Add(XT(" mil"));
+    withRest(value % thousand);
+  }
+  else if (value < 2 * million)
+  {
+    output.Add(XT("un millon"));
+    withRest(value % million);
+  }
+  else if (value < billion)
+  {
+    AddNumberWords(output, value / million);
+    output.Add(XT(" millones"));
+    withRest(value % million);
+  }
+  else if (value < 2 * billion)
+  {
+    output.Add(XT("un billon"));
+    withRest(value % billion);
+  }
+  else
+  {
+    AddNumberWords(output, value / billion);
+    output.Add(XT(" billones"));
+    withRest(value % billion);
+  }
+}
+} // namespace
+
+bool XSTRING::ConvertNumberToWords(double value, bool integerPart, bool hundredths, double& integer,
+                                   double& fraction)
+{
+  FreeBuffer();
+  integer = GetIntegerPart(value);
+  fraction = GetFractionalPart(value);
+  // Whole numbers beyond 2^53 are no longer exact in a double.
+  if (!(value >= 0) || value > 9007199254740992.0)
+  {
+    return false;
+  }
+  if (integerPart)
+  {
+    if (integer == 0)
+    {
+      Set(XT("cero"));
+      return false;
+    }
+    AddNumberWords(*this, static_cast<uint64_t>(integer));
+  }
+  if (hundredths)
+  {
+    const double scaled = fraction * 100;
+    uint64_t cents = static_cast<uint64_t>(GetIntegerPart(scaled));
+    if (GetFractionalPart(scaled) >= static_cast<double>(0.9f))
+    {
+      cents++;
+    }
+    if (cents == 0)
+    {
+      return false;
+    }
+    if (integerPart)
+    {
+      Add(XT(" con "));
+    }
+    AddNumberWords(*this, cents);
+  }
+  return true;
+}
+
+// ---- Formatting ----
+
+namespace
+{
+// Longest conversion specification, the '%' included.
+const int specificationLimit = 15;
+
+// Field width of a text conversion: an optional sign and digits after the '%'; flags other
+// than '-' and '+', a precision and length letters are ignored.
+int TextFieldWidth(const XCHAR* specification)
+{
+  int index = 1;
+  bool left = false;
+  if (specification[index] == '-' || specification[index] == '+')
+  {
+    left = specification[index] == '-';
+    index++;
+  }
+  int width = 0;
+  while (specification[index] >= '0' && specification[index] <= '9' && width < 100000)
+  {
+    width = width * 10 + (specification[index] - '0');
+    index++;
+  }
+  return left ? -width : width;
+}
+
+bool HasLong(const XCHAR* specification)
+{
+  for (; *specification; specification++)
+  {
+    if (*specification == 'l')
+    {
+      return true;
+    }
+  }
+  return false;
+}
+} // namespace
+
+bool XSTRING::FormatArg(const XCHAR* format, va_list* args, bool html)
+{
+  // Built apart and swapped in at the end: the format and the text arguments may point into
+  // this string.
+  XSTRING result;
+  if (!format || !args)
+  {
+    FreeBuffer();
+    return false;
+  }
+  bool inTag = false;
+  for (int index = 0; format[index]; index++)
+  {
+    const XCHAR character = format[index];
+    if (character != '%')
+    {
+      if (character == '\n' && html && !inTag)
+      {
+        result.Add(XT("<br />"));
+      }
+      else if (character == ' ' && html && !inTag)
+      {
+        result.Add(XT("&nbsp"));
+      }
+      else if (character > 128 && html && !inTag)
+      {
+        char entity[16];
+        snprintf(entity, sizeof(entity), "&#%d", static_cast<int>(character));
+        result.Add(entity);
+      }
+      else
+      {
+        if (character == '<')
+        {
+          inTag = true;
+        }
+        else if (character == '>')
+        {
+          inTag = false;
+        }
+        result.Add(character);
+      }
+      continue;
+    }
+
+    // The specification runs from the '%' through the first conversion character.
+    int end = index + 1;
+    while (format[end] && !IsIn(format[end], "%cCsSdiouxXgGfeEnp"))
+    {
+      end++;
+    }
+    if (!format[end])
+    {
+      break;
+    }
+    const XCHAR conversion = format[end];
+    const int length = end - index + 1;
+    XCHAR specification[specificationLimit + 1] = {};
+    // An over-long specification prints nothing but still takes its argument.
+    const bool usable = length <= specificationLimit;
+    if (usable)
+    {
+      memcpy(specification, format + index, length * sizeof(XCHAR));
+    }
+    index = end;
+
+    switch (conversion)
+    {
+    case '%':
+      result.Add(XCHAR('%'));
+      break;
+    case 'c':
+    case 'C':
+    {
+      const XCHAR value = static_cast<XCHAR>(va_arg(*args, int) & 0xFFFF);
+      if (usable)
+      {
+        result.Add(value);
+      }
+      break;
+    }
+    case 's':
+    case 'S':
+    {
+      const XCHAR* value = va_arg(*args, const XCHAR*);
+      if (!usable)
+      {
+        break;
+      }
+      XSTRING piece(value ? value : XT(""));
+      const int width = TextFieldWidth(specification);
+      const int wanted = width < 0 ? -width : width;
+      if (wanted > piece.GetSize())
+      {
+        piece.AdjustSize(wanted, width > 0, html ? XT("&nbsp") : XT(" "), html);
+      }
+      result.Add(piece);
+      break;
+    }
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+    {
+      MASKSPEC spec;
+      if (HasLong(specification))
+      {
+        const int64_t value = va_arg(*args, int64_t);
+        if (usable && ParseMask(specification, false, MASKKIND::INTEGER64, spec))
+        {
+          PrintNumber(result, specification, spec, value, 0);
+        }
+      }
+      else
+      {
+        const int32_t value = va_arg(*args, int32_t);
+        if (usable && ParseMask(specification, false, MASKKIND::INTEGER32, spec))
+        {
+          PrintNumber(result, specification, spec, value, 0);
+        }
+      }
+      break;
+    }
+    case 'g':
+    case 'G':
+    case 'f':
+    {
+      double value = va_arg(*args, double);
+      // %f prints at single precision.
+      if (conversion == 'f')
+      {
+        value = static_cast<float>(value);
+      }
+      MASKSPEC spec;
+      if (usable && ParseMask(specification, false, MASKKIND::REAL, spec))
+      {
+        PrintNumber(result, specification, spec, 0, value);
+      }
+      break;
+    }
+    default:
+      // e, E, n and p are not supported: nothing printed, no argument taken.
+      break;
+    }
+  }
+  Swap(result);
+  return true;
+}
+
+bool XSTRING::Format(const XCHAR* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  const bool result = FormatArg(format, &args, false);
+  va_end(args);
+  return result;
+}
+
+bool XSTRING::AddFormat(const XCHAR* format, ...)
+{
+  XSTRING piece;
+  va_list args;
+  va_start(args, format);
+  const bool result = piece.FormatArg(format, &args, false);
+  va_end(args);
+  Add(piece);
+  return result;
+}
+
+// ---- Scanning ----
+
+bool XSTRING::UnFormat(const XCHAR* format, ...)
+{
+  if (IsEmpty() || !format || !format[0])
+  {
+    return false;
+  }
+  const int current = GetSize();
+  bool refused = false;
+  int position = 0;
+  va_list args;
+  va_start(args, format);
+  int index = 0;
+  while (format[index])
+  {
+    if (format[index] != '%')
+    {
+      // A literal format character stands for one text character, not compared.
+      if (position < current)
+      {
+        position++;
+      }
+      index++;
+      continue;
+    }
+
+    int end = index + 1;
+    while (format[end] && !IsIn(format[end], "%cCdiouxXfgGsS[eEnp"))
+    {
+      end++;
+    }
+    if (!format[end])
+    {
+      break;
+    }
+    const XCHAR conversion = format[end];
+    if (conversion == '[')
+    {
+      // The scan set runs to ']'; a ']' right after '[' or "[^" belongs to the set.
+      end++;
+      if (format[end] == '^')
+      {
+        end++;
+      }
+      if (format[end] == ']')
+      {
+        end++;
+      }
+      while (format[end] && format[end] != ']')
+      {
+        end++;
+      }
+      if (!format[end])
+      {
+        break;
+      }
+    }
+    XCHAR specification[specificationLimit + 1] = {};
+    const int length = end - index + 1;
+    const bool usable = length <= specificationLimit;
+    if (usable)
+    {
+      memcpy(specification, format + index, length * sizeof(XCHAR));
+    }
+    index = end + 1;
+    if (conversion == '[')
+    {
+      if (format[index] == 's' || format[index] == 'S')
+      {
+        index++;
+      }
+      else if (format[index] == 'l' && (format[index + 1] == 's' || format[index + 1] == 'S'))
+      {
+        index += 2;
+      }
+    }
+
+    switch (conversion)
+    {
+    case 'c':
+    case 'C':
+    {
+      XCHAR* destination = va_arg(args, XCHAR*);
+      if (destination && usable)
+      {
+        *destination = position < current ? text[position] : 0;
+        if (position < current)
+        {
+          position++;
+        }
+      }
+      break;
+    }
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+      if (HasLong(specification))
+      {
+        int64_t* destination = va_arg(args, int64_t*);
+        if (destination && usable)
+        {
+          *destination = ConvertToLongLong(position, specification, false);
+        }
+      }
+      else
+      {
+        int32_t* destination = va_arg(args, int32_t*);
+        if (destination && usable)
+        {
+          *destination = ConvertToInt(position, specification, false);
+        }
+      }
+      break;
+    case 'f':
+    {
+      double* destination = va_arg(args, double*);
+      if (destination && usable)
+      {
+        *destination = ConvertToFloat(position, specification, false);
+      }
+      break;
+    }
+    case 'g':
+    case 'G':
+    {
+      double* destination = va_arg(args, double*);
+      if (destination && usable)
+      {
+        *destination = ConvertToDouble(position, specification, false);
+      }
+      break;
+    }
+    case 's':
+    case 'S':
+    {
+      XCHAR* destination = va_arg(args, XCHAR*);
+      const int width = usable ? TextFieldWidth(specification) : 0;
+      if (width <= 0)
+      {
+        // Without a width the destination's size is unknown: nothing is written.
+        refused = true;
+        break;
+      }
+      if (!destination)
+      {
+        break;
+      }
+      const XCHAR stop = format[index];
+      int taken = 0;
+      while (taken < width && position + taken < current && (!stop || text[position + taken] != stop))
+      {
+        destination[taken] = text[position + taken];
+        taken++;
+      }
+      destination[taken] = 0;
+      position += taken;
+      break;
+    }
+    case '[':
+    {
+      XCHAR* destination = va_arg(args, XCHAR*);
+      const int width = usable ? TextFieldWidth(specification) : 0;
+      if (width <= 0 || specification[1] == '-' || specification[1] == '+')
+      {
+        refused = true;
+        break;
+      }
+      if (!destination)
+      {
+        break;
+      }
+      // The set is matched by the C library on a narrow copy of at most width characters;
+      // the characters matched are then copied from the wide text itself.
+      const int available = current - position < width ? current - position : width;
+      NARROWTEXT field;
+      NARROWTEXT narrowSpecification;
+      XSTRING scanSpecification(specification);
+      scanSpecification.Add(XT("%n"));
+      char* matched = new (std::nothrow) char[width + 1];
+      if (!matched || !field.Set(text + position, available) ||
+          !narrowSpecification.Set(scanSpecification.Get(), scanSpecification.GetSize()))
+      {
+        delete[] matched;
+        refused = true;
+        break;
+      }
+      int count = 0;
+      if (sscanf(field.Get(), narrowSpecification.Get(), matched, &count) == 1 && count > 0)
+      {
+        memcpy(destination, text + position, count * sizeof(XCHAR));
+        destination[count] = 0;
+        position += count;
+      }
+      delete[] matched;
+      break;
+    }
+    default:
+      // %%, e, E, n and p take nothing.
+      break;
+    }
+
+    // Resynchronise on the next literal format character: a number's length is not measured.
+    if (format[index] && format[index] != '%')
+    {
+      while (position < current && text[position] != format[index])
+      {
+        position++;
+      }
+    }
+  }
+  va_end(args);
+  return !refused;
+}
+
+int XSTRING::Scan(const XCHAR* format, ...)
+{
+  if (!format)
+  {
+    return -1;
+  }
+  // Text conversions write char buffers and must carry a width; 'l' would make them write
+  // 32-bit characters and 'm' would make the C library allocate.
+  for (int index = 0; format[index]; index++)
+  {
+    if (format[index] != '%')
+    {
+      continue;
+    }
+    index++;
+    if (format[index] == '%')
+    {
+      continue;
+    }
+    const bool suppressed = format[index] == '*';
+    if (suppressed)
+    {
+      index++;
+    }
+    bool width = false;
+    while (format[index] >= '0' && format[index] <= '9')
+    {
+      width = true;
+      index++;
+    }
+    bool wide = false;
+    while (IsIn(format[index], "hlLqjztm"))
+    {
+      if (format[index] == 'm')
+      {
+        return -1;
+      }
+      wide = wide || format[index] == 'l' || format[index] == 'L';
+      index++;
+    }
+    const XCHAR conversion = format[index];
+    if (!conversion)
+    {
+      break;
+    }
+    if (IsIn(conversion, "sScC[") && (wide || conversion == 'S' || conversion == 'C'))
+    {
+      return -1;
+    }
+    if ((conversion == 's' || conversion == '[') && !width && !suppressed)
+    {
+      return -1;
+    }
+    if (conversion == '[')
+    {
+      // Skip the set, which may hold '%'; a ']' right after '[' or "[^" belongs to it.
+      index++;
+      if (format[index] == '^')
+      {
+        index++;
+      }
+      if (format[index] == ']')
+      {
+        index++;
+      }
+      while (format[index] && format[index] != ']')
+      {
+        index++;
+      }
+      if (!format[index])
+      {
+        break;
+      }
+    }
+  }
+  NARROWTEXT narrowText;
+  NARROWTEXT narrowFormat;
+  if (!narrowText.Set(Get(), GetSize()) || !narrowFormat.Set(format, GetTextSize(format)))
+  {
+    return 0;
+  }
+  va_list args;
+  va_start(args, format);
+  const int fields = vsscanf(narrowText.Get(), narrowFormat.Get(), args);
+  va_end(args);
+  return fields < 0 ? 0 : fields;
 }

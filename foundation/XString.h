@@ -278,6 +278,8 @@ private:
   bool AddCharacters(const XCHAR* characters, int count);
   // True when the pointer lies inside this string's own storage.
   bool IsInside(const void* pointer) const;
+  // Exchanges the storage of two strings.
+  void Swap(XSTRING& other);
 
   XCHAR* text;
   uint32_t size;
