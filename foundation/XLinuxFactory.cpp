@@ -2,6 +2,7 @@
 
 #include "XLinuxMutex.h"
 #include "XLinuxRand.h"
+#include "XLinuxThread.h"
 #include "XLinuxTimer.h"
 
 #include <new> // Required for: std::nothrow
@@ -48,5 +49,16 @@ bool XLINUXFACTORY::DeleteMutex(XMUTEX* mutex)
     return false;
   }
   delete mutex;
+  return true;
+}
+
+XTHREAD* XLINUXFACTORY::CreateThread(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param)
+{
+  return new (std::nothrow) XLINUXTHREAD(group, name, function, param);
+}
+
+bool XLINUXFACTORY::DeleteThread(int32_t, XTHREAD* thread)
+{
+  delete thread;
   return true;
 }

@@ -17,4 +17,8 @@ public:
 
   XMUTEX* CreateMutex() override;
   bool DeleteMutex(XMUTEX* mutex) override;
+
+  XTHREAD* CreateThread(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param) override;
+  // Ends the thread first; the group is not used. True also for null.
+  bool DeleteThread(int32_t group, XTHREAD* thread) override;
 };
