@@ -1,16 +1,25 @@
 # One static library per subsystem folder: every source in the folder is part of it.
+# A ThreadSanitizer build makes a library only when one of its test programs needs it.
 function(ostrel_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${sources})
+  if(OSTREL_TSAN)
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${sources})
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
 # One test program per test file, named <subsystem>_<file>, its cases discovered by CTest.
-# Extra arguments are the libraries the tests link.
+# Extra arguments are the libraries the tests link. A ThreadSanitizer build makes only the programs
+# named in OSTREL_TSAN_TESTS.
 function(ostrel_tests subsystem)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(test ${tests})
     get_filename_component(base ${test} NAME_WE)
+    if(OSTREL_TSAN AND NOT base IN_LIST OSTREL_TSAN_TESTS)
+      continue()
+    endif()
     set(target ${subsystem}_${base})
     add_executable(${target} ${test})
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)

@@ -1,0 +1,64 @@
+#include "XLinuxFactory.h"
+
+#include "XLinuxMutex.h"
+#include "XLinuxRand.h"
+#include "XLinuxThread.h"
+#include "XLinuxTimer.h"
+
+#include <new> // Required for: std::nothrow
+
+XTIMER* XLINUXFACTORY::CreateTimer()
+{
+  return new (std::nothrow) XLINUXTIMER;
+}
+
+bool XLINUXFACTORY::DeleteTimer(XTIMER* timer)
+{
+  if (!timer)
+  {
+    return false;
+  }
+  delete timer;
+  return true;
+}
+
+XRAND* XLINUXFACTORY::CreateRand()
+{
+  return new (std::nothrow) XLINUXRAND;
+}
+
+bool XLINUXFACTORY::DeleteRand(XRAND* rand)
+{
+  if (!rand)
+  {
+    return false;
+  }
+  delete rand;
+  return true;
+}
+
+XMUTEX* XLINUXFACTORY::CreateMutex()
+{
+  return new (std::nothrow) XLINUXMUTEX;
+}
+
+bool XLINUXFACTORY::DeleteMutex(XMUTEX* mutex)
+{
+  if (!mutex)
+  {
+    return false;
+  }
+  delete mutex;
+  return true;
+}
+
+XTHREAD* XLINUXFACTORY::CreateThread(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param)
+{
+  return new (std::nothrow) XLINUXTHREAD(group, name, function, param);
+}
+
+bool XLINUXFACTORY::DeleteThread(int32_t, XTHREAD* thread)
+{
+  delete thread;
+  return true;
+}

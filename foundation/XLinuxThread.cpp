@@ -1,0 +1,166 @@
+#include "XLinuxThread.h"
+
+#include <cerrno>    // Required for: errno, EINTR
+#include <new>       // Required for: std::nothrow
+#include <pthread.h> // Required for: pthread_create(), pthread_join(), pthread_detach()
+#include <time.h>    // Required for: nanosleep()
+
+struct XLINUXTHREADHANDLE
+{
+  pthread_t thread;
+};
+
+namespace
+{
+// The state of the worker running on this thread; null on threads not made by XLINUXTHREAD.
+thread_local XTHREADSTATE* currentState = nullptr;
+
+void SleepMilliSeconds(uint32_t milliseconds)
+{
+  timespec remaining;
+  remaining.tv_sec = milliseconds / 1000;
+  remaining.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (nanosleep(&remaining, &remaining) != 0 && errno == EINTR)
+  {
+  }
+}
+
+// The worker: touches nothing but its state, which it holds a reference to.
+void* Body(void* argument)
+{
+  XTHREADSTATE* state = static_cast<XTHREADSTATE*>(argument);
+  currentState = state;
+  if (state->function)
+  {
+    for (;;)
+    {
+      int32_t status = state->status.load();
+      if (status == XTHREADSTATUS_EXIT || status == XTHREADSTATUS_ENDED)
+      {
+        break;
+      }
+      if (status == XTHREADSTATUS_RUNNING)
+      {
+        state->inFunction.store(true);
+        state->function(state->param);
+        state->inFunction.store(false);
+      }
+      if (state->wait)
+      {
+        SleepMilliSeconds(state->wait);
+      }
+    }
+    state->status.store(XTHREADSTATUS_ENDED);
+  }
+  currentState = nullptr;
+  state->Release();
+  return nullptr;
+}
+} // namespace
+
+XLINUXTHREAD::XLINUXTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param)
+    : XTHREAD(group, name, function, param)
+{
+  Clean();
+}
+
+XLINUXTHREAD::~XLINUXTHREAD()
+{
+  End();
+  CloseHandle();
+  Clean();
+}
+
+bool XLINUXTHREAD::Ini(bool run)
+{
+  XTHREADSTATE* state = GetState();
+  if (!state || launched || state->status.load() == XTHREADSTATUS_ENDED)
+  {
+    return false;
+  }
+  if (run)
+  {
+    if (!Run(true))
+    {
+      return false;
+    }
+  }
+  else
+  {
+    state->status.store(XTHREADSTATUS_PAUSED);
+  }
+
+  XLINUXTHREADHANDLE* created = new (std::nothrow) XLINUXTHREADHANDLE;
+  if (!created)
+  {
+    return false;
+  }
+  // Marked before the worker exists, so that a wait that begins at once waits for it; a worker without
+  // a function never runs its loop.
+  state->started.store(state->function != nullptr);
+  state->Acquire();
+  if (pthread_create(&created->thread, nullptr, Body, state) != 0)
+  {
+    state->started.store(false);
+    state->Release();
+    delete created;
+    return false;
+  }
+  handle = created;
+  launched = true;
+  return true;
+}
+
+bool XLINUXTHREAD::Wait(uint32_t milliseconds)
+{
+  SleepMilliSeconds(milliseconds ? milliseconds : 1);
+  return true;
+}
+
+bool XLINUXTHREAD::End()
+{
+  if (!RequestExit())
+  {
+    CloseHandle();
+    return false;
+  }
+  if (IsWorker())
+  {
+    return false;
+  }
+  if (!WaitToEnd(10))
+  {
+    return false;
+  }
+  CloseHandle();
+  return true;
+}
+
+bool XLINUXTHREAD::IsWorker() const
+{
+  return GetState() && currentState == GetState();
+}
+
+void XLINUXTHREAD::CloseHandle()
+{
+  if (!handle)
+  {
+    return;
+  }
+  if (IsWorker())
+  {
+    pthread_detach(handle->thread);
+  }
+  else
+  {
+    pthread_join(handle->thread, nullptr);
+  }
+  delete handle;
+  handle = nullptr;
+}
+
+void XLINUXTHREAD::Clean()
+{
+  handle = nullptr;
+  launched = false;
+}

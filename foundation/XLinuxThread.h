@@ -1,0 +1,34 @@
+// Linux worker thread on pthreads. Destroying it ends the worker first; when the function is still
+// running after the ten-second wait, the destructor waits for it to return, so the worker never
+// outlives what it was given by its owner's thread.
+#pragma once
+
+#include "XThread.h"
+
+struct XLINUXTHREADHANDLE;
+
+class XLINUXTHREAD : public XTHREAD
+{
+public:
+  XLINUXTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param);
+  ~XLINUXTHREAD() override;
+
+  // Starts the one worker of this object; false when it was started before, has ended or cannot be
+  // created.
+  bool Ini(bool run) override;
+  bool Wait(uint32_t milliseconds) override;
+  // Called by the function on its own thread, it returns false at once: the thread can end only after
+  // the function has returned.
+  bool End() override;
+
+private:
+  void Clean();
+  // Whether the caller is this object's worker.
+  bool IsWorker() const;
+  // Waits for a worker that has left its loop (or is about to), or lets go of it when the caller is
+  // the worker itself.
+  void CloseHandle();
+
+  XLINUXTHREADHANDLE* handle; // null until started, and again once the worker has been waited for
+  bool launched;
+};

@@ -1,0 +1,11 @@
+#include "XMutex.h"
+
+XMUTEX::XMUTEX()
+{
+  Clean();
+}
+
+void XMUTEX::Clean()
+{
+  locked.store(false);
+}

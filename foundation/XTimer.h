@@ -1,0 +1,38 @@
+// Microsecond timer: measures the time since its last reset, plus an offset that can be added or set,
+// in whole units. The tick comes from the platform class; a bare timer has tick 0.
+#pragma once
+
+#include "XBase.h"
+
+class XTIMER
+{
+public:
+  XTIMER();
+  virtual ~XTIMER() = default;
+  XTIMER(const XTIMER&) = delete;
+  XTIMER& operator=(const XTIMER&) = delete;
+
+  // Current platform tick in microseconds; the base has no time source and answers 0.
+  virtual uint64_t GetMicroSecondsTickCounter() const { return 0; }
+
+  // Offset 0, reference the current tick.
+  void Reset();
+  void AddMilliSeconds(uint64_t milliseconds);
+  void AddSeconds(uint64_t seconds);
+  // Resets, then the measure starts at that many milliseconds.
+  void SetMilliSeconds(uint64_t milliseconds);
+
+  // Current tick - reference + offset.
+  uint64_t GetMeasureMicroSeconds() const;
+  // Whole milliseconds cut to their low 32 bits: wraps after 2^32 ms (about 49.7 days).
+  uint64_t GetMeasureMilliSeconds() const;
+  uint32_t GetMeasureSeconds() const;
+  uint32_t GetMeasureMinutes() const;
+  uint32_t GetMeasureHours() const;
+
+private:
+  void Clean();
+
+  uint64_t reference;
+  uint64_t offset;
+};

@@ -1,0 +1,354 @@
+// Worker threads: the status protocol, ending, pausing, and destroying a thread whose function is
+// still running. Waits are generous; no test asserts how long something took.
+#include "XThread.h"
+#include "XLinuxFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+// What a test function records and what it waits for.
+struct PROBE
+{
+  XFACTORY* factory = nullptr;
+  XTHREAD* thread = nullptr;
+  std::atomic<int> calls{0};
+  std::atomic<bool> inside{false};
+  std::atomic<bool> open{false}; // a blocking function returns once this is set
+  std::atomic<bool> done{false};
+  std::atomic<int> result{-1};
+};
+
+// Polls until the condition holds, for at most ten seconds.
+template <typename CONDITION> bool WaitFor(CONDITION condition)
+{
+  auto limit = std::chrono::steady_clock::now() + 10s;
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() > limit)
+    {
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+void Count(void* param)
+{
+  static_cast<PROBE*>(param)->calls++;
+}
+
+void CountAndPause(void* param)
+{
+  PROBE* probe = static_cast<PROBE*>(param);
+  probe->calls++;
+  probe->thread->Run(false);
+}
+
+void CountAndExitAfterThree(void* param)
+{
+  PROBE* probe = static_cast<PROBE*>(param);
+  if (++probe->calls == 3)
+  {
+    probe->thread->Exit();
+  }
+}
+
+// Stays inside until the probe is opened.
+void Block(void* param)
+{
+  PROBE* probe = static_cast<PROBE*>(param);
+  probe->calls++;
+  probe->inside = true;
+  while (!probe->open)
+  {
+    std::this_thread::sleep_for(1ms);
+  }
+  probe->inside = false;
+}
+
+void EndItself(void* param)
+{
+  PROBE* probe = static_cast<PROBE*>(param);
+  probe->calls++;
+  probe->result = probe->thread->End() ? 1 : 0;
+}
+
+// Deletes its own thread object once the probe is opened, then keeps using only its parameter.
+void DeleteItself(void* param)
+{
+  PROBE* probe = static_cast<PROBE*>(param);
+  probe->calls++;
+  while (!probe->open)
+  {
+    std::this_thread::sleep_for(1ms);
+  }
+  probe->result = probe->factory->DeleteThread(24, probe->thread) ? 1 : 0;
+  probe->done = true;
+}
+
+class XThreadTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    previous = XFACTORY::GetInstance();
+    XFACTORY::SetInstance(&factory);
+    probe.factory = &factory;
+  }
+  void TearDown() override { XFACTORY::SetInstance(previous); }
+
+  XTHREAD* Make(XTHREADFUNCTION function)
+  {
+    probe.thread = factory.CreateThread(24, XT("TESTTHREAD"), function, &probe);
+    return probe.thread;
+  }
+
+  XLINUXFACTORY factory;
+  XFACTORY* previous = nullptr;
+  PROBE probe;
+};
+} // namespace
+
+TEST_F(XThreadTest, RunningThreadCallsItsFunctionAgainAndAgainUntilEnded)
+{
+  XTHREAD* thread = Make(Count);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_NEW);
+  EXPECT_EQ(thread->GetFunction(), &Count);
+  EXPECT_EQ(thread->GetParam(), &probe);
+
+  ASSERT_TRUE(thread->Ini(true));
+  EXPECT_TRUE(thread->IsRunning());
+  EXPECT_TRUE(WaitFor([&] { return probe.calls >= 3; }));
+
+  EXPECT_TRUE(thread->End());
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  int calls = probe.calls;
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(probe.calls, calls);
+
+  EXPECT_FALSE(thread->End()) << "ending an ended thread fails";
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, PausedThreadCallsNothingUntilRun)
+{
+  XTHREAD* thread = Make(Count);
+  ASSERT_TRUE(thread->Ini(false));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_PAUSED);
+  EXPECT_FALSE(thread->Run(false)) << "pausing a thread that is not running fails";
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(probe.calls, 0);
+
+  EXPECT_TRUE(thread->Run(true));
+  EXPECT_FALSE(thread->Run(true)) << "running a running thread fails";
+  EXPECT_TRUE(WaitFor([&] { return probe.calls >= 1; }));
+
+  EXPECT_TRUE(thread->Run(false));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_PAUSED);
+  EXPECT_TRUE(thread->End());
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, FunctionThatPausesItsThreadIsCalledOnce)
+{
+  XTHREAD* thread = Make(CountAndPause);
+  ASSERT_TRUE(thread->Ini(true));
+  EXPECT_TRUE(WaitFor([&] { return thread->GetStatus() == XTHREADSTATUS_PAUSED; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_TRUE(thread->End());
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, FunctionThatExitsEndsItsThreadAfterThatCall)
+{
+  XTHREAD* thread = Make(CountAndExitAfterThree);
+  ASSERT_TRUE(thread->Ini(true));
+  // Waiting right after the start must wait for the worker, not take it for one that never ran.
+  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  EXPECT_EQ(probe.calls, 3);
+
+  // An ended thread stays ended.
+  EXPECT_TRUE(thread->Exit());
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  EXPECT_FALSE(thread->Run(true));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  EXPECT_FALSE(thread->Ini(true));
+  EXPECT_FALSE(thread->Ini(false));
+  EXPECT_FALSE(thread->End());
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, IniOnRunningStatusStartsNothing)
+{
+  XTHREAD* thread = Make(Count);
+  ASSERT_TRUE(thread->Run(true));
+  EXPECT_FALSE(thread->Ini(true));
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(probe.calls, 0);
+  // A thread that never ran its loop counts as ended at once.
+  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, ThreadIsStartedOnlyOnce)
+{
+  XTHREAD* thread = Make(Count);
+  ASSERT_TRUE(thread->Ini(false));
+  EXPECT_FALSE(thread->Ini(true)) << "a second worker would be lost to the object";
+  EXPECT_FALSE(thread->Ini(false));
+  EXPECT_TRUE(thread->End());
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, NullFunctionEndsAtOnce)
+{
+  XTHREAD* thread = Make(nullptr);
+  ASSERT_TRUE(thread->Ini(true));
+  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, WaitSleepsAtLeastAMillisecond)
+{
+  XTHREAD* thread = Make(Count);
+  for (uint32_t milliseconds : {0u, 1u, 15u})
+  {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(thread->Wait(milliseconds));
+    auto slept = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(slept, std::chrono::milliseconds(milliseconds ? milliseconds : 1)) << milliseconds;
+  }
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, EndWaitsForTheCallInProgress)
+{
+  XTHREAD* thread = Make(Block);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
+
+  std::thread opener(
+      [&]
+      {
+        std::this_thread::sleep_for(50ms);
+        probe.open = true;
+      });
+  EXPECT_TRUE(thread->End());
+  EXPECT_FALSE(probe.inside) << "End returned while the function was still running";
+  EXPECT_EQ(probe.calls, 1);
+  opener.join();
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, WaitToEndFailsWhenTheTimeRunsOut)
+{
+  XTHREAD* thread = Make(Block);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
+  EXPECT_TRUE(thread->Exit());
+  EXPECT_FALSE(thread->WaitToEnd(1));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_EXIT);
+
+  probe.open = true;
+  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, WaitToEndWithoutFactoryFails)
+{
+  XTHREAD* thread = Make(Block);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
+  EXPECT_TRUE(thread->Exit());
+  XFACTORY::SetInstance(nullptr);
+  EXPECT_FALSE(thread->WaitToEnd(10));
+  XFACTORY::SetInstance(&factory);
+  probe.open = true;
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+// The ten-second wait of End runs out here, so this test takes that long.
+TEST_F(XThreadTest, EndReportsFailureAndDestroyingWaitsForTheFunction)
+{
+  XTHREAD* thread = Make(Block);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
+
+  EXPECT_FALSE(thread->End()) << "the function did not return within ten seconds";
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_EXIT);
+  EXPECT_TRUE(probe.inside);
+
+  std::thread opener(
+      [&]
+      {
+        std::this_thread::sleep_for(50ms);
+        probe.open = true;
+      });
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+  EXPECT_FALSE(probe.inside) << "the object was destroyed while its function was running";
+  EXPECT_EQ(probe.calls, 1);
+  opener.join();
+}
+
+TEST_F(XThreadTest, EndFromItsOwnFunctionFailsAtOnceAndTheThreadEndsAfterTheCall)
+{
+  XTHREAD* thread = Make(EndItself);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.result != -1; }));
+  EXPECT_EQ(probe.result, 0) << "a thread cannot wait for its own end";
+  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  EXPECT_EQ(probe.calls, 1);
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+}
+
+TEST_F(XThreadTest, FunctionMayDeleteItsOwnThread)
+{
+  XTHREAD* thread = Make(DeleteItself);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.calls >= 1; }));
+  probe.open = true;
+  ASSERT_TRUE(WaitFor([&] { return probe.done.load(); }));
+  EXPECT_EQ(probe.result, 1);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(probe.calls, 1) << "the worker went on after its object was deleted";
+}
+
+TEST_F(XThreadTest, DeletingARunningThreadEndsIt)
+{
+  XTHREAD* thread = Make(Count);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.calls >= 1; }));
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+  int calls = probe.calls;
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(probe.calls, calls);
+  EXPECT_TRUE(factory.DeleteThread(24, nullptr)) << "deleting no thread is harmless";
+}
+
+TEST(XThreadBaseTest, BaseHasNoOperatingSystemThread)
+{
+  PROBE probe;
+  XTHREAD thread(0, XT(""), Count, &probe);
+  EXPECT_FALSE(thread.Ini(true));
+  EXPECT_FALSE(thread.Wait(1));
+  EXPECT_FALSE(thread.End());
+  EXPECT_TRUE(thread.WaitToEnd(1)) << "a thread that never ran its loop counts as ended";
+  EXPECT_EQ(thread.GetStatus(), XTHREADSTATUS_ENDED);
+}
