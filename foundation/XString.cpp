@@ -1,6 +1,8 @@
 #include "XString.h"
 
 #include "XByteOrder.h"
+#include "XFString.h"
+#include "XVector.h"
 
 #include <cstdio>  // Required for: snprintf(), sscanf(), vsscanf()
 #include <cstring> // Required for: memcpy(), memmove(), memset(), strlen()
@@ -1365,6 +1367,50 @@ bool XSTRING::SwapCharacterPairs()
     text[index + 1] = first;
   }
   return true;
+}
+
+namespace
+{
+// Adds each non-empty piece between separators to the vector as a new string of type T.
+template <class T> bool SplitInto(const XSTRING& string, XCHAR separator, XVECTOR<T*>& pieces)
+{
+  const int current = string.GetSize();
+  int position = 0;
+  while (position < current)
+  {
+    int end = string.FindCharacter(separator, position);
+    if (end == -1)
+    {
+      end = current;
+    }
+    if (end > position)
+    {
+      T* piece = new (std::nothrow) T();
+      if (!piece)
+      {
+        return false;
+      }
+      string.Copy(position, end, *piece);
+      if (!pieces.Add(piece))
+      {
+        delete piece;
+        return false;
+      }
+    }
+    position = end + 1;
+  }
+  return true;
+}
+} // namespace
+
+bool XSTRING::Split(XCHAR separator, XVECTOR<XSTRING*>& pieces) const
+{
+  return SplitInto(*this, separator, pieces);
+}
+
+bool XSTRING::Split(XCHAR separator, XVECTOR<XFSTRING*>& pieces) const
+{
+  return SplitInto(*this, separator, pieces);
 }
 
 // ---- Other text forms ----

@@ -1,5 +1,7 @@
 // Search, extraction, replacement and the 8-bit, UTF-8 and length-prefixed forms of the wide string.
+#include "XFString.h"
 #include "XString.h"
+#include "XVector.h"
 
 #include <gtest/gtest.h>
 
@@ -256,4 +258,61 @@ TEST(XStringForms, CopyAndAppendText)
   EXPECT_EQ(std::u16string(buffer), u"abcd");
   EXPECT_FALSE(XSTRING::CopyText(nullptr, XT("ab")));
   EXPECT_FALSE(XSTRING::AppendText(buffer, nullptr));
+}
+
+namespace
+{
+// A vector that refuses its second element, to show that a refused piece is not leaked.
+class REFUSINGVECTOR : public XVECTOR<XSTRING*>
+{
+public:
+  bool Add(XSTRING* element) override { return GetSize() < 1 && XVECTOR<XSTRING*>::Add(element); }
+};
+} // namespace
+
+TEST(XStringSplit, SkipsEmptyPieces)
+{
+  const struct
+  {
+    const char16_t* source;
+    std::vector<std::u16string> expected;
+  } cases[] = {
+      {u",a,,b,", {u"a", u"b"}}, {u"abc", {u"abc"}}, {u"", {}}, {u",,,", {}}, {u"x,yz", {u"x", u"yz"}}};
+  for (const auto& entry : cases)
+  {
+    XVECTOR<XSTRING*> pieces;
+    EXPECT_TRUE(XSTRING(entry.source).Split(',', pieces));
+    ASSERT_EQ(pieces.GetSize(), entry.expected.size());
+    for (uint32_t index = 0; index < pieces.GetSize(); index++)
+    {
+      EXPECT_EQ(Text(*pieces.Get(index)), entry.expected[index]);
+    }
+    pieces.DeleteContents();
+  }
+  XVECTOR<XFSTRING*> names;
+  EXPECT_TRUE(XSTRING(XT("mesh|bone")).Split('|', names));
+  ASSERT_EQ(names.GetSize(), 2u);
+  EXPECT_EQ(Text(*names.Get(1)), u"bone");
+  names.DeleteContents();
+
+  REFUSINGVECTOR refusing;
+  EXPECT_FALSE(XSTRING(XT("a,b,c")).Split(',', refusing));
+  EXPECT_EQ(refusing.GetSize(), 1u);
+  refusing.DeleteContents();
+}
+
+TEST(XStringSplit, NameStringMirrorsString)
+{
+  XFSTRING name(XT("node"));
+  XSTRING* base = new XFSTRING(name);
+  EXPECT_EQ(Text(*base), u"node");
+  delete base;
+  name = XT("other");
+  EXPECT_EQ(Text(name), u"other");
+  XFSTRING narrow("ab");
+  XFSTRING sized(3);
+  EXPECT_EQ(sized.GetSize(), 3);
+  XFSTRING fromString(XSTRING(XT("x")));
+  EXPECT_TRUE(fromString == XSTRING(XT("x")));
+  EXPECT_EQ(Text(narrow), u"ab");
 }
