@@ -226,7 +226,10 @@ bool XSTRING::AdjustSize(int n, bool padLeft, const XCHAR* fill, bool multiChara
   }
   if (n < current)
   {
-    return DeleteCharacters(n, current - n);
+    // Cut directly, so that a string of zeros (which counts as empty) can be cut too.
+    memset(text + n, 0, (current - n) * sizeof(XCHAR));
+    size = static_cast<uint32_t>(n);
+    return true;
   }
   const int fillLength = fill ? (multiCharacter ? GetTextSize(fill) : (fill[0] ? 1 : 0)) : 0;
   if (fillLength == 0)

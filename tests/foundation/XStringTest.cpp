@@ -324,3 +324,16 @@ TEST(XStringStorage, AdjustSizePadsWithFillText)
   EXPECT_EQ(string.GetSize(), 3);
   EXPECT_TRUE(string.IsEmpty());
 }
+
+TEST(XStringStorage, StringOfZerosCanBeFilledAndCut)
+{
+  XSTRING string(10);
+  EXPECT_TRUE(string.IsEmpty());
+  EXPECT_TRUE(string.AdjustSize(4));
+  EXPECT_EQ(string.GetSize(), 4);
+  EXPECT_TRUE(string.Fill('-'));
+  EXPECT_EQ(Text(string), u"----");
+  EXPECT_TRUE(string.AdjustSize(0));
+  EXPECT_EQ(string.GetSize(), 0);
+  EXPECT_FALSE(string.Fill('-'));
+}
