@@ -603,6 +603,17 @@ bool XSTRING::Set(const uint32_t* values, int count)
 
 // ---- Appending ----
 
+int XSTRING::AppendPosition() const
+{
+  // A string grown with zeros (SetSize, AdjustSize) is written from its first 0 character.
+  // Only then is the text scanned, so appending stays cheap on long strings.
+  if (!text || size == 0 || text[size - 1] != 0)
+  {
+    return GetSize();
+  }
+  return GetTextSize(text);
+}
+
 bool XSTRING::AddCharacters(const XCHAR* characters, int count)
 {
   if (count <= 0)
@@ -614,7 +625,7 @@ bool XSTRING::AddCharacters(const XCHAR* characters, int count)
     const XSTRING copy(characters, count);
     return AddCharacters(copy.text, count);
   }
-  const int position = GetTextSize(Get()) < GetSize() ? GetTextSize(Get()) : GetSize();
+  const int position = AppendPosition();
   if (!ReAllocBuffer(GetSize() + count))
   {
     return false;
@@ -657,7 +668,7 @@ bool XSTRING::Add(const char* source)
     return false;
   }
   const int length = static_cast<int>(strlen(source));
-  const int position = GetTextSize(Get());
+  const int position = AppendPosition();
   if (!ReAllocBuffer(GetSize() + length))
   {
     return false;

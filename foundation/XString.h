@@ -276,6 +276,8 @@ private:
   void Clean();
   // Writes count characters at the first 0 character, growing the size by count.
   bool AddCharacters(const XCHAR* characters, int count);
+  // Where appended text goes: the first 0 character of a text that ends in zeros, else its end.
+  int AppendPosition() const;
   // True when the pointer lies inside this string's own storage.
   bool IsInside(const void* pointer) const;
   // Exchanges the storage of two strings.

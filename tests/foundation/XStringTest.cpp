@@ -337,3 +337,15 @@ TEST(XStringStorage, StringOfZerosCanBeFilledAndCut)
   EXPECT_EQ(string.GetSize(), 0);
   EXPECT_FALSE(string.Fill('-'));
 }
+
+TEST(XStringAdd, AppendsAtFirstZeroOfAGrownString)
+{
+  XSTRING string(XT("ab"));
+  ASSERT_TRUE(string.AdjustSize(4));
+  EXPECT_TRUE(string.Add(XT("cd")));
+  EXPECT_EQ(string.GetSize(), 6);
+  EXPECT_EQ(Text(string), std::u16string(u"abcd\0\0", 6));
+  XSTRING zeros(3);
+  EXPECT_TRUE(zeros.Add("x"));
+  EXPECT_EQ(Text(zeros), std::u16string(u"x\0\0\0", 4));
+}
