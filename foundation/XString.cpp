@@ -422,9 +422,9 @@ bool XSTRING::IsInside(const void* pointer) const
   {
     return false;
   }
-  const char* address = static_cast<const char*>(pointer);
-  const char* begin = reinterpret_cast<const char*>(text);
-  const char* end = reinterpret_cast<const char*>(text + capacity + 1);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(text);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(text + capacity + 1);
   return address >= begin && address < end;
 }
 
