@@ -996,21 +996,23 @@ bool XBUFFER::ReadRecord(const XCHAR* mask, va_list& arguments, bool remove)
       break;
     }
     case u'B':
-    case u'O':
     {
-      const bool isBool = mask[index] == u'O';
-      void* destination = va_arg(arguments, void*);
+      uint8_t* destination = va_arg(arguments, uint8_t*);
       complete = left >= 1;
       if (complete && destination)
       {
-        if (isBool)
-        {
-          *static_cast<bool*>(destination) = field[0] != 0;
-        }
-        else
-        {
-          *static_cast<uint8_t*>(destination) = field[0];
-        }
+        *destination = field[0];
+      }
+      offset += complete ? 1 : 0;
+      break;
+    }
+    case u'O':
+    {
+      bool* destination = va_arg(arguments, bool*);
+      complete = left >= 1;
+      if (complete && destination)
+      {
+        *destination = field[0] != 0;
       }
       offset += complete ? 1 : 0;
       break;
@@ -1321,6 +1323,16 @@ bool XBUFFER::SetNBits(uint8_t bits)
   }
   nBits = bits;
   nBitsComplement = static_cast<uint8_t>(16 - bits);
+  return true;
+}
+
+bool XBUFFER::SetNBitsFree(uint8_t bits)
+{
+  if (bits > 8)
+  {
+    return false;
+  }
+  nBitsFree = bits;
   return true;
 }
 

@@ -27,7 +27,7 @@ public:
   // With threadSafe set, a mutex made through the platform factory guards the buffer.
   explicit XBUFFER(bool threadSafe = false);
   // Starts at size bytes, all zero.
-  XBUFFER(uint32_t size, bool threadSafe);
+  XBUFFER(uint32_t size, bool threadSafe = false);
   virtual ~XBUFFER();
   XBUFFER(const XBUFFER&) = delete;
   XBUFFER& operator=(const XBUFFER&) = delete;
@@ -134,7 +134,9 @@ public:
 
   // Records described by a mask of type letters: A<n> or AX bytes, B byte, D 32-bit, F float,
   // L double, O bool, Q 64-bit, S string, W 16-bit; other characters are skipped.
-  // Writing takes values (F and L as double, S as a pointer); reading takes pointers.
+  // Writing takes values (F and L as double, Q as a 64-bit integer, S as a pointer, AX a
+  // pointer and a 32-bit length); reading takes pointers (AX a destination and a pointer to the
+  // length to read). A read never runs past the end of the buffer.
   bool AddWithMask(const XCHAR* mask, ...);
   bool AddWithMask(const XSTRING* mask, ...);
   bool InsertWithMask(const XCHAR* mask, int32_t position, ...);
@@ -162,7 +164,8 @@ public:
   // Packs one value over existing bytes at the position (-1 the cursor).
   bool SetNBitsAt(uint16_t value, int32_t position = -1);
   uint8_t GetNBitsFree() const { return nBitsFree; }
-  void SetNBitsFree(uint8_t bits) { nBitsFree = bits; }
+  // Free bits of the last byte, 0 to 8; false for more.
+  bool SetNBitsFree(uint8_t bits);
 
   // Packed decimal digits (two per byte, high nibble first); 0 when a digit is above 9 or
   // the bytes run past the end.

@@ -489,6 +489,12 @@ TEST_F(XBufferTest, BitPackingNeedsAWidthFrom8To16)
   EXPECT_TRUE(buffer.AddNBits(0xFFFF));
   EXPECT_TRUE(buffer.AddNBits(0));
   EXPECT_EQ(Content(buffer), FromHex("FFC000"));
+  // Pending free bits belong to a last byte that must exist.
+  EXPECT_FALSE(buffer.SetNBitsFree(9));
+  XBUFFER empty;
+  empty.SetNBits(12);
+  EXPECT_TRUE(empty.SetNBitsFree(4));
+  EXPECT_FALSE(empty.AddNBits(0xABC));
   // Writing past the end is refused.
   XBUFFER small(1, false);
   small.SetNBits(12);
