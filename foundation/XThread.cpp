@@ -4,10 +4,11 @@
 
 #include <new> // Required for: std::nothrow
 
-XTHREAD::XTHREAD(int32_t group, const XCHAR*, XTHREADFUNCTION function, void* param)
+XTHREAD::XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param)
 {
   Clean();
   this->group = group;
+  this->name.Set(name);
   this->function = function;
   this->param = param;
 
@@ -134,6 +135,7 @@ bool XTHREAD::RequestExit()
 void XTHREAD::Clean()
 {
   group = 0;
+  name.Empty();
   function = nullptr;
   param = nullptr;
   state = nullptr;

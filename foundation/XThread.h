@@ -5,6 +5,7 @@
 
 #include "XBase.h"
 #include "XFactory.h"
+#include "XString.h"
 
 #include <atomic>
 
@@ -43,7 +44,7 @@ struct XTHREADSTATE
 class XTHREAD
 {
 public:
-  // The group is an identifier that is only carried (0 the game's load thread, 1 the sound stream,
+  // The group and the name are only carried (groups: 0 the game's load thread, 1 the sound stream,
   // 24 loader tasks); the function is called with the parameter.
   XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param);
   virtual ~XTHREAD();
@@ -80,6 +81,7 @@ private:
   void Clean();
 
   int32_t group;
+  XSTRING name;
   XTHREADFUNCTION function;
   void* param;
   XTHREADSTATE* state;

@@ -34,7 +34,7 @@ uint64_t XTIMER::GetMeasureMicroSeconds() const
 
 uint64_t XTIMER::GetMeasureMilliSeconds() const
 {
-  return (GetMeasureMicroSeconds() / 1000) & 0xFFFFFFFFu;
+  return GetMeasureMicroSeconds() / 1000;
 }
 
 uint32_t XTIMER::GetMeasureSeconds() const

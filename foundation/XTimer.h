@@ -24,7 +24,8 @@ public:
 
   // Current tick - reference + offset.
   uint64_t GetMeasureMicroSeconds() const;
-  // Whole milliseconds cut to their low 32 bits: wraps after 2^32 ms (about 49.7 days).
+  // Whole milliseconds, the full 64 bits: a measure of more than 2^32 ms (about 49.7 days) does not
+  // start again from 0, and neither do the coarser measures below.
   uint64_t GetMeasureMilliSeconds() const;
   uint32_t GetMeasureSeconds() const;
   uint32_t GetMeasureMinutes() const;

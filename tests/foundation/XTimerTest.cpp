@@ -29,13 +29,13 @@ struct MEASURECASE
   uint32_t hours;
 };
 
-// Expected values computed with Python: ms = (us // 1000) & 0xFFFFFFFF, then ms // 1000, // 60, // 3600.
+// Expected values computed with Python: ms = us // 1000, then ms // 1000, // 60, // 3600.
 const MEASURECASE measureCases[] = {
     {999u, 0u, 0u, 0u, 0u},
     {3725999999u, 3725999u, 3725u, 62u, 1u},
     {90061000000u, 90061000u, 90061u, 1501u, 25u},
-    {4294967295999u, 4294967295u, 4294967u, 71582u, 1193u},
-    {4294968796000u, 1500u, 1u, 0u, 0u}, // milliseconds wrap after 2^32
+    {4294968796000u, 4294968796u, 4294968u, 71582u, 1193u}, // past 2^32 ms, about 49.7 days
+    {31556926999999u, 31556926999u, 31556926u, 525948u, 8765u},
 };
 
 std::chrono::steady_clock::duration Elapsed(std::chrono::steady_clock::time_point start)
@@ -44,7 +44,7 @@ std::chrono::steady_clock::duration Elapsed(std::chrono::steady_clock::time_poin
 }
 } // namespace
 
-TEST(XTimerTest, MeasuresTruncateAndMillisecondsWrap)
+TEST(XTimerTest, MeasuresTruncateAndDoNotWrap)
 {
   for (const MEASURECASE& test : measureCases)
   {
