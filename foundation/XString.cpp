@@ -1,5 +1,6 @@
 #include "XString.h"
 
+#include "XBuffer.h"
 #include "XByteOrder.h"
 #include "XFString.h"
 #include "XVector.h"
@@ -1956,6 +1957,114 @@ const XCHAR integerCharacters[] = u"0123456789-+";
 const XCHAR realCharacters[] = u"0123456789-+.eE";
 } // namespace
 
+// ---- Byte buffer forms ----
+
+bool XSTRING::Set(XBUFFER& buffer)
+{
+  const uint32_t count = buffer.GetSize();
+  if (count == 0)
+  {
+    FreeBuffer();
+    return true;
+  }
+  if (count > static_cast<uint32_t>(INT32_MAX))
+  {
+    return false;
+  }
+  return Set(buffer.Get(), static_cast<int>(count));
+}
+
+bool XSTRING::Add(XBUFFER& buffer)
+{
+  const uint32_t count = buffer.GetSize();
+  if (count == 0 || count > static_cast<uint32_t>(INT32_MAX))
+  {
+    return false;
+  }
+  return Add(buffer.Get(), static_cast<int>(count));
+}
+
+bool XSTRING::ConvertFromUTF8(XBUFFER& buffer)
+{
+  const uint32_t count = buffer.GetSize();
+  if (count > static_cast<uint32_t>(INT32_MAX))
+  {
+    return false;
+  }
+  return ConvertFromUTF8(buffer.Get(), static_cast<int>(count));
+}
+
+bool XSTRING::ConvertToUTF8(XBUFFER& buffer) const
+{
+  if (IsEmpty())
+  {
+    return false;
+  }
+  buffer.Delete();
+  if (!buffer.Resize(static_cast<uint32_t>(GetUTF8Size()) + 1))
+  {
+    return false;
+  }
+  int count = 0;
+  return ConvertToUTF8(buffer.Get(), count);
+}
+
+bool XSTRING::ConvertToXBuffer(XBUFFER& buffer) const
+{
+  const int current = GetSize();
+  if (current == 0)
+  {
+    return true;
+  }
+  if (current > static_cast<int>(UINT32_MAX / 4) || !buffer.Resize(static_cast<uint32_t>(current) * 4))
+  {
+    return false;
+  }
+  return buffer.SetXSTRING(*this, 0);
+}
+
+bool XSTRING::ConvertFromXBuffer(XBUFFER& buffer)
+{
+  const uint32_t count = buffer.GetSize() / 4;
+  if (count > static_cast<uint32_t>(INT32_MAX) || !AdjustSize(static_cast<int>(count)))
+  {
+    return false;
+  }
+  return count == 0 || buffer.GetXSTRING(*this, count, 0);
+}
+
+bool XSTRING::ConvertHexStringToBuffer(XBUFFER& buffer) const
+{
+  buffer.Delete();
+  const int current = GetSize();
+  for (int index = 0; index < current; index += 2)
+  {
+    const XSTRING pair(text + index, current - index < 2 ? current - index : 2);
+    int32_t value = 0;
+    pair.UnFormat(XT("%02X"), &value);
+    if (!buffer.AddByte(static_cast<uint8_t>(value & 0xFF)))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool XSTRING::ConvertHexStringFromBuffer(XBUFFER& buffer, bool upperCase)
+{
+  XSTRING result;
+  const uint32_t count = buffer.GetSize();
+  const uint8_t* bytes = buffer.Get();
+  char digits[4];
+  for (uint32_t index = 0; index < count; index++)
+  {
+    snprintf(digits, sizeof(digits), upperCase ? "%02X" : "%02x", static_cast<unsigned int>(bytes[index]));
+    result.Add(digits);
+  }
+  Swap(result);
+  return true;
+}
+
 // ---- Numbers to text ----
 
 bool XSTRING::ConvertFromInt(int32_t value, const XCHAR* mask)
@@ -2702,7 +2811,7 @@ bool XSTRING::AddFormat(const XCHAR* format, ...)
 
 // ---- Scanning ----
 
-bool XSTRING::UnFormat(const XCHAR* format, ...)
+bool XSTRING::UnFormat(const XCHAR* format, ...) const
 {
   if (IsEmpty() || !format || !format[0])
   {
@@ -2918,7 +3027,7 @@ bool XSTRING::UnFormat(const XCHAR* format, ...)
   return !refused;
 }
 
-int XSTRING::Scan(const XCHAR* format, ...)
+int XSTRING::Scan(const XCHAR* format, ...) const
 {
   if (!format)
   {

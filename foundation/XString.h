@@ -8,6 +8,7 @@
 
 template <class T> class XVECTOR;
 class XFSTRING;
+class XBUFFER;
 
 class XSTRING
 {
@@ -200,6 +201,25 @@ public:
   static bool CopyText(XCHAR* destination, const XCHAR* source);
   static bool AppendText(XCHAR* destination, const XCHAR* source);
 
+  // ---- Byte buffer forms ----
+
+  // The buffer's bytes, zero-extended; an empty buffer empties the string.
+  bool Set(XBUFFER& buffer);
+  bool Add(XBUFFER& buffer);
+  bool ConvertFromUTF8(XBUFFER& buffer);
+  // The buffer is refilled with the UTF-8 form and a 0 byte; false (buffer untouched) on an
+  // empty string.
+  bool ConvertToUTF8(XBUFFER& buffer) const;
+  // Each character as a 32-bit integer in the buffer's byte order, from the buffer's start.
+  bool ConvertToXBuffer(XBUFFER& buffer) const;
+  // Back from 32-bit integers (low 16 bits kept); false, reading nothing, when the string
+  // already has the buffer's character count.
+  bool ConvertFromXBuffer(XBUFFER& buffer);
+  // Each pair of hexadecimal digits becomes one byte of the refilled buffer.
+  bool ConvertHexStringToBuffer(XBUFFER& buffer) const;
+  // Two hexadecimal digits per byte of the buffer.
+  bool ConvertHexStringFromBuffer(XBUFFER& buffer, bool upperCase = true);
+
   // ---- Numbers to text (C library printf in the C locale) ----
   // A mask holds exactly one conversion of the writer's kind (flags, width and precision
   // allowed; no '*', no %n, %p or %s); any other mask empties the string and gives false.
@@ -267,10 +287,10 @@ public:
   // Reads fields into destinations: %c an XCHAR*, d i o u x X an int32_t* (int64_t* with 'l'),
   // %f and %g a double*, %s and %[ an XCHAR buffer of width + 1 characters; a text field
   // without a width is refused (false).
-  bool UnFormat(const XCHAR* format, ...);
+  bool UnFormat(const XCHAR* format, ...) const;
   // C scanf over the whole text: numbers into their C types (%f a float*), text fields into
   // char buffers and only with a width. Answers the fields read, -1 for a refused format.
-  int Scan(const XCHAR* format, ...);
+  int Scan(const XCHAR* format, ...) const;
 
 private:
   void Clean();
