@@ -1879,7 +1879,7 @@ double ScanReal(const char* text, const char* mask, const MASKSPEC& spec)
   return sscanf(text, mask, &value) == 1 ? value : 0;
 }
 
-// Prints a value with a checked mask into buffer: the conversion through the C library, the
+// Appends a value printed with a checked mask: the conversion through the C library, the
 // text around it as it stands ("%%" giving '%').
 void PrintNumber(XSTRING& output, const XCHAR* mask, const MASKSPEC& spec, int64_t integer, double real)
 {
