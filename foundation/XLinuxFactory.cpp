@@ -1,5 +1,7 @@
 #include "XLinuxFactory.h"
 
+#include "XLinuxDir.h"
+#include "XLinuxFile.h"
 #include "XLinuxMutex.h"
 #include "XLinuxRand.h"
 #include "XLinuxThread.h"
@@ -34,6 +36,36 @@ bool XLINUXFACTORY::DeleteRand(XRAND* rand)
     return false;
   }
   delete rand;
+  return true;
+}
+
+XFILE* XLINUXFACTORY::CreateFile()
+{
+  return new (std::nothrow) XLINUXFILE;
+}
+
+bool XLINUXFACTORY::DeleteFile(XFILE* file)
+{
+  if (!file)
+  {
+    return false;
+  }
+  delete file;
+  return true;
+}
+
+XDIR* XLINUXFACTORY::CreateDir()
+{
+  return new (std::nothrow) XLINUXDIR;
+}
+
+bool XLINUXFACTORY::DeleteDir(XDIR* dir)
+{
+  if (!dir)
+  {
+    return false;
+  }
+  delete dir;
   return true;
 }
 

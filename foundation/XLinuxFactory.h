@@ -15,6 +15,12 @@ public:
   XRAND* CreateRand() override;
   bool DeleteRand(XRAND* rand) override;
 
+  XFILE* CreateFile() override;
+  bool DeleteFile(XFILE* file) override;
+
+  XDIR* CreateDir() override;
+  bool DeleteDir(XDIR* dir) override;
+
   XMUTEX* CreateMutex() override;
   bool DeleteMutex(XMUTEX* mutex) override;
 
