@@ -189,6 +189,19 @@ TEST_F(XDirTest, ExistSeesFilesFoldersAndLinks)
   EXPECT_FALSE(dir->Exist(Path("missing").c_str()));
   EXPECT_FALSE(dir->Exist(u""));
   EXPECT_FALSE(dir->Exist(nullptr));
+
+  // A bare name is looked up in the current folder, however long that folder's path is.
+  const std::string deep =
+      "folder/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(120, 'f');
+  std::filesystem::create_directories(Native(deep));
+  WriteBytes(Native(deep + "/here.txt"), Pattern(1));
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(Native(deep));
+  const bool here = dir->Exist(u"here.txt");
+  const bool missing = dir->Exist(u"gone.txt");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(here);
+  EXPECT_FALSE(missing);
 }
 
 TEST_F(XDirTest, CreatePathMakesEveryFolderFollowedByASeparator)
