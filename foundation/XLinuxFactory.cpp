@@ -1,5 +1,6 @@
 #include "XLinuxFactory.h"
 
+#include "XLinuxDateTime.h"
 #include "XLinuxMutex.h"
 #include "XLinuxRand.h"
 #include "XLinuxThread.h"
@@ -19,6 +20,21 @@ bool XLINUXFACTORY::DeleteTimer(XTIMER* timer)
     return false;
   }
   delete timer;
+  return true;
+}
+
+XDATETIME* XLINUXFACTORY::CreateDateTime()
+{
+  return new (std::nothrow) XLINUXDATETIME;
+}
+
+bool XLINUXFACTORY::DeleteDateTime(XDATETIME* dateTime)
+{
+  if (!dateTime)
+  {
+    return false;
+  }
+  delete dateTime;
   return true;
 }
 
