@@ -65,7 +65,7 @@ bool XVARIANT::Set(XVARIANTTYPE newType, const void* bytes, uint32_t count)
     XTRACE::PrintLevel(2, XT("XVARIANT::Set: a date of %u bytes is not seven 32-bit fields"), count);
     return false;
   }
-  data = new (std::nothrow) uint8_t[count];
+  data = new (std::nothrow) uint8_t[count]();
   if (!data)
   {
     return false;
@@ -73,10 +73,6 @@ bool XVARIANT::Set(XVARIANTTYPE newType, const void* bytes, uint32_t count)
   if (bytes)
   {
     memcpy(data, bytes, count);
-  }
-  else
-  {
-    memset(data, 0, count);
   }
   type = newType;
   size = count;
@@ -177,34 +173,20 @@ XVARIANT& XVARIANT::SetString(const XCHAR* text)
   {
     text = &empty;
   }
-  const uint32_t length = XSTRING::GetTextSize(text);
+  const uint32_t length = static_cast<uint32_t>(XSTRING::GetTextSize(text));
   Store(XVARIANTTYPE_STRING, text, (length + 1) * sizeof(XCHAR));
   return *this;
 }
 
 XVARIANT& XVARIANT::SetString(const XSTRING& text)
 {
-  // The string's own size counts, so its storage is copied whole up to the terminator.
-  Destroy();
-  const uint32_t length = text.GetSize();
-  const uint32_t count = (length + 1) * sizeof(XCHAR);
-  data = new (std::nothrow) uint8_t[count];
-  if (!data)
-  {
-    return *this;
-  }
-  memcpy(data, text.Get(), length * sizeof(XCHAR));
-  memset(data + length * sizeof(XCHAR), 0, sizeof(XCHAR));
-  type = XVARIANTTYPE_STRING;
-  size = count;
-  return *this;
+  return SetString(text.Get());
 }
 
 XVARIANT& XVARIANT::SetString(const char* text)
 {
-  XSTRING wide;
-  wide.Set(text);
-  return SetString(wide);
+  const XSTRING wide(text);
+  return SetString(wide.Get());
 }
 
 XVARIANT& XVARIANT::SetDateTime(const XDATETIME& value)
