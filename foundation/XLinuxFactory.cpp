@@ -1,5 +1,6 @@
 #include "XLinuxFactory.h"
 
+#include "XLinuxDateTime.h"
 #include "XLinuxDir.h"
 #include "XLinuxFile.h"
 #include "XLinuxMutex.h"
@@ -21,6 +22,21 @@ bool XLINUXFACTORY::DeleteTimer(XTIMER* timer)
     return false;
   }
   delete timer;
+  return true;
+}
+
+XDATETIME* XLINUXFACTORY::CreateDateTime()
+{
+  return new (std::nothrow) XLINUXDATETIME;
+}
+
+bool XLINUXFACTORY::DeleteDateTime(XDATETIME* dateTime)
+{
+  if (!dateTime)
+  {
+    return false;
+  }
+  delete dateTime;
   return true;
 }
 

@@ -12,6 +12,9 @@ public:
   XTIMER* CreateTimer() override;
   bool DeleteTimer(XTIMER* timer) override;
 
+  XDATETIME* CreateDateTime() override;
+  bool DeleteDateTime(XDATETIME* dateTime) override;
+
   XRAND* CreateRand() override;
   bool DeleteRand(XRAND* rand) override;
 
