@@ -68,6 +68,7 @@ public:
   bool Exit();
   bool IsRunning() const;
   XTHREADSTATUS GetStatus() const;
+  const XSTRING& GetName() const { return name; }
   XTHREADFUNCTION GetFunction() const { return function; }
   void* GetParam() const { return param; }
 
