@@ -43,9 +43,7 @@ void* Body(void* argument)
       }
       if (status == XTHREADSTATUS_RUNNING)
       {
-        state->inFunction.store(true);
         state->function(state->param);
-        state->inFunction.store(false);
       }
       if (state->wait)
       {
