@@ -12,7 +12,8 @@ endfunction()
 
 # One test program per test file, named <subsystem>_<file>, its cases discovered by CTest.
 # Extra arguments are the libraries the tests link. A ThreadSanitizer build makes only the programs
-# named in OSTREL_TSAN_TESTS.
+# named in OSTREL_TSAN_TESTS. Programs whose file ends in GLTest.cpp open windows on the one display:
+# they carry the label gl (in place of their subsystem) and never run at the same time as each other.
 function(ostrel_tests subsystem)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(test ${tests})
@@ -24,8 +25,13 @@ function(ostrel_tests subsystem)
     add_executable(${target} ${test})
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE OSTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    if(base MATCHES "GLTest$")
+      set(properties LABELS gl RESOURCE_LOCK display)
+    else()
+      set(properties LABELS ${subsystem})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES LABELS ${subsystem})
+                         PROPERTIES ${properties})
   endforeach()
 endfunction()

@@ -1,0 +1,67 @@
+// Runs a set of background jobs (XLOADERTASK), one worker thread each, and adds up their progress.
+// Derived loaders make their own task class and relay the tasks' events.
+#pragma once
+
+#include <atomic>
+
+#include "XBase.h"
+#include "XObserver.h"
+#include "XString.h"
+#include "XSubject.h"
+#include "XVector.h"
+
+class XLOADERTASK;
+
+class XLOADER : public XSUBJECT, public XOBSERVER
+{
+public:
+  XLOADER();
+  // Stops every task, then deletes the tasks (each ends its thread) and the queued names.
+  ~XLOADER() override;
+
+  XLOADER(const XLOADER&) = delete;
+  XLOADER& operator=(const XLOADER&) = delete;
+
+  // A new task owned by this loader; null when the allocation fails.
+  virtual XLOADERTASK* CreateTask(const XCHAR* name);
+  virtual XVECTOR<XLOADERTASK*>* GetTasks();
+  // Text output of the tasks; called on the task's worker thread.
+  virtual void Output(int level, const XCHAR* text) = 0;
+  // Waits, polling without sleeping, until every task is finished: true then. A task that is not
+  // finished while its thread no longer runs has failed: false once every other task has come to rest.
+  virtual bool WaitAll();
+
+  void HandleEvent(XEVENT* event) override;
+
+  void SetName(const XCHAR* name);
+  const XCHAR* GetName() const { return name.Get(); }
+  // Queues a work name; Start makes one task for it.
+  bool AddName(const XCHAR* name);
+  // Makes a task for each queued name (its target), then starts every task of the list.
+  void Start();
+  // Appends the task, makes this loader its owner and updates the progress.
+  bool AddTask(XLOADERTASK* task);
+  // Sums total and done over the tasks, percent = done / total x 100, and flags each task whose done
+  // reached its total as finished. Safe to call from the tasks' threads.
+  void UpdateProgress();
+  // True when every task is finished (also for no tasks).
+  bool AreAllFinished();
+  // Sets the stop flag and stops every task.
+  void StopAll();
+  bool IsStopped() const { return stop; }
+
+  float GetTotal() const { return total; }
+  float GetDone() const { return done; }
+  float GetPercent() const { return percent; }
+
+private:
+  void Clean();
+
+  std::atomic<bool> stop;
+  XSTRING name;
+  std::atomic<float> total;
+  std::atomic<float> done;
+  std::atomic<float> percent;
+  XVECTOR<XSTRING*> names;
+  XVECTOR<XLOADERTASK*> tasks;
+};

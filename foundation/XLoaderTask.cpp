@@ -1,0 +1,217 @@
+#include "XLoaderTask.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <thread>
+
+#include "XFactory.h"
+#include "XLoader.h"
+#include "XMutex.h"
+#include "XThread.h"
+#include "XTrace.h"
+
+XLOADERTASK::XLOADERTASK(const XCHAR* name)
+{
+  Clean();
+  this->name.Set(name);
+}
+
+XLOADERTASK::~XLOADERTASK()
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (factory)
+  {
+    // Deleting the thread ends it before the mutex goes.
+    if (thread)
+      factory->DeleteThread(XLOADERTASK_THREADGROUP, thread);
+    if (mutex)
+      factory->DeleteMutex(mutex);
+  }
+  Clean();
+}
+
+void XLOADERTASK::Clean()
+{
+  owner = nullptr;
+  stop = false;
+  total = 1.0f;
+  done = 0.0f;
+  percent = 0.0f;
+  target = nullptr;
+  thread = nullptr;
+  mutex = nullptr;
+  finished = false;
+  inrun = false;
+}
+
+void XLOADERTASK::Run() {}
+
+void XLOADERTASK::SetTarget(XSTRING* target)
+{
+  this->target = target;
+}
+
+const XCHAR* XLOADERTASK::GetTarget()
+{
+  return target ? target->Get() : nullptr;
+}
+
+void XLOADERTASK::SetTotal(float total)
+{
+  this->total = total;
+}
+
+float XLOADERTASK::GetTotal()
+{
+  return total;
+}
+
+void XLOADERTASK::SetDone(float done)
+{
+  this->done = done;
+}
+
+float XLOADERTASK::GetDone()
+{
+  return done;
+}
+
+void XLOADERTASK::SetPercent(float percent)
+{
+  this->percent = percent;
+}
+
+float XLOADERTASK::GetPercent()
+{
+  return percent;
+}
+
+bool XLOADERTASK::Stop()
+{
+  stop = true;
+  if (!thread)
+    return true;
+  // A thread that was asked to end may still be inside Run: it is waited for too.
+  const XTHREADSTATUS status = thread->GetStatus();
+  if (status == XTHREADSTATUS_RUNNING || status == XTHREADSTATUS_EXIT)
+  {
+    thread->Exit();
+    return thread->WaitToEnd(1000);
+  }
+  // A run that paused its own thread may still be on its way out of Run.
+  return WaitForRunToReturn(1000);
+}
+
+bool XLOADERTASK::IsStopped()
+{
+  return stop;
+}
+
+void XLOADERTASK::Output(int level, const XCHAR* text)
+{
+  if (owner)
+    owner->Output(level, text);
+}
+
+void XLOADERTASK::UpdatePercent()
+{
+  float currenttotal = total;
+  if (currenttotal != 0.0f)
+    percent = done / currenttotal * 100.0f;
+}
+
+void XLOADERTASK::AddProgress(float amount)
+{
+  done += amount;
+  UpdatePercent();
+}
+
+bool XLOADERTASK::Start()
+{
+  finished = false;
+
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (!mutex)
+  {
+    if (factory)
+      mutex = factory->CreateMutex();
+    if (!mutex)
+    {
+      XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : unable to create the mutex of %s"), name.Get());
+      return false;
+    }
+  }
+  if (!factory)
+  {
+    XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : no platform factory for %s"), name.Get());
+    return true;
+  }
+
+  if (thread)
+  {
+    // A started task keeps its one operating-system thread: a paused one is set running again.
+    const XTHREADSTATUS status = thread->GetStatus();
+    if (status == XTHREADSTATUS_RUNNING)
+      return true;
+    if (status == XTHREADSTATUS_PAUSED)
+    {
+      thread->Run(true);
+      return true;
+    }
+    // Its thread has ended (or is ending): deleting it waits for the end, so only then a new one runs.
+    factory->DeleteThread(XLOADERTASK_THREADGROUP, thread);
+    thread = nullptr;
+  }
+
+  thread = factory->CreateThread(XLOADERTASK_THREADGROUP, name.Get(), ThreadFunction, this);
+  if (!thread)
+  {
+    XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : unable to create the thread of %s"), name.Get());
+    return true;
+  }
+  if (!thread->Ini(true))
+  {
+    XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : unable to start the thread of %s"), name.Get());
+    factory->DeleteThread(XLOADERTASK_THREADGROUP, thread);
+    thread = nullptr;
+  }
+  return true;
+}
+
+bool XLOADERTASK::IsWorking() const
+{
+  if (!thread)
+    return false;
+  const XTHREADSTATUS status = thread->GetStatus();
+  return status == XTHREADSTATUS_RUNNING || status == XTHREADSTATUS_EXIT || inrun;
+}
+
+bool XLOADERTASK::WaitForRunToReturn(uint32_t timeout)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+  while (inrun)
+  {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void XLOADERTASK::OutputFormat(int level, const XCHAR* format, ...)
+{
+  XSTRING text;
+  va_list arguments;
+  va_start(arguments, format);
+  text.FormatArg(format, &arguments, false);
+  va_end(arguments);
+  Output(level, text.Get());
+}
+
+void XLOADERTASK::ThreadFunction(void* param)
+{
+  XLOADERTASK* task = static_cast<XLOADERTASK*>(param);
+  task->inrun = true;
+  task->Run();
+  task->inrun = false;
+}

@@ -1,0 +1,95 @@
+// One background job of a loader: its work is the virtual Run, called again and again on the task's own
+// worker thread until the run pauses or ends that thread; it keeps its progress as done out of total.
+#pragma once
+
+#include <atomic>
+
+#include "XBase.h"
+#include "XString.h"
+#include "XSubject.h"
+
+class XLOADER;
+class XMUTEX;
+class XTHREAD;
+
+// Thread group of every loader task's worker thread.
+constexpr int32_t XLOADERTASK_THREADGROUP = 24;
+
+// Progress, stop and finished values are shared with the worker thread without a lock, hence atomic.
+// A task whose thread may still run is stopped (Stop) before it is deleted: the worker calls the
+// virtual Run, so it must be out of it before a derived destructor starts. A loader does this for the
+// tasks it owns.
+class XLOADERTASK : public XSUBJECT
+{
+public:
+  explicit XLOADERTASK(const XCHAR* name);
+  ~XLOADERTASK() override;
+
+  XLOADERTASK(const XLOADERTASK&) = delete;
+  XLOADERTASK& operator=(const XLOADERTASK&) = delete;
+
+  // The work, on the task's worker thread; the base does nothing.
+  virtual void Run();
+
+  // What the task works on; the text stays owned by whoever queued it.
+  virtual void SetTarget(XSTRING* target);
+  // The target's text; null while no target is set.
+  virtual const XCHAR* GetTarget();
+  virtual void SetTotal(float total);
+  virtual float GetTotal();
+  virtual void SetDone(float done);
+  virtual float GetDone();
+  virtual void SetPercent(float percent);
+  virtual float GetPercent();
+  // Sets the stop flag; a running thread is asked to end and waited for, a paused one only until its
+  // last call has returned (at most 1000 s). False when that wait ran out.
+  virtual bool Stop();
+  virtual bool IsStopped();
+  // Hands the text to the owning loader's output; dropped without an owner.
+  virtual void Output(int level, const XCHAR* text);
+  // percent = done / total x 100; unchanged while total is 0.
+  virtual void UpdatePercent();
+  // done += amount, then UpdatePercent.
+  virtual void AddProgress(float amount);
+
+  // Clears the finished flag and sets the worker thread running, making it (and the task's mutex) the
+  // first time. False only when the mutex cannot be made; a thread that cannot be made leaves the task
+  // idle and unfinished.
+  bool Start();
+  bool IsFinished() const { return finished; }
+  void SetFinished(bool finished) { this->finished = finished; }
+  // True while the worker may still call Run or is inside it: its thread runs, or was asked to end and
+  // has not yet ended, or a call that paused the thread has not yet returned.
+  bool IsWorking() const;
+  // Output of a text formatted like XSTRING::Format.
+  void OutputFormat(int level, const XCHAR* format, ...);
+
+  XLOADER* GetOwner() const { return owner; }
+  void SetOwner(XLOADER* owner) { this->owner = owner; }
+  const XCHAR* GetName() const { return name.Get(); }
+
+protected:
+  // The worker thread, for a run that pauses or ends it; null before Start.
+  XTHREAD* GetThread() const { return thread; }
+  // Made by Start for the derived task's own data; nothing in the base locks it.
+  XMUTEX* GetMutex() const { return mutex; }
+
+private:
+  void Clean();
+  static void ThreadFunction(void* param);
+  // Waits until the worker is out of Run, at most timeout whole seconds.
+  bool WaitForRunToReturn(uint32_t timeout);
+
+  XLOADER* owner;
+  std::atomic<bool> stop;
+  std::atomic<float> total;
+  std::atomic<float> done;
+  std::atomic<float> percent;
+  XSTRING* target;
+  XSTRING name;
+  XTHREAD* thread;
+  XMUTEX* mutex;
+  std::atomic<bool> finished;
+  // Set by the worker while it is inside Run.
+  std::atomic<bool> inrun;
+};

@@ -1,0 +1,368 @@
+// Registration, subscription and synchronous delivery of events through the publisher.
+#include "XPublisher.h"
+#include "XEvent.h"
+#include "XFactory.h"
+#include "XLinuxFactory.h"
+#include "XObserver.h"
+#include "XSubject.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+class FactoryEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override { XFACTORY::SetInstance(&factory); }
+  void TearDown() override { XFACTORY::SetInstance(nullptr); }
+
+private:
+  XLINUXFACTORY factory;
+};
+
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+// Writes its name into a shared journal for every event, then runs an optional action.
+class JournalObserver : public XOBSERVER
+{
+public:
+  JournalObserver(std::string name, std::vector<std::string>* journal)
+      : name(std::move(name)), journal(journal)
+  {
+  }
+
+  void HandleEvent(XEVENT* event) override
+  {
+    journal->push_back(name);
+    last = event;
+    if (action)
+      action(event);
+  }
+
+  std::string name;
+  std::vector<std::string>* journal;
+  XEVENT* last = nullptr;
+  std::function<void(XEVENT*)> action;
+};
+
+class XPublisherTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { publisher = XPUBLISHER::GetInstance(); }
+  void TearDown() override { XPUBLISHER::DelInstance(); }
+
+  XPUBLISHER* publisher = nullptr;
+  std::vector<std::string> journal;
+};
+
+constexpr uint32_t RESIZED = 0x2004;
+constexpr uint32_t SOUND = 0xE000;
+
+} // namespace
+
+TEST_F(XPublisherTest, SingletonIsCreatedOnFirstUseAndDeletedOnce)
+{
+  ASSERT_NE(publisher, nullptr);
+  EXPECT_EQ(XPUBLISHER::GetInstance(), publisher);
+  EXPECT_TRUE(publisher->IsActive());
+  EXPECT_FALSE(publisher->IsPublishing());
+  EXPECT_TRUE(XPUBLISHER::DelInstance());
+  EXPECT_FALSE(XPUBLISHER::DelInstance());
+}
+
+TEST_F(XPublisherTest, RegistrationStoresEachPairOfTypeAndSubjectOnce)
+{
+  XSUBJECT screen;
+  XSUBJECT viewport;
+
+  EXPECT_TRUE(screen.RegisterEvent(RESIZED));
+  EXPECT_FALSE(screen.RegisterEvent(RESIZED));
+  EXPECT_TRUE(viewport.RegisterEvent(RESIZED));
+  EXPECT_TRUE(screen.RegisterEvent(SOUND));
+
+  EXPECT_TRUE(screen.DeRegisterEvent(RESIZED));
+  EXPECT_FALSE(screen.DeRegisterEvent(RESIZED));
+  // The other subject's registration of the same type stays.
+  EXPECT_FALSE(viewport.RegisterEvent(RESIZED));
+  EXPECT_TRUE(viewport.DeRegisterEvent(RESIZED));
+  EXPECT_TRUE(screen.DeRegisterEvent(SOUND));
+}
+
+TEST_F(XPublisherTest, SubscriptionNeedsARegisteredPairAndIsMadeOnce)
+{
+  XSUBJECT screen;
+  XSUBJECT scene;
+  JournalObserver application("application", &journal);
+  JournalObserver console("console", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+
+  struct Case
+  {
+    const char* what;
+    uint32_t type;
+    XSUBJECT* subject;
+    XOBSERVER* observer;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"type the subject did not register", SOUND, &screen, &application, false},
+      {"subject that registered nothing", RESIZED, &scene, &application, false},
+      {"null subject", RESIZED, nullptr, &application, false},
+      {"null observer", RESIZED, &screen, nullptr, false},
+      {"first subscription", RESIZED, &screen, &application, true},
+      {"same subscription again", RESIZED, &screen, &application, false},
+      {"second observer of the pair", RESIZED, &screen, &console, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(publisher->SubscribeEvent(c.type, c.subject, c.observer), c.expected) << c.what;
+
+  EXPECT_TRUE(application.UnSubscribeEvent(RESIZED, &screen));
+  EXPECT_FALSE(application.UnSubscribeEvent(RESIZED, &screen));
+  EXPECT_FALSE(console.UnSubscribeEvent(SOUND, &screen));
+  // Once removed, the subscription can be made again.
+  EXPECT_TRUE(application.SubscribeEvent(RESIZED, &screen));
+  EXPECT_TRUE(screen.DeRegisterEvent(RESIZED));
+}
+
+TEST_F(XPublisherTest, PostingReachesTheSubscribersOfThatSubjectInSubscriptionOrder)
+{
+  XSUBJECT screen;
+  XSUBJECT viewport;
+  JournalObserver first("first", &journal);
+  JournalObserver second("second", &journal);
+  JournalObserver other("other", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  ASSERT_TRUE(viewport.RegisterEvent(RESIZED));
+
+  XEVENT event(&screen, RESIZED, 7);
+  EXPECT_FALSE(screen.PostEvent(&event)) << "nobody subscribed";
+  EXPECT_TRUE(journal.empty());
+
+  ASSERT_TRUE(second.SubscribeEvent(RESIZED, &screen));
+  ASSERT_TRUE(first.SubscribeEvent(RESIZED, &screen));
+  ASSERT_TRUE(other.SubscribeEvent(RESIZED, &viewport));
+
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(second.last, &event);
+  EXPECT_EQ(second.last->GetFamily(), 7);
+  EXPECT_EQ(second.last->GetSubject(), &screen);
+
+  // The subject passed in decides, not the event's subject field.
+  journal.clear();
+  EXPECT_TRUE(viewport.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"other"}));
+
+  // Registration is not needed to post: an unregistered type simply reaches nobody.
+  journal.clear();
+  XEVENT unregistered(&screen, SOUND);
+  EXPECT_FALSE(screen.PostEvent(&unregistered));
+  EXPECT_FALSE(publisher->PublishEvent(nullptr, &screen));
+  EXPECT_TRUE(journal.empty());
+}
+
+TEST_F(XPublisherTest, InactivePublisherDeliversNothing)
+{
+  XSUBJECT screen;
+  JournalObserver application("application", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  ASSERT_TRUE(application.SubscribeEvent(RESIZED, &screen));
+
+  XEVENT event(&screen, RESIZED);
+  publisher->SetActive(false);
+  EXPECT_FALSE(screen.PostEvent(&event));
+  EXPECT_TRUE(journal.empty());
+  publisher->SetActive(true);
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal.size(), 1u);
+}
+
+TEST_F(XPublisherTest, DeregisteringRemovesTheSubscriptionsOfThePair)
+{
+  XSUBJECT screen;
+  XSUBJECT viewport;
+  JournalObserver application("application", &journal);
+  JournalObserver console("console", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  ASSERT_TRUE(viewport.RegisterEvent(RESIZED));
+  ASSERT_TRUE(application.SubscribeEvent(RESIZED, &screen));
+  ASSERT_TRUE(console.SubscribeEvent(RESIZED, &viewport));
+
+  ASSERT_TRUE(screen.DeRegisterEvent(RESIZED));
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  XEVENT event(&screen, RESIZED);
+  EXPECT_FALSE(screen.PostEvent(&event));
+  EXPECT_FALSE(application.UnSubscribeEvent(RESIZED, &screen));
+  // Only the pair's own subscriptions went.
+  EXPECT_TRUE(viewport.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"console"}));
+
+  EXPECT_TRUE(publisher->DeRegisterAllEvents());
+  EXPECT_FALSE(viewport.PostEvent(&event));
+  EXPECT_FALSE(console.SubscribeEvent(RESIZED, &viewport)) << "registrations are gone too";
+}
+
+TEST_F(XPublisherTest, HandlerThatUnsubscribesItselfIsCalledForThisEventOnly)
+{
+  XSUBJECT screen;
+  JournalObserver once("once", &journal);
+  JournalObserver always("always", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  ASSERT_TRUE(once.SubscribeEvent(RESIZED, &screen));
+  ASSERT_TRUE(always.SubscribeEvent(RESIZED, &screen));
+  once.action = [&](XEVENT*) { EXPECT_TRUE(once.UnSubscribeEvent(RESIZED, &screen)); };
+
+  XEVENT event(&screen, RESIZED);
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"once", "always", "always"}));
+}
+
+TEST_F(XPublisherTest, ObserverRemovedAndDeletedByAnEarlierHandlerIsNotCalled)
+{
+  XSUBJECT screen;
+  JournalObserver owner("owner", &journal);
+  auto* child = new JournalObserver("child", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  ASSERT_TRUE(owner.SubscribeEvent(RESIZED, &screen));
+  ASSERT_TRUE(child->SubscribeEvent(RESIZED, &screen));
+  // The owner rebuilds its child on a resize: the old one unsubscribes and dies mid-delivery.
+  owner.action = [&](XEVENT*)
+  {
+    child->UnSubscribeEvent(RESIZED, &screen);
+    delete child;
+    child = nullptr;
+  };
+
+  XEVENT event(&screen, RESIZED);
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"owner"}));
+}
+
+TEST_F(XPublisherTest, SubscriptionMadeDuringDeliveryWaitsForTheNextEvent)
+{
+  XSUBJECT screen;
+  JournalObserver first("first", &journal);
+  JournalObserver late("late", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  ASSERT_TRUE(first.SubscribeEvent(RESIZED, &screen));
+  first.action = [&](XEVENT*) { late.SubscribeEvent(RESIZED, &screen); };
+
+  XEVENT event(&screen, RESIZED);
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"first"}));
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"first", "first", "late"}));
+}
+
+TEST_F(XPublisherTest, HandlerMayPostAgainAndStaysInsideThePublishing)
+{
+  XSUBJECT screen;
+  XSUBJECT sound;
+  JournalObserver resized("resized", &journal);
+  JournalObserver ended("ended", &journal);
+  ASSERT_TRUE(screen.RegisterEvent(RESIZED));
+  ASSERT_TRUE(sound.RegisterEvent(SOUND));
+  ASSERT_TRUE(resized.SubscribeEvent(RESIZED, &screen));
+  ASSERT_TRUE(ended.SubscribeEvent(SOUND, &sound));
+
+  bool publishingafterinner = false;
+  resized.action = [&](XEVENT*)
+  {
+    XEVENT inner(&sound, SOUND);
+    EXPECT_TRUE(sound.PostEvent(&inner));
+    publishingafterinner = publisher->IsPublishing();
+  };
+
+  XEVENT event(&screen, RESIZED);
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal, (std::vector<std::string>{"resized", "ended"}));
+  EXPECT_TRUE(publishingafterinner) << "the outer delivery was still running";
+  EXPECT_FALSE(publisher->IsPublishing());
+}
+
+TEST_F(XPublisherTest, WorksWithoutAFactoryAndSoWithoutALock)
+{
+  XPUBLISHER::DelInstance();
+  XFACTORY* factory = XFACTORY::GetInstance();
+  XFACTORY::SetInstance(nullptr);
+  XPUBLISHER* unlocked = XPUBLISHER::GetInstance();
+  XFACTORY::SetInstance(factory);
+  ASSERT_NE(unlocked, nullptr);
+
+  XSUBJECT screen;
+  JournalObserver application("application", &journal);
+  EXPECT_TRUE(screen.RegisterEvent(RESIZED));
+  EXPECT_TRUE(application.SubscribeEvent(RESIZED, &screen));
+  XEVENT event(&screen, RESIZED);
+  EXPECT_TRUE(screen.PostEvent(&event));
+  EXPECT_EQ(journal.size(), 1u);
+}
+
+// Counts the events it gets; safe to call from several threads at once.
+class CountingObserver : public XOBSERVER
+{
+public:
+  void HandleEvent(XEVENT*) override { count++; }
+  std::atomic<int> count{0};
+};
+
+TEST_F(XPublisherTest, ThreadsRegisterSubscribeAndPostAtTheSameTime)
+{
+  constexpr int threads = 4;
+  constexpr int posts = 500;
+  XSUBJECT subjects[threads];
+  CountingObserver observers[threads];
+  XSUBJECT shared;
+  CountingObserver churn;
+  ASSERT_TRUE(shared.RegisterEvent(SOUND));
+
+  std::atomic<bool> go{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; t++)
+  {
+    workers.emplace_back(
+        [&, t]
+        {
+          while (!go)
+            std::this_thread::yield();
+          EXPECT_TRUE(subjects[t].RegisterEvent(RESIZED));
+          EXPECT_TRUE(observers[t].SubscribeEvent(RESIZED, &subjects[t]));
+          XEVENT event(&subjects[t], RESIZED);
+          for (int p = 0; p < posts; p++)
+          {
+            EXPECT_TRUE(subjects[t].PostEvent(&event));
+            XEVENT sound(&shared, SOUND);
+            shared.PostEvent(&sound);
+          }
+          EXPECT_TRUE(subjects[t].DeRegisterEvent(RESIZED));
+        });
+  }
+  // One more thread keeps subscribing and unsubscribing to what the others post.
+  workers.emplace_back(
+      [&]
+      {
+        while (!go)
+          std::this_thread::yield();
+        for (int p = 0; p < posts; p++)
+        {
+          EXPECT_TRUE(churn.SubscribeEvent(SOUND, &shared));
+          EXPECT_TRUE(churn.UnSubscribeEvent(SOUND, &shared));
+        }
+      });
+  go = true;
+  for (std::thread& worker : workers)
+    worker.join();
+
+  for (int t = 0; t < threads; t++)
+    EXPECT_EQ(observers[t].count, posts) << "subject " << t;
+  EXPECT_LE(churn.count, threads * posts);
+  EXPECT_FALSE(publisher->IsPublishing());
+}
