@@ -1,5 +1,7 @@
 #include "XLinuxMutex.h"
 
+#include "XTrace.h"
+
 #include <new>       // Required for: std::nothrow
 #include <pthread.h> // Required for: pthread_mutex_*(), pthread_mutexattr_*()
 
@@ -30,6 +32,7 @@ XLINUXMUTEX::XLINUXMUTEX()
   XLINUXMUTEXHANDLE* created = new (std::nothrow) XLINUXMUTEXHANDLE;
   if (!created)
   {
+    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::XLINUXMUTEX: out of memory"));
     return;
   }
 
@@ -43,6 +46,7 @@ XLINUXMUTEX::XLINUXMUTEX()
   }
   if (!made)
   {
+    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::XLINUXMUTEX: the mutex could not be created"));
     delete created;
     return;
   }
@@ -67,6 +71,7 @@ bool XLINUXMUTEX::Lock()
   }
   if (pthread_mutex_lock(&handle->mutex) != 0)
   {
+    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::Lock: the wait for the mutex failed"));
     return false;
   }
   handle->owner.store(Self(), std::memory_order_relaxed);
@@ -85,6 +90,7 @@ bool XLINUXMUTEX::UnLock()
   // mutex, or they could overwrite what the next holder wrote.
   if (handle->owner.load(std::memory_order_relaxed) != Self())
   {
+    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::UnLock: the calling thread does not hold the mutex"));
     return false;
   }
 
@@ -102,6 +108,7 @@ bool XLINUXMUTEX::UnLock()
       SetLocked(true);
     }
     handle->depth++;
+    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::UnLock: the mutex could not be released"));
     return false;
   }
   return true;

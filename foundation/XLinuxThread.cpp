@@ -1,5 +1,7 @@
 #include "XLinuxThread.h"
 
+#include "XTrace.h"
+
 #include <cerrno>    // Required for: errno, EINTR
 #include <new>       // Required for: std::nothrow
 #include <pthread.h> // Required for: pthread_create(), pthread_join(), pthread_detach()
@@ -41,9 +43,7 @@ void* Body(void* argument)
       }
       if (status == XTHREADSTATUS_RUNNING)
       {
-        state->inFunction.store(true);
         state->function(state->param);
-        state->inFunction.store(false);
       }
       if (state->wait)
       {
@@ -66,7 +66,12 @@ XLINUXTHREAD::XLINUXTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION fun
 
 XLINUXTHREAD::~XLINUXTHREAD()
 {
-  End();
+  if (!End() && handle && !IsWorker())
+  {
+    // The worker is still inside the function, which may use what its owner frees next.
+    XTRACE::PrintLevel(2, XT("XLINUXTHREAD::~XLINUXTHREAD: waiting for the function of thread %s to return"),
+                       GetName().Get());
+  }
   CloseHandle();
   Clean();
 }
@@ -74,8 +79,13 @@ XLINUXTHREAD::~XLINUXTHREAD()
 bool XLINUXTHREAD::Ini(bool run)
 {
   XTHREADSTATE* state = GetState();
-  if (!state || launched || state->status.load() == XTHREADSTATUS_ENDED)
+  if (!state)
   {
+    return false;
+  }
+  if (launched || state->status.load() == XTHREADSTATUS_ENDED)
+  {
+    XTRACE::PrintLevel(4, XT("XLINUXTHREAD::Ini: thread %s was started or ended before"), GetName().Get());
     return false;
   }
   if (run)
@@ -93,6 +103,7 @@ bool XLINUXTHREAD::Ini(bool run)
   XLINUXTHREADHANDLE* created = new (std::nothrow) XLINUXTHREADHANDLE;
   if (!created)
   {
+    XTRACE::PrintLevel(4, XT("XLINUXTHREAD::Ini: out of memory for thread %s"), GetName().Get());
     return false;
   }
   // Marked before the worker exists, so that a wait that begins at once waits for it; a worker without
@@ -104,6 +115,7 @@ bool XLINUXTHREAD::Ini(bool run)
     state->started.store(false);
     state->Release();
     delete created;
+    XTRACE::PrintLevel(4, XT("XLINUXTHREAD::Ini: thread %s could not be created"), GetName().Get());
     return false;
   }
   handle = created;
@@ -126,6 +138,9 @@ bool XLINUXTHREAD::End()
   }
   if (IsWorker())
   {
+    XTRACE::PrintLevel(
+        3, XT("XLINUXTHREAD::End: thread %s cannot wait for its own end; it ends once its function returns"),
+        GetName().Get());
     return false;
   }
   if (!WaitToEnd(10))

@@ -1,6 +1,6 @@
 // Linux worker thread on pthreads. Destroying it ends the worker first; when the function is still
-// running after the ten-second wait, the destructor waits for it to return, so the worker never
-// outlives what it was given by its owner's thread.
+// running after the ten-second wait, the destructor waits for it to return, so nothing the owner frees
+// next is still in use by the function.
 #pragma once
 
 #include "XThread.h"

@@ -1,5 +1,7 @@
 #include "XRand.h"
 
+#include "XTrace.h"
+
 #include <cstdlib> // Required for: rand()
 
 namespace
@@ -15,6 +17,7 @@ int32_t XRAND::MaxExclusive(int32_t n)
 {
   if (n < 1)
   {
+    XTRACE::PrintLevel(4, XT("XRAND::MaxExclusive: empty range below %d"), n);
     return 0;
   }
   return static_cast<int32_t>(Draw(n));
@@ -24,6 +27,7 @@ int32_t XRAND::Max(int32_t n)
 {
   if (n < 0)
   {
+    XTRACE::PrintLevel(4, XT("XRAND::Max: negative limit %d"), n);
     return 0;
   }
   return static_cast<int32_t>(Draw(static_cast<int64_t>(n) + 1));
@@ -33,6 +37,7 @@ int32_t XRAND::Between(int32_t a, int32_t b)
 {
   if (b < a)
   {
+    XTRACE::PrintLevel(4, XT("XRAND::Between: empty range %d to %d"), a, b);
     return a;
   }
   return static_cast<int32_t>(a + Draw(static_cast<int64_t>(b) - a + 1));

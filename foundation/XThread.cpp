@@ -1,6 +1,7 @@
 #include "XThread.h"
 
 #include "XTimer.h"
+#include "XTrace.h"
 
 #include <new> // Required for: std::nothrow
 
@@ -13,11 +14,13 @@ XTHREAD::XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, voi
   this->param = param;
 
   state = new (std::nothrow) XTHREADSTATE;
-  if (state)
+  if (!state)
   {
-    state->function = function;
-    state->param = param;
+    XTRACE::PrintLevel(4, XT("XTHREAD::XTHREAD: out of memory for thread %s"), this->name.Get());
+    return;
   }
+  state->function = function;
+  state->param = param;
 }
 
 XTHREAD::~XTHREAD()
@@ -48,11 +51,13 @@ bool XTHREAD::WaitToEnd(uint32_t timeout)
   XFACTORY* factory = XFACTORY::GetInstance();
   if (!factory)
   {
+    XTRACE::PrintLevel(4, XT("XTHREAD::WaitToEnd: no platform factory"));
     return false;
   }
   XTIMER* timer = factory->CreateTimer();
   if (!timer)
   {
+    XTRACE::PrintLevel(4, XT("XTHREAD::WaitToEnd: no timer"));
     return false;
   }
 
@@ -62,6 +67,8 @@ bool XTHREAD::WaitToEnd(uint32_t timeout)
     Wait(10);
     if (timer->GetMeasureSeconds() >= timeout)
     {
+      XTRACE::PrintLevel(4, XT("XTHREAD::WaitToEnd: thread %s has not ended within %u seconds"), name.Get(),
+                         timeout);
       ended = false;
       break;
     }

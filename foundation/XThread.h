@@ -26,8 +26,7 @@ struct XTHREADSTATE
   void* param = nullptr;
   uint32_t wait = 10; // milliseconds of rest after each turn of the loop
   std::atomic<int32_t> status{XTHREADSTATUS_NEW};
-  std::atomic<bool> started{false};    // a worker runs, or is about to run, the loop
-  std::atomic<bool> inFunction{false}; // set while the worker calls the function
+  std::atomic<bool> started{false}; // a worker runs, or is about to run, the loop
   std::atomic<int32_t> references{1};
 
   void Acquire() { references.fetch_add(1); }
@@ -59,7 +58,7 @@ public:
   // did not end in time. The base has no thread and fails.
   virtual bool End() { return false; }
   // Waits until the worker has left its loop, at most timeout whole seconds; true when it has ended
-  // (a thread that never began its loop counts as ended). The exit must be requested first.
+  // (a thread that never began its loop counts as ended).
   virtual bool WaitToEnd(uint32_t timeout);
 
   // true: runs a thread that is not running (not an ended one); false: pauses a running thread.
@@ -68,6 +67,7 @@ public:
   bool Exit();
   bool IsRunning() const;
   XTHREADSTATUS GetStatus() const;
+  const XSTRING& GetName() const { return name; }
   XTHREADFUNCTION GetFunction() const { return function; }
   void* GetParam() const { return param; }
 

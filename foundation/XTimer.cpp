@@ -1,5 +1,6 @@
 #include "XTimer.h"
 
+#include "XDateTime.h"
 #include "XString.h"
 
 #include <iterator> // Required for: std::size()
@@ -72,6 +73,15 @@ uint32_t XTIMER::GetMeasureMinutes() const
 uint32_t XTIMER::GetMeasureHours() const
 {
   return static_cast<uint32_t>(GetMeasureMilliSeconds() / 1000 / 60 / 60);
+}
+
+bool XTIMER::GetMeasureToDate(XDATETIME* date) const
+{
+  if (!date)
+  {
+    return false;
+  }
+  return date->SetDateFromSeconds(0, true) && date->AddSeconds(GetMeasureSeconds());
 }
 
 bool XTIMER::GetMeasureToString(XSTRING& out, bool words) const

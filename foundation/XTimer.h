@@ -4,6 +4,7 @@
 
 #include "XBase.h"
 
+class XDATETIME;
 class XSTRING;
 
 class XTIMER
@@ -32,6 +33,9 @@ public:
   uint32_t GetMeasureSeconds() const;
   uint32_t GetMeasureMinutes() const;
   uint32_t GetMeasureHours() const;
+  // The date-time of day number 0 plus the measure's whole seconds (its time of day is the measure's);
+  // false for null.
+  bool GetMeasureToDate(XDATETIME* date) const;
   // The measure split into years, months, days, hours, minutes and seconds, in Spanish words
   // ("una hora, 2 minutos, 5 segundos") or, without words, with the time as a clock ("01:02:05").
   // False, with the text "0 segundos", when no part has a text.

@@ -1,11 +1,14 @@
 // The recursive mutex: re-entry by its holder, refusal of a release by any other thread, exclusion.
 #include "XMutex.h"
 #include "XLinuxFactory.h"
+#include "XTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,11 +16,36 @@ namespace
 {
 using namespace std::chrono_literals;
 
+// Collects the trace lines the code under test writes, from any thread.
+std::mutex traceMutex;
+std::string traced;
+
+void CaptureTrace(const char* text, size_t size)
+{
+  std::lock_guard<std::mutex> hold(traceMutex);
+  traced.append(text, size);
+}
+
+bool Traced(const char* text)
+{
+  std::lock_guard<std::mutex> hold(traceMutex);
+  return traced.find(text) != std::string::npos;
+}
+
 class XMutexTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { mutex = factory.CreateMutex(); }
-  void TearDown() override { EXPECT_TRUE(factory.DeleteMutex(mutex)); }
+  void SetUp() override
+  {
+    traced.clear();
+    XTRACE::SetSink(CaptureTrace);
+    mutex = factory.CreateMutex();
+  }
+  void TearDown() override
+  {
+    EXPECT_TRUE(factory.DeleteMutex(mutex));
+    XTRACE::SetSink(nullptr);
+  }
 
   XLINUXFACTORY factory;
   XMUTEX* mutex = nullptr;
@@ -55,6 +83,7 @@ TEST_F(XMutexTest, OnlyTheHolderMayUnlock)
   std::thread other([&] { released = mutex->UnLock(); });
   other.join();
   EXPECT_FALSE(released);
+  EXPECT_TRUE(Traced("XLINUXMUTEX::UnLock"));
   EXPECT_TRUE(mutex->IsLocked());
 
   // The holder still holds it: another thread cannot take it until the holder lets go.

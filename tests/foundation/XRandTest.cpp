@@ -1,19 +1,47 @@
 // Random integers: ranges, degenerate ranges and arguments outside what callers should pass.
 #include "XRand.h"
 #include "XLinuxFactory.h"
+#include "XTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <mutex>
 #include <set>
+#include <string>
 
 namespace
 {
+// Collects the trace lines the code under test writes, from any thread.
+std::mutex traceMutex;
+std::string traced;
+
+void CaptureTrace(const char* text, size_t size)
+{
+  std::lock_guard<std::mutex> hold(traceMutex);
+  traced.append(text, size);
+}
+
+bool Traced(const char* text)
+{
+  std::lock_guard<std::mutex> hold(traceMutex);
+  return traced.find(text) != std::string::npos;
+}
+
 class XRandTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { rand = factory.CreateRand(); }
-  void TearDown() override { EXPECT_TRUE(factory.DeleteRand(rand)); }
+  void SetUp() override
+  {
+    traced.clear();
+    XTRACE::SetSink(CaptureTrace);
+    rand = factory.CreateRand();
+  }
+  void TearDown() override
+  {
+    EXPECT_TRUE(factory.DeleteRand(rand));
+    XTRACE::SetSink(nullptr);
+  }
 
   XLINUXFACTORY factory;
   XRAND* rand = nullptr;
@@ -43,6 +71,7 @@ TEST_F(XRandTest, ResultsStayInTheirRangesAndCoverThem)
     between.insert(value);
   }
   // With 20,000 draws, missing one of seven values has a chance below 10^-1000.
+  EXPECT_FALSE(Traced("XRAND")) << "ranges within the rules trace nothing";
   EXPECT_EQ(exclusive.size(), 6u);
   EXPECT_EQ(inclusive.size(), 7u);
   EXPECT_EQ(between.size(), 7u);
@@ -78,4 +107,7 @@ TEST_F(XRandTest, EmptyRangesGiveTheirLowEndInsteadOfDividingByZero)
   EXPECT_EQ(rand->Max(-1), 0);
   EXPECT_EQ(rand->Between(3, 2), 3);
   EXPECT_EQ(rand->Between(INT_MAX, INT_MIN), INT_MAX);
+  EXPECT_TRUE(Traced("XRAND::MaxExclusive"));
+  EXPECT_TRUE(Traced("XRAND::Max:"));
+  EXPECT_TRUE(Traced("XRAND::Between"));
 }

@@ -2,16 +2,35 @@
 // still running. Waits are generous; no test asserts how long something took.
 #include "XThread.h"
 #include "XLinuxFactory.h"
+#include "XTrace.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace
 {
 using namespace std::chrono_literals;
+
+// Collects the trace lines the code under test writes, from any thread.
+std::mutex traceMutex;
+std::string traced;
+
+void CaptureTrace(const char* text, size_t size)
+{
+  std::lock_guard<std::mutex> hold(traceMutex);
+  traced.append(text, size);
+}
+
+bool Traced(const char* text)
+{
+  std::lock_guard<std::mutex> hold(traceMutex);
+  return traced.find(text) != std::string::npos;
+}
 
 // What a test function records and what it waits for.
 struct PROBE
@@ -102,8 +121,14 @@ protected:
     previous = XFACTORY::GetInstance();
     XFACTORY::SetInstance(&factory);
     probe.factory = &factory;
+    traced.clear();
+    XTRACE::SetSink(CaptureTrace);
   }
-  void TearDown() override { XFACTORY::SetInstance(previous); }
+  void TearDown() override
+  {
+    XFACTORY::SetInstance(previous);
+    XTRACE::SetSink(nullptr);
+  }
 
   XTHREAD* Make(XTHREADFUNCTION function)
   {
@@ -208,6 +233,7 @@ TEST_F(XThreadTest, ThreadIsStartedOnlyOnce)
   XTHREAD* thread = Make(Count);
   ASSERT_TRUE(thread->Ini(false));
   EXPECT_FALSE(thread->Ini(true)) << "a second worker would be lost to the object";
+  EXPECT_TRUE(Traced("XLINUXTHREAD::Ini: thread TESTTHREAD was started or ended before"));
   EXPECT_FALSE(thread->Ini(false));
   EXPECT_TRUE(thread->End());
   EXPECT_TRUE(factory.DeleteThread(24, thread));
@@ -261,6 +287,7 @@ TEST_F(XThreadTest, WaitToEndFailsWhenTheTimeRunsOut)
   ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
   EXPECT_TRUE(thread->Exit());
   EXPECT_FALSE(thread->WaitToEnd(1));
+  EXPECT_TRUE(Traced("XTHREAD::WaitToEnd: thread TESTTHREAD has not ended within 1 seconds"));
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_EXIT);
 
   probe.open = true;
@@ -278,29 +305,49 @@ TEST_F(XThreadTest, WaitToEndWithoutFactoryFails)
   EXPECT_TRUE(thread->Exit());
   XFACTORY::SetInstance(nullptr);
   EXPECT_FALSE(thread->WaitToEnd(10));
+  EXPECT_TRUE(Traced("XTHREAD::WaitToEnd: no platform factory"));
   XFACTORY::SetInstance(&factory);
   probe.open = true;
   EXPECT_TRUE(factory.DeleteThread(24, thread));
 }
 
-// The ten-second wait of End runs out here, so this test takes that long.
-TEST_F(XThreadTest, EndReportsFailureAndDestroyingWaitsForTheFunction)
+// The ten-second wait of End runs out in the next two tests, so each takes that long.
+TEST_F(XThreadTest, EndReportsFailureWhenTheFunctionDoesNotReturnInTime)
 {
   XTHREAD* thread = Make(Block);
   ASSERT_TRUE(thread->Ini(true));
   ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
 
-  EXPECT_FALSE(thread->End()) << "the function did not return within ten seconds";
+  EXPECT_FALSE(thread->End());
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_EXIT);
   EXPECT_TRUE(probe.inside);
 
+  probe.open = true;
+  EXPECT_TRUE(factory.DeleteThread(24, thread));
+  EXPECT_EQ(probe.calls, 1);
+}
+
+TEST_F(XThreadTest, DestroyingWaitsForAFunctionThatOutlastsTheEnd)
+{
+  XTHREAD* thread = Make(Block);
+  ASSERT_TRUE(thread->Ini(true));
+  ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
+
+  // Lets the function return once the destructor has given up its ten-second wait (or, should it
+  // never say so, after a minute).
+  const char* line = "XLINUXTHREAD::~XLINUXTHREAD: waiting for the function of thread TESTTHREAD to return";
   std::thread opener(
       [&]
       {
-        std::this_thread::sleep_for(50ms);
+        auto limit = std::chrono::steady_clock::now() + 60s;
+        while (!Traced(line) && std::chrono::steady_clock::now() < limit)
+        {
+          std::this_thread::sleep_for(1ms);
+        }
         probe.open = true;
       });
   EXPECT_TRUE(factory.DeleteThread(24, thread));
+  EXPECT_TRUE(Traced(line));
   EXPECT_FALSE(probe.inside) << "the object was destroyed while its function was running";
   EXPECT_EQ(probe.calls, 1);
   opener.join();
@@ -312,6 +359,7 @@ TEST_F(XThreadTest, EndFromItsOwnFunctionFailsAtOnceAndTheThreadEndsAfterTheCall
   ASSERT_TRUE(thread->Ini(true));
   ASSERT_TRUE(WaitFor([&] { return probe.result != -1; }));
   EXPECT_EQ(probe.result, 0) << "a thread cannot wait for its own end";
+  EXPECT_TRUE(Traced("XLINUXTHREAD::End: thread TESTTHREAD cannot wait for its own end"));
   EXPECT_TRUE(thread->WaitToEnd(10));
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
   EXPECT_EQ(probe.calls, 1);

@@ -1,5 +1,6 @@
 // Timers (measures, offsets, truncation, text forms) and the sleep service.
 #include "XTimer.h"
+#include "XDateTime.h"
 #include "XLinuxFactory.h"
 #include "XLinuxSleep.h"
 #include "XString.h"
@@ -127,6 +128,23 @@ TEST(XTimerTest, MeasureAsTextWithAndWithoutWords)
     EXPECT_TRUE(timer.GetMeasureToString(out, false)) << test.seconds;
     EXPECT_EQ(std::u16string(out.Get()), std::u16string(test.clock)) << test.seconds;
   }
+}
+
+TEST(XTimerTest, MeasureToDateCountsFromDayNumberZero)
+{
+  XTIMER timer;
+  EXPECT_FALSE(timer.GetMeasureToDate(nullptr));
+
+  // Day number 0 is 1 January 4713 BC in the Julian calendar, the year -4712.
+  timer.AddSeconds(90061);
+  XDATETIME date;
+  ASSERT_TRUE(timer.GetMeasureToDate(&date));
+  EXPECT_EQ(date.GetYear(), -4712);
+  EXPECT_EQ(date.GetMonth(), 1);
+  EXPECT_EQ(date.GetDay(), 2);
+  EXPECT_EQ(date.GetHours(), 1);
+  EXPECT_EQ(date.GetMinutes(), 1);
+  EXPECT_EQ(date.GetSeconds(), 1);
 }
 
 TEST(XLinuxTimerTest, MeasuresFromItsCreationOnTheMonotonicClock)
