@@ -5,6 +5,7 @@
 #include "XMutex.h"
 #include "XRand.h"
 #include "XString.h"
+#include "XTrace.h"
 
 #include <algorithm> // Required for: std::reverse
 #include <atomic>    // Required for: the process-wide swap flag
@@ -1095,6 +1096,11 @@ bool XBUFFER::ReadRecord(const XCHAR* mask, va_list& arguments, bool remove)
     }
     default:
       break;
+    }
+    if (!complete)
+    {
+      XTRACE::PrintLevel(4, XT("XBUFFER::%s : field %c at byte %u does not fit the data"),
+                         remove ? XT("ExtractWithMask") : XT("GetWithMask"), mask[index], offset);
     }
   }
   if (remove)

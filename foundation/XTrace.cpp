@@ -1,6 +1,7 @@
 #include "XTrace.h"
 
 #include "XBuffer.h"
+#include "XDateTime.h"
 
 #include <algorithm> // Required for: std::min
 #include <atomic>    // Required for: the replaceable sink
@@ -36,6 +37,8 @@ std::atomic<XTRACESINK> traceSink{WriteToStandardError};
 
 constexpr int XTRACE_HEADERWIDTH = 64;
 constexpr uint32_t XTRACE_MAXDUMP = 10240;
+// Bytes of a packet besides the line's characters.
+constexpr uint32_t XTRACE_PACKETFIXED = 53;
 
 } // namespace
 
@@ -308,6 +311,48 @@ bool XTRACE::ReConnectAllTargets()
     }
     OpenNetwork(target);
   }
+  return true;
+}
+
+bool XTRACE::CreatePacket(uint32_t value1, uint32_t value2, uint8_t value3, uint32_t value4,
+                          XDATETIME* dateTime, const XCHAR* text, XBUFFER& packet)
+{
+  if (!dateTime || !text)
+  {
+    return false;
+  }
+  XSTRING line(text);
+  const uint32_t length = static_cast<uint32_t>(line.GetSize());
+  const uint64_t packetSize = 2 * static_cast<uint64_t>(length) + XTRACE_PACKETFIXED;
+  if (packetSize > UINT32_MAX)
+  {
+    return false;
+  }
+  packet.Empty();
+  if (!packet.Resize(static_cast<uint32_t>(packetSize)))
+  {
+    return false;
+  }
+  packet.SetDWORD(XTRACE_PACKETMAGIC);
+  packet.SetDWORD(static_cast<uint32_t>(packetSize));
+  packet.SetDWORD(value1);
+  packet.SetDWORD(value2);
+  packet.SetByte(value3);
+  packet.SetDWORD(value4);
+  packet.SetDWORD(static_cast<uint32_t>(dateTime->GetYear()));
+  packet.SetDWORD(static_cast<uint32_t>(dateTime->GetMonth()));
+  packet.SetDWORD(static_cast<uint32_t>(dateTime->GetDay()));
+  packet.SetDWORD(static_cast<uint32_t>(dateTime->GetHours()));
+  packet.SetDWORD(static_cast<uint32_t>(dateTime->GetMinutes()));
+  packet.SetDWORD(static_cast<uint32_t>(dateTime->GetSeconds()));
+  packet.SetDWORD(static_cast<uint32_t>(dateTime->GetMilliSeconds()));
+  const XCHAR* characters = line.Get();
+  for (uint32_t index = 0; index <= length; index++)
+  {
+    packet.SetWORD(characters[index]);
+  }
+  const uint32_t crcAt = static_cast<uint32_t>(packetSize) - 2;
+  packet.SetWORD(CRC16(packet.Get(), crcAt), static_cast<int32_t>(crcAt));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "XString.h"
 
 class XBUFFER;
+class XDATETIME;
 
 // Receives the UTF-8 bytes of one trace line, then its line feed as a second call.
 using XTRACESINK = void (*)(const char* text, size_t size);
@@ -15,6 +16,7 @@ constexpr int XTRACE_MAXTARGETS = 5;
 constexpr int XTRACE_MAXADDRESS = 256;
 // Target type of a network target; 0 marks a free slot.
 constexpr int32_t XTRACETARGETTYPE_NETWORK = 3;
+constexpr uint32_t XTRACE_PACKETMAGIC = 0xAADEB055;
 
 // One target record: a type, a narrow address (host:port for a network target) and the
 // connection handle (0 while not connected).
@@ -78,6 +80,12 @@ public:
   bool AddTarget(int32_t type, const char* address);
   bool ResolveAllTargets(bool& changed);
   bool ReConnectAllTargets();
+
+  // Packs a line for a network target: magic, size, the caller's values, the date and time,
+  // the text as 16-bit characters with its terminator, then the CRC-16 of all that, every
+  // integer in buffer byte order. False for a null date-time or text (the buffer untouched).
+  bool CreatePacket(uint32_t value1, uint32_t value2, uint8_t value3, uint32_t value4, XDATETIME* dateTime,
+                    const XCHAR* text, XBUFFER& packet);
 
   // Where targets attach; every one does nothing here.
   virtual bool SetTarget(int index, int32_t type, const char* address);

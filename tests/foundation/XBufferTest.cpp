@@ -2,6 +2,7 @@
 #include "XFactory.h"
 #include "XLinuxFactory.h"
 #include "XString.h"
+#include "XTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,17 @@ Bytes FromHex(const std::string& hex)
     bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(index, 2), nullptr, 16)));
   }
   return bytes;
+}
+
+std::vector<std::string> traced;
+
+// Keeps the trace lines, without their line feeds.
+void TraceSink(const char* text, size_t size)
+{
+  if (std::string(text, size) != "\n")
+  {
+    traced.emplace_back(text, size);
+  }
 }
 
 // Every case runs with the swap flag of little-endian hardware and a Linux platform factory.
@@ -578,6 +590,7 @@ TEST_F(XBufferTest, InsertAndSetWithMask)
 
 TEST_F(XBufferTest, RecordReadsNeverRunPastTheEnd)
 {
+  XTRACE::SetSink(TraceSink);
   uint32_t d = 0;
   uint64_t q = 0;
   uint16_t w = 0;
@@ -608,12 +621,16 @@ TEST_F(XBufferTest, RecordReadsNeverRunPastTheEnd)
     {
       buffer.Add(content.data(), static_cast<uint32_t>(content.size()));
     }
+    traced.clear();
     EXPECT_FALSE(test.read(buffer)) << test.content;
+    ASSERT_EQ(traced.size(), 1u) << test.content;
+    EXPECT_EQ(traced[0].rfind("XBUFFER::ExtractWithMask : field ", 0), 0u) << traced[0];
     EXPECT_EQ(Content(buffer), FromHex(test.left)) << test.content;
     EXPECT_TRUE(text.IsEmpty()) << test.content;
   }
   EXPECT_EQ(d, 1u);
   EXPECT_EQ(w, 1);
+  XTRACE::SetSink(nullptr);
 }
 
 TEST_F(XBufferTest, ExtractWithMaskRemovesTheFieldsItRead)

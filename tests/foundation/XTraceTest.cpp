@@ -1,6 +1,7 @@
 #include "XTrace.h"
 
 #include "XBuffer.h"
+#include "XDateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -343,4 +344,67 @@ TEST(XTracePacket, Crc16MatchesCcittFalse)
     all[index] = static_cast<uint8_t>(index);
   }
   EXPECT_EQ(XTRACE::CRC16(all, 256), 0x3FBD);
+}
+
+namespace
+{
+
+std::vector<uint8_t> FromHex(const std::string& hex)
+{
+  std::vector<uint8_t> bytes;
+  for (size_t index = 0; index + 1 < hex.size(); index += 2)
+  {
+    bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(index, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> Content(XBUFFER& buffer)
+{
+  return std::vector<uint8_t>(buffer.Get(), buffer.Get() + buffer.GetSize());
+}
+
+} // namespace
+
+// Expected packets from Python:
+//   body = struct.pack('>IIIIBI7I', 0xAADEB055, 2 * L + 53, v1, v2, byte, v3, *date_time)
+//          + (text + '\0').encode('utf-16-be')
+//   packet = body + struct.pack('>H', binascii.crc_hqx(body, 0xFFFF))
+TEST(XTracePacket, PacketLayoutIsBigEndianWithTheCrcLast)
+{
+  XBUFFER::SetHardwareUseLittleEndian(true);
+  XTRACE trace;
+  XDATETIME zero;
+  XBUFFER packet;
+  ASSERT_TRUE(trace.CreatePacket(0, 0, 0, 0, &zero, XT(""), packet));
+  EXPECT_EQ(packet.GetSize(), 53u);
+  EXPECT_EQ(Content(packet),
+            FromHex("AADEB05500000035000000000000000000000000000000000000000000000000000000000000"
+                    "000000000000000000000000009B78"));
+
+  XDATETIME stamp;
+  stamp.SetYear(2024);
+  stamp.SetMonth(5);
+  stamp.SetDay(17);
+  stamp.SetHours(13);
+  stamp.SetMinutes(45);
+  stamp.SetSeconds(30);
+  stamp.SetMilliSeconds(250);
+  ASSERT_TRUE(trace.CreatePacket(0x01020304, 0xA0B0C0D0, 0x7F, 0xDEADBEEF, &stamp, XT("AB\u00e9"), packet));
+  EXPECT_EQ(Content(packet),
+            FromHex("AADEB0550000003B01020304A0B0C0D07FDEADBEEF000007E800000005000000110000000D000000"
+                    "2D0000001E000000FA0041004200E90000B528"));
+  // The CRC covers every byte before it.
+  EXPECT_EQ(XTRACE::CRC16(packet.Get(), 57), 0xB528);
+}
+
+TEST(XTracePacket, NullDateTimeOrTextLeavesTheBufferAlone)
+{
+  XTRACE trace;
+  XDATETIME stamp;
+  XBUFFER packet;
+  packet.AddDWORD(0x11223344);
+  EXPECT_FALSE(trace.CreatePacket(1, 2, 3, 4, nullptr, XT("line"), packet));
+  EXPECT_FALSE(trace.CreatePacket(1, 2, 3, 4, &stamp, nullptr, packet));
+  EXPECT_EQ(Content(packet), FromHex("11223344"));
 }
