@@ -1,7 +1,7 @@
 # The two set-up commands of the README. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test build-release build-test build-tsan clean
+.PHONY: deps run test build-release build-test build-tsan build-fuzz clean
 
 deps:
 	scripts/install-deps
@@ -19,15 +19,22 @@ build-tsan: deps
 	cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_TSAN=ON -DOSTREL_WERROR=ON
 	cmake --build build/tsan -j $(JOBS)
 
+# The fuzz programs of fuzz/ with the libraries they need, built by clang with libFuzzer.
+build-fuzz: deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DOSTREL_FUZZ=ON -DOSTREL_WERROR=ON
+	cmake --build build/fuzz -j $(JOBS)
+
 run: build-release
 	scripts/run-game build/release
 
 # AddressSanitizer and UndefinedBehaviorSanitizer over every test, then ThreadSanitizer over the
-# tests of shared objects.
+# tests of shared objects, then a few seconds of each fuzz program over its seed corpus.
 test: build-test
 	scripts/run-tests build/test
 	$(MAKE) build-tsan
 	scripts/run-tests build/tsan
+	$(MAKE) build-fuzz
+	scripts/run-fuzz build/fuzz
 
 clean:
 	rm -rf build

@@ -1418,7 +1418,7 @@ bool XBUFFER::PackNBits(uint16_t value, int64_t writeAt, bool append)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Packed decimal
+// Packed decimal and base64
 
 uint64_t XBUFFER::ReadBCD(uint32_t index, uint32_t byteCount)
 {
@@ -1449,4 +1449,51 @@ uint32_t XBUFFER::GetBCD(uint32_t index, uint32_t byteCount)
 uint64_t XBUFFER::GetBCDQWORD(uint32_t index, uint32_t byteCount)
 {
   return ReadBCD(index, byteCount);
+}
+
+bool XBUFFER::EncodeBase64(XSTRING& text)
+{
+  XSTRING bytes;
+  {
+    XBUFFERGUARD guard(mutex);
+    if (!size)
+    {
+      text.Empty();
+      return false;
+    }
+    bytes.Set(data, static_cast<int>(size));
+  }
+  bytes.ConvertToBase64(text);
+  return !text.IsEmpty();
+}
+
+// Decodes here rather than through a string, whose characters cannot carry zero bytes: every
+// group of four characters gives three bytes, fewer at the '=' fill of the end.
+bool XBUFFER::DecodeBase64(const XSTRING& text)
+{
+  const XCHAR* characters = text.Get();
+  uint32_t count = text.GetSize();
+  while (count && characters[count - 1] == u'=')
+  {
+    count--;
+  }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(count) / 4 * 3 + 2);
+  for (uint32_t start = 0; start < count; start += 4)
+  {
+    const uint32_t inGroup = std::min<uint32_t>(4, count - start);
+    uint32_t group = 0;
+    for (uint32_t index = 0; index < 4; index++)
+    {
+      const uint32_t value = index < inGroup ? XSTRING::GetBase64Value(characters[start + index]) : 0;
+      group = (group << 6) | (value & 0x3F);
+    }
+    for (uint32_t index = 0; index + 1 < inGroup; index++)
+    {
+      bytes.push_back(static_cast<uint8_t>(group >> (16 - 8 * index)));
+    }
+  }
+  XBUFFERGUARD guard(mutex);
+  DeleteUnlocked();
+  return !bytes.empty() && AddUnlocked(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

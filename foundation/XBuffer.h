@@ -172,6 +172,11 @@ public:
   uint32_t GetBCD(uint32_t index, uint32_t byteCount);
   uint64_t GetBCDQWORD(uint32_t index, uint32_t byteCount);
 
+  // The bytes as base64 text, and the buffer refilled from a base64 text; false when the
+  // result is empty.
+  bool EncodeBase64(XSTRING& text);
+  bool DecodeBase64(const XSTRING& text);
+
 private:
   void Clean();
   // Resolves -1 to the cursor.

@@ -91,6 +91,8 @@ bool XPATH::Split(XSTRING* drive, XSTRING* path, XSTRING* name, XSTRING* extensi
   {
     SetRange(text, parts.nameStart, parts.nameEnd, *name);
   }
+  // A ':' behind the extension dot ends the drive after the name's start; the folder part is
+  // then empty.
   if (path && parts.nameStart)
   {
     SetRange(text, parts.driveEnd, parts.nameStart, *path);

@@ -1,8 +1,10 @@
 // Microsecond timer: measures the time since its last reset, plus an offset that can be added or set,
-// in whole units. The tick comes from the platform class; a bare timer has tick 0.
+// in whole units or as a text. The tick comes from the platform class; a bare timer has tick 0.
 #pragma once
 
 #include "XBase.h"
+
+class XSTRING;
 
 class XTIMER
 {
@@ -30,6 +32,10 @@ public:
   uint32_t GetMeasureSeconds() const;
   uint32_t GetMeasureMinutes() const;
   uint32_t GetMeasureHours() const;
+  // The measure split into years, months, days, hours, minutes and seconds, in Spanish words
+  // ("una hora, 2 minutos, 5 segundos") or, without words, with the time as a clock ("01:02:05").
+  // False, with the text "0 segundos", when no part has a text.
+  bool GetMeasureToString(XSTRING& out, bool words) const;
 
 private:
   void Clean();

@@ -633,7 +633,7 @@ TEST_F(XBufferTest, ExtractWithMaskRemovesTheFieldsItRead)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Packed decimal
+// Packed decimal and base64
 
 TEST_F(XBufferTest, PackedDecimalDigits)
 {
@@ -645,4 +645,41 @@ TEST_F(XBufferTest, PackedDecimalDigits)
   EXPECT_EQ(buffer.GetBCDQWORD(3, 5), 9876543210ull);
   EXPECT_EQ(buffer.GetBCD(7, 2), 0u) << "past the end";
   EXPECT_EQ(buffer.GetBCD(0, 0), 0u);
+}
+
+TEST_F(XBufferTest, Base64FollowsRfc4648AndKeepsZeroBytes)
+{
+  // RFC 4648 section 10 test vectors.
+  const std::pair<const char*, const XCHAR*> vectors[] = {
+      {"f", XT("Zg==")},        {"fo", XT("Zm8=")},        {"foo", XT("Zm9v")},
+      {"foob", XT("Zm9vYg==")}, {"fooba", XT("Zm9vYmE=")}, {"foobar", XT("Zm9vYmFy")},
+  };
+  for (const auto& [plain, encoded] : vectors)
+  {
+    XBUFFER buffer;
+    buffer.Add(reinterpret_cast<const uint8_t*>(plain), static_cast<uint32_t>(strlen(plain)));
+    XSTRING text;
+    ASSERT_TRUE(buffer.EncodeBase64(text));
+    EXPECT_EQ(text.Compare(encoded), 0) << plain;
+
+    XBUFFER decoded;
+    ASSERT_TRUE(decoded.DecodeBase64(XSTRING(encoded)));
+    EXPECT_EQ(Content(decoded), Bytes(plain, plain + strlen(plain)));
+  }
+
+  // Python: base64.b64encode(bytes([0, 255, 0, 0, 16])) == b'AP8AABA='
+  XBUFFER binary;
+  const Bytes raw = FromHex("00FF000010");
+  binary.Add(raw.data(), 5);
+  XSTRING text;
+  ASSERT_TRUE(binary.EncodeBase64(text));
+  EXPECT_EQ(text.Compare(XT("AP8AABA=")), 0);
+  XBUFFER back;
+  ASSERT_TRUE(back.DecodeBase64(text));
+  EXPECT_EQ(Content(back), raw);
+
+  XBUFFER empty;
+  XSTRING nothing;
+  EXPECT_FALSE(empty.EncodeBase64(nothing));
+  EXPECT_FALSE(empty.DecodeBase64(nothing));
 }

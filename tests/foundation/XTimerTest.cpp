@@ -1,11 +1,13 @@
-// Timers (measures, offsets, truncation and wrap) and the sleep service.
+// Timers (measures, offsets, truncation, text forms) and the sleep service.
 #include "XTimer.h"
 #include "XLinuxFactory.h"
 #include "XLinuxSleep.h"
+#include "XString.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace
@@ -36,6 +38,29 @@ const MEASURECASE measureCases[] = {
     {90061000000u, 90061000u, 90061u, 1501u, 25u},
     {4294968796000u, 4294968796u, 4294968u, 71582u, 1193u}, // past 2^32 ms, about 49.7 days
     {31556926999999u, 31556926999u, 31556926u, 525948u, 8765u},
+};
+
+struct TEXTCASE
+{
+  uint32_t seconds;
+  const XCHAR* words;
+  bool result;
+  const XCHAR* clock;
+};
+
+// Expected texts computed with Python from the fixed part lengths (year 31,556,926 s, month 2,629,743 s).
+const TEXTCASE textCases[] = {
+    {0u, XT("0 segundos"), false, XT("00:00:00")},
+    {1u, XT("un segundo"), true, XT("00:00:01")},
+    {60u, XT("un minuto"), true, XT("00:01:00")},
+    {3725u, XT("una hora, 2 minutos, 5 segundos"), true, XT("01:02:05")},
+    {86399u, XT("23 horas, 59 minutos, 59 segundos"), true, XT("23:59:59")},
+    {90061u, XT("un dia, una hora, un minuto, un segundo"), true, XT("un dia, 01:01:01")},
+    {2629743u, XT("un mes"), true, XT("un mes, 00:00:00")},
+    {31556926u, XT("un año"), true, XT("un año, 00:00:00")},
+    {68553460u, XT("2 años, 2 meses, 2 dias, 2 horas, 2 minutos, 2 segundos"), true,
+     XT("2 años, 2 meses, 2 dias, 02:02:02")},
+    {4291741936u, XT("136 años"), true, XT("136 años, 00:00:00")},
 };
 
 std::chrono::steady_clock::duration Elapsed(std::chrono::steady_clock::time_point start)
@@ -88,6 +113,20 @@ TEST(XTimerTest, BareTimerMeasuresItsOffsetOnly)
   EXPECT_EQ(timer.GetMeasureMicroSeconds(), 42000u);
   timer.SetMilliSeconds(7);
   EXPECT_EQ(timer.GetMeasureMilliSeconds(), 7u);
+}
+
+TEST(XTimerTest, MeasureAsTextWithAndWithoutWords)
+{
+  for (const TEXTCASE& test : textCases)
+  {
+    XTIMER timer;
+    timer.AddSeconds(test.seconds);
+    XSTRING out(XT("previous text"));
+    EXPECT_EQ(timer.GetMeasureToString(out, true), test.result) << test.seconds;
+    EXPECT_EQ(std::u16string(out.Get()), std::u16string(test.words)) << test.seconds;
+    EXPECT_TRUE(timer.GetMeasureToString(out, false)) << test.seconds;
+    EXPECT_EQ(std::u16string(out.Get()), std::u16string(test.clock)) << test.seconds;
+  }
 }
 
 TEST(XLinuxTimerTest, MeasuresFromItsCreationOnTheMonotonicClock)
