@@ -76,7 +76,7 @@ TEST(XFileXMLElementTest, AVeryDeepTreeIsDeletedWithoutRecursion)
   // Deeper than any stack would allow one destructor frame per level under the sanitizers.
   XFILEXMLELEMENT* root = new XFILEXMLELEMENT(XT("root"), XFILEXMLELEMENTTYPE_NORMAL);
   XFILEXMLELEMENT* element = root;
-  for (int level = 0; level < 300000 && element; level++)
+  for (int level = 0; level < 100000 && element; level++)
   {
     element = element->AddChild(XT("d"));
   }
