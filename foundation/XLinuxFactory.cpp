@@ -1,5 +1,6 @@
 #include "XLinuxFactory.h"
 
+#include "XLinuxConsole.h"
 #include "XLinuxMutex.h"
 #include "XLinuxRand.h"
 #include "XLinuxThread.h"
@@ -34,6 +35,21 @@ bool XLINUXFACTORY::DeleteRand(XRAND* rand)
     return false;
   }
   delete rand;
+  return true;
+}
+
+XCONSOLE* XLINUXFACTORY::CreateConsole()
+{
+  return new (std::nothrow) XLINUXCONSOLE;
+}
+
+bool XLINUXFACTORY::DeleteConsole(XCONSOLE* console)
+{
+  if (!console)
+  {
+    return false;
+  }
+  delete console;
   return true;
 }
 

@@ -15,6 +15,9 @@ public:
   XRAND* CreateRand() override;
   bool DeleteRand(XRAND* rand) override;
 
+  XCONSOLE* CreateConsole() override;
+  bool DeleteConsole(XCONSOLE* console) override;
+
   XMUTEX* CreateMutex() override;
   bool DeleteMutex(XMUTEX* mutex) override;
 
