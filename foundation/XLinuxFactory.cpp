@@ -1,5 +1,6 @@
 #include "XLinuxFactory.h"
 
+#include "XLinuxConsole.h"
 #include "XLinuxDateTime.h"
 #include "XLinuxDir.h"
 #include "XLinuxFile.h"
@@ -82,6 +83,21 @@ bool XLINUXFACTORY::DeleteDir(XDIR* dir)
     return false;
   }
   delete dir;
+  return true;
+}
+
+XCONSOLE* XLINUXFACTORY::CreateConsole()
+{
+  return new (std::nothrow) XLINUXCONSOLE;
+}
+
+bool XLINUXFACTORY::DeleteConsole(XCONSOLE* console)
+{
+  if (!console)
+  {
+    return false;
+  }
+  delete console;
   return true;
 }
 

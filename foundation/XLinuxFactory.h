@@ -24,6 +24,9 @@ public:
   XDIR* CreateDir() override;
   bool DeleteDir(XDIR* dir) override;
 
+  XCONSOLE* CreateConsole() override;
+  bool DeleteConsole(XCONSOLE* console) override;
+
   XMUTEX* CreateMutex() override;
   bool DeleteMutex(XMUTEX* mutex) override;
 
