@@ -1,0 +1,74 @@
+// The screen on Linux: one top-level X11 window, full screen (borderless, at the desktop size) or
+// centred at the configured client size, drawn into through GLX. Its window procedure turns a close
+// request into the program's quit.
+#pragma once
+
+#include "GRPScreen.h"
+
+// Xlib's and GLX's own types, declared here so that no X11 header (and its macros) reaches the users.
+struct _XDisplay;
+struct __GLXFBConfigRec;
+struct __GLXcontextRec;
+union _XEvent;
+
+class GRPLINUXSCREEN : public GRPSCREEN
+{
+public:
+  // Opens the display; the screen takes the desktop's size and pixel mode 9 (32 bits per pixel).
+  GRPLINUXSCREEN();
+  // Deletes the window, destroys the GL context that draws into it and closes the display.
+  ~GRPLINUXSCREEN() override;
+
+  // The temporary window of context creation: the basic pixel format, no window procedure.
+  bool Create(int32_t option) override;
+  // Swaps the buffers; false without a window.
+  bool Update() override;
+  bool Delete() override;
+  bool Resize(uint32_t width, uint32_t height) override;
+  void ShowCursor(bool show) override;
+
+  // Opens the window with the visual of the current pixel format (see the class comment).
+  bool CreateWindowScreen();
+  // Picks the basic pixel format (RGBA, double buffer, the pixel mode's colour bits, depth 16) as the
+  // current one.
+  bool SetBasicPixelFormat();
+  // The window of the program: the current pixel format, shown, focused, with the window procedure
+  // and the screen saver suspended while it exists.
+  bool CreateFinalWindow();
+  // Pixel formats are GLX frame-buffer configurations, named by their GLX_FBCONFIG_ID.
+  void SetPixelFormatIndex(int32_t index) { pixelformatindex = index; }
+  int32_t GetPixelFormatIndex() const { return pixelformatindex; }
+  // The configuration with that id on this display; null when there is none.
+  __GLXFBConfigRec* FindPixelFormat(int32_t index) const;
+
+  // The X connection (Xlib's Display), null when it could not be opened.
+  _XDisplay* GetDisplay() const { return display; }
+  // The X window id, 0 while there is none.
+  unsigned long GetWindow() const { return window; }
+  // True when the keyboard focus is on the window, that is the window is the foreground window.
+  bool IsForeground() const;
+
+  // The GL context that draws into the final window; the screen destroys it before the display closes.
+  void SetGLContext(__GLXcontextRec* context) { glcontext = context; }
+  __GLXcontextRec* GetGLContext() const { return glcontext; }
+
+  // The final window's procedure: WM_DELETE_WINDOW or the window's destruction posts a quit with exit
+  // type 3.
+  static void WindowProc(void* owner, _XEvent* event);
+
+private:
+  void Clean();
+  // Waits (bounded) until the window is mapped, so that it can take the focus.
+  bool WaitForMap();
+
+  _XDisplay* display;
+  unsigned long window;
+  unsigned long colormap;
+  unsigned long cursor;
+  unsigned long blankcursor;
+  unsigned long atomprotocols;
+  unsigned long atomdeletewindow;
+  int32_t pixelformatindex;
+  bool finalwindow;
+  __GLXcontextRec* glcontext;
+};

@@ -1,0 +1,56 @@
+// The engine's output surface: size, position and pixel mode of what is drawn, and the subject that
+// tells listeners the size changed (event 0x2004). Made and deleted through the graphics factory.
+#pragma once
+
+#include "GRPProperties.h"
+#include "XSubject.h"
+
+// Event types the screen registers with the publisher; only GRPSCREENEVENT_RESIZED is posted.
+constexpr uint32_t GRPSCREENEVENT_FIRST = 0x2003;
+constexpr uint32_t GRPSCREENEVENT_RESIZED = 0x2004;
+constexpr uint32_t GRPSCREENEVENT_LAST = 0x2005;
+
+class GRPSCREEN : public GRPPROPERTIES, public XSUBJECT
+{
+public:
+  GRPSCREEN();
+  ~GRPSCREEN() override;
+  GRPSCREEN(const GRPSCREEN&) = delete;
+  GRPSCREEN& operator=(const GRPSCREEN&) = delete;
+
+  // Opens the window; the option is the platform's.
+  virtual bool Create(int32_t option) = 0;
+  // Shows what was drawn (buffer swap); false when there is nothing to show it on.
+  virtual bool Update() = 0;
+  // Closes the window.
+  virtual bool Delete() = 0;
+  // Gives the window a client area of this size, then SetSize.
+  virtual bool Resize(uint32_t width, uint32_t height);
+  virtual void ShowCursor(bool show);
+
+  // True while a window and its drawing surface exist.
+  bool IsCreated() const { return created; }
+  bool IsFullScreen() const { return fullscreen; }
+  void SetFullScreen(bool value) { fullscreen = value; }
+  // The native window, read by the input devices for their foreground tests.
+  void* GetHandle() const { return handle; }
+  void SetPosition(int32_t x, int32_t y);
+  float GetDPI() const { return dpi; }
+  void SetDPI(float value) { dpi = value; }
+  // Stores the four values; true.
+  bool SetProperties(uint32_t width, uint32_t height, int32_t imageField, int32_t mode);
+  // Stores the size and posts GRPSCREENEVENT_RESIZED with it; true.
+  bool SetSize(uint32_t width, uint32_t height);
+
+protected:
+  void SetCreated(bool value) { created = value; }
+  void SetHandle(void* value) { handle = value; }
+
+private:
+  void Clean();
+
+  bool created;
+  bool fullscreen;
+  void* handle;
+  float dpi;
+};
