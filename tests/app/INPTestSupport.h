@@ -7,6 +7,7 @@
 #include <string>
 
 #include "XFactory.h"
+#include "XLinuxFactory.h"
 #include "XTimer.h"
 #include "XTrace.h"
 
@@ -31,8 +32,9 @@ public:
   uint64_t GetMicroSecondsTickCounter() const override { return Clock(); }
 };
 
-// Makes test timers and counts what is still alive, so a test sees every timer handed back.
-class TESTFACTORY : public XFACTORY
+// The Linux factory, but with test timers, counting what is still alive so a test sees every timer
+// handed back.
+class TESTFACTORY : public XLINUXFACTORY
 {
 public:
   XTIMER* CreateTimer() override
