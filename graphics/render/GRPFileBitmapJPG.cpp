@@ -5,6 +5,7 @@
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
 #include <jpeglib.h>
 
 #include "GRPBitmap.h"
@@ -29,6 +30,14 @@ void ErrorExit(j_common_ptr info)
 {
   (*info->err->output_message)(info);
   longjmp(reinterpret_cast<JPEGERROR*>(info->err)->jump, 1);
+}
+
+// A file that ends before its last scanline is an error, not a picture padded with grey; other
+// warnings (stray bytes and the like) do not stop the picture.
+void EmitMessage(j_common_ptr info, int level)
+{
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+    ErrorExit(info);
 }
 
 // The library's own text, handed to the trace as an argument.
@@ -56,6 +65,7 @@ void DecodeInto(const uint8_t* data, uint64_t size, DECODESTATE* state)
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = ErrorExit;
   error.manager.output_message = OutputMessage;
+  error.manager.emit_message = EmitMessage;
   if (setjmp(error.jump))
   {
     jpeg_destroy_decompress(&info);
