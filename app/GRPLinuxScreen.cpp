@@ -68,17 +68,15 @@ GRPLINUXSCREEN::GRPLINUXSCREEN()
 
 GRPLINUXSCREEN::~GRPLINUXSCREEN()
 {
+  if (display && glcontext)
+  {
+    if (glXGetCurrentContext() == glcontext)
+      glXMakeCurrent(display, None, nullptr);
+    glXDestroyContext(display, glcontext);
+  }
   Delete();
   if (display)
-  {
-    if (glcontext)
-    {
-      if (glXGetCurrentContext() == glcontext)
-        glXMakeCurrent(display, None, nullptr);
-      glXDestroyContext(display, glcontext);
-    }
     XCloseDisplay(display);
-  }
   Clean();
 }
 
