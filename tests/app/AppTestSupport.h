@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <mutex>
 #include <string>
 #include <vector>
@@ -82,17 +80,3 @@ private:
     return pending;
   }
 };
-
-// Mesa unloads its driver when a display closes; LeakSanitizer then counts the driver's own memory as
-// leaked. Test programs keep every library loaded instead.
-extern "C" int dlclose(void*) noexcept
-{
-  return 0;
-}
-
-// llvmpipe keeps a block of a multisampled depth-stencil buffer after its context is gone (a plain GLX
-// program shows it too): the driver's leaks are not the engine's.
-extern "C" const char* __lsan_default_suppressions()
-{
-  return "leak:_dri.so\n";
-}

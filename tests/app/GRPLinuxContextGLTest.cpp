@@ -6,20 +6,29 @@
 #include "LinuxMessagePump.h"
 #include "XPublisher.h"
 
-#include "AppTestSupport.h"
+#include "GLTestSupport.h"
 
 #include <GL/glew.h>
 
 #include <GL/glx.h>
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace
 {
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+const ::testing::Environment* const displayenvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 int glewinits = 0;
 } // namespace
@@ -232,4 +241,95 @@ TEST(GRPLinuxContextNoScreenGLTest, CreateWithoutAScreenFails)
   GRPLINUXCONTEXT context;
   EXPECT_FALSE(context.Create(0));
   EXPECT_TRUE(trace.Contains("GRPLINUXCONTEXT::Create"));
+}
+
+namespace
+{
+// A display of its own, started by the test: 16 bits per pixel and no 32-bit visual, so that no
+// configuration offers the 32-bit colour buffer both pixel-format lists ask for.
+class SixteenBitDisplay
+{
+public:
+  SixteenBitDisplay()
+  {
+    int pipeends[2] = {-1, -1};
+    if (pipe(pipeends) != 0)
+      return;
+    const std::string fd = std::to_string(pipeends[1]);
+    const char* arguments[] = {"Xvfb",       "-displayfd", fd.c_str(),  "-screen", "0",    "640x480x16",
+                               "-extension", "Composite",  "-nolisten", "tcp",     nullptr};
+    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+      pid = -1;
+    close(pipeends[1]);
+    // The server writes its display number once it accepts connections.
+    char text[32] = {};
+    size_t size = 0;
+    pollfd reader = {pipeends[0], POLLIN, 0};
+    while (pid > 0 && size < sizeof(text) - 1 && poll(&reader, 1, 30000) > 0)
+    {
+      const ssize_t got = read(pipeends[0], text + size, sizeof(text) - 1 - size);
+      if (got <= 0)
+        break;
+      size += static_cast<size_t>(got);
+      if (memchr(text, '\n', size))
+        break;
+    }
+    close(pipeends[0]);
+    if (size > 0 && memchr(text, '\n', size))
+      name = std::string(":") + std::string(text, strcspn(text, "\n"));
+  }
+
+  ~SixteenBitDisplay()
+  {
+    if (pid > 0)
+    {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+
+  // ":n", or empty when the server did not start.
+  const std::string& GetName() const { return name; }
+
+private:
+  pid_t pid = -1;
+  std::string name;
+};
+} // namespace
+
+TEST(GRPLinuxContextSixteenBitGLTest, NoFormatInEitherListFailsWithBothTraceLines)
+{
+  SixteenBitDisplay server;
+  if (server.GetName().empty())
+    GTEST_SKIP() << "Xvfb could not be started";
+
+  const char* previous = getenv("DISPLAY");
+  const std::string saved = previous ? previous : "";
+  setenv("DISPLAY", server.GetName().c_str(), 1);
+  {
+    TraceCapture trace;
+    GRPLINUXSCREEN screen;
+    setenv("DISPLAY", saved.c_str(), 1);
+    ASSERT_NE(screen.GetDisplay(), nullptr);
+    // The basic format follows the pixel mode: 16 bits are there, 32 are not.
+    screen.SetMode(GRPPROPERTYMODE_RGB565);
+    screen.SetWidth(64);
+    screen.SetHeight(64);
+    GRPLINUXCONTEXT context;
+    context.SetScreen(&screen);
+    EXPECT_FALSE(context.Create(0));
+
+    const std::vector<std::string> lines = trace.GetLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Invalid Pixel Format! Try back...");
+    EXPECT_EQ(lines[1], "\n\n\n\nInvalid Pixel Format!");
+    // Nothing is left behind: no window, no context current.
+    EXPECT_FALSE(screen.IsCreated());
+    EXPECT_EQ(screen.GetWindow(), 0ul);
+    EXPECT_EQ(context.GetHandle(), nullptr);
+    EXPECT_EQ(glXGetCurrentContext(), nullptr);
+  }
+  XPUBLISHER::DelInstance();
+  if (!previous)
+    unsetenv("DISPLAY");
 }
