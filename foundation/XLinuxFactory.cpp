@@ -6,6 +6,7 @@
 #include "XLinuxFile.h"
 #include "XLinuxMutex.h"
 #include "XLinuxRand.h"
+#include "XLinuxSystem.h"
 #include "XLinuxThread.h"
 #include "XLinuxTimer.h"
 
@@ -83,6 +84,21 @@ bool XLINUXFACTORY::DeleteDir(XDIR* dir)
     return false;
   }
   delete dir;
+  return true;
+}
+
+XSYSTEM* XLINUXFACTORY::CreateSystem()
+{
+  return new (std::nothrow) XLINUXSYSTEM;
+}
+
+bool XLINUXFACTORY::DeleteSystem(XSYSTEM* system)
+{
+  if (!system)
+  {
+    return false;
+  }
+  delete system;
   return true;
 }
 

@@ -24,6 +24,9 @@ public:
   XDIR* CreateDir() override;
   bool DeleteDir(XDIR* dir) override;
 
+  XSYSTEM* CreateSystem() override;
+  bool DeleteSystem(XSYSTEM* system) override;
+
   XCONSOLE* CreateConsole() override;
   bool DeleteConsole(XCONSOLE* console) override;
 

@@ -347,6 +347,22 @@ TEST(ConsoleTitle, PercentInTheNameIsKeptAndMissingPiecesFail)
   EXPECT_FALSE(console.FormatTitle(2025, XT("name"), 1, 0, 0, XT("owner"), title));
 }
 
+TEST(ConsoleTitle, CurrentYearComesFromThePlatformClock)
+{
+  XLINUXFACTORY factory;
+  FACTORYSCOPE scope(&factory);
+  time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  int year = local.tm_year + 1900;
+  CAPTURECONSOLE console;
+  XSTRING title;
+  ASSERT_TRUE(console.FormatTitle(2000, XT("Fistgale"), 1, 0, 0, XT("Ostrel"), title));
+  XSTRING expected;
+  expected.Format(XT(" Fistgale 1.0.0 Copyright (C) 2000-%d Ostrel"), year);
+  EXPECT_EQ(std::u16string(title.Get()), std::u16string(expected.Get()));
+}
+
 class ConsoleWaitKey : public ::testing::Test
 {
 protected:
