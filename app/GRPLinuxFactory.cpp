@@ -11,7 +11,7 @@ namespace
 {
 // OpenGL internal format of each texture format, indexed by the format's value.
 constexpr uint32_t TEXTUREFORMATS[] = {
-    GL_R,
+    GL_RED,
     GL_RG,
     GL_RGB,
     GL_RGBA,

@@ -68,17 +68,15 @@ GRPLINUXSCREEN::GRPLINUXSCREEN()
 
 GRPLINUXSCREEN::~GRPLINUXSCREEN()
 {
+  if (display && glcontext)
+  {
+    if (glXGetCurrentContext() == glcontext)
+      glXMakeCurrent(display, None, nullptr);
+    glXDestroyContext(display, glcontext);
+  }
   Delete();
   if (display)
-  {
-    if (glcontext)
-    {
-      if (glXGetCurrentContext() == glcontext)
-        glXMakeCurrent(display, None, nullptr);
-      glXDestroyContext(display, glcontext);
-    }
     XCloseDisplay(display);
-  }
   Clean();
 }
 
@@ -91,7 +89,7 @@ bool GRPLINUXSCREEN::Create(int32_t)
 
 bool GRPLINUXSCREEN::Update()
 {
-  if (!display || !window)
+  if (!display || !window || windowdestroyed)
     return false;
   glXSwapBuffers(display, window);
   return true;
@@ -115,7 +113,8 @@ bool GRPLINUXSCREEN::Delete()
     if (glXGetCurrentDisplay() == display && glXGetCurrentDrawable() == window)
       glXMakeCurrent(display, None, nullptr);
 
-    XDestroyWindow(display, window);
+    if (!windowdestroyed)
+      XDestroyWindow(display, window);
     if (colormap)
       XFreeColormap(display, colormap);
     if (cursor)
@@ -129,6 +128,7 @@ bool GRPLINUXSCREEN::Delete()
   cursor = 0;
   blankcursor = 0;
   finalwindow = false;
+  windowdestroyed = false;
   SetHandle(nullptr);
   SetCreated(false);
   return true;
@@ -379,9 +379,11 @@ void GRPLINUXSCREEN::WindowProc(void* owner, XEvent* event)
     close = message.message_type == screen->atomprotocols && message.format == 32 &&
             static_cast<Atom>(message.data.l[0]) == screen->atomdeletewindow;
   }
-  else if (event->type == DestroyNotify)
+  else if (event->type == DestroyNotify && event->xdestroywindow.window == screen->window)
   {
-    close = event->xdestroywindow.window == screen->window;
+    // Another client destroyed the window: nothing is left to draw into or to destroy.
+    screen->windowdestroyed = true;
+    close = true;
   }
 
   if (close)
@@ -403,6 +405,7 @@ void GRPLINUXSCREEN::Clean()
   atomdeletewindow = 0;
   pixelformatindex = 0;
   finalwindow = false;
+  windowdestroyed = false;
   glcontext = nullptr;
 }
 

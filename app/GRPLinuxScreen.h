@@ -21,7 +21,7 @@ public:
 
   // The temporary window of context creation: the basic pixel format, no window procedure.
   bool Create(int32_t option) override;
-  // Swaps the buffers; false without a window.
+  // Swaps the buffers; false without a window (or when another client destroyed it).
   bool Update() override;
   bool Delete() override;
   bool Resize(uint32_t width, uint32_t height) override;
@@ -70,5 +70,7 @@ private:
   unsigned long atomdeletewindow;
   int32_t pixelformatindex;
   bool finalwindow;
+  // Set when another client destroyed the window.
+  bool windowdestroyed;
   __GLXcontextRec* glcontext;
 };

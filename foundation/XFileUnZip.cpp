@@ -103,7 +103,18 @@ bool XFILEUNZIP::Open(const XPATH& archivePath)
   }
   if (!handle)
   {
-    XTRACE::PrintLevel(2, XT("XFILEUNZIP::Open : unable to open %s as a zip archive"), path.Get());
+    // A missing archive is an answer, not damage: only a file that is there gets a trace line.
+    XFACTORY* factory = XFACTORY::GetInstance();
+    XFILE* file = factory ? factory->CreateFile() : nullptr;
+    if (file && file->Open(path, true))
+    {
+      file->Close();
+      XTRACE::PrintLevel(2, XT("XFILEUNZIP::Open : unable to open %s as a zip archive"), path.Get());
+    }
+    if (file)
+    {
+      factory->DeleteFile(file);
+    }
     return false;
   }
   return true;

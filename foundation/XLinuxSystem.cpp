@@ -5,16 +5,16 @@
 #include "XString.h"
 #include "XTrace.h"
 
-#include <bit>           // Required for: std::endian
-#include <cerrno>        // Required for: errno, EINTR, EACCES, EPERM
-#include <cstdio>        // Required for: snprintf()
-#include <cstdlib>       // Required for: getenv(), system(), strtol()
-#include <cstring>       // Required for: strncmp(), strcmp(), strchr(), strrchr(), strcspn(), strspn()
-#include <dirent.h>      // Required for: opendir(), readdir(), closedir()
-#include <fcntl.h>       // Required for: open()
-#include <memory>        // Required for: std::unique_ptr
-#include <pthread.h>     // Required for: pthread_create() of the child reaper
-#include <spawn.h>       // Required for: posix_spawn()
+#include <bit>       // Required for: std::endian
+#include <cerrno>    // Required for: errno, EINTR, EACCES, EPERM
+#include <cstdio>    // Required for: snprintf()
+#include <cstdlib>   // Required for: getenv(), system(), strtol()
+#include <cstring>   // Required for: strncmp(), strcmp(), strchr(), strrchr(), strcspn(), strspn(), memcpy()
+#include <dirent.h>  // Required for: opendir(), readdir(), closedir()
+#include <fcntl.h>   // Required for: open()
+#include <memory>    // Required for: std::unique_ptr
+#include <pthread.h> // Required for: pthread_create() of the child reaper
+#include <spawn.h>   // Required for: posix_spawn()
 #include <sys/sysinfo.h> // Required for: sysinfo()
 #include <sys/wait.h>    // Required for: waitpid(), WIFEXITED(), WEXITSTATUS()
 #include <unistd.h>      // Required for: read(), readlink(), close()
@@ -139,8 +139,11 @@ bool GetProcessName(const char* pid, char* name, size_t size)
       target[length - deletedSize] = 0;
     }
     const char* slash = strrchr(target, '/');
-    snprintf(name, size, "%s", slash ? slash + 1 : target);
-    return name[0] != 0;
+    const char* fileName = slash ? slash + 1 : target;
+    size_t nameLength = strnlen(fileName, size - 1);
+    memcpy(name, fileName, nameLength);
+    name[nameLength] = 0;
+    return nameLength != 0;
   }
   if (errno != EACCES && errno != EPERM)
   {
@@ -164,6 +167,26 @@ bool GetProcessName(const char* pid, char* name, size_t size)
     name[nameSize - 1] = 0;
   }
   return name[0] != 0;
+}
+// True when name occurs in text, ignoring case, as a whole file name: at the start of the text
+// or of a path part, and not running on into more letters or digits. "sleep" is found in
+// "/BIN/SLEEP", "sleep.exe" and "sleep 60", but not in "nosleep" or "sleeper"; a program named
+// "t" is not found in every text holding a 't'.
+bool ContainsFileName(const XSTRING& text, const XSTRING& name)
+{
+  const XCHAR* characters = text.Get();
+  for (int index = text.Find(name, true, 0); index != -1; index = text.Find(name, true, index + 1))
+  {
+    XCHAR before = index ? characters[index - 1] : XCHAR('/');
+    int end = index + name.GetSize();
+    XCHAR after = end < text.GetSize() ? characters[end] : XCHAR(0);
+    if ((before == '/' || before == '\\') && !XSTRING::Character_IsAlpha(after) &&
+        !XSTRING::Character_IsDigit(after))
+    {
+      return true;
+    }
+  }
+  return false;
 }
 } // namespace
 
@@ -359,7 +382,7 @@ bool XLINUXSYSTEM::IsApplicationRunning(const XCHAR* name, int32_t* id)
     {
       continue;
     }
-    if (text.Find(exeName, true, 0) != -1)
+    if (ContainsFileName(text, exeName))
     {
       found = true;
       if (id)

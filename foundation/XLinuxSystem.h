@@ -19,6 +19,9 @@ public:
   // Starts the program directly (no shell reads the parameters), which must exist and be
   // executable; the parameters are one argument, passed unchanged.
   bool ExecuteApplication(const XCHAR* path, const XCHAR* params, bool unused = false) override;
+  // The executable name must occur in name as a whole file name (at the start of the text or
+  // after a '/' or backslash, not followed by a letter or digit), so that short names do not match
+  // any text that happens to hold them.
   bool IsApplicationRunning(const XCHAR* name, int32_t* id = nullptr) override;
   // Not supported: a program must not shut down, reboot or log off the machine it runs on.
   bool ShutDown(int32_t type) override;

@@ -412,9 +412,27 @@ TEST_F(LinuxSystemPrograms, RunningProgramIsFoundByItsNameInsideAPathIgnoringCas
   std::u16string query = Wide(upper);
   int32_t pid = 0;
   ASSERT_TRUE(Eventually([&] { return system.IsApplicationRunning(query.c_str(), &pid); }));
-  EXPECT_EQ(ExePath(pid), probe);
+  // Only the process this test started is ended, by its id.
+  ASSERT_EQ(ExePath(pid), probe);
 
-  // Only the process this test started, by its id.
+  struct CASE
+  {
+    std::string text;
+    bool found;
+  };
+  // The name counts as a whole file name: at the start or after a separator, and not running
+  // on into more letters or digits.
+  for (const CASE& test :
+       {CASE{probeName, true}, CASE{"c:\\games\\" + probeName + ".exe", true},
+        CASE{probeName + " --fast", true}, CASE{"x" + probeName, false}, CASE{"/games/no" + probeName, false},
+        CASE{probeName + "9", false}, CASE{probeName + "s.exe", false}})
+  {
+    std::u16string text = Wide(test.text);
+    int32_t found = -1;
+    EXPECT_EQ(system.IsApplicationRunning(text.c_str(), &found), test.found) << test.text;
+    EXPECT_EQ(found, test.found ? pid : -1) << test.text;
+  }
+
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   EXPECT_TRUE(Eventually([&] { return !system.IsApplicationRunning(query.c_str(), nullptr); }));
   // The ended program is reaped: no zombie is left in the process table.

@@ -24,3 +24,13 @@ public:
 private:
   GRPTESTGRAPHICSFACTORY factory;
 };
+
+#include <ostream>
+
+#include "GRPBufferColor.h"
+
+// Readable colours in test failures.
+inline void PrintTo(const GRPBUFFERCOLORRGBA8& c, std::ostream* out)
+{
+  *out << "(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+}
