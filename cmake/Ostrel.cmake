@@ -1,8 +1,8 @@
 # One static library per subsystem folder: every source in the folder is part of it.
-# A ThreadSanitizer build makes a library only when one of its test programs needs it.
+# A ThreadSanitizer or fuzz build makes a library only when one of its programs needs it.
 function(ostrel_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(OSTREL_TSAN)
+  if(OSTREL_TSAN OR OSTREL_FUZZ)
     add_library(${name} STATIC EXCLUDE_FROM_ALL ${sources})
   else()
     add_library(${name} STATIC ${sources})

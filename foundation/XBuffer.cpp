@@ -6,6 +6,7 @@
 #include "XRand.h"
 #include "XString.h"
 #include "XTrace.h"
+#include "XVariant.h"
 
 #include <algorithm> // Required for: std::reverse
 #include <atomic>    // Required for: the process-wide swap flag
@@ -944,6 +945,20 @@ bool XBUFFER::BuildRecord(XBUFFER& record, const XCHAR* mask, va_list& arguments
       written = written && record.Add(reinterpret_cast<const uint8_t*>(&zero), sizeof(zero));
       break;
     }
+    case u'V':
+    {
+      // Type, a null flag, the size of the value's byte form, then those bytes.
+      const XVARIANT* variant = va_arg(arguments, const XVARIANT*);
+      if (!variant)
+      {
+        return false;
+      }
+      const uint32_t length = variant->GetData() ? variant->GetSize() : 0;
+      written = record.AddDWORD(static_cast<uint32_t>(variant->GetType())) &&
+                record.AddByte(variant->IsNull() ? 1 : 0) && record.AddDWORD(length) &&
+                (!length || record.Add(variant->GetData(), length));
+      break;
+    }
     case u'W':
       written = record.AddWORD(static_cast<uint16_t>(va_arg(arguments, int)));
       break;
@@ -1092,6 +1107,23 @@ bool XBUFFER::ReadRecord(const XCHAR* mask, va_list& arguments, bool remove)
         destination->Set(text.data(), static_cast<int>(count));
       }
       offset += complete ? (count + 1) * 2 : 0;
+      break;
+    }
+    case u'V':
+    {
+      // The type must be a known kind and the byte form must lie inside the data; the
+      // variant itself refuses a byte form that does not fit its kind.
+      XVARIANT* destination = va_arg(arguments, XVARIANT*);
+      constexpr uint32_t head = 9;
+      complete = left >= head;
+      const uint32_t type = complete ? TakeDWORD(field) : 0;
+      const uint32_t length = complete ? TakeDWORD(field + 5) : 0;
+      complete = complete && type <= XVARIANTTYPE_DATETIME && length <= left - head;
+      if (complete && destination)
+      {
+        complete = destination->Set(static_cast<XVARIANTTYPE>(type), length ? field + head : nullptr, length);
+      }
+      offset += complete ? head + length : 0;
       break;
     }
     default:

@@ -8,6 +8,7 @@
 
 class XSTRING;
 class XMUTEX;
+class XVARIANT;
 
 // Padding kinds of XBUFFER::Padding (count = bytes added, 1 to the block size).
 enum XBUFFERPADDING
@@ -133,8 +134,8 @@ public:
   bool SetXSTRING(const XSTRING& string, int32_t position = -1);
 
   // Records described by a mask of type letters: A<n> or AX bytes, B byte, D 32-bit, F float,
-  // L double, O bool, Q 64-bit, S string, W 16-bit; other characters are skipped.
-  // Writing takes values (F and L as double, Q as a 64-bit integer, S as a pointer, AX a
+  // L double, O bool, Q 64-bit, S string, V variant, W 16-bit; other characters are skipped.
+  // Writing takes values (F and L as double, Q as a 64-bit integer, S and V as pointers, AX a
   // pointer and a 32-bit length); reading takes pointers (AX a destination and a pointer to the
   // length to read). A read never runs past the end of the buffer.
   bool AddWithMask(const XCHAR* mask, ...);

@@ -1,10 +1,12 @@
 #include "XLinuxFactory.h"
 
+#include "XLinuxConsole.h"
 #include "XLinuxDateTime.h"
 #include "XLinuxDir.h"
 #include "XLinuxFile.h"
 #include "XLinuxMutex.h"
 #include "XLinuxRand.h"
+#include "XLinuxSystem.h"
 #include "XLinuxThread.h"
 #include "XLinuxTimer.h"
 
@@ -82,6 +84,36 @@ bool XLINUXFACTORY::DeleteDir(XDIR* dir)
     return false;
   }
   delete dir;
+  return true;
+}
+
+XSYSTEM* XLINUXFACTORY::CreateSystem()
+{
+  return new (std::nothrow) XLINUXSYSTEM;
+}
+
+bool XLINUXFACTORY::DeleteSystem(XSYSTEM* system)
+{
+  if (!system)
+  {
+    return false;
+  }
+  delete system;
+  return true;
+}
+
+XCONSOLE* XLINUXFACTORY::CreateConsole()
+{
+  return new (std::nothrow) XLINUXCONSOLE;
+}
+
+bool XLINUXFACTORY::DeleteConsole(XCONSOLE* console)
+{
+  if (!console)
+  {
+    return false;
+  }
+  delete console;
   return true;
 }
 

@@ -24,6 +24,12 @@ public:
   XDIR* CreateDir() override;
   bool DeleteDir(XDIR* dir) override;
 
+  XSYSTEM* CreateSystem() override;
+  bool DeleteSystem(XSYSTEM* system) override;
+
+  XCONSOLE* CreateConsole() override;
+  bool DeleteConsole(XCONSOLE* console) override;
+
   XMUTEX* CreateMutex() override;
   bool DeleteMutex(XMUTEX* mutex) override;
 

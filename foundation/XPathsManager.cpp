@@ -1,5 +1,9 @@
 #include "XPathsManager.h"
 
+#include "XDir.h"
+#include "XFactory.h"
+#include "XTrace.h"
+
 #include <new>
 
 namespace
@@ -117,6 +121,71 @@ bool XPATHSMANAGER::DeleteAllSections()
   sections.DeleteContents();
   sections.DeleteAll();
   return true;
+}
+
+bool XPATHSMANAGER::CreateAllPathSectionOnDisk()
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  XDIR* dir = factory ? factory->CreateDir() : nullptr;
+  if (!dir)
+  {
+    XTRACE::PrintLevel(2, XT("XPATHSMANAGER::CreateAllPathSectionOnDisk: no directory object"));
+    return false;
+  }
+  bool result = true;
+  for (uint32_t index = 0; index < sections.GetSize(); index++)
+  {
+    XPATH path;
+    if (GetPathOfSection(sections.Get(index)->type, path, true) && !dir->Exist(path.Get()) &&
+        !dir->CreatePath(path.Get()))
+    {
+      result = false;
+    }
+  }
+  factory->DeleteDir(dir);
+  return result;
+}
+
+bool XPATHSMANAGER::AdjustRootPathDefault(const XCHAR* subfolder)
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  XDIR* dir = factory ? factory->CreateDir() : nullptr;
+  if (!dir)
+  {
+    XTRACE::PrintLevel(2, XT("XPATHSMANAGER::AdjustRootPathDefault: no directory object"));
+    return false;
+  }
+  const bool withSubfolder = subfolder && subfolder[0];
+  XPATH root;
+  GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root, true);
+
+  XPATH candidate(root);
+  bool found = dir->Exist(candidate.Get());
+  if (found && withSubfolder)
+  {
+    candidate.Add(subfolder);
+    candidate.Slash_Add();
+    found = dir->Exist(candidate.Get());
+  }
+  if (!found)
+  {
+    // Three folders up; the ".." steps stay in the stored text.
+    candidate.Set(root);
+    candidate.Add(XT("../../"));
+    candidate.Add(XT("../"));
+    if (withSubfolder)
+    {
+      candidate.Add(subfolder);
+      candidate.Slash_Add();
+    }
+    found = dir->Exist(candidate.Get());
+  }
+  if (found)
+  {
+    AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, candidate);
+  }
+  factory->DeleteDir(dir);
+  return found;
 }
 
 XPATHSMANAGER::XPATHSMANAGER()

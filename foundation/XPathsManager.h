@@ -55,6 +55,13 @@ public:
   // False when there are no sections.
   bool DeleteAllSections();
 
+  // Makes every section's folder that is missing on disk; false when any could not be made or
+  // there is no directory object.
+  bool CreateAllPathSectionOnDisk();
+  // Makes the root the subfolder beside the current root or, failing that, the subfolder three
+  // folders above it; false (root unchanged) when neither exists or there is no directory object.
+  bool AdjustRootPathDefault(const XCHAR* subfolder);
+
 private:
   XPATHSMANAGER();
   virtual ~XPATHSMANAGER();

@@ -231,6 +231,7 @@ bool XTRACE::PrintDataBlock(uint8_t level, const uint8_t* data, uint32_t size, u
     }
     if (showText)
     {
+      // Control bytes, bytes above 128, '%' and the backslash show as '.'.
       line.Add(XT(" "));
       for (uint32_t index = 0; index < count; index++)
       {

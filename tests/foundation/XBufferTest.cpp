@@ -1,8 +1,10 @@
 #include "XBuffer.h"
+#include "XDateTime.h"
 #include "XFactory.h"
 #include "XLinuxFactory.h"
 #include "XString.h"
 #include "XTrace.h"
+#include "XVariant.h"
 
 #include <gtest/gtest.h>
 
@@ -699,4 +701,87 @@ TEST_F(XBufferTest, Base64FollowsRfc4648AndKeepsZeroBytes)
   XSTRING nothing;
   EXPECT_FALSE(empty.EncodeBase64(nothing));
   EXPECT_FALSE(empty.DecodeBase64(nothing));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Variants in mask records
+
+TEST_F(XBufferTest, VariantFieldsCarryTypeNullFlagSizeAndTheByteForm)
+{
+  XVARIANT number;
+  number.SetInteger(42);
+  XVARIANT empty;
+  XBUFFER buffer;
+  ASSERT_TRUE(buffer.AddWithMask(XT("VV"), &number, &empty));
+  // Python: struct.pack('>IBI', 2, 0, 4) + struct.pack('=i', 42) + struct.pack('>IBI', 0, 1, 0)
+  EXPECT_EQ(Content(buffer), FromHex("0000000200000000042A000000000000000100000000"));
+  XVARIANT numberBack;
+  XVARIANT emptyBack;
+  emptyBack.SetFloat(1.0f);
+  ASSERT_TRUE(buffer.ExtractWithMask(XT("VV"), &numberBack, &emptyBack));
+  EXPECT_EQ(numberBack.GetType(), XVARIANTTYPE_INTEGER);
+  EXPECT_EQ(numberBack.GetInteger(), 42);
+  EXPECT_TRUE(emptyBack.IsNull());
+}
+
+TEST_F(XBufferTest, EveryVariantKindSurvivesARecord)
+{
+  XDATETIME stamp;
+  stamp.SetYear(2024);
+  stamp.SetMonth(2);
+  stamp.SetDay(29);
+  stamp.SetHours(23);
+  stamp.SetMinutes(59);
+  stamp.SetSeconds(58);
+  stamp.SetMilliSeconds(999);
+  const uint8_t block[] = {0, 1, 2, 3, 4};
+
+  XVARIANT values[8];
+  values[0].SetInteger(static_cast<int64_t>(0x123456789ll));
+  values[1].SetCharacter('z');
+  values[2].SetWord(0xBEEF);
+  values[3].SetFloat(-0.75f);
+  values[4].SetString(XT("caf\u00e9"));
+  values[5].SetDateTime(stamp);
+  ASSERT_TRUE(values[6].Set(XVARIANTTYPE_DATE, values[5].GetData(), values[5].GetSize()));
+  ASSERT_TRUE(values[7].Set(XVARIANTTYPE_OBJECT, block, sizeof(block)));
+
+  XBUFFER buffer;
+  for (const XVARIANT& value : values)
+  {
+    ASSERT_TRUE(buffer.AddWithMask(XT("V"), &value));
+  }
+  for (const XVARIANT& value : values)
+  {
+    XVARIANT back;
+    const bool last = &value == &values[7];
+    EXPECT_EQ(buffer.ExtractWithMask(XT("V"), &back), last);
+    EXPECT_EQ(back.GetType(), value.GetType());
+    ASSERT_EQ(back.GetSize(), value.GetSize());
+    EXPECT_EQ(memcmp(back.GetData(), value.GetData(), value.GetSize()), 0);
+  }
+  EXPECT_TRUE(buffer.IsEmpty());
+}
+
+TEST_F(XBufferTest, VariantFieldsFromDataAreChecked)
+{
+  XTRACE::SetSink(TraceSink);
+  const char* cases[] = {
+      "00000002000000000A2A000000", // size runs past the data
+      "0000004D000000000100",       // unknown kind
+      "000000060000000003410042",   // text of an odd byte count
+      "0000000200",                 // head cut short
+  };
+  for (const char* hex : cases)
+  {
+    const Bytes content = FromHex(hex);
+    XBUFFER buffer;
+    buffer.Add(content.data(), static_cast<uint32_t>(content.size()));
+    XVARIANT value;
+    value.SetInteger(7);
+    XSTRING mask(XT("V"));
+    EXPECT_FALSE(buffer.GetWithMask(&mask, &value)) << hex;
+    EXPECT_EQ(Content(buffer), content) << hex;
+  }
+  XTRACE::SetSink(nullptr);
 }

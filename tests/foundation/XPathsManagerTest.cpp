@@ -1,7 +1,12 @@
 #include "XPathsManager.h"
+#include "XLinuxFactory.h"
+#include "XTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
 #include <string>
 
 namespace
@@ -101,4 +106,117 @@ TEST_F(XPATHSMANAGERTest, CreateFromASection)
   EXPECT_EQ(Text(path), u"C:/game/resources/app.log");
   EXPECT_TRUE(path.Create(XPATHSMANAGERSECTIONTYPE_FONTS, 2, XT("sub"), XT("arial.ttf")));
   EXPECT_EQ(Text(path), u"C:/game/resources/sub/arial.ttf");
+}
+
+namespace
+{
+std::string traced;
+
+void CaptureTrace(const char* text, size_t size)
+{
+  traced.append(text, size);
+}
+
+// A temporary tree with the executable's folder four levels down: <top>/a/b/c/bin/.
+class XPATHSMANAGERDiskTest : public XPATHSMANAGERTest
+{
+protected:
+  void SetUp() override
+  {
+    XPATHSMANAGERTest::SetUp();
+    XFACTORY::SetInstance(&factory);
+    char pattern[] = "/tmp/xpathsmanagerXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    top = pattern;
+    execFolder = top / "a" / "b" / "c" / "bin";
+    std::filesystem::create_directories(execFolder);
+    manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, Wide(execFolder.string()));
+  }
+  void TearDown() override
+  {
+    XFACTORY::SetInstance(nullptr);
+    std::filesystem::remove_all(top);
+    XPATHSMANAGERTest::TearDown();
+  }
+
+  static XSTRING Wide(const std::string& text) { return XSTRING(text.c_str()); }
+
+  std::u16string Root()
+  {
+    XSTRING root;
+    manager->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root, true);
+    return Text(root);
+  }
+
+  static std::u16string Wide16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+  XLINUXFACTORY factory;
+  std::filesystem::path top;
+  std::filesystem::path execFolder;
+};
+} // namespace
+
+TEST_F(XPATHSMANAGERDiskTest, ResourcesBesideTheExecutable)
+{
+  std::filesystem::create_directory(execFolder / "resources");
+  // A second candidate three folders up must not win over the one beside the executable.
+  std::filesystem::create_directory(top / "a" / "resources");
+  EXPECT_TRUE(manager->AdjustRootPathDefault(XT("resources")));
+  EXPECT_EQ(Root(), Wide16(execFolder.string() + "/resources/"));
+}
+
+TEST_F(XPATHSMANAGERDiskTest, ResourcesThreeFoldersAbove)
+{
+  std::filesystem::create_directory(top / "a" / "resources");
+  EXPECT_TRUE(manager->AdjustRootPathDefault(XT("resources")));
+  EXPECT_EQ(Root(), Wide16(execFolder.string() + "/../../../resources/"));
+  XSTRING root;
+  manager->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root, true);
+  EXPECT_TRUE(std::filesystem::equivalent(std::string(root.Get(), root.Get() + root.GetSize()),
+                                          top / "a" / "resources"));
+}
+
+TEST_F(XPATHSMANAGERDiskTest, NoResourcesKeepsTheRoot)
+{
+  EXPECT_FALSE(manager->AdjustRootPathDefault(XT("resources")));
+  EXPECT_EQ(Root(), Wide16(execFolder.string() + "/"));
+}
+
+TEST_F(XPATHSMANAGERDiskTest, WithoutSubfolderTheRootIsKept)
+{
+  EXPECT_TRUE(manager->AdjustRootPathDefault(nullptr));
+  EXPECT_EQ(Root(), Wide16(execFolder.string() + "/"));
+}
+
+TEST_F(XPATHSMANAGERDiskTest, WithoutFactoryNothingIsSearched)
+{
+  std::filesystem::create_directory(execFolder / "resources");
+  XFACTORY::SetInstance(nullptr);
+  traced.clear();
+  XTRACE::SetSink(CaptureTrace);
+  EXPECT_FALSE(manager->AdjustRootPathDefault(XT("resources")));
+  EXPECT_FALSE(manager->CreateAllPathSectionOnDisk());
+  XTRACE::SetSink(nullptr);
+  EXPECT_NE(traced.find("XPATHSMANAGER::AdjustRootPathDefault"), std::string::npos);
+  EXPECT_NE(traced.find("XPATHSMANAGER::CreateAllPathSectionOnDisk"), std::string::npos);
+  EXPECT_EQ(Root(), Wide16(execFolder.string() + "/"));
+}
+
+TEST_F(XPATHSMANAGERDiskTest, CreatesEverySectionFolder)
+{
+  const std::filesystem::path root = top / "made" / "root";
+  manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, Wide(root.string()));
+  manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts"));
+  manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics/sub"));
+  EXPECT_TRUE(manager->CreateAllPathSectionOnDisk());
+  EXPECT_TRUE(std::filesystem::is_directory(root));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "fonts"));
+  EXPECT_TRUE(std::filesystem::is_directory(root / "graphics" / "sub"));
+  // Folders already there are no failure.
+  EXPECT_TRUE(manager->CreateAllPathSectionOnDisk());
+
+  // A file standing where a folder must go makes the creation fail.
+  std::ofstream(root / "sounds") << "x";
+  manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds/deeper"));
+  EXPECT_FALSE(manager->CreateAllPathSectionOnDisk());
 }

@@ -208,7 +208,8 @@ TEST(XVARIANTCopy, CopiesKeepTheWholeValueAndKind)
   EXPECT_EQ(std::u16string(textCopy.GetString()), u"abc");
 
   // Self-assignment and assignment from a NULL variant.
-  text = text;
+  const XVARIANT& same = text;
+  text = same;
   EXPECT_EQ(std::u16string(text.GetString()), u"abc");
   XVARIANT null;
   text = null;

@@ -1,0 +1,44 @@
+// The keyboard on Linux: one button per supported key, carrying the Windows virtual-key code the rest
+// of the engine knows it by, polled once per frame from the X server's key map while the screen's
+// window has the input focus.
+#pragma once
+
+#include "INPDevice.h"
+
+class GRPSCREEN;
+struct _XDisplay;
+
+// Buttons of the key table.
+constexpr uint32_t INPLINUXDEVICEKEYBOARD_NUMBERKEYS = 92;
+// How many X keycodes one button may listen to (a key can sit on several keycodes in a key map).
+constexpr uint32_t INPLINUXDEVICEKEYBOARD_MAXKEYCODES = 4;
+
+class INPLINUXDEVICEKEYBOARD : public INPDEVICE
+{
+public:
+  // Builds the key table's 92 buttons; device type 1.
+  explicit INPLINUXDEVICEKEYBOARD(GRPSCREEN* screen);
+  ~INPLINUXDEVICEKEYBOARD() override;
+
+  // The screen whose window must have the focus; null polls nothing.
+  bool SetScreen(GRPSCREEN* screen) override;
+  XVECTOR<INPBUTTON*>* GetButtons() override { return &buttons; }
+  // Every button loses its press; true.
+  bool Release() override;
+  // Polls every key; false, changing nothing, when not created, without a Linux screen, or while the
+  // window does not have the focus.
+  bool Update() override;
+
+private:
+  void Clean();
+  // Finds, in the display's key map, the keycodes each button listens to.
+  void ResolveKeycodes(_XDisplay* display);
+
+  XVECTOR<INPBUTTON*> buttons;
+  GRPSCREEN* screen;
+  // The display the keycodes were resolved for; resolved again when the screen's display differs.
+  _XDisplay* resolvedDisplay;
+  // Per button, by index: its keycodes (0 ends the list) and whether it was down at the previous poll.
+  uint8_t keycodes[INPLINUXDEVICEKEYBOARD_NUMBERKEYS][INPLINUXDEVICEKEYBOARD_MAXKEYCODES];
+  bool downBefore[INPLINUXDEVICEKEYBOARD_NUMBERKEYS];
+};

@@ -1,0 +1,269 @@
+#include "XFileConfig.h"
+
+#include "XFileINI.h"
+#include "XPathsManager.h"
+#include "XTrace.h"
+
+#include <new> // Required for: std::nothrow
+
+XFILECONFIGVALUE::XFILECONFIGVALUE()
+{
+  Clean();
+}
+
+XFILECONFIGVALUE::~XFILECONFIGVALUE()
+{
+  Clean();
+}
+
+void XFILECONFIGVALUE::Clean()
+{
+  type = XFILECONFIGVALUETYPE_UNKNOWN;
+  section.Empty();
+  key.Empty();
+  variable = nullptr;
+}
+
+XFILECONFIG::XFILECONFIG(const XCHAR* name)
+{
+  Clean();
+  if (!name || !name[0])
+  {
+    return;
+  }
+  nameFile.Set(name);
+  XSTRING folder;
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  if (paths)
+  {
+    paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder, true);
+  }
+  xpathFile.Set(folder);
+  if (!xpathFile.IsEmpty())
+  {
+    xpathFile.Slash_Add();
+  }
+  xpathFile.Add(nameFile);
+  xpathFile.Add(XT(".ini"));
+  fileINI = new (std::nothrow) XFILEINI();
+}
+
+XFILECONFIG::~XFILECONFIG()
+{
+  delete fileINI;
+  DeleteAllValues();
+  Clean();
+}
+
+void XFILECONFIG::Clean()
+{
+  fileINI = nullptr;
+  nameFile.Empty();
+}
+
+bool XFILECONFIG::Ini()
+{
+  Default();
+  if (nameFile.IsEmpty() || xpathFile.IsEmpty())
+  {
+    return false;
+  }
+  const bool loaded = Load(xpathFile);
+  const bool saved = Save(xpathFile);
+  return loaded && saved;
+}
+
+bool XFILECONFIG::Load(const XPATH& path)
+{
+  if (values.IsEmpty() || !OpenINI(path))
+  {
+    return false;
+  }
+  XSTRING text;
+  for (uint32_t index = 0; index < values.GetSize(); index++)
+  {
+    XFILECONFIGVALUE* value = values.Get(index);
+    if (!fileINI->ReadValue(*value->GetSection(), *value->GetKey(), text))
+    {
+      continue;
+    }
+    void* variable = value->GetVariable();
+    if (!variable)
+    {
+      XTRACE::PrintLevel(2, XT("XFILECONFIG::Load: the key %s of section %s has no variable"),
+                         value->GetKey()->Get(), value->GetSection()->Get());
+      AbandonINI();
+      return false;
+    }
+    switch (value->GetType())
+    {
+    case XFILECONFIGVALUETYPE_INT:
+      *static_cast<int32_t*>(variable) = text.ConvertToInt();
+      break;
+    case XFILECONFIGVALUETYPE_WORD:
+    {
+      // Read through a 32-bit value: the variable itself has 16 bits only.
+      int32_t word = 0;
+      text.UnFormat(XT("%04X"), &word);
+      *static_cast<uint16_t*>(variable) = static_cast<uint16_t>(word);
+      break;
+    }
+    case XFILECONFIGVALUETYPE_FLOAT:
+      *static_cast<float*>(variable) = text.ConvertToFloat();
+      break;
+    case XFILECONFIGVALUETYPE_STRING:
+      text.DeleteCharacter('\t', 2);
+      text.DeleteCharacter('\n', 2);
+      text.DeleteCharacter('\r', 2);
+      text.DeleteCharacter(' ', 1);
+      static_cast<XSTRING*>(variable)->Set(text);
+      break;
+    case XFILECONFIGVALUETYPE_BOOLEAN:
+      *static_cast<bool*>(variable) = text.ConvertToBoolean();
+      break;
+    default:
+      break;
+    }
+  }
+  return fileINI->Close();
+}
+
+bool XFILECONFIG::Save(const XPATH& path)
+{
+  if (values.IsEmpty() || !OpenINI(path))
+  {
+    return false;
+  }
+  fileINI->DeleteAllSections();
+  XSTRING text;
+  for (uint32_t index = 0; index < values.GetSize(); index++)
+  {
+    XFILECONFIGVALUE* value = values.Get(index);
+    const void* variable = value->GetVariable();
+    bool stored = variable != nullptr;
+    if (stored)
+    {
+      switch (value->GetType())
+      {
+      case XFILECONFIGVALUETYPE_INT:
+        text.Format(XT("%d"), *static_cast<const int32_t*>(variable));
+        break;
+      case XFILECONFIGVALUETYPE_WORD:
+        text.Format(XT("%04X"), static_cast<int32_t>(*static_cast<const uint16_t*>(variable)));
+        break;
+      case XFILECONFIGVALUETYPE_FLOAT:
+        text.Format(XT("%f"), static_cast<double>(*static_cast<const float*>(variable)));
+        break;
+      case XFILECONFIGVALUETYPE_STRING:
+        text.Set(*static_cast<const XSTRING*>(variable));
+        break;
+      case XFILECONFIGVALUETYPE_BOOLEAN:
+        text.Set(*static_cast<const bool*>(variable) ? XT("yes") : XT("no"));
+        break;
+      default:
+        text.Empty();
+        break;
+      }
+      stored = fileINI->WriteValue(*value->GetSection(), *value->GetKey(), text);
+    }
+    if (!stored)
+    {
+      XTRACE::PrintLevel(2, XT("XFILECONFIG::Save: cannot store the key %s of section %s"),
+                         value->GetKey()->Get(), value->GetSection()->Get());
+      // Half the keys must not reach the file when the INI object is closed later.
+      AbandonINI();
+      return false;
+    }
+  }
+  return fileINI->Close();
+}
+
+bool XFILECONFIG::Default()
+{
+  return true;
+}
+
+bool XFILECONFIG::End()
+{
+  return true;
+}
+
+bool XFILECONFIG::Load()
+{
+  if (xpathFile.IsEmpty())
+  {
+    return false;
+  }
+  return Load(xpathFile);
+}
+
+bool XFILECONFIG::Save()
+{
+  if (xpathFile.IsEmpty())
+  {
+    return false;
+  }
+  return Save(xpathFile);
+}
+
+bool XFILECONFIG::AddValue(XFILECONFIGVALUETYPE type, const XSTRING& section, const XSTRING& key,
+                           void* variable)
+{
+  XFILECONFIGVALUE* value = new (std::nothrow) XFILECONFIGVALUE();
+  if (!value)
+  {
+    return false;
+  }
+  value->SetType(type);
+  value->GetSection()->Set(section);
+  value->GetKey()->Set(key);
+  value->SetVariable(variable);
+  if (!values.Add(value))
+  {
+    delete value;
+    return false;
+  }
+  return true;
+}
+
+bool XFILECONFIG::DeleteAllValues()
+{
+  if (values.IsEmpty())
+  {
+    return false;
+  }
+  values.DeleteContents();
+  values.DeleteAll();
+  return true;
+}
+
+bool XFILECONFIG::OpenINI(const XPATH& path)
+{
+  if (!fileINI || path.IsEmpty())
+  {
+    return false;
+  }
+  if (!fileINI->Open(path, false))
+  {
+    // A new file holds no sections, whatever the object held before.
+    fileINI->DeleteAllSections();
+    if (!fileINI->Create(path, XFILETXTFORMAT_ASCII, XFILETXTTYPELF_0D0A))
+    {
+      return false;
+    }
+  }
+  if (!fileINI->IsOpen())
+  {
+    return false;
+  }
+  if (fileINI->GetLineEndType() == XFILETXTTYPELF_UNKNOWN)
+  {
+    fileINI->SetLineEndType(XFILETXTTYPELF_0D0A);
+  }
+  return true;
+}
+
+void XFILECONFIG::AbandonINI()
+{
+  fileINI->XFILETXT::Close();
+}

@@ -1,0 +1,90 @@
+// Configuration file: binds variables of its owner to keys of an INI file in the root folder, named
+// after the configuration. Loading reads each key into its variable, saving writes every variable
+// back. A subclass adds its bindings in its constructor and sets their defaults in Default.
+#pragma once
+
+#include "XPath.h"
+#include "XString.h"
+#include "XVector.h"
+
+class XFILEINI;
+
+// Type of a bound variable and how it is written.
+enum XFILECONFIGVALUETYPE : int32_t
+{
+  XFILECONFIGVALUETYPE_UNKNOWN = 0,
+  XFILECONFIGVALUETYPE_INT = 1,    // int32_t, "%d"
+  XFILECONFIGVALUETYPE_WORD = 2,   // uint16_t, four upper-case hexadecimal digits
+  XFILECONFIGVALUETYPE_FLOAT = 3,  // float, "%f"
+  XFILECONFIGVALUETYPE_STRING = 4, // XSTRING, read without tabs, line ends and trailing spaces
+  XFILECONFIGVALUETYPE_BOOLEAN = 5 // bool, "yes" or "no"
+};
+
+// One binding: the section and key of a variable the caller owns.
+class XFILECONFIGVALUE
+{
+public:
+  XFILECONFIGVALUE();
+  virtual ~XFILECONFIGVALUE();
+  XFILECONFIGVALUE(const XFILECONFIGVALUE&) = delete;
+  XFILECONFIGVALUE& operator=(const XFILECONFIGVALUE&) = delete;
+
+  XFILECONFIGVALUETYPE GetType() const { return type; }
+  void SetType(XFILECONFIGVALUETYPE newType) { type = newType; }
+  XSTRING* GetSection() { return &section; }
+  XSTRING* GetKey() { return &key; }
+  void* GetVariable() const { return variable; }
+  void SetVariable(void* newVariable) { variable = newVariable; }
+
+private:
+  void Clean();
+
+  XFILECONFIGVALUETYPE type;
+  XSTRING section;
+  XSTRING key;
+  void* variable;
+};
+
+class XFILECONFIG
+{
+public:
+  // The file is the root path section's folder, the name and ".ini"; an empty or null name gives
+  // a configuration without a file.
+  explicit XFILECONFIG(const XCHAR* name);
+  virtual ~XFILECONFIG();
+  XFILECONFIG(const XFILECONFIG&) = delete;
+  XFILECONFIG& operator=(const XFILECONFIG&) = delete;
+
+  // Default, then Load and Save of the file (both always run); true when both succeed. The file is
+  // so rewritten with exactly the bound keys at every start.
+  virtual bool Ini();
+  // Reads every bound key that the file has into its variable; the others keep their values.
+  virtual bool Load(const XPATH& path);
+  // Writes every bound variable, replacing what the file held.
+  virtual bool Save(const XPATH& path);
+  // Sets the defaults of the bound variables.
+  virtual bool Default();
+  virtual bool End();
+
+  // Load and Save with the configuration's own file.
+  bool Load();
+  bool Save();
+
+  // Binds a variable of the type's kind (int32_t, uint16_t, float, XSTRING, bool) to a key; the
+  // variable must outlive every load and save.
+  bool AddValue(XFILECONFIGVALUETYPE type, const XSTRING& section, const XSTRING& key, void* variable);
+  bool DeleteAllValues();
+
+protected:
+  XPATH xpathFile;
+  XSTRING nameFile;
+  XFILEINI* fileINI;
+  XVECTOR<XFILECONFIGVALUE*> values;
+
+private:
+  void Clean();
+  // Opens (and parses) the INI file read-write, or creates it empty.
+  bool OpenINI(const XPATH& path);
+  // Closes the INI file without writing it, after a failure.
+  void AbandonINI();
+};

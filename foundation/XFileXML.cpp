@@ -1,0 +1,860 @@
+#include "XFileXML.h"
+
+#include "XFile.h"
+#include "XTrace.h"
+
+#include <new>
+#include <string>
+
+namespace
+{
+bool IsWhiteSpace(XCHAR character)
+{
+  return character == ' ' || character == '\t' || character == '\r' || character == '\n';
+}
+
+bool HasNonWhiteSpace(const std::u16string& text)
+{
+  for (XCHAR character : text)
+  {
+    if (!IsWhiteSpace(character))
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool EndsWith(const std::u16string& text, const XCHAR* tail, size_t tailSize)
+{
+  return text.size() >= tailSize && text.compare(text.size() - tailSize, tailSize, tail) == 0;
+}
+
+int FindCharacter(const XCHAR* text, int size, int start, XCHAR character)
+{
+  for (int index = start; index < size; index++)
+  {
+    if (text[index] == character)
+    {
+      return index;
+    }
+  }
+  return -1;
+}
+
+// Lists grow by at least their own size, so that a declaration with a million attributes is
+// read in linear time rather than by steps of ten slots.
+template <class T> void WidenStep(XVECTOR<T>& list)
+{
+  if (list.GetSize() >= 10 && list.GetSize() == list.GetCapacity())
+  {
+    list.SetStep(list.GetSize());
+  }
+}
+
+// The character of a reference "&name;" or "&#number;" whose name or number is the size
+// characters at text; 0 when it is none the reader knows.
+XCHAR ResolveReference(const XCHAR* text, int size)
+{
+  static const struct
+  {
+    const XCHAR* name;
+    XCHAR character;
+  } named[] = {{XT("lt"), '<'}, {XT("gt"), '>'}, {XT("amp"), '&'}, {XT("quot"), '"'}, {XT("apos"), '\''}};
+  if (size <= 0)
+  {
+    return 0;
+  }
+  if (text[0] != '#')
+  {
+    for (const auto& entry : named)
+    {
+      if (std::u16string_view(text, size) == entry.name)
+      {
+        return entry.character;
+      }
+    }
+    return 0;
+  }
+  const bool hexadecimal = size > 1 && (text[1] == 'x' || text[1] == 'X');
+  int index = hexadecimal ? 2 : 1;
+  if (index == size)
+  {
+    return 0;
+  }
+  uint32_t value = 0;
+  for (; index < size; index++)
+  {
+    const XCHAR digit = text[index];
+    uint32_t digitValue;
+    if (digit >= '0' && digit <= '9')
+    {
+      digitValue = digit - '0';
+    }
+    else if (hexadecimal && digit >= 'a' && digit <= 'f')
+    {
+      digitValue = digit - 'a' + 10;
+    }
+    else if (hexadecimal && digit >= 'A' && digit <= 'F')
+    {
+      digitValue = digit - 'A' + 10;
+    }
+    else
+    {
+      return 0;
+    }
+    value = value * (hexadecimal ? 16 : 10) + digitValue;
+    if (value > 0x10FFFF)
+    {
+      return 0;
+    }
+  }
+  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+  {
+    return 0;
+  }
+  // A character is one 16-bit unit: one beyond them reads as '?', as in the UTF-8 decoder.
+  return value > 0xFFFF ? u'?' : static_cast<XCHAR>(value);
+}
+
+// Replaces the entity and character references of the text; a reference the reader does not
+// know stays as it is.
+void DecodeReferences(const XCHAR* text, int size, XSTRING& out)
+{
+  // Longest reference the reader knows: "&#x10FFFF;" and "&#1114111;" with leading zeros cut.
+  const int longest = 16;
+  std::u16string decoded;
+  decoded.reserve(size);
+  for (int index = 0; index < size; index++)
+  {
+    if (text[index] == '&')
+    {
+      const int end = FindCharacter(text, index + longest < size ? index + longest : size, index + 1, ';');
+      const XCHAR character = end < 0 ? 0 : ResolveReference(text + index + 1, end - index - 1);
+      if (character)
+      {
+        decoded.push_back(character);
+        index = end;
+        continue;
+      }
+    }
+    decoded.push_back(text[index]);
+  }
+  out.Set(decoded.data(), static_cast<int>(decoded.size()));
+}
+
+// Appends the text as XML character data: the characters that would end or change the markup
+// become references, and so do line ends, which the line reader would otherwise drop.
+void AppendEscaped(std::u16string& line, const XSTRING& text)
+{
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  for (int index = 0; index < size && characters[index]; index++)
+  {
+    const XCHAR character = characters[index];
+    switch (character)
+    {
+    case '&':
+      line += XT("&amp;");
+      break;
+    case '<':
+      line += XT("&lt;");
+      break;
+    case '>':
+      line += XT("&gt;");
+      break;
+    case '"':
+      line += XT("&quot;");
+      break;
+    case '\r':
+      line += XT("&#13;");
+      break;
+    case '\n':
+      line += XT("&#10;");
+      break;
+    default:
+      line.push_back(character);
+      break;
+    }
+  }
+}
+
+// Appends the text of a comment: "--" may not appear inside one and "-" may not end it, so a
+// blank goes between such dashes and after a last one.
+void AppendCommentText(std::u16string& line, const XSTRING& text)
+{
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  for (int index = 0; index < size && characters[index]; index++)
+  {
+    line.push_back(characters[index]);
+    if (characters[index] == '-' &&
+        (index + 1 == size || !characters[index + 1] || characters[index + 1] == '-'))
+    {
+      line.push_back(' ');
+    }
+  }
+}
+
+// Appends the text of a CDATA section: a "]]>" inside it is split across two sections.
+void AppendCDATAText(std::u16string& line, const XSTRING& text)
+{
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  for (int index = 0; index < size && characters[index]; index++)
+  {
+    line.push_back(characters[index]);
+    if (characters[index] == '>' && EndsWith(line, XT("]]>"), 3))
+    {
+      line.insert(line.size() - 1, XT("]]><![CDATA["));
+    }
+  }
+}
+
+bool AddAttributeText(std::u16string& line, XFILEXMLATTRIBUTE* attribute)
+{
+  if (!attribute)
+  {
+    return false;
+  }
+  line += attribute->GetName()->Get();
+  line += XT("=\"");
+  AppendEscaped(line, *attribute->GetValue());
+  line += XT("\"");
+  return true;
+}
+} // namespace
+
+// What the tokenizer carries from one line to the next.
+struct XFILEXML::TOKENIZER
+{
+  enum KIND
+  {
+    TEXT,
+    TAG,
+    COMMENT,
+    CDATA
+  };
+
+  // A page: entities stay as they are and comments are skipped.
+  bool page = false;
+  // The text read since the last piece was handed on, and what it is.
+  std::u16string pending;
+  KIND kind = TEXT;
+  bool inQuotes = false;
+  // Nesting level of the current element, 1 for the root.
+  int depth = 0;
+  // A page's text holds no "-->" after a point already searched.
+  bool noCommentEnd = false;
+};
+
+XFILEXML::XFILEXML()
+{
+  Clean();
+}
+
+XFILEXML::~XFILEXML()
+{
+  DeleteAllHeaderAttributes();
+  DeleteAllElements();
+  Clean();
+}
+
+bool XFILEXML::SetRoot(XFILEXMLELEMENT* element)
+{
+  if (!element)
+  {
+    return false;
+  }
+  if (element == root)
+  {
+    return true;
+  }
+  if (element->GetFather())
+  {
+    element->GetFather()->ReleaseChild(element);
+  }
+  DeleteAllElements();
+  root = element;
+  return true;
+}
+
+XFILEXMLELEMENT* XFILEXML::FindElement(const XSTRING& name)
+{
+  return FindElement(name.Get());
+}
+
+XFILEXMLELEMENT* XFILEXML::FindElement(const XCHAR* name)
+{
+  if (!root || !name)
+  {
+    return nullptr;
+  }
+  for (int index = 0; index < root->GetChildCount(); index++)
+  {
+    XFILEXMLELEMENT* child = root->GetChild(index);
+    if (child && !child->GetName()->Compare(name))
+    {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+XFILEXMLELEMENT* XFILEXML::FindElement(const XSTRING& name, int& index, XFILEXMLELEMENT* start)
+{
+  return FindElement(name.Get(), index, start);
+}
+
+XFILEXMLELEMENT* XFILEXML::FindElement(const XCHAR* name, int& index, XFILEXMLELEMENT* start)
+{
+  if (!start)
+  {
+    start = root;
+  }
+  if (!start || !name || index < 0)
+  {
+    return nullptr;
+  }
+  for (int position = index; position < start->GetChildCount(); position++)
+  {
+    XFILEXMLELEMENT* child = start->GetChild(position);
+    if (!child)
+    {
+      continue;
+    }
+    if (!child->GetName()->Compare(name))
+    {
+      index = position;
+      return child;
+    }
+    // Below each child the search covers every descendant, whatever the caller's index.
+    XFILEXMLELEMENT* found = FindBelow(name, child, 2);
+    if (found)
+    {
+      index = position;
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+XFILEXMLELEMENT* XFILEXML::FindElement(const XCHAR* name, int& index, std::nullptr_t)
+{
+  return FindElement(name, index, static_cast<XFILEXMLELEMENT*>(nullptr));
+}
+
+XFILEXMLELEMENT* XFILEXML::FindElement(const XSTRING& name, int& index, const XSTRING& parentName)
+{
+  return FindElement(name.Get(), index, parentName.Get());
+}
+
+XFILEXMLELEMENT* XFILEXML::FindElement(const XCHAR* name, int& index, const XCHAR* parentName)
+{
+  int parentIndex = 0;
+  XFILEXMLELEMENT* parent = FindElement(parentName, parentIndex, static_cast<XFILEXMLELEMENT*>(nullptr));
+  if (!parent)
+  {
+    return nullptr;
+  }
+  return FindElement(name, index, parent);
+}
+
+bool XFILEXML::FindAttribute(XFILEXMLELEMENT* element, const XSTRING& name, XSTRING& out)
+{
+  return FindAttribute(element, name.Get(), out);
+}
+
+bool XFILEXML::FindAttribute(XFILEXMLELEMENT* element, const XCHAR* name, XSTRING& out)
+{
+  if (!element || !element->GetAttributeCount())
+  {
+    return false;
+  }
+  return element->GetAttributeValue(name, out);
+}
+
+bool XFILEXML::DeleteAllHeaderAttributes()
+{
+  if (headerAttributes.IsEmpty())
+  {
+    return false;
+  }
+  headerAttributes.DeleteContents();
+  headerAttributes.DeleteAll();
+  return true;
+}
+
+bool XFILEXML::DeleteAllElements()
+{
+  current = nullptr;
+  delete root;
+  root = nullptr;
+  return true;
+}
+
+bool XFILEXML::ParseLines()
+{
+  return Parse(false);
+}
+
+bool XFILEXML::WriteLines(bool indent)
+{
+  DeleteAllLines();
+  // The declaration needs a version to be well-formed; a document built in memory has none.
+  std::u16string header = XT("<?xml ");
+  bool hasVersion = false;
+  for (uint32_t index = 0; index < headerAttributes.GetSize(); index++)
+  {
+    XFILEXMLATTRIBUTE* attribute = headerAttributes.FastGet(index);
+    hasVersion = hasVersion || (attribute && !attribute->GetName()->Compare(XT("version")));
+  }
+  if (!hasVersion)
+  {
+    header += XT("version=\"1.0\" ");
+  }
+  for (uint32_t index = 0; index < headerAttributes.GetSize(); index++)
+  {
+    if (AddAttributeText(header, headerAttributes.FastGet(index)))
+    {
+      header += XT(" ");
+    }
+  }
+  header += XT("?>");
+  AddLine(header.c_str());
+
+  indentLevel = -1;
+  bool result = true;
+  if (root)
+  {
+    result = EncodeElement(indent, root, 1);
+  }
+  indentLevel = -1;
+  if (!result)
+  {
+    XTRACE::PrintLevel(2, XT("XFILEXML::WriteLines: the tree is deeper than %d levels"), MAXDEPTH);
+    DeleteAllLines();
+  }
+  return result;
+}
+
+bool XFILEXML::ReadAndParse()
+{
+  if (!IsOpen())
+  {
+    XTRACE::PrintLevel(2, XT("XFILEXML::ReadAndParse: no file is open"));
+    return false;
+  }
+  if (!ReadAll())
+  {
+    XTRACE::PrintLevel(2, XT("XFILEXML::ReadAndParse: the file cannot be read"));
+    return false;
+  }
+  return ParseLines();
+}
+
+bool XFILEXML::WriteFile(bool indent)
+{
+  XFILE* file = GetFileObject();
+  if (!file || !IsOpen())
+  {
+    return false;
+  }
+  file->SetPosition(0);
+  if (!WriteLines(indent))
+  {
+    return false;
+  }
+  return WriteAll();
+}
+
+bool XFILEXML::WriteFile(bool indent, XFILETXTFORMAT format, XFILETXTTYPELF lineEndType)
+{
+  SetFormat(format);
+  SetLineEndType(lineEndType);
+  return WriteFile(indent);
+}
+
+bool XFILEXML::Parse(bool page)
+{
+  DeleteAllElements();
+  TOKENIZER state;
+  state.page = page;
+  bool result = true;
+  for (int line = 0; result && line < GetLineCount(); line++)
+  {
+    const XSTRING* text = GetLine(line);
+    if (!text)
+    {
+      continue;
+    }
+    const XCHAR* characters = text->Get();
+    const int size = text->GetSize();
+    for (int index = 0; result && index < size; index++)
+    {
+      const XCHAR character = characters[index];
+      switch (state.kind)
+      {
+      case TOKENIZER::TEXT:
+      case TOKENIZER::TAG:
+        if (character == '"' && state.kind == TOKENIZER::TAG)
+        {
+          state.inQuotes = !state.inQuotes;
+          state.pending.push_back(character);
+        }
+        else if (character == '<' && !state.inQuotes)
+        {
+          if (page && index + 3 < size && characters[index + 1] == '!' && characters[index + 2] == '-' &&
+              characters[index + 3] == '-')
+          {
+            // A page's comment is skipped whatever it holds; without an end only its '<' is.
+            const int end =
+                state.noCommentEnd
+                    ? -1
+                    : static_cast<int>(std::u16string_view(characters + index, size - index).find(XT("-->")));
+            if (end < 0)
+            {
+              state.noCommentEnd = true;
+              continue;
+            }
+            index += end + 2;
+            continue;
+          }
+          // Text before the tag, or a tag left without its '>', goes on as element text.
+          if (HasNonWhiteSpace(state.pending))
+          {
+            result = ParseText(state, state.pending.data(), static_cast<int>(state.pending.size()));
+          }
+          state.pending.assign(1, character);
+          state.kind = TOKENIZER::TAG;
+          state.inQuotes = false;
+        }
+        else if (character == '>' && state.kind == TOKENIZER::TAG && !state.inQuotes)
+        {
+          state.pending.push_back(character);
+          result = ParseTag(state, state.pending.data(), static_cast<int>(state.pending.size()));
+          state.pending.clear();
+          state.kind = TOKENIZER::TEXT;
+        }
+        else
+        {
+          state.pending.push_back(character);
+          // Comments and CDATA sections run to their own end marks, whatever they hold.
+          if (state.kind == TOKENIZER::TAG && state.pending.size() == 4 && state.pending == XT("<!--"))
+          {
+            state.kind = TOKENIZER::COMMENT;
+          }
+          else if (state.kind == TOKENIZER::TAG && state.pending.size() == 9 &&
+                   state.pending == XT("<![CDATA["))
+          {
+            state.kind = TOKENIZER::CDATA;
+          }
+        }
+        break;
+      case TOKENIZER::COMMENT:
+      case TOKENIZER::CDATA:
+        state.pending.push_back(character);
+        if (character == '>' && ((state.kind == TOKENIZER::COMMENT && state.pending.size() >= 7 &&
+                                  EndsWith(state.pending, XT("-->"), 3)) ||
+                                 (state.kind == TOKENIZER::CDATA && state.pending.size() >= 12 &&
+                                  EndsWith(state.pending, XT("]]>"), 3))))
+        {
+          result = ParseTag(state, state.pending.data(), static_cast<int>(state.pending.size()));
+          state.pending.clear();
+          state.kind = TOKENIZER::TEXT;
+        }
+        break;
+      }
+    }
+  }
+  if (result && state.kind != TOKENIZER::TEXT)
+  {
+    // Text after the last tag is dropped quietly; an unfinished tag is worth a line.
+    XTRACE::PrintLevel(3,
+                       XT("XFILEXML::ParseLines: the document ends inside a tag, comment or quoted value; "
+                          "its last %d characters are dropped"),
+                       static_cast<int32_t>(state.pending.size()));
+  }
+  DeleteAllLines();
+  if (!result)
+  {
+    DeleteAllElements();
+  }
+  return result;
+}
+
+void XFILEXML::Clean()
+{
+  root = nullptr;
+  current = nullptr;
+  indentLevel = -1;
+}
+
+bool XFILEXML::ParseText(TOKENIZER& state, const XCHAR* text, int size)
+{
+  if (!current)
+  {
+    return true;
+  }
+  if (state.page)
+  {
+    current->GetValue()->Set(text, size);
+  }
+  else
+  {
+    DecodeReferences(text, size, *current->GetValue());
+  }
+  return true;
+}
+
+bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
+{
+  // Every tag handed on starts with '<' and ends with '>'.
+  if (state.kind == TOKENIZER::COMMENT || state.kind == TOKENIZER::CDATA)
+  {
+    if (!current)
+    {
+      return true;
+    }
+    const bool comment = state.kind == TOKENIZER::COMMENT;
+    const int opening = comment ? 4 : 9;
+    if (state.depth + 1 > MAXDEPTH)
+    {
+      XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: elements nested deeper than %d levels"), MAXDEPTH);
+      return false;
+    }
+    XFILEXMLELEMENT* child = current->AddChild();
+    if (!child)
+    {
+      XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for an element"));
+      return false;
+    }
+    child->SetType(comment ? XFILEXMLELEMENTTYPE_COMMENT : XFILEXMLELEMENTTYPE_CDATA);
+    child->GetValue()->Set(text + opening, size - opening - 3);
+    return true;
+  }
+
+  // The first and the last character of the tag that are not white space, inside "<" and ">".
+  int first = 1;
+  while (first < size - 1 && IsWhiteSpace(text[first]))
+  {
+    first++;
+  }
+  int last = size - 2;
+  while (last >= first && IsWhiteSpace(text[last]))
+  {
+    last--;
+  }
+  if (last < first)
+  {
+    return true;
+  }
+
+  switch (text[first])
+  {
+  case '!':
+    // A declaration such as DOCTYPE: nothing the tree keeps.
+    return true;
+  case '/':
+    if (current && current->GetFather())
+    {
+      current = current->GetFather();
+      state.depth--;
+    }
+    return true;
+  case '?':
+  {
+    // Only the XML declaration; other processing instructions are ignored.
+    const std::u16string_view tag(text, size);
+    if (text[last] != '?' || first != 1 || root || size < 7 || tag.substr(0, 5) != XT("<?xml") ||
+        !(IsWhiteSpace(text[5]) || text[5] == '?'))
+    {
+      return true;
+    }
+    ParseAttributes(text + 5, size - 7, !state.page, nullptr);
+    return true;
+  }
+  default:
+    break;
+  }
+
+  // An opening or empty-element tag. The name ends at white space, at '/' or at the '>'.
+  int nameEnd = 1;
+  while (nameEnd < size - 1 && !IsWhiteSpace(text[nameEnd]) && text[nameEnd] != '/')
+  {
+    nameEnd++;
+  }
+  const bool empty = text[last] == '/';
+  const int depth = root ? state.depth + 1 : 1;
+  if (depth > MAXDEPTH)
+  {
+    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: elements nested deeper than %d levels"), MAXDEPTH);
+    return false;
+  }
+  XFILEXMLELEMENT* element = root ? current->AddChild() : new (std::nothrow) XFILEXMLELEMENT();
+  if (!element)
+  {
+    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for an element"));
+    return false;
+  }
+  element->SetType(XFILEXMLELEMENTTYPE_NORMAL);
+  element->GetName()->Set(text + 1, nameEnd - 1);
+  ParseAttributes(text + nameEnd, size - 1 - nameEnd, !state.page, element);
+  // The first element is the root and current even when it is empty.
+  if (!root || !empty)
+  {
+    root = root ? root : element;
+    current = element;
+    state.depth = depth;
+  }
+  return true;
+}
+
+void XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element)
+{
+  int position = 0;
+  while (position < size)
+  {
+    const int equals = FindCharacter(text, size, position, '=');
+    const int opening = equals < 0 ? -1 : FindCharacter(text, size, equals + 1, '"');
+    const int closing = opening < 0 ? -1 : FindCharacter(text, size, opening + 1, '"');
+    if (closing < 0)
+    {
+      return;
+    }
+    std::u16string name;
+    for (int index = position; index < equals; index++)
+    {
+      if (!IsWhiteSpace(text[index]))
+      {
+        name.push_back(text[index]);
+      }
+    }
+    XSTRING value;
+    if (decode)
+    {
+      DecodeReferences(text + opening + 1, closing - opening - 1, value);
+    }
+    else
+    {
+      value.Set(text + opening + 1, closing - opening - 1);
+    }
+    XSTRING attributeName(name.data(), static_cast<int>(name.size()));
+    if (element)
+    {
+      element->AddAttribute(attributeName, value);
+    }
+    else
+    {
+      XFILEXMLATTRIBUTE* attribute = new (std::nothrow) XFILEXMLATTRIBUTE(attributeName, value);
+      WidenStep(headerAttributes);
+      if (attribute && !headerAttributes.Add(attribute))
+      {
+        delete attribute;
+      }
+    }
+    position = closing + 1;
+  }
+}
+
+XFILEXMLELEMENT* XFILEXML::FindBelow(const XCHAR* name, XFILEXMLELEMENT* start, int depth)
+{
+  // A tree built in memory may be deeper than a parsed one: the search does not go below the
+  // depth the reader allows.
+  if (depth > MAXDEPTH)
+  {
+    return nullptr;
+  }
+  for (int position = 0; position < start->GetChildCount(); position++)
+  {
+    XFILEXMLELEMENT* child = start->GetChild(position);
+    if (!child)
+    {
+      continue;
+    }
+    if (!child->GetName()->Compare(name))
+    {
+      return child;
+    }
+    XFILEXMLELEMENT* found = FindBelow(name, child, depth + 1);
+    if (found)
+    {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+bool XFILEXML::EncodeElement(bool indent, XFILEXMLELEMENT* element, int depth)
+{
+  if (!element)
+  {
+    return true;
+  }
+  if (depth > MAXDEPTH)
+  {
+    return false;
+  }
+  if (indent)
+  {
+    indentLevel++;
+  }
+  const int blanks = indent ? 2 * indentLevel : 0;
+  bool result = true;
+  std::u16string line(blanks, u' ');
+  switch (element->GetType())
+  {
+  case XFILEXMLELEMENTTYPE_COMMENT:
+    line += XT("<!--");
+    AppendCommentText(line, *element->GetValue());
+    line += XT("-->");
+    AddLine(line.c_str());
+    break;
+  case XFILEXMLELEMENTTYPE_CDATA:
+    line += XT("<![CDATA[");
+    AppendCDATAText(line, *element->GetValue());
+    line += XT("]]>");
+    AddLine(line.c_str());
+    break;
+  case XFILEXMLELEMENTTYPE_NORMAL:
+  {
+    line += XT("<");
+    line += element->GetName()->Get();
+    for (int index = 0; index < element->GetAttributeCount(); index++)
+    {
+      line += XT(" ");
+      AddAttributeText(line, element->GetAttribute(index));
+    }
+    const bool complete = !element->GetChildCount() && element->GetValue()->IsEmpty();
+    line += complete ? XT("/>") : XT(">");
+    AddLine(line.c_str());
+    if (complete)
+    {
+      break;
+    }
+    if (!element->GetValue()->IsEmpty())
+    {
+      std::u16string valueLine(indent ? blanks + 2 : 0, u' ');
+      AppendEscaped(valueLine, *element->GetValue());
+      AddLine(valueLine.c_str());
+    }
+    for (int index = 0; result && index < element->GetChildCount(); index++)
+    {
+      result = EncodeElement(indent, element->GetChild(index), depth + 1);
+    }
+    line.assign(blanks, u' ');
+    line += XT("</");
+    line += element->GetName()->Get();
+    line += XT(">");
+    AddLine(line.c_str());
+    break;
+  }
+  default:
+    break;
+  }
+  if (indent)
+  {
+    indentLevel--;
+  }
+  return result;
+}

@@ -1,0 +1,186 @@
+// The mouse under the real pointer (xdotool through the X server): the position in window coordinates
+// with y counted from the bottom and -1 outside, the three buttons, a recorded drag, and no change
+// while another window has the focus.
+#include "INPCursor.h"
+#include "INPDisplayTestSupport.h"
+
+namespace
+{
+using inptest::INPDISPLAYTEST;
+using inptest::Xdotool;
+
+class INPLinuxDeviceMouseGLTest : public INPDISPLAYTEST
+{
+protected:
+  void SetUp() override
+  {
+    INPDISPLAYTEST::SetUp();
+    if (HasFatalFailure())
+    {
+      return;
+    }
+    mouse = MakeDevice(XT("mouse"));
+    ASSERT_NE(mouse, nullptr);
+    // The window's top-left corner on the desktop.
+    Window child = 0;
+    ASSERT_TRUE(XTranslateCoordinates(display, screen->GetWindow(), DefaultRootWindow(display), 0, 0, &left,
+                                      &top, &child));
+  }
+
+  // Moves the pointer to that place of the window, counted in X's way from its top-left corner.
+  bool MoveTo(int x, int y)
+  {
+    return Xdotool({"mousemove", std::to_string(left + x), std::to_string(top + y)});
+  }
+
+  // Updates until the first cursor reads that position.
+  bool UpdateUntilAt(float x, float y)
+  {
+    INPCURSOR* cursor = mouse->GetCursorByIndex(0);
+    return WaitFor(
+        [&]
+        {
+          EXPECT_TRUE(mouse->Update());
+          return cursor->GetX() == x && cursor->GetY() == y;
+        });
+  }
+
+  INPDEVICE* mouse = nullptr;
+  int left = 0;
+  int top = 0;
+};
+
+struct POSITIONCASE
+{
+  int x, y;           // in the window, from its top-left corner, y down
+  float readX, readY; // what the cursors read
+};
+
+TEST_F(INPLinuxDeviceMouseGLTest, PositionInWindowCoordinatesFromTheBottom)
+{
+  const POSITIONCASE cases[] = {
+      {400, 300, 400, 300},                                        // centre
+      {0, 600, 0, 0},                                              // bottom-left corner
+      {800, 0, 800, 600},                                          // top-right corner
+      {10, 590, 10, 10},    {799, 1, 799, 599}, {-5, 300, -1, -1}, // left of the window
+      {400, -1, -1, -1},                                           // above its top edge
+      {801, 300, -1, -1},   {400, 601, -1, -1}, {250, 100, 250, 500},
+  };
+  for (const POSITIONCASE& position : cases)
+  {
+    SCOPED_TRACE(std::to_string(position.x) + "," + std::to_string(position.y));
+    ASSERT_TRUE(MoveTo(position.x, position.y));
+    ASSERT_TRUE(UpdateUntilAt(position.readX, position.readY));
+    for (int32_t index = 0; index < 3; index++)
+    {
+      INPCURSOR* cursor = mouse->GetCursorByIndex(index);
+      EXPECT_EQ(cursor->GetX(), position.readX);
+      EXPECT_EQ(cursor->GetY(), position.readY);
+    }
+    // Unmoved on the next update: no longer changed.
+    EXPECT_TRUE(mouse->Update());
+    EXPECT_FALSE(mouse->GetCursorByIndex(0)->IsChanged());
+    EXPECT_EQ(mouse->GetCursorChanged(), nullptr);
+  }
+
+  // A move sets changed on every cursor for one update.
+  ASSERT_TRUE(MoveTo(-20, -20));
+  ASSERT_TRUE(UpdateUntilAt(-1, -1));
+  ASSERT_TRUE(MoveTo(-30, -30));
+  XSync(display, False);
+  EXPECT_TRUE(mouse->Update());
+  EXPECT_EQ(mouse->GetCursorChanged(), nullptr);
+  ASSERT_TRUE(MoveTo(100, 100));
+  ASSERT_TRUE(UpdateUntilAt(100, 500));
+  EXPECT_EQ(mouse->GetCursorChanged(), mouse->GetCursorByIndex(0));
+  for (int32_t index = 0; index < 3; index++)
+  {
+    EXPECT_TRUE(mouse->GetCursorByIndex(index)->IsChanged());
+  }
+}
+
+struct BUTTONCASE
+{
+  const char* button; // X button number
+  int32_t id;
+};
+
+TEST_F(INPLinuxDeviceMouseGLTest, ButtonsFollowRealPresses)
+{
+  ASSERT_TRUE(MoveTo(400, 300));
+  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  const BUTTONCASE cases[] = {{"1", 107}, {"3", 106}, {"2", 108}};
+  for (const BUTTONCASE& press : cases)
+  {
+    SCOPED_TRACE(press.button);
+    INPBUTTON* button = mouse->GetButton(press.id);
+    ASSERT_EQ(button->GetState(), 2);
+    ASSERT_TRUE(Xdotool({"mousedown", press.button}));
+    EXPECT_EQ(UpdateUntilChanged(button), 3);
+    EXPECT_TRUE(mouse->Update());
+    EXPECT_EQ(button->GetState(), 4);
+    for (const BUTTONCASE& other : cases)
+    {
+      if (other.id != press.id)
+      {
+        EXPECT_EQ(mouse->GetButtonState(other.id), 2) << other.id;
+      }
+    }
+    ASSERT_TRUE(Xdotool({"mouseup", press.button}));
+    EXPECT_EQ(UpdateUntilChanged(button), 1);
+    EXPECT_TRUE(mouse->Update());
+    EXPECT_EQ(button->GetState(), 2);
+  }
+}
+
+TEST_F(INPLinuxDeviceMouseGLTest, DragUpIsRecordedByTheLeftButtonsCursor)
+{
+  ASSERT_TRUE(MoveTo(400, 500));
+  ASSERT_TRUE(UpdateUntilAt(400, 100));
+  INPBUTTON* left = mouse->GetButton(107);
+  INPCURSORMOTION* motion = mouse->GetCursorByIndex(1)->GetMotion();
+
+  ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+  ASSERT_EQ(UpdateUntilChanged(left), 3);
+  EXPECT_TRUE(motion->IsRecording());
+  for (int step = 1; step <= 5; step++)
+  {
+    ASSERT_TRUE(MoveTo(400, 500 - 60 * step));
+    ASSERT_TRUE(UpdateUntilAt(400, 100.0f + 60.0f * step));
+  }
+  ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+  ASSERT_EQ(UpdateUntilChanged(left), 1);
+
+  EXPECT_TRUE(motion->IsComplete());
+  EXPECT_EQ(motion->GetFirstPoint()->GetY(), 100.0f);
+  EXPECT_EQ(motion->GetLastPoint()->GetY(), 400.0f);
+  EXPECT_EQ(motion->GetDirection(true), INPCURSORMOTION_DIRECTION_UP);
+  EXPECT_EQ(motion->GetDirection(false), INPCURSORMOTION_DIRECTION_UP);
+  // The right button's cursor recorded nothing.
+  EXPECT_FALSE(mouse->GetCursorByIndex(0)->GetMotion()->IsComplete());
+}
+
+TEST_F(INPLinuxDeviceMouseGLTest, NothingChangesWithoutTheFocus)
+{
+  ASSERT_TRUE(MoveTo(400, 300));
+  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  ASSERT_TRUE(Focus(false));
+  ASSERT_TRUE(MoveTo(100, 100));
+  ASSERT_TRUE(Xdotool({"mousedown", "1"}));
+  XSync(display, False);
+  for (int frame = 0; frame < 5; frame++)
+  {
+    EXPECT_FALSE(mouse->Update());
+  }
+  EXPECT_EQ(mouse->GetCursorByIndex(0)->GetX(), 400.0f);
+  EXPECT_EQ(mouse->GetCursorByIndex(0)->GetY(), 300.0f);
+  EXPECT_EQ(mouse->GetButtonState(107), 2);
+
+  ASSERT_TRUE(Focus(true));
+  EXPECT_TRUE(mouse->Update());
+  EXPECT_EQ(mouse->GetCursorByIndex(0)->GetX(), 100.0f);
+  EXPECT_EQ(mouse->GetCursorByIndex(0)->GetY(), 500.0f);
+  EXPECT_EQ(mouse->GetButtonState(107), 3);
+  ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+}
+} // namespace

@@ -1,0 +1,207 @@
+// Configuration files: bound variables loaded from and saved to an INI file in the root folder, the
+// file rewritten with exactly the bound keys at every start, the hex word kept to its 16 bits, and
+// string settings that survive a restart.
+#include "TextFileTestSupport.h"
+
+#include "XFileConfig.h"
+#include "XPathsManager.h"
+
+#include <cstdio>
+#include <string>
+
+namespace
+{
+using namespace textfiletest;
+
+// A configuration of every value type, as an application would declare it.
+class GAMECONFIG : public XFILECONFIG
+{
+public:
+  explicit GAMECONFIG(const XCHAR* configName, bool bindName = true) : XFILECONFIG(configName)
+  {
+    AddValue(XFILECONFIGVALUETYPE_INT, XT("screen"), XT("width"), &width);
+    AddValue(XFILECONFIGVALUETYPE_WORD, XT("screen"), XT("mask"), &guarded.mask);
+    AddValue(XFILECONFIGVALUETYPE_FLOAT, XT("screen"), XT("scale"), &scale);
+    AddValue(XFILECONFIGVALUETYPE_STRING, XT("sound"), XT("name"), bindName ? &name : nullptr);
+    AddValue(XFILECONFIGVALUETYPE_BOOLEAN, XT("sound"), XT("music"), &music);
+  }
+
+  bool Default() override
+  {
+    width = 1280;
+    guarded.mask = 0x1F;
+    scale = 1.5f;
+    name = XT("abc");
+    music = true;
+    return true;
+  }
+
+  int32_t width = 0;
+  // The word between two others that a wider write would change.
+  struct
+  {
+    uint16_t before = 0xAAAA;
+    uint16_t mask = 0;
+    uint16_t after = 0x5555;
+  } guarded;
+  float scale = 0;
+  XSTRING name;
+  bool music = false;
+};
+
+class XFileConfigTest : public TextFileFixture
+{
+protected:
+  void SetUp() override
+  {
+    TextFileFixture::SetUp();
+    ASSERT_TRUE(
+        XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, Wide(folder).c_str()));
+  }
+
+  void TearDown() override
+  {
+    XPATHSMANAGER::DelInstance();
+    TextFileFixture::TearDown();
+  }
+
+  std::string ReadText(const char* name)
+  {
+    const BYTES bytes = ReadBytes(folder / name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  // "%f" of a float as the C library prints it.
+  static std::string Fixed(float value)
+  {
+    char text[64];
+    snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+    return text;
+  }
+};
+
+TEST_F(XFileConfigTest, WithoutAFileIniWritesTheDefaults)
+{
+  GAMECONFIG config(XT("game"));
+  EXPECT_FALSE(config.Ini());
+  EXPECT_EQ(ReadText("game.ini"), " \r\n[screen]\r\nwidth=1280\r\nmask=001F\r\nscale=" + Fixed(1.5f) +
+                                      "\r\n \r\n[sound]\r\nname=abc\r\nmusic=yes\r\n");
+  // The second start finds every key.
+  GAMECONFIG again(XT("game"));
+  EXPECT_TRUE(again.Ini());
+  EXPECT_EQ(again.width, 1280);
+}
+
+TEST_F(XFileConfigTest, LoadsTheBoundKeysAndRewritesExactlyThem)
+{
+  WriteBytes(folder / "game.ini",
+             Bytes("[SOUND]\r\nname= \tDark Sky \t  \r\nmusic=no\r\nextra=1\r\n"
+                   "[other]\r\nx=y\r\n[Screen]\r\nwidth=800\r\nmask=abcd\r\nscale=0.25\r\n"));
+  GAMECONFIG config(XT("game"));
+  EXPECT_TRUE(config.Ini());
+  EXPECT_EQ(config.width, 800);
+  EXPECT_EQ(config.guarded.mask, 0xABCD);
+  EXPECT_EQ(config.scale, 0.25f);
+  EXPECT_EQ(std::u16string(config.name.Get()), u"Dark Sky");
+  EXPECT_FALSE(config.music);
+  // Unbound keys and sections are gone; sections are named as the bindings name them.
+  EXPECT_EQ(ReadText("game.ini"), " \r\n[screen]\r\nwidth=800\r\nmask=ABCD\r\nscale=" + Fixed(0.25f) +
+                                      "\r\n \r\n[sound]\r\nname=Dark Sky\r\nmusic=no\r\n");
+}
+
+TEST_F(XFileConfigTest, MissingKeysKeepTheirDefaults)
+{
+  WriteBytes(folder / "game.ini", Bytes("[screen]\r\nwidth=1024\r\n"));
+  GAMECONFIG config(XT("game"));
+  EXPECT_TRUE(config.Ini());
+  EXPECT_EQ(config.width, 1024);
+  EXPECT_EQ(config.guarded.mask, 0x1F);
+  EXPECT_EQ(std::u16string(config.name.Get()), u"abc");
+  EXPECT_TRUE(config.music);
+}
+
+TEST_F(XFileConfigTest, TheHexWordStaysWithinItsSixteenBits)
+{
+  struct CASE
+  {
+    const char* text;
+    uint16_t value;
+  };
+  const CASE cases[] = {
+      {"001F", 0x001F},  {"abcd", 0xABCD}, {"FFFFFFFF", 0xFFFF},
+      {"12345", 0x1234}, {"7", 0x0007},    {"zz", 0x0000},
+  };
+  for (const CASE& item : cases)
+  {
+    WriteBytes(folder / "word.ini", Bytes(std::string("[screen]\r\nmask=") + item.text + "\r\n"));
+    GAMECONFIG config(XT("word"));
+    config.guarded.mask = 0x0042;
+    EXPECT_TRUE(config.Load());
+    EXPECT_EQ(config.guarded.mask, item.value) << item.text;
+    EXPECT_EQ(config.guarded.before, 0xAAAA) << item.text;
+    EXPECT_EQ(config.guarded.after, 0x5555) << item.text;
+  }
+}
+
+TEST_F(XFileConfigTest, StringSettingsSurviveARestart)
+{
+  const XCHAR* values[] = {XT("[x] y"), XT("a=b"), XT("  padded"), XT("ñandú")};
+  for (const XCHAR* value : values)
+  {
+    {
+      GAMECONFIG config(XT("strings"));
+      config.Default();
+      config.name = value;
+      ASSERT_TRUE(config.Save());
+    }
+    GAMECONFIG restarted(XT("strings"));
+    restarted.Ini();
+    XSTRING expected(value);
+    expected.DeleteCharacter(' ', 0);
+    EXPECT_EQ(std::u16string(restarted.name.Get()), std::u16string(expected.Get()));
+  }
+}
+
+TEST_F(XFileConfigTest, AConfigurationWithoutANameHasNoFile)
+{
+  for (const XCHAR* name : {static_cast<const XCHAR*>(nullptr), XT("")})
+  {
+    GAMECONFIG config(name);
+    EXPECT_FALSE(config.Ini());
+    EXPECT_FALSE(config.Load());
+    EXPECT_FALSE(config.Save());
+    EXPECT_EQ(config.width, 1280);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(XFileConfigTest, ABindingWithoutItsVariableLeavesTheFileAsItWas)
+{
+  const std::string original = "[screen]\r\nwidth=1\r\n[sound]\r\nname=x\r\n";
+  WriteBytes(folder / "broken.ini", Bytes(original));
+  {
+    GAMECONFIG config(XT("broken"), false);
+    config.Default();
+    EXPECT_FALSE(config.Save());
+    EXPECT_NE(TraceLines().find("XFILECONFIG::Save"), std::string::npos);
+    EXPECT_FALSE(config.Load());
+    EXPECT_NE(TraceLines().find("XFILECONFIG::Load"), std::string::npos);
+  }
+  EXPECT_EQ(ReadText("broken.ini"), original);
+}
+
+TEST_F(XFileConfigTest, BindingsAreKeptInOrder)
+{
+  XFILECONFIG config(XT("plain"));
+  EXPECT_FALSE(config.DeleteAllValues());
+  EXPECT_FALSE(config.Load());
+  int32_t first = 3;
+  bool second = false;
+  ASSERT_TRUE(config.AddValue(XFILECONFIGVALUETYPE_INT, XT("b"), XT("first"), &first));
+  ASSERT_TRUE(config.AddValue(XFILECONFIGVALUETYPE_BOOLEAN, XT("a"), XT("second"), &second));
+  EXPECT_FALSE(config.Ini());
+  EXPECT_EQ(ReadText("plain.ini"), " \r\n[b]\r\nfirst=3\r\n \r\n[a]\r\nsecond=no\r\n");
+  EXPECT_TRUE(config.DeleteAllValues());
+  EXPECT_FALSE(config.Save());
+}
+} // namespace

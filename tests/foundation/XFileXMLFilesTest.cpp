@@ -1,0 +1,415 @@
+// XML documents on disk: what the writer stores is accepted by xmllint and reads back the same,
+// entities decode as xmllint decodes them, and real XML files of Debian packages read like
+// Python's own XML reader reads them.
+#include "XFileXML.h"
+#include "XLinuxFactory.h"
+#include "XTrace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> traced;
+
+void CaptureTrace(const char* text, size_t size)
+{
+  if (size != 1 || text[0] != '\n')
+  {
+    traced.emplace_back(text, size);
+  }
+}
+
+std::u16string Text(const XSTRING* text)
+{
+  return text ? std::u16string(text->Get(), text->GetSize()) : std::u16string(u"<null>");
+}
+
+std::string UTF8(const std::u16string& text)
+{
+  XSTRING wide(text.c_str(), static_cast<int>(text.size()));
+  std::string bytes(wide.GetUTF8Size() + 1, '\0');
+  int count = 0;
+  wide.ConvertToUTF8(reinterpret_cast<uint8_t*>(bytes.data()), count);
+  bytes.resize(count);
+  return bytes;
+}
+
+// Runs a harmless command of the test and answers its standard output and exit status.
+std::string RunCommand(const std::string& command, int& status)
+{
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+  {
+    status = -1;
+    return output;
+  }
+  char block[4096];
+  size_t count;
+  while ((count = fread(block, 1, sizeof(block), pipe)) > 0)
+  {
+    output.append(block, count);
+  }
+  status = pclose(pipe);
+  return output;
+}
+
+std::string Quote(const std::string& text)
+{
+  std::string quoted = "'";
+  for (char character : text)
+  {
+    quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
+  }
+  return quoted + "'";
+}
+
+bool HaveCommand(const char* name)
+{
+  int status;
+  RunCommand(std::string("command -v ") + name + " >/dev/null 2>&1", status);
+  return status == 0;
+}
+
+class XFileXMLFilesTest : public testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&factory);
+    traced.clear();
+    XTRACE::SetSink(CaptureTrace);
+    char pattern[] = "/tmp/ostrel-xml-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+  }
+
+  void TearDown() override
+  {
+    XTRACE::SetSink(nullptr);
+    XFACTORY::SetInstance(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  std::string Path(const char* name) const { return folder + "/" + name; }
+
+  void WriteBytes(const std::string& path, const std::string& bytes) const
+  {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+
+  // The document from the file, read as a caller does.
+  bool Read(XFILEXML& xml, const std::string& path)
+  {
+    XPATH xpath(path.c_str());
+    if (!xml.Open(xpath, true))
+    {
+      return false;
+    }
+    const bool result = xml.ReadAndParse();
+    xml.Close();
+    return result;
+  }
+
+  XLINUXFACTORY factory;
+  std::string folder;
+};
+
+// A tree whose values hold every character the writer has to escape.
+XFILEXMLELEMENT* MakeTree(const std::vector<std::u16string>& values)
+{
+  XFILEXMLELEMENT* root = new XFILEXMLELEMENT(XT("doc"), XFILEXMLELEMENTTYPE_NORMAL);
+  root->AddAttribute(XT("title"), XT("\"all\" <of> & them"));
+  for (const std::u16string& value : values)
+  {
+    XFILEXMLELEMENT* child = root->AddChild(XT("v"), value.c_str());
+    child->AddAttribute(XT("a"), value.c_str());
+    child->AddAttribute(XT("n"), XT("1"));
+  }
+  XFILEXMLELEMENT* comment = root->AddChild();
+  comment->SetType(XFILEXMLELEMENTTYPE_COMMENT);
+  comment->SetValue(XT("a -- b -"));
+  XFILEXMLELEMENT* cdata = root->AddChild();
+  cdata->SetType(XFILEXMLELEMENTTYPE_CDATA);
+  cdata->SetValue(XT("if (a[b[0]]> c) x = \"<&>\";"));
+  root->AddChild(XT("empty"));
+  return root;
+}
+
+const std::vector<std::u16string> specialValues = {
+    u"plain",
+    u"a < b && c > d",
+    u"\"quoted\" and 'single'",
+    u"<tag attr=\"v\">&amp;</tag>",
+    u"]]> and -->",
+    u"two\r\nlines",
+    u"tab\there",
+    u"caf\u00e9 \u4e2d\u6587",
+    u"&#65; &lt; &unknown;",
+};
+} // namespace
+
+TEST_F(XFileXMLFilesTest, WrittenFilesAreWellFormedAndReadBackTheSame)
+{
+  if (!HaveCommand("xmllint"))
+  {
+    GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  }
+  // ASCII, UTF-8, UTF-16 big- and little-endian; LF and CR LF line ends.
+  const struct
+  {
+    XFILETXTFORMAT format;
+    XFILETXTTYPELF lineEnd;
+  } formats[] = {{XFILETXTFORMAT_ASCII, XFILETXTTYPELF_0D0A},
+                 {XFILETXTFORMAT_UTF8, XFILETXTTYPELF_0A},
+                 {XFILETXTFORMAT_UTF16_BE, XFILETXTTYPELF_0D0A},
+                 {XFILETXTFORMAT_UTF16_LE, XFILETXTTYPELF_0A}};
+  for (const auto& format : formats)
+  {
+    for (bool indent : {false, true})
+    {
+      SCOPED_TRACE(testing::Message() << "format " << format.format << " indent " << indent);
+      const std::string path = Path("written.xml");
+      {
+        XFILEXML xml;
+        XPATH xpath(path.c_str());
+        ASSERT_TRUE(xml.Create(xpath, format.format, format.lineEnd));
+        ASSERT_TRUE(xml.SetRoot(MakeTree(specialValues)));
+        ASSERT_TRUE(xml.WriteFile(indent));
+        xml.Close();
+      }
+      int status;
+      const std::string errors = RunCommand("xmllint --noout " + Quote(path) + " 2>&1", status);
+      EXPECT_EQ(status, 0) << errors;
+
+      XFILEXML back;
+      ASSERT_TRUE(Read(back, path));
+      XFILEXMLELEMENT* root = back.GetRoot();
+      ASSERT_NE(root, nullptr);
+      EXPECT_EQ(Text(root->GetName()), u"doc");
+      EXPECT_EQ(std::u16string(root->GetAttributeValue(XT("title"))), u"\"all\" <of> & them");
+      // The values, the comment, the CDATA section split at its "]]>" and the empty element.
+      ASSERT_EQ(root->GetChildCount(), static_cast<int>(specialValues.size()) + 4);
+      for (size_t index = 0; index < specialValues.size(); index++)
+      {
+        XFILEXMLELEMENT* child = root->GetChild(static_cast<int>(index));
+        std::u16string value = Text(child->GetValue());
+        if (indent)
+        {
+          // The value sits on a line of its own, so it reads back between the indentation.
+          const size_t first = value.find_first_not_of(u' ');
+          const size_t last = value.find_last_not_of(u' ');
+          value = first == std::u16string::npos ? u"" : value.substr(first, last - first + 1);
+        }
+        EXPECT_EQ(value, specialValues[index]);
+        EXPECT_EQ(std::u16string(child->GetAttributeValue(XT("a"))), specialValues[index]);
+      }
+      const int count = static_cast<int>(specialValues.size());
+      EXPECT_EQ(root->GetChild(count)->GetType(), XFILEXMLELEMENTTYPE_COMMENT);
+      EXPECT_EQ(root->GetChild(count + 1)->GetType(), XFILEXMLELEMENTTYPE_CDATA);
+      EXPECT_EQ(root->GetChild(count + 2)->GetType(), XFILEXMLELEMENTTYPE_CDATA);
+      EXPECT_EQ(Text(root->GetChild(count + 1)->GetValue()) + Text(root->GetChild(count + 2)->GetValue()),
+                u"if (a[b[0]]> c) x = \"<&>\";");
+      EXPECT_EQ(Text(root->GetChild(count + 3)->GetName()), u"empty");
+    }
+  }
+}
+
+TEST_F(XFileXMLFilesTest, ReferencesDecodeAsXmllintDecodesThem)
+{
+  if (!HaveCommand("xmllint"))
+  {
+    GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+  }
+  const std::string path = Path("entities.xml");
+  WriteBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<r a=\"&lt;&#x41;&amp;&#66;&gt;&quot;&apos;\">"
+                   "<t>&lt;x&gt; &amp;amp; &#233;&#x4E2D; a&gt;b \"q\" 'p'</t></r>\n");
+  int status;
+  // xmllint ends what it prints with a line feed of its own.
+  std::string attribute = RunCommand("xmllint --xpath 'string(/r/@a)' " + Quote(path), status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(attribute.back(), '\n');
+  attribute.pop_back();
+  std::string text = RunCommand("xmllint --xpath 'string(/r/t)' " + Quote(path), status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(text.back(), '\n');
+  text.pop_back();
+
+  XFILEXML xml;
+  ASSERT_TRUE(Read(xml, path));
+  ASSERT_NE(xml.GetRoot(), nullptr);
+  EXPECT_EQ(UTF8(xml.GetRoot()->GetAttributeValue(XT("a"))), attribute);
+  ASSERT_EQ(xml.GetRoot()->GetChildCount(), 1);
+  EXPECT_EQ(UTF8(Text(xml.GetRoot()->GetChild(0)->GetValue())), text);
+}
+
+TEST_F(XFileXMLFilesTest, ReadingFailsClearly)
+{
+  XFILEXML xml;
+  EXPECT_FALSE(xml.ReadAndParse());
+  EXPECT_FALSE(xml.WriteFile(false));
+  XPATH missing(Path("missing.xml").c_str());
+  EXPECT_FALSE(xml.Open(missing, true));
+
+  std::string deep;
+  for (int level = 0; level <= XFILEXML::MAXDEPTH; level++)
+  {
+    deep += "<d>";
+  }
+  WriteBytes(Path("deep.xml"), deep);
+  traced.clear();
+  EXPECT_FALSE(Read(xml, Path("deep.xml")));
+  EXPECT_EQ(xml.GetRoot(), nullptr);
+  ASSERT_FALSE(traced.empty());
+  EXPECT_NE(traced.back().find("XFILEXML::ParseLines"), std::string::npos) << traced.back();
+}
+
+// The element names and attributes of a document in document order, one element a line, as
+// "name attribute=value ...", and the text of elements without children.
+std::string Outline(XFILEXMLELEMENT* element)
+{
+  std::string outline;
+  if (!element || element->GetType() != XFILEXMLELEMENTTYPE_NORMAL)
+  {
+    return outline;
+  }
+  outline += UTF8(Text(element->GetName()));
+  std::vector<std::string> attributes;
+  for (int index = 0; index < element->GetAttributeCount(); index++)
+  {
+    XFILEXMLATTRIBUTE* attribute = element->GetAttribute(index);
+    attributes.push_back(UTF8(Text(attribute->GetName())) + "=" + UTF8(Text(attribute->GetValue())));
+  }
+  std::sort(attributes.begin(), attributes.end());
+  for (const std::string& attribute : attributes)
+  {
+    outline += " " + attribute;
+  }
+  if (!element->GetChildCount())
+  {
+    outline += " |" + UTF8(Text(element->GetValue()));
+  }
+  outline += "\n";
+  for (int index = 0; index < element->GetChildCount(); index++)
+  {
+    outline += Outline(element->GetChild(index));
+  }
+  return outline;
+}
+
+// The same outline made by Python's XML reader (expat), taking only the attributes the file
+// writes (not the defaults of a DTD, which the reader does not know). The reader joins the
+// lines of a file without separators, so line feeds leave the expected text; an element with a
+// comment or CDATA section holds them as children, so its text is not compared.
+const char* outlineScript = R"(
+import sys, xml.parsers.expat
+def outline(source):
+    parser = xml.parsers.expat.ParserCreate()
+    parser.specified_attributes = True
+    out, stack = [], []
+    def start(name, attributes):
+        if stack:
+            stack[-1]['leaf'] = False
+        line = name + ''.join(' ' + a for a in sorted(k + '=' + v for k, v in attributes.items()))
+        stack.append({'line': len(out), 'leaf': True, 'text': ''})
+        out.append(line)
+    def end(name):
+        element = stack.pop()
+        if element['leaf']:
+            text = element['text'].replace('\n', '')
+            out[element['line']] += ' |' + (text if text.strip() else '')
+    def data(text):
+        if stack:
+            stack[-1]['text'] += text
+    def other(*arguments):
+        if stack:
+            stack[-1]['leaf'] = False
+    parser.StartElementHandler = start
+    parser.EndElementHandler = end
+    parser.CharacterDataHandler = data
+    parser.CommentHandler = other
+    parser.StartCdataSectionHandler = other
+    with open(source, 'rb') as file:
+        parser.ParseFile(file)
+    return '\n'.join(out) + '\n'
+# Pairs of an XML file and the file that receives its outline.
+for source, target in zip(sys.argv[1::2], sys.argv[2::2]):
+    with open(target, 'wb') as file:
+        file.write(outline(source).encode('utf-8'))
+)";
+
+TEST_F(XFileXMLFilesTest, DebianPackageFilesReadLikePythonReadsThem)
+{
+  if (!HaveCommand("python3"))
+  {
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  std::vector<std::string> paths = {"/etc/fonts/fonts.conf", "/usr/share/mime/packages/freedesktop.org.xml"};
+  for (const char* folderName : {"/etc/fonts/conf.d", "/usr/share/fontconfig/conf.avail"})
+  {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folderName, error))
+    {
+      if (entry.path().extension() == ".conf")
+      {
+        paths.push_back(entry.path().string());
+      }
+    }
+  }
+  // One run of Python for all files: starting a process from a sanitized test is slow.
+  const std::string script = Path("outline.py");
+  WriteBytes(script, outlineScript);
+  std::vector<std::string> present;
+  std::string command = "python3 " + Quote(script);
+  for (const std::string& path : paths)
+  {
+    if (std::filesystem::is_regular_file(path))
+    {
+      command += " " + Quote(path) + " " + Quote(Path(std::to_string(present.size()).c_str()));
+      present.push_back(path);
+    }
+  }
+  if (present.empty())
+  {
+    GTEST_SKIP() << "none of the packages' XML files is installed";
+  }
+  int status;
+  RunCommand(command, status);
+  ASSERT_EQ(status, 0);
+  for (size_t file = 0; file < present.size(); file++)
+  {
+    SCOPED_TRACE(present[file]);
+    XFILEXML xml;
+    ASSERT_TRUE(Read(xml, present[file]));
+    // Line by line: a whole-text difference of a large file is too slow to print.
+    std::istringstream ours(Outline(xml.GetRoot()));
+    std::ifstream theirs(Path(std::to_string(file).c_str()), std::ios::binary);
+    std::string ourLine;
+    std::string theirLine;
+    int line = 1;
+    bool more = true;
+    while (more)
+    {
+      const bool haveOurs = static_cast<bool>(std::getline(ours, ourLine));
+      const bool haveTheirs = static_cast<bool>(std::getline(theirs, theirLine));
+      more = haveOurs && haveTheirs;
+      if (haveOurs != haveTheirs || ourLine != theirLine)
+      {
+        ADD_FAILURE() << "element " << line << ": " << (haveOurs ? ourLine : "(none)") << "\n expected "
+                      << (haveTheirs ? theirLine : "(none)");
+        break;
+      }
+      line++;
+    }
+  }
+}

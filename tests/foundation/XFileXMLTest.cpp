@@ -1,0 +1,426 @@
+// XML document: element and attribute tree, the tokenizer on lines held in memory, searching,
+// the writer's lines and escaping.
+#include "XFileXML.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+namespace
+{
+std::u16string Text(const XSTRING* text)
+{
+  return text ? std::u16string(text->Get(), text->GetSize()) : std::u16string(u"<null>");
+}
+
+std::u16string Text(const XCHAR* text)
+{
+  return text ? std::u16string(text) : std::u16string(u"<null>");
+}
+
+// Parses the lines as the file's lines.
+bool Parse(XFILEXML& xml, std::initializer_list<const XCHAR*> lines)
+{
+  for (const XCHAR* line : lines)
+  {
+    xml.AddLine(line);
+  }
+  return xml.ParseLines();
+}
+
+std::u16string Lines(XFILEXML& xml)
+{
+  std::u16string all;
+  for (int index = 0; index < xml.GetLineCount(); index++)
+  {
+    all += Text(xml.GetLine(index));
+    all += u"\n";
+  }
+  return all;
+}
+} // namespace
+
+TEST(XFileXMLParseTest, OneLineDocument)
+{
+  XFILEXML xml;
+  ASSERT_TRUE(Parse(xml, {XT("<root a=\"1\" b=\"x > y\"><item>text</item><empty/></root>")}));
+  EXPECT_EQ(xml.GetLineCount(), 0);
+  XFILEXMLELEMENT* root = xml.GetRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Text(root->GetName()), u"root");
+  EXPECT_EQ(root->GetType(), XFILEXMLELEMENTTYPE_NORMAL);
+  ASSERT_EQ(root->GetAttributeCount(), 2);
+  EXPECT_EQ(Text(root->GetAttributeValue(XT("a"))), u"1");
+  // The '>' inside quotes does not end the tag.
+  EXPECT_EQ(Text(root->GetAttributeValue(XT("b"))), u"x > y");
+  ASSERT_EQ(root->GetChildCount(), 2);
+  EXPECT_EQ(Text(root->GetChild(0)->GetName()), u"item");
+  EXPECT_EQ(Text(root->GetChild(0)->GetValue()), u"text");
+  EXPECT_EQ(root->GetChild(0)->GetFather(), root);
+  // An empty-element tag without a blank before its slash is named without the slash.
+  EXPECT_EQ(Text(root->GetChild(1)->GetName()), u"empty");
+  EXPECT_EQ(root->GetChild(1)->GetChildCount(), 0);
+}
+
+TEST(XFileXMLParseTest, TokenizerCases)
+{
+  struct CASE
+  {
+    const char* what;
+    std::initializer_list<const XCHAR*> lines;
+    // The root's first child: name, type and value.
+    const XCHAR* name;
+    XFILEXMLELEMENTTYPE type;
+    const XCHAR* value;
+    int rootChildren;
+  };
+  const CASE cases[] = {
+      {"lines join without separator",
+       {XT("<r><v>ab"), XT("cd</v></r>")},
+       XT("v"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("abcd"),
+       1},
+      {"comment inside the root",
+       {XT("<!-- before --><r><!-- note --></r>")},
+       XT(""),
+       XFILEXMLELEMENTTYPE_COMMENT,
+       XT(" note "),
+       1},
+      {"comment holding markup and quotes",
+       {XT("<r><!-- <a x=\"1\">it's \"odd</a> --><b/></r>")},
+       XT(""),
+       XFILEXMLELEMENTTYPE_COMMENT,
+       XT(" <a x=\"1\">it's \"odd</a> "),
+       2},
+      {"CDATA holding a tag",
+       {XT("<r><![CDATA[<b>]]></r>")},
+       XT(""),
+       XFILEXMLELEMENTTYPE_CDATA,
+       XT("<b>"),
+       1},
+      {"CDATA holding only a '>'",
+       {XT("<r><![CDATA[a>b]]><c/></r>")},
+       XT(""),
+       XFILEXMLELEMENTTYPE_CDATA,
+       XT("a>b"),
+       2},
+      {"closing tag of another name",
+       {XT("<r><a>x</b><c/></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("x"),
+       2},
+      {"quote in element text",
+       {XT("<r><a>6\" tall</a><b>x</b></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("6\" tall"),
+       2},
+      {"'>' in element text",
+       {XT("<r><a>x > y</a><b/></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("x > y"),
+       2},
+      {"entities decoded",
+       {XT("<r><a>&lt;&amp;&gt;&quot;&apos;&#65;&#x42;&#X43;</a></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("<&>\"'ABC"),
+       1},
+      {"unknown references kept",
+       {XT("<r><a>&nbsp; & &#; &#xZ; &#0; &#xD800; &amp</a></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("&nbsp; & &#; &#xZ; &#0; &#xD800; &amp"),
+       1},
+      {"reference beyond 16 bits",
+       {XT("<r><a>&#x1F600;&#1114112;</a></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("?&#1114112;"),
+       1},
+      {"white space kept around text",
+       {XT("<r><a>  t  </a></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("  t  "),
+       1},
+      {"later text replaces earlier",
+       {XT("<r><a>x<b/>y</a></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT("y"),
+       1},
+      {"declarations and instructions ignored",
+       {XT("<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"r.dtd\"><?style href=\"s\"?><r><a/></r>")},
+       XT("a"),
+       XFILEXMLELEMENTTYPE_NORMAL,
+       XT(""),
+       1},
+      {"a tab ends a name", {XT("<r><a\tk=\"1\"/></r>")}, XT("a"), XFILEXMLELEMENTTYPE_NORMAL, XT(""), 1},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    ASSERT_TRUE(Parse(xml, test.lines));
+    ASSERT_NE(xml.GetRoot(), nullptr);
+    EXPECT_EQ(Text(xml.GetRoot()->GetName()), u"r");
+    ASSERT_EQ(xml.GetRoot()->GetChildCount(), test.rootChildren);
+    XFILEXMLELEMENT* child = xml.GetRoot()->GetChild(0);
+    EXPECT_EQ(Text(child->GetName()), Text(test.name));
+    EXPECT_EQ(child->GetType(), test.type);
+    EXPECT_EQ(Text(child->GetValue()), Text(test.value));
+  }
+}
+
+TEST(XFileXMLParseTest, AttributesAndDeclaration)
+{
+  XFILEXML xml;
+  ASSERT_TRUE(Parse(xml, {XT("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"),
+                          XT("<r plain=\"a b\" coded=\"&lt;x&gt; &amp; &quot;y&quot;\" spaced = \"s\"/>")}));
+  XVECTOR<XFILEXMLATTRIBUTE*>* header = xml.GetHeaderAttributes();
+  ASSERT_EQ(header->GetSize(), 2u);
+  EXPECT_EQ(Text(header->Get(0)->GetName()), u"version");
+  EXPECT_EQ(Text(header->Get(0)->GetValue()), u"1.0");
+  EXPECT_EQ(Text(header->Get(1)->GetName()), u"encoding");
+  EXPECT_EQ(Text(header->Get(1)->GetValue()), u"UTF-8");
+
+  XFILEXMLELEMENT* root = xml.GetRoot();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->GetAttributeCount(), 3);
+  EXPECT_EQ(Text(root->GetAttributeValue(XT("plain"))), u"a b");
+  EXPECT_EQ(Text(root->GetAttributeValue(XT("coded"))), u"<x> & \"y\"");
+  EXPECT_EQ(Text(root->GetAttributeValue(XT("spaced"))), u"s");
+  XSTRING out;
+  EXPECT_TRUE(xml.FindAttribute(root, XT("plain"), out));
+  EXPECT_EQ(Text(&out), u"a b");
+  EXPECT_FALSE(xml.FindAttribute(root, XSTRING(XT("Plain")), out));
+  EXPECT_FALSE(xml.FindAttribute(nullptr, XT("plain"), out));
+
+  EXPECT_TRUE(xml.DeleteAllHeaderAttributes());
+  EXPECT_FALSE(xml.DeleteAllHeaderAttributes());
+}
+
+TEST(XFileXMLParseTest, UnbalancedAndUnfinishedInput)
+{
+  struct CASE
+  {
+    const char* what;
+    const XCHAR* line;
+    // The names of the root's children, in order.
+    std::u16string children;
+  };
+  const CASE cases[] = {
+      {"closing tags above the root stay at the root", XT("<r></r></r><a/>"), u"a,"},
+      {"text outside any element is dropped", XT("text<r><a/></r>more"), u"a,"},
+      {"a quote left open drops the rest", XT("<r><a/><b x=\"1><c/></r>"), u"a,"},
+      {"an unfinished comment drops the rest", XT("<r><a/><!-- <c/></r>"), u"a,"},
+      {"an unfinished tag becomes text", XT("<r><a <b/></r>"), u"b,"},
+      {"an empty root holds what follows", XT("<r/><a/>"), u"a,"},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    ASSERT_TRUE(Parse(xml, {test.line}));
+    ASSERT_NE(xml.GetRoot(), nullptr);
+    std::u16string names;
+    for (int index = 0; index < xml.GetRoot()->GetChildCount(); index++)
+    {
+      names += Text(xml.GetRoot()->GetChild(index)->GetName()) + u",";
+    }
+    EXPECT_EQ(names, test.children);
+  }
+}
+
+TEST(XFileXMLParseTest, NestingDepthIsBounded)
+{
+  for (int depth : {XFILEXML::MAXDEPTH, XFILEXML::MAXDEPTH + 1})
+  {
+    std::u16string text;
+    for (int level = 0; level < depth; level++)
+    {
+      text += u"<d>";
+    }
+    XFILEXML xml;
+    xml.AddLine(text.c_str());
+    EXPECT_EQ(xml.ParseLines(), depth <= XFILEXML::MAXDEPTH) << depth;
+    EXPECT_EQ(xml.GetRoot() != nullptr, depth <= XFILEXML::MAXDEPTH) << depth;
+    // A comment counts as a level of its own.
+    xml.AddLine((text.substr(3) + u"<!-- c -->").c_str());
+    EXPECT_EQ(xml.ParseLines(), depth <= XFILEXML::MAXDEPTH) << depth;
+  }
+}
+
+TEST(XFileXMLParseTest, ParsingReplacesTheTree)
+{
+  XFILEXML xml;
+  ASSERT_TRUE(Parse(xml, {XT("<a><x/></a>")}));
+  ASSERT_TRUE(Parse(xml, {XT("<b/>")}));
+  EXPECT_EQ(Text(xml.GetRoot()->GetName()), u"b");
+  EXPECT_EQ(xml.GetRoot()->GetChildCount(), 0);
+  EXPECT_TRUE(xml.DeleteAllElements());
+  EXPECT_EQ(xml.GetRoot(), nullptr);
+  EXPECT_TRUE(Parse(xml, {XT("   ")}));
+  EXPECT_EQ(xml.GetRoot(), nullptr);
+}
+
+TEST(XFileXMLFindTest, FindElement)
+{
+  XFILEXML xml;
+  EXPECT_EQ(xml.FindElement(XT("a")), nullptr);
+  ASSERT_TRUE(Parse(xml, {XT("<r><list><item n=\"1\"/><item n=\"2\"><item n=\"3\"/></item></list>"),
+                          XT("<other/><list><item n=\"4\"/></list><item n=\"5\"/></r>")}));
+  EXPECT_EQ(xml.FindElement(XT("item"))->GetAttributeInt(XT("n")), 5);
+  EXPECT_EQ(xml.FindElement(XSTRING(XT("r"))), nullptr);
+
+  // Calling again with index + 1 goes on with the root's next child; below each child the
+  // whole subtree is searched, whatever the index.
+  const int expected[][2] = {{1, 0}, {4, 2}, {5, 3}};
+  int index = 0;
+  for (const auto& hit : expected)
+  {
+    XFILEXMLELEMENT* found = xml.FindElement(XT("item"), index, nullptr);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetAttributeInt(XT("n")), hit[0]);
+    EXPECT_EQ(index, hit[1]);
+    index++;
+  }
+  EXPECT_EQ(xml.FindElement(XT("item"), index, nullptr), nullptr);
+
+  // Below a parent found by name, the index counts that parent's children.
+  XFILEXMLELEMENT* list = xml.FindElement(XT("list"));
+  index = 1;
+  XFILEXMLELEMENT* second = xml.FindElement(XSTRING(XT("item")), index, list);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetAttributeInt(XT("n")), 2);
+  index = 0;
+  EXPECT_EQ(xml.FindElement(XT("item"), index, XT("list")), list->GetChild(0));
+  index = 2;
+  EXPECT_EQ(xml.FindElement(XSTRING(XT("item")), index, XSTRING(XT("list"))), nullptr);
+  index = 0;
+  EXPECT_EQ(xml.FindElement(XT("item"), index, XT("missing")), nullptr);
+  index = -1;
+  EXPECT_EQ(xml.FindElement(XT("item"), index, nullptr), nullptr);
+}
+
+TEST(XFileXMLTreeTest, SetRootOwnsTheElementAndDropsTheOldTree)
+{
+  XFILEXML xml;
+  EXPECT_FALSE(xml.SetRoot(nullptr));
+  ASSERT_TRUE(xml.SetRoot(new XFILEXMLELEMENT(XT("a"), XFILEXMLELEMENTTYPE_NORMAL)));
+  XFILEXMLELEMENT* child = xml.GetRoot()->AddChild(XT("b"));
+  child->AddChild(XT("c"));
+  // A child of the old root becomes the root: it is taken out of the old tree first.
+  ASSERT_TRUE(xml.SetRoot(child));
+  EXPECT_EQ(xml.GetRoot(), child);
+  EXPECT_EQ(child->GetFather(), nullptr);
+  EXPECT_EQ(child->GetChildCount(), 1);
+  EXPECT_TRUE(xml.SetRoot(child));
+  ASSERT_TRUE(xml.SetRoot(new XFILEXMLELEMENT(XT("d"), XFILEXMLELEMENTTYPE_NORMAL)));
+  EXPECT_EQ(Text(xml.GetRoot()->GetName()), u"d");
+}
+
+TEST(XFileXMLWriteTest, IndentedLines)
+{
+  XFILEXML xml;
+  XFILEXMLELEMENT* root = new XFILEXMLELEMENT(XT("a"), XFILEXMLELEMENTTYPE_NORMAL);
+  root->AddAttribute(XT("k"), XT("v"));
+  root->AddChild(XT("b"), XT("t"));
+  ASSERT_TRUE(xml.SetRoot(root));
+  ASSERT_TRUE(xml.WriteLines(true));
+  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n"
+                        u"<a k=\"v\">\n"
+                        u"  <b>\n"
+                        u"    t\n"
+                        u"  </b>\n"
+                        u"</a>\n");
+  ASSERT_TRUE(xml.WriteLines(false));
+  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n<a k=\"v\">\n<b>\nt\n</b>\n</a>\n");
+}
+
+TEST(XFileXMLWriteTest, NodeKindsAndEscaping)
+{
+  XFILEXML xml;
+  ASSERT_TRUE(Parse(
+      xml, {XT("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><e/><e x=\"1\"/><!--c--><![CDATA[d]]></r>")}));
+  XFILEXMLELEMENT* root = xml.GetRoot();
+  root->AddChild();
+  root->AddChild(XT("t"), XT("a<b & c>\"d\"\r\n\u00e9"))->AddAttribute(XT("q"), XT("<&\">\n"));
+  XFILEXMLELEMENT* comment = root->AddChild();
+  comment->SetType(XFILEXMLELEMENTTYPE_COMMENT);
+  comment->SetValue(XT("a--b-"));
+  XFILEXMLELEMENT* cdata = root->AddChild();
+  cdata->SetType(XFILEXMLELEMENTTYPE_CDATA);
+  cdata->SetValue(XT("x]]>y"));
+
+  ASSERT_TRUE(xml.WriteLines(false));
+  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                        u"<r>\n"
+                        u"<e/>\n"
+                        u"<e x=\"1\"/>\n"
+                        u"<!--c-->\n"
+                        u"<![CDATA[d]]>\n"
+                        u"<t q=\"&lt;&amp;&quot;&gt;&#10;\">\n"
+                        u"a&lt;b &amp; c&gt;&quot;d&quot;&#13;&#10;\u00e9\n"
+                        u"</t>\n"
+                        u"<!--a- -b- -->\n"
+                        u"<![CDATA[x]]]]><![CDATA[>y]]>\n"
+                        u"</r>\n");
+}
+
+TEST(XFileXMLWriteTest, WrittenLinesReadBackTheSame)
+{
+  XFILEXML xml;
+  XFILEXMLELEMENT* root = new XFILEXMLELEMENT(XT("r"), XFILEXMLELEMENTTYPE_NORMAL);
+  ASSERT_TRUE(xml.SetRoot(root));
+  const XCHAR* values[] = {XT("plain"),          XT("<tag attr=\"v\">&amp;</tag>"),
+                           XT("a > b & c < d"),  XT("\"q\" 'a'"),
+                           XT("two\r\nlines\n"), XT("\u00e9\u4e2d"),
+                           XT("&#65; &lt;")};
+  for (const XCHAR* value : values)
+  {
+    root->AddChild(XT("v"), value)->AddAttribute(XT("a"), value);
+  }
+  {
+    ASSERT_TRUE(xml.WriteLines(false));
+    XFILEXML back;
+    for (int index = 0; index < xml.GetLineCount(); index++)
+    {
+      back.AddLine(*xml.GetLine(index));
+    }
+    ASSERT_TRUE(back.ParseLines());
+    ASSERT_NE(back.GetRoot(), nullptr);
+    ASSERT_EQ(back.GetRoot()->GetChildCount(), static_cast<int>(std::size(values)));
+    for (int index = 0; index < back.GetRoot()->GetChildCount(); index++)
+    {
+      XFILEXMLELEMENT* child = back.GetRoot()->GetChild(index);
+      EXPECT_EQ(Text(child->GetValue()), Text(values[index]));
+      EXPECT_EQ(Text(child->GetAttributeValue(XT("a"))), Text(values[index]));
+    }
+  }
+}
+
+TEST(XFileXMLWriteTest, ATreeTooDeepToReadBackIsNotWritten)
+{
+  XFILEXML xml;
+  XFILEXMLELEMENT* element = new XFILEXMLELEMENT(XT("d"), XFILEXMLELEMENTTYPE_NORMAL);
+  ASSERT_TRUE(xml.SetRoot(element));
+  for (int level = 1; level < XFILEXML::MAXDEPTH; level++)
+  {
+    element = element->AddChild(XT("d"));
+  }
+  EXPECT_TRUE(xml.WriteLines(true));
+  EXPECT_EQ(xml.GetLineCount(), 1 + 2 * XFILEXML::MAXDEPTH - 1);
+  element->AddChild(XT("d"));
+  EXPECT_FALSE(xml.WriteLines(true));
+  EXPECT_EQ(xml.GetLineCount(), 0);
+  // The search does not go below that depth either.
+  int index = 0;
+  EXPECT_EQ(xml.FindElement(XT("x"), index, nullptr), nullptr);
+}

@@ -1,0 +1,459 @@
+// Image files against independent decoders: fixtures made by ImageMagick (convert-im6.q16) and
+// decoded by ImageMagick, stb_image or djpeg, compared pixel by pixel; kinds the readers refuse;
+// what the writers produce, read back by ImageMagick; the front end's extension choice; and
+// numbered sequences with their file-name pattern check.
+#include "GRPFileBitmap.h"
+#include "../../foundation/FileTestSupport.h"
+#include "GRPBitmap.h"
+#include "GRPBitmapFrame.h"
+#include "GRPBitmapSequence.h"
+#include "GRPTestGraphicsFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_GIF
+#define STBI_NO_PSD
+#define STBI_NO_PIC
+#define STBI_NO_PNM
+#define STBI_NO_HDR
+#include <stb/stb_image.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using filetest::RunCommand;
+
+namespace
+{
+constexpr uint32_t WIDTH = 13; // odd: BMP rows carry padding
+constexpr uint32_t HEIGHT = 7;
+
+enum class REFERENCE
+{
+  IMAGEMAGICK,
+  STB,
+  DJPEG
+};
+
+// How the pixels the Part produces differ from the reference decoder's.
+enum class CONVERSION
+{
+  EXACT,
+  // 5-6-5 words read back with their low bits zero (the reference scales them to 0..255).
+  TRUNCATE565,
+  // 32-bit BMP pixels are put with the blend, using their alpha as cover, onto the zeroed bitmap.
+  BLEND,
+};
+
+struct Image
+{
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+class GRPFileBitmapTest : public filetest::FilesFixture
+{
+protected:
+  void SetUp() override
+  {
+    filetest::FilesFixture::SetUp();
+    GRPFACTORY::SetInstance(&graphics);
+    WritePAM("opaque.pam", false);
+    WritePAM("translucent.pam", true);
+  }
+
+  void TearDown() override
+  {
+    GRPFACTORY::SetInstance(nullptr);
+    filetest::FilesFixture::TearDown();
+  }
+
+  // Smooth gradients (kind to JPEG) with every alpha class: 0, 255 and values between.
+  static GRPBUFFERCOLORRGBA8 Source(uint32_t x, uint32_t y, bool translucent)
+  {
+    uint8_t alpha = 255;
+    if (translucent)
+      alpha = (x + y) % 4 == 0 ? 0 : (x + y) % 4 == 1 ? 255 : uint8_t(40 + 13 * x + 5 * y);
+    return GRPBUFFERCOLORRGBA8(uint8_t(20 + 17 * x), uint8_t(30 + 31 * y), uint8_t(200 - 7 * x - 9 * y),
+                               alpha);
+  }
+
+  void WritePAM(const std::string& name, bool translucent)
+  {
+    std::ofstream out(Native(name), std::ios::binary);
+    out << "P7\nWIDTH " << WIDTH << "\nHEIGHT " << HEIGHT
+        << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    for (uint32_t y = 0; y < HEIGHT; y++)
+      for (uint32_t x = 0; x < WIDTH; x++)
+      {
+        const GRPBUFFERCOLORRGBA8 c = Source(x, y, translucent);
+        out.put(char(c.r)).put(char(c.g)).put(char(c.b)).put(char(c.a));
+      }
+  }
+
+  // Makes a fixture with ImageMagick: convert-im6.q16 <source> <options> <target>, where options
+  // ending in a format prefix such as "PNG24:" put it before the target.
+  bool Convert(const std::string& source, const std::string& options, const std::string& target)
+  {
+    std::string settings = options;
+    std::string prefix;
+    if (!settings.empty() && settings.back() == ':')
+    {
+      const size_t space = settings.rfind(' ');
+      prefix = settings.substr(space == std::string::npos ? 0 : space + 1);
+      settings.erase(space == std::string::npos ? 0 : space);
+    }
+    return RunCommand("convert-im6.q16 '" + Native(source).string() + "' " + settings + " " + prefix + "'" +
+                      Native(target).string() + "' 2>/dev/null") == 0;
+  }
+
+  Image DecodeWithImageMagick(const std::string& name)
+  {
+    Image image;
+    const std::string raw = Native(name + ".rgba").string();
+    std::ostringstream command;
+    command << "convert-im6.q16 '" << Native(name).string() << "' -auto-orient -depth 8 rgba:'" << raw
+            << "' 2>/dev/null";
+    if (RunCommand(command.str()) != 0)
+      return image;
+    std::ostringstream size;
+    size << "identify-im6.q16 -format '%w %h' '" << Native(name).string() << "' > '" << raw << ".size'";
+    RunCommand(size.str());
+    std::ifstream sizes(raw + ".size");
+    sizes >> image.width >> image.height;
+    image.rgba = filetest::ReadBytes(raw);
+    return image;
+  }
+
+  Image DecodeWithStb(const std::string& name)
+  {
+    Image image;
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load(Native(name).c_str(), &w, &h, &channels, 4);
+    if (!pixels)
+      return image;
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.rgba.assign(pixels, pixels + size_t(w) * h * 4);
+    stbi_image_free(pixels);
+    return image;
+  }
+
+  // djpeg's PPM or PGM output, grey expanded to RGB.
+  Image DecodeWithDjpeg(const std::string& name)
+  {
+    Image image;
+    const std::string out = Native(name + ".pnm").string();
+    if (RunCommand("djpeg -outfile '" + out + "' '" + Native(name).string() + "'") != 0)
+      return image;
+    std::ifstream in(out, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> image.width >> image.height >> maxval;
+    in.get();
+    const int channels = magic == "P6" ? 3 : 1;
+    std::vector<uint8_t> data(size_t(image.width) * image.height * channels);
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    for (size_t i = 0; i < size_t(image.width) * image.height; i++)
+      for (int c = 0; c < 3; c++)
+        image.rgba.push_back(data[i * channels + (channels == 3 ? c : 0)]);
+    for (size_t i = 0; i < size_t(image.width) * image.height; i++)
+      image.rgba.insert(image.rgba.begin() + long(i * 4 + 3), 255);
+    return image;
+  }
+
+  GRPBITMAP* Load(const std::string& name)
+  {
+    GRPFILEBITMAP file;
+    return file.Load(Path(name).c_str());
+  }
+
+  GRPTESTGRAPHICSFACTORY graphics;
+};
+
+struct BitmapDeleter
+{
+  void operator()(GRPBITMAP* bitmap) const { GRPFACTORY::GetInstance()->DeleteBitmap(bitmap); }
+};
+using BITMAPPTR = std::unique_ptr<GRPBITMAP, BitmapDeleter>;
+
+GRPBUFFERCOLORRGBA8 Expected(const Image& reference, uint32_t x, uint32_t y, CONVERSION conversion)
+{
+  const uint8_t* p = reference.rgba.data() + (size_t(y) * reference.width + x) * 4;
+  switch (conversion)
+  {
+  case CONVERSION::TRUNCATE565:
+    return GRPBUFFERCOLORRGBA8(p[0] & 0xF8, p[1] & 0xFC, p[2] & 0xF8, 255);
+  case CONVERSION::BLEND:
+  {
+    const int alpha = (p[3] * (p[3] + 1)) >> 8;
+    if (p[3] == 0)
+      return GRPBUFFERCOLORRGBA8();
+    if (alpha == 255)
+      return GRPBUFFERCOLORRGBA8(p[0], p[1], p[2], 255);
+    return GRPBUFFERCOLORRGBA8(uint8_t((alpha * p[0]) >> 8), uint8_t((alpha * p[1]) >> 8),
+                               uint8_t((alpha * p[2]) >> 8), uint8_t(alpha));
+  }
+  default:
+    return GRPBUFFERCOLORRGBA8(p[0], p[1], p[2], p[3]);
+  }
+}
+} // namespace
+
+TEST_F(GRPFileBitmapTest, ReadersMatchAnIndependentDecoder)
+{
+  struct Case
+  {
+    const char* file;
+    const char* source;
+    const char* options;
+    int32_t mode;
+    REFERENCE reference;
+    CONVERSION conversion;
+  };
+  const Case cases[] = {
+      {"rgb24.bmp", "opaque.pam", "-alpha off BMP3:", 6, REFERENCE::STB, CONVERSION::EXACT},
+      {"rgb32.bmp", "opaque.pam", "-define bmp3:alpha=true BMP3:", 8, REFERENCE::IMAGEMAGICK,
+       CONVERSION::EXACT},
+      // Version-5 header with BITFIELDS compression and the standard byte masks.
+      {"rgb32v5.bmp", "opaque.pam", "", 8, REFERENCE::STB, CONVERSION::EXACT},
+      {"rgba32.bmp", "translucent.pam", "-define bmp3:alpha=true BMP3:", 8, REFERENCE::IMAGEMAGICK,
+       CONVERSION::BLEND},
+      {"rgb565.bmp", "opaque.pam", "-alpha off -define bmp:subtype=RGB565", 4, REFERENCE::IMAGEMAGICK,
+       CONVERSION::TRUNCATE565},
+      {"plain24.tga", "opaque.pam", "-alpha off -compress None", 6, REFERENCE::STB, CONVERSION::EXACT},
+      {"plain24top.tga", "opaque.pam", "-alpha off -compress None -orient TopLeft", 6, REFERENCE::STB,
+       CONVERSION::EXACT},
+      {"rle24.tga", "opaque.pam", "-alpha off -compress RLE", 6, REFERENCE::STB, CONVERSION::EXACT},
+      {"rle24top.tga", "opaque.pam", "-alpha off -compress RLE -orient TopLeft", 6, REFERENCE::STB,
+       CONVERSION::EXACT},
+      {"plain32.tga", "translucent.pam", "-compress None", 8, REFERENCE::STB, CONVERSION::EXACT},
+      {"plain32top.tga", "translucent.pam", "-compress None -orient TopLeft", 8, REFERENCE::STB,
+       CONVERSION::EXACT},
+      {"rle32.tga", "translucent.pam", "-compress RLE", 8, REFERENCE::STB, CONVERSION::EXACT},
+      {"rle32top.tga", "translucent.pam", "-compress RLE -orient TopLeft", 8, REFERENCE::STB,
+       CONVERSION::EXACT},
+      {"rgb.png", "opaque.pam", "-alpha off PNG24:", 6, REFERENCE::STB, CONVERSION::EXACT},
+      {"rgba.png", "translucent.pam", "PNG32:", 8, REFERENCE::STB, CONVERSION::EXACT},
+      {"interlaced.png", "translucent.pam", "-interlace PNG PNG32:", 8, REFERENCE::IMAGEMAGICK,
+       CONVERSION::EXACT},
+      {"rgba16.png", "translucent.pam", "-depth 16 PNG64:", 8, REFERENCE::IMAGEMAGICK, CONVERSION::EXACT},
+      {"baseline.jpg", "opaque.pam", "-alpha off -quality 90", 6, REFERENCE::DJPEG, CONVERSION::EXACT},
+      {"progressive.jpg", "opaque.pam", "-alpha off -interlace JPEG", 6, REFERENCE::DJPEG, CONVERSION::EXACT},
+      {"grey.jpg", "opaque.pam", "-alpha off -colorspace Gray", 6, REFERENCE::DJPEG, CONVERSION::EXACT},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Convert(c.source, c.options, c.file));
+    const Image reference = c.reference == REFERENCE::STB     ? DecodeWithStb(c.file)
+                            : c.reference == REFERENCE::DJPEG ? DecodeWithDjpeg(c.file)
+                                                              : DecodeWithImageMagick(c.file);
+    ASSERT_EQ(reference.width, WIDTH);
+    ASSERT_EQ(reference.height, HEIGHT);
+    ASSERT_EQ(reference.rgba.size(), size_t(WIDTH) * HEIGHT * 4);
+
+    BITMAPPTR bitmap(Load(c.file));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetMode(), c.mode);
+    ASSERT_EQ(bitmap->GetWidth(), WIDTH);
+    ASSERT_EQ(bitmap->GetHeight(), HEIGHT);
+    int mismatches = 0;
+    for (uint32_t y = 0; y < HEIGHT; y++)
+      for (uint32_t x = 0; x < WIDTH; x++)
+        if (!(*bitmap->GetPixel(int32_t(x), int32_t(y)) == Expected(reference, x, y, c.conversion)) &&
+            mismatches++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": "
+                        << testing::PrintToString(*bitmap->GetPixel(int32_t(x), int32_t(y))) << " expected "
+                        << testing::PrintToString(Expected(reference, x, y, c.conversion));
+  }
+}
+
+TEST_F(GRPFileBitmapTest, RefusedKindsGiveNullAndATraceLine)
+{
+  struct Case
+  {
+    const char* file;
+    const char* source;
+    const char* options;
+  };
+  const Case cases[] = {
+      {"palette.bmp", "opaque.pam", "-type Palette BMP3:"},
+      {"rle8.bmp", "opaque.pam", "-type Palette -compress RLE BMP3:"},
+      // 5-5-5 without an alpha mask is not one of the two mask sets read.
+      {"rgb555.bmp", "opaque.pam", "-alpha off -define bmp:subtype=RGB555"},
+      {"palette.tga", "opaque.pam", "-type Palette"},
+      {"grey.tga", "opaque.pam", "-colorspace Gray -type Grayscale"},
+      {"grey.png", "opaque.pam", "-colorspace Gray -define png:color-type=0"},
+      {"greyalpha.png", "translucent.pam", "-colorspace Gray -define png:color-type=4"},
+      {"palette.png", "opaque.pam", "PNG8:"},
+      {"cmyk.jpg", "opaque.pam", "-alpha off -colorspace CMYK"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(Convert(c.source, c.options, c.file));
+    filetest::TraceLines().clear();
+    EXPECT_EQ(Load(c.file), nullptr);
+    EXPECT_NE(filetest::TraceLines().find("::CreateBitmapFromFile"), std::string::npos)
+        << filetest::TraceLines();
+  }
+}
+
+TEST_F(GRPFileBitmapTest, WrittenFilesReadBackInImageMagick)
+{
+  BITMAPPTR bitmap(graphics.CreateBitmap(WIDTH, HEIGHT, GRPPROPERTYMODE_RGBA));
+  for (uint32_t y = 0; y < HEIGHT; y++)
+    for (uint32_t x = 0; x < WIDTH; x++)
+      bitmap->PutPixel(int32_t(x), int32_t(y), Source(x, y, true));
+
+  struct Case
+  {
+    const char* file;
+    bool alpha;
+    int tolerance;
+  };
+  // The BMP header declares no alpha: only R, G and B are compared. JPEG is lossy.
+  const Case cases[] = {
+      {"out.bmp", false, 0}, {"out.tga", true, 0}, {"out.png", true, 0}, {"out.jpg", false, 24}};
+  GRPFILEBITMAP file;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(file.Save(Path(c.file).c_str(), bitmap.get()));
+    const Image image = DecodeWithImageMagick(c.file);
+    ASSERT_EQ(image.width, WIDTH);
+    ASSERT_EQ(image.height, HEIGHT);
+    ASSERT_EQ(image.rgba.size(), size_t(WIDTH) * HEIGHT * 4);
+    int worst = 0;
+    for (uint32_t y = 0; y < HEIGHT; y++)
+      for (uint32_t x = 0; x < WIDTH; x++)
+      {
+        const uint8_t* p = image.rgba.data() + (size_t(y) * WIDTH + x) * 4;
+        const GRPBUFFERCOLORRGBA8 s = Source(x, y, true);
+        worst = std::max({worst, std::abs(p[0] - s.r), std::abs(p[1] - s.g), std::abs(p[2] - s.b)});
+        if (c.alpha)
+        {
+          EXPECT_EQ(p[3], s.a) << x << "," << y;
+        }
+      }
+    EXPECT_LE(worst, c.tolerance);
+
+    // And back through the engine's own readers: TGA and PNG keep every byte.
+    if (c.alpha)
+    {
+      BITMAPPTR again(Load(c.file));
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->GetMode(), GRPPROPERTYMODE_RGBA);
+      EXPECT_EQ(std::vector<uint8_t>(again->GetBuffer(), again->GetBuffer() + again->GetBufferSize()),
+                std::vector<uint8_t>(bitmap->GetBuffer(), bitmap->GetBuffer() + bitmap->GetBufferSize()));
+    }
+  }
+
+  // A mode-6 bitmap saved as BMP reads back with alpha 255 everywhere, and loads unchanged in mode 8.
+  BITMAPPTR rgb(graphics.CreateBitmap(3, 2, GRPPROPERTYMODE_RGB));
+  rgb->PutPixel(2, 1, GRPBUFFERCOLORRGBA8(1, 2, 3, 0));
+  ASSERT_TRUE(file.Save(Path("rgb.bmp").c_str(), rgb.get()));
+  const Image image = DecodeWithStb("rgb.bmp");
+  ASSERT_EQ(image.rgba.size(), 24u);
+  EXPECT_EQ(std::vector<uint8_t>(image.rgba.end() - 4, image.rgba.end()),
+            (std::vector<uint8_t>{1, 2, 3, 255}));
+  BITMAPPTR loaded(Load("rgb.bmp"));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(*loaded->GetPixel(2, 1), GRPBUFFERCOLORRGBA8(1, 2, 3, 255));
+}
+
+TEST_F(GRPFileBitmapTest, ExtensionChoosesTheFormatIgnoringCase)
+{
+  ASSERT_TRUE(Convert("opaque.pam", "-alpha off PNG24:", "a.PNG"));
+  ASSERT_TRUE(Convert("opaque.pam", "-alpha off", "a.Jpeg"));
+  ASSERT_TRUE(Convert("opaque.pam", "-alpha off", "b.JPG"));
+  BITMAPPTR png(Load("a.PNG"));
+  BITMAPPTR jpeg(Load("a.Jpeg"));
+  BITMAPPTR jpg(Load("b.JPG"));
+  EXPECT_TRUE(png && jpeg && jpg);
+  // PNG bytes under a JPEG name go to the JPEG reader, which refuses them.
+  std::filesystem::copy_file(Native("a.PNG"), Native("c.jpg"));
+  EXPECT_EQ(Load("c.jpg"), nullptr);
+  EXPECT_EQ(Load("a.gif"), nullptr);
+  EXPECT_EQ(Load("noextension"), nullptr);
+
+  GRPFILEBITMAP file;
+  EXPECT_EQ(file.Load(), nullptr);
+  EXPECT_FALSE(file.Save(Path("out.jpeg").c_str(), png.get()));
+  EXPECT_FALSE(std::filesystem::exists(Native("out.jpeg")));
+  ASSERT_TRUE(file.Save(Path("out.Jpg").c_str(), png.get()));
+  const std::vector<uint8_t> bytes = filetest::ReadBytes(Native("out.Jpg"));
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xD8);
+  EXPECT_FALSE(file.Save(Path("null.png").c_str(), nullptr));
+}
+
+TEST_F(GRPFileBitmapTest, SequenceLoadsNumberedFilesUntilTheFirstMissing)
+{
+  std::filesystem::create_directory(Native("frames"));
+  for (const char* name : {"frames/f01.png", "frames/f02.png", "frames/f04.png"})
+    ASSERT_TRUE(Convert("opaque.pam", "-alpha off PNG24:", name));
+  // Installed images are often read-only: they count as present.
+  chmod(Native("frames/f02.png").c_str(), 0444);
+
+  struct Case
+  {
+    int32_t first;
+    int32_t last;
+    uint32_t frames;
+  };
+  for (const Case& c : {Case{1, 4, 2}, Case{1, -1, 2}, Case{2, 3, 1}, Case{3, 10, 0}, Case{4, -1, 1}})
+  {
+    GRPFILEBITMAP folder(Path("frames/").c_str());
+    GRPBITMAPSEQUENCE* sequence = folder.LoadSequence(XT("f%02d.png"), c.first, c.last);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetNFrames(), c.frames) << c.first << ".." << c.last;
+    delete sequence;
+  }
+
+  // An own path that names a file gives an empty sequence; no own path gives none.
+  GRPFILEBITMAP named(Path("frames/f01.png").c_str());
+  GRPBITMAPSEQUENCE* empty = named.LoadSequence(XT("f%02d.png"), 1, 4);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->GetNFrames(), 0u);
+  delete empty;
+  GRPFILEBITMAP none;
+  EXPECT_EQ(none.LoadSequence(XT("f%02d.png"), 1, 4), nullptr);
+}
+
+TEST_F(GRPFileBitmapTest, SequencePatternMustHoldExactlyOneIntegerConversion)
+{
+  const XCHAR* accepted[] = {XT("f%d.png"), XT("f%02d.png"), XT("100%%_%03i.tga"), XT("%x"), XT("%-4u.bmp")};
+  for (const XCHAR* pattern : accepted)
+    EXPECT_TRUE(GRPFILEBITMAP::IsSequencePattern(pattern));
+
+  const XCHAR* refused[] = {XT("f%n.png"),   XT("f%s.png"), XT("f%p.png"),   XT("f%*d.png"),
+                            XT("f%d%d.png"), XT("f.png"),   XT("f%ld.png"),  XT("f%5.2f.png"),
+                            XT("f%"),        XT("f%c.png"), XT("%100d.png"), XT("%%d"),
+                            nullptr};
+  for (const XCHAR* pattern : refused)
+    EXPECT_FALSE(GRPFILEBITMAP::IsSequencePattern(pattern));
+
+  std::filesystem::create_directory(Native("frames"));
+  ASSERT_TRUE(Convert("opaque.pam", "-alpha off PNG24:", "frames/f1.png"));
+  GRPFILEBITMAP folder(Path("frames/").c_str());
+  for (const XCHAR* pattern : {XT("f%n.png"), XT("f%s.png"), XT("f%d%s.png")})
+  {
+    filetest::TraceLines().clear();
+    GRPBITMAPSEQUENCE* sequence = folder.LoadSequence(pattern, 1, 2);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(sequence->GetNFrames(), 0u);
+    EXPECT_NE(filetest::TraceLines().find("GRPFILEBITMAP::LoadSequence"), std::string::npos);
+    delete sequence;
+  }
+}
