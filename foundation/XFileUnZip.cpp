@@ -132,28 +132,28 @@ XFILECMPZIP* XFILEUNZIP::GotoFirstFile()
   {
     return nullptr;
   }
-  if (unzGoToFirstFile(handle) != UNZ_OK)
-  {
-    return nullptr;
-  }
-  XFILECMPZIP* entry = new (std::nothrow) XFILECMPZIP(false, handle);
-  if (entry && !entry->IsValid())
-  {
-    delete entry;
-    return nullptr;
-  }
-  return entry;
+  return CurrentEntry(unzGoToFirstFile(handle), XT("XFILEUNZIP::GotoFirstFile"));
 }
 
 XFILECMPZIP* XFILEUNZIP::GotoNextFile()
 {
-  if (!handle || unzGoToNextFile(handle) != UNZ_OK)
+  if (!handle)
   {
     return nullptr;
   }
-  XFILECMPZIP* entry = new (std::nothrow) XFILECMPZIP(false, handle);
-  if (entry && !entry->IsValid())
+  return CurrentEntry(unzGoToNextFile(handle), XT("XFILEUNZIP::GotoNextFile"));
+}
+
+XFILECMPZIP* XFILEUNZIP::CurrentEntry(int moved, const XCHAR* method)
+{
+  if (moved == UNZ_END_OF_LIST_OF_FILE)
   {
+    return nullptr;
+  }
+  XFILECMPZIP* entry = moved == UNZ_OK ? new (std::nothrow) XFILECMPZIP(false, handle) : nullptr;
+  if (!entry || !entry->IsValid())
+  {
+    XTRACE::PrintLevel(2, XT("%s : damaged entry in %s"), method, path.Get());
     delete entry;
     return nullptr;
   }

@@ -54,6 +54,9 @@ public:
 
 private:
   void Clean();
+  // A new read entry for the archive's current entry after a move with that library result;
+  // null at the end of the entries or, with a trace line, for damage.
+  XFILECMPZIP* CurrentEntry(int moved, const XCHAR* method);
   bool Extract(XFILECMPZIP* entry, const XPATH& folder, const XCHAR* targetName, const XCHAR* password);
 
   void* handle;

@@ -1,64 +1,43 @@
-// The zip reader over hostile archives: each input is written to a file, opened as an archive,
-// walked entry by entry, read, extracted and rebuilt without its first entry.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+// Fuzz program of the zip reader: any bytes as an archive file, walked entry by entry, each entry
+// read (decrypted with a fixed password when it is encrypted), then extracted and rebuilt without
+// its first entry when what the entries announce is small.
+#include "FuzzFile.h"
 
-#include "XFactory.h"
 #include "XFileCmpZip.h"
 #include "XFileUnZip.h"
-#include "XLinuxFactory.h"
-#include "XPath.h"
-#include "XTrace.h"
+
+#include <cstdlib> // Required for: atexit
+#include <filesystem>
 
 namespace
 {
 // Extraction and rebuild write what the entries announce: only small archives go that far.
 constexpr uint64_t MAXEXTRACTED = 1 << 20;
 
-void DropTrace(const char*, size_t) {}
-
-XPATH PathOf(const std::filesystem::path& path)
+std::string OutFolder()
 {
-  const std::string text = path.string();
-  return XPATH(text.c_str());
+  return fuzzfile::Folder() + "/out";
 }
 
-// The input is read back as an archive, so the folder lives as long as the process.
-const std::filesystem::path& Folder()
+void RemoveOut()
 {
-  static const std::filesystem::path folder = []
-  {
-    XFACTORY::SetInstance(new XLINUXFACTORY);
-    XTRACE::SetSink(DropTrace);
-    // Memory-backed when possible: the rebuild synchronises every archive it writes.
-    char memory[] = "/dev/shm/ostrel-unzipfuzz-XXXXXX";
-    char disk[] = "/tmp/ostrel-unzipfuzz-XXXXXX";
-    const char* made = mkdtemp(memory);
-    if (!made)
-    {
-      made = mkdtemp(disk);
-    }
-    return std::filesystem::path(made ? made : "/tmp");
-  }();
-  return folder;
+  std::error_code ignored;
+  std::filesystem::remove_all(OutFolder(), ignored);
 }
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzzfile::Start("input.zip");
+  atexit(RemoveOut);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  const std::filesystem::path folder = Folder() / "work";
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
-  std::filesystem::create_directories(folder / "out", ignored);
-  {
-    std::ofstream out(folder / "input.zip", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-
+  fuzzfile::WriteFile(data, size);
   XFILEUNZIP archive;
-  if (!archive.Open(PathOf(folder / "input.zip")))
+  if (!archive.Open(fuzzfile::Path()))
   {
     return 0;
   }
@@ -91,8 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   if (count > 0 && announced <= MAXEXTRACTED)
   {
-    archive.ExtractFile(count - 1, PathOf(folder / "out"), nullptr, XT("pw"));
-    archive.ExtractFile(0, PathOf(folder / "out"), XT("named.bin"), XT("pw"));
+    RemoveOut();
+    std::filesystem::path out(OutFolder());
+    std::error_code ignored;
+    std::filesystem::create_directory(out, ignored);
+    const std::string text = out.string();
+    const XPATH folder(std::u16string(text.begin(), text.end()).c_str());
+    archive.ExtractFile(count - 1, folder, nullptr, XT("pw"));
+    archive.ExtractFile(0, folder, XT("named.bin"), XT("pw"));
     archive.DelFile(0, XT("pw"));
   }
   archive.Close();

@@ -497,4 +497,27 @@ TEST_F(XFileZipTest, DamagedArchivesAreRefused)
   EXPECT_EQ(archive.GotoFirstFile(), nullptr);
   EXPECT_FALSE(archive.DelFile(0));
   EXPECT_NE(TraceLines().find("XFILEUNZIP::Open"), std::string::npos);
+
+  // The directory record of the second of three entries is damaged: the walk stops there, and a
+  // rebuild does not drop the entries it cannot read.
+  int status = -1;
+  RunPython(R"(
+import zipfile
+with zipfile.ZipFile('cut.zip', 'w') as z:
+    for name in ['a.txt', 'b.txt', 'c.txt']:
+        z.writestr(name, name.encode())
+data = bytearray(open('cut.zip', 'rb').read())
+first = data.find(b'PK\x01\x02')
+second = data.find(b'PK\x01\x02', first + 4)
+data[second:second + 2] = b'XX'
+open('cut.zip', 'wb').write(data)
+)",
+            &status);
+  ASSERT_EQ(status, 0);
+  const std::vector<uint8_t> before = ReadBytes(Native("cut.zip"));
+  ASSERT_TRUE(archive.Open(PathOf("cut.zip")));
+  EXPECT_EQ(archive.GetNFiles(), 1);
+  EXPECT_NE(TraceLines().find("XFILEUNZIP::GotoNextFile"), std::string::npos);
+  EXPECT_FALSE(archive.DelFile(0));
+  EXPECT_EQ(ReadBytes(Native("cut.zip")), before);
 }
