@@ -1,6 +1,7 @@
 #include "GRPLinuxContext.h"
 
 #include "GRPLinuxScreen.h"
+#include "GRPOpenGLState.h"
 #include "XString.h"
 #include "XTrace.h"
 
@@ -89,6 +90,7 @@ bool GRPLINUXCONTEXT::Create(int32_t option)
     return false;
   }
   screen->SetGLContext(handle);
+  GRPOPENGLSTATE::ResetState();
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "GRPScreen.h"
 
+#include "GRPViewport.h"
 #include "GRPXEvent.h"
 
 GRPSCREEN::GRPSCREEN()
@@ -43,11 +44,25 @@ bool GRPSCREEN::SetSize(uint32_t width, uint32_t height)
 {
   SetWidth(width);
   SetHeight(height);
+  for (uint32_t i = 0; i < viewports.GetSize(); i++)
+  {
+    GRPVIEWPORT* viewport = viewports.FastGet(i);
+    viewport->SetWindowSize(static_cast<float>(width), static_cast<float>(height));
+    viewport->UpdateProjection();
+  }
 
   GRPXEVENT event(this, GRPSCREENEVENT_RESIZED);
   event.SetWidthHeight(static_cast<int32_t>(width), static_cast<int32_t>(height));
   PostEvent(&event);
   return true;
+}
+
+bool GRPSCREEN::AddViewport(GRPVIEWPORT* viewport)
+{
+  if (!viewport)
+    return false;
+  viewport->SetWindowSize(static_cast<float>(GetWidth()), static_cast<float>(GetHeight()));
+  return viewports.Add(viewport);
 }
 
 void GRPSCREEN::Clean()

@@ -4,6 +4,9 @@
 
 #include "GRPProperties.h"
 #include "XSubject.h"
+#include "XVector.h"
+
+class GRPVIEWPORT;
 
 // Event types the screen registers with the publisher; only GRPSCREENEVENT_RESIZED is posted.
 constexpr uint32_t GRPSCREENEVENT_FIRST = 0x2003;
@@ -39,8 +42,13 @@ public:
   void SetDPI(float value) { dpi = value; }
   // Stores the four values; true.
   bool SetProperties(uint32_t width, uint32_t height, int32_t imageField, int32_t mode);
-  // Stores the size and posts GRPSCREENEVENT_RESIZED with it; true.
+  // Stores the size, gives it to every viewport of the list as window size and rebuilds their
+  // projections, then posts GRPSCREENEVENT_RESIZED with it; true.
   bool SetSize(uint32_t width, uint32_t height);
+  // Gives the viewport the screen's size as window size and keeps it in the list, which does not own
+  // it: whoever deletes a listed viewport deletes the screen first. False for null.
+  bool AddViewport(GRPVIEWPORT* viewport);
+  XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
 
 protected:
   void SetCreated(bool value) { created = value; }
@@ -53,4 +61,5 @@ private:
   bool fullscreen;
   void* handle;
   float dpi;
+  XVECTOR<GRPVIEWPORT*> viewports;
 };

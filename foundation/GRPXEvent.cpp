@@ -5,10 +5,10 @@ GRPXEVENT::GRPXEVENT(XSUBJECT* subject, uint32_t type) : XEVENT(subject, type)
   Clean();
 }
 
-void GRPXEVENT::SetWidthHeight(int32_t width, int32_t height)
+void GRPXEVENT::SetWidthHeight(int32_t newWidth, int32_t newHeight)
 {
-  this->width = width;
-  this->height = height;
+  width = newWidth;
+  height = newHeight;
 }
 
 void GRPXEVENT::Clean()

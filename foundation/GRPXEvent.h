@@ -13,7 +13,7 @@ public:
 
   int32_t GetWidth() const { return width; }
   int32_t GetHeight() const { return height; }
-  void SetWidthHeight(int32_t width, int32_t height);
+  void SetWidthHeight(int32_t newWidth, int32_t newHeight);
 
 private:
   void Clean();

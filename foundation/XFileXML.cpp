@@ -477,6 +477,8 @@ bool XFILEXML::WriteFile(bool indent, XFILETXTFORMAT format, XFILETXTTYPELF line
 
 bool XFILEXML::Parse(bool page)
 {
+  // The declaration of an earlier parse would otherwise be written out twice.
+  DeleteAllHeaderAttributes();
   DeleteAllElements();
   TOKENIZER state;
   state.page = page;
@@ -664,10 +666,10 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
     return true;
   case '?':
   {
-    // Only the XML declaration; other processing instructions are ignored.
+    // Only the XML declaration, once, before the root; other processing instructions are ignored.
     const std::u16string_view tag(text, size);
-    if (text[last] != '?' || first != 1 || root || size < 7 || tag.substr(0, 5) != XT("<?xml") ||
-        !(IsWhiteSpace(text[5]) || text[5] == '?'))
+    if (text[last] != '?' || first != 1 || root || !headerAttributes.IsEmpty() || size < 7 ||
+        tag.substr(0, 5) != XT("<?xml") || !(IsWhiteSpace(text[5]) || text[5] == '?'))
     {
       return true;
     }

@@ -73,7 +73,10 @@ GRPBITMAP* GRPFILEBITMAPTGA::Decode(const uint8_t* data, uint64_t size)
 
   std::vector<uint8_t> pixels(static_cast<size_t>(pixelcount * bytesperpixel));
   if (!rle)
-    std::memcpy(pixels.data(), data + position, pixels.size());
+  {
+    if (!pixels.empty())
+      std::memcpy(pixels.data(), data + position, pixels.size());
+  }
   else
   {
     uint64_t n = 0;

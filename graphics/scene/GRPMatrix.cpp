@@ -5,6 +5,18 @@
 namespace
 {
 constexpr float DEGREESTORADIANS = 0.017453292f;
+
+// Bounds a projection can be built from: finite, and no pair equal.
+bool UsableBounds(float left, float right, float bottom, float top, float nearplane, float farplane)
+{
+  const float bounds[6] = {left, right, bottom, top, nearplane, farplane};
+  for (float bound : bounds)
+  {
+    if (!std::isfinite(bound))
+      return false;
+  }
+  return left != right && bottom != top && nearplane != farplane;
+}
 } // namespace
 
 GRPMATRIX::GRPMATRIX()
@@ -308,7 +320,7 @@ bool GRPMATRIX::BuildLookAt(const GRPVECTOR& eye, const GRPVECTOR& target)
 
 bool GRPMATRIX::BuildOrtho(float left, float right, float bottom, float top, float nearplane, float farplane)
 {
-  if (left == right || bottom == top || nearplane == farplane)
+  if (!UsableBounds(left, right, bottom, top, nearplane, farplane))
     return false;
   Clean();
   values[0] = 2.0f / (right - left);
@@ -324,7 +336,7 @@ bool GRPMATRIX::BuildOrtho(float left, float right, float bottom, float top, flo
 bool GRPMATRIX::BuildFrustum(float left, float right, float bottom, float top, float nearplane,
                              float farplane)
 {
-  if (left == right || bottom == top || nearplane == farplane)
+  if (!UsableBounds(left, right, bottom, top, nearplane, farplane))
     return false;
   Clean();
   values[0] = 2.0f * nearplane / (right - left);

@@ -68,7 +68,7 @@ public:
 
   // Projections of the classic GL calls of these names; BuildOrtho2D turns the y axis over for views
   // whose y runs down from the top-left corner. Each answers false and leaves the matrix as it was
-  // when a pair of bounds is equal (the division would give non-finite values).
+  // when a pair of bounds is equal or a bound is not finite (the values would not be finite).
   bool BuildOrtho(float left, float right, float bottom, float top, float nearplane, float farplane);
   bool BuildFrustum(float left, float right, float bottom, float top, float nearplane, float farplane);
   bool BuildOrtho2D(float left, float right, float bottom, float top, float nearplane, float farplane);

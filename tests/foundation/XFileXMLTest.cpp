@@ -202,6 +202,11 @@ TEST(XFileXMLParseTest, AttributesAndDeclaration)
   EXPECT_FALSE(xml.FindAttribute(root, XSTRING(XT("Plain")), out));
   EXPECT_FALSE(xml.FindAttribute(nullptr, XT("plain"), out));
 
+  // Parsing again replaces the declaration; a second declaration adds nothing.
+  ASSERT_TRUE(Parse(xml, {XT("<?xml version=\"1.1\"?><?xml encoding=\"x\"?><r/>")}));
+  ASSERT_EQ(header->GetSize(), 1u);
+  EXPECT_EQ(Text(header->Get(0)->GetValue()), u"1.1");
+
   EXPECT_TRUE(xml.DeleteAllHeaderAttributes());
   EXPECT_FALSE(xml.DeleteAllHeaderAttributes());
 }

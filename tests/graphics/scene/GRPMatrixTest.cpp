@@ -164,12 +164,14 @@ TEST(GRPMatrixTest, FrustumValuesOfTheDocumentedCase)
   EXPECT_FLOAT_EQ(v[15], 0);
 }
 
-TEST(GRPMatrixTest, ProjectionsRefuseEqualBounds)
+TEST(GRPMatrixTest, ProjectionsRefuseEqualOrNonFiniteBounds)
 {
   GRPMATRIX m(1);
   EXPECT_FALSE(m.BuildOrtho(1, 1, -1, 1, 0.1f, 10));
   EXPECT_FALSE(m.BuildFrustum(-1, 1, 0, 0, 0.1f, 10));
   EXPECT_FALSE(m.BuildOrtho2D(0, 10, 0, 10, 5, 5));
+  EXPECT_FALSE(m.BuildFrustum(-1, 1, -INFINITY, INFINITY, 0.1f, 10));
+  EXPECT_FALSE(m.BuildOrtho(-1, 1, -1, NAN, 0.1f, 10));
   ExpectMatrix(m, glm::mat4(1.0f), 0, "unchanged");
   for (int i = 0; i < 16; i++)
     EXPECT_TRUE(std::isfinite(m.GetData()[i]));

@@ -1,0 +1,9 @@
+// Fuzz target of the BMP reader: any input gives a bitmap or null, never a fault.
+#include "GRPBitmap.h"
+#include "GRPFileBitmapBMP.h"
+#include "GRPFuzzGraphicsFactory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  return GRPFuzzDecode<GRPFILEBITMAPBMP>(data, size);
+}

@@ -1,0 +1,109 @@
+// Process-wide cache of the OpenGL render state: every setter remembers what it last gave the GL and
+// calls the GL only when the requested value differs. Also the per-frame rendering counters and the
+// periodic frame-statistics trace line. Main thread only, with the one GL context current.
+#pragma once
+
+#include "XBase.h"
+
+// Texture units and vertex-attribute arrays the cache keeps records for.
+constexpr int GRPOPENGLSTATE_MAXTEXTUREUNITS = 32;
+constexpr int GRPOPENGLSTATE_MAXVERTEXATTRIBS = 32;
+// Frame rates the average is taken over.
+constexpr int GRPOPENGLSTATE_RATEWINDOW = 9;
+
+// The per-frame counters (StartFrame zeroes them) and the frame counts. The drawing code of other
+// classes adds to them directly.
+struct GRPFRAMESTATISTICS
+{
+  uint32_t totalframes;    // every frame since start
+  uint32_t intervalframes; // frames since the last statistics line
+  int32_t passes;          // P
+  int32_t scenes;          // scenes rendered
+  int32_t programs;        // S: program selections
+  int32_t bufferbinds;     // B: vertex buffer binds
+  int32_t texturebinds;    // T
+  int32_t statechanges;    // R
+  int32_t m;               // M: reported, incremented by nothing
+  int32_t faces;           // F: index count / 3 per draw
+  int32_t drawcalls;       // Dc
+  int32_t nodes;           // N
+  int32_t nodeupdates;     // node updates
+  int32_t elementslisted;  // E, second number
+  int32_t elementsskipped; // subtracted for E's first number
+};
+
+class GRPOPENGLSTATE
+{
+public:
+  GRPOPENGLSTATE() = delete;
+
+  // GL enums and names are passed as the GL's own unsigned values.
+  static void SetClearColor(float red, float green, float blue, float alpha);
+  // glClear every time.
+  static void Clear(uint32_t mask);
+  // On: the four channel values (remembered); off: no channel. A call that does not change on/off
+  // does nothing, whatever its channel values.
+  static void SetColorMask(bool on, bool red, bool green, bool blue, bool alpha);
+  static void SetDither(bool on);
+  // Enables or disables the capability (the passes give GL_TEXTURE_2D) under one shared flag.
+  static void SetTexturing(bool on, uint32_t capability);
+  static void SetDepthTest(bool on);
+  static void SetDepthWrite(bool on);
+  static void SetDepthFunc(uint32_t function);
+  static void SetClearDepth(float depth);
+  // Mode 1 back faces, 2 front faces; another mode enables culling and leaves the cull face alone.
+  static void SetCulling(bool on, int32_t mode);
+  // The rectangle (glScissor x1, y1, x2 - x1, y2 - y1) is given only while the test is on.
+  static void SetScissor(bool on, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+  // Modes 1 to 5 (see SetBlendMode).
+  static void SetBlending(bool on, int32_t mode);
+  // 1 (ZERO, ZERO), 2 (ONE, ONE), 3 (DST_COLOR, ONE), 4 (ONE, ONE) subtracting, 5 (SRC_ALPHA,
+  // ONE_MINUS_SRC_ALPHA), each adding unless said; other modes change nothing but are remembered.
+  static void SetBlendMode(int32_t mode);
+  // Both act only while blending is on.
+  static void SetBlendFunc(uint32_t source, uint32_t destination);
+  static void SetBlendEquation(uint32_t equation);
+  static void SetStencilTest(bool on);
+  // The operations apply to both faces; the face is only remembered.
+  static void SetStencilOp(uint32_t face, uint32_t fail, uint32_t depthfail, uint32_t pass);
+  // Compare mask 0xFF.
+  static void SetStencilFunc(uint32_t function, int32_t reference);
+  static void SetStencilMask(uint32_t mask);
+  // Units above 31 select GL_TEXTURE0.
+  static void SetActiveTexture(uint32_t unit);
+  // Units 0 to 31; a larger unit is refused (false). True when the unit holds the texture after it.
+  static bool BindTexture(uint32_t unit, uint32_t target, uint32_t texture);
+  // Indices 0 to 31; a larger index is refused (false).
+  static bool EnableVertexAttribArray(uint32_t index);
+  static bool DisableVertexAttribArray(uint32_t index);
+  // Nothing when no program object is current or the index is not below the GL's maximum vertex
+  // attributes; otherwise enables the array when needed and sets the pointer.
+  static void SetVertexAttribPointer(uint32_t index, int32_t size, uint32_t type, bool normalised,
+                                     int32_t stride, const void* pointer);
+  // Synchronises the cache with the current context: every cached value is given to the GL. The GL
+  // context calls it when it has been made.
+  static void ResetState();
+  // Reads GL errors until there is none.
+  static void ClearErrors();
+
+  // Cached values, as the next setter compares against them.
+  static bool IsBlending();
+  static int32_t GetBlendMode();
+  static int32_t GetCullMode();
+  static uint32_t GetActiveTexture();
+  static int32_t GetMaxVertexAttribs();
+
+  // Zeroes the per-frame counters and counts one more frame.
+  static void StartFrame();
+  static GRPFRAMESTATISTICS& GetStatistics();
+  // Once the statistics interval has passed: computes frame time, rate and average rate and writes
+  // the statistics line (when output is on), then starts a new interval.
+  static void WriteFrameStatistics();
+  static void SetStatisticsInterval(int32_t seconds);
+  static void SetStatisticsOutput(bool on);
+  static void DeleteStatisticsTimer();
+  // Milliseconds per frame, frames per second and the mean of the rate window, of the last interval.
+  static double GetFrameTime();
+  static uint32_t GetFrameRate();
+  static double GetAverageFrameRate();
+};

@@ -1,0 +1,96 @@
+// What the render tests that open a window share: the platform factory, one X connection held for
+// the whole program, one window with its GL context, and the treatment of the GL driver under
+// LeakSanitizer.
+#pragma once
+
+// Before the X headers, whose macro None would break it.
+#include <gtest/gtest.h>
+
+#include "GRPLinuxContext.h"
+#include "GRPLinuxFactory.h"
+#include "GRPLinuxScreen.h"
+#include "LinuxMessagePump.h"
+#include "XFactory.h"
+#include "XLinuxFactory.h"
+#include "XPublisher.h"
+
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+
+// An X server started without -noreset restarts when its last client leaves and refuses connections
+// meanwhile: one connection, opened when the server is ready, lasts as long as the test program.
+class RenderGLEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&platform);
+    for (int attempt = 0; attempt < 200 && !display; attempt++)
+    {
+      display = XOpenDisplay(nullptr);
+      if (!display)
+        usleep(50000);
+    }
+  }
+  void TearDown() override
+  {
+    if (display)
+      XCloseDisplay(display);
+    display = nullptr;
+    XFACTORY::SetInstance(nullptr);
+  }
+
+private:
+  XLINUXFACTORY platform;
+  Display* display = nullptr;
+};
+
+// A small window with its current GL context, made once for a test suite.
+class RenderGLWindow
+{
+public:
+  bool Open(uint32_t width, uint32_t height)
+  {
+    screen = factory.CreateScreen();
+    context = factory.CreateContext();
+    if (!screen || !context)
+      return false;
+    screen->SetPosition(0, 0);
+    screen->SetWidth(width);
+    screen->SetHeight(height);
+    context->SetScreen(screen);
+    return context->Create(0);
+  }
+  void Close()
+  {
+    if (screen)
+      factory.DeleteScreen(screen);
+    if (context)
+      factory.DeleteContext(context);
+    screen = nullptr;
+    context = nullptr;
+    LINUXMESSAGEPUMP::DelInstance();
+    XPUBLISHER::DelInstance();
+  }
+  GRPSCREEN* GetScreen() const { return screen; }
+
+private:
+  GRPLINUXFACTORY factory;
+  GRPSCREEN* screen = nullptr;
+  GRPCONTEXT* context = nullptr;
+};
+
+// Mesa unloads its driver when a display closes; LeakSanitizer then counts the driver's own memory as
+// leaked. Test programs keep every library loaded instead.
+extern "C" int dlclose(void*) noexcept
+{
+  return 0;
+}
+
+// llvmpipe keeps a block of a multisampled depth-stencil buffer after its context is gone: the driver's
+// leaks are not the engine's.
+extern "C" const char* __lsan_default_suppressions()
+{
+  return "leak:_dri.so\n";
+}
