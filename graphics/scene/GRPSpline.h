@@ -1,0 +1,59 @@
+// Closed 2D outline given as an ordered list of anchor points: glyph contours, procedural shapes
+// and the control points of curve segments. Only x and y take part in the geometry; z is carried.
+#pragma once
+
+#include "GRPPoint.h"
+#include "XVector.h"
+
+// One anchor of an outline; type 2 starts a curved run, which the outline itself never interprets.
+class GRPANCHORPOINT
+{
+public:
+  GRPANCHORPOINT();
+  GRPANCHORPOINT(int32_t type, const GRPPOINT& point);
+
+  int32_t type;
+  GRPPOINT point;
+};
+
+class GRPSPLINE
+{
+public:
+  GRPSPLINE();
+  GRPSPLINE(const GRPSPLINE&) = delete;
+  GRPSPLINE& operator=(const GRPSPLINE&) = delete;
+  // Deletes every anchor.
+  ~GRPSPLINE();
+
+  // Appends an anchor holding a copy of the point; false when it cannot be allocated.
+  bool Add(int32_t type, const GRPPOINT& point);
+  // Replaces the anchors with copies of the other outline's; false (and empty) when memory runs out.
+  bool CopyFrom(const GRPSPLINE& other);
+
+  // True when twice the signed area exceeds 1e-11: counter-clockwise in a y-up frame. Fewer than
+  // three anchors give false.
+  bool IsCounterClockwise() const;
+  // The same anchors in the opposite order.
+  bool Reverse();
+  // Even-odd crossing test of the point against the closed contour.
+  bool IsPointInside(const GRPANCHORPOINT& point) const;
+  // Ray test to x = 10000 that counts a point lying on an edge as inside.
+  bool IsPointOnOrInside(const GRPPOINT& point) const;
+
+  // Fills fractions with 0 for the first anchor and, for each further one, the length of the
+  // segment from the previous anchor divided by the total length (all 0 when the total is 0).
+  bool GetSegmentFractions(XVECTOR<float>& fractions) const;
+
+  XVECTOR<GRPANCHORPOINT*>& GetAnchors();
+  const XVECTOR<GRPANCHORPOINT*>& GetAnchors() const;
+
+  // Contour kind kept by the font code; not used here.
+  int32_t tag;
+  // Number of anchors of the shape's previous outline, kept by the font code; not used here.
+  int32_t startIndex;
+
+private:
+  void Clean();
+
+  XVECTOR<GRPANCHORPOINT*> anchors;
+};
