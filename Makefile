@@ -27,14 +27,15 @@ build-fuzz: deps
 run: build-release
 	scripts/run-game build/release
 
-# AddressSanitizer and UndefinedBehaviorSanitizer over every test, then ThreadSanitizer over the
-# tests of shared objects, then a few seconds of each fuzz program over its seed corpus.
+# ThreadSanitizer over the tests of shared objects, a few seconds of each fuzz program over its seed
+# corpus, then AddressSanitizer and UndefinedBehaviorSanitizer over every test, whose summary closes
+# the output.
 test: build-test
-	scripts/run-tests build/test
 	$(MAKE) build-tsan
 	scripts/run-tests build/tsan
 	$(MAKE) build-fuzz
 	scripts/run-fuzz build/fuzz
+	scripts/run-tests build/test
 
 clean:
 	rm -rf build
