@@ -1,5 +1,6 @@
 // The recursive mutex: re-entry by its holder, refusal of a release by any other thread, exclusion.
 #include "XMutex.h"
+#include "TraceCapture.h"
 #include "XLinuxFactory.h"
 #include "XTrace.h"
 
@@ -16,29 +17,14 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// Collects the trace lines the code under test writes, from any thread.
-std::mutex traceMutex;
-std::string traced;
-
-void CaptureTrace(const char* text, size_t size)
-{
-  std::lock_guard<std::mutex> hold(traceMutex);
-  traced.append(text, size);
-}
-
-bool Traced(const char* text)
-{
-  std::lock_guard<std::mutex> hold(traceMutex);
-  return traced.find(text) != std::string::npos;
-}
+using tracecapture::Traced;
 
 class XMutexTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    traced.clear();
-    XTRACE::SetSink(CaptureTrace);
+    tracecapture::StartCapture();
     mutex = factory.CreateMutex();
   }
   void TearDown() override

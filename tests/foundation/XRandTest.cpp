@@ -1,5 +1,6 @@
 // Random integers: ranges, degenerate ranges and arguments outside what callers should pass.
 #include "XRand.h"
+#include "TraceCapture.h"
 #include "XLinuxFactory.h"
 #include "XTrace.h"
 
@@ -12,29 +13,14 @@
 
 namespace
 {
-// Collects the trace lines the code under test writes, from any thread.
-std::mutex traceMutex;
-std::string traced;
-
-void CaptureTrace(const char* text, size_t size)
-{
-  std::lock_guard<std::mutex> hold(traceMutex);
-  traced.append(text, size);
-}
-
-bool Traced(const char* text)
-{
-  std::lock_guard<std::mutex> hold(traceMutex);
-  return traced.find(text) != std::string::npos;
-}
+using tracecapture::Traced;
 
 class XRandTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    traced.clear();
-    XTRACE::SetSink(CaptureTrace);
+    tracecapture::StartCapture();
     rand = factory.CreateRand();
   }
   void TearDown() override

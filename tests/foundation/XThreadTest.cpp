@@ -1,6 +1,7 @@
 // Worker threads: the status protocol, ending, pausing, and destroying a thread whose function is
 // still running. Waits are generous; no test asserts how long something took.
 #include "XThread.h"
+#include "TraceCapture.h"
 #include "XLinuxFactory.h"
 #include "XTrace.h"
 
@@ -16,21 +17,7 @@ namespace
 {
 using namespace std::chrono_literals;
 
-// Collects the trace lines the code under test writes, from any thread.
-std::mutex traceMutex;
-std::string traced;
-
-void CaptureTrace(const char* text, size_t size)
-{
-  std::lock_guard<std::mutex> hold(traceMutex);
-  traced.append(text, size);
-}
-
-bool Traced(const char* text)
-{
-  std::lock_guard<std::mutex> hold(traceMutex);
-  return traced.find(text) != std::string::npos;
-}
+using tracecapture::Traced;
 
 // What a test function records and what it waits for.
 struct PROBE
@@ -121,8 +108,7 @@ protected:
     previous = XFACTORY::GetInstance();
     XFACTORY::SetInstance(&factory);
     probe.factory = &factory;
-    traced.clear();
-    XTRACE::SetSink(CaptureTrace);
+    tracecapture::StartCapture();
   }
   void TearDown() override
   {
