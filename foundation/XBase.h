@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// One UTF-16 code unit; stays 16 bits on platforms whose wchar_t is 32 bits.
+// One UTF-16 code unit; stays 16 bits where the native wide character is 32 bits.
 using XCHAR = char16_t;
 
 // Wide text literal of XCHAR: XT("text") is u"text".

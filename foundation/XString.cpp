@@ -2602,34 +2602,34 @@ bool XSTRING::ConvertNumberToWords(double value, bool integerPart, bool hundredt
 
 namespace
 {
-// Longest conversion specification, the '%' included.
-const int specificationLimit = 15;
+// Longest conversion directive, the '%' included.
+const int directiveLimit = 15;
 
 // Field width of a text conversion: an optional sign and digits after the '%'; flags other
 // than '-' and '+', a precision and length letters are ignored.
-int TextFieldWidth(const XCHAR* specification)
+int TextFieldWidth(const XCHAR* directive)
 {
   int index = 1;
   bool left = false;
-  if (specification[index] == '-' || specification[index] == '+')
+  if (directive[index] == '-' || directive[index] == '+')
   {
-    left = specification[index] == '-';
+    left = directive[index] == '-';
     index++;
   }
   int width = 0;
-  while (specification[index] >= '0' && specification[index] <= '9' && width < 100000)
+  while (directive[index] >= '0' && directive[index] <= '9' && width < 100000)
   {
-    width = width * 10 + (specification[index] - '0');
+    width = width * 10 + (directive[index] - '0');
     index++;
   }
   return left ? -width : width;
 }
 
-bool HasLong(const XCHAR* specification)
+bool HasLong(const XCHAR* directive)
 {
-  for (; *specification; specification++)
+  for (; *directive; directive++)
   {
-    if (*specification == 'l')
+    if (*directive == 'l')
     {
       return true;
     }
@@ -2683,7 +2683,7 @@ bool XSTRING::FormatArg(const XCHAR* format, va_list* args, bool html)
       continue;
     }
 
-    // The specification runs from the '%' through the first conversion character.
+    // The directive runs from the '%' through the first conversion character.
     int end = index + 1;
     while (format[end] && !IsIn(format[end], "%cCsSdiouxXgGfeEnp"))
     {
@@ -2695,12 +2695,12 @@ bool XSTRING::FormatArg(const XCHAR* format, va_list* args, bool html)
     }
     const XCHAR conversion = format[end];
     const int length = end - index + 1;
-    XCHAR specification[specificationLimit + 1] = {};
-    // An over-long specification prints nothing but still takes its argument.
-    const bool usable = length <= specificationLimit;
+    XCHAR directive[directiveLimit + 1] = {};
+    // An over-long directive prints nothing but still takes its argument.
+    const bool usable = length <= directiveLimit;
     if (usable)
     {
-      memcpy(specification, format + index, length * sizeof(XCHAR));
+      memcpy(directive, format + index, length * sizeof(XCHAR));
     }
     index = end;
 
@@ -2728,7 +2728,7 @@ bool XSTRING::FormatArg(const XCHAR* format, va_list* args, bool html)
         break;
       }
       XSTRING piece(value ? value : XT(""));
-      const int width = TextFieldWidth(specification);
+      const int width = TextFieldWidth(directive);
       const int wanted = width < 0 ? -width : width;
       if (wanted > piece.GetSize())
       {
@@ -2745,20 +2745,20 @@ bool XSTRING::FormatArg(const XCHAR* format, va_list* args, bool html)
     case 'X':
     {
       MASKSPEC spec;
-      if (HasLong(specification))
+      if (HasLong(directive))
       {
         const int64_t value = va_arg(*args, int64_t);
-        if (usable && ParseMask(specification, false, MASKKIND::INTEGER64, spec))
+        if (usable && ParseMask(directive, false, MASKKIND::INTEGER64, spec))
         {
-          PrintNumber(result, specification, spec, value, 0);
+          PrintNumber(result, directive, spec, value, 0);
         }
       }
       else
       {
         const int32_t value = va_arg(*args, int32_t);
-        if (usable && ParseMask(specification, false, MASKKIND::INTEGER32, spec))
+        if (usable && ParseMask(directive, false, MASKKIND::INTEGER32, spec))
         {
-          PrintNumber(result, specification, spec, value, 0);
+          PrintNumber(result, directive, spec, value, 0);
         }
       }
       break;
@@ -2774,9 +2774,9 @@ bool XSTRING::FormatArg(const XCHAR* format, va_list* args, bool html)
         value = static_cast<float>(value);
       }
       MASKSPEC spec;
-      if (usable && ParseMask(specification, false, MASKKIND::REAL, spec))
+      if (usable && ParseMask(directive, false, MASKKIND::REAL, spec))
       {
-        PrintNumber(result, specification, spec, 0, value);
+        PrintNumber(result, directive, spec, 0, value);
       }
       break;
     }
@@ -2867,12 +2867,12 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
         break;
       }
     }
-    XCHAR specification[specificationLimit + 1] = {};
+    XCHAR directive[directiveLimit + 1] = {};
     const int length = end - index + 1;
-    const bool usable = length <= specificationLimit;
+    const bool usable = length <= directiveLimit;
     if (usable)
     {
-      memcpy(specification, format + index, length * sizeof(XCHAR));
+      memcpy(directive, format + index, length * sizeof(XCHAR));
     }
     index = end + 1;
     if (conversion == '[')
@@ -2909,12 +2909,12 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
     case 'u':
     case 'x':
     case 'X':
-      if (HasLong(specification))
+      if (HasLong(directive))
       {
         int64_t* destination = va_arg(args, int64_t*);
         if (destination && usable)
         {
-          *destination = ConvertToLongLong(position, specification, false);
+          *destination = ConvertToLongLong(position, directive, false);
         }
       }
       else
@@ -2922,7 +2922,7 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
         int32_t* destination = va_arg(args, int32_t*);
         if (destination && usable)
         {
-          *destination = ConvertToInt(position, specification, false);
+          *destination = ConvertToInt(position, directive, false);
         }
       }
       break;
@@ -2931,7 +2931,7 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
       double* destination = va_arg(args, double*);
       if (destination && usable)
       {
-        *destination = ConvertToFloat(position, specification, false);
+        *destination = ConvertToFloat(position, directive, false);
       }
       break;
     }
@@ -2941,7 +2941,7 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
       double* destination = va_arg(args, double*);
       if (destination && usable)
       {
-        *destination = ConvertToDouble(position, specification, false);
+        *destination = ConvertToDouble(position, directive, false);
       }
       break;
     }
@@ -2949,7 +2949,7 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
     case 'S':
     {
       XCHAR* destination = va_arg(args, XCHAR*);
-      const int width = usable ? TextFieldWidth(specification) : 0;
+      const int width = usable ? TextFieldWidth(directive) : 0;
       if (width <= 0)
       {
         // Without a width the destination's size is unknown: nothing is written.
@@ -2974,8 +2974,8 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
     case '[':
     {
       XCHAR* destination = va_arg(args, XCHAR*);
-      const int width = usable ? TextFieldWidth(specification) : 0;
-      if (width <= 0 || specification[1] == '-' || specification[1] == '+')
+      const int width = usable ? TextFieldWidth(directive) : 0;
+      if (width <= 0 || directive[1] == '-' || directive[1] == '+')
       {
         refused = true;
         break;
@@ -2988,19 +2988,19 @@ bool XSTRING::UnFormat(const XCHAR* format, ...) const
       // the characters matched are then copied from the wide text itself.
       const int available = current - position < width ? current - position : width;
       NARROWTEXT field;
-      NARROWTEXT narrowSpecification;
-      XSTRING scanSpecification(specification);
-      scanSpecification.Add(XT("%n"));
+      NARROWTEXT narrowDirective;
+      XSTRING scanDirective(directive);
+      scanDirective.Add(XT("%n"));
       char* matched = new (std::nothrow) char[width + 1];
       if (!matched || !field.Set(text + position, available) ||
-          !narrowSpecification.Set(scanSpecification.Get(), scanSpecification.GetSize()))
+          !narrowDirective.Set(scanDirective.Get(), scanDirective.GetSize()))
       {
         delete[] matched;
         refused = true;
         break;
       }
       int count = 0;
-      if (sscanf(field.Get(), narrowSpecification.Get(), matched, &count) == 1 && count > 0)
+      if (sscanf(field.Get(), narrowDirective.Get(), matched, &count) == 1 && count > 0)
       {
         memcpy(destination, text + position, count * sizeof(XCHAR));
         destination[count] = 0;

@@ -23,16 +23,16 @@ TEST(XFactoryTest, BareFactoryMakesNothingAndDeletesNothing)
             nullptr);
 
   // The base must not delete what it is given: these pointers are not objects at all.
-  int dummy = 0;
-  EXPECT_FALSE(factory.DeleteTimer(reinterpret_cast<XTIMER*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteDateTime(reinterpret_cast<XDATETIME*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteRand(reinterpret_cast<XRAND*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteFile(reinterpret_cast<XFILE*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteDir(reinterpret_cast<XDIR*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteSystem(reinterpret_cast<XSYSTEM*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteConsole(reinterpret_cast<XCONSOLE*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteMutex(reinterpret_cast<XMUTEX*>(&dummy)));
-  EXPECT_FALSE(factory.DeleteThread(0, reinterpret_cast<XTHREAD*>(&dummy)));
+  int notMade = 0;
+  EXPECT_FALSE(factory.DeleteTimer(reinterpret_cast<XTIMER*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteDateTime(reinterpret_cast<XDATETIME*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteRand(reinterpret_cast<XRAND*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteFile(reinterpret_cast<XFILE*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteDir(reinterpret_cast<XDIR*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteSystem(reinterpret_cast<XSYSTEM*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteConsole(reinterpret_cast<XCONSOLE*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteMutex(reinterpret_cast<XMUTEX*>(&notMade)));
+  EXPECT_FALSE(factory.DeleteThread(0, reinterpret_cast<XTHREAD*>(&notMade)));
 }
 
 TEST(XFactoryTest, GlobalInstanceAndHardwareFlag)

@@ -214,7 +214,7 @@ TEST(XStringFormat, TextCharactersAndLiterals)
          s.Format(XT("%s %d"), u"\u00e9t\u00e9", 1);
          return s;
        }()},
-      // A format that ends inside a specification ends the text.
+      // A format that ends inside a directive ends the text.
       {u"ab",
        []
        {
