@@ -28,7 +28,7 @@ void SyncFolder(const XPATH& archive)
   std::string native;
   if (folder.IsEmpty())
   {
-    native = ".";
+    native.push_back('.');
   }
   else if (!XFILECMPZIP::GetLibraryText(folder.Get(), native))
   {

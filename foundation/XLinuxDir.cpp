@@ -166,7 +166,7 @@ bool XLINUXDIR::FindFirst(const XCHAR* folder, const XCHAR* pattern, XDIRELEMENT
   if (!XLINUXFILE::ToNativeName(folder, native))
     return false;
   if (native.empty())
-    native = ".";
+    native.push_back('.');
   DIR* dir = opendir(native.c_str());
   if (!dir)
     return false;

@@ -199,7 +199,7 @@ with zipfile.ZipFile(')" + archive + R"(') as z:
 
 std::string Entry(int index)
 {
-  char text[16];
+  char text[32];
   snprintf(text, sizeof(text), "entry %03d", index);
   return text;
 }
@@ -470,12 +470,14 @@ TEST_F(XLogTest, ZippedBackupsBelowAndAtTheMaximumLoseNoEntry)
       std::string name = "[LOG]_2020_01_05-12_34_56";
       if (kept > 0)
       {
-        name += "-" + std::to_string(kept);
+        name += '-';
+        name += std::to_string(kept);
       }
       name += "_app.log";
       for (int entry = kept * 4; entry < kept * 4 + 4; entry++)
       {
-        name += "|" + Entry(entry);
+        name += '|';
+        name += Entry(entry);
       }
       expected += name + "\n";
     }

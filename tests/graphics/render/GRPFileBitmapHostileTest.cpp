@@ -55,13 +55,13 @@ BYTES Bmp(int32_t width, int32_t height, uint32_t bits, uint32_t pixelBytes)
 BYTES Tga(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32_t descriptor,
           const BYTES& body)
 {
-  BYTES b(18, 0);
+  BYTES b(18 + body.size(), 0);
   b[2] = uint8_t(type);
   Put16(b, 12, width);
   Put16(b, 14, height);
   b[16] = uint8_t(depth);
   b[17] = uint8_t(descriptor);
-  b.insert(b.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), b.begin() + 18);
   return b;
 }
 
