@@ -44,13 +44,9 @@ GRPBITMAP* Refuse(const XCHAR* why)
 
 GRPBITMAP* GRPFILEBITMAPBMP::CreateBitmapFromFile(const XCHAR* path)
 {
-  if (!Open(path, true))
-    return nullptr;
   std::vector<uint8_t> data;
-  const bool read = ReadAll(data);
-  Close();
-  if (!read)
-    return Refuse(XT("the file cannot be read"));
+  if (!ReadFile(path, XT("GRPFILEBITMAPBMP"), data))
+    return nullptr;
   return Decode(data.data(), data.size());
 }
 

@@ -1,6 +1,7 @@
 #include "GRPFileBitmapBase.h"
 
 #include "XFile.h"
+#include "XTrace.h"
 
 GRPFILEBITMAPBASE::GRPFILEBITMAPBASE()
 {
@@ -32,13 +33,21 @@ bool GRPFILEBITMAPBASE::Close()
   return file && file->Close();
 }
 
-bool GRPFILEBITMAPBASE::ReadAll(std::vector<uint8_t>& data)
+bool GRPFILEBITMAPBASE::ReadFile(const XCHAR* path, const XCHAR* className, std::vector<uint8_t>& data)
 {
-  XFILE* file = GetFileObject();
-  if (!file || !file->IsOpen() || file->GetSize() < 0 || !file->SetPosition(0))
+  if (!Open(path, true))
     return false;
-  data.resize(static_cast<size_t>(file->GetSize()));
-  return data.empty() || file->Read(data.data(), file->GetSize());
+  XFILE* file = GetFileObject();
+  bool read = file && file->IsOpen() && file->GetSize() >= 0 && file->SetPosition(0);
+  if (read)
+  {
+    data.resize(static_cast<size_t>(file->GetSize()));
+    read = data.empty() || file->Read(data.data(), file->GetSize());
+  }
+  Close();
+  if (!read)
+    XTRACE::PrintLevel(2, XT("%s::CreateBitmapFromFile: the file cannot be read"), className);
+  return read;
 }
 
 bool GRPFILEBITMAPBASE::WriteAll(const uint8_t* data, uint64_t size)

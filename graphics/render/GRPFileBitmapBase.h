@@ -26,8 +26,9 @@ public:
   bool Close();
 
 protected:
-  // Reads the whole open file; false when it cannot be read.
-  bool ReadAll(std::vector<uint8_t>& data);
+  // Opens the file read-only, reads it whole and closes it; false when it cannot be opened, and
+  // false with a trace line naming the reading class when it cannot be read.
+  bool ReadFile(const XCHAR* path, const XCHAR* className, std::vector<uint8_t>& data);
   // Writes the bytes to the open file; false unless every byte was written.
   bool WriteAll(const uint8_t* data, uint64_t size);
 };

@@ -176,16 +176,9 @@ void EncodeInto(ENCODESTATE* state)
 
 GRPBITMAP* GRPFILEBITMAPJPG::CreateBitmapFromFile(const XCHAR* path)
 {
-  if (!Open(path, true))
-    return nullptr;
   std::vector<uint8_t> data;
-  const bool read = ReadAll(data);
-  Close();
-  if (!read)
-  {
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPJPG::CreateBitmapFromFile: the file cannot be read"));
+  if (!ReadFile(path, XT("GRPFILEBITMAPJPG"), data))
     return nullptr;
-  }
   return Decode(data.data(), data.size());
 }
 

@@ -142,16 +142,9 @@ void EncodeInto(WRITESTATE* state)
 
 GRPBITMAP* GRPFILEBITMAPPNG::CreateBitmapFromFile(const XCHAR* path)
 {
-  if (!Open(path, true))
-    return nullptr;
   std::vector<uint8_t> data;
-  const bool read = ReadAll(data);
-  Close();
-  if (!read)
-  {
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPPNG::CreateBitmapFromFile: the file cannot be read"));
+  if (!ReadFile(path, XT("GRPFILEBITMAPPNG"), data))
     return nullptr;
-  }
   return Decode(data.data(), data.size());
 }
 

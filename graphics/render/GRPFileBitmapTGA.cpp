@@ -21,13 +21,9 @@ GRPBITMAP* Refuse(const XCHAR* why)
 
 GRPBITMAP* GRPFILEBITMAPTGA::CreateBitmapFromFile(const XCHAR* path)
 {
-  if (!Open(path, true))
-    return nullptr;
   std::vector<uint8_t> data;
-  const bool read = ReadAll(data);
-  Close();
-  if (!read)
-    return Refuse(XT("the file cannot be read"));
+  if (!ReadFile(path, XT("GRPFILEBITMAPTGA"), data))
+    return nullptr;
   return Decode(data.data(), data.size());
 }
 
