@@ -122,6 +122,12 @@ GRPTEXTURE::~GRPTEXTURE()
 bool GRPTEXTURE::CreateFromData(const uint8_t* data, uint64_t size, uint32_t w, uint32_t h, uint8_t bytes,
                                 uint8_t bits, int32_t texturetype)
 {
+  if (w > GRPBITMAP_MAXSIDE || h > GRPBITMAP_MAXSIDE || size > GRPBITMAP_MAXBUFFERSIZE)
+  {
+    XTRACE::PrintLevel(4, XT("GRPTEXTURE::CreateFromData: %u x %u with %lu bytes passes the limits"), w, h,
+                       static_cast<int64_t>(size));
+    return false;
+  }
   uint8_t* copy = new (std::nothrow) uint8_t[size ? size : 1];
   if (!copy)
   {
@@ -198,6 +204,11 @@ bool GRPTEXTURE::CreateCubeMapFromSequence(GRPBITMAPSEQUENCE* source, int32_t te
 
 bool GRPTEXTURE::CreateEmpty(uint32_t w, uint32_t h, uint8_t bytes, uint8_t channels, int32_t texturetype)
 {
+  if (w > GRPBITMAP_MAXSIDE || h > GRPBITMAP_MAXSIDE)
+  {
+    XTRACE::PrintLevel(4, XT("GRPTEXTURE::CreateEmpty: %u x %u passes the limits"), w, h);
+    return false;
+  }
   width = static_cast<float>(w);
   height = static_cast<float>(h);
   type = texturetype;
