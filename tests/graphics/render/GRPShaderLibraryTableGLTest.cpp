@@ -312,6 +312,39 @@ void BindTexture(GLint unit, GLenum target, GLuint texture)
   glActiveTexture(GL_TEXTURE0);
 }
 
+const uint8_t FACES[6][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
+                             {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+
+// A cube map of one texel per face, each face its own colour.
+GLuint MakeCube()
+{
+  glActiveTexture(GL_TEXTURE15);
+  GLuint cube = 0;
+  glGenTextures(1, &cube);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (int face = 0; face < 6; face++)
+    glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, 1, 1, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, FACES[face]);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  glActiveTexture(GL_TEXTURE0);
+  return cube;
+}
+
+// The face colour a direction looks up; a negative red for directions too near a cube edge to say.
+glm::vec4 CubeColour(glm::vec3 direction)
+{
+  const glm::vec3 size = glm::abs(direction);
+  const float largest = std::max({size.x, size.y, size.z});
+  const float second = size.x + size.y + size.z - largest - std::min({size.x, size.y, size.z});
+  if (largest - second < 0.05f * largest)
+    return glm::vec4(-1.0f);
+  const int axis = largest == size.x ? 0 : (largest == size.y ? 1 : 2);
+  const int face = axis * 2 + (direction[axis] < 0.0f ? 1 : 0);
+  return glm::vec4(FACES[face][0], FACES[face][1], FACES[face][2], FACES[face][3]) / 255.0f;
+}
+
 // Draws into a small off-screen RGBA8 target with a depth buffer, reading the pixels back.
 class GRPShaderLibraryPixelGLTest : public GRPShaderLibraryTableGLTest
 {
@@ -1195,20 +1228,8 @@ TEST_F(GRPShaderLibraryPixelGLTest, ShadowFactorRangesFromOnePointNineToTenNinth
 // The sky box looks along -(x, y, 1) turned by invViewMat; each face of the cube has its own colour.
 TEST_F(GRPShaderLibraryPixelGLTest, SkyBoxLooksUpTheCubeFaceOfEachDirection)
 {
-  const uint8_t faces[6][4] = {{255, 0, 0, 255},   {0, 255, 0, 255},   {0, 0, 255, 255},
-                               {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
-  GLuint cube = 0;
-  glGenTextures(1, &cube);
-  textures.push_back(cube);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  for (int face = 0; face < 6; face++)
-    glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, 1, 1, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, faces[face]);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-  BindTexture(0, GL_TEXTURE_CUBE_MAP, cube);
-
+  textures.push_back(MakeCube());
+  BindTexture(0, GL_TEXTURE_CUBE_MAP, textures.back());
   for (float angle : {0.0f, 1.2f, -2.0f})
   {
     SCOPED_TRACE(angle);
@@ -1218,20 +1239,8 @@ TEST_F(GRPShaderLibraryPixelGLTest, SkyBoxLooksUpTheCubeFaceOfEachDirection)
     Set(program, "invViewMat", view);
     Set(program, "invProjectionMat", glm::mat4(1.0f));
     Draw(program, FullScreen());
-    ExpectPixels(
-        [&](int x, int y)
-        {
-          const glm::vec3 direction = -glm::vec3(view * glm::vec4(PixelCentre(x, y), 1.0f, 1.0f));
-          const glm::vec3 size = glm::abs(direction);
-          // Directions near a cube edge are not compared.
-          const float largest = std::max({size.x, size.y, size.z});
-          const float second = size.x + size.y + size.z - largest - std::min({size.x, size.y, size.z});
-          if (largest - second < 0.05f)
-            return glm::vec4(-1.0f);
-          const int axis = largest == size.x ? 0 : (largest == size.y ? 1 : 2);
-          const int face = axis * 2 + (direction[axis] < 0.0f ? 1 : 0);
-          return glm::vec4(faces[face][0], faces[face][1], faces[face][2], faces[face][3]) / 255.0f;
-        });
+    ExpectPixels([&](int x, int y)
+                 { return CubeColour(-glm::vec3(view * glm::vec4(PixelCentre(x, y), 1.0f, 1.0f))); });
   }
 }
 
@@ -1243,15 +1252,8 @@ TEST_F(GRPShaderLibraryPixelGLTest, EveryProgramDrawsWithoutAGLError)
   const GLuint texture = Texture(image);
   for (GLint unit = 0; unit < 7; unit++)
     BindTexture(unit, GL_TEXTURE_2D, texture);
-  GLuint cube = 0;
-  glGenTextures(1, &cube);
+  const GLuint cube = MakeCube();
   textures.push_back(cube);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-  for (int face = 0; face < 6; face++)
-    glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA8, 1, 1, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, &image.bytes[static_cast<size_t>(face * 4)]);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
   BindTexture(0, GL_TEXTURE_CUBE_MAP, cube);
   BindTexture(10, GL_TEXTURE_CUBE_MAP, cube);
 
@@ -1289,4 +1291,266 @@ TEST_F(GRPShaderLibraryPixelGLTest, EveryProgramDrawsWithoutAGLError)
     Draw(program, vertices);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
+}
+
+// "MPD": twelve offsets weighted by the three weight vectors (targets 10 to 12 at the locations the
+// linker gave them) move the corners; the light is taken per corner at the moved position.
+TEST_F(GRPShaderLibraryPixelGLTest, MorphingAddsTheWeightedOffsets)
+{
+  const LIGHTING lighting = SomeLighting();
+  const glm::vec4 weights[3] = {
+      {0.5f, 0.25f, 0.0f, 1.0f}, {0.0f, 0.8f, 0.3f, 0.1f}, {0.2f, 0.7f, 0.4f, 0.6f}};
+  const glm::mat4 modelview = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -2.0f));
+  std::vector<VERTEX> vertices(3);
+  const glm::vec3 corners[3] = {{-0.6f, -0.5f, 0.0f}, {0.5f, -0.6f, 0.0f}, {-0.1f, 0.4f, 0.0f}};
+  glm::vec2 device[3];
+  glm::vec4 colour[3];
+  for (int corner = 0; corner < 3; corner++)
+  {
+    VERTEX& vertex = vertices[static_cast<size_t>(corner)];
+    vertex.position = corners[corner];
+    vertex.normal = glm::normalize(glm::vec3(0.1f * static_cast<float>(corner), -0.2f, 1.0f));
+    glm::vec3 q = vertex.position;
+    for (int target = 0; target < 12; target++)
+    {
+      vertex.morph[target] = 0.04f * glm::vec3(static_cast<float>((target + corner) % 3) - 1.0f,
+                                               static_cast<float>((target * 7 + corner) % 5) - 2.0f, 0.5f);
+      q += vertex.morph[target] * weights[target / 4][target % 4];
+    }
+    device[corner] = glm::vec2(q);
+    const glm::vec3 p = glm::vec3(modelview * glm::vec4(q, 1.0f));
+    glm::vec4 lambert;
+    glm::vec4 specular;
+    LightTerms(lighting, p, glm::normalize(glm::mat3(modelview) * vertex.normal), lambert, specular);
+    colour[corner] = lambert + specular;
+  }
+  const GLuint program = Use(36);
+  Set(program, "channelsMorph", weights[0]);
+  Set(program, "channelsMorph2", weights[1]);
+  Set(program, "channelsMorph3", weights[2]);
+  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+  Set(program, "modelviewMat", modelview);
+  SetLighting(program, lighting);
+  Draw(program, vertices);
+  ExpectPixels(
+      [&](int x, int y)
+      {
+        const glm::vec3 weight = Barycentric(device, PixelCentre(x, y));
+        const float inside = std::min({weight.x, weight.y, weight.z});
+        if (inside < -0.03f)
+          return CLEARCOLOUR;
+        if (inside < 0.03f)
+          return glm::vec4(-1.0f);
+        return Interpolate(colour, weight);
+      });
+}
+
+// "NMP": the map normal on unit 2 turned by the tangent frame and scaled by the bump factor; the lit
+// colour modulates the texture of unit 0.
+TEST_F(GRPShaderLibraryPixelGLTest, NormalMappingTurnsTheMapNormalIntoTheTangentFrame)
+{
+  LIGHTING lighting = SomeLighting();
+  lighting.material[3].w = 0.7f;
+  const IMAGE image = Pattern(4, 4);
+  const IMAGE normals{2, 2, {128, 128, 255, 255, 200, 128, 200, 255, 128, 60, 220, 255, 90, 170, 230, 255}};
+  BindTexture(0, GL_TEXTURE_2D, Texture(image));
+  BindTexture(2, GL_TEXTURE_2D, Texture(normals));
+  const glm::mat4 model = glm::rotate(glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0.0f, 0.0f, 1.0f)), 0.2f,
+                                      glm::vec3(1.0f, 0.0f, 0.0f));
+  const glm::mat4 modelview = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -2.0f));
+  const GLuint program = Use(12);
+  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+  Set(program, "modelviewMat", modelview);
+  Set(program, "modelMat", model);
+  SetLighting(program, lighting);
+  Draw(program, FullScreen());
+  const glm::mat3 frame(glm::normalize(glm::mat3(model) * glm::vec3(1.0f, 0.0f, 0.0f)),
+                        glm::normalize(glm::mat3(model) * glm::vec3(0.0f, 1.0f, 0.0f)),
+                        glm::normalize(glm::mat3(model) * glm::vec3(0.0f, 0.0f, 1.0f)));
+  ExpectPixels(
+      [&](int x, int y)
+      {
+        const glm::vec2 uv = UV(x, y);
+        const glm::vec3 t(normals.Sample(uv));
+        const glm::vec3 n =
+            glm::normalize(frame * (glm::normalize(t * 2.0f - 1.0f) * lighting.material[3].w));
+        const glm::vec3 p(modelview * glm::vec4(PixelCentre(x, y), 0.0f, 1.0f));
+        glm::vec4 lambert;
+        glm::vec4 specular;
+        LightTerms(lighting, p, n, lambert, specular);
+        return lambert * image.Sample(uv) + specular;
+      });
+}
+
+// "RFD" and "RFT" mix the lit colour or the texture half and half with the environment cube on unit 10,
+// looked up along the eye ray reflected off the surface and turned by invViewMat.
+TEST_F(GRPShaderLibraryPixelGLTest, ReflectiveProgramsMixInTheEnvironment)
+{
+  const LIGHTING lighting = SomeLighting();
+  const IMAGE image = Pattern(4, 4);
+  BindTexture(0, GL_TEXTURE_2D, Texture(image));
+  textures.push_back(MakeCube());
+  BindTexture(10, GL_TEXTURE_CUBE_MAP, textures.back());
+  const glm::mat4 modelview = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -2.0f));
+  const glm::mat4 view = glm::rotate(glm::mat4(1.0f), 0.8f, glm::vec3(0.0f, 1.0f, 0.0f));
+  const std::vector<VERTEX> vertices = FullScreen();
+  const glm::vec2 device[3] = {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
+  glm::vec4 diffuse[3];
+  for (int corner = 0; corner < 3; corner++)
+  {
+    glm::vec4 lambert;
+    glm::vec4 specular;
+    const glm::vec3 p(modelview * glm::vec4(vertices[static_cast<size_t>(corner)].position, 1.0f));
+    LightTerms(lighting, p, glm::vec3(0.0f, 0.0f, 1.0f), lambert, specular);
+    diffuse[corner] = lambert * lighting.material[0] + specular;
+  }
+  for (int index : {25, 26})
+  {
+    SCOPED_TRACE(GRPSHADERLIBRARY_TABLE[index].key);
+    Clear();
+    const GLuint program = Use(index);
+    Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+    Set(program, "modelviewMat", modelview);
+    Set(program, "invViewMat", view);
+    SetLighting(program, lighting);
+    Draw(program, vertices);
+    ExpectPixels(
+        [&](int x, int y)
+        {
+          const glm::vec3 p(modelview * glm::vec4(PixelCentre(x, y), 0.0f, 1.0f));
+          const glm::vec3 R = glm::reflect(glm::normalize(-p), glm::vec3(0.0f, 0.0f, -1.0f));
+          const glm::vec4 environment = CubeColour(glm::vec3(view * glm::vec4(R, 0.0f)));
+          if (environment.r < 0.0f)
+            return environment;
+          const glm::vec4 surface = index == 25 ? Interpolate(diffuse, Barycentric(device, PixelCentre(x, y)))
+                                                : image.Sample(UV(x, y));
+          return glm::mix(surface, environment, 0.5f);
+        });
+  }
+}
+
+// "CUB" reflects the interpolated clip-space position off the normal and looks the cube of unit 0 up.
+TEST_F(GRPShaderLibraryPixelGLTest, CubeMapReflectsTheClipSpacePosition)
+{
+  textures.push_back(MakeCube());
+  BindTexture(0, GL_TEXTURE_CUBE_MAP, textures.back());
+  const glm::mat4 modelview = glm::rotate(glm::mat4(1.0f), 0.6f, glm::vec3(1.0f, 0.0f, 0.0f));
+  const glm::mat4 view = glm::rotate(glm::mat4(1.0f), -0.5f, glm::vec3(0.0f, 0.0f, 1.0f));
+  const GLuint program = Use(19);
+  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+  Set(program, "modelviewMat", modelview);
+  Set(program, "invViewMat", view);
+  Draw(program, FullScreen());
+  const glm::vec3 normal = glm::normalize(glm::vec3(modelview * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f)));
+  ExpectPixels(
+      [&](int x, int y)
+      {
+        const glm::vec3 R = glm::reflect(glm::vec3(PixelCentre(x, y), 0.0f), normal);
+        return CubeColour(glm::vec3(view * glm::vec4(R, 0.0f)));
+      });
+}
+
+// "DIT": light per corner; the interpolator is never set and both samplers read unit 0, so it is the
+// texture of unit 0 lit per vertex.
+TEST_F(GRPShaderLibraryPixelGLTest, InterpolatedTexturesShowUnitZeroLitPerVertex)
+{
+  const LIGHTING lighting = SomeLighting();
+  const IMAGE image = Pattern(4, 4);
+  BindTexture(0, GL_TEXTURE_2D, Texture(image));
+  BindTexture(1, GL_TEXTURE_2D, Texture(Pattern(2, 2)));
+  const glm::mat4 modelview = glm::translate(glm::mat4(1.0f), glm::vec3(0.1f, 0.0f, -2.5f));
+  const std::vector<VERTEX> vertices = FullScreen();
+  const glm::vec2 device[3] = {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
+  glm::vec4 lambert[3];
+  glm::vec4 specular[3];
+  for (int corner = 0; corner < 3; corner++)
+  {
+    const glm::vec3 p(modelview * glm::vec4(vertices[static_cast<size_t>(corner)].position, 1.0f));
+    LightTerms(lighting, p, glm::vec3(0.0f, 0.0f, 1.0f), lambert[corner], specular[corner]);
+  }
+  const GLuint program = Use(31);
+  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+  Set(program, "modelviewMat", modelview);
+  SetLighting(program, lighting);
+  Draw(program, vertices);
+  ExpectPixels(
+      [&](int x, int y)
+      {
+        const glm::vec3 weight = Barycentric(device, PixelCentre(x, y));
+        return Interpolate(lambert, weight) * image.Sample(UV(x, y)) + Interpolate(specular, weight);
+      });
+}
+
+// "LDR": a ring of width 20 swept both ways from straight below the centre up to the progress, over
+// the image centred in a square of textureSize5's width.
+TEST_F(GRPShaderLibraryPixelGLTest, LoadingRingSweepsFromBelowTheCentre)
+{
+  const IMAGE image = Pattern(4, 4);
+  BindTexture(0, GL_TEXTURE_2D, Texture(image));
+  const float progress = 0.6f;
+  const float time = 100.0f;
+  const float S = 24.0f;
+  const GLuint program = Use(22);
+  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+  Set(program, "iResolution", glm::vec2(SIZE, SIZE));
+  Set(program, "iGlobalTime", time);
+  Set(program, "iProgress", progress);
+  Set(program, "textureSize5", glm::vec2(S, S));
+  Draw(program, FullScreen());
+  const float pi = 3.14159265358979f;
+  ExpectPixels(
+      [&](int x, int y)
+      {
+        const glm::vec2 g(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        const glm::vec2 c(SIZE / 2.0f, SIZE / 2.0f);
+        const glm::vec2 D = g - c;
+        const float r = glm::length(D);
+        const float theta = -std::atan2(D.x, -D.y);
+        if (std::fabs(std::fabs(theta) - progress * pi) < 0.01f)
+          return glm::vec4(-1.0f);
+        float ring = 0.0f;
+        if (std::fabs(theta) < progress * pi && S / 2.0f - 20.0f < r && r < S / 2.0f)
+          ring = 0.3f +
+                 0.7f * std::fabs(std::sin(time * 0.01f)) * glm::smoothstep(S / 2.0f - 20.0f, S / 2.0f, r);
+        glm::vec4 colour(0.0f, 0.0f, 0.0f, 1.0f);
+        glm::vec2 coordinate(0.0f);
+        if (glm::all(glm::greaterThan(g, c - S / 2.0f)) && glm::all(glm::lessThan(g, c + S / 2.0f)))
+        {
+          colour = glm::vec4(1.0f);
+          coordinate = (g - (c - S / 2.0f)) / S;
+        }
+        return colour * image.Sample(coordinate) + ring;
+      });
+}
+
+// "LDI": a pulsing bar along the bottom up to the progress, and the image in its rectangle of
+// textureSize0 at the centre.
+TEST_F(GRPShaderLibraryPixelGLTest, LoadingBarGrowsWithTheProgress)
+{
+  const IMAGE image = Pattern(4, 4);
+  BindTexture(0, GL_TEXTURE_2D, Texture(image));
+  const float progress = 0.4f;
+  const float time = 100.0f;
+  const glm::vec2 size(16.0f, 8.0f);
+  const GLuint program = Use(23);
+  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+  Set(program, "iResolution", glm::vec2(SIZE, SIZE));
+  Set(program, "iGlobalTime", time);
+  Set(program, "iProgress", progress);
+  Set(program, "textureSize0", size);
+  Draw(program, FullScreen());
+  ExpectPixels(
+      [&](int x, int y)
+      {
+        const glm::vec2 g(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+        const glm::vec2 c(SIZE / 2.0f, SIZE / 2.0f);
+        glm::vec4 bar(0.0f);
+        if (g.x / SIZE < progress && g.y < 32.0f)
+          bar = glm::vec4(0.58f, 0.0f, 0.37f, 1.0f) *
+                std::clamp(std::fabs(std::sin(time * 0.01f)), 0.5f, 1.0f) * std::tan(g.y / 32.0f);
+        const bool inside =
+            glm::all(glm::greaterThan(g, c - size / 2.0f)) && glm::all(glm::lessThan(g, c + size / 2.0f));
+        return glm::vec4(0.0f, 0.0f, 0.0f, 1.0f) + bar +
+               (inside ? image.Sample((g - (c - size / 2.0f)) / size) : glm::vec4(0.0f));
+      });
 }
