@@ -432,6 +432,9 @@ void GRPOPENGLSTATE::ResetState()
   cache.colorwrites = true;
   glDisable(GL_BLEND);
 
+  // A new context has no program bound: the program cache must bind again at the next use.
+  GRPSHADERPROGRAM::ResetCurrent();
+
   GLint maximum = 0;
   glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maximum);
   cache.maxvertexattribs = maximum;

@@ -81,8 +81,8 @@ public:
   // and sets the pointer.
   static void SetVertexAttribPointer(uint32_t index, int32_t size, uint32_t type, bool normalised,
                                      int32_t stride, const void* pointer);
-  // Synchronises the cache with the current context: every cached value is given to the GL. The GL
-  // context calls it when it has been made.
+  // Synchronises the cache with the current context: every cached value is given to the GL, and the
+  // program cache forgets its current program. The GL context calls it when it has been made.
   static void ResetState();
   // Reads GL errors until there is none.
   static void ClearErrors();

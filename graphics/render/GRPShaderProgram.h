@@ -101,10 +101,11 @@ public:
   // make, makes no program current (GL program 0). Answers the current GL program name.
   static int32_t Use(GRPSHADERPROGRAM* program);
   // Makes the GL program current with no program object; the object stays when the name is already
-  // current. Answers the current GL program name.
+  // current. A negative name stands for none (0). Answers the current GL program name.
   static int32_t UseHandle(int32_t handle);
   // Binds the GL program for a moment without changing the current name or object; RestoreCurrent
-  // binds the current one again. Each counts one program selection. Both answer the current name.
+  // binds the current one again (none while no current program is known). Each counts one program
+  // selection. Both answer the current name.
   static int32_t UseTemporarily(int32_t handle);
   static int32_t RestoreCurrent();
   // Forgets the current program (-1, no object), so that the next Use binds again: after the scene's

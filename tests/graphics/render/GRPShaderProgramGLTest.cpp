@@ -380,12 +380,19 @@ TEST_F(GRPShaderProgramGLTest, CacheBindsOnlyWhenTheProgramChanges)
   EXPECT_EQ(calls["glUseProgram"], 4);
   EXPECT_EQ(Selections(), 6);
 
-  // After the cache is reset (a scene's end, a new context) the next use binds again.
+  // After the cache is reset (a scene's end) the next use binds again.
   GRPSHADERPROGRAM::ResetCurrent();
   EXPECT_EQ(GRPSHADERPROGRAM::GetCurrentHandle(), -1);
   EXPECT_EQ(GRPSHADERPROGRAM::GetCurrent(), nullptr);
   EXPECT_EQ(GRPSHADERPROGRAM::Use(second), b);
   EXPECT_EQ(calls["glUseProgram"], 5);
+
+  // So does the state cache's reset, which a new context starts with.
+  GRPOPENGLSTATE::ResetState();
+  EXPECT_EQ(GRPSHADERPROGRAM::GetCurrentHandle(), -1);
+  EXPECT_EQ(GRPSHADERPROGRAM::GetCurrent(), nullptr);
+  EXPECT_EQ(GRPSHADERPROGRAM::Use(second), b);
+  EXPECT_EQ(calls["glUseProgram"], 6);
 
   // A deleted program's name may be given to the next program made: the cache forgets it.
   delete second;

@@ -1,0 +1,6 @@
+#include "GRPInterfaceAnimable.h"
+
+GRPINTERFACEANIMABLE::GRPINTERFACEANIMABLE()
+{
+  SetClassTag(9);
+}

@@ -1,0 +1,100 @@
+// Something that others watch: it keeps the observers registered with it and calls each one's Notify
+// with a notification code, at once and in the calling thread. Also the codes every subject and
+// observer shares.
+#pragma once
+
+#include "GRPNamed.h"
+#include "XVector.h"
+
+class GRPOBSERVER;
+
+// What a notification says; the sender and the receiver agree on the meaning of each code.
+enum GRPMSGTYPE : int32_t
+{
+  GRPMSG_DESTROYED = 2, // the subject is going away (its destructor sends it)
+  GRPMSG_REMOVED = 4,   // element removed; an attachable leaving its parent node
+  GRPMSG_CHANGED = 6,   // element changed
+  GRPMSG_ATTACHED = 7,  // attached to a scene
+  GRPMSG_DRAWABLECHANGED = 9,
+  GRPMSG_STARTED = 10,
+  GRPMSG_MILESTONE = 11, // playback inside the milestone's range
+  GRPMSG_FINISHED = 12,  // also a loader task's end or abort
+  GRPMSG_RESTARTED = 13,
+  GRPMSG_TRACKENDED = 14, // animation track ended (stack end mode 5)
+  GRPMSG_MILESTONEOFF = 15,
+  GRPMSG_MILESTONEON = 16,
+  GRPMSG_PROGRESS = 17, // also sent before a render
+  GRPMSG_MILESTONEREACHED = 18,
+  GRPMSG_LIGHTSRESET = 19,
+  GRPMSG_LOADED = 20,          // loading finished
+  GRPMSG_VARIABLECHANGED = 30, // animation-logic variable changed
+  GRPMSG_SOUNDPLAYED = 31,
+  GRPMSG_SOUNDSTOPPED = 32,
+  GRPMSG_TRACKEND = 51,
+};
+
+// What GetSubjectType answers, by the kind of subject.
+enum GRPSUBJECTTYPE : int32_t
+{
+  GRPSUBJECTTYPE_ELEMENT = 8, // drawable and text elements
+  GRPSUBJECTTYPE_OBJECT = 10, // loaded objects, text boxes
+  GRPSUBJECTTYPE_NODE = 18,   // nodes, skin limbs
+  GRPSUBJECTTYPE_CONSOLE = 20,
+  GRPSUBJECTTYPE_CAMERA = 21,
+  GRPSUBJECTTYPE_LIGHT = 22,
+  GRPSUBJECTTYPE_SCENE = 26,
+  GRPSUBJECTTYPE_MILESTONE = 27, // animation milestone
+  GRPSUBJECTTYPE_PASS = 31,      // every render pass
+  GRPSUBJECTTYPE_OBJECTLIBRARY = 32,
+  GRPSUBJECTTYPE_FILE3D = 33, // 3D file readers and loader tasks
+  GRPSUBJECTTYPE_LOADER = 34, // loader queue, loading screen
+  GRPSUBJECTTYPE_WIDGET = 38, // widgets and widget pages
+  GRPSUBJECTTYPE_LOGIC = 39,
+  GRPSUBJECTTYPE_CONTROLLER = 40,
+  GRPSUBJECTTYPE_ANIMATION = 41,
+  GRPSUBJECTTYPE_STATE = 42,
+  GRPSUBJECTTYPE_OVERLAY = 43,
+  GRPSUBJECTTYPE_SOUNDLISTENER = 45, // milestone sound listener
+};
+
+class GRPSUBJECT : public virtual GRPNAMED
+{
+public:
+  // Empty list that refuses duplicates.
+  GRPSUBJECT();
+  // Publishes GRPMSG_DESTROYED, then unlinks whatever is still registered (an observer that
+  // subscribed during that publication).
+  ~GRPSUBJECT() override;
+  GRPSUBJECT(const GRPSUBJECT&) = delete;
+  GRPSUBJECT& operator=(const GRPSUBJECT&) = delete;
+
+  // Links both sides; false for null. An observer already present stays listed once (still true).
+  bool AddObserver(GRPOBSERVER* observer);
+  // Unlinks both sides when they are linked; true.
+  bool RemoveObserver(GRPOBSERVER* observer);
+  bool RemoveAllObservers();
+
+  // Notify with the code and the given subject on every observer registered when the call begins,
+  // in list order; one that an earlier Notify unlinked or destroyed is not called. True.
+  virtual bool PublishWithParam(int32_t code, GRPSUBJECT* subject);
+  // As PublishWithParam with this subject; after GRPMSG_DESTROYED every observer is unlinked.
+  virtual bool Publish(int32_t code);
+  virtual int32_t GetSubjectType() = 0;
+  // Count 0, duplicates refused; subclasses add their own fields.
+  virtual void Clean();
+
+  XVECTOR<GRPOBSERVER*>& GetObservers() { return observers; }
+  int32_t GetObserverCount() const { return observercount; }
+
+private:
+  friend class GRPOBSERVER;
+
+  // Calls Notify on the observers registered now; with unlink, every one of them still linked
+  // afterwards is unlinked.
+  void NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink);
+  // Takes the observer off this side's list alone; true when it was there.
+  bool Unlist(GRPOBSERVER* observer);
+
+  XVECTOR<GRPOBSERVER*> observers;
+  int32_t observercount;
+};
