@@ -64,14 +64,6 @@ private:
   GLint previous = 4;
 };
 
-// Binds a new name on unit 0 through the cache. The cache may still record a deleted name that the GL
-// has handed out again, and would then skip the bind: unit 0 is cleared through the cache first.
-void BindNew(GLenum target, GLuint name)
-{
-  GRPOPENGLSTATE::BindTexture(0, target, 0);
-  GRPOPENGLSTATE::BindTexture(0, target, name);
-}
-
 GLuint GenerateName()
 {
   GLuint name = 0;
@@ -279,8 +271,8 @@ void GRPTEXTURE::DeleteHandles()
   for (uint32_t i = 0; i < names.GetSize(); i++)
   {
     const GLuint name = names.FastGet(i);
-    if (name && name != static_cast<GLuint>(-1))
-      glDeleteTextures(1, &name);
+    if (name != static_cast<GLuint>(-1))
+      GRPOPENGLSTATE::DeleteTexture(name);
   }
   names.DeleteAll();
   currentframe = 0;
@@ -336,7 +328,7 @@ void GRPTEXTURE::UploadFlat()
   if (!name)
     return;
   names.Add(name);
-  BindNew(GL_TEXTURE_2D, name);
+  GRPOPENGLSTATE::BindTexture(0, GL_TEXTURE_2D, name);
   if (type == GRPTEXTURE_TYPE_DEPTH)
   {
     UploadDepth(GL_TEXTURE_2D, w, h);
@@ -380,7 +372,7 @@ void GRPTEXTURE::UploadSequence()
       return;
     }
     names.Add(name);
-    BindNew(GL_TEXTURE_2D, name);
+    GRPOPENGLSTATE::BindTexture(0, GL_TEXTURE_2D, name);
     UploadColor(GL_TEXTURE_2D, frame->GetWidth(), frame->GetHeight(),
                 static_cast<uint32_t>(frame->GetBitsPerPixel()), frame->GetBuffer());
     SetParameters(GL_TEXTURE_2D, GL_LINEAR, GL_CLAMP_TO_EDGE);
@@ -399,7 +391,7 @@ void GRPTEXTURE::UploadCube()
   if (!name)
     return;
   names.Add(name);
-  BindNew(GL_TEXTURE_CUBE_MAP, name);
+  GRPOPENGLSTATE::BindTexture(0, GL_TEXTURE_CUBE_MAP, name);
   const uint32_t w = bitmap->GetWidth();
   const uint32_t h = bitmap->GetHeight();
   width = static_cast<float>(w);
