@@ -1,6 +1,8 @@
 #include "GRPShaderLibrary.h"
 
 #include "GRPShaderLibraryTable.h"
+#include "XFactory.h"
+#include "XMutex.h"
 #include "XTrace.h"
 
 #include <cstring>
@@ -24,25 +26,48 @@ GRPSHADERLIBRARY::GRPSHADERLIBRARY()
 {
   SetStep(10);
   SetIsMulti(true);
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (factory)
+    mutex = factory->CreateMutex();
 }
 
 GRPSHADERLIBRARY::~GRPSHADERLIBRARY()
 {
   DeleteContents();
   DeleteAll();
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (mutex && factory)
+    factory->DeleteMutex(mutex);
   if (instance == this)
     instance = nullptr;
 }
 
+void GRPSHADERLIBRARY::Lock() const
+{
+  if (mutex)
+    mutex->Lock();
+}
+
+void GRPSHADERLIBRARY::UnLock() const
+{
+  if (mutex)
+    mutex->UnLock();
+}
+
 bool GRPSHADERLIBRARY::Ini()
 {
+  Lock();
   if (!IsEmpty())
+  {
+    UnLock();
     return true;
+  }
   for (int32_t row = 0; GRPSHADERLIBRARY_TABLE[row].key; row++)
   {
     const GRPSHADERLIBRARYROW& entry = GRPSHADERLIBRARY_TABLE[row];
     AddProgram(row, entry.key, entry.name, entry.vertexsource, entry.fragmentsource, entry.description);
   }
+  UnLock();
   return true;
 }
 
@@ -65,44 +90,51 @@ bool GRPSHADERLIBRARY::AddProgram(int32_t index, const char* key, const char* na
   const XSTRING widename(name);
   program->SetName(widename.Get());
   program->SetIndex(index);
-  if (!Add(program))
-  {
+  Lock();
+  const bool added = Add(program);
+  UnLock();
+  if (!added)
     delete program;
-    return false;
-  }
-  return true;
+  return added;
 }
 
 GRPSHADERPROGRAM* GRPSHADERLIBRARY::GetProgram(uint32_t index) const
 {
-  if (IsEmpty())
-    return nullptr;
-  if (index < GetSize())
-    return Get(index);
-  return GetLast();
+  Lock();
+  GRPSHADERPROGRAM* program = nullptr;
+  if (!IsEmpty())
+    program = index < GetSize() ? Get(index) : GetLast();
+  UnLock();
+  return program;
 }
 
 GRPSHADERPROGRAM* GRPSHADERLIBRARY::GetProgramByName(const XCHAR* name) const
 {
   if (!name)
     return nullptr;
-  for (uint32_t position = 0; position < GetSize(); position++)
+  GRPSHADERPROGRAM* found = nullptr;
+  Lock();
+  for (uint32_t position = 0; position < GetSize() && !found; position++)
   {
     GRPSHADERPROGRAM* program = Get(position);
     if (program && program->GetName()->Compare(name) == 0)
-      return program;
+      found = program;
   }
-  return nullptr;
+  UnLock();
+  return found;
 }
 
 GRPSHADERPROGRAM* GRPSHADERLIBRARY::GetProgramByKey(const char* key) const
 {
-  if (IsEmpty())
+  Lock();
+  const uint32_t size = GetSize();
+  UnLock();
+  if (!size)
     return nullptr;
   // At most three characters are compared, and none past the end of a shorter text.
   if (key)
   {
-    for (uint32_t row = 0; row < GetSize() && GRPSHADERLIBRARY_TABLE[row].key; row++)
+    for (uint32_t row = 0; row < size && GRPSHADERLIBRARY_TABLE[row].key; row++)
     {
       if (!std::strncmp(GRPSHADERLIBRARY_TABLE[row].key, key, 3))
         return GetProgram(row);

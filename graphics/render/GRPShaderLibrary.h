@@ -1,11 +1,14 @@
 // The process-wide list of the engine's built-in GLSL programs, made from a constant table when the
 // renderer starts and found by three-character key, by name or by index. Making the list compiles
 // nothing: each program compiles and links the first time it is used, on the main thread. Lookups make
-// no GL call, so the loading thread may look programs up once the list is filled.
+// no GL call, so the loading thread may look programs up while the main thread draws; the list takes
+// its own lock for that.
 #pragma once
 
 #include "GRPShaderProgram.h"
 #include "XVector.h"
+
+class XMUTEX;
 
 class GRPSHADERLIBRARY : public XVECTOR<GRPSHADERPROGRAM*>
 {
@@ -37,5 +40,10 @@ private:
   GRPSHADERLIBRARY();
   ~GRPSHADERLIBRARY() override;
 
+  // Nothing without a platform factory to make the mutex.
+  void Lock() const;
+  void UnLock() const;
+
   static GRPSHADERLIBRARY* instance;
+  XMUTEX* mutex = nullptr;
 };

@@ -2,13 +2,17 @@
 // only reads the table and the list, so none of these may reach the GL.
 #include "GRPShaderLibrary.h"
 #include "GRPShaderLibraryTable.h"
+#include "XFactory.h"
+#include "XLinuxFactory.h"
 
 #include "../../foundation/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -17,6 +21,7 @@ class GRPShaderLibraryTest : public ::testing::Test
 protected:
   void SetUp() override
   {
+    XFACTORY::SetInstance(&platform);
     library = GRPSHADERLIBRARY::GetInstance();
     ASSERT_NE(library, nullptr);
     ASSERT_TRUE(library->Ini());
@@ -25,8 +30,10 @@ protected:
   {
     XTRACE::SetSink(nullptr);
     GRPSHADERLIBRARY::DelInstance();
+    XFACTORY::SetInstance(nullptr);
   }
 
+  XLINUXFACTORY platform;
   GRPSHADERLIBRARY* library = nullptr;
 };
 } // namespace
@@ -164,4 +171,27 @@ TEST(GRPShaderLibraryEmptyTest, EmptyLibraryFindsNothing)
   EXPECT_EQ(library->GetProgramByName(XT("Null")), nullptr);
   GRPSHADERLIBRARY::DelInstance();
   GRPSHADERLIBRARY::DelInstance();
+}
+
+// The loading thread looks programs up while the main thread adds one: the list grows under its lock.
+TEST_F(GRPShaderLibraryTest, LookupsWhileProgramsAreAdded)
+{
+  std::atomic<bool> adding{true};
+  std::atomic<int> misses{0};
+  std::thread looker(
+      [&]
+      {
+        while (adding.load())
+        {
+          GRPSHADERPROGRAM* skybox = library->GetProgramByName(XT("Skybox"));
+          if (!skybox || library->GetProgramByKey("STX") != library->GetProgram(9))
+            misses++;
+        }
+      });
+  for (int32_t index = 43; index < 243; index++)
+    EXPECT_TRUE(library->AddProgram(index, "ADD", "Added", "void main() {}", "void main() {}", "Added"));
+  adding.store(false);
+  looker.join();
+  EXPECT_EQ(misses.load(), 0);
+  EXPECT_EQ(library->GetSize(), 243u);
 }
