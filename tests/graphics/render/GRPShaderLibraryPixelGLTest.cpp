@@ -540,6 +540,28 @@ TEST_F(GRPShaderLibraryPixelGLTest, ScreenRectanglesLieAtTheFarthestDepth)
   glDisable(GL_DEPTH_TEST);
 }
 
+// "LSP" places the model as the light sees it: only its depth matters, its colour is black.
+TEST_F(GRPShaderLibraryPixelGLTest, LightSpaceWritesTheDepthSeenFromTheLight)
+{
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  const glm::mat4 lightspace =
+      glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 0.5f)), glm::vec3(1.0f, 1.0f, 0.5f));
+  const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -0.4f));
+  GRPSHADERPROGRAM* const program = Use(32);
+  Set(program, "lightSpaceMatrix", lightspace);
+  Set(program, "modelMat", model);
+  Draw(program, FullScreen());
+  // Device depth 0.5 - 0.4 x 0.5 = 0.3 lands at window depth 0.65.
+  std::vector<float> depths(static_cast<size_t>(SIZE * SIZE));
+  glReadPixels(0, 0, SIZE, SIZE, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+  for (float value : depths)
+    ASSERT_NEAR(value, 0.65f, 1e-5f);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_DEPTH_TEST);
+  ExpectPixels([](int, int) { return glm::vec4(0.0f, 0.0f, 0.0f, 1.0f); });
+}
+
 // "STX" and "PST" scale every channel of the texel by the diffuse factor; "TXO" first moves the
 // coordinate through textureMat, whose third column counts as well as its fourth.
 TEST_F(GRPShaderLibraryPixelGLTest, ModulatedTextureScalesByTheDiffuseFactor)
@@ -1045,6 +1067,7 @@ TEST_F(GRPShaderLibraryPixelGLTest, MorphingAddsTheWeightedOffsets)
     VERTEX& vertex = vertices[static_cast<size_t>(corner)];
     vertex.position = corners[corner];
     vertex.normal = glm::normalize(glm::vec3(0.1f * static_cast<float>(corner), -0.2f, 1.0f));
+    vertex.texcoord = glm::vec2(corners[corner]) + 0.5f;
     glm::vec3 q = vertex.position;
     for (int target = 0; target < 12; target++)
     {
@@ -1059,25 +1082,38 @@ TEST_F(GRPShaderLibraryPixelGLTest, MorphingAddsTheWeightedOffsets)
     LightTerms(lighting, p, glm::normalize(glm::mat3(modelview) * vertex.normal), lambert, specular);
     colour[corner] = lambert + specular;
   }
-  GRPSHADERPROGRAM* const program = Use(36);
-  Set(program, "channelsMorph", weights[0]);
-  Set(program, "channelsMorph2", weights[1]);
-  Set(program, "channelsMorph3", weights[2]);
-  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
-  Set(program, "modelviewMat", modelview);
-  SetLighting(program, lighting);
-  Draw(program, vertices);
-  ExpectPixels(
-      [&](int x, int y)
-      {
-        const glm::vec3 weight = Barycentric(device, PixelCentre(x, y));
-        const float inside = std::min({weight.x, weight.y, weight.z});
-        if (inside < -0.03f)
-          return CLEARCOLOUR;
-        if (inside < 0.03f)
-          return glm::vec4(-1.0f);
-        return Interpolate(colour, weight);
-      });
+  glm::vec2 uv[3];
+  for (int corner = 0; corner < 3; corner++)
+    uv[corner] = vertices[static_cast<size_t>(corner)].texcoord;
+  const IMAGE image = Pattern(4, 4);
+  BindTexture(0, GL_TEXTURE_2D, Texture(image));
+  // "MPD" shows the light, "MPH" the texture scaled by the diffuse factor.
+  for (int index : {36, 35})
+  {
+    SCOPED_TRACE(GRPSHADERLIBRARY_TABLE[index].key);
+    Clear();
+    GRPSHADERPROGRAM* const program = Use(index);
+    Set(program, "channelsMorph", weights[0]);
+    Set(program, "channelsMorph2", weights[1]);
+    Set(program, "channelsMorph3", weights[2]);
+    Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+    Set(program, "modelviewMat", modelview);
+    SetLighting(program, lighting);
+    Draw(program, vertices);
+    ExpectPixels(
+        [&](int x, int y)
+        {
+          const glm::vec3 weight = Barycentric(device, PixelCentre(x, y));
+          const float inside = std::min({weight.x, weight.y, weight.z});
+          if (inside < -0.03f)
+            return CLEARCOLOUR;
+          if (inside < 0.03f)
+            return glm::vec4(-1.0f);
+          if (index == 35)
+            return image.Sample(Interpolate(uv, weight)) * lighting.material[3].y;
+          return Interpolate(colour, weight);
+        });
+  }
 }
 
 // "NMP": the map normal on unit 2 turned by the tangent frame and scaled by the bump factor; the lit
