@@ -1,5 +1,7 @@
 #include "GRPOpenGLState.h"
 
+#include "GRPShaderProgram.h"
+
 #include "XFactory.h"
 #include "XTimer.h"
 #include "XTrace.h"
@@ -388,9 +390,7 @@ bool GRPOPENGLSTATE::DisableVertexAttribArray(uint32_t index)
 void GRPOPENGLSTATE::SetVertexAttribPointer(uint32_t index, int32_t size, uint32_t type, bool normalised,
                                             int32_t stride, const void* pointer)
 {
-  GLint program = 0;
-  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-  if (!program)
+  if (!GRPSHADERPROGRAM::GetCurrent())
     return;
   if (static_cast<int64_t>(index) >= cache.maxvertexattribs)
     return;
@@ -431,6 +431,9 @@ void GRPOPENGLSTATE::ResetState()
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   cache.colorwrites = true;
   glDisable(GL_BLEND);
+
+  // A new context has no program bound: the program cache must bind again at the next use.
+  GRPSHADERPROGRAM::ResetCurrent();
 
   GLint maximum = 0;
   glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maximum);

@@ -76,12 +76,13 @@ public:
   // Indices 0 to 31; a larger index is refused (false).
   static bool EnableVertexAttribArray(uint32_t index);
   static bool DisableVertexAttribArray(uint32_t index);
-  // Nothing when no program object is current or the index is not below the GL's maximum vertex
-  // attributes; otherwise enables the array when needed and sets the pointer.
+  // Nothing when the program cache holds no current program object (GRPSHADERPROGRAM::Use) or the
+  // index is not below the GL's maximum vertex attributes; otherwise enables the array when needed
+  // and sets the pointer.
   static void SetVertexAttribPointer(uint32_t index, int32_t size, uint32_t type, bool normalised,
                                      int32_t stride, const void* pointer);
-  // Synchronises the cache with the current context: every cached value is given to the GL. The GL
-  // context calls it when it has been made.
+  // Synchronises the cache with the current context: every cached value is given to the GL, and the
+  // program cache forgets its current program. The GL context calls it when it has been made.
   static void ResetState();
   // Reads GL errors until there is none.
   static void ClearErrors();

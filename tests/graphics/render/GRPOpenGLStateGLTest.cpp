@@ -2,6 +2,7 @@
 // The GL 1.1 entry points are interposed here and counted; the GLEW entry points are swapped for
 // counting ones while the tests run.
 #include "GRPOpenGLState.h"
+#include "GRPShaderProgram.h"
 
 #include "RenderGLTestSupport.h"
 
@@ -455,20 +456,21 @@ TEST_F(GRPOpenGLStateGLTest, VertexAttributesNeedAProgramAndARange)
   EXPECT_EQ(calls["glEnableVertexAttribArray"], 1);
   EXPECT_TRUE(GRPOPENGLSTATE::DisableVertexAttribArray(2));
 
-  // With a program current, the pointer is set once the index is below the GL's maximum.
-  const GLuint program = glCreateProgram();
-  const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
-  const char* source =
-      "#version 120\nattribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n";
-  glShaderSource(vertex, 1, &source, nullptr);
-  glCompileShader(vertex);
-  glAttachShader(program, vertex);
-  glLinkProgram(program);
-  GLint linked = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  ASSERT_EQ(linked, GL_TRUE);
-  glUseProgram(program);
+  // A program bound behind the program cache's back is no current program object.
+  GRPSHADERPROGRAM::ResetCurrent();
+  GRPSHADERPROGRAM program;
+  program.AddShader(
+      new GRPSHADER(GRPSHADERPROGRAMTYPE_VERTEX,
+                    XT("attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n")));
+  program.AddShader(
+      new GRPSHADER(GRPSHADERPROGRAMTYPE_FRAGMENT, XT("void main() { gl_FragColor = vec4(1.0); }\n")));
+  ASSERT_GT(program.GetHandle(), 0);
+  glUseProgram(static_cast<GLuint>(program.GetHandle()));
+  GRPOPENGLSTATE::SetVertexAttribPointer(1, 2, GL_FLOAT, false, 0, data);
+  EXPECT_EQ(calls["glVertexAttribPointer"], 0);
 
+  // Made current through the cache, the pointer is set once the index is below the GL's maximum.
+  GRPSHADERPROGRAM::Use(&program);
   GRPOPENGLSTATE::SetVertexAttribPointer(1, 2, GL_FLOAT, false, 0, data);
   EXPECT_EQ(calls["glVertexAttribPointer"], 1);
   EXPECT_EQ(calls["glEnableVertexAttribArray"], 2);
@@ -476,10 +478,15 @@ TEST_F(GRPOpenGLStateGLTest, VertexAttributesNeedAProgramAndARange)
                                          GL_FLOAT, false, 0, data);
   EXPECT_EQ(calls["glVertexAttribPointer"], 1);
 
+  // Bound by name only, the program is bound but no program object is current.
+  GRPSHADERPROGRAM::UseHandle(0);
+  GRPSHADERPROGRAM::UseHandle(program.GetHandle());
+  EXPECT_EQ(GetInteger(GL_CURRENT_PROGRAM), program.GetHandle());
+  GRPOPENGLSTATE::SetVertexAttribPointer(1, 2, GL_FLOAT, false, 0, data);
+  EXPECT_EQ(calls["glVertexAttribPointer"], 1);
+
   GRPOPENGLSTATE::DisableVertexAttribArray(1);
-  glUseProgram(0);
-  glDeleteShader(vertex);
-  glDeleteProgram(program);
+  GRPSHADERPROGRAM::UseHandle(0);
 }
 
 TEST_F(GRPOpenGLStateGLTest, ClearAlwaysCallsAndClearErrorsEmptiesTheQueue)
