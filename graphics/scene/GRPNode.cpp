@@ -96,6 +96,7 @@ void GRPNODE::Clean()
   visibility = 1.0;
   visibilityineffect = 1.0;
   inheritvisibility = true;
+  materialattributes.Clean();
   inherittype = 1;
   formatflag = true;
   formatvalue = 0;
@@ -550,6 +551,12 @@ bool SetAxis(GRPVECTOR& vector, int32_t channel, float value)
 }
 } // namespace
 
+void GRPNODE::SetMaterialAttributes(const GRPMATERIALATTRIBUTES& attributes)
+{
+  materialattributes = attributes;
+  materialattributes.SetDirty(true);
+}
+
 bool GRPNODE::SetAnimationValue(int32_t type, int32_t channel, double value, double base)
 {
   switch (type)
@@ -576,6 +583,7 @@ bool GRPNODE::SetAnimationValue(int32_t type, int32_t channel, double value, dou
     visibility = value;
     return true;
   case GRPNODE_ANIMATION_DIFFUSEFACTOR:
+    materialattributes.SetDiffuseFactor(static_cast<float>(value));
     ForwardAnimationValue(type, channel, value, base);
     return true;
   case GRPNODE_ANIMATION_USERVALUE:

@@ -5,6 +5,7 @@
 
 #include "GRPAttacheable.h"
 #include "GRPInterfaceAnimable.h"
+#include "GRPMaterialAttributes.h"
 #include "GRPMatrix.h"
 #include "GRPUserDataContainer.h"
 #include "GRPVector.h"
@@ -165,6 +166,12 @@ public:
   void SetInheritVisibility(bool on) { inheritvisibility = on; }
   bool GetInheritVisibility() const { return inheritvisibility; }
 
+  // The node's own attributes: used when it has no material; their diffuse factor scales the
+  // material's.
+  GRPMATERIALATTRIBUTES* GetMaterialAttributes() { return &materialattributes; }
+  // Copies the attributes in and marks them for repacking.
+  void SetMaterialAttributes(const GRPMATERIALATTRIBUTES& attributes);
+
   GRPUSERDATACONTAINER* GetUserDataContainer() { return &userdata; }
   double GetUserValue() const { return uservalue; }
   // Further targets of the animated diffuse factor and user value; not owned.
@@ -199,6 +206,7 @@ private:
   double visibility;
   double visibilityineffect;
   bool inheritvisibility;
+  GRPMATERIALATTRIBUTES materialattributes;
   int32_t inherittype;
   bool formatflag;
   int32_t formatvalue;

@@ -7,7 +7,7 @@ GRPANCHORPOINT::GRPANCHORPOINT() : type(0) {}
 
 GRPANCHORPOINT::GRPANCHORPOINT(int32_t type, const GRPPOINT& point) : type(type), point(point) {}
 
-GRPSPLINE::GRPSPLINE()
+GRPSPLINE::GRPSPLINE() : boundingbox(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f)
 {
   Clean();
 }
@@ -170,6 +170,23 @@ bool GRPSPLINE::GetSegmentFractions(XVECTOR<float>& fractions) const
     {
       fractions.Set(index, fractions.Get(index) / total);
     }
+  }
+  return true;
+}
+
+bool GRPSPLINE::UpdateBoundingBox()
+{
+  const uint32_t count = anchors.GetSize();
+  if (!count)
+  {
+    return false;
+  }
+  const GRPPOINT& first = anchors.Get(0)->point;
+  boundingbox.SetCorners(first.x, first.y, first.z);
+  for (uint32_t index = 1; index < count; index++)
+  {
+    const GRPPOINT& point = anchors.Get(index)->point;
+    boundingbox.Include(point.x, point.y, point.z);
   }
   return true;
 }

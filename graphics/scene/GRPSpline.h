@@ -2,6 +2,7 @@
 // and the control points of curve segments. Only x and y take part in the geometry; z is carried.
 #pragma once
 
+#include "GRPBB.h"
 #include "GRPPoint.h"
 #include "XVector.h"
 
@@ -44,6 +45,12 @@ public:
   // segment from the previous anchor divided by the total length (all 0 when the total is 0).
   bool GetSegmentFractions(XVECTOR<float>& fractions) const;
 
+  // Sets the box's corners to the minimum and maximum of the anchors' x, y and z (and its extents);
+  // false, box unchanged, for an outline without anchors.
+  bool UpdateBoundingBox();
+  // Corners (-1, -1, 0) and (1, 1, 1) until UpdateBoundingBox; no other operation changes it.
+  GRPBB* GetBoundingBox() { return &boundingbox; }
+
   XVECTOR<GRPANCHORPOINT*>& GetAnchors();
   const XVECTOR<GRPANCHORPOINT*>& GetAnchors() const;
 
@@ -55,5 +62,6 @@ public:
 private:
   void Clean();
 
+  GRPBB boundingbox;
   XVECTOR<GRPANCHORPOINT*> anchors;
 };

@@ -304,6 +304,7 @@ TEST(GRPNodeTest, LinkedTargetsReceiveUserValueAndDiffuseFactor)
   EXPECT_TRUE(node.SetAnimationValue(21, 5, 0.75, 2.0));
   EXPECT_DOUBLE_EQ(node.GetUserValue(), 0.75);
   EXPECT_TRUE(node.SetAnimationValue(6, 1, 0.5, 1.0));
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetDiffuseFactor(), 0.5f);
   EXPECT_TRUE(node.SetAnimationValue(1, 1, 3.0, 0.0));
   for (RecordingTarget* target : {&first, &second})
   {
@@ -362,4 +363,19 @@ TEST(GRPNodeTest, CopyTransformFromGivesTheSamePlacement)
   second.CopyTransformFrom(&geometric);
   EXPECT_TRUE(second.HasGeometricTransform());
   EXPECT_FLOAT_EQ(second.GetGeometricMatrix()->GetData()[13], 5);
+}
+
+TEST(GRPNodeTest, OwnMaterialAttributes)
+{
+  GRPNODE node;
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetDiffuseFactor(), 1.0f);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 1.0f);
+
+  GRPMATERIALATTRIBUTES attributes;
+  attributes.SetOpacity(0.25f);
+  attributes.Update();
+  ASSERT_FALSE(attributes.IsDirty());
+  node.SetMaterialAttributes(attributes);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 0.25f);
+  EXPECT_TRUE(node.GetMaterialAttributes()->IsDirty());
 }

@@ -100,3 +100,43 @@ TEST(GRPSplineTest, AnchorsHoldCopiesAndFractionsShareTheLength)
   ASSERT_EQ(2u, fractions.GetSize());
   EXPECT_EQ(0.0f, fractions.Get(1));
 }
+
+TEST(GRPSplineTest, BoundingBoxOfTheAnchors)
+{
+  GRPSPLINE outline;
+  // As the elements build theirs, until it is computed.
+  const GRPBB* box = outline.GetBoundingBox();
+  EXPECT_FLOAT_EQ(box->minpoint.x, -1);
+  EXPECT_FLOAT_EQ(box->minpoint.y, -1);
+  EXPECT_FLOAT_EQ(box->minpoint.z, 0);
+  EXPECT_FLOAT_EQ(box->maxpoint.x, 1);
+  EXPECT_FLOAT_EQ(box->maxpoint.z, 1);
+  EXPECT_FALSE(outline.UpdateBoundingBox());
+  EXPECT_FLOAT_EQ(box->minpoint.x, -1);
+
+  // The first anchor lies inside the final box on every axis, so no axis is decided by it alone.
+  outline.Add(0, GRPPOINT(0.5f, 0.5f, 0.5f));
+  outline.Add(2, GRPPOINT(-3.0f, 2.0f, 1.0f));
+  outline.Add(0, GRPPOINT(4.0f, -1.5f, -2.0f));
+  outline.Add(0, GRPPOINT(1.0f, 7.0f, 0.0f));
+  // Point operations do not touch it.
+  outline.Reverse();
+  EXPECT_FLOAT_EQ(box->maxpoint.x, 1);
+  ASSERT_TRUE(outline.UpdateBoundingBox());
+  EXPECT_FLOAT_EQ(box->minpoint.x, -3);
+  EXPECT_FLOAT_EQ(box->minpoint.y, -1.5f);
+  EXPECT_FLOAT_EQ(box->minpoint.z, -2);
+  EXPECT_FLOAT_EQ(box->maxpoint.x, 4);
+  EXPECT_FLOAT_EQ(box->maxpoint.y, 7);
+  EXPECT_FLOAT_EQ(box->maxpoint.z, 1);
+  EXPECT_FLOAT_EQ(box->extents[0], 7);
+  EXPECT_FLOAT_EQ(box->extents[1], 8.5f);
+  EXPECT_FLOAT_EQ(box->extents[2], 3);
+
+  GRPSPLINE single;
+  single.Add(0, GRPPOINT(2.0f, 3.0f, 4.0f));
+  ASSERT_TRUE(single.UpdateBoundingBox());
+  EXPECT_FLOAT_EQ(single.GetBoundingBox()->minpoint.y, 3);
+  EXPECT_FLOAT_EQ(single.GetBoundingBox()->maxpoint.y, 3);
+  EXPECT_FLOAT_EQ(single.GetBoundingBox()->extents[2], 0);
+}
