@@ -322,3 +322,31 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
     EXPECT_EQ(material->GetLayer(0), library->FindTexture(name.c_str()));
   }
 }
+
+TEST_F(GRPMaterialLibraryTest, FirstUseFromTwoThreadsMakesOneLibrary)
+{
+  GRPMATERIALLIBRARY::DelInstance();
+  GRPMATERIALLIBRARY* seen[2] = {nullptr, nullptr};
+  std::atomic<bool> go(false);
+  std::thread other(
+      [&]
+      {
+        while (!go)
+          std::this_thread::yield();
+        seen[1] = GRPMATERIALLIBRARY::GetInstance();
+      });
+  go = true;
+  seen[0] = GRPMATERIALLIBRARY::GetInstance();
+  other.join();
+  ASSERT_NE(seen[0], nullptr);
+  EXPECT_EQ(seen[0], seen[1]);
+}
+
+TEST_F(GRPMaterialLibraryTest, NoLibraryWithoutTheLockItNeeds)
+{
+  GRPMATERIALLIBRARY::DelInstance();
+  XFACTORY::SetInstance(nullptr);
+  EXPECT_EQ(GRPMATERIALLIBRARY::GetInstance(), nullptr);
+  EXPECT_TRUE(Traced("GRPMATERIALLIBRARY::GetInstance : no mutex"));
+  XFACTORY::SetInstance(factory);
+}
