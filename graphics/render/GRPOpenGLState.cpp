@@ -357,6 +357,16 @@ bool GRPOPENGLSTATE::BindTexture(uint32_t unit, uint32_t target, uint32_t textur
   return true;
 }
 
+void GRPOPENGLSTATE::DeleteTexture(uint32_t texture)
+{
+  if (!texture)
+    return;
+  glDeleteTextures(1, &texture);
+  for (TEXTURERECORD& record : cache.textures)
+    if (record.bound && record.name == texture)
+      record.name = 0;
+}
+
 bool GRPOPENGLSTATE::EnableVertexAttribArray(uint32_t index)
 {
   if (index >= GRPOPENGLSTATE_MAXVERTEXATTRIBS)

@@ -73,6 +73,9 @@ public:
   static void SetActiveTexture(uint32_t unit);
   // Units 0 to 31; a larger unit is refused (false). True when the unit holds the texture after it.
   static bool BindTexture(uint32_t unit, uint32_t target, uint32_t texture);
+  // Deletes the GL texture and forgets every unit that holds it, as the GL does: a name the GL hands
+  // out again must not be taken for bound.
+  static void DeleteTexture(uint32_t texture);
   // Indices 0 to 31; a larger index is refused (false).
   static bool EnableVertexAttribArray(uint32_t index);
   static bool DisableVertexAttribArray(uint32_t index);

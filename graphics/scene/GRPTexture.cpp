@@ -64,14 +64,6 @@ private:
   GLint previous = 4;
 };
 
-// Binds a new name on unit 0 through the cache. The cache may still record a deleted name that the GL
-// has handed out again, and would then skip the bind: unit 0 is cleared through the cache first.
-void BindNew(GLenum target, GLuint name)
-{
-  GRPOPENGLSTATE::BindTexture(0, target, 0);
-  GRPOPENGLSTATE::BindTexture(0, target, name);
-}
-
 GLuint GenerateName()
 {
   GLuint name = 0;
@@ -122,6 +114,12 @@ GRPTEXTURE::~GRPTEXTURE()
 bool GRPTEXTURE::CreateFromData(const uint8_t* data, uint64_t size, uint32_t w, uint32_t h, uint8_t bytes,
                                 uint8_t bits, int32_t texturetype)
 {
+  if (w > GRPBITMAP_MAXSIDE || h > GRPBITMAP_MAXSIDE || size > GRPBITMAP_MAXBUFFERSIZE)
+  {
+    XTRACE::PrintLevel(4, XT("GRPTEXTURE::CreateFromData: %u x %u with %lu bytes passes the limits"), w, h,
+                       static_cast<int64_t>(size));
+    return false;
+  }
   uint8_t* copy = new (std::nothrow) uint8_t[size ? size : 1];
   if (!copy)
   {
@@ -198,6 +196,11 @@ bool GRPTEXTURE::CreateCubeMapFromSequence(GRPBITMAPSEQUENCE* source, int32_t te
 
 bool GRPTEXTURE::CreateEmpty(uint32_t w, uint32_t h, uint8_t bytes, uint8_t channels, int32_t texturetype)
 {
+  if (w > GRPBITMAP_MAXSIDE || h > GRPBITMAP_MAXSIDE)
+  {
+    XTRACE::PrintLevel(4, XT("GRPTEXTURE::CreateEmpty: %u x %u passes the limits"), w, h);
+    return false;
+  }
   width = static_cast<float>(w);
   height = static_cast<float>(h);
   type = texturetype;
@@ -268,8 +271,8 @@ void GRPTEXTURE::DeleteHandles()
   for (uint32_t i = 0; i < names.GetSize(); i++)
   {
     const GLuint name = names.FastGet(i);
-    if (name && name != static_cast<GLuint>(-1))
-      glDeleteTextures(1, &name);
+    if (name != static_cast<GLuint>(-1))
+      GRPOPENGLSTATE::DeleteTexture(name);
   }
   names.DeleteAll();
   currentframe = 0;
@@ -325,7 +328,7 @@ void GRPTEXTURE::UploadFlat()
   if (!name)
     return;
   names.Add(name);
-  BindNew(GL_TEXTURE_2D, name);
+  GRPOPENGLSTATE::BindTexture(0, GL_TEXTURE_2D, name);
   if (type == GRPTEXTURE_TYPE_DEPTH)
   {
     UploadDepth(GL_TEXTURE_2D, w, h);
@@ -369,7 +372,7 @@ void GRPTEXTURE::UploadSequence()
       return;
     }
     names.Add(name);
-    BindNew(GL_TEXTURE_2D, name);
+    GRPOPENGLSTATE::BindTexture(0, GL_TEXTURE_2D, name);
     UploadColor(GL_TEXTURE_2D, frame->GetWidth(), frame->GetHeight(),
                 static_cast<uint32_t>(frame->GetBitsPerPixel()), frame->GetBuffer());
     SetParameters(GL_TEXTURE_2D, GL_LINEAR, GL_CLAMP_TO_EDGE);
@@ -388,7 +391,7 @@ void GRPTEXTURE::UploadCube()
   if (!name)
     return;
   names.Add(name);
-  BindNew(GL_TEXTURE_CUBE_MAP, name);
+  GRPOPENGLSTATE::BindTexture(0, GL_TEXTURE_CUBE_MAP, name);
   const uint32_t w = bitmap->GetWidth();
   const uint32_t h = bitmap->GetHeight();
   width = static_cast<float>(w);

@@ -24,7 +24,7 @@ public:
   GRPTEXTURE& operator=(const GRPTEXTURE&) = delete;
 
   // Copies size bytes of pixels into a buffer of the texture's own, or zero-fills it when pixels is
-  // null. False only when the buffer cannot be allocated.
+  // null. False when a side or the size passes the bitmap limits or the buffer cannot be allocated.
   bool CreateFromData(const uint8_t* pixels, uint64_t size, uint32_t width, uint32_t height,
                       uint8_t bytesperpixel, uint8_t bitsperpixel, int32_t type);
   // Takes the bitmap over and uses its buffer as it is; false for null.
@@ -36,7 +36,7 @@ public:
   // empty sequence or a first frame without a bitmap (the sequence then stays the caller's).
   bool CreateCubeMapFromSequence(GRPBITMAPSEQUENCE* sequence, int32_t type);
   // For render targets whose GL texture the creator makes and appends through GetHandles: a cube map
-  // counted as uploaded, with no names.
+  // counted as uploaded, with no names. False when a side passes the bitmap limit.
   bool CreateEmpty(uint32_t width, uint32_t height, uint8_t bytesperpixel, uint8_t channels, int32_t type);
 
   // Upload on first use, then the GL name of the current frame; 0 when there is none.

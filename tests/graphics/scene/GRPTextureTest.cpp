@@ -126,6 +126,31 @@ TEST(GRPTextureTest, CreateFromDataTakesSizeDepthAndType)
   EXPECT_EQ(zeroed.GetDataSize(), 64u);
 }
 
+TEST(GRPTextureTest, SizesBeyondTheBitmapLimitsAreRefused)
+{
+  struct CASE
+  {
+    uint32_t width, height;
+    uint64_t size;
+  };
+  const CASE cases[] = {
+      {GRPBITMAP_MAXSIDE + 1, 1, 4},
+      {1, 0xFFFFFFFFu, 4},
+      {1, 1, GRPBITMAP_MAXBUFFERSIZE + 1},
+  };
+  for (const CASE& c : cases)
+  {
+    GRPTEXTURE texture;
+    EXPECT_FALSE(texture.CreateFromData(nullptr, c.size, c.width, c.height, 4, 32, 0));
+    EXPECT_EQ(texture.GetDataSize(), 0u);
+    EXPECT_EQ(texture.GetWidth(), 0.0f);
+  }
+  GRPTEXTURE empty;
+  EXPECT_FALSE(empty.CreateEmpty(0xFFFFFFFFu, 16, 4, 1, 0));
+  EXPECT_FALSE(empty.IsUploaded());
+  EXPECT_TRUE(empty.CreateEmpty(GRPBITMAP_MAXSIDE, GRPBITMAP_MAXSIDE, 4, 1, 0));
+}
+
 TEST(GRPTextureTest, CreateFromBitmapKeepsTheBitmap)
 {
   GRPTESTGRAPHICSFACTORYSCOPE factory;
