@@ -1,0 +1,148 @@
+#include "GRPMaterial.h"
+
+#include "GRPTexture.h"
+
+namespace
+{
+// Class tag of materials, which scene writers choose their section by.
+constexpr int32_t CLASSTAG = 16;
+
+// The colour component an animation channel names, or null for a channel colours do not take.
+float* ColorComponent(float* rgba, int32_t channel)
+{
+  switch (channel)
+  {
+  case 1:
+  case 7:
+    return &rgba[0];
+  case 2:
+  case 8:
+    return &rgba[1];
+  case 3:
+  case 9:
+    return &rgba[2];
+  case 10:
+    return &rgba[3];
+  default:
+    return nullptr;
+  }
+}
+
+void SetComponent(GRPCOLOR& color, int32_t channel, float value)
+{
+  float rgba[4];
+  color.GetRGBA(&rgba[0], &rgba[1], &rgba[2], &rgba[3]);
+  float* component = ColorComponent(rgba, channel);
+  if (!component)
+    return;
+  *component = value;
+  color.Set(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+} // namespace
+
+GRPMATERIAL::GRPMATERIAL()
+{
+  Construct();
+}
+
+GRPMATERIAL::GRPMATERIAL(const XCHAR* name) : GRPNAMED(name)
+{
+  Construct();
+}
+
+void GRPMATERIAL::Construct()
+{
+  Clean();
+  attributes.SetValueA(1.0f);
+  attributes.SetShininessExponent(1.0f);
+  attributes.SetSpecular(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
+  attributes.SetAmbient(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
+  attributes.SetEmissive(GRPCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
+  SetClassTag(CLASSTAG);
+}
+
+GRPMATERIAL::~GRPMATERIAL()
+{
+  Clean();
+}
+
+void GRPMATERIAL::Clean()
+{
+  shadingmodel.Set(XT("lambert"));
+  layers.DeleteAll();
+  attributes.SetDiffuse(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  attributes.SetAmbient(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  attributes.SetSpecular(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  attributes.SetDiffuseFactor(1.0f);
+  attributes.SetDirty(true);
+  attributes.Update();
+}
+
+bool GRPMATERIAL::AddLayer(uint32_t unit, GRPTEXTURE* texture)
+{
+  // A null layer would be bound at the next Select.
+  if (!texture)
+    return false;
+  return layers.Add(unit, texture);
+}
+
+bool GRPMATERIAL::AddTexture(GRPTEXTURE* texture)
+{
+  return AddLayer(layers.GetSize(), texture);
+}
+
+GRPTEXTURE* GRPMATERIAL::GetLayer(uint32_t unit) const
+{
+  return layers.Get(unit);
+}
+
+void GRPMATERIAL::SetShadingModel(const XSTRING& name)
+{
+  shadingmodel = name;
+}
+
+bool GRPMATERIAL::Select()
+{
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+    layers.GetElement(index)->Bind(layers.GetKey(index));
+  return true;
+}
+
+bool GRPMATERIAL::SetAnimationValue(int32_t type, int32_t channel, double value, double)
+{
+  const float number = static_cast<float>(value);
+  switch (type)
+  {
+  case 5:
+    SetComponent(attributes.GetDiffuse(), channel, number);
+    break;
+  case 6:
+    attributes.SetDiffuseFactor(number);
+    break;
+  case 7:
+    SetComponent(attributes.GetSpecular(), channel, number);
+    break;
+  case 8:
+    SetComponent(attributes.GetEmissive(), channel, number);
+    break;
+  case 9:
+    SetComponent(attributes.GetAmbient(), channel, number);
+    break;
+  case 10:
+    attributes.SetShininessExponent(number);
+    break;
+  case 11:
+    attributes.SetSpecularFactor(number);
+    break;
+  case 12:
+    attributes.SetOpacity(number);
+    break;
+  case 18:
+    attributes.SetValueB(number);
+    break;
+  default:
+    return false;
+  }
+  attributes.SetDirty(true);
+  return true;
+}

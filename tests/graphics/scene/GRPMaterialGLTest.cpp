@@ -1,0 +1,85 @@
+// Selecting a material in a real GL context: each layer's texture uploaded on first use and bound to
+// its unit, in the order the layers were added, and nothing bound again when nothing changed.
+#include "GRPMaterial.h"
+
+#include "../render/RenderGLTestSupport.h"
+#include "GRPOpenGLState.h"
+#include "GRPTexture.h"
+
+#include <GL/glew.h>
+
+#include <vector>
+
+namespace
+{
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+
+class GRPMaterialGLTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    window = new RenderGLWindow;
+    ASSERT_TRUE(window->Open(64, 64));
+  }
+  static void TearDownTestSuite()
+  {
+    window->Close();
+    delete window;
+    window = nullptr;
+  }
+  void SetUp() override { GRPOPENGLSTATE::ResetState(); }
+
+  // The GL texture name bound to the unit's 2D target.
+  static GLuint BoundOn(uint32_t unit)
+  {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    glActiveTexture(GL_TEXTURE0 + GRPOPENGLSTATE::GetActiveTexture());
+    return GLuint(name);
+  }
+
+  static RenderGLWindow* window;
+};
+RenderGLWindow* GRPMaterialGLTest::window = nullptr;
+} // namespace
+
+TEST_F(GRPMaterialGLTest, SelectBindsLayersInInsertionOrderOnce)
+{
+  // 2 x 2 RGB pixels, one colour per texture.
+  const uint8_t red[12] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+  const uint8_t blue[12] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+  GRPTEXTURE reflection;
+  GRPTEXTURE base;
+  ASSERT_TRUE(reflection.CreateFromData(red, sizeof(red), 2, 2, 3, 24, 0));
+  ASSERT_TRUE(base.CreateFromData(blue, sizeof(blue), 2, 2, 3, 24, 0));
+
+  GRPMATERIAL material(XT("Chrome"));
+  ASSERT_TRUE(material.AddLayer(GRPMATERIAL_LAYER_REFLECTION, &reflection));
+  ASSERT_TRUE(material.AddLayer(GRPMATERIAL_LAYER_BASE, &base));
+  EXPECT_TRUE(material.Select());
+
+  // Unit 10 was bound first, so unit 0 is the active one afterwards.
+  EXPECT_EQ(GRPOPENGLSTATE::GetActiveTexture(), 0u);
+  const GLuint onbase = BoundOn(0);
+  const GLuint onreflection = BoundOn(10);
+  EXPECT_NE(onbase, 0u);
+  EXPECT_NE(onreflection, 0u);
+  EXPECT_EQ(onbase, base.GetHandle());
+  EXPECT_EQ(onreflection, reflection.GetHandle());
+
+  // The upload happened at the bind: the GL holds the texture's pixels.
+  std::vector<uint8_t> pixels(12, 0);
+  glActiveTexture(GL_TEXTURE0 + 10);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+  glActiveTexture(GL_TEXTURE0 + GRPOPENGLSTATE::GetActiveTexture());
+  EXPECT_EQ(pixels, std::vector<uint8_t>(red, red + 12));
+
+  const int32_t binds = GRPOPENGLSTATE::GetStatistics().texturebinds;
+  EXPECT_TRUE(material.Select());
+  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().texturebinds, binds);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
