@@ -3,9 +3,13 @@
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
+#include "GRPNode.h"
 
 #include "../foundation/TraceCapture.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -331,4 +335,57 @@ TEST_F(GRPAnimationControlTest, PrintsTheStackTree)
       tracecapture::Traced("Showing Animation Output:\n\tStack[0]:Take\n\t\tLayer[0]\n\t\t\tNode[0] Hip"))
       << tracecapture::TracedText();
   EXPECT_TRUE(tracecapture::Traced("\t\t\t [46186158000,1.000000]")) << tracecapture::TracedText();
+}
+
+TEST_F(GRPAnimationControlTest, AnimatedSceneNodeEndsEachFrameAtTheCurvesTransform)
+{
+  // Translation x from 0 to 10 and y from 5 to -5 over a second, z held at its default 2; rotation
+  // about z from 0 to 90 degrees. Played once over two seconds.
+  GRPNODE sceneNode;
+  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK;
+  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER;
+  ASSERT_TRUE(control->AddStack(stack, 0));
+  stack->AddLayer(layer);
+  GRPANIMATIONNODE* translation = new GRPANIMATIONNODE;
+  layer->AddNode(translation);
+  translation->SetType(GRPNODE_ANIMATION_TRANSLATION);
+  translation->SetTarget(&sceneNode);
+  translation->GetDefaultValues()->Add(3, 2.0f);
+  translation->AddCurve(1, MakeLinearCurve({{0, 0.0}, {SECOND, 10.0}}));
+  translation->AddCurve(2, MakeLinearCurve({{0, 5.0}, {SECOND, -5.0}}));
+  GRPANIMATIONNODE* rotation = new GRPANIMATIONNODE;
+  layer->AddNode(rotation);
+  rotation->SetType(GRPNODE_ANIMATION_ROTATION);
+  rotation->SetTarget(&sceneNode);
+  rotation->AddCurve(3, MakeLinearCurve({{0, 0.0}, {SECOND, 90.0}}));
+  stack->SetMaxTime(2 * SECOND);
+  stack->SetLoopMode(0);
+
+  control->Play();
+  int64_t ticks = 0;
+  for (int frame = 0; frame < 90; frame++)
+  {
+    Advance(16667);
+    control->Update();
+    sceneNode.Update();
+    ticks += 769784640;
+    ASSERT_EQ(ticks, layer->GetCurrentTime());
+
+    const double share = ticks < SECOND ? static_cast<double>(ticks) / static_cast<double>(SECOND) : 1.0;
+    const float x = static_cast<float>(10.0 * share);
+    const float y = static_cast<float>(5.0 - 10.0 * share);
+    const float angle = static_cast<float>(90.0 * share);
+    EXPECT_NEAR(x, sceneNode.GetPosition()->x, 1e-4) << frame;
+    EXPECT_NEAR(y, sceneNode.GetPosition()->y, 1e-4) << frame;
+    EXPECT_FLOAT_EQ(2.0f, sceneNode.GetPosition()->z) << frame;
+    EXPECT_NEAR(angle, sceneNode.GetRotation()->z, 1e-3) << frame;
+
+    const glm::mat4 expected = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(x, y, 2.0f)),
+                                           glm::radians(angle), glm::vec3(0, 0, 1));
+    const float* local = sceneNode.GetLocalMatrix()->GetData();
+    for (int index = 0; index < 16; index++)
+    {
+      EXPECT_NEAR(glm::value_ptr(expected)[index], local[index], 1e-4) << frame << " element " << index;
+    }
+  }
 }
