@@ -159,11 +159,11 @@ void GRPANIMATIONLAYER::Update(int64_t step)
         GRPANIMATION_Truncate<int64_t>(static_cast<float>(static_cast<double>(step)) * speed);
     if (!reverse)
     {
-      currentTime += scaled;
+      currentTime = GRPANIMATION_AddTicks(currentTime, scaled);
     }
     else if (currentTime > step)
     {
-      currentTime -= scaled;
+      currentTime = GRPANIMATION_SubTicks(currentTime, scaled);
     }
     else
     {
@@ -190,12 +190,12 @@ void GRPANIMATIONLAYER::Update(int64_t step)
         // Reset pushes the default values and may move the time: the overshoot is carried over.
         const int64_t reached = currentTime;
         Reset();
-        currentTime = reached - end + begin;
+        currentTime = GRPANIMATION_AddTicks(GRPANIMATION_SubTicks(reached, end), begin);
       }
       else if (loopMode == GRPANIMATIONLAYER_PINGPONG)
       {
         reverse = 1;
-        currentTime = end - (currentTime - end);
+        currentTime = GRPANIMATION_SubTicks(end, GRPANIMATION_SubTicks(currentTime, end));
       }
       else
       {
@@ -212,9 +212,9 @@ void GRPANIMATIONLAYER::Update(int64_t step)
       if (loopMode == GRPANIMATIONLAYER_LOOP)
       {
         // Going on backwards from the end by what the step went below the begin, kept in range.
-        const int64_t below = begin - currentTime;
+        const int64_t below = GRPANIMATION_SubTicks(begin, currentTime);
         ResetToEnd();
-        currentTime = end - below;
+        currentTime = GRPANIMATION_SubTicks(end, below);
         if (currentTime < begin)
         {
           currentTime = begin;

@@ -280,7 +280,7 @@ void GRPANIMATIONSTACK::Update(int64_t step)
     speed = speed - deceleration;
     scaled = GRPANIMATION_Truncate<int64_t>(
         static_cast<double>(static_cast<float>(static_cast<double>(step)) * speed));
-    currentTime += scaled;
+    currentTime = GRPANIMATION_AddTicks(currentTime, scaled);
     CheckMilestones(scaled);
     previousTime = currentTime;
   }

@@ -37,3 +37,26 @@ template <typename T> T GRPANIMATION_Truncate(double value)
   }
   return static_cast<T>(value);
 }
+
+// a + b, held at the ends of the 64-bit range instead of wrapping: tick sums grow by steps that a
+// file's speed factors can make as large as the range.
+inline int64_t GRPANIMATION_AddTicks(int64_t a, int64_t b)
+{
+  int64_t sum;
+  if (__builtin_add_overflow(a, b, &sum))
+  {
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return sum;
+}
+
+// a - b, held at the ends of the 64-bit range.
+inline int64_t GRPANIMATION_SubTicks(int64_t a, int64_t b)
+{
+  int64_t difference;
+  if (__builtin_sub_overflow(a, b, &difference))
+  {
+    return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  }
+  return difference;
+}

@@ -200,3 +200,19 @@ TEST_F(GRPAnimationStackTest, StopAtFrameAndFindNode)
   EXPECT_EQ(nullptr, stack->FindNode(XT("Bone"), 1, 2));
   EXPECT_EQ(nullptr, stack->FindNode(XT("bone"), 1, 1));
 }
+
+TEST_F(GRPAnimationStackTest, HugeSpeedsHoldTheTimesAtTheEndsOfTheRange)
+{
+  // A speed read from a file can make steps as large as the tick range: sums stay at its ends.
+  stack->SetMaxTime(std::numeric_limits<int64_t>::max());
+  stack->SetSpeed(1e30f);
+  stack->Update(SECOND);
+  stack->Update(SECOND);
+  EXPECT_EQ(std::numeric_limits<int64_t>::max(), stack->GetCurrentTime());
+  EXPECT_EQ(std::numeric_limits<int64_t>::max(), layer->GetCurrentTime());
+
+  stack->SetSpeed(-1e30f);
+  stack->Update(SECOND);
+  stack->Update(SECOND);
+  EXPECT_EQ(std::numeric_limits<int64_t>::min(), stack->GetCurrentTime());
+}
