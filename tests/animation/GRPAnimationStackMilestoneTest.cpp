@@ -197,6 +197,13 @@ TEST_F(GRPAnimationStackMilestoneTest, TimeThatDoesNotMoveIsNoNewEntry)
   }
   EXPECT_EQ(1, recorder.Count(10));
   EXPECT_EQ(1, recorder.Count(18));
+
+  // A time that jumps back into the range (as a loop does) is a new entry.
+  layer->SetCurrentTime(stack->FrameToTime(15));
+  stack->Update(STEP);
+  EXPECT_EQ(2, recorder.Count(10));
+  EXPECT_EQ(2, recorder.Count(18));
+  EXPECT_TRUE(milestone->IsInside());
 }
 
 TEST_F(GRPAnimationStackMilestoneTest, DeccelerateSlowsLinearlyThenPutsTheLayersOnTheEndFrame)
