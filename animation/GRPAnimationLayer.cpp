@@ -178,7 +178,11 @@ void GRPANIMATIONLAYER::Update(int64_t step)
   }
   for (uint32_t index = nodes.GetSize(); index > 0; index--)
   {
-    nodes.Get(index - 1)->Update(currentTime);
+    // A list given through SetNodes may hold null entries.
+    if (nodes.Get(index - 1))
+    {
+      nodes.Get(index - 1)->Update(currentTime);
+    }
   }
 
   if (currentTime >= end)
