@@ -1,5 +1,6 @@
 #include "GRPAnimationCurve.h"
 
+#include "GRPAnimationTime.h"
 #include "GRPBezierCurve.h"
 #include "GRPSpline.h"
 #include "XTrace.h"
@@ -11,7 +12,6 @@
 namespace
 {
 constexpr int32_t CLASSTAG_ANIMATIONCURVE = 2;
-constexpr double TICKSPERSECOND = 46186158000.0;
 // The ticks per second as the single-precision control-point arithmetic holds them.
 constexpr float TICKSPERSECONDFLOAT = 46186156032.0f;
 constexpr float FRAMESPERSECOND = 30.0f;
@@ -119,10 +119,6 @@ bool GRPANIMATIONCURVE::Compile()
     {
       keyAttrFlags.Set(0, GRPANIMATIONCURVE_CONSTANT);
     }
-    if (!segmentInterpolations.IsEmpty())
-    {
-      segmentInterpolations.Set(0, GRPANIMATIONCURVE_CONSTANT);
-    }
     return true;
   }
 
@@ -136,7 +132,7 @@ bool GRPANIMATIONCURVE::Compile()
 
     const int64_t t0 = keyTimes.Get(segment);
     const int64_t t1 = keyTimes.Get(segment + 1);
-    const int64_t dt = t1 - t0;
+    const int64_t dt = GRPANIMATION_SubTicks(t1, t0);
     const double y0 = keyValues.Get(segment);
     const double y1 = keyValues.Get(segment + 1);
 
@@ -214,7 +210,7 @@ bool GRPANIMATIONCURVE::Compile()
     const float x3 = static_cast<float>(t1) / TICKSPERSECONDFLOAT * FRAMESPERSECOND;
     const float p0y = static_cast<float>(y0);
     const float p3y = static_cast<float>(y1);
-    const double frames = static_cast<double>(dt) / TICKSPERSECOND * FRAMESPERSECOND;
+    const double frames = static_cast<double>(dt) / GRPANIMATION_TICKSPERSECOND * FRAMESPERSECOND;
     const float x1 = static_cast<float>(x0 + frames * w0);
     const float y1c = p0y + span * w0 * s0 / TICKSPERSECONDFLOAT;
     const float x2 = static_cast<float>(x3 - frames * w1);

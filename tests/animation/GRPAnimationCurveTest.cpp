@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -315,6 +316,17 @@ TEST(GRPAnimationCurveTest, HostileKeyVectorsFailCompilingWithoutReadingPastThem
     ASSERT_TRUE(curve.Update(3 * T / 2));
     EXPECT_FLOAT_EQ(5.0f, curve.GetValue());
   }
+}
+
+TEST(GRPAnimationCurveTest, KeysAtTheEndsOfTheTickRange)
+{
+  GRPANIMATIONCURVE curve;
+  AddKey(curve, std::numeric_limits<int64_t>::min(), 0.0);
+  AddKey(curve, std::numeric_limits<int64_t>::max(), 10.0);
+  AddAttribute(curve, GRPANIMATIONCURVE_CUBIC | GRPANIMATIONCURVE_TANGENTAUTO, 0, 0, 0, 0, 2);
+  EXPECT_TRUE(curve.Compile());
+  ASSERT_TRUE(curve.Update(0));
+  EXPECT_NEAR(5.0f, curve.GetValue(), 1e-3);
 }
 
 TEST(GRPAnimationCurveTest, CompilingAgainStartsOver)

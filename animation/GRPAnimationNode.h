@@ -1,0 +1,66 @@
+// Binds the curves of one animated property to the object that carries it: each layer update pushes
+// the channels' default values, then every enabled curve's value, to the target (and to any further
+// targets) through the animation-target interface.
+#pragma once
+
+#include "GRPNamed.h"
+#include "XMap.h"
+#include "XString.h"
+#include "XVector.h"
+
+class GRPANIMATIONCURVE;
+class GRPANIMATIONLAYER;
+class GRPINTERFACEANIMABLE;
+
+class GRPANIMATIONNODE : public virtual GRPNAMED
+{
+public:
+  GRPANIMATIONNODE();
+  // Frees the containers; deletes neither curves (the layer owns them) nor targets.
+  ~GRPANIMATIONNODE() override;
+
+  // Gives the curve to the node's layer first (which widens the layer's range), then keys it by
+  // channel; false when the channel already has a curve (the first one stays).
+  bool AddCurve(uint32_t channel, GRPANIMATIONCURVE* curve);
+  // Sends the default values, then the value of every enabled curve; a curve whose channel the
+  // target refuses is disabled. The time is not used: the layer evaluated the curves just before.
+  void Update(int64_t time);
+  // Registers the animable as a further target (and in the owning control's target map) once for
+  // every curve whose name contains the text; false for a null animable or when no curve matched.
+  bool AddTarget(const XCHAR* text, GRPINTERFACEANIMABLE* animable);
+
+  GRPINTERFACEANIMABLE* GetTarget() const { return target; }
+  void SetTarget(GRPINTERFACEANIMABLE* animable) { target = animable; }
+  // Identifier and name of the target in the loaded file, by which the object binds the node later.
+  int64_t GetTargetID() const { return targetID; }
+  void SetTargetID(int64_t id) { targetID = id; }
+  XSTRING* GetTargetName() { return &targetName; }
+  void SetTargetName(const XCHAR* name) { targetName.Set(name); }
+  GRPANIMATIONLAYER* GetLayer() const { return layer; }
+  void SetLayer(GRPANIMATIONLAYER* owner) { layer = owner; }
+  // Property type code (1 "Lcl Translation", 2 "Lcl Rotation", 3 "Lcl Scaling", ...).
+  int32_t GetType() const { return type; }
+  void SetType(int32_t code) { type = code; }
+
+  XVECTOR<GRPANIMATIONCURVE*>* GetCurveList() { return &curveList; }
+  // Channel code to curve.
+  XMAP<uint32_t, GRPANIMATIONCURVE*>* GetCurves() { return &curves; }
+  // Channel code to the property's value when no curve overrides it.
+  XMAP<uint32_t, float>* GetDefaultValues() { return &defaultValues; }
+  // Channel code to an amount added to the curve's value before it is sent.
+  XMAP<uint32_t, float>* GetOffsets() { return &offsets; }
+
+  void Clean();
+
+private:
+  GRPINTERFACEANIMABLE* target;
+  int64_t targetID;
+  XSTRING targetName;
+  GRPANIMATIONLAYER* layer;
+  int32_t type;
+  XVECTOR<GRPANIMATIONCURVE*> curveList;
+  XMAP<uint32_t, GRPANIMATIONCURVE*> curves;
+  XMAP<uint32_t, float> defaultValues;
+  XMAP<uint32_t, float> offsets;
+  XVECTOR<GRPINTERFACEANIMABLE*> extraTargets;
+};

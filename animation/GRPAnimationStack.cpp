@@ -1,0 +1,371 @@
+#include "GRPAnimationStack.h"
+
+#include "GRPAnimationControl.h"
+#include "GRPAnimationCurve.h"
+#include "GRPAnimationLayer.h"
+#include "GRPAnimationNode.h"
+#include "GRPAnimationStackMilestone.h"
+#include "GRPAnimationTime.h"
+
+namespace
+{
+constexpr int32_t CLASSTAG_ANIMATIONSTACK = 5;
+}
+
+GRPANIMATIONSTACK::GRPANIMATIONSTACK()
+{
+  Clean();
+  SetClassTag(CLASSTAG_ANIMATIONSTACK);
+}
+
+GRPANIMATIONSTACK::~GRPANIMATIONSTACK()
+{
+  layers.DeleteContents();
+  milestones.DeleteContents();
+}
+
+void GRPANIMATIONSTACK::Clean()
+{
+  id = 0;
+  stopTime = 0;
+  timeOffset = 0;
+  maxTime = 0;
+  minTime = 0;
+  currentLayer = 0;
+  state = GRPANIMATIONSTATE_PLAYING;
+  active = true;
+  defaultActive = false;
+  currentTime = 0;
+  previousTime = 0;
+  speed = 1.0f;
+  acceleration = 0.0f;
+  deceleration = 0.0f;
+  finished = false;
+  loopMode = 0;
+  control = nullptr;
+}
+
+bool GRPANIMATIONSTACK::AddLayer(GRPANIMATIONLAYER* layer)
+{
+  if (!layer)
+  {
+    return false;
+  }
+  layer->SetStack(this);
+  return layers.Add(layer);
+}
+
+GRPANIMATIONLAYER* GRPANIMATIONSTACK::GetCurrentLayer() const
+{
+  return currentLayer >= 0 ? layers.Get(static_cast<uint32_t>(currentLayer)) : nullptr;
+}
+
+bool GRPANIMATIONSTACK::AddMilestone(GRPANIMATIONSTACKMILESTONE* milestone)
+{
+  if (!milestone || !milestones.Add(milestone))
+  {
+    return false;
+  }
+  milestone->SetStack(this);
+  return true;
+}
+
+bool GRPANIMATIONSTACK::SetControl(GRPANIMATIONCONTROL* owner)
+{
+  if (!owner)
+  {
+    return false;
+  }
+  control = owner;
+  return true;
+}
+
+void GRPANIMATIONSTACK::SetActive(bool flag)
+{
+  active = flag;
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->SetActive(flag);
+    }
+  }
+}
+
+void GRPANIMATIONSTACK::SetLoopMode(int32_t mode)
+{
+  loopMode = mode;
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->SetLoopMode(mode);
+    }
+  }
+}
+
+int64_t GRPANIMATIONSTACK::GetFrameCount() const
+{
+  const double fps = control ? control->GetFrameSpeed() : GRPANIMATIONCONTROL_DEFAULTFRAMESPEED;
+  return GRPANIMATION_Truncate<int64_t>(static_cast<double>(maxTime) * fps / GRPANIMATION_TICKSPERSECOND);
+}
+
+int32_t GRPANIMATIONSTACK::TimeToFrame(int64_t ticks) const
+{
+  if (maxTime == 0)
+  {
+    return 0;
+  }
+  const double frames = static_cast<double>(GetFrameCount());
+  return GRPANIMATION_Truncate<int32_t>(frames * (static_cast<double>(ticks) / static_cast<double>(maxTime)));
+}
+
+int64_t GRPANIMATIONSTACK::FrameToTime(int32_t frame) const
+{
+  const int64_t frames = GetFrameCount();
+  if (frames == 0)
+  {
+    return 0;
+  }
+  return GRPANIMATION_Truncate<int64_t>(static_cast<double>(frame) / static_cast<double>(frames) *
+                                        static_cast<double>(maxTime));
+}
+
+bool GRPANIMATIONSTACK::SetFrameRange(int64_t startFrame, int64_t endFrame)
+{
+  const int64_t begin = FrameToTime(static_cast<int32_t>(startFrame));
+  const int64_t end = FrameToTime(static_cast<int32_t>(endFrame));
+  minTime = begin;
+  maxTime = end;
+  return true;
+}
+
+int32_t GRPANIMATIONSTACK::GetLayerFrameCount() const
+{
+  const GRPANIMATIONLAYER* first = layers.Get(0);
+  if (!first)
+  {
+    return 0;
+  }
+  return TimeToFrame(first->GetMaxTime()) + 1;
+}
+
+int64_t GRPANIMATIONSTACK::GetFrame() const
+{
+  const GRPANIMATIONLAYER* first = layers.Get(0);
+  return first ? first->GetFrame() : 0;
+}
+
+void GRPANIMATIONSTACK::SetLayersFrame(int64_t frame)
+{
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->SetFrame(frame);
+    }
+  }
+}
+
+void GRPANIMATIONSTACK::StopAtFrame(int64_t frame)
+{
+  SetActive(true);
+  SetLayersFrame(frame);
+  Stop();
+}
+
+bool GRPANIMATIONSTACK::Play()
+{
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    GRPANIMATIONLAYER* layer = layers.Get(index);
+    if (layer && layer->IsActive())
+    {
+      layer->Play();
+    }
+  }
+  return true;
+}
+
+bool GRPANIMATIONSTACK::Stop()
+{
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->Stop();
+    }
+  }
+  state = GRPANIMATIONSTATE_HELD;
+  Update(0);
+  return true;
+}
+
+bool GRPANIMATIONSTACK::Pause()
+{
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    GRPANIMATIONLAYER* layer = layers.Get(index);
+    if (layer && layer->IsActive())
+    {
+      layer->Pause();
+    }
+  }
+  return true;
+}
+
+bool GRPANIMATIONSTACK::Reset()
+{
+  finished = false;
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->Reset();
+    }
+  }
+  return true;
+}
+
+bool GRPANIMATIONSTACK::ResetToEnd()
+{
+  finished = false;
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    GRPANIMATIONLAYER* layer = layers.Get(index);
+    if (layer && layer->IsActive())
+    {
+      layer->ResetToEnd();
+    }
+  }
+  return true;
+}
+
+bool GRPANIMATIONSTACK::ReverseLayers()
+{
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->ToggleReverse();
+    }
+  }
+  return true;
+}
+
+void GRPANIMATIONSTACK::Start()
+{
+  for (uint32_t index = 0; index < milestones.GetSize(); index++)
+  {
+    if (milestones.Get(index))
+    {
+      milestones.Get(index)->SetActive(false);
+    }
+  }
+  Play();
+  finished = false;
+}
+
+void GRPANIMATIONSTACK::Update(int64_t step)
+{
+  if (!active)
+  {
+    state = GRPANIMATIONSTATE_HELD;
+    return;
+  }
+  int64_t scaled = 0;
+  if (state == GRPANIMATIONSTATE_PLAYING)
+  {
+    speed = speed + acceleration;
+    speed = speed - deceleration;
+    scaled = GRPANIMATION_Truncate<int64_t>(
+        static_cast<double>(static_cast<float>(static_cast<double>(step)) * speed));
+    currentTime = GRPANIMATION_AddTicks(currentTime, scaled);
+    CheckMilestones(scaled);
+    previousTime = currentTime;
+  }
+  for (uint32_t index = layers.GetSize(); index > 0; index--)
+  {
+    GRPANIMATIONLAYER* layer = layers.Get(index - 1);
+    if (!layer)
+    {
+      continue;
+    }
+    layer->Update(scaled);
+    if (layer->IsFinished())
+    {
+      finished = true;
+    }
+    else if (layer->GetState() != GRPANIMATIONSTATE_HELD)
+    {
+      state = GRPANIMATIONSTATE_PLAYING;
+    }
+  }
+}
+
+void GRPANIMATIONSTACK::CheckMilestones(int64_t)
+{
+  for (uint32_t mark = milestones.GetSize(); mark > 0; mark--)
+  {
+    for (uint32_t index = layers.GetSize(); index > 0; index--)
+    {
+      GRPANIMATIONSTACKMILESTONE* milestone = milestones.Get(mark - 1);
+      GRPANIMATIONLAYER* layer = layers.Get(index - 1);
+      if (!milestone || !layer || milestone->IsDisabled() || !layer->IsActive())
+      {
+        continue;
+      }
+      const int64_t now = layer->GetCurrentTime();
+      const int64_t before = layer->GetPreviousTime();
+      milestone->SetCurrentTime(now);
+      milestone->SetPreviousTime(before);
+      // Compared as unsigned numbers. A time that went backwards (a loop) at or after the start is
+      // a new entry; a time that did not move is not.
+      const uint64_t t = static_cast<uint64_t>(now);
+      const uint64_t p = static_cast<uint64_t>(before);
+      const uint64_t start = static_cast<uint64_t>(milestone->GetStartTime());
+      if (!milestone->IsInside() && t >= start && (p <= start || p > t))
+      {
+        milestone->Enter(now);
+      }
+      if (milestone->IsInside())
+      {
+        if (t >= static_cast<uint64_t>(milestone->GetEndTime()))
+        {
+          milestone->Exit(now);
+        }
+        else
+        {
+          milestone->Inside(now);
+        }
+      }
+    }
+  }
+}
+
+GRPANIMATIONNODE* GRPANIMATIONSTACK::FindNode(const XCHAR* targetName, int32_t type, uint32_t channel) const
+{
+  if (!targetName)
+  {
+    return nullptr;
+  }
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    GRPANIMATIONLAYER* layer = layers.Get(index);
+    if (!layer)
+    {
+      continue;
+    }
+    XVECTOR<GRPANIMATIONNODE*>* nodes = layer->GetNodes();
+    for (uint32_t entry = 0; entry < nodes->GetSize(); entry++)
+    {
+      GRPANIMATIONNODE* node = nodes->Get(entry);
+      if (node && node->GetType() == type && node->GetTargetName()->Compare(targetName) == 0 &&
+          node->GetCurves()->Get(channel))
+      {
+        return node;
+      }
+    }
+  }
+  return nullptr;
+}

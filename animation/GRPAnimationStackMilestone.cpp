@@ -1,0 +1,247 @@
+#include "GRPAnimationStackMilestone.h"
+
+#include "GRPAnimationStack.h"
+#include "GRPAnimationTime.h"
+
+namespace
+{
+constexpr int32_t SUBJECTTYPE_MILESTONE = 27;
+constexpr int32_t NOTIFY_ENTERED = 10;
+constexpr int32_t NOTIFY_INSIDE = 11;
+constexpr int32_t NOTIFY_LEFT = 12;
+constexpr int32_t NOTIFY_ENABLED = 15;
+constexpr int32_t NOTIFY_DISABLED = 16;
+constexpr int32_t NOTIFY_REACHED = 18;
+// Below this share of the entry speed a slowing stack is put on the end frame.
+constexpr float STOPSPEEDSHARE = 0.003f;
+} // namespace
+
+GRPANIMATIONSTACKMILESTONE::GRPANIMATIONSTACKMILESTONE()
+{
+  Clean();
+}
+
+GRPANIMATIONSTACKMILESTONE::~GRPANIMATIONSTACKMILESTONE()
+{
+  Clean();
+}
+
+int32_t GRPANIMATIONSTACKMILESTONE::GetSubjectType()
+{
+  return SUBJECTTYPE_MILESTONE;
+}
+
+void GRPANIMATIONSTACKMILESTONE::Clean()
+{
+  SetGUID(0);
+  disabled = true;
+  passes = 0;
+  passCount = 0;
+  startFrame = 0.0f;
+  endFrame = 0.0f;
+  frameLength = 0.0f;
+  startTime = 0;
+  endTime = 0;
+  lengthTime = 0;
+  entrySpeed = 0.0f;
+  parameter = 0.0f;
+  inside = false;
+  currentTime = 0;
+  previousTime = 0;
+  type = GRPANIMATIONSTACKMILESTONE_NONE;
+  stack = nullptr;
+}
+
+void GRPANIMATIONSTACKMILESTONE::SetType(int32_t value)
+{
+  type = value;
+}
+
+int32_t GRPANIMATIONSTACKMILESTONE::GetType()
+{
+  return type;
+}
+
+void GRPANIMATIONSTACKMILESTONE::SetStack(GRPANIMATIONSTACK* owner)
+{
+  stack = owner;
+  UpdateStartTime();
+  UpdateEndTime();
+  lengthTime = endTime - startTime;
+  frameLength = endFrame - startFrame;
+}
+
+void GRPANIMATIONSTACKMILESTONE::UpdateStartTime()
+{
+  if (stack)
+  {
+    startTime = stack->FrameToTime(GRPANIMATION_Truncate<int32_t>(startFrame));
+  }
+}
+
+void GRPANIMATIONSTACKMILESTONE::UpdateEndTime()
+{
+  if (stack)
+  {
+    endTime = stack->FrameToTime(GRPANIMATION_Truncate<int32_t>(endFrame));
+  }
+}
+
+void GRPANIMATIONSTACKMILESTONE::SetStartFrame(float frame)
+{
+  startFrame = frame;
+  UpdateStartTime();
+}
+
+void GRPANIMATIONSTACKMILESTONE::SetEndFrame(float frame)
+{
+  endFrame = frame;
+  UpdateEndTime();
+}
+
+void GRPANIMATIONSTACKMILESTONE::SetRelativeStartFrame(float frame)
+{
+  SetStartFrame(stack ? static_cast<float>(stack->TimeToFrame(stack->GetTimeOffset())) + frame : frame);
+}
+
+void GRPANIMATIONSTACKMILESTONE::SetRelativeEndFrame(float frame)
+{
+  SetEndFrame(stack ? static_cast<float>(stack->TimeToFrame(stack->GetTimeOffset())) + frame : frame);
+}
+
+void GRPANIMATIONSTACKMILESTONE::SetActive(bool active)
+{
+  if (type == GRPANIMATIONSTACKMILESTONE_NOTIFY)
+  {
+    disabled = false;
+    return;
+  }
+  disabled = !active;
+  Publish(disabled ? NOTIFY_DISABLED : NOTIFY_ENABLED);
+  OnActivate(disabled);
+  passCount = 0;
+}
+
+bool GRPANIMATIONSTACKMILESTONE::Enter(int64_t ticks)
+{
+  Publish(NOTIFY_ENTERED);
+  OnEnter(ticks);
+  return true;
+}
+
+bool GRPANIMATIONSTACKMILESTONE::Inside(int64_t ticks)
+{
+  Publish(NOTIFY_INSIDE);
+  OnInside(ticks);
+  return true;
+}
+
+bool GRPANIMATIONSTACKMILESTONE::Exit(int64_t ticks)
+{
+  Publish(NOTIFY_LEFT);
+  OnExit(ticks);
+  return true;
+}
+
+void GRPANIMATIONSTACKMILESTONE::OnEnter(int64_t)
+{
+  if (disabled)
+  {
+    return;
+  }
+  passCount++;
+  if (passCount < passes)
+  {
+    inside = false;
+    return;
+  }
+  inside = true;
+  passCount = 0;
+  if (!stack)
+  {
+    return;
+  }
+  switch (type)
+  {
+  case GRPANIMATIONSTACKMILESTONE_HARDSTOP:
+    stack->StopAtFrame(GRPANIMATION_Truncate<int64_t>(startFrame));
+    break;
+  case GRPANIMATIONSTACKMILESTONE_FINISH:
+    stack->ResetToEnd();
+    stack->SetFinished(true);
+    break;
+  case GRPANIMATIONSTACKMILESTONE_HARDFINISH:
+    stack->StopAtFrame(GRPANIMATION_Truncate<int64_t>(startFrame));
+    stack->SetFinished(true);
+    break;
+  case GRPANIMATIONSTACKMILESTONE_SPRING:
+  case GRPANIMATIONSTACKMILESTONE_DECCELERATE:
+    entrySpeed = stack->GetSpeed();
+    break;
+  case GRPANIMATIONSTACKMILESTONE_BOUNCE:
+    stack->ReverseLayers();
+    break;
+  case GRPANIMATIONSTACKMILESTONE_NOTIFY:
+    Publish(NOTIFY_REACHED);
+    break;
+  default:
+    break;
+  }
+}
+
+void GRPANIMATIONSTACKMILESTONE::OnInside(int64_t ticks)
+{
+  if (disabled || !inside || type != GRPANIMATIONSTACKMILESTONE_DECCELERATE || lengthTime == 0 || !stack)
+  {
+    return;
+  }
+  // Linear slow-down from the entry speed to nothing across the range.
+  const float passed = static_cast<float>(static_cast<double>(static_cast<uint64_t>(ticks - startTime)));
+  const float length = static_cast<float>(static_cast<double>(static_cast<uint64_t>(lengthTime)));
+  const float factor = 1.0f - passed / length;
+  const float speed = factor * entrySpeed;
+  if (stack->GetSpeed() > STOPSPEEDSHARE * entrySpeed)
+  {
+    stack->SetSpeed(speed);
+  }
+  else
+  {
+    stack->SetLayersFrame(GRPANIMATION_Truncate<int64_t>(endFrame));
+  }
+}
+
+void GRPANIMATIONSTACKMILESTONE::OnExit(int64_t)
+{
+  if (disabled || !inside)
+  {
+    return;
+  }
+  passCount = 0;
+  inside = false;
+  if (!stack)
+  {
+    return;
+  }
+  switch (type)
+  {
+  case GRPANIMATIONSTACKMILESTONE_HARDSTOP:
+    stack->Stop();
+    break;
+  case GRPANIMATIONSTACKMILESTONE_HARDFINISH:
+    stack->SetFinished(true);
+    break;
+  case GRPANIMATIONSTACKMILESTONE_SPRING:
+  case GRPANIMATIONSTACKMILESTONE_DECCELERATE:
+    stack->StopAtFrame(GRPANIMATION_Truncate<int64_t>(endFrame));
+    stack->SetSpeed(entrySpeed);
+    stack->SetFinished(true);
+    break;
+  case GRPANIMATIONSTACKMILESTONE_BOUNCE:
+    stack->ReverseLayers();
+    break;
+  default:
+    break;
+  }
+}
+
+void GRPANIMATIONSTACKMILESTONE::OnActivate(bool) {}

@@ -1,0 +1,96 @@
+// A frame range of an animation stack that reacts when playback enters it, stays in it and leaves
+// it: it notifies its observers (10 entered, 11 inside, 12 left, 15 enabled, 16 disabled, 18 notify
+// reached) and, by its type, stops, finishes, slows down or reverses the stack.
+#pragma once
+
+#include "GRPSubject.h"
+
+class GRPANIMATIONSTACK;
+
+// Milestone types.
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_NONE = 0;
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_HARDSTOP = 1;
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_FINISH = 2;
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_HARDFINISH = 3;
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_SPRING = 4;
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_DECCELERATE = 5;
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_BOUNCE = 6;
+constexpr int32_t GRPANIMATIONSTACKMILESTONE_NOTIFY = 7;
+
+class GRPANIMATIONSTACKMILESTONE : public GRPSUBJECT
+{
+public:
+  GRPANIMATIONSTACKMILESTONE();
+  ~GRPANIMATIONSTACKMILESTONE() override;
+
+  int32_t GetSubjectType() override;
+  void Clean() override;
+  virtual void SetType(int32_t value);
+  virtual int32_t GetType();
+  // The type's reactions to a triggering entry, to a check inside the range and to leaving it.
+  virtual void OnEnter(int64_t ticks);
+  virtual void OnInside(int64_t ticks);
+  virtual void OnExit(int64_t ticks);
+  // Called after the milestone was enabled or disabled; the argument is the disabled flag.
+  virtual void OnActivate(bool disabled);
+
+  // Keeps the stack and converts the frames to ticks with it, then the length time and frame length.
+  void SetStack(GRPANIMATIONSTACK* owner);
+  GRPANIMATIONSTACK* GetStack() const { return stack; }
+  // Store the frame and, with a stack, its time; the lengths wait for the next SetStack.
+  void SetStartFrame(float frame);
+  void SetEndFrame(float frame);
+  float GetStartFrame() const { return startFrame; }
+  float GetEndFrame() const { return endFrame; }
+  // Frames counted from the frame of the stack's time offset (from 0 without a stack).
+  void SetRelativeStartFrame(float frame);
+  void SetRelativeEndFrame(float frame);
+  void UpdateStartTime();
+  void UpdateEndTime();
+
+  // A notify milestone is enabled by any call and says nothing; others publish 15 or 16 and start
+  // counting entries again.
+  void SetActive(bool active);
+  bool IsDisabled() const { return disabled; }
+
+  // Called by the stack's checks: publish 10, 11 or 12, then run the type's reaction.
+  bool Enter(int64_t ticks);
+  bool Inside(int64_t ticks);
+  bool Exit(int64_t ticks);
+
+  // Entries needed to trigger (0 and 1: every entry) and entries counted since the last trigger.
+  int32_t GetPasses() const { return passes; }
+  void SetPasses(int32_t count) { passes = count; }
+  int32_t GetPassCount() const { return passCount; }
+  void SetPassCount(int32_t count) { passCount = count; }
+  float GetFrameLength() const { return frameLength; }
+  int64_t GetStartTime() const { return startTime; }
+  int64_t GetEndTime() const { return endTime; }
+  int64_t GetLengthTime() const { return lengthTime; }
+  float GetParameter() const { return parameter; }
+  void SetParameter(float value) { parameter = value; }
+  bool IsInside() const { return inside; }
+  // The layer times of the last check.
+  int64_t GetCurrentTime() const { return currentTime; }
+  void SetCurrentTime(int64_t ticks) { currentTime = ticks; }
+  int64_t GetPreviousTime() const { return previousTime; }
+  void SetPreviousTime(int64_t ticks) { previousTime = ticks; }
+
+private:
+  bool disabled;
+  int32_t passes;
+  int32_t passCount;
+  float startFrame;
+  float endFrame;
+  float frameLength;
+  int64_t startTime;
+  int64_t endTime;
+  int64_t lengthTime;
+  float entrySpeed;
+  float parameter;
+  bool inside;
+  int64_t currentTime;
+  int64_t previousTime;
+  int32_t type;
+  GRPANIMATIONSTACK* stack;
+};

@@ -1,0 +1,104 @@
+// Test doubles for the animation tests: an animation target that records what it receives, a
+// platform factory whose timers advance only when a test says so, and curve builders.
+#pragma once
+
+#include "GRPAnimationCurve.h"
+#include "GRPInterfaceAnimable.h"
+#include "XFactory.h"
+#include "XTimer.h"
+
+#include <vector>
+
+namespace animationtest
+{
+constexpr int64_t SECOND = 46186158000LL;
+
+struct RECEIVED
+{
+  int32_t type;
+  int32_t channel;
+  double value;
+  double base;
+};
+
+// Records every value; refuses the channels it is told to.
+class RECORDINGANIMABLE : public GRPINTERFACEANIMABLE
+{
+public:
+  bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override
+  {
+    received.push_back({type, channel, value, base});
+    for (int32_t refused : refusedChannels)
+    {
+      if (refused == channel)
+      {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The last value received on the channel (NaN when none).
+  double Last(int32_t channel) const
+  {
+    for (auto entry = received.rbegin(); entry != received.rend(); ++entry)
+    {
+      if (entry->channel == channel)
+      {
+        return entry->value;
+      }
+    }
+    return __builtin_nan("");
+  }
+
+  std::vector<RECEIVED> received;
+  std::vector<int32_t> refusedChannels;
+};
+
+// A timer whose clock is the microsecond count a test sets.
+class MANUALTIMER : public XTIMER
+{
+public:
+  uint64_t GetMicroSecondsTickCounter() const override { return now; }
+  uint64_t now = 0;
+};
+
+// Makes manual timers and stands in as the global factory while it lives.
+class MANUALTIMERFACTORY : public XFACTORY
+{
+public:
+  MANUALTIMERFACTORY() : previous(XFACTORY::GetInstance()) { XFACTORY::SetInstance(this); }
+  ~MANUALTIMERFACTORY() override { XFACTORY::SetInstance(previous); }
+
+  XTIMER* CreateTimer() override { return new MANUALTIMER; }
+  bool DeleteTimer(XTIMER* timer) override
+  {
+    delete timer;
+    return true;
+  }
+
+private:
+  XFACTORY* previous;
+};
+
+// A curve of linear keys (time, value), compiled.
+inline GRPANIMATIONCURVE* MakeLinearCurve(const std::vector<std::pair<int64_t, double>>& keys)
+{
+  GRPANIMATIONCURVE* curve = new GRPANIMATIONCURVE;
+  for (const auto& key : keys)
+  {
+    curve->GetKeyTimes().Add(key.first);
+    curve->GetKeyValues().Add(key.second);
+  }
+  curve->GetKeyAttrFlags().Add(GRPANIMATIONCURVE_LINEAR);
+  for (int word = 0; word < 4; word++)
+  {
+    curve->GetKeyAttrData().Add(0);
+  }
+  curve->GetKeyAttrRefCount().Add(static_cast<uint32_t>(keys.size()));
+  curve->Compile();
+  curve->SetFirstKeyTime(keys.front().first);
+  curve->SetLastKeyTime(keys.back().first);
+  return curve;
+}
+} // namespace animationtest
