@@ -96,6 +96,7 @@ void GRPNODE::Clean()
   visibility = 1.0;
   visibilityineffect = 1.0;
   inheritvisibility = true;
+  material = nullptr;
   materialattributes.Clean();
   inherittype = 1;
   formatflag = true;
@@ -550,6 +551,15 @@ bool SetAxis(GRPVECTOR& vector, int32_t channel, float value)
   }
 }
 } // namespace
+
+void GRPNODE::SetMaterial(GRPMATERIAL* value)
+{
+  material = value;
+  if (material)
+  {
+    SetMaterialAttributes(material->GetAttributes());
+  }
+}
 
 void GRPNODE::SetMaterialAttributes(const GRPMATERIALATTRIBUTES& attributes)
 {

@@ -379,3 +379,29 @@ TEST(GRPNodeTest, OwnMaterialAttributes)
   EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 0.25f);
   EXPECT_TRUE(node.GetMaterialAttributes()->IsDirty());
 }
+
+TEST(GRPNodeTest, MaterialCopiesItsAttributesIntoTheNode)
+{
+  GRPNODE node;
+  EXPECT_EQ(node.GetMaterial(), nullptr);
+  GRPMATERIAL material;
+  material.GetAttributes().SetOpacity(0.5f);
+  material.GetAttributes().SetSpecularFactor(3.0f);
+  material.GetAttributes().Update();
+
+  node.SetMaterial(&material);
+  EXPECT_EQ(node.GetMaterial(), &material);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 0.5f);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetSpecularFactor(), 3.0f);
+  EXPECT_TRUE(node.GetMaterialAttributes()->IsDirty());
+  // A copy: the material's own set is left as it was.
+  EXPECT_FALSE(material.GetAttributes().IsDirty());
+  node.GetMaterialAttributes()->SetOpacity(0.75f);
+  EXPECT_FLOAT_EQ(material.GetAttributes().GetOpacity(), 0.5f);
+
+  // Clearing the material keeps the node's attributes.
+  node.SetMaterial(nullptr);
+  EXPECT_EQ(node.GetMaterial(), nullptr);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 0.75f);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetSpecularFactor(), 3.0f);
+}
