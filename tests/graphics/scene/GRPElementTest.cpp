@@ -17,6 +17,12 @@
 #include <memory>
 #include <vector>
 
+// Allocations too large for the machine answer null here, as they do without the sanitizer.
+extern "C" const char* __asan_default_options()
+{
+  return "allocator_may_return_null=1";
+}
+
 namespace
 {
 // A mesh of count vertices at (base + i, 2 base + i, -i), normals (0, 0, 1), indices 0 .. count - 1.
@@ -48,6 +54,14 @@ std::vector<float> Positions(const GRPMESH* mesh)
 std::vector<uint16_t> Indices(const GRPMESH* mesh)
 {
   return std::vector<uint16_t>(mesh->GetIndexData(), mesh->GetIndexData() + mesh->GetNumIndex());
+}
+
+// A mesh that claims more vertices than memory holds: copying it fails for want of memory.
+GRPMESH* MakeUncopyableMesh()
+{
+  GRPMESH* mesh = MakeMesh(3, 1.0f);
+  mesh->SetNumVertex(2000000000);
+  return mesh;
 }
 
 // Records the notifications of the subjects it watches.
@@ -480,6 +494,34 @@ TEST(GRPElementTest, BakingASharedMeshNeverWritesIntoIt)
     EXPECT_FLOAT_EQ(sharer.GetMesh()->GetVertexData()[0].position[0], 6.0f);
     EXPECT_EQ(Positions(owner.GetMesh()), shared);
   }
+}
+
+TEST(GRPElementTest, ASharedMeshThatCannotBeCopiedIsNeitherBakedNorReplaced)
+{
+  tracecapture::StartCapture();
+  GRPNODE node;
+  node.SetPosition(5.0f, 0.0f, 0.0f);
+  GRPELEMENT owner;
+  owner.SetMesh(MakeUncopyableMesh());
+  const float x = owner.GetMesh()->GetVertexData()[0].position[0];
+  GRPELEMENT sharer;
+  sharer.ShareMesh(&owner);
+  sharer.SetNode(&node);
+
+  EXPECT_FALSE(sharer.MakeMeshOwn());
+  EXPECT_TRUE(tracecapture::Traced("GRPELEMENT::MakeMeshOwn"));
+  EXPECT_TRUE(sharer.IsMeshShared());
+  EXPECT_EQ(sharer.GetMesh(), owner.GetMesh());
+  for (bool translationonly : {true, false})
+  {
+    EXPECT_FALSE(sharer.BakeTransform(translationonly));
+    EXPECT_EQ(owner.GetMesh()->GetVertexData()[0].position[0], x);
+    EXPECT_EQ(node.GetPosition()->x, 5.0f);
+  }
+  EXPECT_TRUE(tracecapture::Traced("GRPELEMENT::BakeFullTransform"));
+  // Back to its true size before the owner deletes it.
+  owner.GetMesh()->SetNumVertex(3);
+  XTRACE::SetSink(nullptr);
 }
 
 TEST(GRPElementTest, ElementsWithoutAMeshOrNodeRefuseGeometryWork)
