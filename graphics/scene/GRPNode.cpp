@@ -10,7 +10,7 @@ GRPNODE::GRPNODE()
   SetName(XT("unnassigned"));
   GRPNODE::Clean();
   SetClassTag(18);
-  GRPOPENGLSTATE::GetStatistics().nodes++;
+  GRPOPENGLSTATE::AddNodes(1);
 }
 
 GRPNODE::~GRPNODE()
@@ -26,7 +26,7 @@ GRPNODE::~GRPNODE()
     }
   }
   Publish(GRPMSG_DESTROYED);
-  GRPOPENGLSTATE::GetStatistics().nodes--;
+  GRPOPENGLSTATE::AddNodes(-1);
 }
 
 bool GRPNODE::LinkTo(GRPNODE* parent)
