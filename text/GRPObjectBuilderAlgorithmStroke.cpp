@@ -3,6 +3,7 @@
 #include "GRPVector.h"
 #include "XTrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -10,6 +11,8 @@ namespace
 {
 // Relative size of the cross product of two unit directions below which they count as parallel.
 constexpr float PARALLEL = 1e-6f;
+// Relative size of a segment below which it counts as having no length.
+constexpr float NEGLIGIBLE = 1e-6f;
 
 // Appends the point with the next index; false (point deleted) when the list cannot take it.
 bool Push(XVECTOR<GRPPOINT*>& band, GRPPOINT* point, int32_t& counter)
@@ -89,8 +92,10 @@ bool GRPOBJECTBUILDERALGORITHMSTROKE::BuildBand(const GRPSPLINE& contour, XVECTO
     const GRPPOINT& a = anchors.Get(i - 1)->point;
     const GRPPOINT& b = anchors.Get(i)->point;
     GRPVECTOR d(b.x - a.x, b.y - a.y, 0.0f);
-    // A segment of no length has no direction to lay a band along.
-    if (d.x == 0.0f && d.y == 0.0f)
+    // A segment of no length, or of a length lost in the rounding of its coordinates (flattened
+    // curves overshoot their end by that much), has no direction to lay a band along.
+    const float size = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y), 1.0f});
+    if (std::fabs(d.x) <= NEGLIGIBLE * size && std::fabs(d.y) <= NEGLIGIBLE * size)
     {
       continue;
     }
@@ -103,6 +108,7 @@ bool GRPOBJECTBUILDERALGORITHMSTROKE::BuildBand(const GRPSPLINE& contour, XVECTO
     const float turn = previousdirection.x * d.y - previousdirection.y * d.x;
     const bool straight =
         !first && std::fabs(turn) < PARALLEL && previousdirection.x * d.x + previousdirection.y * d.y > 0.0f;
+    const GRPVECTOR previous = previousdirection;
     previousdirection = d;
 
     GRPPOINT* pending[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -114,15 +120,27 @@ bool GRPOBJECTBUILDERALGORITHMSTROKE::BuildBand(const GRPSPLINE& contour, XVECTO
     else if (jointype == 2 && !straight)
     {
       const uint32_t c = band.GetSize();
-      GRPPOINT* q0 = band.Get(c - 4);
-      GRPPOINT* q1 = band.Get(c - 3);
       GRPPOINT* q2 = band.Get(c - 2);
       GRPPOINT* q3 = band.Get(c - 1);
-      GRPPOINT x, y;
-      SegmentIntersection(p0, p2, *q0, *q2, x);
-      SegmentIntersection(p1, p3, *q1, *q3, y);
+      // The crossings of the outer edges and of the inner edges lie along the bisector of the two
+      // edge normals, at the widths divided by the cosine of half the turn. Worked out this way
+      // they stay put for nearly parallel edges, where intersecting the edge lines loses all
+      // precision and throws the points far off.
+      const double mx = -static_cast<double>(previous.y) - d.y;
+      const double my = static_cast<double>(previous.x) + d.x;
+      const double length = std::sqrt(mx * mx + my * my);
       // Segments that turn straight back have no miter point: they get the wedge.
-      const bool reversed = std::fabs(turn) < PARALLEL;
+      const bool reversed = length < PARALLEL;
+      GRPPOINT x(p0), y(p1);
+      if (!reversed)
+      {
+        const double ux = mx / length, uy = my / length;
+        const double scale = 1.0 / (ux * px + uy * py);
+        x.x = static_cast<float>(a.x + ux * outerwidth * scale);
+        x.y = static_cast<float>(a.y + uy * outerwidth * scale);
+        y.x = static_cast<float>(a.x - ux * innerwidth * scale);
+        y.y = static_cast<float>(a.y - uy * innerwidth * scale);
+      }
       const float dx = x.x - y.x, dy = x.y - y.y;
       if (reversed || jointhreshold > dx * dx + dy * dy)
       {
