@@ -8,6 +8,8 @@
 
 #include <GL/glew.h>
 
+#include <atomic>
+
 namespace
 {
 struct TEXTURERECORD
@@ -55,6 +57,7 @@ CACHE cache;
 struct STATISTICS
 {
   GRPFRAMESTATISTICS counters = {};
+  std::atomic<int32_t> nodes{0};
   XTIMER* timer = nullptr;
   int32_t interval = 60;
   bool output = true;
@@ -492,6 +495,17 @@ void GRPOPENGLSTATE::StartFrame()
   c = GRPFRAMESTATISTICS();
   c.totalframes = total + 1;
   c.intervalframes = interval + 1;
+  statistics.nodes.store(0);
+}
+
+void GRPOPENGLSTATE::AddNodes(int32_t count)
+{
+  statistics.nodes.fetch_add(count);
+}
+
+int32_t GRPOPENGLSTATE::GetNodes()
+{
+  return statistics.nodes.load();
 }
 
 GRPFRAMESTATISTICS& GRPOPENGLSTATE::GetStatistics()
@@ -544,8 +558,9 @@ void GRPOPENGLSTATE::WriteFrameStatistics()
                        XT("F(t) [ %f / %d ], F(r) [ %d ], F(a) [ %2.2f ] E: %04d/%04d N: %04d F: %05d S:%02d "
                           "B:%02d T:%02d R:%02d M:%02d Dc:%03d P:%d"),
                        statistics.frametime, c.intervalframes, statistics.rate, statistics.averagerate,
-                       c.elementslisted - c.elementsskipped, c.elementslisted, c.nodes, c.faces, c.programs,
-                       c.bufferbinds, c.texturebinds, c.statechanges, c.m, c.drawcalls, c.passes);
+                       c.elementslisted - c.elementsskipped, c.elementslisted, statistics.nodes.load(),
+                       c.faces, c.programs, c.bufferbinds, c.texturebinds, c.statechanges, c.m, c.drawcalls,
+                       c.passes);
   }
 
   c.intervalframes = 0;

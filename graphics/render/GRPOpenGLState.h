@@ -26,7 +26,6 @@ struct GRPFRAMESTATISTICS
   int32_t m;               // M: reported, incremented by nothing
   int32_t faces;           // F: index count / 3 per draw
   int32_t drawcalls;       // Dc
-  int32_t nodes;           // N
   int32_t nodeupdates;     // node updates
   int32_t elementslisted;  // E, second number
   int32_t elementsskipped; // subtracted for E's first number
@@ -100,6 +99,10 @@ public:
   // Zeroes the per-frame counters and counts one more frame.
   static void StartFrame();
   static GRPFRAMESTATISTICS& GetStatistics();
+  // N: nodes count themselves from any thread (loaders build them off the main thread), so their
+  // counter is kept apart from the main thread's.
+  static void AddNodes(int32_t count);
+  static int32_t GetNodes();
   // Once the statistics interval has passed: computes frame time, rate and average rate and writes
   // the statistics line (when output is on), then starts a new interval.
   static void WriteFrameStatistics();

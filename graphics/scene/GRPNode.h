@@ -5,6 +5,7 @@
 
 #include "GRPAttacheable.h"
 #include "GRPInterfaceAnimable.h"
+#include "GRPMaterial.h"
 #include "GRPMaterialAttributes.h"
 #include "GRPMatrix.h"
 #include "GRPUserDataContainer.h"
@@ -166,6 +167,10 @@ public:
   void SetInheritVisibility(bool on) { inheritvisibility = on; }
   bool GetInheritVisibility() const { return inheritvisibility; }
 
+  // The material is not owned. Setting one copies its attributes into the node's own (marked for
+  // repacking); null clears the pointer and keeps the attributes.
+  GRPMATERIAL* GetMaterial() { return material; }
+  void SetMaterial(GRPMATERIAL* value);
   // The node's own attributes: used when it has no material; their diffuse factor scales the
   // material's.
   GRPMATERIALATTRIBUTES* GetMaterialAttributes() { return &materialattributes; }
@@ -206,6 +211,7 @@ private:
   double visibility;
   double visibilityineffect;
   bool inheritvisibility;
+  GRPMATERIAL* material;
   GRPMATERIALATTRIBUTES materialattributes;
   int32_t inherittype;
   bool formatflag;
