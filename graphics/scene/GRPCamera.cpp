@@ -147,8 +147,9 @@ void GRPCAMERA::Update()
     {
       if (!node)
         continue;
+      // The node's own update: a target that is a camera aiming back must not update this one again.
       node->SetDirty(true);
-      node->Update();
+      node->GRPNODE::Update();
       node->UpdateWorldMatrix();
     }
     eye = GetWorldMatrixPointer()->TransformPoint(0.0f, 0.0f, 0.0f);
