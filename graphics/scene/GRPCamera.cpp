@@ -12,7 +12,6 @@
 #include <new>
 
 // Last: the X headers define macros (None, Bool) that would break the headers above.
-#include <GL/glx.h>
 
 namespace
 {
@@ -251,7 +250,7 @@ bool GRPCAMERA::CreateDepthRenderTarget(int32_t width, int32_t height)
 {
   if (width <= 0 || height <= 0)
     return false;
-  if (!HasGLContext())
+  if (!GRPOPENGLSTATE::IsContextThread())
   {
     XTRACE::PrintLevel(4, XT("GRPCAMERA::CreateDepthRenderTarget: no GL context on this thread"));
     return false;
@@ -271,7 +270,7 @@ bool GRPCAMERA::CreateColourRenderTarget(int32_t width, int32_t height)
 {
   if (width <= 0 || height <= 0)
     return false;
-  if (!HasGLContext())
+  if (!GRPOPENGLSTATE::IsContextThread())
   {
     XTRACE::PrintLevel(4, XT("GRPCAMERA::CreateColourRenderTarget: no GL context on this thread"));
     return false;
@@ -448,11 +447,6 @@ void GRPCAMERA::DeleteRenderTarget()
 {
   delete rendertarget;
   rendertarget = nullptr;
-}
-
-bool GRPCAMERA::HasGLContext()
-{
-  return glXGetCurrentContext() != nullptr;
 }
 
 void GRPCAMERA::Unwatch(GRPNODE* node)
