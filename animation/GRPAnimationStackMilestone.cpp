@@ -5,13 +5,6 @@
 
 namespace
 {
-constexpr int32_t SUBJECTTYPE_MILESTONE = 27;
-constexpr int32_t NOTIFY_ENTERED = 10;
-constexpr int32_t NOTIFY_INSIDE = 11;
-constexpr int32_t NOTIFY_LEFT = 12;
-constexpr int32_t NOTIFY_ENABLED = 15;
-constexpr int32_t NOTIFY_DISABLED = 16;
-constexpr int32_t NOTIFY_REACHED = 18;
 // Below this share of the entry speed a slowing stack is put on the end frame.
 constexpr float STOPSPEEDSHARE = 0.003f;
 } // namespace
@@ -28,7 +21,7 @@ GRPANIMATIONSTACKMILESTONE::~GRPANIMATIONSTACKMILESTONE()
 
 int32_t GRPANIMATIONSTACKMILESTONE::GetSubjectType()
 {
-  return SUBJECTTYPE_MILESTONE;
+  return GRPSUBJECTTYPE_MILESTONE;
 }
 
 void GRPANIMATIONSTACKMILESTONE::Clean()
@@ -117,28 +110,28 @@ void GRPANIMATIONSTACKMILESTONE::SetActive(bool active)
     return;
   }
   disabled = !active;
-  Publish(disabled ? NOTIFY_DISABLED : NOTIFY_ENABLED);
+  Publish(disabled ? GRPMSG_MILESTONEOFF : GRPMSG_MILESTONEON);
   OnActivate(disabled);
   passCount = 0;
 }
 
 bool GRPANIMATIONSTACKMILESTONE::Enter(int64_t ticks)
 {
-  Publish(NOTIFY_ENTERED);
+  Publish(GRPMSG_STARTED);
   OnEnter(ticks);
   return true;
 }
 
 bool GRPANIMATIONSTACKMILESTONE::Inside(int64_t ticks)
 {
-  Publish(NOTIFY_INSIDE);
+  Publish(GRPMSG_MILESTONE);
   OnInside(ticks);
   return true;
 }
 
 bool GRPANIMATIONSTACKMILESTONE::Exit(int64_t ticks)
 {
-  Publish(NOTIFY_LEFT);
+  Publish(GRPMSG_FINISHED);
   OnExit(ticks);
   return true;
 }
@@ -182,7 +175,7 @@ void GRPANIMATIONSTACKMILESTONE::OnEnter(int64_t)
     stack->ReverseLayers();
     break;
   case GRPANIMATIONSTACKMILESTONE_NOTIFY:
-    Publish(NOTIFY_REACHED);
+    Publish(GRPMSG_MILESTONEREACHED);
     break;
   default:
     break;

@@ -8,6 +8,8 @@
 
 #include <GL/glew.h>
 
+#include <atomic>
+
 namespace
 {
 struct TEXTURERECORD
@@ -48,6 +50,8 @@ struct CACHE
   TEXTURERECORD textures[GRPOPENGLSTATE_MAXTEXTUREUNITS] = {};
   bool attribarrays[GRPOPENGLSTATE_MAXVERTEXATTRIBS] = {};
   int32_t maxvertexattribs = -1;
+  int64_t arraybuffer = -1;
+  int64_t elementarraybuffer = -1;
 };
 
 CACHE cache;
@@ -55,6 +59,7 @@ CACHE cache;
 struct STATISTICS
 {
   GRPFRAMESTATISTICS counters = {};
+  std::atomic<int32_t> nodes{0};
   XTIMER* timer = nullptr;
   int32_t interval = 60;
   bool output = true;
@@ -409,6 +414,26 @@ void GRPOPENGLSTATE::SetVertexAttribPointer(uint32_t index, int32_t size, uint32
   glVertexAttribPointer(index, size, type, normalised ? GL_TRUE : GL_FALSE, stride, pointer);
 }
 
+int64_t GRPOPENGLSTATE::GetArrayBuffer()
+{
+  return cache.arraybuffer;
+}
+
+void GRPOPENGLSTATE::SetArrayBuffer(int64_t name)
+{
+  cache.arraybuffer = name;
+}
+
+int64_t GRPOPENGLSTATE::GetElementArrayBuffer()
+{
+  return cache.elementarraybuffer;
+}
+
+void GRPOPENGLSTATE::SetElementArrayBuffer(int64_t name)
+{
+  cache.elementarraybuffer = name;
+}
+
 void GRPOPENGLSTATE::ResetState()
 {
   // Whatever the cache held belonged to another context or to none: each value is given to the GL
@@ -492,6 +517,17 @@ void GRPOPENGLSTATE::StartFrame()
   c = GRPFRAMESTATISTICS();
   c.totalframes = total + 1;
   c.intervalframes = interval + 1;
+  statistics.nodes.store(0);
+}
+
+void GRPOPENGLSTATE::AddNodes(int32_t count)
+{
+  statistics.nodes.fetch_add(count);
+}
+
+int32_t GRPOPENGLSTATE::GetNodes()
+{
+  return statistics.nodes.load();
 }
 
 GRPFRAMESTATISTICS& GRPOPENGLSTATE::GetStatistics()
@@ -544,8 +580,9 @@ void GRPOPENGLSTATE::WriteFrameStatistics()
                        XT("F(t) [ %f / %d ], F(r) [ %d ], F(a) [ %2.2f ] E: %04d/%04d N: %04d F: %05d S:%02d "
                           "B:%02d T:%02d R:%02d M:%02d Dc:%03d P:%d"),
                        statistics.frametime, c.intervalframes, statistics.rate, statistics.averagerate,
-                       c.elementslisted - c.elementsskipped, c.elementslisted, c.nodes, c.faces, c.programs,
-                       c.bufferbinds, c.texturebinds, c.statechanges, c.m, c.drawcalls, c.passes);
+                       c.elementslisted - c.elementsskipped, c.elementslisted, statistics.nodes.load(),
+                       c.faces, c.programs, c.bufferbinds, c.texturebinds, c.statechanges, c.m, c.drawcalls,
+                       c.passes);
   }
 
   c.intervalframes = 0;

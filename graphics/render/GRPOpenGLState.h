@@ -26,7 +26,6 @@ struct GRPFRAMESTATISTICS
   int32_t m;               // M: reported, incremented by nothing
   int32_t faces;           // F: index count / 3 per draw
   int32_t drawcalls;       // Dc
-  int32_t nodes;           // N
   int32_t nodeupdates;     // node updates
   int32_t elementslisted;  // E, second number
   int32_t elementsskipped; // subtracted for E's first number
@@ -84,6 +83,12 @@ public:
   // and sets the pointer.
   static void SetVertexAttribPointer(uint32_t index, int32_t size, uint32_t type, bool normalised,
                                      int32_t stride, const void* pointer);
+  // The vertex and index buffers element drawing last bound, as names; -1 when none is known, so that
+  // the next draw binds again. Recorded only: whoever records a name binds it.
+  static int64_t GetArrayBuffer();
+  static void SetArrayBuffer(int64_t name);
+  static int64_t GetElementArrayBuffer();
+  static void SetElementArrayBuffer(int64_t name);
   // Synchronises the cache with the current context: every cached value is given to the GL, and the
   // program cache forgets its current program. The GL context calls it when it has been made.
   static void ResetState();
@@ -100,6 +105,10 @@ public:
   // Zeroes the per-frame counters and counts one more frame.
   static void StartFrame();
   static GRPFRAMESTATISTICS& GetStatistics();
+  // N: nodes count themselves from any thread (loaders build them off the main thread), so their
+  // counter is kept apart from the main thread's.
+  static void AddNodes(int32_t count);
+  static int32_t GetNodes();
   // Once the statistics interval has passed: computes frame time, rate and average rate and writes
   // the statistics line (when output is on), then starts a new interval.
   static void WriteFrameStatistics();

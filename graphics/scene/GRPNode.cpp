@@ -10,7 +10,7 @@ GRPNODE::GRPNODE()
   SetName(XT("unnassigned"));
   GRPNODE::Clean();
   SetClassTag(18);
-  GRPOPENGLSTATE::GetStatistics().nodes++;
+  GRPOPENGLSTATE::AddNodes(1);
 }
 
 GRPNODE::~GRPNODE()
@@ -26,7 +26,7 @@ GRPNODE::~GRPNODE()
     }
   }
   Publish(GRPMSG_DESTROYED);
-  GRPOPENGLSTATE::GetStatistics().nodes--;
+  GRPOPENGLSTATE::AddNodes(-1);
 }
 
 bool GRPNODE::LinkTo(GRPNODE* parent)
@@ -96,6 +96,7 @@ void GRPNODE::Clean()
   visibility = 1.0;
   visibilityineffect = 1.0;
   inheritvisibility = true;
+  material = nullptr;
   materialattributes.Clean();
   inherittype = 1;
   formatflag = true;
@@ -550,6 +551,15 @@ bool SetAxis(GRPVECTOR& vector, int32_t channel, float value)
   }
 }
 } // namespace
+
+void GRPNODE::SetMaterial(GRPMATERIAL* value)
+{
+  material = value;
+  if (material)
+  {
+    SetMaterialAttributes(material->GetAttributes());
+  }
+}
 
 void GRPNODE::SetMaterialAttributes(const GRPMATERIALATTRIBUTES& attributes)
 {

@@ -5,6 +5,7 @@
 
 #include "GRPAttacheable.h"
 #include "GRPInterfaceAnimable.h"
+#include "GRPMaterial.h"
 #include "GRPMaterialAttributes.h"
 #include "GRPMatrix.h"
 #include "GRPUserDataContainer.h"
@@ -142,6 +143,7 @@ public:
   void SetDirty(bool on) { dirty = on; }
   bool IsDirty() const { return dirty; }
   bool IsWorldChanged() const { return worldchanged; }
+  void SetWorldChanged(bool on) { worldchanged = on; }
   bool IsPositionChanged() const { return positionchanged; }
   bool IsRotationChanged() const { return rotationchanged; }
   bool IsScaleChanged() const { return scalechanged; }
@@ -166,6 +168,10 @@ public:
   void SetInheritVisibility(bool on) { inheritvisibility = on; }
   bool GetInheritVisibility() const { return inheritvisibility; }
 
+  // The material is not owned. Setting one copies its attributes into the node's own (marked for
+  // repacking); null clears the pointer and keeps the attributes.
+  GRPMATERIAL* GetMaterial() { return material; }
+  void SetMaterial(GRPMATERIAL* value);
   // The node's own attributes: used when it has no material; their diffuse factor scales the
   // material's.
   GRPMATERIALATTRIBUTES* GetMaterialAttributes() { return &materialattributes; }
@@ -206,6 +212,7 @@ private:
   double visibility;
   double visibilityineffect;
   bool inheritvisibility;
+  GRPMATERIAL* material;
   GRPMATERIALATTRIBUTES materialattributes;
   int32_t inherittype;
   bool formatflag;

@@ -37,11 +37,10 @@ void GRPOBSERVER::UnsubscribeAll()
   while (!subjects.IsEmpty())
   {
     GRPSUBJECT* subject = subjects.Get(0);
+    // A subject lists each observer once.
     if (subject)
     {
-      while (subject->Unlist(this))
-      {
-      }
+      subject->Unlist(this);
     }
     subjects.DeleteIndex(0);
   }

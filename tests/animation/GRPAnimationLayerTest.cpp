@@ -3,6 +3,7 @@
 #include "GRPAnimationControl.h"
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
+#include "GRPMaterial.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,30 @@ TEST_F(GRPAnimationLayerTest, StoppedLayerReappliesWithoutMoving)
   layer->Play();
   layer->Update(1 << 20);
   EXPECT_EQ(SECOND / 3 + (1 << 20), layer->GetCurrentTime());
+}
+
+TEST_F(GRPAnimationLayerTest, MaterialColourAndFactorFollowTheirChannels)
+{
+  // A "DiffuseColor" node (type 5) on "d|R", "d|G", "d|B" (7, 8, 9) and a "DiffuseFactor" node
+  // (type 6) on "d|DiffuseFactor" (11), driving a material.
+  GRPMATERIAL material(XT("Skin"));
+  GRPANIMATIONNODE* colour = new GRPANIMATIONNODE;
+  layer->AddNode(colour);
+  colour->SetType(5);
+  colour->SetTarget(&material);
+  colour->AddCurve(7, MakeLinearCurve({{0, 0.0}, {SECOND, 1.0}}));
+  colour->AddCurve(8, MakeLinearCurve({{0, 1.0}, {SECOND, 0.0}}));
+  colour->GetDefaultValues()->Add(9, 0.25f);
+  GRPANIMATIONNODE* factor = new GRPANIMATIONNODE;
+  layer->AddNode(factor);
+  factor->SetType(6);
+  factor->SetTarget(&material);
+  factor->AddCurve(11, MakeLinearCurve({{0, 0.0}, {SECOND, 0.5}}));
+
+  layer->SetFrame(6);
+  const GRPCOLOR& diffuse = material.GetAttributes().GetDiffuse();
+  EXPECT_NEAR(0.2f, diffuse.GetRed(), 1e-5);
+  EXPECT_NEAR(0.8f, diffuse.GetGreen(), 1e-5);
+  EXPECT_FLOAT_EQ(0.25f, diffuse.GetBlue());
+  EXPECT_NEAR(0.1f, material.GetAttributes().GetDiffuseFactor(), 1e-5);
 }

@@ -100,12 +100,12 @@ TEST_F(GRPOpenGLStateTest, StartFrameZeroesCountersAndCountsFrames)
   const uint32_t total = s.totalframes;
   s.drawcalls = 5;
   s.texturebinds = 3;
-  s.nodes = 7;
+  GRPOPENGLSTATE::AddNodes(7);
   GRPOPENGLSTATE::StartFrame();
   EXPECT_EQ(s.totalframes, total + 1);
   EXPECT_EQ(s.drawcalls, 0);
   EXPECT_EQ(s.texturebinds, 0);
-  EXPECT_EQ(s.nodes, 0);
+  EXPECT_EQ(GRPOPENGLSTATE::GetNodes(), 0);
 }
 
 TEST_F(GRPOpenGLStateTest, SixtyFramesInOneSecond)
@@ -119,7 +119,7 @@ TEST_F(GRPOpenGLStateTest, SixtyFramesInOneSecond)
   GRPOPENGLSTATE::StartFrame();
   GRPFRAMESTATISTICS& s = GRPOPENGLSTATE::GetStatistics();
   s.elementslisted = 12;
-  s.nodes = 3;
+  GRPOPENGLSTATE::AddNodes(3);
   s.faces = 250;
   s.programs = 2;
   s.bufferbinds = 4;

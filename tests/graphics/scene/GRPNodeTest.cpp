@@ -56,10 +56,10 @@ std::u16string Name(GRPNODE& node)
 
 TEST(GRPNodeTest, NewNode)
 {
-  const int32_t before = GRPOPENGLSTATE::GetStatistics().nodes;
+  const int32_t before = GRPOPENGLSTATE::GetNodes();
   {
     GRPNODE node;
-    EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().nodes, before + 1);
+    EXPECT_EQ(GRPOPENGLSTATE::GetNodes(), before + 1);
     EXPECT_EQ(Name(node), u"unnassigned");
     EXPECT_EQ(node.GetClassTag(), 18);
     EXPECT_EQ(node.GetSubjectType(), 18);
@@ -79,7 +79,7 @@ TEST(GRPNodeTest, NewNode)
     for (int i = 0; i < 16; i++)
       EXPECT_FLOAT_EQ(node.GetLocalMatrix()->GetData()[i], identity.GetData()[i]);
   }
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().nodes, before);
+  EXPECT_EQ(GRPOPENGLSTATE::GetNodes(), before);
 }
 
 TEST(GRPNodeTest, LinkingAndRelinking)
@@ -378,4 +378,30 @@ TEST(GRPNodeTest, OwnMaterialAttributes)
   node.SetMaterialAttributes(attributes);
   EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 0.25f);
   EXPECT_TRUE(node.GetMaterialAttributes()->IsDirty());
+}
+
+TEST(GRPNodeTest, MaterialCopiesItsAttributesIntoTheNode)
+{
+  GRPNODE node;
+  EXPECT_EQ(node.GetMaterial(), nullptr);
+  GRPMATERIAL material;
+  material.GetAttributes().SetOpacity(0.5f);
+  material.GetAttributes().SetSpecularFactor(3.0f);
+  material.GetAttributes().Update();
+
+  node.SetMaterial(&material);
+  EXPECT_EQ(node.GetMaterial(), &material);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 0.5f);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetSpecularFactor(), 3.0f);
+  EXPECT_TRUE(node.GetMaterialAttributes()->IsDirty());
+  // A copy: the material's own set is left as it was.
+  EXPECT_FALSE(material.GetAttributes().IsDirty());
+  node.GetMaterialAttributes()->SetOpacity(0.75f);
+  EXPECT_FLOAT_EQ(material.GetAttributes().GetOpacity(), 0.5f);
+
+  // Clearing the material keeps the node's attributes.
+  node.SetMaterial(nullptr);
+  EXPECT_EQ(node.GetMaterial(), nullptr);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetOpacity(), 0.75f);
+  EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetSpecularFactor(), 3.0f);
 }
