@@ -264,27 +264,24 @@ int32_t CachedLocation(const GRPSHADERLOCATIONS& locations, const std::string& n
 // Draws programs of the shader library into a small off-screen RGBA8 target with a depth buffer,
 // reading the pixels back. Uniforms go through the locations the programs cache, and those the engine
 // sets by name through the programs' setters.
-class GRPShaderLibraryPixelGLTest : public ::testing::Test
+class GRPShaderLibraryPixelGLTest : public RenderGLTest
 {
 protected:
   static void SetUpTestSuite()
   {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
+    RenderGLTest::SetUpTestSuite();
     if (opened)
       GRPSHADERLIBRARY::GetInstance()->Ini();
   }
   static void TearDownTestSuite()
   {
     GRPSHADERLIBRARY::DelInstance();
-    window->Close();
-    delete window;
-    window = nullptr;
+    RenderGLTest::TearDownTestSuite();
   }
 
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     glGenTextures(1, &colour);
     glBindTexture(GL_TEXTURE_2D, colour);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -468,13 +465,7 @@ protected:
   GLuint colour = 0;
   GLuint depth = 0;
   std::vector<GLuint> textures;
-
-  static RenderGLWindow* window;
-  static bool opened;
 };
-
-RenderGLWindow* GRPShaderLibraryPixelGLTest::window = nullptr;
-bool GRPShaderLibraryPixelGLTest::opened = false;
 } // namespace
 
 namespace

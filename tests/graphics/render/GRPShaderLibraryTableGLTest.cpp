@@ -112,30 +112,11 @@ GLuint BuildRow(const GRPSHADERLIBRARYROW& row, std::string& failure)
   return program;
 }
 
-class GRPShaderLibraryTableGLTest : public ::testing::Test
+class GRPShaderLibraryTableGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
-  }
-  static void TearDownTestSuite()
-  {
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
-
-  void SetUp() override { ASSERT_TRUE(opened) << "no window or GL context"; }
   void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
-
-  static RenderGLWindow* window;
-  static bool opened;
 };
-
-RenderGLWindow* GRPShaderLibraryTableGLTest::window = nullptr;
-bool GRPShaderLibraryTableGLTest::opened = false;
 } // namespace
 
 TEST(GRPShaderLibraryTableTest, RowsInIndexOrderEndedByANullKey)
