@@ -50,6 +50,8 @@ struct CACHE
   TEXTURERECORD textures[GRPOPENGLSTATE_MAXTEXTUREUNITS] = {};
   bool attribarrays[GRPOPENGLSTATE_MAXVERTEXATTRIBS] = {};
   int32_t maxvertexattribs = -1;
+  int64_t arraybuffer = -1;
+  int64_t elementarraybuffer = -1;
 };
 
 CACHE cache;
@@ -410,6 +412,26 @@ void GRPOPENGLSTATE::SetVertexAttribPointer(uint32_t index, int32_t size, uint32
   if (!EnableVertexAttribArray(index))
     return;
   glVertexAttribPointer(index, size, type, normalised ? GL_TRUE : GL_FALSE, stride, pointer);
+}
+
+int64_t GRPOPENGLSTATE::GetArrayBuffer()
+{
+  return cache.arraybuffer;
+}
+
+void GRPOPENGLSTATE::SetArrayBuffer(int64_t name)
+{
+  cache.arraybuffer = name;
+}
+
+int64_t GRPOPENGLSTATE::GetElementArrayBuffer()
+{
+  return cache.elementarraybuffer;
+}
+
+void GRPOPENGLSTATE::SetElementArrayBuffer(int64_t name)
+{
+  cache.elementarraybuffer = name;
 }
 
 void GRPOPENGLSTATE::ResetState()

@@ -83,6 +83,12 @@ public:
   // and sets the pointer.
   static void SetVertexAttribPointer(uint32_t index, int32_t size, uint32_t type, bool normalised,
                                      int32_t stride, const void* pointer);
+  // The vertex and index buffers element drawing last bound, as names; -1 when none is known, so that
+  // the next draw binds again. Recorded only: whoever records a name binds it.
+  static int64_t GetArrayBuffer();
+  static void SetArrayBuffer(int64_t name);
+  static int64_t GetElementArrayBuffer();
+  static void SetElementArrayBuffer(int64_t name);
   // Synchronises the cache with the current context: every cached value is given to the GL, and the
   // program cache forgets its current program. The GL context calls it when it has been made.
   static void ResetState();

@@ -1,5 +1,6 @@
 #include "GRPShaderProgram.h"
 
+#include "GRPMesh.h"
 #include "GRPOpenGLState.h"
 #include "XTrace.h"
 
@@ -20,20 +21,6 @@ struct CURRENTPROGRAM
 };
 
 CURRENTPROGRAM current;
-
-// Attribute locations: the fields of the vertex record in channel order (position 0, normal 1,
-// binormal 2, tangent 3, texture coordinate 4, bone indices 5, bone weights 6, morph targets 7 to 18).
-struct ATTRIBUTE
-{
-  const char* name;
-  GLuint location;
-};
-
-const ATTRIBUTE FIXEDATTRIBUTES[] = {
-    {"a_position", 0}, {"a_normal", 1},      {"a_binormal", 2},    {"a_tangent", 3},
-    {"a_texCoord", 4}, {"a_boneIndices", 5}, {"a_boneWeights", 6},
-};
-constexpr GLuint FIRSTMORPHLOCATION = 7;
 
 // Texture units of "textureChannel1" to "textureChannel12" ("s_texture" reads unit 0).
 const GLint CHANNELUNITS[GRPSHADERPROGRAM_TEXTURECHANNELS] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 7, 12};
@@ -138,17 +125,14 @@ bool GRPSHADERPROGRAM::Compile()
   }
   const GLuint program = static_cast<GLuint>(handle);
 
-  for (const ATTRIBUTE& attribute : FIXEDATTRIBUTES)
-    glBindAttribLocation(program, attribute.location, attribute.name);
-  // Morph targets past the GL's attribute count are placed by the linker and read back after it.
-  for (GLuint morph = 0; morph < GRPSHADERPROGRAM_MORPHTARGETS; morph++)
+  // Every attribute at its channel's location, so that every program reads the vertex record. Morph
+  // targets past the GL's attribute count are placed by the linker and read back after it.
+  for (GLuint channel = 0; channel < static_cast<GLuint>(GRPVERTEX_CHANNELS); channel++)
   {
-    const GLuint location = FIRSTMORPHLOCATION + morph;
-    if (static_cast<int64_t>(location) >= GRPOPENGLSTATE::GetMaxVertexAttribs())
+    if (channel >= static_cast<GLuint>(GRPVERTEX_CHANNEL_MORPH1) &&
+        static_cast<int64_t>(channel) >= GRPOPENGLSTATE::GetMaxVertexAttribs())
       break;
-    char name[32];
-    std::snprintf(name, sizeof(name), "a_positionMorph%u", morph + 1);
-    glBindAttribLocation(program, location, name);
+    glBindAttribLocation(program, channel, GRPVERTEX_ATTRIBUTES[channel].name);
   }
 
   const GLuint vertexname = vertex->GetHandle();

@@ -1,5 +1,7 @@
 #include "GRPMaterialAttributes.h"
 
+#include "GRPLight.h"
+
 #include <GL/glew.h>
 
 namespace
@@ -177,4 +179,21 @@ void GRPMATERIALATTRIBUTES::Upload(float factor, int32_t location)
   m[3] = opacity;
   m[13] = diffusefactor * factor;
   glUniformMatrix4fv(location, 1, GL_FALSE, m);
+}
+
+void GRPMATERIALATTRIBUTES::UploadLit(float factor, GRPLIGHT* light, int32_t location)
+{
+  if (dirty)
+    Update();
+  packed.GetData()[13] = diffusefactor * factor;
+  GRPMATRIX lit = packed;
+  if (light)
+  {
+    const GRPCOLOR colour = light->GetColor();
+    float* m = lit.GetData();
+    m[4] *= colour.GetRed();
+    m[5] *= colour.GetGreen();
+    m[6] *= colour.GetBlue();
+  }
+  glUniformMatrix4fv(location, 1, GL_FALSE, lit.GetData());
 }

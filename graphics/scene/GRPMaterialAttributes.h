@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class GRPLIGHT;
+
 class GRPMATERIALATTRIBUTES
 {
 public:
@@ -59,6 +61,10 @@ public:
   // Rebuilds when dirty, writes the opacity and the diffuse factor times the factor into the packed
   // matrix and sends it to the uniform at the location of the current program (main thread).
   void Upload(float factor, int32_t location);
+  // As Upload, without the opacity, with the specular column tinted by the light's colour (none for a
+  // null light). The tint goes only to the uniform: the packed matrix keeps its own colours, so
+  // repeated uploads do not compound it.
+  void UploadLit(float factor, GRPLIGHT* light, int32_t location);
 
   // The 16 floats in the order glUniformMatrix4fv reads them: columns diffuse, specular, emissive and
   // (shininess exponent, diffuse factor, specular term, bump factor).

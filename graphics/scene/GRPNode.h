@@ -143,6 +143,7 @@ public:
   void SetDirty(bool on) { dirty = on; }
   bool IsDirty() const { return dirty; }
   bool IsWorldChanged() const { return worldchanged; }
+  void SetWorldChanged(bool on) { worldchanged = on; }
   bool IsPositionChanged() const { return positionchanged; }
   bool IsRotationChanged() const { return rotationchanged; }
   bool IsScaleChanged() const { return scalechanged; }

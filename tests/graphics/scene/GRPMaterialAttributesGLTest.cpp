@@ -2,6 +2,8 @@
 // each upload.
 #include "GRPMaterialAttributes.h"
 
+#include "GRPLight.h"
+
 #include "../render/RenderGLTestSupport.h"
 
 #include <GL/glew.h>
@@ -124,4 +126,35 @@ TEST_F(GRPMaterialAttributesGLTest, DiffuseFactorTimesFactorWithoutRebuild)
   ReadBack(values);
   EXPECT_FLOAT_EQ(values[8], 0.5f);
   EXPECT_FLOAT_EQ(values[13], 1.5f);
+}
+
+// The light's colour tints the specular column of what is sent, every time by the same amount: the
+// stored matrix keeps the material's own colours.
+TEST_F(GRPMaterialAttributesGLTest, UploadLitTintsTheSpecularWithoutCompounding)
+{
+  GRPLIGHT light;
+  light.GetSpecularColor().Set(0.5f, 0.25f, 2.0f, 1.0f);
+  GRPMATERIALATTRIBUTES attributes;
+  attributes.SetSpecular(GRPCOLOR(1.0f, 0.8f, 0.6f, 1.0f));
+  attributes.SetDiffuseFactor(0.5f);
+  attributes.Update();
+  const float s = attributes.GetPackedMatrix().GetData()[14];
+  const float specular[3] = {1.0f * s * 0.5f, 0.8f * s * 0.25f, 0.6f * s * 2.0f};
+
+  float values[16];
+  for (int upload = 0; upload < 3; upload++)
+  {
+    attributes.UploadLit(2.0f, &light, location);
+    ReadBack(values);
+    for (int i = 0; i < 3; i++)
+      EXPECT_FLOAT_EQ(values[4 + i], specular[i]) << "upload " << upload << ", value " << 4 + i;
+    EXPECT_FLOAT_EQ(values[7], 1.0f);
+    EXPECT_FLOAT_EQ(values[13], 1.0f) << "upload " << upload;
+  }
+  EXPECT_FLOAT_EQ(attributes.GetPackedMatrix().GetData()[4], 1.0f * s);
+
+  attributes.UploadLit(1.0f, nullptr, location);
+  ReadBack(values);
+  EXPECT_FLOAT_EQ(values[5], 0.8f * s);
+  EXPECT_FLOAT_EQ(values[13], 0.5f);
 }

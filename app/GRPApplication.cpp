@@ -1,0 +1,443 @@
+#include "GRPApplication.h"
+
+#include "GRPApplicationConfig.h"
+#include "GRPContext.h"
+#include "GRPFactory.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPOpenGLState.h"
+#include "GRPProperties.h"
+#include "GRPScreen.h"
+#include "GRPSubject.h"
+#include "INPDevice.h"
+#include "INPFactory.h"
+#include "INPManager.h"
+#include "XLog.h"
+#include "XPathsManager.h"
+#include "XTrace.h"
+
+#include <new> // Required for: std::nothrow
+
+namespace
+{
+// Device types of the input manager.
+constexpr int32_t DEVICETYPE_KEYBOARD = 1;
+constexpr int32_t DEVICETYPE_MOUSE = 2;
+
+// The log's limit: 16 MiB, cutting 10 %, at most 10 zipped backups.
+constexpr uint32_t LOGLIMITBYTES = 16777216;
+constexpr int32_t LOGCUTPERCENT = 10;
+constexpr int32_t LOGMAXBACKUPS = 10;
+
+// The device of that type in the input manager, or a new one of that name added to it.
+INPDEVICE* TakeDevice(INPMANAGER* manager, INPFACTORY* factory, int32_t type, const XCHAR* name,
+                      GRPSCREEN* screen)
+{
+  INPDEVICE* device = manager->GetDevice(type);
+  if (device)
+    return device;
+  device = factory->CreateDevice(name, screen);
+  if (device && !manager->AddDevice(device))
+  {
+    // The manager refused it: it stays ours to delete.
+    delete device;
+    device = nullptr;
+  }
+  return device;
+}
+} // namespace
+
+GRPAPPLICATION::GRPAPPLICATION()
+{
+  Clean();
+  SetTitle(XT("unnamed"));
+}
+
+GRPAPPLICATION::~GRPAPPLICATION()
+{
+  delete config;
+  Clean();
+}
+
+bool GRPAPPLICATION::Ini(XSYSTEM* newSystem, XVECTOR<XSTRING*>* newParams)
+{
+  if (!IniBase(newSystem, newParams))
+    return false;
+  if (!IniApplication())
+  {
+    SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
+    return false;
+  }
+  return true;
+}
+
+bool GRPAPPLICATION::IniApplication()
+{
+  if (!GetSystem())
+    return false;
+  if (!IniResources())
+    return false;
+  if (!Configure())
+    return false;
+  if ((stepflags & GRPAPPLICATIONSTEP_EXTRA) && !IniExtra(extravalues[0], extravalues[1], extravalues[2]))
+    return false;
+  if ((stepflags & GRPAPPLICATIONSTEP_CONFIG) && !LoadConfig())
+    return false;
+  if ((stepflags & GRPAPPLICATIONSTEP_LOG) && !IniLog(*GetTitle()))
+    return false;
+
+  state = GRPAPPLICATIONSTATE_STARTING;
+  if (stepflags & GRPAPPLICATIONSTEP_SCREEN)
+  {
+    if (!CreateScreen(nullptr, 0))
+      return false;
+  }
+  else if ((stepflags & GRPAPPLICATIONSTEP_INPUTDEVICES) && !IniInputDevices())
+  {
+    return false;
+  }
+  return XAPPLICATION::IniApplication();
+}
+
+bool GRPAPPLICATION::StartApplication()
+{
+  if (!LoadResources())
+    return false;
+  state = GRPAPPLICATIONSTATE_RUNNING;
+  return OnStart();
+}
+
+bool GRPAPPLICATION::Update()
+{
+  if (GetExitType() != XAPPLICATIONEXITTYPE_NONE)
+    return false;
+
+  switch (state)
+  {
+  case GRPAPPLICATIONSTATE_STARTING:
+    return true;
+  case GRPAPPLICATIONSTATE_READY:
+    // A start that fails is an error, not the user closing the program.
+    if (!StartApplication())
+    {
+      SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
+      return false;
+    }
+    return true;
+  case GRPAPPLICATIONSTATE_RUNNING:
+    break;
+  default:
+    return false;
+  }
+
+  INPMANAGER* input = INPMANAGER::GetInstance();
+  if (input)
+    input->Update();
+
+  // A window or context that can no longer show a frame is an error as well.
+  if (screen && !screen->Update())
+  {
+    XTRACE::PrintLevel(4, XT("GRPAPPLICATION::Update: the screen could not show the frame"));
+    SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
+    return false;
+  }
+  if (context && !context->Update())
+  {
+    XTRACE::PrintLevel(4, XT("GRPAPPLICATION::Update: the graphics context failed"));
+    SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
+    return false;
+  }
+
+  GRPOPENGLSTATE::WriteFrameStatistics();
+  return OnUpdate();
+}
+
+bool GRPAPPLICATION::End()
+{
+  UnLoadResources();
+  LogExitType();
+
+  GRPOPENGLSTATE::DeleteStatisticsTimer();
+  DeleteScreen();
+
+  delete config;
+  config = nullptr;
+
+  XLOG* log = XLOG::GetInstance();
+  if (log)
+    log->AddEntry(XLOGLEVEL_INFO, XT("General"), false, XT("Closing the application ..."));
+  return OnEnd();
+}
+
+bool GRPAPPLICATION::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (!subject)
+    return true;
+  if (code == GRPMSG_FINISHED && subject->GetSubjectType() == GRPSUBJECTTYPE_FILE3D)
+    OnLoadFailed(subject);
+  else if (code == GRPMSG_LOADED && subject->GetSubjectType() == GRPSUBJECTTYPE_LOADER)
+    OnLoadingFinished();
+  return true;
+}
+
+bool GRPAPPLICATION::IniInputDevices()
+{
+  INPFACTORY* factory = INPFACTORY::GetInstance();
+  INPMANAGER* manager = INPMANAGER::GetInstance();
+  if (!factory || !manager)
+    return true;
+  keyboard = TakeDevice(manager, factory, DEVICETYPE_KEYBOARD, XT("keyboard"), screen);
+  mouse = TakeDevice(manager, factory, DEVICETYPE_MOUSE, XT("mouse"), screen);
+  return true;
+}
+
+bool GRPAPPLICATION::IniGraphics()
+{
+  if ((stepflags & GRPAPPLICATIONSTEP_INPUTDEVICES) && !IniInputDevices())
+    return false;
+  state = GRPAPPLICATIONSTATE_READY;
+  return OnGraphicsReady();
+}
+
+bool GRPAPPLICATION::CreateScreen(GRPPROPERTIES* properties, int32_t option)
+{
+  GRPFACTORY* factory = GRPFACTORY::GetInstance();
+  XLOG* log = XLOG::GetInstance();
+
+  screen = factory ? factory->CreateScreen() : nullptr;
+  if (!screen)
+  {
+    if (log)
+      log->AddEntry(XLOGLEVEL_ERROR, XT("Generic"), false, XT("Could not initialize the screen ..."));
+    return false;
+  }
+  context = factory->CreateContext();
+  if (!context)
+  {
+    if (log)
+      log->AddEntry(XLOGLEVEL_ERROR, XT("Generic"), false,
+                    XT("Could not initialize the Graphics Context ..."));
+    return false;
+  }
+
+  context->SetScreen(screen);
+  SubscribeEvent(GRPSCREENEVENT_RESIZED, screen);
+  if (properties)
+    screen->CopyFrom(properties);
+
+  screen->SetFullScreen(fullscreen);
+  context->SetSamples(samples);
+  if (fullscreen)
+  {
+    // The window keeps the desktop's size and place that the screen took when it was made.
+    XTRACE::PrintLevel(0, XT("FULLSCREEN ScreenX %d ScreenY %d"), resolutionx, resolutiony);
+  }
+  else
+  {
+    XTRACE::PrintLevel(0, XT("WINDOWED   ScreenX %d ScreenY %d"), resolutionx, resolutiony);
+    screen->SetPosition(positionx, positiony);
+    // A negative size from the configuration becomes a size no window can have, which the screen refuses.
+    screen->SetWidth(static_cast<uint32_t>(resolutionx));
+    screen->SetHeight(static_cast<uint32_t>(resolutiony));
+  }
+
+  if (!context->Create(option))
+  {
+    if (log)
+      log->AddEntry(XLOGLEVEL_ERROR, XT("Generic"), false,
+                    XT("Could not initialize the Graphics Context ..."));
+    return false;
+  }
+  return IniGraphics();
+}
+
+bool GRPAPPLICATION::DeleteScreen()
+{
+  GRPFACTORY* factory = GRPFACTORY::GetInstance();
+  if (!factory || !screen)
+    return false;
+  UnSubscribeEvent(GRPSCREENEVENT_RESIZED, screen);
+  factory->DeleteScreen(screen);
+  factory->DeleteContext(context);
+  screen = nullptr;
+  context = nullptr;
+  return true;
+}
+
+bool GRPAPPLICATION::IniLog(const XSTRING& title)
+{
+  if (title.IsEmpty())
+    return false;
+  XLOG* log = XLOG::GetInstance();
+  if (!log)
+    return false;
+
+  XPATH path;
+  path.Create(XPATHSMANAGERSECTIONTYPE_ROOT, 2, title.Get(), XT(".log"));
+  XTRACE::PrintLevel(2, XT("Log path: %s"), path.Get());
+  if (!log->Ini(path, title.Get(), true))
+    return false;
+  SetLogPath(path);
+  log->SetLimit(XLOGTYPELIMIT_SIZE, LOGLIMITBYTES, LOGCUTPERCENT);
+  log->SetBackups(true, LOGMAXBACKUPS, true);
+  log->AddEntry(XLOGLEVEL_INFO, XT("Generic"), false, XT("Initializing application ..."));
+  return true;
+}
+
+bool GRPAPPLICATION::IniExtra(int32_t, int32_t, int32_t)
+{
+  return true;
+}
+
+bool GRPAPPLICATION::IniResources()
+{
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  if (!paths || !paths->AdjustRootPathDefault(XT("resources")))
+    return false;
+  if (!paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics")) ||
+      !paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts")) ||
+      !paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds")))
+    return false;
+
+  XPATH graphics;
+  paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, graphics);
+  GRPMATERIALLIBRARY* materials = GRPMATERIALLIBRARY::GetInstance();
+  if (materials)
+    materials->SetResourcePath(graphics);
+  return true;
+}
+
+bool GRPAPPLICATION::LoadConfig()
+{
+  if (applicationkey.IsEmpty())
+    return true;
+
+  delete config;
+  config = new (std::nothrow) GRPAPPLICATIONCONFIG(applicationkey.Get());
+  if (!config || !config->Load())
+    return false;
+
+  positionx = config->GetPositionX();
+  positiony = config->GetPositionY();
+  resolutionx = config->GetResolutionX();
+  resolutiony = config->GetResolutionY();
+  fullscreen = config->IsFullScreen();
+  GRPAPPLICATIONCONFIG::SetGlobalSoundActive(config->IsSoundActive());
+  return OnConfigLoaded();
+}
+
+bool GRPAPPLICATION::SetIniExtraValues(int32_t first, int32_t second, int32_t third)
+{
+  extravalues[0] = first;
+  extravalues[1] = second;
+  extravalues[2] = third;
+  return true;
+}
+
+bool GRPAPPLICATION::OnGraphicsReady()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::Configure()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::LoadResources()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::UnLoadResources()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::OnEnd()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::OnStart()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::OnUpdate()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::OnLoadingFinished()
+{
+  return true;
+}
+
+bool GRPAPPLICATION::OnLoadFailed(GRPSUBJECT*)
+{
+  SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
+  return true;
+}
+
+bool GRPAPPLICATION::OnConfigLoaded()
+{
+  return true;
+}
+
+void GRPAPPLICATION::SetResolution(int32_t x, int32_t y)
+{
+  resolutionx = x;
+  resolutiony = y;
+}
+
+void GRPAPPLICATION::SetPosition(int32_t x, int32_t y)
+{
+  positionx = x;
+  positiony = y;
+}
+
+void GRPAPPLICATION::Clean()
+{
+  screen = nullptr;
+  context = nullptr;
+  resolutionx = 960;
+  resolutiony = 540;
+  positionx = 0;
+  positiony = 0;
+  keyboard = nullptr;
+  mouse = nullptr;
+  samples = 4;
+  fullscreen = false;
+  stepflags = 0x7E;
+  extravalues[0] = 0;
+  extravalues[1] = 0;
+  extravalues[2] = 0;
+  state = GRPAPPLICATIONSTATE_READY;
+  applicationkey.Empty();
+  config = nullptr;
+}
+
+void GRPAPPLICATION::LogExitType()
+{
+  XLOG* log = XLOG::GetInstance();
+  if (!log)
+    return;
+  switch (GetExitType())
+  {
+  case XAPPLICATIONEXITTYPE_SERIOUSERROR:
+    log->AddEntry(XLOGLEVEL_ERROR, XT("General"), false, XT("Application closed by a serious error."));
+    break;
+  case XAPPLICATIONEXITTYPE_COMPLETED:
+    log->AddEntry(XLOGLEVEL_INFO, XT("General"), false, XT("Completed application."));
+    break;
+  case XAPPLICATIONEXITTYPE_CLOSEDBYUSER:
+    log->AddEntry(XLOGLEVEL_INFO, XT("General"), false, XT("Application closed by user."));
+    break;
+  case XAPPLICATIONEXITTYPE_SOSHUTDOWN:
+    log->AddEntry(XLOGLEVEL_WARNING, XT("General"), false, XT("Application closed by S.O. shutdown."));
+    break;
+  default:
+    log->AddEntry(XLOGLEVEL_ERROR, XT("General"), false, XT("No information closing."));
+    break;
+  }
+}

@@ -1,0 +1,142 @@
+// An application with a window: the resource folders, the INI configuration, the log, the screen
+// and its OpenGL context, keyboard and mouse, made by a fixed sequence of start-up steps that the
+// step flags switch on. It runs the engine's per-frame sequence and logs why the program ended. A
+// subclass fills in its configuration, resource and per-frame hooks.
+#pragma once
+
+#include "GRPObserver.h"
+#include "XApplication.h"
+
+class GRPAPPLICATIONCONFIG;
+class GRPCONTEXT;
+class GRPPROPERTIES;
+class GRPSCREEN;
+class INPDEVICE;
+
+// Start-up steps that run when their bit is set in the step flags.
+enum GRPAPPLICATIONSTEP : uint32_t
+{
+  GRPAPPLICATIONSTEP_EXTRA = 0x02,        // IniExtra with the three extra values
+  GRPAPPLICATIONSTEP_INPUTDEVICES = 0x04, // keyboard and mouse
+  GRPAPPLICATIONSTEP_LOG = 0x08,          // the log file
+  GRPAPPLICATIONSTEP_SCREEN = 0x10,       // window and context
+  GRPAPPLICATIONSTEP_CONFIG = 0x40,       // the INI configuration
+};
+
+// Where the application is in its life.
+enum GRPAPPLICATIONSTATE : int32_t
+{
+  GRPAPPLICATIONSTATE_STARTING = 1,
+  GRPAPPLICATIONSTATE_READY = 3, // graphics made; the start step runs on the next frame
+  GRPAPPLICATIONSTATE_RUNNING = 4,
+};
+
+class GRPAPPLICATION : public XAPPLICATION, public GRPOBSERVER
+{
+public:
+  // Title "unnamed" and the defaults of Clean.
+  GRPAPPLICATION();
+  ~GRPAPPLICATION() override;
+
+  // Keeps the system object and parameters and makes the timer, then IniApplication alone: the start
+  // step runs on the first frame. A failure is recorded as a serious error.
+  bool Ini(XSYSTEM* system, XVECTOR<XSTRING*>* params) override;
+  // Resources, Configure, extra step, configuration, log, then window and context (with the input
+  // devices) or the input devices alone, as the step flags say.
+  bool IniApplication() override;
+  // The first frame: LoadResources, state running, OnStart.
+  bool StartApplication() override;
+  // Once per frame: the input devices, the buffer swap and the context's frame, frame statistics,
+  // then OnUpdate. A failed start or a failed swap or context frame is recorded as a serious error.
+  bool Update() override;
+  // UnLoadResources, the line of the exit type, screen and context, configuration, "Closing the
+  // application ...", then OnEnd.
+  bool End() override;
+
+  // Code 12 from a loader task (subject type 33): OnLoadFailed; code 20 from a loader (type 34):
+  // OnLoadingFinished. True.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+
+  // The input manager's keyboard and mouse, made through the input factory when it has none; true
+  // also without an input factory or manager.
+  virtual bool IniInputDevices();
+  // The input devices when their flag is set, then state ready and OnGraphicsReady.
+  virtual bool IniGraphics();
+  // The screen and context from the graphics factory, the window at the configured place and size
+  // (or full screen), then IniGraphics. The properties, when given, are copied into the screen.
+  virtual bool CreateScreen(GRPPROPERTIES* properties, int32_t option);
+  // Deletes the screen, then the context; false when there is no graphics factory or no screen.
+  virtual bool DeleteScreen();
+  // Opens "<root>/<title>.log" with echo on, a 16 MiB limit and 10 zipped backups; false for an
+  // empty title or when the log cannot be opened.
+  virtual bool IniLog(const XSTRING& title);
+  virtual bool IniExtra(int32_t first, int32_t second, int32_t third);
+  // The root becomes the "resources" folder (beside the executable or three levels above), with the
+  // sections graphics, fonts and sounds; the material library loads from the graphics folder.
+  virtual bool IniResources();
+  // Reads the INI file of the application key into the window settings and the sound-active flag,
+  // then OnConfigLoaded; true at once without a key.
+  virtual bool LoadConfig();
+  virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
+
+  // Hooks for the subclass; each answers true here.
+  virtual bool OnGraphicsReady();
+  // The subclass's configuration: title, application key, window.
+  virtual bool Configure();
+  virtual bool LoadResources();
+  virtual bool UnLoadResources();
+  virtual bool OnEnd();
+  virtual bool OnStart();
+  // The per-frame hook; false ends the program (closed by the user).
+  virtual bool OnUpdate();
+  virtual bool OnLoadingFinished();
+  // Records a serious error; true.
+  virtual bool OnLoadFailed(GRPSUBJECT* task);
+  virtual bool OnConfigLoaded();
+
+  GRPSCREEN* GetScreen() const { return screen; }
+  GRPCONTEXT* GetContext() const { return context; }
+  INPDEVICE* GetKeyboard() const { return keyboard; }
+  void SetKeyboard(INPDEVICE* device) { keyboard = device; }
+  INPDEVICE* GetMouse() const { return mouse; }
+  void SetMouse(INPDEVICE* device) { mouse = device; }
+  int32_t GetResolutionX() const { return resolutionx; }
+  int32_t GetResolutionY() const { return resolutiony; }
+  void SetResolution(int32_t x, int32_t y);
+  int32_t GetPositionX() const { return positionx; }
+  int32_t GetPositionY() const { return positiony; }
+  void SetPosition(int32_t x, int32_t y);
+  bool IsFullScreen() const { return fullscreen; }
+  void SetFullScreen(bool value) { fullscreen = value; }
+  int32_t GetSamples() const { return samples; }
+  void SetSamples(int32_t value) { samples = value; }
+  uint32_t GetStepFlags() const { return stepflags; }
+  void SetStepFlags(uint32_t flags) { stepflags = flags; }
+  int32_t GetState() const { return state; }
+  XSTRING* GetApplicationKey() { return &applicationkey; }
+  void SetApplicationKey(const XCHAR* key) { applicationkey.Set(key); }
+  GRPAPPLICATIONCONFIG* GetConfig() const { return config; }
+
+protected:
+  void Clean();
+
+private:
+  // Logs the line of the exit type in section "General".
+  void LogExitType();
+
+  GRPSCREEN* screen;
+  GRPCONTEXT* context;
+  int32_t resolutionx;
+  int32_t resolutiony;
+  int32_t positionx;
+  int32_t positiony;
+  INPDEVICE* keyboard;
+  INPDEVICE* mouse;
+  int32_t samples;
+  bool fullscreen;
+  uint32_t stepflags;
+  int32_t extravalues[3];
+  int32_t state;
+  XSTRING applicationkey;
+  GRPAPPLICATIONCONFIG* config;
+};

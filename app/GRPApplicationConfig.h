@@ -1,0 +1,43 @@
+// The graphic application's INI configuration: the window ("screen") and sound ("sound") keys, kept
+// in the application key's INI file in the resource root, which every start rewrites with exactly
+// these keys. Also the process-wide sound-active flag that the sound users read.
+#pragma once
+
+#include <atomic>
+
+#include "XFileConfig.h"
+
+class GRPAPPLICATIONCONFIG : public XFILECONFIG
+{
+public:
+  // Binds the keys, sets their defaults, reads the file (created when missing) and writes it back.
+  explicit GRPAPPLICATIONCONFIG(const XCHAR* key);
+  ~GRPAPPLICATIONCONFIG() override = default;
+
+  // Full screen, 1280 x 720 at 0, 0; sound active, general volume 100.
+  bool Default() override;
+
+  bool IsFullScreen() const { return fullscreen; }
+  int32_t GetPositionX() const { return positionx; }
+  int32_t GetPositionY() const { return positiony; }
+  int32_t GetResolutionX() const { return resolutionx; }
+  int32_t GetResolutionY() const { return resolutiony; }
+  bool IsSoundActive() const { return soundactive; }
+  int32_t GetGeneralVolume() const { return generalvolume; }
+
+  // The global sound-active flag (true at load), set from the configuration's "isactive" and read
+  // by whatever touches the sound system, from any thread.
+  static bool GetGlobalSoundActive() { return globalsoundactive.load(); }
+  static void SetGlobalSoundActive(bool active) { globalsoundactive.store(active); }
+
+private:
+  bool fullscreen;
+  int32_t positionx;
+  int32_t positiony;
+  int32_t resolutionx;
+  int32_t resolutiony;
+  bool soundactive;
+  int32_t generalvolume;
+
+  static std::atomic<bool> globalsoundactive;
+};

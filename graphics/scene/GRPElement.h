@@ -1,0 +1,204 @@
+// One drawable instance of a mesh: it hangs on a node that gives it its transform and material, keeps
+// the shader program that draws it, its colour, draw order, blending settings and bounding box, uploads
+// its mesh to GL buffers on first draw and draws it with one indexed call. Also the operations that
+// rewrite its geometry: box recomputation, private mesh copies, merging and baking node transforms.
+#pragma once
+
+#include "GRPAttacheable.h"
+#include "GRPBB.h"
+#include "GRPColor.h"
+#include "GRPDrawable.h"
+#include "GRPMatrix.h"
+#include "XOrderedList.h"
+#include "XVector.h"
+
+#include <cstdint>
+
+class GRPDEFORMER;
+class GRPMESH;
+class GRPNODE;
+class GRPSHADERPROGRAM;
+
+class GRPELEMENT : public GRPATTACHEABLE, public GRPDRAWABLE
+{
+public:
+  // Draw order of the passes' element lists: lower priority first, then vertex buffer, program and
+  // base texture. Ties answer -1 both ways, which keeps insertion order in an XORDEREDLIST; it is no
+  // strict ordering, so it must not drive a sort.
+  class COMPARATOR : public XCOMPARATOR<GRPELEMENT>
+  {
+  public:
+    // 1 when a is drawn before b, otherwise -1.
+    int32_t Compare(GRPELEMENT* a, GRPELEMENT* b) override;
+  };
+
+  // Class tag 8; the defaults of Clean.
+  GRPELEMENT();
+  // Tells its observers first (an element sharing the mesh takes a private copy then), deletes an
+  // owned mesh, leaves the subjects it watches and detaches from its node.
+  ~GRPELEMENT() override;
+
+  // ---- Mesh ----
+  GRPMESH* GetMesh() const { return mesh; }
+  // Deletes the current mesh unless shared and keeps the new one; the shared flag stays.
+  void SetMesh(GRPMESH* value);
+  // Uses the owner's mesh without owning it and watches the owner, so that its destruction leaves
+  // this element a private copy.
+  void ShareMesh(GRPELEMENT* owner);
+  // Deletes the own mesh unless shared and uses the given one without owning it.
+  void SetSharedMesh(GRPMESH* value);
+  bool IsMeshShared() const { return meshshared; }
+  // The mesh's face list size; 0 without a mesh.
+  int32_t GetNumFaces() const;
+  // The mesh's SetFaceBuffers; false without a mesh.
+  bool SetFaceBuffers();
+  // A mesh is present and in its GL buffers.
+  bool IsUploaded() const;
+
+  // ---- Geometry ----
+  GRPBB* GetBoundingBox() { return &boundingbox; }
+  // The box from the mesh's vertex positions, unless it is fixed or there are no vertices.
+  void UpdateBoundingBox();
+  // Replaces a shared mesh by a private copy of its arrays (no faces). False, nothing changed, when
+  // the mesh is not shared or missing, or when memory runs out.
+  bool MakeMeshOwn();
+  // Appends the other element's vertices and indices to this mesh. False, nothing changed, for a
+  // missing mesh, more vertices than 16-bit indices address, or no memory.
+  bool Merge(GRPELEMENT* other);
+  // BakePosition with translationonly, else BakeFullTransform.
+  bool BakeTransform(bool translationonly);
+  // Adds the node position to every vertex, then resets the node's position and scale (the scale is
+  // dropped, not baked).
+  bool BakePosition();
+  // Applies the node's local and geometric transform to the vertices (normals by its rotation) and
+  // resets the node's transform. Never writes into a shared mesh: false when no private copy can be
+  // made.
+  bool BakeFullTransform();
+
+  // ---- Node, program and appearance ----
+  GRPNODE* GetNode() const { return node; }
+  // With a node already set: detaches from the attachable parent and clears the node, whatever is
+  // passed. Otherwise keeps the node and flags it dirty.
+  void SetNode(GRPNODE* value);
+  GRPSHADERPROGRAM* GetProgram() override { return program; }
+  // Publishes GRPMSG_DRAWABLECHANGED when the program changes.
+  void SetProgram(GRPSHADERPROGRAM* value) override;
+  // The library program that suits the element's material, lighting and deformers; null without a
+  // node, or lit at a lighting quality outside 1 to 5.
+  virtual GRPSHADERPROGRAM* SelectProgram();
+  int32_t GetPriority() const { return priority; }
+  // Publishes GRPMSG_DRAWABLECHANGED every time.
+  void SetPriority(int32_t value);
+  const GRPCOLOR& GetColor() const { return color; }
+  void SetColor(const GRPCOLOR& value) { color = value; }
+  float GetAlpha() const { return alpha; }
+  void SetAlpha(float value) { alpha = value; }
+  // Alpha 1 or 0.
+  void SetVisible(bool on) { alpha = on ? 1.0f : 0.0f; }
+  // A visible node and alpha above 0.5.
+  bool IsVisible() const;
+  void SetTransparent(bool on) { transparent = on; }
+  // The flag, or a node material with an opacity below 1.
+  bool IsTransparent() const;
+  int32_t GetBlendingMode() const { return blendingmode; }
+  // Mode 1 also clears the transparent flag.
+  void SetBlendingMode(int32_t mode);
+  // The GL primitive mode of the draw call.
+  int32_t GetRenderMode() const { return rendermode; }
+  void SetRenderMode(int32_t mode) { rendermode = mode; }
+  // Kept for the scene format only.
+  int32_t GetFlags() const { return flags; }
+  void SetFlags(int32_t value) { flags = value; }
+  bool IsReflective() const { return reflective; }
+  void SetReflective(bool on) { reflective = on; }
+  bool GetCastsShadows() const { return castsshadows; }
+  void SetCastsShadows(bool on) { castsshadows = on; }
+  // Two values only the scene format reads and writes (true and false by default).
+  bool GetFormatFlag1() const { return formatflag1; }
+  void SetFormatFlag1(bool on) { formatflag1 = on; }
+  bool GetFormatFlag2() const { return formatflag2; }
+  void SetFormatFlag2(bool on) { formatflag2 = on; }
+  bool IsLit() const { return lit; }
+  void SetLit(bool on) { lit = on; }
+  // Handed to the base texture before each draw to pick an animated texture's frame.
+  void SetTextureTime(float time) { texturetime = time; }
+  bool IsDrawSuppressed() const { return drawsuppressed; }
+  void SetDrawSuppressed(bool on) { drawsuppressed = on; }
+
+  // The deformer becomes the current one and is appended to the list.
+  void AddDeformer(GRPDEFORMER* value);
+  GRPDEFORMER* GetDeformer() const { return deformer; }
+  XVECTOR<GRPDEFORMER*>& GetDeformers() { return deformers; }
+
+  // ---- Drawing (main thread, GL context current) ----
+  // Model := the node's placement (times its geometric matrix when it has one), model-view := V·M,
+  // model-view-projection := P·model-view; the texture matrix from the node's texture transform while
+  // enabled.
+  virtual void UpdateMatrices(const GRPMATRIX& view, const GRPMATRIX& ignored, const GRPMATRIX& projection);
+  // Sends the matrices the program has uniforms for to the current program; nothing for null.
+  virtual void SetMatrixUniforms(const GRPMATRIX& view, const GRPMATRIX& ignored, const GRPMATRIX& projection,
+                                 GRPSHADERPROGRAM* target);
+  // Binds the node material's textures and sends its attributes, or sends the node's attributes with
+  // the element colour as diffuse colour, to the given program or else the element's.
+  void ApplyMaterial(GRPSHADERPROGRAM* passprogram);
+  // The pass has made the program current and updated the matrices: uniforms, material and the
+  // draw. Nothing while invisible or suppressed; always true.
+  bool Draw(GRPMATRIX* view, GRPMATRIX* ignored, GRPMATRIX* projection) override;
+  virtual bool IsDrawable() { return true; }
+  // Uploads the mesh when needed, binds its buffers when they are not the current ones and issues
+  // one indexed draw call.
+  void DrawMesh(int32_t mode);
+  // Fills the mesh's GL buffers (made on first use) and sets the attribute arrays the element uses.
+  // False, silently, without mesh data or when the GL gives no buffer name.
+  bool UploadBuffers();
+
+  const GRPMATRIX& GetModelMatrix() const { return modelmatrix; }
+  const GRPMATRIX& GetModelViewMatrix() const { return modelviewmatrix; }
+  const GRPMATRIX& GetModelViewProjectionMatrix() const { return modelviewprojectionmatrix; }
+  const GRPMATRIX& GetTextureMatrix() const { return texturematrix; }
+
+  // GRPMSG_DESTROYED from an element: a shared mesh becomes a private copy. GRPMSG_CHANGED from an
+  // element: stops observing it. True.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+  int32_t GetSubjectType() override;
+  // The defaults: priority 100, box (-1, -1, 0) to (1, 1, 1), no mesh, node or program, identity
+  // matrices, alpha 1, blending mode 2, casts shadows, lit, render mode GL_TRIANGLES, flags 31, white.
+  void Clean() override;
+
+  // Process-wide settings the renderer keeps and program selection reads: whether the scene holds a
+  // light (false at start) and the lighting quality (5 at start).
+  static void SetLightsPresent(bool on);
+  static bool GetLightsPresent();
+  static void SetLightingQuality(int32_t quality);
+  static int32_t GetLightingQuality();
+
+private:
+  // The new arrays hold a copy of the mesh's; false without memory.
+  static bool CopyArrays(const GRPMESH& source, GRPMESH& target);
+
+  int32_t priority;
+  GRPBB boundingbox;
+  GRPMESH* mesh;
+  float texturetime;
+  GRPMATRIX modelmatrix;
+  GRPMATRIX modelviewmatrix;
+  GRPMATRIX modelviewprojectionmatrix;
+  GRPMATRIX texturematrix;
+  GRPNODE* node;
+  float alpha;
+  bool transparent;
+  int32_t blendingmode;
+  bool reflective;
+  bool castsshadows;
+  bool formatflag1;
+  bool formatflag2;
+  bool lit;
+  bool meshshared;
+  GRPDEFORMER* deformer;
+  XVECTOR<GRPDEFORMER*> deformers;
+  int32_t rendermode;
+  int32_t flags;
+  GRPCOLOR color;
+  GRPSHADERPROGRAM* program;
+  bool drawsuppressed;
+};

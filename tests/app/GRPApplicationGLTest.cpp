@@ -1,0 +1,181 @@
+// The whole application chain in a real window: the entry starts the engine application, which
+// writes its configuration back, opens the window and runs frames until a close request, the end of
+// the session or a failure ends it, and logs why.
+#include "GRPApplicationConfig.h"
+#include "GRPLinuxScreen.h"
+#include "INPManager.h"
+#include "LinuxMain.h"
+#include "LinuxMessagePump.h"
+#include "Ostrel.h"
+
+#include "ApplicationTestSupport.h"
+#include "GLTestSupport.h"
+
+#include <X11/Xlib.h>
+
+#include <signal.h>
+
+namespace
+{
+const ::testing::Environment* const displayenvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+// What the engine application does on its frame number "frame".
+enum class ACTION
+{
+  CLOSEWINDOW, // a close request from another client, as a window manager sends it
+  ENDSESSION,  // SIGTERM, as at log-out
+  QUIT,        // the program's own quit with exit type 3
+};
+
+struct SCRIPT
+{
+  ACTION action = ACTION::CLOSEWINDOW;
+  int frame = 3;
+  // What the frames saw.
+  int frames = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool devices = false;
+} script;
+
+// Sends WM_DELETE_WINDOW to the window through a connection of its own.
+void SendCloseRequest(unsigned long window)
+{
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, display);
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+}
+
+class ENGINEDOUBLE : public OSTREL
+{
+public:
+  bool OnUpdate() override
+  {
+    script.frames++;
+    if (script.frames == script.frame)
+    {
+      script.width = GetScreen()->GetWidth();
+      script.height = GetScreen()->GetHeight();
+      script.devices = GetKeyboard() && GetMouse() && INPMANAGER::GetInstance()->GetNumberDevices() == 2;
+      switch (script.action)
+      {
+      case ACTION::CLOSEWINDOW:
+        SendCloseRequest(static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow());
+        break;
+      case ACTION::ENDSESSION:
+        raise(SIGTERM);
+        break;
+      case ACTION::QUIT:
+        LINUXMESSAGEPUMP::GetInstance()->PostQuitMessage(LINUXEXITTYPE_CLOSEDBYUSER);
+        break;
+      }
+    }
+    return OSTREL::OnUpdate();
+  }
+};
+
+// Runs the entry as the program's main function does; the exit type the application recorded.
+int32_t RunEngine(const ProgramFolder& folder, bool& started)
+{
+  LINUXMAIN entry;
+  const XPATH exec = folder.ExecPath();
+  started = entry.Ini(&exec);
+  int32_t exittype = -1;
+  if (started)
+  {
+    // Far more frames than any message needs to arrive.
+    for (int frame = 0; frame < 5000 && entry.Update(); frame++)
+    {
+    }
+  }
+  if (entry.GetApplication())
+    exittype = entry.GetApplication()->GetExitType();
+  entry.End();
+  return exittype;
+}
+
+class GRPApplicationGLTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { script = SCRIPT(); }
+
+  ProgramFolder folder;
+};
+} // namespace
+
+XAPPLICATION* XAPPLICATION::Create()
+{
+  return new ENGINEDOUBLE();
+}
+
+TEST_F(GRPApplicationGLTest, CloseRequestEndsWithClosedByUser)
+{
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=320\r\nresolutiony=240\r\n");
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+  ASSERT_TRUE(started);
+  EXPECT_GE(script.frames, script.frame);
+  EXPECT_EQ(320u, script.width);
+  EXPECT_EQ(240u, script.height);
+  EXPECT_TRUE(script.devices);
+
+  // Written back with every key, the file's own values kept.
+  EXPECT_EQ(Upper(ConfigText("no", 0, 0, 320, 240, "yes", 100)), Upper(folder.Read("ostrel.ini")));
+  const std::vector<std::string> lines = folder.ReadLines("Ostrel Engine.log");
+  const int initialising = FindLine(lines, "INFO    Generic    Initializing application ...");
+  const int closed = FindLine(lines, "INFO    General    Application closed by user.");
+  const int closing = FindLine(lines, "INFO    General    Closing the application ...");
+  EXPECT_EQ(0, initialising);
+  EXPECT_LT(initialising, closed);
+  EXPECT_EQ(closed + 1, closing);
+  EXPECT_EQ(static_cast<int>(lines.size()) - 1, closing);
+}
+
+TEST_F(GRPApplicationGLTest, SessionEndEndsWithShutDownType)
+{
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
+  script.action = ACTION::ENDSESSION;
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_SOSHUTDOWN, RunEngine(folder, started));
+  ASSERT_TRUE(started);
+  const std::vector<std::string> lines = folder.ReadLines("Ostrel Engine.log");
+  EXPECT_NE(-1, FindLine(lines, "WARNING General    Application closed by S.O. shutdown."));
+  EXPECT_EQ(-1, FindLine(lines, "closed by user"));
+}
+
+TEST_F(GRPApplicationGLTest, WithoutConfigurationRunsFullScreenAtDesktopSize)
+{
+  script.action = ACTION::QUIT;
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+  ASSERT_TRUE(started);
+  EXPECT_EQ(Upper(ConfigText("yes", 0, 0, 1280, 720, "yes", 100)), Upper(folder.Read("ostrel.ini")));
+
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, display);
+  EXPECT_EQ(static_cast<uint32_t>(DisplayWidth(display, DefaultScreen(display))), script.width);
+  EXPECT_EQ(static_cast<uint32_t>(DisplayHeight(display, DefaultScreen(display))), script.height);
+  XCloseDisplay(display);
+}
+
+TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)
+{
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=0\r\nresolutiony=-5\r\n");
+  bool started = true;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, RunEngine(folder, started));
+  EXPECT_FALSE(started);
+  EXPECT_EQ(0, script.frames);
+  const std::vector<std::string> lines = folder.ReadLines("Ostrel Engine.log");
+  EXPECT_NE(-1, FindLine(lines, "ERROR   Generic    Could not initialize the Graphics Context ..."));
+  EXPECT_NE(-1, FindLine(lines, "ERROR   General    Application closed by a serious error."));
+  EXPECT_EQ(-1, FindLine(lines, "closed by user"));
+}

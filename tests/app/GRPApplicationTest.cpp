@@ -1,0 +1,456 @@
+// The application chain without a display: the exit type, the lifecycle steps, the start-up sequence
+// with its configuration file and log, and the per-frame sequence over a screen double.
+#include "GRPApplication.h"
+#include "GRPApplicationConfig.h"
+#include "GRPContext.h"
+#include "GRPFactory.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPScreen.h"
+#include "GRPSubject.h"
+#include "INPManager.h"
+#include "Ostrel.h"
+#include "XLinuxFactory.h"
+#include "XLinuxSystem.h"
+#include "XLog.h"
+#include "XPathsManager.h"
+#include "XPublisher.h"
+#include "XSubject.h"
+
+#include "ApplicationTestSupport.h"
+
+namespace
+{
+// A screen that shows frames until told to fail.
+class SCREENDOUBLE : public GRPSCREEN
+{
+public:
+  bool Create(int32_t) override { return true; }
+  bool Update() override
+  {
+    frames++;
+    return !failing;
+  }
+  bool Delete() override { return true; }
+
+  static inline bool failing = false;
+  static inline int frames = 0;
+};
+
+// Screens that are doubles, plain contexts; no screen at all while refusing.
+class GRAPHICSFACTORYDOUBLE : public GRPFACTORY
+{
+public:
+  GRPSCREEN* CreateScreen() override { return refusing ? nullptr : new SCREENDOUBLE(); }
+  bool DeleteScreen(GRPSCREEN* screen) override
+  {
+    delete screen;
+    return screen != nullptr;
+  }
+  GRPCONTEXT* CreateContext() override { return new GRPCONTEXT(); }
+  bool DeleteContext(GRPCONTEXT* context) override
+  {
+    delete context;
+    return true;
+  }
+  void CreateTextureFormats() override {}
+
+  bool refusing = false;
+};
+
+// Counts the hooks it receives; the configuration comes from the test.
+class APPLICATIONDOUBLE : public GRPAPPLICATION
+{
+public:
+  bool Configure() override
+  {
+    configured++;
+    SetTitle(title.c_str());
+    SetApplicationKey(key.c_str());
+    SetResolution(640, 480);
+    SetFullScreen(false);
+    SetStepFlags(flags);
+    return true;
+  }
+  bool LoadResources() override
+  {
+    loaded++;
+    return loading;
+  }
+  bool OnStart() override
+  {
+    started++;
+    return true;
+  }
+  bool OnUpdate() override
+  {
+    updates++;
+    return true;
+  }
+  bool BeforeEnd() override { return ending; }
+  bool End() override
+  {
+    ended++;
+    return GRPAPPLICATION::End();
+  }
+  bool OnLoadingFinished() override
+  {
+    finished++;
+    return true;
+  }
+
+  std::u16string title = u"Tester";
+  std::u16string key = u"tester";
+  uint32_t flags = GRPAPPLICATIONSTEP_LOG | GRPAPPLICATIONSTEP_CONFIG;
+  bool loading = true;
+  bool ending = true;
+  int configured = 0;
+  int loaded = 0;
+  int started = 0;
+  int updates = 0;
+  int ended = 0;
+  int finished = 0;
+};
+
+class SUBJECTDOUBLE : public GRPSUBJECT
+{
+public:
+  explicit SUBJECTDOUBLE(int32_t subjectType) : type(subjectType) {}
+  int32_t GetSubjectType() override { return type; }
+
+private:
+  int32_t type;
+};
+
+class GRPApplicationTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&factory);
+    GRPFACTORY::SetInstance(&graphics);
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.ExecPath());
+    SCREENDOUBLE::failing = false;
+    SCREENDOUBLE::frames = 0;
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(true);
+  }
+  void TearDown() override
+  {
+    INPMANAGER::DelInstance();
+    GRPMATERIALLIBRARY::DelInstance();
+    XLOG::DelInstance();
+    XPUBLISHER::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    GRPFACTORY::SetInstance(nullptr);
+    XFACTORY::SetInstance(nullptr);
+  }
+
+  XLINUXFACTORY factory;
+  GRAPHICSFACTORYDOUBLE graphics;
+  XLINUXSYSTEM system;
+  XVECTOR<XSTRING*> params;
+  ProgramFolder folder;
+};
+} // namespace
+
+TEST(XApplicationTest, FirstRecordedExitTypeWins)
+{
+  struct CASE
+  {
+    std::vector<int32_t> types;
+    int32_t expected;
+  };
+  const CASE cases[] = {
+      {{}, 0}, {{1, 3}, 1}, {{3, 1}, 3}, {{0, 4}, 4}, {{4, 2, 3}, 4}, {{2}, 2},
+  };
+  for (const CASE& item : cases)
+  {
+    XAPPLICATION application;
+    for (int32_t type : item.types)
+      application.SetExitType(type);
+    EXPECT_EQ(item.expected, application.GetExitType()) << item.types.size() << " types";
+  }
+}
+
+TEST(XApplicationTest, FalseFrameIsClosedByUserUnlessAReasonCameFirst)
+{
+  APPLICATIONDOUBLE application;
+  // Before Ini the state is "graphics ready" and the start hook fails: a start that fails is an error.
+  application.loading = false;
+  EXPECT_FALSE(application.UpdateStep());
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, application.GetExitType());
+
+  class STOPPING : public XAPPLICATION
+  {
+  public:
+    bool Update() override { return false; }
+  } stopping;
+  EXPECT_FALSE(stopping.UpdateStep());
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, stopping.GetExitType());
+}
+
+TEST_F(GRPApplicationTest, IniWithoutSystemMakesNoTimer)
+{
+  APPLICATIONDOUBLE application;
+  EXPECT_FALSE(application.Ini(nullptr, &params));
+  EXPECT_EQ(nullptr, application.GetTimer());
+  EXPECT_EQ(0, application.configured);
+}
+
+TEST_F(GRPApplicationTest, EndStepWithoutEndStillClearsPublisherAndTimer)
+{
+  APPLICATIONDOUBLE application;
+  application.flags = 0;
+  ASSERT_TRUE(application.Ini(&system, &params));
+  ASSERT_NE(nullptr, application.GetTimer());
+  XSUBJECT subject;
+  ASSERT_TRUE(subject.RegisterEvent(0x7001));
+
+  application.ending = false;
+  EXPECT_FALSE(application.EndStep());
+  EXPECT_EQ(0, application.ended);
+  EXPECT_EQ(nullptr, application.GetTimer());
+  // The registration is gone: the pair can be registered again.
+  EXPECT_TRUE(subject.RegisterEvent(0x7001));
+  subject.DeRegisterEvent(0x7001);
+}
+
+TEST_F(GRPApplicationTest, StartUpWritesDefaultConfigurationAndOpensLog)
+{
+  APPLICATIONDOUBLE application;
+  ASSERT_TRUE(application.Ini(&system, &params));
+
+  EXPECT_EQ(Upper(ConfigText("yes", 0, 0, 1280, 720, "yes", 100)), Upper(folder.Read("tester.ini")));
+  // The configuration overrides what Configure set.
+  EXPECT_TRUE(application.IsFullScreen());
+  EXPECT_EQ(1280, application.GetResolutionX());
+  EXPECT_EQ(720, application.GetResolutionY());
+  EXPECT_EQ(GRPAPPLICATIONSTATE_STARTING, application.GetState());
+  const std::string logpath = (folder.Resources() / "Tester.log").string();
+  EXPECT_EQ(std::u16string(logpath.begin(), logpath.end()), std::u16string(application.GetLogPath().Get()));
+  const std::vector<std::string> lines = folder.ReadLines("Tester.log");
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find(" INFO    Generic    Initializing application ..."));
+
+  // Without the window step frames do nothing: no start, no per-frame hook.
+  for (int frame = 0; frame < 3; frame++)
+    EXPECT_TRUE(application.UpdateStep());
+  EXPECT_EQ(0, application.loaded);
+  EXPECT_EQ(0, application.updates);
+  EXPECT_EQ(GRPAPPLICATIONSTATE_STARTING, application.GetState());
+  application.EndStep();
+}
+
+TEST_F(GRPApplicationTest, ConfigurationFileOverridesWindowAndSound)
+{
+  folder.Write("tester.ini",
+               "[sound]\r\nisactive=no\r\ngeneralvolume=50\r\nextra=1\r\n[screen]\r\nisfull=no\r\n"
+               "positionx=10\r\npositiony=20\r\nresolutionx=800\r\nresolutiony=600\r\n");
+  APPLICATIONDOUBLE application;
+  ASSERT_TRUE(application.Ini(&system, &params));
+
+  EXPECT_FALSE(application.IsFullScreen());
+  EXPECT_EQ(10, application.GetPositionX());
+  EXPECT_EQ(20, application.GetPositionY());
+  EXPECT_EQ(800, application.GetResolutionX());
+  EXPECT_EQ(600, application.GetResolutionY());
+  EXPECT_FALSE(GRPAPPLICATIONCONFIG::GetGlobalSoundActive());
+  ASSERT_NE(nullptr, application.GetConfig());
+  EXPECT_EQ(50, application.GetConfig()->GetGeneralVolume());
+  // Written back with exactly the bound keys, screen first.
+  EXPECT_EQ(Upper(ConfigText("no", 10, 20, 800, 600, "no", 50)), Upper(folder.Read("tester.ini")));
+  application.EndStep();
+}
+
+TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
+{
+  struct CASE
+  {
+    const char* what;
+    std::u16string title;
+    std::u16string key;
+    bool withresources;
+  };
+  const CASE cases[] = {
+      {"empty title", u"", u"tester", true},
+      {"no resources folder", u"Tester", u"tester", false},
+  };
+  for (const CASE& item : cases)
+  {
+    if (!item.withresources)
+      std::filesystem::remove_all(folder.Resources());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.ExecPath());
+    APPLICATIONDOUBLE application;
+    application.title = item.title;
+    application.key = item.key;
+    EXPECT_FALSE(application.Ini(&system, &params)) << item.what;
+    EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, application.GetExitType()) << item.what;
+    application.EndStep();
+    XLOG::DelInstance();
+  }
+}
+
+TEST_F(GRPApplicationTest, EmptyKeySkipsConfiguration)
+{
+  APPLICATIONDOUBLE application;
+  application.key = u"";
+  ASSERT_TRUE(application.Ini(&system, &params));
+  EXPECT_EQ(nullptr, application.GetConfig());
+  EXPECT_FALSE(application.IsFullScreen());
+  EXPECT_EQ(640, application.GetResolutionX());
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Resources()))
+    files += entry.path().extension() == ".ini" ? 1 : 0;
+  EXPECT_EQ(0, files);
+  application.EndStep();
+}
+
+TEST_F(GRPApplicationTest, EndLogsTheLineOfTheExitType)
+{
+  struct CASE
+  {
+    int32_t type;
+    const char* line;
+  };
+  const CASE cases[] = {
+      {0, "ERROR   General    No information closing."},
+      {1, "ERROR   General    Application closed by a serious error."},
+      {2, "INFO    General    Completed application."},
+      {3, "INFO    General    Application closed by user."},
+      {4, "WARNING General    Application closed by S.O. shutdown."},
+  };
+  for (const CASE& item : cases)
+  {
+    std::filesystem::remove(folder.Resources() / "Tester.log");
+    // The previous start made the resources folder the root.
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.ExecPath());
+    {
+      APPLICATIONDOUBLE application;
+      application.flags = GRPAPPLICATIONSTEP_LOG;
+      ASSERT_TRUE(application.Ini(&system, &params));
+      application.SetExitType(item.type);
+      EXPECT_TRUE(application.EndStep());
+    }
+    XLOG::DelInstance();
+    const std::vector<std::string> lines = folder.ReadLines("Tester.log");
+    ASSERT_EQ(3u, lines.size()) << item.type;
+    EXPECT_NE(std::string::npos, lines[1].find(item.line)) << lines[1];
+    EXPECT_NE(std::string::npos, lines[2].find("INFO    General    Closing the application ...")) << lines[2];
+  }
+}
+
+TEST_F(GRPApplicationTest, FirstFrameStartsAndTheHookRunsFromTheSecond)
+{
+  APPLICATIONDOUBLE application;
+  application.key = u"";
+  application.flags = GRPAPPLICATIONSTEP_SCREEN;
+  ASSERT_TRUE(application.Ini(&system, &params));
+  ASSERT_NE(nullptr, application.GetScreen());
+  ASSERT_NE(nullptr, application.GetContext());
+  EXPECT_EQ(application.GetScreen(), application.GetContext()->GetScreen());
+  EXPECT_EQ(GRPAPPLICATIONSTATE_READY, application.GetState());
+  // Windowed: the screen takes the configured size.
+  EXPECT_EQ(640u, application.GetScreen()->GetWidth());
+  EXPECT_EQ(480u, application.GetScreen()->GetHeight());
+
+  EXPECT_TRUE(application.UpdateStep());
+  EXPECT_EQ(1, application.loaded);
+  EXPECT_EQ(1, application.started);
+  EXPECT_EQ(0, application.updates);
+  EXPECT_EQ(0, SCREENDOUBLE::frames);
+  EXPECT_EQ(GRPAPPLICATIONSTATE_RUNNING, application.GetState());
+
+  EXPECT_TRUE(application.UpdateStep());
+  EXPECT_TRUE(application.UpdateStep());
+  EXPECT_EQ(1, application.loaded);
+  EXPECT_EQ(2, application.updates);
+  EXPECT_EQ(2, SCREENDOUBLE::frames);
+
+  // A window that cannot show its frame is an error; the per-frame hook does not run.
+  SCREENDOUBLE::failing = true;
+  EXPECT_FALSE(application.UpdateStep());
+  EXPECT_EQ(2, application.updates);
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, application.GetExitType());
+  EXPECT_FALSE(application.UpdateStep());
+  EXPECT_TRUE(application.EndStep());
+  EXPECT_EQ(nullptr, application.GetScreen());
+  EXPECT_EQ(nullptr, application.GetContext());
+}
+
+TEST_F(GRPApplicationTest, FailedStartIsASeriousError)
+{
+  APPLICATIONDOUBLE application;
+  application.key = u"";
+  application.flags = GRPAPPLICATIONSTEP_SCREEN | GRPAPPLICATIONSTEP_LOG;
+  application.loading = false;
+  ASSERT_TRUE(application.Ini(&system, &params));
+  EXPECT_FALSE(application.UpdateStep());
+  EXPECT_EQ(0, application.started);
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, application.GetExitType());
+  application.EndStep();
+  XLOG::DelInstance();
+  EXPECT_NE(-1, FindLine(folder.ReadLines("Tester.log"),
+                         "ERROR   General    Application closed by a serious error."));
+}
+
+TEST_F(GRPApplicationTest, MissingScreenIsLogged)
+{
+  graphics.refusing = true;
+  APPLICATIONDOUBLE application;
+  application.key = u"";
+  application.flags = GRPAPPLICATIONSTEP_SCREEN | GRPAPPLICATIONSTEP_LOG;
+  EXPECT_FALSE(application.Ini(&system, &params));
+  application.EndStep();
+  XLOG::DelInstance();
+  const std::vector<std::string> lines = folder.ReadLines("Tester.log");
+  EXPECT_NE(-1, FindLine(lines, "ERROR   Generic    Could not initialize the screen ..."));
+  EXPECT_NE(-1, FindLine(lines, "ERROR   General    Application closed by a serious error."));
+}
+
+TEST_F(GRPApplicationTest, LoaderNotificationsReachTheirHooks)
+{
+  struct CASE
+  {
+    int32_t code;
+    int32_t type;
+    int32_t exittype;
+    int finished;
+  };
+  const CASE cases[] = {
+      {GRPMSG_FINISHED, GRPSUBJECTTYPE_FILE3D, XAPPLICATIONEXITTYPE_SERIOUSERROR, 0},
+      {GRPMSG_FINISHED, GRPSUBJECTTYPE_LOADER, 0, 0},
+      {GRPMSG_LOADED, GRPSUBJECTTYPE_LOADER, 0, 1},
+      {GRPMSG_LOADED, GRPSUBJECTTYPE_FILE3D, 0, 0},
+  };
+  for (const CASE& item : cases)
+  {
+    APPLICATIONDOUBLE application;
+    SUBJECTDOUBLE subject(item.type);
+    ASSERT_TRUE(subject.AddObserver(&application));
+    subject.Publish(item.code);
+    EXPECT_EQ(item.exittype, application.GetExitType()) << item.code << " from " << item.type;
+    EXPECT_EQ(item.finished, application.finished) << item.code << " from " << item.type;
+    subject.RemoveObserver(&application);
+  }
+}
+
+TEST_F(GRPApplicationTest, EngineApplicationConfiguresItsWindowAndOutputsToLogAndTrace)
+{
+  OSTREL engine;
+  EXPECT_EQ(0x5Cu, engine.GetStepFlags());
+  ASSERT_TRUE(engine.Configure());
+  EXPECT_EQ(u"Ostrel Engine", std::u16string(engine.GetTitle()->Get()));
+  EXPECT_EQ(u"ostrel", std::u16string(engine.GetApplicationKey()->Get()));
+  EXPECT_FALSE(engine.IsFullScreen());
+  EXPECT_EQ(640, engine.GetResolutionX());
+  EXPECT_EQ(480, engine.GetResolutionY());
+
+  XLOG* log = XLOG::GetInstance();
+  const XPATH path((folder.Resources() / "engine.log").string().c_str());
+  ASSERT_TRUE(log->Ini(path, XT("engine")));
+  // Text from outside stays text: a format character in an argument is printed as it is.
+  EXPECT_FALSE(engine.Output(XT("Loaded %s in %d ms"), XT("skin %d.fbx"), 12));
+  XLOG::DelInstance();
+  const std::vector<std::string> lines = folder.ReadLines("engine.log");
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("INFO    General    Loaded skin %d.fbx in 12 ms"));
+}

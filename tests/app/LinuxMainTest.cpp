@@ -1,0 +1,323 @@
+// The process entry without a window: parameters, creation and teardown of the services, quits from
+// the message queue, and the crash report written by a crashing child process.
+#include "LinuxMain.h"
+#include "GRPFactory.h"
+#include "INPFactory.h"
+#include "LinuxMessagePump.h"
+#include "XApplication.h"
+#include "XFactory.h"
+#include "XLog.h"
+#include "XSleep.h"
+
+#include "AppTestSupport.h"
+#include "ApplicationTestSupport.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+
+#include <regex>
+
+namespace
+{
+// What XAPPLICATION::Create makes for the next test.
+enum class MADE
+{
+  NOTHING,
+  APPLICATION,
+};
+MADE made = MADE::NOTHING;
+// The log the application opens, empty for none.
+std::string logfile;
+
+class APPLICATIONDOUBLE : public XAPPLICATION
+{
+public:
+  bool IniApplication() override
+  {
+    if (logfile.empty())
+      return true;
+    const XPATH path(logfile.c_str());
+    if (!XLOG::GetInstance()->Ini(path, XT("crash")))
+      return false;
+    SetLogPath(path);
+    return true;
+  }
+  bool Update() override
+  {
+    frames++;
+    return true;
+  }
+  int frames = 0;
+};
+
+std::vector<std::string> Params(const LINUXMAIN& entry)
+{
+  std::vector<std::string> out;
+  XVECTOR<XSTRING*>* params = const_cast<LINUXMAIN&>(entry).GetParams();
+  for (uint32_t index = 0; index < params->GetSize(); index++)
+  {
+    const std::u16string text(params->Get(index)->Get());
+    out.push_back(std::string(text.begin(), text.end()));
+  }
+  return out;
+}
+} // namespace
+
+XAPPLICATION* XAPPLICATION::Create()
+{
+  return made == MADE::APPLICATION ? new APPLICATIONDOUBLE() : nullptr;
+}
+
+// Crash sites the report must name: external, not inlined, so that the stack shows them.
+extern "C++" __attribute__((noinline)) void WriteIntoProtectedPage()
+{
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  *static_cast<volatile int*>(page) = 1;
+}
+
+__attribute__((noinline)) void ExecuteInvalidInstruction()
+{
+  __builtin_trap();
+}
+
+class LinuxMainTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    made = MADE::APPLICATION;
+    logfile.clear();
+  }
+  void TearDown() override { made = MADE::NOTHING; }
+
+  ProgramFolder folder;
+};
+
+TEST(LinuxMainParamsTest, CommandLineSplitsAtEveryBlank)
+{
+  struct CASE
+  {
+    std::u16string line;
+    bool result;
+    std::vector<std::string> params;
+  };
+  const CASE cases[] = {
+      {u"", false, {}},
+      {u"one", true, {"one"}},
+      {u"one  two", true, {"one", "", "two"}},
+      {u" one", true, {"", "one"}},
+      {u"one ", true, {"one", ""}},
+      {u"\"a b\"\tc", true, {"\"a", "b\"\tc"}},
+  };
+  for (const CASE& item : cases)
+  {
+    LINUXMAIN entry;
+    EXPECT_EQ(item.result, entry.CreateParams(XSTRING(item.line.c_str())));
+    EXPECT_EQ(item.params, Params(entry)) << std::string(item.line.begin(), item.line.end());
+    entry.DeleteParams();
+  }
+}
+
+TEST(LinuxMainParamsTest, ArgumentsFromTheSecondOn)
+{
+  LINUXMAIN entry;
+  char program[] = "fistgale";
+  char first[] = "-w";
+  char second[] = "caf\xc3\xa9 noir";
+  char* argv[] = {program, first, second};
+  EXPECT_TRUE(entry.CreateParams(3, argv));
+  ASSERT_EQ(2u, entry.GetParams()->GetSize());
+  EXPECT_EQ(u"-w", std::u16string(entry.GetParams()->Get(0)->Get()));
+  EXPECT_EQ(u"caf\u00e9 noir", std::u16string(entry.GetParams()->Get(1)->Get()));
+  entry.DeleteParams();
+}
+
+TEST_F(LinuxMainTest, FailedApplicationCreationTearsDownAndExitsWithOne)
+{
+  made = MADE::NOTHING;
+  LINUXMAIN entry;
+  char program[] = "fistgale";
+  char* argv[] = {program};
+  EXPECT_EQ(1, entry.Run(1, argv));
+  EXPECT_EQ(nullptr, XFACTORY::GetInstance());
+  EXPECT_EQ(nullptr, XSLEEP::GetInstance());
+  EXPECT_EQ(nullptr, GRPFACTORY::GetInstance());
+  EXPECT_EQ(nullptr, INPFACTORY::GetInstance());
+  EXPECT_EQ(nullptr, entry.GetApplication());
+}
+
+TEST_F(LinuxMainTest, QuitsEndTheLoopAndTheFirstTypeStays)
+{
+  LINUXMAIN entry;
+  const XPATH exec = folder.ExecPath();
+  ASSERT_TRUE(entry.Ini(&exec));
+  APPLICATIONDOUBLE* application = static_cast<APPLICATIONDOUBLE*>(entry.GetApplication());
+  ASSERT_NE(nullptr, application);
+  LINUXMESSAGEPUMP* pump = LINUXMESSAGEPUMP::GetInstance();
+  ASSERT_NE(nullptr, pump);
+
+  EXPECT_TRUE(entry.Update());
+  // A quit without an exit type does not end the loop.
+  pump->PostQuitMessage(0);
+  EXPECT_TRUE(entry.Update());
+  EXPECT_EQ(2, application->frames);
+  pump->PostQuitMessage(LINUXEXITTYPE_CLOSEDBYUSER | (2u << 16));
+  pump->PostQuitMessage(LINUXEXITTYPE_SESSIONEND);
+  EXPECT_FALSE(entry.Update());
+  EXPECT_FALSE(entry.Update());
+  EXPECT_EQ(2, application->frames);
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, application->GetExitType());
+  EXPECT_EQ(LINUXEXITTYPE_CLOSEDBYUSER, entry.GetExitType());
+  EXPECT_EQ(2, entry.GetExitMode());
+  EXPECT_TRUE(entry.End());
+  EXPECT_EQ(nullptr, XFACTORY::GetInstance());
+}
+
+TEST_F(LinuxMainTest, SessionEndSignalIsExitTypeFourWithoutShutDown)
+{
+  LINUXMAIN entry;
+  const XPATH exec = folder.ExecPath();
+  ASSERT_TRUE(entry.Ini(&exec));
+  EXPECT_TRUE(entry.Update());
+  raise(SIGTERM);
+  EXPECT_FALSE(entry.Update());
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_SOSHUTDOWN, entry.GetApplication()->GetExitType());
+  EXPECT_EQ(0, entry.GetExitMode());
+  TraceCapture trace;
+  EXPECT_TRUE(entry.End());
+  EXPECT_FALSE(trace.Contains("ShutDownSystem"));
+}
+
+TEST(ShutDownSystemTest, RefusedForEveryMode)
+{
+  for (int32_t mode = 0; mode <= 3; mode++)
+  {
+    TraceCapture trace;
+    EXPECT_FALSE(ShutDownSystem(mode));
+    EXPECT_EQ(mode != 0, trace.Contains("not supported")) << mode;
+  }
+}
+
+TEST(ExceptionTextTest, CrashSignalsByCode)
+{
+  struct CASE
+  {
+    int signal;
+    int code;
+    bool stackedge;
+    const char* name;
+  };
+  const CASE cases[] = {
+      {SIGSEGV, SEGV_MAPERR, false, "ACCESS VIOLATION"},
+      {SIGSEGV, SEGV_ACCERR, false, "ACCESS VIOLATION"},
+      {SIGSEGV, SI_KERNEL, false, "ACCESS VIOLATION"},
+      {SIGSEGV, SEGV_MAPERR, true, "STACK OVERFLOW"},
+      {SIGBUS, BUS_ADRERR, false, "IN PAGE ERROR"},
+      {SIGBUS, BUS_ADRALN, false, "DATATYPE MISALIGNMENT"},
+      {SIGILL, ILL_ILLOPN, false, "ILLEGAL INSTRUCTION"},
+      {SIGILL, ILL_PRVOPC, false, "PRIV INSTRUCTION"},
+      {SIGFPE, FPE_INTDIV, false, "INT DIVIDE BY ZERO"},
+      {SIGFPE, FPE_INTOVF, false, "INT OVERFLOW"},
+      {SIGFPE, FPE_FLTDIV, false, "FLT DIVIDE BY ZERO"},
+      {SIGFPE, FPE_FLTOVF, false, "FLT OVERFLOW"},
+      {SIGFPE, FPE_FLTUND, false, "FLT UNDERFLOW"},
+      {SIGFPE, FPE_FLTRES, false, "FLT INEXACT RESULT"},
+      {SIGFPE, FPE_FLTINV, false, "FLT INVALID OPERATION"},
+      {SIGFPE, FPE_FLTSUB, false, "ARRAY BOUNDS EXCEEDED"},
+      // Sent by a process, or a code the kernel does not use for the signal: no crash to report.
+      {SIGSEGV, SI_USER, false, nullptr},
+      {SIGFPE, SI_TKILL, false, nullptr},
+      {SIGFPE, 99, false, nullptr},
+      {SIGTRAP, TRAP_BRKPT, false, nullptr},
+  };
+  for (const CASE& item : cases)
+  {
+    const char* name = nullptr;
+    const char* description = nullptr;
+    EXPECT_EQ(item.name != nullptr,
+              LINUXMAIN::GetExceptionText(item.signal, item.code, item.stackedge, name, description))
+        << item.signal << "/" << item.code;
+    if (item.name)
+    {
+      EXPECT_STREQ(item.name, name);
+      EXPECT_NE(nullptr, description);
+    }
+  }
+}
+
+TEST(ExceptionReportTest, NothingIsWrittenWithoutApplicationOrForUnknownSignals)
+{
+  LINUXMAIN entry;
+  EXPECT_EQ(1, entry.ExceptionReport(SIGSEGV, SEGV_MAPERR, nullptr, nullptr));
+  EXPECT_STREQ("", LINUXMAIN::GetCrashText());
+}
+
+TEST_F(LinuxMainTest, UnknownSignalIsLeftToTheDefaultAction)
+{
+  logfile = (folder.Resources() / "crash.log").string();
+  LINUXMAIN entry;
+  const XPATH exec = folder.ExecPath();
+  ASSERT_TRUE(entry.Ini(&exec));
+  EXPECT_EQ(0, entry.ExceptionReport(SIGSEGV, SI_USER, nullptr, nullptr));
+  EXPECT_STREQ("", LINUXMAIN::GetCrashText());
+  EXPECT_TRUE(entry.End());
+  EXPECT_EQ(-1, FindLine(folder.ReadLines("crash.log"), "EXCEPTION"));
+}
+
+class CrashReportTest : public LinuxMainTest
+{
+protected:
+  // Starts the entry in the child and crashes there through the function.
+  template <typename CRASH> void Crash(CRASH crash)
+  {
+    LINUXMAIN entry;
+    const XPATH exec = folder.ExecPath();
+    if (!entry.Ini(&exec) || !LINUXMAIN::InstallExceptionReport(&entry))
+      _exit(2);
+    crash();
+  }
+};
+
+TEST_F(CrashReportTest, InvalidAccessWritesReportWithTheCrashingFunction)
+{
+  logfile = (folder.Resources() / "crash.log").string();
+  EXPECT_EXIT(Crash(WriteIntoProtectedPage), ::testing::ExitedWithCode(1), "ACCESS VIOLATION");
+
+  const std::vector<std::string> lines = folder.ReadLines("crash.log");
+  const int exception = FindLine(lines, "EXCEPTION");
+  ASSERT_NE(-1, exception);
+  EXPECT_TRUE(std::regex_match(
+      lines[exception],
+      std::regex("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d ERROR   EXCEPTION  ACCESS VIOLATION: "
+                 "Read from or write to a virtual address for which it does not have "
+                 "access\\.")))
+      << lines[exception];
+  ASSERT_GT(lines.size(), static_cast<size_t>(exception + 3));
+  EXPECT_TRUE(
+      std::regex_match(lines[exception + 1], std::regex(" {39}Time working: \\d\\d:\\d\\d:\\d\\d\\.")))
+      << lines[exception + 1];
+  EXPECT_EQ(std::string(39, ' ') + "Stack trace: ", lines[exception + 2]);
+  // The first frame is where the crash happened; a 24-character name takes 24 blanks to its column.
+  EXPECT_TRUE(std::regex_match(lines[exception + 3],
+                               std::regex(" {39}[0-9A-F]{8}  WriteIntoProtectedPage\\(\\) {24} \\(     0\\) "
+                                          "\\(filename not available\\) {40}")))
+      << lines[exception + 3];
+  EXPECT_NE(-1, FindLine(lines, "CrashReportTest"));
+}
+
+TEST_F(CrashReportTest, IllegalInstructionIsReported)
+{
+  logfile = (folder.Resources() / "crash.log").string();
+  EXPECT_EXIT(Crash(ExecuteInvalidInstruction), ::testing::ExitedWithCode(1),
+              "ILLEGAL INSTRUCTION: Tries to execute an invalid instruction\\.");
+  const std::vector<std::string> lines = folder.ReadLines("crash.log");
+  EXPECT_NE(-1, FindLine(lines, "ERROR   EXCEPTION  ILLEGAL INSTRUCTION"));
+  EXPECT_NE(-1, FindLine(lines, "ExecuteInvalidInstruction()"));
+}
+
+TEST_F(CrashReportTest, SignalSentByAProcessEndsWithTheSignalAndNoReport)
+{
+  logfile = (folder.Resources() / "crash.log").string();
+  EXPECT_EXIT(Crash([] { raise(SIGSEGV); }), ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ(-1, FindLine(folder.ReadLines("crash.log"), "EXCEPTION"));
+}

@@ -1,0 +1,537 @@
+// Drawable elements without a GL context: settings and notifications, program selection, draw order,
+// shared meshes, boxes, merging and baking node transforms into vertices (glm as the reference).
+#include "GRPElement.h"
+#include "GRPMaterial.h"
+#include "GRPMesh.h"
+#include "GRPNode.h"
+#include "GRPShaderLibrary.h"
+#include "GRPTexture.h"
+
+#include "../../foundation/TraceCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <memory>
+#include <vector>
+
+// Allocations too large for the machine answer null here, as they do without the sanitizer.
+extern "C" const char* __asan_default_options()
+{
+  return "allocator_may_return_null=1";
+}
+
+namespace
+{
+// A mesh of count vertices at (base + i, 2 base + i, -i), normals (0, 0, 1), indices 0 .. count - 1.
+GRPMESH* MakeMesh(int count, float base)
+{
+  std::vector<float> positions;
+  std::vector<float> normals;
+  std::vector<float> texcoords(static_cast<size_t>(2 * count), 0.0f);
+  for (int vertex = 0; vertex < count; vertex++)
+  {
+    const float i = static_cast<float>(vertex);
+    positions.insert(positions.end(), {base + i, 2.0f * base + i, -i});
+    normals.insert(normals.end(), {0.0f, 0.0f, 1.0f});
+  }
+  GRPMESH* mesh = new GRPMESH();
+  EXPECT_TRUE(mesh->LoadModel(count, positions.data(), normals.data(), texcoords.data()));
+  return mesh;
+}
+
+std::vector<float> Positions(const GRPMESH* mesh)
+{
+  std::vector<float> values;
+  for (int vertex = 0; vertex < mesh->GetNumVertex(); vertex++)
+    values.insert(values.end(), mesh->GetVertexData()[vertex].position,
+                  mesh->GetVertexData()[vertex].position + 3);
+  return values;
+}
+
+std::vector<uint16_t> Indices(const GRPMESH* mesh)
+{
+  return std::vector<uint16_t>(mesh->GetIndexData(), mesh->GetIndexData() + mesh->GetNumIndex());
+}
+
+// A mesh that claims more vertices than memory holds: copying it fails for want of memory.
+GRPMESH* MakeUncopyableMesh()
+{
+  GRPMESH* mesh = MakeMesh(3, 1.0f);
+  mesh->SetNumVertex(2000000000);
+  return mesh;
+}
+
+// Records the notifications of the subjects it watches.
+class RECORDER : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    codes.push_back(code);
+    return true;
+  }
+  std::vector<int32_t> codes;
+};
+} // namespace
+
+TEST(GRPElementTest, Defaults)
+{
+  GRPELEMENT element;
+  EXPECT_EQ(element.GetClassTag(), 8);
+  EXPECT_EQ(element.GetSubjectType(), 8);
+  EXPECT_EQ(element.GetPriority(), 100);
+  EXPECT_EQ(element.GetRenderMode(), 4);
+  EXPECT_EQ(element.GetFlags(), 31);
+  EXPECT_EQ(element.GetBlendingMode(), 2);
+  EXPECT_EQ(element.GetMesh(), nullptr);
+  EXPECT_EQ(element.GetNode(), nullptr);
+  EXPECT_EQ(element.GetProgram(), nullptr);
+  EXPECT_TRUE(element.GetColor() == GRPCOLOR::WHITE);
+  EXPECT_TRUE(element.GetCastsShadows());
+  EXPECT_TRUE(element.IsLit());
+  EXPECT_TRUE(element.GetFormatFlag1());
+  EXPECT_FALSE(element.GetFormatFlag2());
+  EXPECT_FALSE(element.IsMeshShared());
+  EXPECT_FALSE(element.IsUploaded());
+  const GRPBB* box = element.GetBoundingBox();
+  EXPECT_EQ(box->minpoint.x, -1.0f);
+  EXPECT_EQ(box->minpoint.y, -1.0f);
+  EXPECT_EQ(box->minpoint.z, 0.0f);
+  EXPECT_EQ(box->maxpoint.x, 1.0f);
+  EXPECT_EQ(box->maxpoint.z, 1.0f);
+  EXPECT_EQ(element.GetModelViewProjectionMatrix().GetData()[0], 1.0f);
+  EXPECT_EQ(element.GetTextureMatrix().GetData()[15], 1.0f);
+  EXPECT_EQ(GRPELEMENT::GetLightingQuality(), 5);
+  EXPECT_FALSE(GRPELEMENT::GetLightsPresent());
+}
+
+TEST(GRPElementTest, ProgramAndPriorityChangesArePublished)
+{
+  GRPELEMENT element;
+  RECORDER recorder;
+  recorder.SubscribeTo(&element);
+  GRPSHADERPROGRAM program;
+  element.SetProgram(&program);
+  element.SetProgram(&program);
+  EXPECT_EQ(recorder.codes, std::vector<int32_t>{GRPMSG_DRAWABLECHANGED});
+  element.SetPriority(100);
+  EXPECT_EQ(recorder.codes.size(), 2u);
+  EXPECT_EQ(element.GetProgram(), &program);
+  recorder.UnsubscribeAll();
+}
+
+TEST(GRPElementTest, VisibilityTransparencyAndBlending)
+{
+  GRPELEMENT element;
+  GRPNODE node;
+  element.SetAlpha(1.0f);
+  EXPECT_FALSE(element.IsVisible()); // no node
+  element.SetNode(&node);
+  for (auto [alpha, visible] : {std::pair{0.5f, false}, {0.51f, true}, {0.0f, false}})
+  {
+    element.SetAlpha(alpha);
+    EXPECT_EQ(element.IsVisible(), visible) << alpha;
+  }
+  node.SetVisible(false);
+  element.SetVisible(true);
+  EXPECT_FALSE(element.IsVisible());
+
+  EXPECT_FALSE(element.IsTransparent());
+  GRPMATERIAL material;
+  material.GetAttributes().SetOpacity(0.5f);
+  node.SetMaterial(&material);
+  EXPECT_TRUE(element.IsTransparent());
+  node.SetMaterial(nullptr);
+  element.SetTransparent(true);
+  element.SetBlendingMode(3);
+  EXPECT_TRUE(element.IsTransparent());
+  element.SetBlendingMode(1);
+  EXPECT_FALSE(element.IsTransparent());
+  EXPECT_EQ(element.GetBlendingMode(), 1);
+}
+
+TEST(GRPElementTest, SetNodeOnlyDetachesOnceANodeIsSet)
+{
+  GRPELEMENT element;
+  GRPNODE first;
+  GRPNODE second;
+  first.Update();
+  EXPECT_FALSE(first.IsDirty());
+  element.SetNode(&first);
+  EXPECT_TRUE(first.IsDirty());
+  ASSERT_TRUE(element.SetParent(&first));
+  element.SetNode(&second);
+  EXPECT_EQ(element.GetNode(), nullptr);
+  EXPECT_EQ(element.GetParent(), nullptr);
+  element.SetNode(&second);
+  EXPECT_EQ(element.GetNode(), &second);
+}
+
+TEST(GRPElementTest, SelectProgramByMaterialLightingAndDeformers)
+{
+  GRPSHADERLIBRARY::GetInstance()->Ini();
+  GRPTEXTURE base;
+  GRPTEXTURE reflection;
+  GRPMATERIAL plain;
+  GRPMATERIAL textured;
+  GRPMATERIAL reflective;
+  GRPMATERIAL both;
+  textured.AddLayer(0, &base);
+  reflective.AddLayer(10, &reflection);
+  both.AddLayer(0, &base);
+  both.AddLayer(10, &reflection);
+
+  struct CASE
+  {
+    GRPMATERIAL* material;
+    bool lit;
+    bool lights;
+    int32_t quality;
+    const char16_t* expected; // null: no program
+  };
+  const CASE cases[] = {
+      {nullptr, true, false, 5, u"Diffuse"},
+      {nullptr, false, true, 5, u"Diffuse"},
+      {nullptr, true, true, 1, u"DOTDiff"},
+      {nullptr, true, true, 2, u"DOTDiff"},
+      {nullptr, true, true, 3, u"DOTDiffPerFragment"},
+      {nullptr, true, true, 5, u"DOTDiffPerFragment"},
+      {nullptr, true, true, 6, nullptr},
+      {&plain, true, true, 4, u"DOTDiffPerFragment"},
+      {&textured, false, true, 5, u"Texture"},
+      {&textured, true, true, 2, u"DOT3"},
+      {&textured, true, true, 4, u"DOT3PerFragment"},
+      {&textured, true, true, 0, nullptr},
+      {&reflective, true, true, 0, u"ReflectiveDiffuse"},
+      {&both, false, false, 5, u"ReflectiveTexture"},
+  };
+  GRPNODE node;
+  GRPELEMENT element;
+  EXPECT_EQ(element.SelectProgram(), nullptr);
+  element.SetNode(&node);
+  for (const CASE& test : cases)
+  {
+    node.SetMaterial(test.material);
+    element.SetLit(test.lit);
+    GRPELEMENT::SetLightsPresent(test.lights);
+    GRPELEMENT::SetLightingQuality(test.quality);
+    GRPSHADERPROGRAM* program = element.SelectProgram();
+    const std::u16string name = program ? std::u16string(program->GetName()->Get()) : u"(none)";
+    EXPECT_EQ(name, test.expected ? test.expected : u"(none)")
+        << "lit " << test.lit << " lights " << test.lights << " quality " << test.quality;
+  }
+  // Deformers choose the morphing program whatever the material.
+  GRPELEMENT sharer;
+  GRPMESH mesh;
+  sharer.SetSharedMesh(&mesh);
+  sharer.SetNode(&node);
+  int placeholder = 0;
+  sharer.AddDeformer(reinterpret_cast<GRPDEFORMER*>(&placeholder));
+  EXPECT_EQ(std::u16string(sharer.SelectProgram()->GetName()->Get()), u"Morph");
+  GRPELEMENT::SetLightsPresent(false);
+  GRPELEMENT::SetLightingQuality(5);
+  GRPSHADERLIBRARY::DelInstance();
+}
+
+TEST(GRPElementTest, ComparatorOrdersByPriorityAndKeepsTiesInInsertionOrder)
+{
+  GRPELEMENT a;
+  GRPELEMENT b;
+  GRPELEMENT c;
+  GRPELEMENT d;
+  a.SetPriority(100);
+  b.SetPriority(100);
+  c.SetPriority(5);
+  d.SetPriority(100);
+  GRPELEMENT::COMPARATOR comparator;
+  EXPECT_EQ(comparator.Compare(&a, &b), -1);
+  EXPECT_EQ(comparator.Compare(&b, &a), -1);
+  EXPECT_EQ(comparator.Compare(&c, &a), 1);
+
+  XORDEREDLIST<GRPELEMENT*, GRPELEMENT::COMPARATOR> list;
+  for (GRPELEMENT* element : {&a, &b, &c, &d})
+    list.Add(element);
+  std::vector<GRPELEMENT*> order;
+  for (XLISTDATA<GRPELEMENT*>* entry = list.GetFirstNode(); entry; entry = entry->GetNext())
+    order.push_back(entry->GetData());
+  EXPECT_EQ(order, (std::vector<GRPELEMENT*>{&c, &a, &b, &d}));
+
+  // Programs by their library index, then nodes with a material before those without.
+  GRPSHADERPROGRAM first;
+  GRPSHADERPROGRAM second;
+  first.SetIndex(1);
+  second.SetIndex(2);
+  a.SetProgram(&second);
+  b.SetProgram(&first);
+  EXPECT_EQ(comparator.Compare(&b, &a), 1);
+  EXPECT_EQ(comparator.Compare(&a, &b), -1);
+  b.SetProgram(&second);
+  GRPNODE plainnode;
+  GRPNODE materialnode;
+  GRPMATERIAL material;
+  materialnode.SetMaterial(&material);
+  a.SetNode(&plainnode);
+  b.SetNode(&materialnode);
+  EXPECT_EQ(comparator.Compare(&b, &a), 1);
+  EXPECT_EQ(comparator.Compare(&a, &b), -1);
+}
+
+TEST(GRPElementTest, BoundingBoxFromTheVertices)
+{
+  GRPELEMENT element;
+  const float same[] = {2, 3, 4, 2, 3, 4};
+  const float zeros[] = {0, 0, 0, 0, 0, 0};
+  GRPMESH* flat = new GRPMESH();
+  ASSERT_TRUE(flat->LoadModel(2, same, zeros, zeros));
+  element.SetMesh(flat);
+  element.UpdateBoundingBox();
+  const GRPBB* box = element.GetBoundingBox();
+  EXPECT_EQ(box->minpoint.x, 2.0f);
+  EXPECT_EQ(box->maxpoint.z, 4.0f);
+  EXPECT_EQ(box->extents[0], 0.0f);
+
+  element.SetMesh(MakeMesh(4, 1.0f)); // x 1..4, y 2..5, z -3..0
+  element.UpdateBoundingBox();
+  EXPECT_EQ(box->minpoint.x, 1.0f);
+  EXPECT_EQ(box->maxpoint.x, 4.0f);
+  EXPECT_EQ(box->minpoint.z, -3.0f);
+  EXPECT_EQ(box->maxpoint.z, 0.0f);
+  EXPECT_EQ(box->extents[1], 3.0f);
+
+  element.GetBoundingBox()->fixed = true;
+  element.SetMesh(MakeMesh(2, 50.0f));
+  element.UpdateBoundingBox();
+  EXPECT_EQ(box->maxpoint.x, 4.0f);
+}
+
+TEST(GRPElementTest, MakeMeshOwnCopiesTheArraysOnlyOfASharedMesh)
+{
+  GRPELEMENT owner;
+  owner.SetMesh(MakeMesh(3, 1.0f));
+  EXPECT_FALSE(owner.MakeMeshOwn());
+  EXPECT_FALSE(owner.IsMeshShared());
+
+  GRPELEMENT sharer;
+  sharer.ShareMesh(&owner);
+  EXPECT_TRUE(sharer.IsMeshShared());
+  EXPECT_EQ(sharer.GetMesh(), owner.GetMesh());
+  owner.GetMesh()->SetUploaded(true);
+  ASSERT_TRUE(sharer.MakeMeshOwn());
+  EXPECT_FALSE(sharer.IsMeshShared());
+  EXPECT_NE(sharer.GetMesh(), owner.GetMesh());
+  EXPECT_EQ(Positions(sharer.GetMesh()), Positions(owner.GetMesh()));
+  EXPECT_EQ(Indices(sharer.GetMesh()), Indices(owner.GetMesh()));
+  EXPECT_FALSE(sharer.GetMesh()->IsUploaded());
+  EXPECT_EQ(sharer.GetMesh()->GetFaces().GetSize(), 0u);
+}
+
+TEST(GRPElementTest, DestroyingTheOwnerLeavesSharersAPrivateCopy)
+{
+  auto owner = std::make_unique<GRPELEMENT>();
+  owner->SetMesh(MakeMesh(5, 2.0f));
+  const std::vector<float> positions = Positions(owner->GetMesh());
+  GRPELEMENT first;
+  GRPELEMENT second;
+  first.ShareMesh(owner.get());
+  second.ShareMesh(owner.get());
+  owner.reset();
+  for (GRPELEMENT* sharer : {&first, &second})
+  {
+    ASSERT_NE(sharer->GetMesh(), nullptr);
+    EXPECT_FALSE(sharer->IsMeshShared());
+    EXPECT_EQ(Positions(sharer->GetMesh()), positions);
+    EXPECT_EQ(Indices(sharer->GetMesh()), (std::vector<uint16_t>{0, 1, 2, 3, 4}));
+  }
+  EXPECT_NE(first.GetMesh(), second.GetMesh());
+}
+
+TEST(GRPElementTest, MergeAppendsVerticesAndOffsetsIndices)
+{
+  GRPELEMENT target;
+  GRPMESH* four = MakeMesh(4, 0.0f);
+  uint16_t* six = new uint16_t[6]{0, 1, 2, 0, 2, 3};
+  delete[] four->GetIndexData();
+  four->SetIndexData(six);
+  four->SetNumIndex(6);
+  target.SetMesh(four);
+  target.GetMesh()->SetUploaded(true);
+  GRPELEMENT other;
+  other.SetMesh(MakeMesh(3, 10.0f));
+
+  ASSERT_TRUE(target.Merge(&other));
+  EXPECT_EQ(target.GetMesh()->GetNumVertex(), 7);
+  EXPECT_EQ(Indices(target.GetMesh()), (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(target.GetMesh()->GetVertexData()[4].position[0], 10.0f);
+  EXPECT_FALSE(target.GetMesh()->IsUploaded());
+  EXPECT_EQ(other.GetMesh()->GetNumVertex(), 3);
+  EXPECT_FALSE(target.Merge(nullptr));
+  EXPECT_FALSE(target.Merge(&target));
+}
+
+TEST(GRPElementTest, MergeBeyondSixteenBitIndicesIsRefusedAndLosesNothing)
+{
+  tracecapture::StartCapture();
+  GRPELEMENT target;
+  target.SetMesh(MakeMesh(40000, 0.0f));
+  GRPELEMENT other;
+  other.SetMesh(MakeMesh(30000, 1.0f));
+  const std::vector<float> before = Positions(target.GetMesh());
+  EXPECT_FALSE(target.Merge(&other));
+  EXPECT_TRUE(tracecapture::Traced("GRPELEMENT::Merge"));
+  EXPECT_EQ(Positions(target.GetMesh()), before);
+  EXPECT_EQ(other.GetMesh()->GetNumVertex(), 30000);
+  XTRACE::SetSink(nullptr);
+}
+
+TEST(GRPElementTest, MergeOfASharedMeshBakesACopyAndLeavesTheSharedOneAlone)
+{
+  GRPNODE othernode;
+  othernode.SetPosition(100.0f, 0.0f, 0.0f);
+  GRPELEMENT owner;
+  owner.SetMesh(MakeMesh(3, 1.0f));
+  const std::vector<float> shared = Positions(owner.GetMesh());
+  GRPELEMENT other;
+  other.ShareMesh(&owner);
+  other.SetNode(&othernode);
+
+  GRPELEMENT target;
+  target.SetMesh(MakeMesh(2, 0.0f));
+  ASSERT_TRUE(target.Merge(&other));
+  EXPECT_EQ(Positions(owner.GetMesh()), shared);
+  ASSERT_EQ(target.GetMesh()->GetNumVertex(), 5);
+  EXPECT_FLOAT_EQ(target.GetMesh()->GetVertexData()[2].position[0], 101.0f);
+  EXPECT_EQ(Indices(target.GetMesh()), (std::vector<uint16_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(GRPElementTest, BakePositionMovesTheVerticesAndDropsTheScale)
+{
+  GRPNODE node;
+  node.SetPosition(1.0f, 0.0f, 0.0f);
+  node.SetScale(2.0f);
+  GRPELEMENT element;
+  element.SetMesh(MakeMesh(3, 0.0f));
+  element.SetNode(&node);
+  element.GetMesh()->SetUploaded(true);
+  ASSERT_TRUE(element.BakeTransform(true));
+  EXPECT_EQ(Positions(element.GetMesh()), (std::vector<float>{1, 0, 0, 2, 1, -1, 3, 2, -2}));
+  EXPECT_EQ(node.GetPosition()->x, 0.0f);
+  EXPECT_EQ(node.GetScale()->x, 1.0f);
+  EXPECT_FALSE(element.GetMesh()->IsUploaded());
+}
+
+TEST(GRPElementTest, BakeFullTransformAppliesTheNodeMatrix)
+{
+  GRPNODE node;
+  node.SetPosition(1.0f, 2.0f, 3.0f);
+  node.SetRotation(10.0f, 20.0f, 30.0f);
+  node.SetScale(2.0f, 3.0f, 4.0f);
+  node.GetGeometricMatrix()->BuildTranslation(0.5f, 0.0f, -0.5f);
+  node.SetHasGeometricTransform(true);
+  GRPELEMENT element;
+  element.SetMesh(MakeMesh(4, 1.0f));
+  element.SetNode(&node);
+  element.GetBoundingBox()->lastnine[5] = 2.0f;
+  const std::vector<float> before = Positions(element.GetMesh());
+  ASSERT_TRUE(element.BakeTransform(false));
+
+  glm::mat4 rotation(1.0f);
+  rotation = glm::rotate(rotation, glm::radians(30.0f), glm::vec3(0, 0, 1));
+  rotation = glm::rotate(rotation, glm::radians(20.0f), glm::vec3(0, 1, 0));
+  rotation = glm::rotate(rotation, glm::radians(10.0f), glm::vec3(1, 0, 0));
+  const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)) * rotation *
+                          glm::scale(glm::mat4(1.0f), glm::vec3(2, 3, 4)) *
+                          glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0.0f, -0.5f));
+  const glm::vec3 normal = glm::vec3(rotation * glm::vec4(0, 0, 1, 0));
+  glm::vec3 low(1e9f);
+  glm::vec3 high(-1e9f);
+  for (int vertex = 0; vertex < 4; vertex++)
+  {
+    const size_t first = static_cast<size_t>(3 * vertex);
+    const glm::vec3 expected =
+        glm::vec3(model * glm::vec4(before[first], before[first + 1], before[first + 2], 1));
+    const GRPVERTEX& record = element.GetMesh()->GetVertexData()[vertex];
+    for (int axis = 0; axis < 3; axis++)
+    {
+      EXPECT_NEAR(record.position[axis], expected[axis], 1e-4f) << "vertex " << vertex << " axis " << axis;
+      EXPECT_NEAR(record.normal[axis], normal[axis], 1e-5f);
+    }
+    low = glm::min(low, expected);
+    high = glm::max(high, expected);
+  }
+  const GRPBB* box = element.GetBoundingBox();
+  EXPECT_NEAR(box->minpoint.y, low.y, 1e-4f);
+  EXPECT_NEAR(box->maxpoint.z, high.z, 1e-4f);
+  EXPECT_NEAR(box->extents[0], high.x - low.x, 1e-4f);
+  EXPECT_EQ(box->lastnine[5], 6.0f); // times the scale's y
+
+  EXPECT_EQ(node.GetPosition()->z, 0.0f);
+  EXPECT_EQ(node.GetRotation()->y, 0.0f);
+  EXPECT_EQ(node.GetScale()->y, 1.0f);
+  EXPECT_FALSE(node.HasGeometricTransform());
+  EXPECT_EQ(node.GetGeometricMatrix()->GetData()[12], 0.0f);
+  EXPECT_TRUE(node.IsPositionChanged());
+}
+
+TEST(GRPElementTest, BakingASharedMeshNeverWritesIntoIt)
+{
+  GRPNODE node;
+  node.SetPosition(5.0f, 0.0f, 0.0f);
+  GRPELEMENT owner;
+  owner.SetMesh(MakeMesh(3, 1.0f));
+  const std::vector<float> shared = Positions(owner.GetMesh());
+  for (bool translationonly : {true, false})
+  {
+    GRPELEMENT sharer;
+    sharer.ShareMesh(&owner);
+    sharer.SetNode(&node);
+    node.SetPosition(5.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(sharer.BakeTransform(translationonly));
+    EXPECT_FALSE(sharer.IsMeshShared());
+    EXPECT_NE(sharer.GetMesh(), owner.GetMesh());
+    EXPECT_FLOAT_EQ(sharer.GetMesh()->GetVertexData()[0].position[0], 6.0f);
+    EXPECT_EQ(Positions(owner.GetMesh()), shared);
+  }
+}
+
+TEST(GRPElementTest, ASharedMeshThatCannotBeCopiedIsNeitherBakedNorReplaced)
+{
+  tracecapture::StartCapture();
+  GRPNODE node;
+  node.SetPosition(5.0f, 0.0f, 0.0f);
+  GRPELEMENT owner;
+  owner.SetMesh(MakeUncopyableMesh());
+  const float x = owner.GetMesh()->GetVertexData()[0].position[0];
+  GRPELEMENT sharer;
+  sharer.ShareMesh(&owner);
+  sharer.SetNode(&node);
+
+  EXPECT_FALSE(sharer.MakeMeshOwn());
+  EXPECT_TRUE(tracecapture::Traced("GRPELEMENT::MakeMeshOwn"));
+  EXPECT_TRUE(sharer.IsMeshShared());
+  EXPECT_EQ(sharer.GetMesh(), owner.GetMesh());
+  for (bool translationonly : {true, false})
+  {
+    EXPECT_FALSE(sharer.BakeTransform(translationonly));
+    EXPECT_EQ(owner.GetMesh()->GetVertexData()[0].position[0], x);
+    EXPECT_EQ(node.GetPosition()->x, 5.0f);
+  }
+  EXPECT_TRUE(tracecapture::Traced("GRPELEMENT::BakeFullTransform"));
+  // Back to its true size before the owner deletes it.
+  owner.GetMesh()->SetNumVertex(3);
+  XTRACE::SetSink(nullptr);
+}
+
+TEST(GRPElementTest, ElementsWithoutAMeshOrNodeRefuseGeometryWork)
+{
+  GRPELEMENT element;
+  EXPECT_FALSE(element.BakeTransform(true));
+  EXPECT_FALSE(element.BakeTransform(false));
+  EXPECT_FALSE(element.SetFaceBuffers());
+  EXPECT_EQ(element.GetNumFaces(), 0);
+  EXPECT_FALSE(element.UploadBuffers());
+  element.UpdateBoundingBox();
+  EXPECT_EQ(element.GetBoundingBox()->maxpoint.x, 1.0f);
+}

@@ -1,0 +1,307 @@
+// Ear clipping of outlines with holes bridged in: the triangles must tile the filled area exactly.
+#include "../foundation/TraceCapture.h"
+#include "GRPObjectBuilder.h"
+#include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
+#include "GeometryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace geometrytest;
+
+namespace
+{
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new FactoryEnvironment());
+
+struct SHAPECASE
+{
+  std::string name;
+  // The first polygon of each entry is filled; the flag says whether it is a hole.
+  std::vector<std::pair<Polygon, bool>> contours;
+};
+
+struct TRIANGULATION
+{
+  bool ok = true;
+  std::vector<GRPPOINT> corners;
+};
+
+std::unique_ptr<GRPSHAPE> MakeShape(const SHAPECASE& shapecase)
+{
+  auto shape = std::make_unique<GRPSHAPE>();
+  for (const auto& [polygon, hole] : shapecase.contours)
+  {
+    shape->contours.Add(MakeContour(Oriented(polygon, !hole)));
+  }
+  return shape;
+}
+
+TRIANGULATION Triangulate(const GRPSHAPE& shape, float normalz = 1.0f)
+{
+  TRIANGULATION result;
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  std::unique_ptr<GRPSHAPE> merged(builder->MergeHoles(shape));
+  EXPECT_NE(merged, nullptr);
+  if (!merged)
+  {
+    result.ok = false;
+    return result;
+  }
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(builder);
+  ear.normal.Set(0.0f, 0.0f, normalz);
+  for (uint32_t c = 0; c < merged->contours.GetSize(); c++)
+  {
+    XVECTOR<GRPPOINT*> corners;
+    result.ok = ear.Triangulate(*merged->contours.Get(c), corners) && result.ok;
+    for (uint32_t i = 0; i < corners.GetSize(); i++)
+    {
+      result.corners.push_back(*corners.Get(i));
+    }
+    corners.DeleteContents();
+  }
+  return result;
+}
+
+double TriangleDoubleArea(const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& c)
+{
+  return (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+         (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+}
+
+// Area, winding and placement of every triangle against the outline's own fill.
+void ExpectTiles(const SHAPECASE& shapecase, const TRIANGULATION& triangulation)
+{
+  SCOPED_TRACE(shapecase.name);
+  ASSERT_TRUE(triangulation.ok);
+  ASSERT_EQ(triangulation.corners.size() % 3, 0u);
+  std::vector<Polygon> fill;
+  double expected = 0.0;
+  double scale = 0.0;
+  for (const auto& [polygon, hole] : shapecase.contours)
+  {
+    const Polygon asfloat = AsFloat(polygon);
+    fill.push_back(asfloat);
+    expected += (hole ? -0.5 : 0.5) * std::fabs(DoubleArea(asfloat));
+    scale = std::max(scale, 0.5 * std::fabs(DoubleArea(asfloat)));
+  }
+  double total = 0.0;
+  const auto& c = triangulation.corners;
+  for (size_t t = 0; t < c.size(); t += 3)
+  {
+    const double area = 0.5 * TriangleDoubleArea(c[t], c[t + 1], c[t + 2]);
+    EXPECT_GE(area, -1e-9 * scale) << "triangle " << t / 3 << " is inverted";
+    total += area;
+    if (area > 1e-9 * scale)
+    {
+      const double cx = (static_cast<double>(c[t].x) + c[t + 1].x + c[t + 2].x) / 3.0;
+      const double cy = (static_cast<double>(c[t].y) + c[t + 1].y + c[t + 2].y) / 3.0;
+      EXPECT_TRUE(IsFilled(fill, cx, cy)) << "triangle " << t / 3 << " lies outside the fill";
+    }
+  }
+  EXPECT_LT(std::fabs(total - expected) / expected, 1e-6) << "triangles " << total << " fill " << expected;
+}
+
+std::vector<SHAPECASE> ShapeTable()
+{
+  Polygon comb;
+  for (int tooth = 0; tooth < 8; tooth++)
+  {
+    comb.push_back({tooth * 2.0, 0.0});
+    comb.push_back({tooth * 2.0 + 1.0, 5.0});
+  }
+  comb.push_back({16.0, 0.0});
+  comb.push_back({16.0, -2.0});
+  comb.push_back({0.0, -2.0});
+
+  Polygon star;
+  for (int i = 0; i < 20; i++)
+  {
+    const double radius = i % 2 ? 0.4 : 1.0;
+    star.push_back({radius * std::cos(i * M_PI / 10), radius * std::sin(i * M_PI / 10)});
+  }
+
+  // Points on the edges and points repeated.
+  Polygon collinear = {{0, 0}, {1, 0}, {2, 0},   {2, 0}, {3, 0}, {3, 1}, {3, 2},
+                       {3, 3}, {3, 3}, {1.5, 3}, {0, 3}, {0, 2}, {0, 1}, {0, 1}};
+
+  return {
+      {"square", {{Rectangle(0, 0, 2, 1), false}}},
+      {"circle", {{RegularPolygon(0, 0, 1, 64), false}}},
+      {"l shape", {{{{0, 0}, {4, 0}, {4, 1}, {1, 1}, {1, 4}, {0, 4}}, false}}},
+      {"star", {{star, false}}},
+      {"comb", {{comb, false}}},
+      {"spiral", {{Spiral(150, 2.5), false}}},
+      {"collinear and repeated", {{collinear, false}}},
+      {"glyph sized o",
+       {{RegularPolygon(0.05, 0.05, 0.04, 40), false}, {RegularPolygon(0.05, 0.05, 0.025, 40), true}}},
+      {"square with hole", {{Rectangle(0, 0, 4, 4), false}, {Rectangle(1, 1, 3, 3), true}}},
+      {"three holes",
+       {{Rectangle(0, 0, 12, 4), false},
+        {Rectangle(1, 1, 3, 3), true},
+        {Rectangle(5, 1, 7, 3), true},
+        {Rectangle(9, 1, 11, 3), true}}},
+      // The small hole's nearest corner lies behind the tall hole: a bridge straight to it would cut
+      // through the tall hole.
+      {"bridge blocked by a hole",
+       {{Rectangle(0, 0, 10, 10), false},
+        {Rectangle(1, 1, 2, 9), true},
+        {Rectangle(2.5, 4.5, 3, 5.5), true}}},
+      // Holes first, as some fonts list them.
+      {"holes before outer",
+       {{RegularPolygon(3, 2, 0.8, 12), true},
+        {RegularPolygon(3, 6, 0.8, 12), true},
+        {{{0, 0}, {5, 0}, {6, 2}, {5, 4}, {6, 6}, {5, 8}, {0, 8}}, false}}},
+      {"island in a hole",
+       {{Rectangle(0, 0, 10, 10), false}, {Rectangle(2, 2, 8, 8), true}, {Rectangle(4, 4, 6, 6), false}}},
+      {"many holes in a circle",
+       []
+       {
+         std::vector<std::pair<Polygon, bool>> contours = {{RegularPolygon(0, 0, 10, 90), false}};
+         for (int i = 0; i < 8; i++)
+         {
+           contours.push_back(
+               {RegularPolygon(6 * std::cos(i * M_PI / 4), 6 * std::sin(i * M_PI / 4), 1.2, 10), true});
+         }
+         contours.push_back({RegularPolygon(0, 0, 2, 16, 0.1), true});
+         return contours;
+       }()},
+  };
+}
+} // namespace
+
+TEST(GRPTriangulationTest, TrianglesTileEveryShapeOfTheTable)
+{
+  for (const SHAPECASE& shapecase : ShapeTable())
+  {
+    std::unique_ptr<GRPSHAPE> shape = MakeShape(shapecase);
+    ExpectTiles(shapecase, Triangulate(*shape));
+  }
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, NoHoleIsDroppedByBridging)
+{
+  for (const SHAPECASE& shapecase : ShapeTable())
+  {
+    SCOPED_TRACE(shapecase.name);
+    std::unique_ptr<GRPSHAPE> shape = MakeShape(shapecase);
+    std::unique_ptr<GRPSHAPE> merged(GRPOBJECTBUILDER::GetInstance()->MergeHoles(*shape));
+    ASSERT_NE(merged, nullptr);
+    uint32_t anchors = 0;
+    for (uint32_t c = 0; c < shape->contours.GetSize(); c++)
+    {
+      anchors += shape->contours.Get(c)->GetAnchors().GetSize();
+    }
+    uint32_t holes = 0;
+    for (const auto& contour : shapecase.contours)
+    {
+      holes += contour.second ? 1 : 0;
+    }
+    uint32_t merged_anchors = 0;
+    for (uint32_t c = 0; c < merged->contours.GetSize(); c++)
+    {
+      merged_anchors += merged->contours.Get(c)->GetAnchors().GetSize();
+    }
+    // Every hole adds its anchors and the two ends of its bridge once more.
+    EXPECT_EQ(merged_anchors, anchors + 2 * holes);
+    EXPECT_EQ(merged->contours.GetSize(), shapecase.contours.size() - holes);
+  }
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, BackFacesWindTheOtherWayAtTheirDepth)
+{
+  std::unique_ptr<GRPSHAPE> shape = MakeShape({"square", {{Rectangle(0, 0, 1, 1), false}}});
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  ear.normal.Set(0.0f, 0.0f, -1.0f);
+  ear.zoffset = -0.5f;
+  XVECTOR<GRPPOINT*> corners;
+  ASSERT_TRUE(ear.Triangulate(*shape->contours.Get(0), corners));
+  ASSERT_EQ(corners.GetSize(), 6u);
+  for (uint32_t t = 0; t < 6; t += 3)
+  {
+    EXPECT_LT(TriangleDoubleArea(*corners.Get(t), *corners.Get(t + 1), *corners.Get(t + 2)), 0.0);
+    for (uint32_t k = 0; k < 3; k++)
+    {
+      EXPECT_FLOAT_EQ(corners.Get(t + k)->z, -0.5f);
+    }
+  }
+  corners.DeleteContents();
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, SquareClipsItsLeastXVertexFirst)
+{
+  // Clockwise with y up, the closing anchor repeating the first.
+  GRPSPLINE square;
+  for (auto [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}})
+  {
+    square.Add(0, GRPPOINT(x, y, 0.0f));
+  }
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  XVECTOR<GRPPOINT*> corners;
+  ASSERT_TRUE(ear.Triangulate(square, corners));
+  ASSERT_EQ(corners.GetSize(), 6u);
+  // The ear (0,0), index 0, then its previous (1,0), index 3, and its next (0,1), index 1.
+  EXPECT_EQ(corners.Get(0)->tag, 0);
+  EXPECT_EQ(corners.Get(1)->tag, 3);
+  EXPECT_EQ(corners.Get(2)->tag, 1);
+  corners.DeleteContents();
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, CounterClockwiseContourIsRefusedSilently)
+{
+  GRPSPLINE square;
+  for (auto [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})
+  {
+    square.Add(0, GRPPOINT(x, y, 0.0f));
+  }
+  tracecapture::StartCapture();
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  XVECTOR<GRPPOINT*> corners;
+  EXPECT_FALSE(ear.Triangulate(square, corners));
+  EXPECT_EQ(corners.GetSize(), 0u);
+  EXPECT_FALSE(tracecapture::Traced("TRIANGULIZATIONEAR"));
+  XTRACE::SetSink(nullptr);
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, UnfillableContourFailsAndIsTraced)
+{
+  // A clockwise bow tie crosses itself: part of it turns the wrong way and can never be clipped.
+  GRPSPLINE bowtie;
+  for (auto [x, y] :
+       std::vector<std::pair<float, float>>{{0, 0}, {0, 2}, {2, 0}, {2, 2}, {3, 1}, {2.5, 1}, {0, 0}})
+  {
+    bowtie.Add(0, GRPPOINT(x, y, 0.0f));
+  }
+  tracecapture::StartCapture();
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  XVECTOR<GRPPOINT*> corners;
+  EXPECT_FALSE(ear.Triangulate(bowtie, corners));
+  EXPECT_EQ(corners.GetSize(), 0u);
+  EXPECT_TRUE(tracecapture::Traced("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute"));
+  XTRACE::SetSink(nullptr);
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, ThousandsOfPointsNeedNoDeepStack)
+{
+  SHAPECASE circle{"large circle with holes", {{RegularPolygon(0, 0, 100, 3000), false}}};
+  for (int i = 0; i < 4; i++)
+  {
+    circle.contours.push_back(
+        {RegularPolygon(50 * std::cos(i * M_PI / 2), 50 * std::sin(i * M_PI / 2), 20, 200), true});
+  }
+  std::unique_ptr<GRPSHAPE> shape = MakeShape(circle);
+  ExpectTiles(circle, Triangulate(*shape));
+
+  SHAPECASE spiral{"long spiral", {{Spiral(1500, 6), false}}};
+  std::unique_ptr<GRPSHAPE> spiralshape = MakeShape(spiral);
+  ExpectTiles(spiral, Triangulate(*spiralshape));
+  GRPOBJECTBUILDER::DelInstance();
+}

@@ -1,0 +1,98 @@
+// Process-wide procedural-geometry service: flattens curved contours, bridges holes, runs geometry
+// algorithms over shapes one contour at a time, and builds the contours of rectangles and curves.
+#pragma once
+
+#include "GRPPoint.h"
+#include "GRPShape.h"
+#include "GRPSpline.h"
+#include "XVector.h"
+
+class XMUTEX;
+
+// One planned bridge from an outer contour to one of its holes.
+struct GRPSEAM
+{
+  GRPSPLINE* hole = nullptr;
+  GRPSPLINE* outer = nullptr;
+  GRPANCHORPOINT* holeanchor = nullptr;
+  GRPANCHORPOINT* outeranchor = nullptr;
+  int32_t holevertex = -1;
+  int32_t holecontour = -1;
+  int32_t outervertex = -1;
+  int32_t outercontour = -1;
+  // Counter-clockwise angle (radians) from the outer contour's incoming edge to the bridge: holes
+  // bridged at the same outer vertex are spliced in this order so that their bridges do not cross.
+  float angle = 0.0f;
+};
+
+class GRPOBJECTBUILDER
+{
+public:
+  // Created, with its mutex, on first use.
+  static GRPOBJECTBUILDER* GetInstance();
+  static void DelInstance();
+
+  virtual ~GRPOBJECTBUILDER();
+
+  // Creates the mutex when there is none. A mutex that exists is kept: another thread may hold it.
+  bool Ini();
+
+  // A new polyline contour with the curve runs sampled (steps per run, the contour's own when 0);
+  // null when a quadratic or cubic run is cut short or memory runs out.
+  GRPSPLINE* FlattenSpline(const GRPSPLINE& contour, int steps);
+  // A new shape of the flattened contours; contours that cannot be flattened are left out.
+  GRPSHAPE* FlattenShape(const GRPSHAPE& shape, int steps);
+  // The four-anchor cubic run sampled into a new contour of plain points.
+  GRPSPLINE* CreateCubicSpline(const GRPSPLINE& run, int steps);
+
+  // A new shape with one contour per outer contour, each hole spliced into the contour that holds
+  // it through a bridge; null when memory runs out.
+  GRPSHAPE* MergeHoles(const GRPSHAPE& shape);
+  // Index of the contour holding the given one as a hole, or -1 for an outer contour.
+  int32_t GetContainingContour(int32_t contour, const GRPSHAPE& shape);
+  // The hole anchor of the shortest bridge between the two contours; writes the outer anchor.
+  GRPANCHORPOINT* GetNearestVertexPair(GRPSPLINE* hole, GRPSPLINE* outer, GRPANCHORPOINT** outeranchor);
+  // The contour's anchor nearest to the point (x and y), or null for a missing or empty contour.
+  GRPANCHORPOINT* GetNearestVertex(GRPSPLINE* contour, const GRPPOINT* point, float* distance);
+  // dx * dx + dy * dy.
+  static float GetDistanceSquared(const GRPPOINT& a, const GRPPOINT& b);
+
+  // Triangle predicates of the ear clipping.
+  // Fills the first points of greatest y, least x, least y and greatest x; an empty list leaves
+  // them alone.
+  static void GetExtremePoints(const XVECTOR<GRPPOINT*>& points, GRPPOINT** maxy, GRPPOINT** minx,
+                               GRPPOINT** miny, GRPPOINT** maxx);
+  // The point's cyclic neighbours in the list (found by identity).
+  static void GetNeighbours(const XVECTOR<GRPPOINT*>& points, const GRPPOINT* point, GRPPOINT** next,
+                            GRPPOINT** previous, uint32_t* count, uint32_t* nextindex,
+                            uint32_t* previousindex);
+  static bool IsPointOnSegment(const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& p);
+  // True when p lies inside the triangle (c, n, r) or on one of its edges; its corners are outside.
+  static bool IsPointInTriangle(const GRPPOINT& p, const GRPPOINT& c, const GRPPOINT& n, const GRPPOINT& r);
+
+  // Outline of the selected sides of a rectangle (side mask: 1 y1, 2 x1, 8 y0, 4 x0), corners
+  // rounded with the radius where two selected sides meet, flattened; null on failure.
+  GRPSPLINE* CreateRectangleContour(GRPPOINT p0, GRPPOINT p1, float radius, int mask);
+  // Two plain anchors at z 1.
+  GRPSPLINE* CreateLineContour(GRPPOINT a, GRPPOINT b);
+  // steps + 1 plain anchors along the quadratic curve.
+  GRPSPLINE* CreateBezierContour(GRPPOINT start, GRPPOINT end, GRPPOINT control, unsigned steps);
+
+  // Held around every algorithm run.
+  XMUTEX* GetMutex() { return mutex; }
+
+private:
+  GRPOBJECTBUILDER();
+  GRPOBJECTBUILDER(const GRPOBJECTBUILDER&) = delete;
+  GRPOBJECTBUILDER& operator=(const GRPOBJECTBUILDER&) = delete;
+
+  void Clean();
+  // The hole anchor of the shortest bridge from the outer contour that crosses no contour edge and
+  // no bridge already planned; null when every bridge is blocked.
+  GRPANCHORPOINT* GetVisibleVertexPair(const GRPSHAPE& shape, GRPSPLINE* hole, GRPSPLINE* outer,
+                                       const XVECTOR<GRPSEAM*>& seams, GRPANCHORPOINT** outeranchor);
+  bool IsBridgeClear(const GRPSHAPE& shape, const GRPPOINT& a, const GRPPOINT& b,
+                     const XVECTOR<GRPSEAM*>& seams);
+
+  XMUTEX* mutex;
+};
