@@ -4,7 +4,7 @@
 
 #include "../../foundation/FileTestSupport.h"
 #include "BmpFixture.h"
-#include "GLTestSupport.h"
+#include "GLQueryTestSupport.h"
 #include "GRPMaterial.h"
 #include "GRPOpenGLState.h"
 #include "GRPTestGraphicsFactory.h"

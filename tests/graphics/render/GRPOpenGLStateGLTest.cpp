@@ -4,7 +4,7 @@
 #include "GRPOpenGLState.h"
 #include "GRPShaderProgram.h"
 
-#include "GLTestSupport.h"
+#include "GLQueryTestSupport.h"
 #include "RenderGLTestSupport.h"
 
 #include <GL/glew.h>

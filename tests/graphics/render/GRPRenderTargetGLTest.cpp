@@ -3,7 +3,7 @@
 #include "GRPRenderTarget.h"
 
 #include "../../foundation/TraceCapture.h"
-#include "GLTestSupport.h"
+#include "GLQueryTestSupport.h"
 #include "GRPBitmap.h"
 #include "GRPBitmapSequence.h"
 #include "GRPOpenGLState.h"

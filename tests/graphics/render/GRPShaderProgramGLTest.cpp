@@ -5,7 +5,7 @@
 #include "GRPShaderProgram.h"
 
 #include "../../foundation/TraceCapture.h"
-#include "GLTestSupport.h"
+#include "GLQueryTestSupport.h"
 #include "RenderGLTestSupport.h"
 
 #include <GL/glew.h>

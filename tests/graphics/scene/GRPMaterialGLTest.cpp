@@ -2,7 +2,7 @@
 // its unit, in the order the layers were added, and nothing bound again when nothing changed.
 #include "GRPMaterial.h"
 
-#include "../render/GLTestSupport.h"
+#include "../render/GLQueryTestSupport.h"
 #include "../render/RenderGLTestSupport.h"
 #include "GRPOpenGLState.h"
 #include "GRPTexture.h"

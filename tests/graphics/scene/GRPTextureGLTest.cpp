@@ -4,7 +4,7 @@
 #include "GRPTexture.h"
 
 #include "../../foundation/TraceCapture.h"
-#include "../render/GLTestSupport.h"
+#include "../render/GLQueryTestSupport.h"
 #include "../render/GRPTestGraphicsFactory.h"
 #include "../render/RenderGLTestSupport.h"
 #include "GRPBitmap.h"
