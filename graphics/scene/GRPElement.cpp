@@ -1,11 +1,13 @@
 #include "GRPElement.h"
 
+#include "GRPDeformer.h"
 #include "GRPMaterial.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPOpenGLState.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
+#include "GRPSkin.h"
 #include "GRPTexture.h"
 #include "XTrace.h"
 
@@ -92,6 +94,14 @@ GRPELEMENT::~GRPELEMENT()
   UnsubscribeAll();
   if (node)
     Detach();
+  if (!meshshared)
+  {
+    // Told first that the element is gone, so that they do not come back to it.
+    for (uint32_t index = 0; index < deformers.GetSize(); index++)
+      deformers.Get(index)->SetElement(nullptr);
+    for (uint32_t index = 0; index < deformers.GetSize(); index++)
+      delete deformers.Get(index);
+  }
   deformers.DeleteAll();
   GRPELEMENT::Clean();
 }
@@ -407,7 +417,7 @@ GRPSHADERPROGRAM* GRPELEMENT::SelectProgram()
   if (material && material->GetLayer(GRPMATERIAL_LAYER_REFLECTION))
     name = basetexture ? XT("ReflectiveTexture") : XT("ReflectiveDiffuse");
   if (!deformers.IsEmpty())
-    name = XT("Morph");
+    name = skin ? XT("Skinning") : XT("Morph");
   return name ? GRPSHADERLIBRARY::GetInstance()->GetProgramByName(name) : nullptr;
 }
 
@@ -441,6 +451,42 @@ void GRPELEMENT::AddDeformer(GRPDEFORMER* value)
 {
   deformer = value;
   deformers.Add(value);
+}
+
+void GRPELEMENT::SetSkin(GRPSKIN* value)
+{
+  if (value == skin)
+    return;
+  if (skin)
+  {
+    deformers.Delete(skin);
+    skin->SetElement(nullptr);
+  }
+  skin = value;
+  if (skin)
+  {
+    skin->SetElement(this);
+    deformers.Add(skin);
+  }
+}
+
+void GRPELEMENT::RemoveDeformer(GRPDEFORMER* value)
+{
+  if (!value)
+    return;
+  while (deformers.Delete(value))
+  {
+  }
+  if (deformer == value)
+    deformer = nullptr;
+  if (skin && static_cast<GRPDEFORMER*>(skin) == value)
+    skin = nullptr;
+}
+
+void GRPELEMENT::UpdateDeformers()
+{
+  for (uint32_t index = 0; index < deformers.GetSize(); index++)
+    deformers.Get(index)->Update();
 }
 
 void GRPELEMENT::UpdateMatrices(const GRPMATRIX& view, const GRPMATRIX&, const GRPMATRIX& projection)
@@ -529,6 +575,7 @@ bool GRPELEMENT::Draw(GRPMATRIX* view, GRPMATRIX* ignored, GRPMATRIX* projection
   if (view && projection)
     SetMatrixUniforms(*view, ignored ? *ignored : *view, *projection, program);
   ApplyMaterial(nullptr);
+  UpdateDeformers();
   DrawMesh(rendermode);
   return true;
 }
@@ -603,6 +650,11 @@ bool GRPELEMENT::UploadBuffers()
     Enable(channel);
   if (node && node->GetMaterial())
     Enable(GRPVERTEX_CHANNEL_TEXCOORD);
+  if (skin)
+  {
+    Enable(GRPVERTEX_CHANNEL_BONEINDICES);
+    Enable(GRPVERTEX_CHANNEL_BONEWEIGHTS);
+  }
   if (deformer)
   {
     // A location at or past the GL's count does not exist: the driver would refuse the call.
@@ -663,6 +715,7 @@ void GRPELEMENT::Clean()
   lit = true;
   deformer = nullptr;
   deformers.DeleteAll();
+  skin = nullptr;
   rendermode = GL_TRIANGLES;
   flags = 31;
   color = GRPCOLOR::WHITE;

@@ -18,6 +18,7 @@ class GRPDEFORMER;
 class GRPMESH;
 class GRPNODE;
 class GRPSHADERPROGRAM;
+class GRPSKIN;
 
 class GRPELEMENT : public GRPATTACHEABLE, public GRPDRAWABLE
 {
@@ -126,10 +127,19 @@ public:
   bool IsDrawSuppressed() const { return drawsuppressed; }
   void SetDrawSuppressed(bool on) { drawsuppressed = on; }
 
-  // The deformer becomes the current one and is appended to the list.
+  // The deformer becomes the current one and is appended to the list. An element that owns its mesh
+  // deletes its deformers with itself.
   void AddDeformer(GRPDEFORMER* value);
   GRPDEFORMER* GetDeformer() const { return deformer; }
   XVECTOR<GRPDEFORMER*>& GetDeformers() { return deformers; }
+  // Keeps the skin, makes this element the skin's and appends it to the deformers; a previous skin
+  // leaves the list. Null only removes the previous one.
+  void SetSkin(GRPSKIN* value);
+  GRPSKIN* GetSkin() const { return skin; }
+  // Forgets a deformer that goes away: out of the list, and no longer current or the skin.
+  void RemoveDeformer(GRPDEFORMER* value);
+  // Every deformer's Update in list order, with the element's program in use.
+  void UpdateDeformers();
 
   // ---- Drawing (main thread, GL context current) ----
   // Model := the node's placement (times its geometric matrix when it has one), model-view := V·M,
@@ -142,8 +152,8 @@ public:
   // Binds the node material's textures and sends its attributes, or sends the node's attributes with
   // the element colour as diffuse colour, to the given program or else the element's.
   void ApplyMaterial(GRPSHADERPROGRAM* passprogram);
-  // The pass has made the program current and updated the matrices: uniforms, material and the
-  // draw. Nothing while invisible or suppressed; always true.
+  // The pass has made the program current and updated the matrices: uniforms, material, the
+  // deformers' uniforms and the draw. Nothing while invisible or suppressed; always true.
   bool Draw(GRPMATRIX* view, GRPMATRIX* ignored, GRPMATRIX* projection) override;
   virtual bool IsDrawable() { return true; }
   // Uploads the mesh when needed, binds its buffers when they are not the current ones and issues
@@ -197,6 +207,7 @@ private:
   bool meshshared;
   GRPDEFORMER* deformer;
   XVECTOR<GRPDEFORMER*> deformers;
+  GRPSKIN* skin;
   int32_t rendermode;
   int32_t flags;
   GRPCOLOR color;

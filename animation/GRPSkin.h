@@ -1,0 +1,67 @@
+// Skinning of one element on the GPU: once after loading it writes each vertex's four bones and
+// weights into the mesh and picks a skinning program; each time the element draws it uploads one
+// world matrix and one bind matrix per bone and the inverse of the element's node matrix.
+#pragma once
+
+#include "GRPDeformer.h"
+#include "GRPMatrix.h"
+#include "XVector.h"
+
+class GRPMESH;
+class GRPSKINCLUSTER;
+class GRPSKINPOSE;
+
+// The skinning programs hold this many bone and bind matrices; bone k is cluster k.
+constexpr int32_t GRPSKIN_MAXBONES = 32;
+
+class GRPSKIN : public GRPDEFORMER
+{
+public:
+  // Class tag 13; every bone and bind matrix the identity.
+  GRPSKIN();
+  // Deletes neither clusters nor poses: they belong to whoever made them.
+  ~GRPSKIN() override;
+
+  // 12 for a skin.
+  int32_t GetType() override;
+  // Writes into every vertex the first four clusters that list its control point, with their
+  // weights as stored (unless the mesh has bone indices already, which must then lie in 0 to 31),
+  // records channels 5 and 6, gives the element "SKD" ("SKN" when its node has a material), resets
+  // the node's scale and geometric transform and keeps the node's world matrix. True for a mesh
+  // without vertices, changing nothing. False, with a trace line and nothing changed, without an
+  // element or node, for a mesh that is not one vertex per face corner, for out-of-range bone indices
+  // or when memory runs out.
+  bool Ini() override;
+  // Without a pose, true and nothing uploaded. Otherwise bind matrix k := cluster k's link matrix,
+  // bone matrix k := its first limb's world matrix (a cluster without limbs keeps the previous value,
+  // the identity at first), and uploads them with the inverse of the node's world matrix to the
+  // element's program. Main thread, GL context current, program in use. False without element,
+  // node or program.
+  bool Update() override;
+
+  // Appends the cluster as the next bone. False for null, and, with a trace line, past
+  // GRPSKIN_MAXBONES clusters: the programs hold no more bones.
+  bool AddCluster(GRPSKINCLUSTER* cluster);
+  // False for null.
+  bool AddPose(GRPSKINPOSE* pose);
+  XVECTOR<GRPSKINCLUSTER*>& GetClusters() { return clusters; }
+  XVECTOR<GRPSKINPOSE*>& GetPoses() { return poses; }
+
+  // The node's world matrix from Ini; its inverse after every Update.
+  const GRPMATRIX& GetRootMatrix() const { return rootmatrix; }
+  // Sixteen floats per bone, column-major, GRPSKIN_MAXBONES of them.
+  const float* GetBoneMatrices() const { return bonematrices; }
+  const float* GetPoseMatrices() const { return posematrices; }
+
+  void Clean();
+
+private:
+  // Writes the influences of every vertex; false without memory.
+  bool AssignInfluences(GRPMESH* mesh);
+
+  GRPMATRIX rootmatrix;
+  float bonematrices[GRPSKIN_MAXBONES * 16];
+  float posematrices[GRPSKIN_MAXBONES * 16];
+  XVECTOR<GRPSKINCLUSTER*> clusters;
+  XVECTOR<GRPSKINPOSE*> poses;
+};

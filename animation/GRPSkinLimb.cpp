@@ -1,0 +1,8 @@
+#include "GRPSkinLimb.h"
+
+GRPSKINLIMB::GRPSKINLIMB() : size(1.0f) {}
+
+int32_t GRPSKINLIMB::GetType()
+{
+  return 24;
+}
