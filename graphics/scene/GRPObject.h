@@ -64,7 +64,6 @@ public:
   // The camera at the current index; null when the index is outside the list.
   GRPCAMERA* GetCurrentCamera() const;
   void SetCurrentCamera(int32_t index) { currentcamera = index; }
-  int32_t GetCurrentCameraIndex() const { return currentcamera; }
   GRPBB* GetBoundingBox() { return &boundingbox; }
 
   // ---- The whole object ----
