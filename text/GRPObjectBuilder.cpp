@@ -6,9 +6,11 @@
 #include "GRPObjectBuilderAlgorithm.h"
 #include "GRPObjectBuilderAlgorithmStroke.h"
 #include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
+#include "GRPObjectLibrary.h"
 #include "GRPShaderProgram.h"
 #include "XFactory.h"
 #include "XMutex.h"
+#include "XTrace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,6 +160,8 @@ GRPOBJECTBUILDER::GRPOBJECTBUILDER()
 
 GRPOBJECTBUILDER::~GRPOBJECTBUILDER()
 {
+  // The shared meshes the builder made (the cube) go with the object library.
+  GRPOBJECTLIBRARY::DelInstance();
   XFACTORY* factory = XFACTORY::GetInstance();
   if (mutex && factory)
   {
@@ -1044,6 +1048,80 @@ GRPELEMENT* GRPOBJECTBUILDER::CreatePlane(int kind, bool doubleSided)
     }
   }
   return ElementFromFaces(faces, made);
+}
+
+GRPMESH* GRPOBJECTBUILDER::CreateCube()
+{
+  GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance();
+  if (!library)
+    return nullptr;
+  const XCHAR* const key = XT("GRPOBJECTBUILDER::cube");
+  GRPMESH* shared = library->GetMesh(key);
+  if (shared)
+    return shared;
+
+  // Per side: two triangles, the outward normal, and u and v from the corner.
+  struct SIDE
+  {
+    float corners[6][3];
+    float normal[3];
+    float (*u)(float x, float y, float z);
+    float (*v)(float x, float y, float z);
+  };
+  constexpr float h = 0.5f;
+  static const SIDE sides[6] = {
+      {{{-h, h, h}, {h, h, h}, {-h, h, -h}, {h, h, h}, {h, h, -h}, {-h, h, -h}},
+       {0, 1, 0},
+       [](float x, float, float) { return x + 0.5f; },
+       [](float, float, float z) { return 0.5f - z; }},
+      {{{-h, h, -h}, {h, h, -h}, {-h, -h, -h}, {h, h, -h}, {h, -h, -h}, {-h, -h, -h}},
+       {0, 0, -1},
+       [](float x, float, float) { return 0.5f - x; },
+       [](float, float y, float) { return y + 0.5f; }},
+      {{{-h, h, h}, {-h, -h, h}, {h, h, h}, {h, h, h}, {-h, -h, h}, {h, -h, h}},
+       {0, 0, 1},
+       [](float x, float, float) { return x + 0.5f; },
+       [](float, float y, float) { return y + 0.5f; }},
+      {{{h, h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}, {h, -h, -h}},
+       {1, 0, 0},
+       [](float, float, float z) { return 0.5f - z; },
+       [](float, float y, float) { return y + 0.5f; }},
+      {{{-h, h, h}, {-h, h, -h}, {-h, -h, -h}, {-h, h, h}, {-h, -h, -h}, {-h, -h, h}},
+       {-1, 0, 0},
+       [](float, float, float z) { return 0.5f - z; },
+       [](float, float y, float) { return y + 0.5f; }},
+      {{{-h, -h, -h}, {h, -h, -h}, {-h, -h, h}, {h, -h, h}, {-h, -h, h}, {h, -h, -h}},
+       {0, -1, 0},
+       [](float x, float, float) { return 0.5f - x; },
+       [](float, float, float z) { return 0.5f - z; }},
+  };
+
+  XVECTOR<GRPFACE*> faces;
+  bool made = true;
+  for (const SIDE& side : sides)
+  {
+    for (int triangle = 0; triangle < 2 && made; triangle++)
+    {
+      CORNER corners[3];
+      for (int k = 0; k < 3; k++)
+      {
+        const float* p = side.corners[triangle * 3 + k];
+        corners[k] = {p[0], p[1], p[2], side.u(p[0], p[1], p[2]), side.v(p[0], p[1], p[2])};
+      }
+      made = AddFace(faces, corners, side.normal[0], side.normal[1], side.normal[2]);
+    }
+  }
+  GRPMESH* mesh = made ? new (std::nothrow) GRPMESH() : nullptr;
+  const bool copied = mesh && mesh->CopyFaces(faces);
+  faces.DeleteContents();
+  faces.DeleteAll();
+  if (!copied || !library->AddMesh(key, mesh))
+  {
+    XTRACE::PrintLevel(4, XT("GRPOBJECTBUILDER::CreateCube : the cube could not be made"));
+    delete mesh;
+    return nullptr;
+  }
+  return mesh;
 }
 
 GRPELEMENT* GRPOBJECTBUILDER::CreateQuad()

@@ -82,6 +82,9 @@ public:
   // y = 0 plane; double-sided adds the two facing the other way. Null on failure.
   GRPELEMENT* CreatePlane(int kind, bool doubleSided);
   // Two triangles over (-1,-1)-(1,1) at z 0 with texture coordinates 0 to 1, priority 400.
+  // The unit cube centred on the origin, built once and shared through the object library under
+  // "GRPOBJECTBUILDER::cube"; null when it cannot be made or stored.
+  GRPMESH* CreateCube();
   GRPELEMENT* CreateQuad();
   GRPELEMENT* CreateLine(GRPPOINT from, GRPPOINT to);
   // steps + 1 vertices along the quadratic curve at z 0; null on failure.

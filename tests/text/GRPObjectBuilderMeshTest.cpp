@@ -7,6 +7,7 @@
 #include "GRPObjectBuilderAlgorithmExtrude.h"
 #include "GRPObjectBuilderAlgorithmStroke.h"
 #include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
+#include "GRPObjectLibrary.h"
 #include "GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -398,4 +399,67 @@ TEST_F(GRPObjectBuilderMeshTest, CubeProjectionByTheDominantNormal)
   }
   GRPMAPPINGPROJECTION base;
   EXPECT_FALSE(base.Project(element.get()));
+}
+
+// The unit cube: a closed solid of volume 1 whose every triangle faces the way its normals say, made
+// once and shared through the object library until the builder goes.
+TEST_F(GRPObjectBuilderMeshTest, CubeIsOneSharedClosedSolid)
+{
+  GRPMESH* cube = builder->CreateCube();
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(builder->CreateCube(), cube);
+  EXPECT_EQ(GRPOBJECTLIBRARY::GetInstance()->GetMesh(XT("GRPOBJECTBUILDER::cube")), cube);
+  ASSERT_EQ(cube->GetNumIndex(), 36);
+
+  std::map<std::pair<Vertex, Vertex>, int> edges;
+  double volume = 0.0;
+  for (int32_t i = 0; i < cube->GetNumIndex(); i += 3)
+  {
+    const GRPVERTEX* v[3];
+    for (int k = 0; k < 3; k++)
+      v[k] = &cube->GetVertexData()[cube->GetIndexData()[i + k]];
+    double e1[3], e2[3];
+    for (int axis = 0; axis < 3; axis++)
+    {
+      e1[axis] = double(v[1]->position[axis]) - v[0]->position[axis];
+      e2[axis] = double(v[2]->position[axis]) - v[0]->position[axis];
+    }
+    const double facing[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                              e1[0] * e2[1] - e1[1] * e2[0]};
+    for (int k = 0; k < 3; k++)
+    {
+      // The corner order turns counter-clockwise seen from outside, along the corner's normal.
+      double along = 0.0;
+      for (int axis = 0; axis < 3; axis++)
+        along += facing[axis] * v[k]->normal[axis];
+      EXPECT_NEAR(along, 1.0, 1e-6) << "triangle " << i / 3;
+      EXPECT_GE(v[k]->texcoord[0], 0.0f);
+      EXPECT_LE(v[k]->texcoord[0], 1.0f);
+      EXPECT_GE(v[k]->texcoord[1], 0.0f);
+      EXPECT_LE(v[k]->texcoord[1], 1.0f);
+      const Vertex from = {v[k]->position[0], v[k]->position[1], v[k]->position[2]};
+      const Vertex to = {v[(k + 1) % 3]->position[0], v[(k + 1) % 3]->position[1],
+                         v[(k + 1) % 3]->position[2]};
+      edges[{from, to}]++;
+    }
+    // Signed volume of the tetrahedron from the origin.
+    const float* a = v[0]->position;
+    const float* b = v[1]->position;
+    const float* c = v[2]->position;
+    volume += (a[0] * (double(b[1]) * c[2] - double(b[2]) * c[1]) -
+               a[1] * (double(b[0]) * c[2] - double(b[2]) * c[0]) +
+               a[2] * (double(b[0]) * c[1] - double(b[1]) * c[0])) /
+              6.0;
+  }
+  for (const auto& [edge, count] : edges)
+  {
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
+  }
+  EXPECT_NEAR(volume, 1.0, 1e-6);
+
+  // The library, and the cube in it, go with the builder.
+  GRPOBJECTBUILDER::DelInstance();
+  builder = GRPOBJECTBUILDER::GetInstance();
+  EXPECT_EQ(GRPOBJECTLIBRARY::GetInstance()->GetMesh(XT("GRPOBJECTBUILDER::cube")), nullptr);
 }
