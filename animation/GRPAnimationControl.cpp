@@ -24,6 +24,27 @@ struct FRAMESPEED
 
 const FRAMESPEED frameSpeeds[] = {{1, 120.0}, {2, 100.0}, {3, 60.0},  {4, 50.0},
                                   {5, 48.0},  {10, 25.0}, {11, 24.0}, {13, 23.976}};
+
+// Calls action(stack, layer) for every layer of every stack, in order, passing over null entries.
+template <class ACTION> void ForEachLayer(XMAP<uint32_t, GRPANIMATIONSTACK*>& stacks, ACTION action)
+{
+  for (uint32_t index = 0; index < stacks.GetSize(); index++)
+  {
+    GRPANIMATIONSTACK* stack = stacks.GetElement(index);
+    if (!stack)
+    {
+      continue;
+    }
+    XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
+    for (uint32_t layer = 0; layer < layers->GetSize(); layer++)
+    {
+      if (layers->Get(layer))
+      {
+        action(stack, layers->Get(layer));
+      }
+    }
+  }
+}
 } // namespace
 
 GRPANIMATIONCONTROL::GRPANIMATIONCONTROL()
@@ -159,22 +180,8 @@ void GRPANIMATIONCONTROL::Stop()
   ResetTimer();
   currentTime = 0;
   state = GRPANIMATIONSTATE_STOPPED;
-  for (uint32_t index = 0; index < stacks.GetSize(); index++)
-  {
-    GRPANIMATIONSTACK* stack = stacks.GetElement(index);
-    if (!stack)
-    {
-      continue;
-    }
-    XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
-    for (uint32_t layer = 0; layer < layers->GetSize(); layer++)
-    {
-      if (layers->Get(layer))
-      {
-        layers->Get(layer)->SetState(GRPANIMATIONSTATE_STOPPED);
-      }
-    }
-  }
+  ForEachLayer(stacks, [](GRPANIMATIONSTACK*, GRPANIMATIONLAYER* layer)
+               { layer->SetState(GRPANIMATIONSTATE_STOPPED); });
 }
 
 void GRPANIMATIONCONTROL::Rewind()
@@ -194,43 +201,14 @@ void GRPANIMATIONCONTROL::Rewind()
 void GRPANIMATIONCONTROL::Hold()
 {
   state = GRPANIMATIONSTATE_HELD;
-  for (uint32_t index = 0; index < stacks.GetSize(); index++)
-  {
-    GRPANIMATIONSTACK* stack = stacks.GetElement(index);
-    if (!stack)
-    {
-      continue;
-    }
-    XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
-    for (uint32_t layer = 0; layer < layers->GetSize(); layer++)
-    {
-      if (layers->Get(layer))
-      {
-        layers->Get(layer)->SetState(GRPANIMATIONSTATE_HELD);
-      }
-    }
-  }
+  ForEachLayer(stacks,
+               [](GRPANIMATIONSTACK*, GRPANIMATIONLAYER* layer) { layer->SetState(GRPANIMATIONSTATE_HELD); });
   Update();
 }
 
 void GRPANIMATIONCONTROL::SetLayersFrame(int64_t frame)
 {
-  for (uint32_t index = 0; index < stacks.GetSize(); index++)
-  {
-    GRPANIMATIONSTACK* stack = stacks.GetElement(index);
-    if (!stack)
-    {
-      continue;
-    }
-    XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
-    for (uint32_t layer = 0; layer < layers->GetSize(); layer++)
-    {
-      if (layers->Get(layer))
-      {
-        layers->Get(layer)->SetFrame(frame);
-      }
-    }
-  }
+  ForEachLayer(stacks, [frame](GRPANIMATIONSTACK*, GRPANIMATIONLAYER* layer) { layer->SetFrame(frame); });
 }
 
 void GRPANIMATIONCONTROL::GoToFrame(int64_t frame)
@@ -351,34 +329,22 @@ bool GRPANIMATIONCONTROL::RemoveTarget(GRPINTERFACEANIMABLE* animable)
 
 void GRPANIMATIONCONTROL::ComputeStackRanges()
 {
-  for (uint32_t index = 0; index < stacks.GetSize(); index++)
-  {
-    GRPANIMATIONSTACK* stack = stacks.GetElement(index);
-    if (!stack)
-    {
-      continue;
-    }
-    XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
-    for (uint32_t layer = 0; layer < layers->GetSize(); layer++)
-    {
-      if (!layers->Get(layer))
-      {
-        continue;
-      }
-      int64_t latest = 0;
-      XVECTOR<GRPANIMATIONCURVE*>* curves = layers->Get(layer)->GetCurves();
-      for (uint32_t curve = 0; curve < curves->GetSize(); curve++)
-      {
-        const int64_t last = curves->Get(curve)->GetLastKeyTime();
-        if (last > latest)
-        {
-          latest = last;
-          stack->SetMaxTime(latest);
-          stack->SetStopTime(stack->TimeToFrame(latest));
-        }
-      }
-    }
-  }
+  ForEachLayer(stacks,
+               [](GRPANIMATIONSTACK* stack, GRPANIMATIONLAYER* layer)
+               {
+                 int64_t latest = 0;
+                 XVECTOR<GRPANIMATIONCURVE*>* curves = layer->GetCurves();
+                 for (uint32_t curve = 0; curve < curves->GetSize(); curve++)
+                 {
+                   const int64_t last = curves->Get(curve)->GetLastKeyTime();
+                   if (last > latest)
+                   {
+                     latest = last;
+                     stack->SetMaxTime(latest);
+                     stack->SetStopTime(stack->TimeToFrame(latest));
+                   }
+                 }
+               });
 }
 
 void GRPANIMATIONCONTROL::PrintStacks()

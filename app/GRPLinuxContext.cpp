@@ -102,6 +102,7 @@ bool GRPLINUXCONTEXT::Destroy()
   if (glXGetCurrentContext() == handle)
     glXMakeCurrent(screen->GetDisplay(), None, nullptr);
   glXDestroyContext(screen->GetDisplay(), handle);
+  GRPOPENGLSTATE::ForgetContext();
   if (screen->GetGLContext() == handle)
     screen->SetGLContext(nullptr);
   handle = nullptr;

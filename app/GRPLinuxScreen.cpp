@@ -1,4 +1,5 @@
 #include "GRPLinuxScreen.h"
+#include "GRPOpenGLState.h"
 
 #include "LinuxMessagePump.h"
 #include "XString.h"
@@ -73,6 +74,7 @@ GRPLINUXSCREEN::~GRPLINUXSCREEN()
     if (glXGetCurrentContext() == glcontext)
       glXMakeCurrent(display, None, nullptr);
     glXDestroyContext(display, glcontext);
+    GRPOPENGLSTATE::ForgetContext();
   }
   Delete();
   if (display)

@@ -1,6 +1,12 @@
 #include "GRPObjectBuilder.h"
 
 #include "GRPBezierSpline.h"
+#include "GRPElement.h"
+#include "GRPMesh.h"
+#include "GRPObjectBuilderAlgorithm.h"
+#include "GRPObjectBuilderAlgorithmStroke.h"
+#include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
+#include "GRPShaderProgram.h"
 #include "XFactory.h"
 #include "XMutex.h"
 
@@ -58,6 +64,74 @@ float GetBridgeAngle(const GRPSPLINE& outer, int32_t vertex, const GRPPOINT& tar
     angle += 2.0 * M_PI;
   }
   return static_cast<float>(angle);
+}
+// One corner of a face under construction: position, normal and texture coordinate.
+struct CORNER
+{
+  float x, y, z;
+  float u, v;
+};
+
+// Appends a face of three corners with the normal to every corner; false when memory runs out.
+bool AddFace(XVECTOR<GRPFACE*>& faces, const CORNER (&corners)[3], float nx, float ny, float nz)
+{
+  GRPFACE* face = new (std::nothrow) GRPFACE();
+  if (!face || !faces.Add(face))
+  {
+    delete face;
+    return false;
+  }
+  for (int k = 0; k < 3; k++)
+  {
+    GRPPOINT* position = new (std::nothrow) GRPPOINT(corners[k].x, corners[k].y, corners[k].z);
+    if (!position || !face->AddPoint(position))
+    {
+      delete position;
+      return false;
+    }
+    face->texturecoordinates[k] = new (std::nothrow) GRPPOINT(corners[k].u, corners[k].v, 0.0f);
+    face->normals[k] = new (std::nothrow) GRPPOINT(nx, ny, nz);
+    if (!face->texturecoordinates[k] || !face->normals[k])
+    {
+      return false;
+    }
+    face->vertexindices[k] = k;
+  }
+  face->facenormal.Set(nx, ny, nz);
+  return true;
+}
+
+// A new element owning a new mesh filled from the faces, which are deleted; null on failure.
+GRPELEMENT* ElementFromFaces(XVECTOR<GRPFACE*>& faces, bool complete)
+{
+  GRPELEMENT* element = complete ? new (std::nothrow) GRPELEMENT() : nullptr;
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (mesh)
+  {
+    element->SetMesh(mesh);
+  }
+  const bool copied = mesh && mesh->CopyFaces(faces);
+  faces.DeleteContents();
+  faces.DeleteAll();
+  if (!copied)
+  {
+    delete element;
+    return nullptr;
+  }
+  return element;
+}
+
+// Texture coordinates of every vertex from its x and y by the widget mapping.
+void MapTexture(GRPELEMENT* element, float w, float h, float uw, float uh, float ux, float uy)
+{
+  GRPMESH* mesh = element->GetMesh();
+  GRPVERTEX* vertices = mesh->GetVertexData();
+  for (int32_t v = 0; vertices && v < mesh->GetNumVertex(); v++)
+  {
+    vertices[v].texcoord[0] = ux + (vertices[v].position[0] / w) * uw;
+    vertices[v].texcoord[1] = uy + (vertices[v].position[1] / h) * uh;
+  }
+  mesh->SetUploaded(false);
 }
 } // namespace
 
@@ -217,6 +291,62 @@ GRPSPLINE* GRPOBJECTBUILDER::FlattenSpline(const GRPSPLINE& contour, int steps)
     }
   }
   return result;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::ApplyAlgorithm(GRPSHAPE* shape, GRPOBJECTBUILDERALGORITHM* algorithm)
+{
+  if (mutex)
+  {
+    mutex->Lock();
+  }
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh)
+  {
+    delete element;
+    if (mutex)
+    {
+      mutex->UnLock();
+    }
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  const uint32_t count = shape && algorithm ? shape->contours.GetSize() : 0;
+  if (count && !shape->contours.Get(0)->GetAnchors().IsEmpty())
+  {
+    for (uint32_t c = count; c > 0 && element; c--)
+    {
+      GRPSHAPE single;
+      GRPSPLINE* contour = new (std::nothrow) GRPSPLINE();
+      if (!contour || !single.contours.Add(contour))
+      {
+        delete contour;
+        continue;
+      }
+      const XVECTOR<GRPANCHORPOINT*>& anchors = shape->contours.Get(c - 1)->GetAnchors();
+      for (uint32_t a = 0; a < anchors.GetSize(); a++)
+      {
+        contour->Add(anchors.Get(a)->type, anchors.Get(a)->point);
+      }
+      GRPELEMENT* part = algorithm->Execute(&single);
+      if (!part)
+      {
+        continue;
+      }
+      // A part without faces adds nothing; its mesh has no arrays to expand.
+      if (part->GetNumFaces() > 0 && (!part->SetFaceBuffers() || !element->Merge(part)))
+      {
+        delete element;
+        element = nullptr;
+      }
+      delete part;
+    }
+  }
+  if (mutex)
+  {
+    mutex->UnLock();
+  }
+  return element;
 }
 
 GRPSHAPE* GRPOBJECTBUILDER::FlattenShape(const GRPSHAPE& shape, int steps)
@@ -850,4 +980,282 @@ GRPSPLINE* GRPOBJECTBUILDER::CreateBezierContour(GRPPOINT start, GRPPOINT end, G
     t += increment;
   }
   return contour;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreatePlane(int kind, bool doubleSided)
+{
+  XVECTOR<GRPFACE*> faces;
+  bool made = true;
+  // Texture coordinates follow from the position by the kind's mapping.
+  auto face = [&](const float(&p)[3][3], float nx, float ny, float nz, bool back)
+  {
+    CORNER corners[3];
+    for (int k = 0; k < 3; k++)
+    {
+      const float x = p[k][0], y = p[k][1], z = p[k][2];
+      float u = 0.0f, v = 0.0f;
+      if (kind == 1)
+      {
+        u = back ? (1.0f - x) / 2.0f : (x + 1.0f) / 2.0f;
+        v = (y + 1.0f) / 2.0f;
+      }
+      else if (kind == 2)
+      {
+        u = back ? (1.0f - z) / 2.0f : (z + 1.0f) / 2.0f;
+        v = (y + 1.0f) / 2.0f;
+      }
+      else
+      {
+        u = back ? (1.0f - x) / 2.0f : (x + 1.0f) / 2.0f;
+        v = (1.0f - z) / 2.0f;
+      }
+      corners[k] = {x, y, z, u, v};
+    }
+    made = made && AddFace(faces, corners, nx, ny, nz);
+  };
+  if (kind == 1)
+  {
+    face({{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}}, 0, 0, 1, false);
+    face({{1, 1, 0}, {-1, -1, 0}, {1, -1, 0}}, 0, 0, 1, false);
+    if (doubleSided)
+    {
+      face({{-1, 1, 0}, {1, 1, 0}, {-1, -1, 0}}, 0, 0, -1, true);
+      face({{1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}, 0, 0, -1, true);
+    }
+  }
+  else if (kind == 2)
+  {
+    face({{0, 1, 1}, {0, 1, -1}, {0, -1, -1}}, -1, 0, 0, false);
+    face({{0, 1, 1}, {0, -1, -1}, {0, -1, 1}}, -1, 0, 0, false);
+    if (doubleSided)
+    {
+      face({{0, 1, 1}, {0, -1, -1}, {0, 1, -1}}, 1, 0, 0, true);
+      face({{0, 1, 1}, {0, -1, 1}, {0, -1, -1}}, 1, 0, 0, true);
+    }
+  }
+  else
+  {
+    face({{-1, 0, 1}, {1, 0, 1}, {-1, 0, -1}}, 0, 1, 0, false);
+    face({{1, 0, 1}, {1, 0, -1}, {-1, 0, -1}}, 0, 1, 0, false);
+    if (doubleSided)
+    {
+      face({{-1, 0, -1}, {1, 0, -1}, {-1, 0, 1}}, 0, -1, 0, true);
+      face({{1, 0, 1}, {-1, 0, 1}, {1, 0, -1}}, 0, -1, 0, true);
+    }
+  }
+  return ElementFromFaces(faces, made);
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateQuad()
+{
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh)
+  {
+    delete element;
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  element->SetPriority(400);
+  struct
+  {
+    float corners[3][2];
+    int indices[3];
+  } const quads[2] = {{{{-1, -1}, {1, -1}, {1, 1}}, {0, 1, 2}}, {{{-1, -1}, {1, 1}, {-1, 1}}, {0, 2, 3}}};
+  for (const auto& quad : quads)
+  {
+    GRPFACE* face = new (std::nothrow) GRPFACE();
+    if (!face || !mesh->GetFaces().Add(face))
+    {
+      delete face;
+      delete element;
+      return nullptr;
+    }
+    for (int k = 0; k < 3; k++)
+    {
+      const float x = quad.corners[k][0], y = quad.corners[k][1];
+      GRPPOINT* position = new (std::nothrow) GRPPOINT(x, y, 0.0f);
+      face->texturecoordinates[k] = new (std::nothrow) GRPPOINT((x + 1.0f) / 2.0f, (y + 1.0f) / 2.0f, 0.0f);
+      if (!position || !face->AddPoint(position) || !face->texturecoordinates[k])
+      {
+        delete position;
+        delete element;
+        return nullptr;
+      }
+      face->vertexindices[k] = quad.indices[k];
+    }
+  }
+  if (!mesh->SetFaceBuffers())
+  {
+    delete element;
+    return nullptr;
+  }
+  return element;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateLine(GRPPOINT from, GRPPOINT to)
+{
+  const float positions[6] = {from.x, from.y, from.z, to.x, to.y, to.z};
+  const float normals[6] = {0, 0, 1, 0, 0, 1};
+  const float uvs[4] = {0, 0, 1, 1};
+  return CreateElement(2, positions, normals, uvs);
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateQuadraticBezier(GRPPOINT start, GRPPOINT end, GRPPOINT control,
+                                                    unsigned steps)
+{
+  // 16-bit indices address no more vertices.
+  if (steps >= GRPMESH_MAXVERTICES)
+  {
+    return nullptr;
+  }
+  std::vector<float> positions, normals, uvs;
+  const float increment = 1.0f / static_cast<float>(steps);
+  float t = 0.0f;
+  for (unsigned i = 0; i <= steps; i++)
+  {
+    const float s = 1.0f - t;
+    positions.insert(positions.end(), {s * s * start.x + 2.0f * s * t * control.x + t * t * end.x,
+                                       s * s * start.y + 2.0f * s * t * control.y + t * t * end.y, 0.0f});
+    normals.insert(normals.end(), {0.0f, 0.0f, 1.0f});
+    uvs.insert(uvs.end(), {t, 0.0f});
+    t += increment;
+  }
+  return CreateElement(steps + 1, positions.data(), normals.data(), uvs.data());
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateCircle(GRPPOINT centre, float radius, unsigned steps)
+{
+  return CreateEllipse(centre, radius, 1.0f, steps);
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateEllipse(GRPPOINT centre, float radius, float xScale, unsigned steps)
+{
+  if (steps >= GRPMESH_MAXVERTICES)
+  {
+    return nullptr;
+  }
+  std::vector<float> positions, normals, uvs;
+  const float increment = 360.0f / static_cast<float>(steps);
+  float angle = 0.0f;
+  for (unsigned i = 0; i <= steps; i++)
+  {
+    const float radians = angle * 0.017453292f;
+    const float sine = std::sin(radians), cosine = std::cos(radians);
+    positions.insert(positions.end(),
+                     {centre.x + xScale * radius * sine, centre.y + radius * cosine, centre.z});
+    normals.insert(normals.end(), {0.0f, 0.0f, 1.0f});
+    uvs.insert(uvs.end(), {(1.0f - sine) / 2.0f, (cosine + 1.0f) / 2.0f});
+    angle += increment;
+  }
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh ||
+      !mesh->LoadModel(static_cast<int32_t>(steps + 1), positions.data(), normals.data(), uvs.data()))
+  {
+    delete mesh;
+    delete element;
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  element->SetRenderMode(3);
+  return element;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreatePoint()
+{
+  const float zero[3] = {0.0f, 0.0f, 0.0f};
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh || !mesh->LoadModel(1, zero, zero, zero))
+  {
+    delete mesh;
+    delete element;
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  return element;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateElement(unsigned count, const float* positions, const float* normals,
+                                            const float* uvs)
+{
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh || count >= GRPMESH_MAXVERTICES ||
+      !mesh->LoadModel(static_cast<int32_t>(count), positions, normals, uvs))
+  {
+    delete mesh;
+    delete element;
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  element->SetProgram(GRPSHADERPROGRAM::GetCurrent());
+  return element;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateSimpleRectangle(float w, float h, float uw, float uh, float ux, float uy)
+{
+  auto corner = [&](float x, float y) -> CORNER {
+    return {x, y, 0.0f, ux + (x / w) * uw, uy + (y / h) * uh};
+  };
+  XVECTOR<GRPFACE*> faces;
+  const bool made = AddFace(faces, {corner(0, h), corner(w, 0), corner(w, h)}, 0, 0, 1) &&
+                    AddFace(faces, {corner(0, h), corner(0, 0), corner(w, 0)}, 0, 0, 1);
+  return ElementFromFaces(faces, made);
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateRectangle(float w, float h, float radius, float uw, float uh, float ux,
+                                              float uy)
+{
+  if (radius <= 0.0f)
+  {
+    return CreateSimpleRectangle(w, h, uw, uh, ux, uy);
+  }
+  GRPSHAPE shape;
+  GRPSPLINE* contour = CreateRectangleContour(GRPPOINT(0, 0, 0), GRPPOINT(w, h, 0), radius, 15);
+  if (!contour || !shape.contours.Add(contour))
+  {
+    delete contour;
+    return nullptr;
+  }
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(this);
+  GRPELEMENT* element = ApplyAlgorithm(&shape, &ear);
+  if (element)
+  {
+    MapTexture(element, w, h, uw, uh, ux, uy);
+  }
+  return element;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::StrokeRectangle(float w, float h, float radius, float width, int mask)
+{
+  GRPSHAPE shape;
+  GRPSPLINE* contour = CreateRectangleContour(GRPPOINT(0, 0, 0), GRPPOINT(w, h, 0), radius, mask);
+  if (!contour || !shape.contours.Add(contour))
+  {
+    delete contour;
+    return nullptr;
+  }
+  GRPOBJECTBUILDERALGORITHMSTROKE stroke(this);
+  stroke.SetInnerWidth(0.0f);
+  stroke.SetOuterWidth(width);
+  stroke.SetJoinType(2);
+  return ApplyAlgorithm(&shape, &stroke);
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateBorder(float w, float h, float radius, float width, int mask, float uw,
+                                           float uh, float ux, float uy)
+{
+  GRPELEMENT* element = StrokeRectangle(w, h, radius, width, mask);
+  if (element)
+  {
+    MapTexture(element, w, h, uw, uh, ux, uy);
+  }
+  return element;
+}
+
+GRPELEMENT* GRPOBJECTBUILDER::CreateOutline(float w, float h, float radius, float width, int mask)
+{
+  return StrokeRectangle(w, h, radius, width, mask);
 }

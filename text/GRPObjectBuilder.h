@@ -7,6 +7,9 @@
 #include "GRPSpline.h"
 #include "XVector.h"
 
+class GRPELEMENT;
+class GRPMESH;
+class GRPOBJECTBUILDERALGORITHM;
 class XMUTEX;
 
 // One planned bridge from an outer contour to one of its holes.
@@ -45,6 +48,11 @@ public:
   // The four-anchor cubic run sampled into a new contour of plain points.
   GRPSPLINE* CreateCubicSpline(const GRPSPLINE& run, int steps);
 
+  // Runs the algorithm on each contour alone, from the last to the first, under the mutex, and
+  // merges the results into one new element; an empty element for a shape without anchors in
+  // contour 0. Null when a merge fails.
+  GRPELEMENT* ApplyAlgorithm(GRPSHAPE* shape, GRPOBJECTBUILDERALGORITHM* algorithm);
+
   // A new shape with one contour per outer contour, each hole spliced into the contour that holds
   // it through a bridge; null when memory runs out.
   GRPSHAPE* MergeHoles(const GRPSHAPE& shape);
@@ -70,6 +78,34 @@ public:
   // True when p lies inside the triangle (c, n, r) or on one of its edges; its corners are outside.
   static bool IsPointInTriangle(const GRPPOINT& p, const GRPPOINT& c, const GRPPOINT& n, const GRPPOINT& r);
 
+  // Two triangles spanning -1 to 1: kind 1 the z = 0 plane, kind 2 the x = 0 plane, any other the
+  // y = 0 plane; double-sided adds the two facing the other way. Null on failure.
+  GRPELEMENT* CreatePlane(int kind, bool doubleSided);
+  // Two triangles over (-1,-1)-(1,1) at z 0 with texture coordinates 0 to 1, priority 400.
+  GRPELEMENT* CreateQuad();
+  GRPELEMENT* CreateLine(GRPPOINT from, GRPPOINT to);
+  // steps + 1 vertices along the quadratic curve at z 0; null on failure.
+  GRPELEMENT* CreateQuadraticBezier(GRPPOINT start, GRPPOINT end, GRPPOINT control, unsigned steps);
+  // Closed line strip of steps + 1 vertices, clockwise from the top; null on failure.
+  GRPELEMENT* CreateCircle(GRPPOINT centre, float radius, unsigned steps);
+  GRPELEMENT* CreateEllipse(GRPPOINT centre, float radius, float xScale, unsigned steps);
+  // One vertex at the origin.
+  GRPELEMENT* CreatePoint();
+  // count vertices from the arrays (3, 3 and 2 floats a vertex), drawn with the current shader
+  // program; null on failure.
+  GRPELEMENT* CreateElement(unsigned count, const float* positions, const float* normals, const float* uvs);
+
+  // Widget geometry in the z = 0 plane. A vertex at (x, y) gets the texture coordinate
+  // (ux + x / w * uw, uy + y / h * uh).
+  GRPELEMENT* CreateSimpleRectangle(float w, float h, float uw, float uh, float ux, float uy);
+  // Rounded corners when radius > 0; null on failure.
+  GRPELEMENT* CreateRectangle(float w, float h, float radius, float uw, float uh, float ux, float uy);
+  // A band of the width outside the selected sides, textured by the mapping; null on failure.
+  GRPELEMENT* CreateBorder(float w, float h, float radius, float width, int mask, float uw, float uh,
+                           float ux, float uy);
+  // The same band with the stroke's own texture coordinates.
+  GRPELEMENT* CreateOutline(float w, float h, float radius, float width, int mask);
+
   // Outline of the selected sides of a rectangle (side mask: 1 y1, 2 x1, 8 y0, 4 x0), corners
   // rounded with the radius where two selected sides meet, flattened; null on failure.
   GRPSPLINE* CreateRectangleContour(GRPPOINT p0, GRPPOINT p1, float radius, int mask);
@@ -87,6 +123,8 @@ private:
   GRPOBJECTBUILDER& operator=(const GRPOBJECTBUILDER&) = delete;
 
   void Clean();
+  // Stroke of the selected sides of the rectangle, as borders and outlines are built.
+  GRPELEMENT* StrokeRectangle(float w, float h, float radius, float width, int mask);
   // The hole anchor of the shortest bridge from the outer contour that crosses no contour edge and
   // no bridge already planned; null when every bridge is blocked.
   GRPANCHORPOINT* GetVisibleVertexPair(const GRPSHAPE& shape, GRPSPLINE* hole, GRPSPLINE* outer,

@@ -1,5 +1,8 @@
 #include "GRPObjectBuilderAlgorithmStroke.h"
 
+#include "GRPElement.h"
+#include "GRPMesh.h"
+#include "GRPShape.h"
 #include "GRPVector.h"
 #include "XTrace.h"
 
@@ -29,17 +32,72 @@ bool Push(XVECTOR<GRPPOINT*>& band, GRPPOINT* point, int32_t& counter)
   }
   return true;
 }
+// A new point at the source's place with z raised and the next index.
+GRPPOINT* Raised(const GRPPOINT& source, float dz, int32_t& counter)
+{
+  GRPPOINT* point = new (std::nothrow) GRPPOINT(source);
+  if (point)
+  {
+    point->z += dz;
+    point->tag = counter++;
+  }
+  return point;
+}
+
+// Appends a face of the three points (taken, or deleted when the face cannot be made) with their
+// indices; texture coordinates when uvs is given. The face or null.
+GRPFACE* AddFace(XVECTOR<GRPFACE*>& faces, GRPPOINT* a, GRPPOINT* b, GRPPOINT* c,
+                 const float (*uvs)[2] = nullptr)
+{
+  GRPPOINT* points[3] = {a, b, c};
+  GRPFACE* face = new (std::nothrow) GRPFACE();
+  if (!face || !faces.Add(face))
+  {
+    delete face;
+    delete a;
+    delete b;
+    delete c;
+    return nullptr;
+  }
+  bool made = true;
+  for (int k = 0; k < 3; k++)
+  {
+    if (!points[k] || !made || !face->AddPoint(points[k]))
+    {
+      delete points[k];
+      made = false;
+      continue;
+    }
+    face->vertexindices[k] = points[k]->tag;
+    if (uvs)
+    {
+      face->texturecoordinates[k] = new (std::nothrow) GRPPOINT(uvs[k][0], uvs[k][1], 0.0f);
+      made = face->texturecoordinates[k] != nullptr;
+    }
+  }
+  return made ? face : nullptr;
+}
+
+// The face normal of the first three positions: the normalised (p1 - p0) x (p2 - p0).
+void ComputeNormal(GRPFACE* face)
+{
+  const GRPPOINT& p0 = *face->positions[0];
+  const GRPPOINT& p1 = *face->positions[1];
+  const GRPPOINT& p2 = *face->positions[2];
+  face->facenormal.CrossProduct(GRPVECTOR(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z),
+                                GRPVECTOR(p2.x - p0.x, p2.y - p0.y, p2.z - p0.z));
+  face->facenormal.Normalize();
+}
 } // namespace
 
 GRPOBJECTBUILDERALGORITHMSTROKE::GRPOBJECTBUILDERALGORITHMSTROKE(GRPOBJECTBUILDER* builder)
+    : GRPOBJECTBUILDERALGORITHM(builder)
 {
   Clean();
-  this->builder = builder;
 }
 
 void GRPOBJECTBUILDERALGORITHMSTROKE::Clean()
 {
-  builder = nullptr;
   depth = 0.0f;
   zoffset = 0.0f;
   outerwidth = 0.0f;
@@ -189,4 +247,135 @@ bool GRPOBJECTBUILDERALGORITHMSTROKE::BuildBand(const GRPSPLINE& contour, XVECTO
     }
   }
   return true;
+}
+
+GRPELEMENT* GRPOBJECTBUILDERALGORITHMSTROKE::Execute(GRPSHAPE* shape)
+{
+  if (!builder)
+  {
+    return nullptr;
+  }
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh)
+  {
+    delete element;
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  if (!shape || shape->contours.IsEmpty())
+  {
+    return element;
+  }
+  const GRPSPLINE& contour = *shape->contours.Get(0);
+  const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
+  const uint32_t n = anchors.GetSize();
+  XVECTOR<GRPFACE*>& faces = mesh->GetFaces();
+  faces.SetStep(std::max<uint32_t>(1, 2 * n * static_cast<uint32_t>(std::max(sections, 1))));
+
+  XVECTOR<GRPPOINT*> band;
+  int32_t counter = 0;
+  bool made = BuildBand(contour, band, counter);
+  const uint32_t c = band.GetSize();
+  const bool closed = n > 1 && anchors.Get(0)->point.x == anchors.GetLast()->point.x &&
+                      anchors.Get(0)->point.y == anchors.GetLast()->point.y;
+  static const float uvA[3][2] = {{1, 0}, {0, 0}, {1, 0}};
+  static const float uvC[3][2] = {{0, 0}, {0, 0}, {1, 0}};
+  // Every even j; the last quad wraps onto the first pair, for a closed contour only.
+  for (uint32_t j = 0; made && c >= 4 && j + 2 <= c && (closed || j + 4 <= c); j += 2)
+  {
+    GRPPOINT* s0 = band.Get(j % c);
+    GRPPOINT* s1 = band.Get((j + 1) % c);
+    GRPPOINT* s2 = band.Get((j + 2) % c);
+    GRPPOINT* s3 = band.Get((j + 3) % c);
+    GRPFACE* a = AddFace(faces, new (std::nothrow) GRPPOINT(*s0), new (std::nothrow) GRPPOINT(*s1),
+                         new (std::nothrow) GRPPOINT(*s2), uvA);
+    made = a != nullptr;
+    if (made)
+    {
+      a->facenormal.Set(0.0f, 0.0f, 1.0f);
+    }
+    if (made && backfaces != 0.0f)
+    {
+      GRPFACE* b = AddFace(faces, Raised(*s0, depth, counter), Raised(*s2, depth, counter),
+                           Raised(*s1, depth, counter));
+      made = b != nullptr;
+      if (made)
+      {
+        b->facenormal.Set(0.0f, 0.0f, -1.0f);
+      }
+    }
+    GRPFACE* cface = made ? AddFace(faces, new (std::nothrow) GRPPOINT(*s1), new (std::nothrow) GRPPOINT(*s3),
+                                    new (std::nothrow) GRPPOINT(*s2), uvC)
+                          : nullptr;
+    made = made && cface;
+    if (made)
+    {
+      cface->facenormal.Set(0.0f, 0.0f, 1.0f);
+    }
+    if (made && backfaces != 0.0f)
+    {
+      GRPFACE* d = AddFace(faces, Raised(*s1, depth, counter), Raised(*s2, depth, counter),
+                           Raised(*s3, depth, counter));
+      made = d != nullptr;
+      if (made)
+      {
+        d->facenormal.Set(0.0f, 0.0f, -1.0f);
+      }
+    }
+  }
+
+  if (depth != 0.0f)
+  {
+    for (uint32_t m = 1; made && m < n; m++)
+    {
+      const uint32_t j = 2 * (m - 1);
+      if (j + 3 >= c)
+      {
+        break;
+      }
+      GRPPOINT* w0 = band.Get(j);
+      GRPPOINT* w1 = band.Get(j + 1);
+      GRPPOINT* w2 = band.Get(j + 2);
+      GRPPOINT* w3 = band.Get(j + 3);
+      GRPPOINT* w0p = Raised(*w0, depth, counter);
+      GRPPOINT* w2p = Raised(*w2, depth, counter);
+      GRPPOINT* copy = w0p ? new (std::nothrow) GRPPOINT(*w0p) : nullptr;
+      GRPFACE* outer1 =
+          AddFace(faces, new (std::nothrow) GRPPOINT(*w0), new (std::nothrow) GRPPOINT(*w2), w0p);
+      GRPFACE* outer2 = outer1 ? AddFace(faces, new (std::nothrow) GRPPOINT(*w2), w2p, copy)
+                               : (delete w2p, delete copy, nullptr);
+      made = outer1 && outer2;
+      if (made)
+      {
+        ComputeNormal(outer1);
+        outer2->facenormal = outer1->facenormal;
+      }
+      if (!made)
+      {
+        break;
+      }
+      GRPPOINT* w1pp = Raised(*w1, depth + zoffset, counter);
+      GRPPOINT* w3pp = Raised(*w3, depth + zoffset, counter);
+      GRPPOINT* copy1 = w1pp ? new (std::nothrow) GRPPOINT(*w1pp) : nullptr;
+      GRPFACE* inner1 =
+          AddFace(faces, new (std::nothrow) GRPPOINT(*w1), w1pp, new (std::nothrow) GRPPOINT(*w3));
+      GRPFACE* inner2 = inner1 ? AddFace(faces, new (std::nothrow) GRPPOINT(*w3), copy1, w3pp)
+                               : (delete w3pp, delete copy1, nullptr);
+      made = inner1 && inner2;
+      if (made)
+      {
+        ComputeNormal(inner1);
+        inner2->facenormal = inner1->facenormal;
+      }
+    }
+  }
+  band.DeleteContents();
+  band.DeleteAll();
+  if (!made)
+  {
+    delete element;
+    return nullptr;
+  }
+  return element;
 }

@@ -3,17 +3,19 @@
 // optional back faces and optional side walls.
 #pragma once
 
+#include "GRPObjectBuilderAlgorithm.h"
 #include "GRPPoint.h"
 #include "GRPSpline.h"
 #include "XVector.h"
 
-class GRPOBJECTBUILDER;
-
-class GRPOBJECTBUILDERALGORITHMSTROKE
+class GRPOBJECTBUILDERALGORITHMSTROKE : public GRPOBJECTBUILDERALGORITHM
 {
 public:
   explicit GRPOBJECTBUILDERALGORITHMSTROKE(GRPOBJECTBUILDER* builder);
-  virtual ~GRPOBJECTBUILDERALGORITHMSTROKE() = default;
+  // A new element with the band's faces (and back faces and side walls when asked for); null
+  // without a builder. The band closes onto its first pair only when the contour is closed (its
+  // last anchor on its first): the band of an open run of sides does not cross the gap.
+  GRPELEMENT* Execute(GRPSHAPE* shape) override;
 
   void SetOuterWidth(float width) { outerwidth = width; }
   void SetInnerWidth(float width) { innerwidth = width; }
@@ -34,7 +36,6 @@ public:
   bool BuildBand(const GRPSPLINE& contour, XVECTOR<GRPPOINT*>& band, int32_t& counter);
 
 protected:
-  GRPOBJECTBUILDER* builder;
   float depth;
   float zoffset;
   float outerwidth;

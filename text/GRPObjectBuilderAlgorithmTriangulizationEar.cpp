@@ -1,14 +1,21 @@
 #include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
 
+#include "GRPElement.h"
+#include "GRPMesh.h"
 #include "GRPObjectBuilder.h"
+#include "GRPShape.h"
 #include "XTrace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace
 {
 constexpr float EPSILON = 1e-11f;
+// Distance from the line of its neighbours, relative to its longer edge, below which a vertex
+// counts as lying on that line.
+constexpr double FLAT = 1e-5;
 
 void DeletePoints(XVECTOR<GRPPOINT*>& points)
 {
@@ -19,14 +26,13 @@ void DeletePoints(XVECTOR<GRPPOINT*>& points)
 
 GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR(
     GRPOBJECTBUILDER* builder)
+    : GRPOBJECTBUILDERALGORITHM(builder)
 {
   Clean();
-  this->builder = builder;
 }
 
 void GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Clean()
 {
-  builder = nullptr;
   normal.Set(0.0f, 0.0f, 1.0f);
   zoffset = 0.0f;
 }
@@ -101,6 +107,27 @@ GRPPOINT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::FindEar(const XVECTOR<GRP
   return nullptr;
 }
 
+GRPPOINT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::FindFlatVertex(const XVECTOR<GRPPOINT*>& points)
+{
+  const uint32_t count = points.GetSize();
+  for (uint32_t p = 0; p < count; p++)
+  {
+    const GRPPOINT& c = *points.Get(p);
+    const GRPPOINT& previous = *points.Get((p + count - 1) % count);
+    const GRPPOINT& next = *points.Get((p + 1) % count);
+    const double ax = static_cast<double>(c.x) - previous.x, ay = static_cast<double>(c.y) - previous.y;
+    const double bx = static_cast<double>(next.x) - c.x, by = static_cast<double>(next.y) - c.y;
+    const double cross = ax * by - ay * bx;
+    // The vertex lies off the line of its longer edge by a negligible fraction of that edge: a
+    // straight run, a spike or an edge of no length. Leaving it out changes the area by as little.
+    if (std::fabs(cross) <= FLAT * std::max(ax * ax + ay * ay, bx * bx + by * by))
+    {
+      return points.Get(p);
+    }
+  }
+  return nullptr;
+}
+
 bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& contour,
                                                               XVECTOR<GRPPOINT*>& corners)
 {
@@ -138,8 +165,21 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& c
     GRPPOINT* ear = FindEar(points, cursor);
     if (!ear)
     {
-      filled = false;
-      break;
+      // Rounding leaves spikes and folds of no width (a flattened curve that overshoots its end by
+      // a hair, a side of no length): such a vertex goes without a face, and clipping goes on.
+      GRPPOINT* flat = FindFlatVertex(points);
+      if (!flat)
+      {
+        filled = false;
+        break;
+      }
+      points.Delete(flat);
+      delete flat;
+      if (cursor >= points.GetSize())
+      {
+        cursor = 0;
+      }
+      continue;
     }
     GRPPOINT* next = nullptr;
     GRPPOINT* previous = nullptr;
@@ -199,4 +239,61 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& c
   }
   DeletePoints(points);
   return filled;
+}
+
+GRPELEMENT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute(GRPSHAPE* shape)
+{
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = new (std::nothrow) GRPMESH();
+  if (!element || !mesh)
+  {
+    delete element;
+    delete mesh;
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  if (!shape || shape->contours.IsEmpty() || shape->contours.Get(0)->GetAnchors().GetSize() < 3)
+  {
+    return element;
+  }
+  XVECTOR<GRPPOINT*> corners;
+  if (!Triangulate(*shape->contours.Get(0), corners))
+  {
+    delete element;
+    return nullptr;
+  }
+  const float side = static_cast<double>(normal.z) > 0.0 ? 1.0f : -1.0f;
+  XVECTOR<GRPFACE*>& faces = mesh->GetFaces();
+  faces.SetStep(corners.GetSize() / 3 + 1);
+  bool made = true;
+  for (uint32_t c = 0; c + 2 < corners.GetSize() && made; c += 3)
+  {
+    GRPFACE* face = new (std::nothrow) GRPFACE();
+    made = face && faces.Add(face);
+    if (!made)
+    {
+      delete face;
+      break;
+    }
+    for (uint32_t k = 0; k < 3 && made; k++)
+    {
+      GRPPOINT* corner = corners.Get(c + k);
+      face->vertexindices[k] = corner->tag;
+      face->normals[k] = new (std::nothrow) GRPPOINT(0.0f, 0.0f, side);
+      made = face->normals[k] && face->AddPoint(corner);
+      if (made)
+      {
+        corners.Set(c + k, nullptr);
+      }
+    }
+    face->facenormal.Set(0.0f, 0.0f, 1.0f);
+  }
+  corners.DeleteContents();
+  corners.DeleteAll();
+  if (!made)
+  {
+    delete element;
+    return nullptr;
+  }
+  return element;
 }

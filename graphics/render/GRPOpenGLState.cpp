@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 
 #include <atomic>
+#include <thread>
 
 namespace
 {
@@ -71,6 +72,8 @@ struct STATISTICS
 };
 
 STATISTICS statistics;
+// The thread the GL context is current on; none before a context is made.
+std::atomic<std::thread::id> contextthread;
 
 void CountStateChange()
 {
@@ -436,6 +439,7 @@ void GRPOPENGLSTATE::SetElementArrayBuffer(int64_t name)
 
 void GRPOPENGLSTATE::ResetState()
 {
+  contextthread.store(std::this_thread::get_id());
   // Whatever the cache held belonged to another context or to none: each value is given to the GL
   // rather than compared.
   cache = CACHE();
@@ -475,6 +479,16 @@ void GRPOPENGLSTATE::ResetState()
   cache.maxvertexattribs = maximum;
   for (GLint index = 0; index < maximum && index < GRPOPENGLSTATE_MAXVERTEXATTRIBS; index++)
     glDisableVertexAttribArray(static_cast<GLuint>(index));
+}
+
+void GRPOPENGLSTATE::ForgetContext()
+{
+  contextthread.store(std::thread::id());
+}
+
+bool GRPOPENGLSTATE::IsContextThread()
+{
+  return contextthread.load() == std::this_thread::get_id();
 }
 
 void GRPOPENGLSTATE::ClearErrors()

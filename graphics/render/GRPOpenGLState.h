@@ -90,8 +90,14 @@ public:
   static int64_t GetElementArrayBuffer();
   static void SetElementArrayBuffer(int64_t name);
   // Synchronises the cache with the current context: every cached value is given to the GL, and the
-  // program cache forgets its current program. The GL context calls it when it has been made.
+  // program cache forgets its current program. The GL context calls it when it has been made, on the
+  // thread the context is current on.
   static void ResetState();
+  // The GL context calls it when it is released; until the next ResetState no thread draws.
+  static void ForgetContext();
+  // True on the thread whose context the cache follows: GL objects are made there only (loaders run on
+  // other threads).
+  static bool IsContextThread();
   // Reads GL errors until there is none.
   static void ClearErrors();
 

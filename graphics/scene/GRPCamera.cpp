@@ -12,7 +12,6 @@
 #include <new>
 
 // Last: the X headers define macros (None, Bool) that would break the headers above.
-#include <GL/glx.h>
 
 namespace
 {
@@ -147,8 +146,9 @@ void GRPCAMERA::Update()
     {
       if (!node)
         continue;
+      // The node's own update: a target that is a camera aiming back must not update this one again.
       node->SetDirty(true);
-      node->Update();
+      node->GRPNODE::Update();
       node->UpdateWorldMatrix();
     }
     eye = GetWorldMatrixPointer()->TransformPoint(0.0f, 0.0f, 0.0f);
@@ -250,7 +250,7 @@ bool GRPCAMERA::CreateDepthRenderTarget(int32_t width, int32_t height)
 {
   if (width <= 0 || height <= 0)
     return false;
-  if (!HasGLContext())
+  if (!GRPOPENGLSTATE::IsContextThread())
   {
     XTRACE::PrintLevel(4, XT("GRPCAMERA::CreateDepthRenderTarget: no GL context on this thread"));
     return false;
@@ -270,7 +270,7 @@ bool GRPCAMERA::CreateColourRenderTarget(int32_t width, int32_t height)
 {
   if (width <= 0 || height <= 0)
     return false;
-  if (!HasGLContext())
+  if (!GRPOPENGLSTATE::IsContextThread())
   {
     XTRACE::PrintLevel(4, XT("GRPCAMERA::CreateColourRenderTarget: no GL context on this thread"));
     return false;
@@ -447,11 +447,6 @@ void GRPCAMERA::DeleteRenderTarget()
 {
   delete rendertarget;
   rendertarget = nullptr;
-}
-
-bool GRPCAMERA::HasGLContext()
-{
-  return glXGetCurrentContext() != nullptr;
 }
 
 void GRPCAMERA::Unwatch(GRPNODE* node)

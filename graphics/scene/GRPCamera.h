@@ -130,8 +130,6 @@ protected:
   void PublishDestroyed();
   // Deletes the render target; its texture stays the material library's.
   void DeleteRenderTarget();
-  // Whether a GL context is current on the calling thread: GL objects are made only there.
-  static bool HasGLContext();
 
 private:
   // The texture in the material library and a new render target with it at the attachment.

@@ -63,8 +63,9 @@ public:
   // Replaces a shared mesh by a private copy of its arrays (no faces). False, nothing changed, when
   // the mesh is not shared or missing, or when memory runs out.
   bool MakeMeshOwn();
-  // Appends the other element's vertices and indices to this mesh. False, nothing changed, for a
-  // missing mesh, more vertices than 16-bit indices address, or no memory.
+  // Appends the other element's vertices and indices to this mesh; a shared mesh on either side is
+  // baked through a private copy first. False for a missing mesh, more vertices than 16-bit indices
+  // address, or no memory; this element's geometry is then as it was.
   bool Merge(GRPELEMENT* other);
   // BakePosition with translationonly, else BakeFullTransform.
   bool BakeTransform(bool translationonly);

@@ -1,5 +1,7 @@
 #include "GRPLight.h"
 
+#include "GRPOpenGLState.h"
+
 #include "XTrace.h"
 
 GRPLIGHT::GRPLIGHT()
@@ -71,7 +73,7 @@ void GRPLIGHT::UpdateShaderMatrices()
 
   // Readers fill lights on the loading thread; the target is made once the main thread takes the
   // light in.
-  if (type == GRPLIGHT_TYPE_SPOT && !GetRenderTarget() && HasGLContext())
+  if (type == GRPLIGHT_TYPE_SPOT && !GetRenderTarget() && GRPOPENGLSTATE::IsContextThread())
     CreateShadowTarget();
 }
 
@@ -105,7 +107,7 @@ void GRPLIGHT::UpdateViewSpace(const GRPMATRIX& view)
 
 bool GRPLIGHT::CreateShadowTarget()
 {
-  if (!HasGLContext())
+  if (!GRPOPENGLSTATE::IsContextThread())
   {
     XTRACE::PrintLevel(4, XT("GRPLIGHT::CreateShadowTarget: no GL context on this thread"));
     return false;

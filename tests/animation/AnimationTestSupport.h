@@ -1,11 +1,18 @@
 // Test doubles for the animation tests: an animation target that records what it receives, a
-// platform factory whose timers advance only when a test says so, and curve builders.
+// platform factory whose timers advance only when a test says so, curve builders, and the fixture of
+// a control with one stack, layer and node.
 #pragma once
 
+#include "GRPAnimationControl.h"
 #include "GRPAnimationCurve.h"
+#include "GRPAnimationLayer.h"
+#include "GRPAnimationNode.h"
+#include "GRPAnimationStack.h"
 #include "GRPInterfaceAnimable.h"
 #include "XFactory.h"
 #include "XTimer.h"
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -101,4 +108,25 @@ inline GRPANIMATIONCURVE* MakeLinearCurve(const std::vector<std::pair<int64_t, d
   curve->SetLastKeyTime(keys.back().first);
   return curve;
 }
+
+// A control owning one stack of one layer of one node, and a target that records what it receives; a
+// fixture links them in its SetUp.
+class CHAINTEST : public ::testing::Test
+{
+protected:
+  // The stack under the id, the layer on it, the node of property type 1 on the layer.
+  void Link(uint32_t stackid)
+  {
+    control.AddStack(stack, stackid);
+    stack->AddLayer(layer);
+    layer->AddNode(node);
+    node->SetType(1);
+  }
+
+  GRPANIMATIONCONTROL control;
+  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK;
+  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER;
+  GRPANIMATIONNODE* node = new GRPANIMATIONNODE;
+  RECORDINGANIMABLE target;
+};
 } // namespace animationtest

@@ -13,26 +13,17 @@ namespace
 {
 // One layer on a stack whose playable range is [0, 1 s] (30 frames at the default 30 fps), with a
 // node whose channel 1 follows a curve from 0 to 30 over that second (the frame number).
-class GRPAnimationLayerTest : public ::testing::Test
+class GRPAnimationLayerTest : public CHAINTEST
 {
 protected:
   void SetUp() override
   {
-    control.AddStack(stack, 0);
-    stack->AddLayer(layer);
-    layer->AddNode(node);
-    node->SetType(1);
+    Link(0);
     node->GetDefaultValues()->Add(1, -1.0f);
     node->SetTarget(&target);
     node->AddCurve(1, MakeLinearCurve({{0, 0.0}, {SECOND, 30.0}}));
     stack->SetMaxTime(SECOND);
   }
-
-  GRPANIMATIONCONTROL control;
-  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK;
-  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER;
-  GRPANIMATIONNODE* node = new GRPANIMATIONNODE;
-  RECORDINGANIMABLE target;
 };
 } // namespace
 

@@ -11,26 +11,17 @@ using namespace animationtest;
 namespace
 {
 // A node of property type 1 on a layer of a stack of a control, with defaults on channels 1, 2 and 3.
-class GRPAnimationNodeTest : public ::testing::Test
+class GRPAnimationNodeTest : public CHAINTEST
 {
 protected:
   void SetUp() override
   {
-    control.AddStack(stack, 0);
+    Link(0);
     stack->SetMaxTime(2 * SECOND);
-    stack->AddLayer(layer);
-    layer->AddNode(node);
-    node->SetType(1);
     node->GetDefaultValues()->Add(1, 1.5f);
     node->GetDefaultValues()->Add(2, 2.5f);
     node->GetDefaultValues()->Add(3, 3.5f);
   }
-
-  GRPANIMATIONCONTROL control;
-  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK;
-  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER;
-  GRPANIMATIONNODE* node = new GRPANIMATIONNODE;
-  RECORDINGANIMABLE target;
 };
 } // namespace
 

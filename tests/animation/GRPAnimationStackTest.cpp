@@ -15,27 +15,18 @@ namespace
 {
 // A stack of one second (30 frames at the default 30 fps) in a control, with one play-once layer
 // whose node sends the curve 0 to 30 over that second on channel 1.
-class GRPAnimationStackTest : public ::testing::Test
+class GRPAnimationStackTest : public CHAINTEST
 {
 protected:
   void SetUp() override
   {
-    control.AddStack(stack, 4);
-    stack->AddLayer(layer);
-    layer->AddNode(node);
-    node->SetType(1);
+    Link(4);
     node->SetTargetName(XT("Bone"));
     node->SetTarget(&target);
     node->AddCurve(1, MakeLinearCurve({{0, 0.0}, {SECOND, 30.0}}));
     stack->SetMaxTime(SECOND);
     stack->SetLoopMode(0);
   }
-
-  GRPANIMATIONCONTROL control;
-  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK;
-  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER;
-  GRPANIMATIONNODE* node = new GRPANIMATIONNODE;
-  RECORDINGANIMABLE target;
 };
 } // namespace
 

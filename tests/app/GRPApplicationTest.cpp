@@ -171,7 +171,7 @@ TEST(XApplicationTest, FirstRecordedExitTypeWins)
   }
 }
 
-TEST(XApplicationTest, FalseFrameIsClosedByUserUnlessAReasonCameFirst)
+TEST(XApplicationTest, FalseFrameIsClosedByUserButAFailedStartIsAnError)
 {
   APPLICATIONDOUBLE application;
   // Before Ini the state is "graphics ready" and the start hook fails: a start that fails is an error.
@@ -433,7 +433,7 @@ TEST_F(GRPApplicationTest, LoaderNotificationsReachTheirHooks)
   }
 }
 
-TEST_F(GRPApplicationTest, EngineApplicationConfiguresItsWindowAndOutputsToLogAndTrace)
+TEST_F(GRPApplicationTest, EngineApplicationConfiguresItsWindowAndOutputsToTheLog)
 {
   OSTREL engine;
   EXPECT_EQ(0x5Cu, engine.GetStepFlags());

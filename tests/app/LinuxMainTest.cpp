@@ -80,6 +80,26 @@ __attribute__((noinline)) void ExecuteInvalidInstruction()
   __builtin_trap();
 }
 
+#if defined(__x86_64__)
+// The hardware's own division, which the sanitizers do not see coming.
+__attribute__((noinline)) int DivideSevenBy(int divisor)
+{
+  int quotient = 7;
+  asm volatile("cltd; idivl %1" : "+a"(quotient) : "r"(divisor) : "edx", "cc");
+  return quotient;
+}
+#endif
+
+// Calls itself without end; the depth test only keeps the compiler from seeing that.
+__attribute__((noinline)) int RecurseWithoutEnd(int depth)
+{
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  if (depth >= 0)
+    return RecurseWithoutEnd(depth + 1) + frame[0];
+  return frame[0];
+}
+
 class LinuxMainTest : public ::testing::Test
 {
 protected:
@@ -313,6 +333,26 @@ TEST_F(CrashReportTest, IllegalInstructionIsReported)
   const std::vector<std::string> lines = folder.ReadLines("crash.log");
   EXPECT_NE(-1, FindLine(lines, "ERROR   EXCEPTION  ILLEGAL INSTRUCTION"));
   EXPECT_NE(-1, FindLine(lines, "ExecuteInvalidInstruction()"));
+}
+
+#if defined(__x86_64__)
+TEST_F(CrashReportTest, IntegerDivisionByZeroIsReported)
+{
+  logfile = (folder.Resources() / "crash.log").string();
+  EXPECT_EXIT(Crash([] { DivideSevenBy(0); }), ::testing::ExitedWithCode(1),
+              "INT DIVIDE BY ZERO: Divide an integer value by an integer divisor of 0 \\(zero\\)\\.");
+  EXPECT_NE(-1, FindLine(folder.ReadLines("crash.log"), "DivideSevenBy(int)"));
+}
+#endif
+
+TEST_F(CrashReportTest, StackOverflowIsReportedFromTheSignalStack)
+{
+  logfile = (folder.Resources() / "crash.log").string();
+  EXPECT_EXIT(Crash([] { RecurseWithoutEnd(0); }), ::testing::ExitedWithCode(1),
+              "STACK OVERFLOW: Stack overflow");
+  const std::vector<std::string> lines = folder.ReadLines("crash.log");
+  EXPECT_NE(-1, FindLine(lines, "ERROR   EXCEPTION  STACK OVERFLOW: Stack overflow"));
+  EXPECT_NE(-1, FindLine(lines, "RecurseWithoutEnd(int)"));
 }
 
 TEST_F(CrashReportTest, SignalSentByAProcessEndsWithTheSignalAndNoReport)

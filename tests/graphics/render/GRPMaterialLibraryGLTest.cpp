@@ -4,6 +4,7 @@
 
 #include "../../foundation/FileTestSupport.h"
 #include "BmpFixture.h"
+#include "GLQueryTestSupport.h"
 #include "GRPMaterial.h"
 #include "GRPOpenGLState.h"
 #include "GRPTestGraphicsFactory.h"
@@ -20,26 +21,15 @@ const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
 // A temporary folder per test; the platform factory is the environment's.
-class GRPMaterialLibraryGLTest : public ::testing::Test
+class GRPMaterialLibraryGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow;
-    ASSERT_TRUE(window->Open(64, 64));
-  }
-  static void TearDownTestSuite()
-  {
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
   void SetUp() override
   {
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     char pattern[] = "/tmp/ostrel-materials-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root = pattern;
-    GRPOPENGLSTATE::ResetState();
   }
   void TearDown() override
   {
@@ -53,9 +43,7 @@ protected:
   std::filesystem::path root;
 
   GRPTESTGRAPHICSFACTORYSCOPE graphics;
-  static RenderGLWindow* window;
 };
-RenderGLWindow* GRPMaterialLibraryGLTest::window = nullptr;
 } // namespace
 
 TEST_F(GRPMaterialLibraryGLTest, LoadedOffTheMainThreadUploadedWhenSelected)
@@ -92,14 +80,10 @@ TEST_F(GRPMaterialLibraryGLTest, LoadedOffTheMainThreadUploadedWhenSelected)
 
   ASSERT_NE(library->GetMaterial(XT("title")), nullptr);
   EXPECT_TRUE(image->IsUploaded());
-  std::vector<uint8_t> pixels(5 * 3 * 3, 0);
-  GLint bound = 0;
   glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(GLuint(bound), image->GetHandle());
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  EXPECT_EQ(pixels, BmpTexturePixels(5, 3, 90));
+  const GLuint bound = GLuint(gltest::GetInteger(GL_TEXTURE_BINDING_2D));
+  EXPECT_EQ(bound, image->GetHandle());
+  EXPECT_EQ(gltest::ReadTexture(bound, GL_RGB, 5, 3), BmpTexturePixels(5, 3, 90));
 
   ASSERT_EQ(library->GetMaterial(flame.c_str()), sequence);
   EXPECT_TRUE(frames->IsUploaded());

@@ -4,13 +4,11 @@
 #include "GRPOpenGLState.h"
 #include "GRPShaderProgram.h"
 
+#include "GLQueryTestSupport.h"
 #include "RenderGLTestSupport.h"
 
 #include <GL/glew.h>
 
-#include <dlfcn.h>
-
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -24,13 +22,8 @@ std::map<std::string, int> calls;
 std::map<GLenum, int> enables;
 std::map<GLenum, int> disables;
 
-template <class FUNCTION> FUNCTION Next(const char* name)
-{
-  void* symbol = dlsym(RTLD_NEXT, name);
-  FUNCTION function = nullptr;
-  std::memcpy(&function, &symbol, sizeof(function));
-  return function;
-}
+using gltest::GetInteger;
+using gltest::Next;
 } // namespace
 
 extern "C"
@@ -150,49 +143,28 @@ void GLAPIENTRY CountAttribPointer(GLuint index, GLint size, GLenum type, GLbool
   realattribpointer(index, size, type, normalised, stride, pointer);
 }
 
-GLint GetInteger(GLenum name)
-{
-  GLint value = -1;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
-class GRPOpenGLStateGLTest : public ::testing::Test
+class GRPOpenGLStateGLTest : public RenderGLTest
 {
 protected:
   static void SetUpTestSuite()
   {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
+    RenderGLTest::SetUpTestSuite();
     if (!opened)
       return;
-    realblendequation = __glewBlendEquation;
-    realactivetexture = __glewActiveTexture;
-    realenableattrib = __glewEnableVertexAttribArray;
-    realattribpointer = __glewVertexAttribPointer;
-    __glewBlendEquation = CountBlendEquation;
-    __glewActiveTexture = CountActiveTexture;
-    __glewEnableVertexAttribArray = CountEnableAttrib;
-    __glewVertexAttribPointer = CountAttribPointer;
+    swaps.Swap(__glewBlendEquation, CountBlendEquation, realblendequation);
+    swaps.Swap(__glewActiveTexture, CountActiveTexture, realactivetexture);
+    swaps.Swap(__glewEnableVertexAttribArray, CountEnableAttrib, realenableattrib);
+    swaps.Swap(__glewVertexAttribPointer, CountAttribPointer, realattribpointer);
   }
   static void TearDownTestSuite()
   {
-    if (opened)
-    {
-      __glewBlendEquation = realblendequation;
-      __glewActiveTexture = realactivetexture;
-      __glewEnableVertexAttribArray = realenableattrib;
-      __glewVertexAttribPointer = realattribpointer;
-    }
-    window->Close();
-    delete window;
-    window = nullptr;
+    swaps.Restore();
+    RenderGLTest::TearDownTestSuite();
   }
 
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
-    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     Forget();
   }
 
@@ -208,12 +180,8 @@ protected:
 
   static int StateChanges() { return GRPOPENGLSTATE::GetStatistics().statechanges; }
 
-  static RenderGLWindow* window;
-  static bool opened;
+  static inline gltest::GLEWSWAPS swaps;
 };
-
-RenderGLWindow* GRPOpenGLStateGLTest::window = nullptr;
-bool GRPOpenGLStateGLTest::opened = false;
 } // namespace
 
 TEST_F(GRPOpenGLStateGLTest, ContextStartsWithTheResetState)

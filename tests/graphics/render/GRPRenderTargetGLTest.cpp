@@ -3,6 +3,7 @@
 #include "GRPRenderTarget.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "GLQueryTestSupport.h"
 #include "GRPBitmap.h"
 #include "GRPBitmapSequence.h"
 #include "GRPOpenGLState.h"
@@ -47,9 +48,7 @@ std::unique_ptr<GRPTEXTURE> CubeTexture(uint32_t side, int32_t type)
 
 GLint BoundFramebuffer()
 {
-  GLint name = -1;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &name);
-  return name;
+  return gltest::GetInteger(GL_FRAMEBUFFER_BINDING);
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
@@ -76,25 +75,12 @@ void ClearWithTopRow(int32_t width, int32_t height, const float below[4], const 
 }
 } // namespace
 
-class GRPRenderTargetGLTest : public ::testing::Test
+class GRPRenderTargetGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
-  }
-  static void TearDownTestSuite()
-  {
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
-
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
-    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     tracecapture::StartCapture();
     char pattern[] = "/tmp/ostrel-rendertarget-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -107,13 +93,8 @@ protected:
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 
-  static RenderGLWindow* window;
-  static bool opened;
   std::filesystem::path folder;
 };
-
-RenderGLWindow* GRPRenderTargetGLTest::window = nullptr;
-bool GRPRenderTargetGLTest::opened = false;
 
 TEST_F(GRPRenderTargetGLTest, EveryAttachmentKindIsComplete)
 {
@@ -267,10 +248,7 @@ TEST_F(GRPRenderTargetGLTest, ClearedTargetReadsBackAndSavesTopRowFirst)
   EXPECT_EQ(std::vector<uint8_t>(target.GetPixels(), target.GetPixels() + bottomup.size()), bottomup);
 
   // What was drawn is in the texture.
-  std::vector<uint8_t> texel(bottomup.size());
-  glGetTextureImage(texture->GetHandle(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(texel.size()),
-                    texel.data());
-  EXPECT_EQ(texel, bottomup);
+  EXPECT_EQ(gltest::ReadTexture(texture->GetHandle(), GL_RGBA, width, height), bottomup);
 
   const std::filesystem::path file = folder / "frame.rgba";
   // A longer file of the same name loses its old bytes.

@@ -31,25 +31,12 @@ GLint SamplerUnit(GRPSHADERPROGRAM* program, int32_t location)
 }
 } // namespace
 
-class GRPShaderLibraryGLTest : public ::testing::Test
+class GRPShaderLibraryGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
-  }
-  static void TearDownTestSuite()
-  {
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
-
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
-    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     GRPSHADERPROGRAM::ResetCurrent();
     library = GRPSHADERLIBRARY::GetInstance();
     ASSERT_TRUE(library->Ini());
@@ -64,12 +51,7 @@ protected:
   }
 
   GRPSHADERLIBRARY* library = nullptr;
-  static RenderGLWindow* window;
-  static bool opened;
 };
-
-RenderGLWindow* GRPShaderLibraryGLTest::window = nullptr;
-bool GRPShaderLibraryGLTest::opened = false;
 
 TEST_F(GRPShaderLibraryGLTest, EveryBuiltInProgramCompilesAndLinks)
 {

@@ -264,27 +264,24 @@ int32_t CachedLocation(const GRPSHADERLOCATIONS& locations, const std::string& n
 // Draws programs of the shader library into a small off-screen RGBA8 target with a depth buffer,
 // reading the pixels back. Uniforms go through the locations the programs cache, and those the engine
 // sets by name through the programs' setters.
-class GRPShaderLibraryPixelGLTest : public ::testing::Test
+class GRPShaderLibraryPixelGLTest : public RenderGLTest
 {
 protected:
   static void SetUpTestSuite()
   {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
+    RenderGLTest::SetUpTestSuite();
     if (opened)
       GRPSHADERLIBRARY::GetInstance()->Ini();
   }
   static void TearDownTestSuite()
   {
     GRPSHADERLIBRARY::DelInstance();
-    window->Close();
-    delete window;
-    window = nullptr;
+    RenderGLTest::TearDownTestSuite();
   }
 
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     glGenTextures(1, &colour);
     glBindTexture(GL_TEXTURE_2D, colour);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -384,6 +381,17 @@ protected:
     Set(program, "lightDataMatrix", lighting.lightdata);
     Set(program, "lightColorMatrix", lighting.lightcolor);
   }
+  // A lit program drawn with its vertices already in device coordinates (no projection), the given
+  // modelview and model matrices and the lights.
+  static void DrawLit(GRPSHADERPROGRAM* program, const glm::mat4& modelview, const glm::mat4& model,
+                      const LIGHTING& lighting, const std::vector<VERTEX>& vertices)
+  {
+    Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
+    Set(program, "modelviewMat", modelview);
+    Set(program, "modelMat", model);
+    SetLighting(program, lighting);
+    Draw(program, vertices);
+  }
 
   GLuint Texture(const IMAGE& image)
   {
@@ -468,13 +476,7 @@ protected:
   GLuint colour = 0;
   GLuint depth = 0;
   std::vector<GLuint> textures;
-
-  static RenderGLWindow* window;
-  static bool opened;
 };
-
-RenderGLWindow* GRPShaderLibraryPixelGLTest::window = nullptr;
-bool GRPShaderLibraryPixelGLTest::opened = false;
 } // namespace
 
 namespace
@@ -617,12 +619,7 @@ TEST_F(GRPShaderLibraryPixelGLTest, DotProgramsLightEachFragment)
   const glm::vec3 normal = glm::mat3(modelview) * glm::vec3(0.0f, 0.0f, 1.0f);
   const glm::vec2 device[3] = {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
 
-  GRPSHADERPROGRAM* const dot = Use(28);
-  Set(dot, "modelviewprojectionMat", glm::mat4(1.0f));
-  Set(dot, "modelviewMat", modelview);
-  Set(dot, "modelMat", glm::mat4(1.0f));
-  SetLighting(dot, lighting);
-  Draw(dot, vertices);
+  DrawLit(Use(28), modelview, glm::mat4(1.0f), lighting, vertices);
   ExpectPixels(
       [&](int x, int y)
       {
@@ -634,12 +631,7 @@ TEST_F(GRPShaderLibraryPixelGLTest, DotProgramsLightEachFragment)
       });
 
   Clear();
-  GRPSHADERPROGRAM* const diffuse = Use(27);
-  Set(diffuse, "modelviewprojectionMat", glm::mat4(1.0f));
-  Set(diffuse, "modelviewMat", modelview);
-  Set(diffuse, "modelMat", glm::mat4(1.0f));
-  SetLighting(diffuse, lighting);
-  Draw(diffuse, vertices);
+  DrawLit(Use(27), modelview, glm::mat4(1.0f), lighting, vertices);
   ExpectPixels(
       [&](int x, int y)
       {
@@ -747,11 +739,7 @@ TEST_F(GRPShaderLibraryPixelGLTest, SkinningMovesPositionsAndNormalsByTwoBones)
     glUniformMatrix4fv(Location(program, "boneMatrices"), 32, GL_FALSE, glm::value_ptr(skin.bones[0]));
     glUniformMatrix4fv(Location(program, "bonePoseMatrices"), 32, GL_FALSE, glm::value_ptr(skin.poses[0]));
     Set(program, "boneRootMatrix", skin.root);
-    Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
-    Set(program, "modelviewMat", skin.modelview);
-    Set(program, "modelMat", skin.model);
-    SetLighting(program, lighting);
-    Draw(program, skin.vertices);
+    DrawLit(program, skin.modelview, skin.model, lighting, skin.vertices);
     ExpectPixels(
         [&](int x, int y)
         {
@@ -1129,12 +1117,7 @@ TEST_F(GRPShaderLibraryPixelGLTest, NormalMappingTurnsTheMapNormalIntoTheTangent
   const glm::mat4 model = glm::rotate(glm::rotate(glm::mat4(1.0f), 0.3f, glm::vec3(0.0f, 0.0f, 1.0f)), 0.2f,
                                       glm::vec3(1.0f, 0.0f, 0.0f));
   const glm::mat4 modelview = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, -2.0f));
-  GRPSHADERPROGRAM* const program = Use(12);
-  Set(program, "modelviewprojectionMat", glm::mat4(1.0f));
-  Set(program, "modelviewMat", modelview);
-  Set(program, "modelMat", model);
-  SetLighting(program, lighting);
-  Draw(program, FullScreen());
+  DrawLit(Use(12), modelview, model, lighting, FullScreen());
   const glm::mat3 frame(glm::normalize(glm::mat3(model) * glm::vec3(1.0f, 0.0f, 0.0f)),
                         glm::normalize(glm::mat3(model) * glm::vec3(0.0f, 1.0f, 0.0f)),
                         glm::normalize(glm::mat3(model) * glm::vec3(0.0f, 0.0f, 1.0f)));

@@ -45,22 +45,24 @@ const SAMPLER SAMPLERS[] = {
     {"textureChannel12", 12},
 };
 
-std::string ShaderLog(GLuint shader)
+// The info log of a shader or program, read through the GL's pair of calls for its kind.
+std::string InfoLog(GLuint name, PFNGLGETSHADERIVPROC getlength, PFNGLGETSHADERINFOLOGPROC getlog)
 {
   GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  getlength(name, GL_INFO_LOG_LENGTH, &length);
   std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-  glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+  getlog(name, static_cast<GLsizei>(log.size()), nullptr, log.data());
   return log.c_str();
+}
+
+std::string ShaderLog(GLuint shader)
+{
+  return InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
 }
 
 std::string ProgramLog(GLuint program)
 {
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<size_t>(length > 0 ? length : 1), '\0');
-  glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-  return log.c_str();
+  return InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
 }
 
 // A stage compiled the way the engine does it: the version line put before the text.
@@ -112,30 +114,11 @@ GLuint BuildRow(const GRPSHADERLIBRARYROW& row, std::string& failure)
   return program;
 }
 
-class GRPShaderLibraryTableGLTest : public ::testing::Test
+class GRPShaderLibraryTableGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
-  }
-  static void TearDownTestSuite()
-  {
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
-
-  void SetUp() override { ASSERT_TRUE(opened) << "no window or GL context"; }
   void TearDown() override { EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
-
-  static RenderGLWindow* window;
-  static bool opened;
 };
-
-RenderGLWindow* GRPShaderLibraryTableGLTest::window = nullptr;
-bool GRPShaderLibraryTableGLTest::opened = false;
 } // namespace
 
 TEST(GRPShaderLibraryTableTest, RowsInIndexOrderEndedByANullKey)

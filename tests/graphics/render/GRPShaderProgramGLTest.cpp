@@ -5,6 +5,7 @@
 #include "GRPShaderProgram.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "GLQueryTestSupport.h"
 #include "RenderGLTestSupport.h"
 
 #include <GL/glew.h>
@@ -46,12 +47,7 @@ void GLAPIENTRY CountLinkProgram(GLuint program)
   reallinkprogram(program);
 }
 
-GLint GetInteger(GLenum name)
-{
-  GLint value = -1;
-  glGetIntegerv(name, &value);
-  return value;
-}
+using gltest::GetInteger;
 
 int Selections()
 {
@@ -87,42 +83,28 @@ std::string Captured()
 }
 } // namespace
 
-class GRPShaderProgramGLTest : public ::testing::Test
+class GRPShaderProgramGLTest : public RenderGLTest
 {
 protected:
   static void SetUpTestSuite()
   {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
+    RenderGLTest::SetUpTestSuite();
     if (!opened)
       return;
-    realuseprogram = __glewUseProgram;
-    realcompileshader = __glewCompileShader;
-    realcreateprogram = __glewCreateProgram;
-    reallinkprogram = __glewLinkProgram;
-    __glewUseProgram = CountUseProgram;
-    __glewCompileShader = CountCompileShader;
-    __glewCreateProgram = CountCreateProgram;
-    __glewLinkProgram = CountLinkProgram;
+    swaps.Swap(__glewUseProgram, CountUseProgram, realuseprogram);
+    swaps.Swap(__glewCompileShader, CountCompileShader, realcompileshader);
+    swaps.Swap(__glewCreateProgram, CountCreateProgram, realcreateprogram);
+    swaps.Swap(__glewLinkProgram, CountLinkProgram, reallinkprogram);
   }
   static void TearDownTestSuite()
   {
-    if (opened)
-    {
-      __glewUseProgram = realuseprogram;
-      __glewCompileShader = realcompileshader;
-      __glewCreateProgram = realcreateprogram;
-      __glewLinkProgram = reallinkprogram;
-    }
-    window->Close();
-    delete window;
-    window = nullptr;
+    swaps.Restore();
+    RenderGLTest::TearDownTestSuite();
   }
 
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
-    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     GRPSHADERPROGRAM::ResetCurrent();
     glUseProgram(0);
     Forget();
@@ -141,12 +123,8 @@ protected:
     GRPOPENGLSTATE::StartFrame();
   }
 
-  static RenderGLWindow* window;
-  static bool opened;
+  static inline gltest::GLEWSWAPS swaps;
 };
-
-RenderGLWindow* GRPShaderProgramGLTest::window = nullptr;
-bool GRPShaderProgramGLTest::opened = false;
 
 TEST_F(GRPShaderProgramGLTest, AttributesFollowTheVertexRecordAndSamplersTheirUnits)
 {

@@ -1,6 +1,6 @@
 // What the render tests that open a window share: the platform factory, one X connection held for
-// the whole program, one window with its GL context, and the treatment of the GL driver under
-// LeakSanitizer.
+// the whole program, one window with its GL context, the fixture every GL suite derives from, and the
+// treatment of the GL driver under LeakSanitizer.
 #pragma once
 
 // Before the X headers, whose macro None would break it.
@@ -9,6 +9,7 @@
 #include "GRPLinuxContext.h"
 #include "GRPLinuxFactory.h"
 #include "GRPLinuxScreen.h"
+#include "GRPOpenGLState.h"
 #include "LinuxMessagePump.h"
 #include "XFactory.h"
 #include "XLinuxFactory.h"
@@ -79,6 +80,34 @@ private:
   GRPLINUXFACTORY factory;
   GRPSCREEN* screen = nullptr;
   GRPCONTEXT* context = nullptr;
+};
+
+// A GL test suite: one 64 x 64 window with its context for the whole suite, and every test starting
+// from the state cache's reset state. A suite's own SetUp calls this one first, inside
+// ASSERT_NO_FATAL_FAILURE, so that nothing touches the GL when the window did not open.
+class RenderGLTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    window = new RenderGLWindow();
+    opened = window->Open(64, 64);
+  }
+  static void TearDownTestSuite()
+  {
+    window->Close();
+    delete window;
+    window = nullptr;
+    opened = false;
+  }
+  void SetUp() override
+  {
+    ASSERT_TRUE(opened) << "no window or GL context";
+    GRPOPENGLSTATE::ResetState();
+  }
+
+  static inline RenderGLWindow* window = nullptr;
+  static inline bool opened = false;
 };
 
 // Mesa unloads its driver when a display closes; LeakSanitizer then counts the driver's own memory as

@@ -347,6 +347,23 @@ TEST(GRPCameraTest, ADestroyedTargetLeavesTheCameraFree)
                    "free after the target went");
 }
 
+// Cameras aiming at each other update each other's node, not each other's camera part, so the update
+// ends.
+TEST(GRPCameraTest, CamerasTargetingEachOtherUpdateOnce)
+{
+  GRPCAMERA first;
+  GRPCAMERA second;
+  first.SetPosition(0, 0, 5);
+  first.SetTarget(&second);
+  second.SetTarget(&first);
+  first.BuildLookAtMatrix();
+  second.BuildLookAtMatrix();
+  ExpectMatrixNear(first.GetViewMatrix(), glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(0, 1, 0)),
+                   1e-5f, "first");
+  ExpectMatrixNear(second.GetViewMatrix(), glm::lookAt(glm::vec3(0), glm::vec3(0, 0, 5), glm::vec3(0, 1, 0)),
+                   1e-5f, "second");
+}
+
 TEST(GRPCameraTest, ANullTargetFreesTheCameraAndKeepsTheNode)
 {
   GRPNODE target;

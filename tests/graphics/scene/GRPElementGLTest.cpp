@@ -44,28 +44,24 @@ bool AttributeEnabled(GLuint location)
 }
 } // namespace
 
-class GRPElementGLTest : public ::testing::Test
+class GRPElementGLTest : public RenderGLTest
 {
 protected:
   static void SetUpTestSuite()
   {
-    window = new RenderGLWindow();
-    opened = window->Open(SIZE, SIZE);
+    RenderGLTest::SetUpTestSuite();
     if (opened)
       GRPSHADERLIBRARY::GetInstance()->Ini();
   }
   static void TearDownTestSuite()
   {
     GRPSHADERLIBRARY::DelInstance();
-    window->Close();
-    delete window;
-    window = nullptr;
+    RenderGLTest::TearDownTestSuite();
   }
 
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
-    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     GRPOPENGLSTATE::SetDepthTest(false);
     GRPOPENGLSTATE::SetCulling(false, 1);
     glViewport(0, 0, SIZE, SIZE);
@@ -113,13 +109,8 @@ protected:
           << "pixel " << x << ", " << y << " channel " << channel;
   }
 
-  static RenderGLWindow* window;
-  static bool opened;
   GRPMATRIX identity;
 };
-
-RenderGLWindow* GRPElementGLTest::window = nullptr;
-bool GRPElementGLTest::opened = false;
 
 TEST_F(GRPElementGLTest, DiffuseElementLandsWhereItsNodePutsIt)
 {

@@ -19,20 +19,13 @@ namespace
 const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
-class GRPLightGLTest : public ::testing::Test
+class GRPLightGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow;
-    ASSERT_TRUE(window->Open(64, 64));
-  }
   static void TearDownTestSuite()
   {
     GRPMATERIALLIBRARY::DelInstance();
-    window->Close();
-    delete window;
-    window = nullptr;
+    RenderGLTest::TearDownTestSuite();
   }
 
   // The render target's framebuffer is complete with the texture at the attachment.
@@ -44,10 +37,7 @@ protected:
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE)) << what;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
-
-  static RenderGLWindow* window;
 };
-RenderGLWindow* GRPLightGLTest::window = nullptr;
 
 std::u16string Wide(const std::string& text)
 {

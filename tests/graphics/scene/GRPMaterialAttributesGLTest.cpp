@@ -33,13 +33,13 @@ GLuint CompileStage(GLenum kind, const char* source)
   return compiled ? stage : 0;
 }
 
-class GRPMaterialAttributesGLTest : public ::testing::Test
+class GRPMaterialAttributesGLTest : public RenderGLTest
 {
 protected:
   static void SetUpTestSuite()
   {
-    window = new RenderGLWindow;
-    ASSERT_TRUE(window->Open(64, 64));
+    RenderGLTest::SetUpTestSuite();
+    ASSERT_TRUE(opened) << "no window or GL context";
     const GLuint vertex = CompileStage(GL_VERTEX_SHADER, VERTEXSOURCE);
     const GLuint fragment = CompileStage(GL_FRAGMENT_SHADER, FRAGMENTSOURCE);
     ASSERT_NE(vertex, 0u);
@@ -60,20 +60,20 @@ protected:
   {
     glUseProgram(0);
     glDeleteProgram(program);
-    window->Close();
-    delete window;
-    window = nullptr;
+    RenderGLTest::TearDownTestSuite();
   }
-  void SetUp() override { glUseProgram(program); }
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
+    glUseProgram(program);
+  }
 
   // The uniform as the GL holds it.
   static void ReadBack(float values[16]) { glGetUniformfv(program, location, values); }
 
-  static RenderGLWindow* window;
   static GLuint program;
   static GLint location;
 };
-RenderGLWindow* GRPMaterialAttributesGLTest::window = nullptr;
 GLuint GRPMaterialAttributesGLTest::program = 0;
 GLint GRPMaterialAttributesGLTest::location = -1;
 } // namespace

@@ -2,6 +2,8 @@
 // matrices were computed in 32-bit floats by a Python script from the packing formulas.
 #include "GRPMaterialAttributes.h"
 
+#include "ColorTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,13 +53,7 @@ const PACKCASE PACKCASES[] = {
      {0, 0, 0.300000012f, 0, 31.8309879f, 0, 15.915494f, 1, 1, 1, 1, 1, 98, 1, 31.8309879f, 0.5f}},
 };
 
-void ExpectColor(const GRPCOLOR& color, float red, float green, float blue, float alpha)
-{
-  EXPECT_FLOAT_EQ(color.GetRed(), red);
-  EXPECT_FLOAT_EQ(color.GetGreen(), green);
-  EXPECT_FLOAT_EQ(color.GetBlue(), blue);
-  EXPECT_FLOAT_EQ(color.GetAlpha(), alpha);
-}
+using colortest::ExpectColor;
 } // namespace
 
 TEST(GRPMaterialAttributesTest, DefaultsAreCleanAndPackedMatrixIsIdentity)

@@ -2,6 +2,7 @@
 // its unit, in the order the layers were added, and nothing bound again when nothing changed.
 #include "GRPMaterial.h"
 
+#include "../render/GLQueryTestSupport.h"
 #include "../render/RenderGLTestSupport.h"
 #include "GRPOpenGLState.h"
 #include "GRPTexture.h"
@@ -15,35 +16,18 @@ namespace
 const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
-class GRPMaterialGLTest : public ::testing::Test
+class GRPMaterialGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow;
-    ASSERT_TRUE(window->Open(64, 64));
-  }
-  static void TearDownTestSuite()
-  {
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
-  void SetUp() override { GRPOPENGLSTATE::ResetState(); }
-
   // The GL texture name bound to the unit's 2D target.
   static GLuint BoundOn(uint32_t unit)
   {
     glActiveTexture(GL_TEXTURE0 + unit);
-    GLint name = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    const GLint name = gltest::GetInteger(GL_TEXTURE_BINDING_2D);
     glActiveTexture(GL_TEXTURE0 + GRPOPENGLSTATE::GetActiveTexture());
     return GLuint(name);
   }
-
-  static RenderGLWindow* window;
 };
-RenderGLWindow* GRPMaterialGLTest::window = nullptr;
 } // namespace
 
 TEST_F(GRPMaterialGLTest, SelectBindsLayersInInsertionOrderOnce)
@@ -71,12 +55,7 @@ TEST_F(GRPMaterialGLTest, SelectBindsLayersInInsertionOrderOnce)
   EXPECT_EQ(onreflection, reflection.GetHandle());
 
   // The upload happened at the bind: the GL holds the texture's pixels.
-  std::vector<uint8_t> pixels(12, 0);
-  glActiveTexture(GL_TEXTURE0 + 10);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  glActiveTexture(GL_TEXTURE0 + GRPOPENGLSTATE::GetActiveTexture());
-  EXPECT_EQ(pixels, std::vector<uint8_t>(red, red + 12));
+  EXPECT_EQ(gltest::ReadTexture(onreflection, GL_RGB, 2, 2), std::vector<uint8_t>(red, red + 12));
 
   const int32_t binds = GRPOPENGLSTATE::GetStatistics().texturebinds;
   EXPECT_TRUE(material.Select());

@@ -1,20 +1,12 @@
 // Materials without GL: defaults, layers and the animation values.
 #include "GRPMaterial.h"
 
+#include "ColorTestSupport.h"
 #include "GRPTexture.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-void ExpectColor(const GRPCOLOR& color, float red, float green, float blue, float alpha)
-{
-  EXPECT_FLOAT_EQ(color.GetRed(), red);
-  EXPECT_FLOAT_EQ(color.GetGreen(), green);
-  EXPECT_FLOAT_EQ(color.GetBlue(), blue);
-  EXPECT_FLOAT_EQ(color.GetAlpha(), alpha);
-}
-} // namespace
+using colortest::ExpectColor;
 
 TEST(GRPMaterialTest, NewMaterialDefaults)
 {

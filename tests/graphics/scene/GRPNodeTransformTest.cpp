@@ -39,14 +39,16 @@ glm::mat4 Scale(const glm::vec3& v)
   return glm::scale(glm::mat4(1.0f), v);
 }
 
+// Each value not given is the identity's: no translation or rotation, scale 1, no pre- or
+// post-rotation, no offsets or pivots.
 struct TransformCase
 {
-  const char* what;
-  int32_t mode;
-  glm::vec3 position, rotation, scale;
-  bool pre, post;
-  glm::vec3 prerotation, postrotation;
-  glm::vec3 rotationoffset, rotationpivot, scalingoffset, scalingpivot;
+  const char* what = "";
+  int32_t mode = 0;
+  glm::vec3 position{0.0f}, rotation{0.0f}, scale{1.0f};
+  bool pre = false, post = false;
+  glm::vec3 prerotation{0.0f}, postrotation{0.0f};
+  glm::vec3 rotationoffset{0.0f}, rotationpivot{0.0f}, scalingoffset{0.0f}, scalingpivot{0.0f};
 };
 
 // The local matrix each mode is defined to give, composed here from glm's own builders.
@@ -79,107 +81,75 @@ void Apply(GRPNODE& node, const TransformCase& c)
   node.UpdateLocalMatrix();
 }
 
-const glm::vec3 zero(0.0f);
-const glm::vec3 one(1.0f);
-
 // Modes 0 and 1 never read the pivots; the cases give some anyway to show it.
 const std::vector<TransformCase> transformCases = {
-    {"identity", 0, zero, zero, one, false, false, zero, zero, zero, zero, zero, zero},
-    {"translation only", 0, {1, 2, 3}, zero, one, false, false, zero, zero, zero, zero, zero, zero},
-    {"all three axes",
-     0,
-     {1, -2, 0.5f},
-     {30, 45, 60},
-     {2, 3, 0.5f},
-     false,
-     false,
-     zero,
-     zero,
-     zero,
-     zero,
-     zero,
-     zero},
-    {"pre-rotation", 0, {4, 0, 0}, {10, 20, 30}, one, true, false, {90, 0, 0}, zero, zero, zero, zero, zero},
-    {"same in mode 1",
-     1,
-     {1, -2, 0.5f},
-     {30, 45, 60},
-     {2, 3, 0.5f},
-     false,
-     false,
-     zero,
-     zero,
-     zero,
-     zero,
-     zero,
-     zero},
-    {"mode 1, pre and post",
-     1,
-     {0, 5, -5},
-     {-15, 170, 90},
-     {1, 2, 1},
-     true,
-     true,
-     {0, -90, 0},
-     {45, 0, 10},
-     {7, 7, 7},
-     {1, 1, 1},
-     {2, 2, 2},
-     {3, 3, 3}},
-    {"mode 2 without pivots",
-     2,
-     {1, 2, 3},
-     {30, 45, 60},
-     {2, 2, 2},
-     false,
-     false,
-     zero,
-     zero,
-     zero,
-     zero,
-     zero,
-     zero},
-    {"mode 2 rotation pivot",
-     2,
-     zero,
-     {0, 0, 90},
-     one,
-     false,
-     false,
-     zero,
-     zero,
-     zero,
-     {1, 0, 0},
-     zero,
-     zero},
-    {"mode 2 scaling pivot", 2, zero, zero, {2, 2, 2}, false, false, zero, zero, zero, zero, zero, {1, 0, 0}},
-    {"mode 2 full chain",
-     2,
-     {3, -1, 2},
-     {20, -35, 110},
-     {1.5f, 0.5f, 2},
-     true,
-     true,
-     {0, 90, 0},
-     {-30, 0, 45},
-     {0.5f, 0, -1},
-     {1, 2, 3},
-     {-2, 0.25f, 1},
-     {0, -1, 4}},
-    {"mode 2 pre-rotation off",
-     2,
-     {3, -1, 2},
-     {20, -35, 110},
-     {1.5f, 0.5f, 2},
-     false,
-     true,
-     {0, 90, 0},
-     {-30, 0, 45},
-     {0.5f, 0, -1},
-     {1, 2, 3},
-     {-2, 0.25f, 1},
-     {0, -1, 4}},
+    {.what = "identity"},
+    {.what = "translation only", .position = {1, 2, 3}},
+    {.what = "all three axes", .position = {1, -2, 0.5f}, .rotation = {30, 45, 60}, .scale = {2, 3, 0.5f}},
+    {.what = "pre-rotation",
+     .position = {4, 0, 0},
+     .rotation = {10, 20, 30},
+     .pre = true,
+     .prerotation = {90, 0, 0}},
+    {.what = "same in mode 1",
+     .mode = 1,
+     .position = {1, -2, 0.5f},
+     .rotation = {30, 45, 60},
+     .scale = {2, 3, 0.5f}},
+    {.what = "mode 1, pre and post",
+     .mode = 1,
+     .position = {0, 5, -5},
+     .rotation = {-15, 170, 90},
+     .scale = {1, 2, 1},
+     .pre = true,
+     .post = true,
+     .prerotation = {0, -90, 0},
+     .postrotation = {45, 0, 10},
+     .rotationoffset = {7, 7, 7},
+     .rotationpivot = {1, 1, 1},
+     .scalingoffset = {2, 2, 2},
+     .scalingpivot = {3, 3, 3}},
+    {.what = "mode 2 without pivots",
+     .mode = 2,
+     .position = {1, 2, 3},
+     .rotation = {30, 45, 60},
+     .scale = {2, 2, 2}},
+    {.what = "mode 2 rotation pivot", .mode = 2, .rotation = {0, 0, 90}, .rotationpivot = {1, 0, 0}},
+    {.what = "mode 2 scaling pivot", .mode = 2, .scale = {2, 2, 2}, .scalingpivot = {1, 0, 0}},
+    {.what = "mode 2 full chain",
+     .mode = 2,
+     .position = {3, -1, 2},
+     .rotation = {20, -35, 110},
+     .scale = {1.5f, 0.5f, 2},
+     .pre = true,
+     .post = true,
+     .prerotation = {0, 90, 0},
+     .postrotation = {-30, 0, 45},
+     .rotationoffset = {0.5f, 0, -1},
+     .rotationpivot = {1, 2, 3},
+     .scalingoffset = {-2, 0.25f, 1},
+     .scalingpivot = {0, -1, 4}},
+    {.what = "mode 2 pre-rotation off",
+     .mode = 2,
+     .position = {3, -1, 2},
+     .rotation = {20, -35, 110},
+     .scale = {1.5f, 0.5f, 2},
+     .pre = false,
+     .post = true,
+     .prerotation = {0, 90, 0},
+     .postrotation = {-30, 0, 45},
+     .rotationoffset = {0.5f, 0, -1},
+     .rotationpivot = {1, 2, 3},
+     .scalingoffset = {-2, 0.25f, 1},
+     .scalingpivot = {0, -1, 4}},
 };
+
+void ExpectPoint(const GRPVECTOR& point, const glm::vec3& expected, float tolerance, const std::string& what)
+{
+  EXPECT_NEAR(point.x, expected.x, tolerance) << what;
+  EXPECT_NEAR(point.y, expected.y, tolerance) << what;
+  EXPECT_NEAR(point.z, expected.z, tolerance) << what;
+}
 } // namespace
 
 TEST(GRPNodeTransformTest, LocalMatrixOfEachModeAgainstGLM)
@@ -216,11 +186,8 @@ TEST(GRPNodeTransformTest, WorldMatricesOfAChainAgainstGLM)
     node.Update();
   nodes[3].UpdateWorldMatrix();
   ExpectMatrix(*nodes[3].GetWorldMatrixPointer(), expected, "deepest node");
-  const glm::vec4 point = expected * glm::vec4(1, 2, 3, 1);
-  const GRPVECTOR moved = nodes[3].TransformPoint(GRPVECTOR(1, 2, 3));
-  EXPECT_NEAR(moved.x, point.x, 1e-3f);
-  EXPECT_NEAR(moved.y, point.y, 1e-3f);
-  EXPECT_NEAR(moved.z, point.z, 1e-3f);
+  ExpectPoint(nodes[3].TransformPoint(GRPVECTOR(1, 2, 3)), glm::vec3(expected * glm::vec4(1, 2, 3, 1)), 1e-3f,
+              "point through the chain");
 
   // Moving the root reaches the cached world matrices at the next update.
   nodes[0].SetPosition(-4, 0, 8);
@@ -233,10 +200,8 @@ TEST(GRPNodeTransformTest, WorldMatricesOfAChainAgainstGLM)
   for (size_t index = 1; index < nodes.size(); index++)
     expected = expected * Expected(transformCases[picks[index]]);
   ExpectMatrix(*nodes[3].GetWorldMatrixPointer(), expected, "after the root moved");
-  const GRPVECTOR origin = nodes[3].GetWorldPosition();
-  EXPECT_NEAR(origin.x, expected[3][0], 1e-3f);
-  EXPECT_NEAR(origin.y, expected[3][1], 1e-3f);
-  EXPECT_NEAR(origin.z, expected[3][2], 1e-3f);
+  ExpectPoint(nodes[3].GetWorldPosition(), glm::vec3(expected[3]), 1e-3f,
+              "world position after the root moved");
 }
 
 TEST(GRPNodeTransformTest, ChildOfATranslatedParent)
@@ -263,23 +228,23 @@ TEST(GRPNodeTransformTest, PointsThroughTheCompositions)
   };
   const std::vector<PointCase> cases = {
       {"mode 0 turn, scale and move",
-       {"", 0, {1, 0, 0}, {0, 0, 90}, {2, 2, 2}, false, false, zero, zero, zero, zero, zero, zero},
+       {.position = {1, 0, 0}, .rotation = {0, 0, 90}, .scale = {2, 2, 2}},
        {1, 0, 0},
        {1, 2, 0}},
       {"mode 2 turns about the rotation pivot",
-       {"", 2, zero, {0, 0, 90}, one, false, false, zero, zero, zero, {1, 0, 0}, zero, zero},
+       {.mode = 2, .rotation = {0, 0, 90}, .rotationpivot = {1, 0, 0}},
        {1, 0, 0},
        {1, 0, 0}},
       {"mode 2 turns about the rotation pivot, off the pivot",
-       {"", 2, zero, {0, 0, 90}, one, false, false, zero, zero, zero, {1, 0, 0}, zero, zero},
+       {.mode = 2, .rotation = {0, 0, 90}, .rotationpivot = {1, 0, 0}},
        {2, 0, 0},
        {1, 1, 0}},
       {"mode 2 scales about the scaling pivot",
-       {"", 2, zero, zero, {2, 2, 2}, false, false, zero, zero, zero, zero, zero, {1, 0, 0}},
+       {.mode = 2, .scale = {2, 2, 2}, .scalingpivot = {1, 0, 0}},
        {1, 0, 0},
        {1, 0, 0}},
       {"mode 2 scales about the scaling pivot, off the pivot",
-       {"", 2, zero, zero, {2, 2, 2}, false, false, zero, zero, zero, zero, zero, {1, 0, 0}},
+       {.mode = 2, .scale = {2, 2, 2}, .scalingpivot = {1, 0, 0}},
        {2, 0, 0},
        {3, 0, 0}},
   };
@@ -288,10 +253,7 @@ TEST(GRPNodeTransformTest, PointsThroughTheCompositions)
     GRPNODE node;
     Apply(node, c.transform);
     node.Update();
-    const GRPVECTOR out = node.TransformPoint(GRPVECTOR(c.in.x, c.in.y, c.in.z));
-    EXPECT_NEAR(out.x, c.out.x, 1e-5f) << c.what;
-    EXPECT_NEAR(out.y, c.out.y, 1e-5f) << c.what;
-    EXPECT_NEAR(out.z, c.out.z, 1e-5f) << c.what;
+    ExpectPoint(node.TransformPoint(GRPVECTOR(c.in.x, c.in.y, c.in.z)), c.out, 1e-5f, c.what);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "GRPTexture.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "../render/GLQueryTestSupport.h"
 #include "../render/GRPTestGraphicsFactory.h"
 #include "../render/RenderGLTestSupport.h"
 #include "GRPBitmap.h"
@@ -12,8 +13,6 @@
 #include "GRPOpenGLState.h"
 
 #include <GL/glew.h>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <thread>
@@ -33,16 +32,7 @@ std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
   return bytes;
 }
 
-// The GL's copy of a 2D texture by name, read without binding it, tightly packed.
-std::vector<uint8_t> ReadTexture(GLuint name, GLenum format, uint32_t width, uint32_t height)
-{
-  const size_t size = size_t{width} * height * (format == GL_RGB ? 3 : 4);
-  std::vector<uint8_t> bytes(size, 0xEE);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glGetTextureImage(name, 0, format, GL_UNSIGNED_BYTE, static_cast<GLsizei>(size), bytes.data());
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  return bytes;
-}
+using gltest::ReadTexture;
 
 GLint TextureLevelValue(GLuint name, GLenum parameter)
 {
@@ -53,19 +43,11 @@ GLint TextureLevelValue(GLuint name, GLenum parameter)
 
 // The name the next glGenTextures hands out, as a driver that reuses freed names would; 0 for none.
 GLuint recycledname = 0;
-
-template <class FUNCTION> FUNCTION Next(const char* name)
-{
-  void* symbol = dlsym(RTLD_NEXT, name);
-  FUNCTION function = nullptr;
-  std::memcpy(&function, &symbol, sizeof(function));
-  return function;
-}
 } // namespace
 
 extern "C" void GLAPIENTRY glGenTextures(GLsizei count, GLuint* names)
 {
-  static auto next = Next<void(GLAPIENTRY*)(GLsizei, GLuint*)>("glGenTextures");
+  static auto next = gltest::Next<void(GLAPIENTRY*)(GLsizei, GLuint*)>("glGenTextures");
   if (recycledname && count == 1)
   {
     names[0] = recycledname;
@@ -87,25 +69,12 @@ GRPBITMAP* MakeBitmap(uint32_t width, uint32_t height, int32_t mode, uint8_t see
 }
 } // namespace
 
-class GRPTextureGLTest : public ::testing::Test
+class GRPTextureGLTest : public RenderGLTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow();
-    opened = window->Open(64, 64);
-  }
-  static void TearDownTestSuite()
-  {
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
-
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
-    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
     GRPFACTORY::SetInstance(&factory);
     tracecapture::StartCapture();
   }
@@ -116,13 +85,8 @@ protected:
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 
-  static RenderGLWindow* window;
-  static bool opened;
   GRPTESTGRAPHICSFACTORY factory;
 };
-
-RenderGLWindow* GRPTextureGLTest::window = nullptr;
-bool GRPTextureGLTest::opened = false;
 
 TEST_F(GRPTextureGLTest, NothingIsUploadedBeforeTheFirstHandleRequest)
 {

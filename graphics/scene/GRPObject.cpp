@@ -1,0 +1,530 @@
+#include "GRPObject.h"
+
+#include "GRPAnimationControl.h"
+#include "GRPAnimationLayer.h"
+#include "GRPAnimationNode.h"
+#include "GRPAnimationStack.h"
+#include "GRPCamera.h"
+#include "GRPElement.h"
+#include "GRPLight.h"
+#include "GRPMaterial.h"
+#include "GRPMaterialAttributes.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPMesh.h"
+#include "GRPNode.h"
+#include "XFString.h"
+#include "XTrace.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+namespace
+{
+bool HasName(GRPNAMED* named, const XCHAR* name)
+{
+  return named && name && named->GetName()->Compare(name, false) == 0;
+}
+
+// The last entry of the list whose name is the text, or null.
+template <class T> T* FindLast(XVECTOR<T*>& list, const XCHAR* name)
+{
+  for (uint32_t index = list.GetSize(); index > 0; index--)
+  {
+    T* item = list.FastGet(index - 1);
+    if (HasName(item, name))
+      return item;
+  }
+  return nullptr;
+}
+
+// Every index fits 16 bits.
+constexpr int64_t MAXVERTICES = 65536;
+} // namespace
+
+template <class T> void GRPOBJECT::RemoveAll(XVECTOR<T*>& list, T* item)
+{
+  if (!item)
+    return;
+  for (uint32_t index = list.GetSize(); index > 0; index--)
+    if (list.FastGet(index - 1) == item)
+      list.DeleteIndex(index - 1);
+}
+
+GRPOBJECT::GRPOBJECT() : boundingbox(-1.0f, -1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0, 0, 0)
+{
+  Clean();
+  animationcontrol = new (std::nothrow) GRPANIMATIONCONTROL();
+  if (animationcontrol)
+    animationcontrol->SetOwner(this);
+}
+
+GRPOBJECT::~GRPOBJECT()
+{
+  Publish(GRPMSG_DESTROYED);
+  // Deleting the parts makes them publish; the lists are settled here, not through Notify.
+  UnsubscribeAll();
+
+  // Each object once, whichever lists it stands in and however often (a camera may also be listed as
+  // a node). All are gathered while alive, through the one base they share. Elements go first: they
+  // detach from nodes that are still alive.
+  std::vector<GRPNAMED*> parts;
+  std::unordered_set<GRPNAMED*> gathered;
+  auto gather = [&](auto& list)
+  {
+    for (uint32_t index = 0; index < list.GetSize(); index++)
+    {
+      GRPNAMED* part = list.FastGet(index);
+      if (part && gathered.insert(part).second)
+        parts.push_back(part);
+    }
+    list.DeleteAll();
+  };
+  gather(elements);
+  gather(cameras);
+  gather(lights);
+  gather(nodes);
+  for (GRPNAMED* part : parts)
+    delete part;
+
+  delete animationcontrol;
+  GRPOBJECT::Clean();
+}
+
+bool GRPOBJECT::AddElement(GRPELEMENT* element)
+{
+  if (element)
+    element->AddObserver(this);
+  return elements.Add(element);
+}
+
+bool GRPOBJECT::AddNode(GRPNODE* value)
+{
+  return nodes.Add(value);
+}
+
+bool GRPOBJECT::AddCamera(GRPCAMERA* camera)
+{
+  if (!camera)
+    return false;
+  if (camera->GetUpNode())
+    camera->GetUpNode()->AddObserver(this);
+  camera->AddObserver(this);
+  return cameras.Add(camera);
+}
+
+bool GRPOBJECT::AddLight(GRPLIGHT* light)
+{
+  if (!light)
+    return false;
+  if (light->GetUpNode())
+    light->GetUpNode()->AddObserver(this);
+  if (light->GetTarget())
+    light->GetTarget()->AddObserver(this);
+  light->AddObserver(this);
+  return lights.Add(light);
+}
+
+GRPNODE* GRPOBJECT::CreateNode()
+{
+  GRPNODE* created = new (std::nothrow) GRPNODE();
+  if (!created)
+    return nullptr;
+  if (!nodes.Add(created))
+  {
+    delete created;
+    return nullptr;
+  }
+  created->SetCreatedByObject(true);
+  created->UpdateLocalMatrix();
+  return created;
+}
+
+GRPLIGHT* GRPOBJECT::CreateLight()
+{
+  GRPLIGHT* light = new (std::nothrow) GRPLIGHT();
+  if (light && !AddLight(light))
+  {
+    delete light;
+    return nullptr;
+  }
+  return light;
+}
+
+GRPCAMERA* GRPOBJECT::CreateCamera()
+{
+  GRPCAMERA* camera = new (std::nothrow) GRPCAMERA();
+  if (camera && !AddCamera(camera))
+  {
+    delete camera;
+    return nullptr;
+  }
+  return camera;
+}
+
+GRPNODE* GRPOBJECT::FindNode(const XCHAR* name)
+{
+  return FindLast(nodes, name);
+}
+
+GRPCAMERA* GRPOBJECT::FindCamera(const XCHAR* name)
+{
+  return FindLast(cameras, name);
+}
+
+GRPLIGHT* GRPOBJECT::FindLight(const XCHAR* name)
+{
+  return FindLast(lights, name);
+}
+
+GRPELEMENT* GRPOBJECT::FindElement(const XCHAR* name)
+{
+  return FindLast(elements, name);
+}
+
+GRPELEMENT* GRPOBJECT::FindElementByNodeName(const XCHAR* name)
+{
+  for (uint32_t index = elements.GetSize(); index > 0; index--)
+  {
+    GRPELEMENT* element = elements.FastGet(index - 1);
+    if (element && HasName(element->GetNode(), name))
+      return element;
+  }
+  return nullptr;
+}
+
+void GRPOBJECT::SetAnimationControl(GRPANIMATIONCONTROL* control)
+{
+  if (control == animationcontrol)
+    return;
+  delete animationcontrol;
+  if (control)
+    control->SetOwner(this);
+  animationcontrol = control;
+}
+
+GRPCAMERA* GRPOBJECT::GetCurrentCamera() const
+{
+  if (currentcamera < 0 || static_cast<uint32_t>(currentcamera) >= cameras.GetSize())
+    return nullptr;
+  return cameras.Get(static_cast<uint32_t>(currentcamera));
+}
+
+void GRPOBJECT::SetProgram(GRPSHADERPROGRAM* value)
+{
+  program = value;
+  if (!value)
+    return;
+  for (uint32_t index = 0; index < elements.GetSize(); index++)
+    if (GRPELEMENT* element = elements.FastGet(index))
+      element->SetProgram(value);
+}
+
+void GRPOBJECT::SetMaterial(GRPMATERIAL* value)
+{
+  material = value;
+  if (node)
+    node->SetMaterial(value);
+  for (uint32_t index = 0; index < elements.GetSize(); index++)
+  {
+    GRPELEMENT* element = elements.FastGet(index);
+    if (element && element->GetNode())
+      element->GetNode()->SetMaterial(value);
+  }
+}
+
+void GRPOBJECT::SetRenderMode(int32_t mode)
+{
+  for (uint32_t index = 0; index < elements.GetSize(); index++)
+    if (GRPELEMENT* element = elements.FastGet(index))
+      element->SetRenderMode(mode);
+}
+
+void GRPOBJECT::SetVisible(bool on)
+{
+  for (uint32_t index = 0; index < elements.GetSize(); index++)
+    if (GRPELEMENT* element = elements.FastGet(index))
+      element->SetVisible(on);
+}
+
+void GRPOBJECT::SetGUID(uint64_t value)
+{
+  for (uint32_t index = 0; index < elements.GetSize(); index++)
+    if (GRPELEMENT* element = elements.FastGet(index))
+      element->SetGUID(value);
+}
+
+bool GRPOBJECT::LinkAnimations()
+{
+  if (!animationcontrol)
+    return true;
+
+  // One snapshot of the library's materials for the whole pass, in library order.
+  XMAP<XFSTRING*, GRPMATERIAL*> materials;
+  bool materialsread = false;
+
+  XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = animationcontrol->GetStacks();
+  for (uint32_t stackindex = 0; stackindex < stacks->GetSize(); stackindex++)
+  {
+    GRPANIMATIONSTACK* stack = stacks->GetElement(stackindex);
+    if (!stack)
+      continue;
+    XTRACE::PrintLevel(3, XT("Linking [%d] stack ---- %d %s"), static_cast<int32_t>(stack->GetID()),
+                       static_cast<int32_t>(stackindex), stack->GetName()->Get());
+
+    XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
+    for (uint32_t layerindex = 0; layerindex < layers->GetSize(); layerindex++)
+    {
+      GRPANIMATIONLAYER* layer = layers->FastGet(layerindex);
+      if (!layer)
+        continue;
+      XVECTOR<GRPANIMATIONNODE*>* animationnodes = layer->GetNodes();
+      for (uint32_t nodeindex = 0; nodeindex < animationnodes->GetSize(); nodeindex++)
+      {
+        GRPANIMATIONNODE* animationnode = animationnodes->FastGet(nodeindex);
+        if (!animationnode || animationnode->GetTarget())
+          continue;
+        if (animationnode->GetTargetID() == 0 || animationnode->GetCurves()->GetSize() == 0)
+          continue;
+
+        const XCHAR* targetname = animationnode->GetTargetName()->Get();
+        GRPINTERFACEANIMABLE* target = nullptr;
+        for (uint32_t index = 0; !target && index < nodes.GetSize(); index++)
+          if (HasName(nodes.FastGet(index), targetname))
+            target = nodes.FastGet(index);
+        if (!target)
+        {
+          if (!materialsread)
+          {
+            if (GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance())
+              materials = library->GetMaterials();
+            materialsread = true;
+          }
+          for (uint32_t index = 0; !target && index < materials.GetSize(); index++)
+            if (HasName(materials.GetElement(index), targetname))
+              target = materials.GetElement(index);
+        }
+        for (uint32_t index = 0; !target && index < lights.GetSize(); index++)
+          if (HasName(lights.FastGet(index), targetname))
+            target = lights.FastGet(index);
+        for (uint32_t index = 0; !target && index < cameras.GetSize(); index++)
+          if (HasName(cameras.FastGet(index), targetname))
+            target = cameras.FastGet(index);
+
+        if (target)
+          animationnode->SetTarget(target);
+        else
+          XTRACE::PrintLevel(4, XT("Animation target not found!  %s"), targetname);
+      }
+    }
+  }
+  return true;
+}
+
+void GRPOBJECT::StartAnimations()
+{
+  if (!animationcontrol)
+    return;
+  XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = animationcontrol->GetStacks();
+  for (uint32_t stackindex = 0; stackindex < stacks->GetSize(); stackindex++)
+  {
+    GRPANIMATIONSTACK* stack = stacks->GetElement(stackindex);
+    if (!stack)
+      continue;
+    XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
+    for (uint32_t layerindex = 0; layerindex < layers->GetSize(); layerindex++)
+    {
+      if (GRPANIMATIONLAYER* layer = layers->FastGet(layerindex))
+      {
+        layer->SetActive(true);
+        layer->SetLoopMode(1);
+      }
+    }
+    stack->Reset();
+    stack->Play();
+  }
+  animationcontrol->SetStarted(1);
+  animationcontrol->Play();
+  animationcontrol->ResetTimer();
+}
+
+bool GRPOBJECT::MergeElements()
+{
+  // Everything that can fail is checked before the first element changes.
+  const uint32_t count = elements.GetSize();
+  if (count == 0)
+    return false;
+  int64_t vertexcount = 0;
+  int64_t indexcount = 0;
+  for (uint32_t index = 0; index < count; index++)
+  {
+    GRPELEMENT* element = elements.FastGet(index);
+    if (!element || !element->GetNode() || !element->GetMesh())
+    {
+      XTRACE::PrintLevel(4, XT("GRPOBJECT::MergeElements: an element without node or mesh"));
+      return false;
+    }
+    const GRPMESH* mesh = element->GetMesh();
+    if (mesh->GetNumVertex() < 0 || mesh->GetNumIndex() < 0 ||
+        (mesh->GetNumVertex() && !mesh->GetVertexData()) || (mesh->GetNumIndex() && !mesh->GetIndexData()))
+    {
+      XTRACE::PrintLevel(4, XT("GRPOBJECT::MergeElements: a mesh whose counts have no arrays"));
+      return false;
+    }
+    vertexcount += mesh->GetNumVertex();
+    indexcount += mesh->GetNumIndex();
+  }
+  if (vertexcount == 0 || indexcount == 0)
+    return false;
+  if (vertexcount > MAXVERTICES)
+  {
+    XTRACE::PrintLevel(4, XT("GRPOBJECT::MergeElements: more vertices than 16-bit indices address"));
+    return false;
+  }
+  std::unique_ptr<GRPVERTEX[]> vertices(new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)]);
+  std::unique_ptr<uint16_t[]> indices(new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)]);
+  if (!vertices || !indices)
+    return false;
+
+  GRPNODE* kept = elements.FastGet(0)->GetNode();
+  GRPMATERIAL* keptmaterial = kept->GetMaterial();
+  const GRPMATERIALATTRIBUTES keptattributes = *kept->GetMaterialAttributes();
+
+  GRPBB* lastbox = elements.FastGet(count - 1)->GetBoundingBox();
+  const float boxvalue = lastbox->lastnine[3] - lastbox->extents[0];
+
+  for (uint32_t index = count; index > 0; index--)
+    if (!elements.FastGet(index - 1)->BakeTransform(true))
+      return false;
+
+  GRPSHADERPROGRAM* keptprogram = elements.FastGet(0)->GetProgram();
+
+  XVECTOR<GRPOBSERVER*> observers;
+  observers.SetIsMulti(false);
+  for (uint32_t index = 0; index < count; index++)
+  {
+    XVECTOR<GRPOBSERVER*>& list = elements.FastGet(index)->GetObservers();
+    for (uint32_t position = 0; position < list.GetSize(); position++)
+    {
+      GRPOBSERVER* observer = list.FastGet(position);
+      GRPELEMENT* asElement = dynamic_cast<GRPELEMENT*>(observer);
+      if (!asElement || elements.Find(asElement) == -1)
+        observers.Add(observer);
+    }
+  }
+
+  // Baking made meshes private; the arrays are read again now.
+  int32_t mergedvertices = 0;
+  int32_t mergedindices = 0;
+  for (uint32_t index = 0; index < count; index++)
+  {
+    const GRPMESH* mesh = elements.FastGet(index)->GetMesh();
+    for (int32_t position = 0; position < mesh->GetNumIndex(); position++)
+      indices[mergedindices + position] =
+          static_cast<uint16_t>(mesh->GetIndexData()[position] + mergedvertices);
+    if (mesh->GetNumVertex())
+      std::memcpy(&vertices[mergedvertices], mesh->GetVertexData(),
+                  static_cast<size_t>(mesh->GetNumVertex()) * sizeof(GRPVERTEX));
+    mergedvertices += mesh->GetNumVertex();
+    mergedindices += mesh->GetNumIndex();
+  }
+
+  GRPELEMENT* merged = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = merged ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh)
+  {
+    delete merged;
+    return false;
+  }
+
+  // The old parts go; the list is emptied first so that their publications find nothing to remove.
+  std::vector<GRPELEMENT*> old(count);
+  for (uint32_t index = 0; index < count; index++)
+    old[index] = elements.FastGet(index);
+  elements.DeleteAll();
+  std::unordered_set<GRPNODE*> oldnodes;
+  for (uint32_t index = 0; index < count; index++)
+  {
+    GRPNODE* oldnode = old[index]->GetNode();
+    oldnode->Detach();
+    if (oldnode != kept)
+      oldnodes.insert(oldnode);
+  }
+  for (uint32_t index = 0; index < count; index++)
+    delete old[index];
+  for (GRPNODE* oldnode : oldnodes)
+  {
+    // A deleted node must not stay listed, or the destructor would delete it again.
+    RemoveAll(nodes, oldnode);
+    delete oldnode;
+  }
+
+  merged->SetMesh(mesh);
+  merged->SetNode(kept);
+  merged->SetParent(kept);
+  if (node && node != kept)
+    kept->LinkTo(node);
+  mesh->SetNumVertex(mergedvertices);
+  mesh->SetVertexData(vertices.release());
+  mesh->SetNumIndex(mergedindices);
+  mesh->SetIndexData(indices.release());
+  mesh->SetUploaded(false);
+  merged->SetProgram(keptprogram);
+  AddElement(merged);
+  SetMaterial(keptmaterial);
+  if (node)
+    node->SetMaterialAttributes(keptattributes);
+  for (uint32_t index = 0; index < observers.GetSize(); index++)
+    merged->AddObserver(observers.FastGet(index));
+  merged->GetBoundingBox()->extents[4] = boxvalue;
+  merged->Publish(GRPMSG_DRAWABLECHANGED);
+  return true;
+}
+
+bool GRPOBJECT::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (!subject)
+    return true;
+  const int32_t type = subject->GetSubjectType();
+  if (code == GRPMSG_DESTROYED && type == GRPSUBJECTTYPE_NODE)
+  {
+    RemoveAll(nodes, dynamic_cast<GRPNODE*>(subject));
+  }
+  else if (code == GRPMSG_DESTROYED && (type == GRPSUBJECTTYPE_CAMERA || type == GRPSUBJECTTYPE_LIGHT))
+  {
+    RemoveAll(lights, dynamic_cast<GRPLIGHT*>(subject));
+    RemoveAll(cameras, dynamic_cast<GRPCAMERA*>(subject));
+    RemoveAll(nodes, dynamic_cast<GRPNODE*>(subject));
+  }
+  else if ((code == GRPMSG_REMOVED || code == GRPMSG_DESTROYED) && type == GRPSUBJECTTYPE_ELEMENT)
+  {
+    // An element deleted elsewhere must not stay listed either.
+    GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(subject);
+    for (uint32_t index = elements.GetSize(); element && index > 0; index--)
+    {
+      if (elements.FastGet(index - 1) == element)
+      {
+        elements.DeleteIndex(index - 1);
+        element->RemoveObserver(this);
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+int32_t GRPOBJECT::GetSubjectType()
+{
+  return GRPSUBJECTTYPE_OBJECT;
+}
+
+void GRPOBJECT::Clean()
+{
+  animationcontrol = nullptr;
+  node = nullptr;
+  program = nullptr;
+  material = nullptr;
+  currentcamera = 0;
+}

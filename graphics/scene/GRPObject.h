@@ -1,0 +1,117 @@
+// What a 3D scene file loads into and what a scene draws: a group of nodes, drawable elements, cameras
+// and lights that the object owns, with the animation control that plays the group's stacks.
+#pragma once
+
+#include "GRPBB.h"
+#include "GRPObserver.h"
+#include "GRPSubject.h"
+#include "XVector.h"
+
+#include <cstdint>
+
+class GRPANIMATIONCONTROL;
+class GRPCAMERA;
+class GRPELEMENT;
+class GRPLIGHT;
+class GRPMATERIAL;
+class GRPNODE;
+class GRPSHADERPROGRAM;
+
+class GRPOBJECT : public GRPOBSERVER, public GRPSUBJECT
+{
+public:
+  // Empty lists and a new animation control of its own.
+  GRPOBJECT();
+  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node once, and the
+  // animation control.
+  ~GRPOBJECT() override;
+
+  // ---- Parts (the add operations answer whether the list took the item) ----
+  // Observes the element, then appends it.
+  bool AddElement(GRPELEMENT* element);
+  bool Add(GRPELEMENT* element) { return AddElement(element); }
+  // Appends without observing the node.
+  bool AddNode(GRPNODE* node);
+  // Observes the camera's up node when it has one and the camera, then appends it; false for null.
+  bool AddCamera(GRPCAMERA* camera);
+  // Observes the light's up and target nodes when it has them and the light, then appends it; false
+  // for null.
+  bool AddLight(GRPLIGHT* light);
+  // A new node of the object's own, its local matrix computed; null when it cannot be listed.
+  GRPNODE* CreateNode();
+  GRPLIGHT* CreateLight();
+  GRPCAMERA* CreateCamera();
+
+  // ---- Finders: exact names, the last match wins, null when none ----
+  GRPNODE* FindNode(const XCHAR* name);
+  GRPCAMERA* FindCamera(const XCHAR* name);
+  GRPLIGHT* FindLight(const XCHAR* name);
+  GRPELEMENT* FindElement(const XCHAR* name);
+  // The element whose node has the name; elements without a node are skipped.
+  GRPELEMENT* FindElementByNodeName(const XCHAR* name);
+
+  // ---- Accessors ----
+  GRPNODE* GetNode() const { return node; }
+  // The root node; not owned.
+  virtual void SetNode(GRPNODE* value) { node = value; }
+  XVECTOR<GRPNODE*>* GetNodes() { return &nodes; }
+  XVECTOR<GRPELEMENT*>* GetElements() { return &elements; }
+  XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
+  XVECTOR<GRPCAMERA*>* GetCameras() { return &cameras; }
+  GRPANIMATIONCONTROL* GetAnimationControl() const { return animationcontrol; }
+  // Deletes the current control and keeps the new one, whose owner becomes this object.
+  void SetAnimationControl(GRPANIMATIONCONTROL* control);
+  // The camera at the current index; null when the index is outside the list.
+  GRPCAMERA* GetCurrentCamera() const;
+  void SetCurrentCamera(int32_t index) { currentcamera = index; }
+  int32_t GetCurrentCameraIndex() const { return currentcamera; }
+  GRPBB* GetBoundingBox() { return &boundingbox; }
+
+  // ---- The whole object ----
+  GRPSHADERPROGRAM* GetProgram() const { return program; }
+  // Keeps the program and, when not null, sets it on every element.
+  void SetProgram(GRPSHADERPROGRAM* value);
+  GRPMATERIAL* GetMaterial() const { return material; }
+  // Keeps the material and sets it on the root node and on the node of every element.
+  void SetMaterial(GRPMATERIAL* value);
+  void SetRenderMode(int32_t mode);
+  void SetVisible(bool on);
+  // Gives every element the identifier; the object's own stays.
+  void SetGUID(uint64_t value) override;
+
+  // ---- Animation ----
+  // Binds every unbound animation node that has curves and a target identifier to the first node,
+  // library material, light or camera of its target name; reports targets not found. True.
+  bool LinkAnimations();
+  // Every layer active and looping, every stack reset and played, then the control started and its
+  // timer reset.
+  void StartAnimations();
+
+  // Replaces all elements by one element whose mesh holds their geometry (each baked with its node's
+  // position), on the first element's node. False, with every element kept, when an element lacks a
+  // node or mesh, there is no geometry, the vertices exceed 16-bit indices, an element refuses to
+  // bake or memory runs out.
+  bool MergeElements();
+
+  // Destruction of a node, camera or light takes it off the lists; removal or destruction of an
+  // element takes it off the element list. True.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+  int32_t GetSubjectType() override;
+  // Control, node, program and material null; current camera 0.
+  void Clean() override;
+
+private:
+  // Removes every entry that is the pointer; nothing for null.
+  template <class T> static void RemoveAll(XVECTOR<T*>& list, T* item);
+
+  GRPANIMATIONCONTROL* animationcontrol;
+  GRPNODE* node;
+  XVECTOR<GRPNODE*> nodes;
+  XVECTOR<GRPELEMENT*> elements;
+  XVECTOR<GRPLIGHT*> lights;
+  XVECTOR<GRPCAMERA*> cameras;
+  int32_t currentcamera;
+  GRPSHADERPROGRAM* program;
+  GRPMATERIAL* material;
+  GRPBB boundingbox;
+};

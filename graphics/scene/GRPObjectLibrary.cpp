@@ -1,0 +1,187 @@
+#include "GRPObjectLibrary.h"
+
+#include "GRPElement.h"
+#include "GRPMesh.h"
+#include "GRPNode.h"
+#include "GRPObjectLibraryItem.h"
+#include "XFactory.h"
+#include "XMutex.h"
+#include "XTrace.h"
+
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+GRPOBJECTLIBRARY* GRPOBJECTLIBRARY::instance = nullptr;
+
+namespace
+{
+// Guards the creation and deletion of the single instance, which two threads may ask for first.
+std::mutex instanceguard;
+
+// Holds the library's lock for one scope.
+class LOCKED
+{
+public:
+  explicit LOCKED(XMUTEX* mutex) : mutex(mutex) { mutex->Lock(); }
+  ~LOCKED() { mutex->UnLock(); }
+  LOCKED(const LOCKED&) = delete;
+  LOCKED& operator=(const LOCKED&) = delete;
+
+private:
+  XMUTEX* mutex;
+};
+} // namespace
+
+GRPOBJECTLIBRARY* GRPOBJECTLIBRARY::GetInstance()
+{
+  const std::lock_guard<std::mutex> guard(instanceguard);
+  if (instance)
+    return instance;
+  GRPOBJECTLIBRARY* library = new (std::nothrow) GRPOBJECTLIBRARY();
+  if (!library)
+    return nullptr;
+  if (!library->mutex)
+  {
+    // Without its lock the library could not be shared with the loading thread.
+    XTRACE::PrintLevel(4, XT("GRPOBJECTLIBRARY::GetInstance : no mutex"));
+    delete library;
+    return nullptr;
+  }
+  instance = library;
+  return instance;
+}
+
+bool GRPOBJECTLIBRARY::DelInstance()
+{
+  const std::lock_guard<std::mutex> guard(instanceguard);
+  if (!instance)
+    return false;
+  delete instance;
+  instance = nullptr;
+  return true;
+}
+
+GRPOBJECTLIBRARY::GRPOBJECTLIBRARY()
+{
+  GRPOBJECTLIBRARY::Clean();
+  factory = XFACTORY::GetInstance();
+  if (factory)
+    mutex = factory->CreateMutex();
+}
+
+GRPOBJECTLIBRARY::~GRPOBJECTLIBRARY()
+{
+  Publish(GRPMSG_DESTROYED);
+  // A mesh stored under two names, or replaced and stored again, is deleted once.
+  std::unordered_set<GRPMESH*> meshset;
+  for (uint32_t index = 0; index < meshes.GetSize(); index++)
+    meshset.insert(meshes.GetElement(index));
+  for (uint32_t index = 0; index < replacedmeshes.GetSize(); index++)
+    meshset.insert(replacedmeshes.FastGet(index));
+  meshset.erase(nullptr);
+  for (GRPMESH* mesh : meshset)
+    delete mesh;
+  meshes.DeleteKeyContents();
+  meshes.DeleteAll();
+  replacedmeshes.DeleteAll();
+  items.DeleteKeyContents();
+  items.DeleteElementContents();
+  items.DeleteAll();
+  if (factory && mutex)
+    factory->DeleteMutex(mutex);
+  GRPOBJECTLIBRARY::Clean();
+}
+
+bool GRPOBJECTLIBRARY::AddMesh(const XCHAR* name, GRPMESH* mesh)
+{
+  if (!name || !mesh)
+    return false;
+  const LOCKED lock(mutex);
+  const int32_t index = FindMeshIndexLocked(name);
+  if (index != -1)
+  {
+    GRPMESH* previous = meshes.GetElement(static_cast<uint32_t>(index));
+    if (previous == mesh)
+      return true;
+    if (!replacedmeshes.Add(previous))
+      return false;
+    meshes.Set(meshes.GetKey(static_cast<uint32_t>(index)), mesh);
+    return true;
+  }
+  XSTRING* key = new (std::nothrow) XSTRING();
+  if (!key || !key->Set(name) || !meshes.Add(key, mesh))
+  {
+    delete key;
+    return false;
+  }
+  return true;
+}
+
+GRPMESH* GRPOBJECTLIBRARY::GetMesh(const XCHAR* name)
+{
+  if (!name)
+    return nullptr;
+  const LOCKED lock(mutex);
+  const int32_t index = FindMeshIndexLocked(name);
+  return index == -1 ? nullptr : meshes.GetElement(static_cast<uint32_t>(index));
+}
+
+bool GRPOBJECTLIBRARY::AddItem(const XCHAR* name, GRPELEMENT* element)
+{
+  if (!name || !element)
+    return false;
+  GRPMATERIAL* material = element->GetNode() ? element->GetNode()->GetMaterial() : nullptr;
+  GRPOBJECTLIBRARYITEM* item =
+      new (std::nothrow) GRPOBJECTLIBRARYITEM(name, element->GetMesh(), material, element->GetProgram());
+  XSTRING* key = item ? new (std::nothrow) XSTRING() : nullptr;
+  const LOCKED lock(mutex);
+  if (!key || !key->Set(name) || !items.Add(key, item))
+  {
+    delete key;
+    delete item;
+    return false;
+  }
+  return true;
+}
+
+GRPOBJECTLIBRARYITEM* GRPOBJECTLIBRARY::FindItem(const XCHAR* name)
+{
+  if (!name)
+    return nullptr;
+  const LOCKED lock(mutex);
+  return FindItemLocked(name);
+}
+
+GRPELEMENT* GRPOBJECTLIBRARY::CreateElement(const XCHAR* name)
+{
+  GRPOBJECTLIBRARYITEM* item = FindItem(name);
+  return item ? item->Instantiate() : nullptr;
+}
+
+int32_t GRPOBJECTLIBRARY::GetSubjectType()
+{
+  return GRPSUBJECTTYPE_OBJECTLIBRARY;
+}
+
+void GRPOBJECTLIBRARY::Clean()
+{
+  factory = nullptr;
+  mutex = nullptr;
+}
+
+int32_t GRPOBJECTLIBRARY::FindMeshIndexLocked(const XCHAR* name) const
+{
+  for (uint32_t index = 0; index < meshes.GetSize(); index++)
+    if (meshes.GetKey(index)->Compare(name, false) == 0)
+      return static_cast<int32_t>(index);
+  return -1;
+}
+
+GRPOBJECTLIBRARYITEM* GRPOBJECTLIBRARY::FindItemLocked(const XCHAR* name) const
+{
+  for (uint32_t index = 0; index < items.GetSize(); index++)
+    if (items.GetKey(index)->Compare(name, false) == 0)
+      return items.GetElement(index);
+  return nullptr;
+}

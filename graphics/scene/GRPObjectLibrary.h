@@ -1,0 +1,60 @@
+// The process-wide cache of reusable geometry: meshes kept under a name, so that a mesh built once is
+// shared by every element that needs it, and named items from which new elements are made. Locked, so
+// a loading thread and the main thread may use it at once.
+#pragma once
+
+#include "GRPSubject.h"
+#include "XMap.h"
+#include "XString.h"
+#include "XVector.h"
+
+class GRPELEMENT;
+class GRPMESH;
+class GRPOBJECTLIBRARYITEM;
+class XFACTORY;
+class XMUTEX;
+
+class GRPOBJECTLIBRARY : public GRPSUBJECT
+{
+public:
+  // Created on first use; null when the library cannot have its lock.
+  static GRPOBJECTLIBRARY* GetInstance();
+  // Deletes the library and forgets it. Every element made from its meshes must be gone by then.
+  static bool DelInstance();
+
+  // Publishes GRPMSG_DESTROYED, then deletes every mesh and item it holds.
+  ~GRPOBJECTLIBRARY() override;
+
+  // Keeps the mesh under the name. A mesh already stored under the name is replaced but kept alive
+  // until the library goes, since elements may still share it. False for null or without memory.
+  bool AddMesh(const XCHAR* name, GRPMESH* mesh);
+  // The mesh of that name, or null.
+  GRPMESH* GetMesh(const XCHAR* name);
+  // An item of that name recording the element's mesh and program and its node's material (none
+  // without a node). A taken name gives a second entry that lookups do not reach. False for null
+  // arguments or without memory.
+  bool AddItem(const XCHAR* name, GRPELEMENT* element);
+  // The first item of that name, or null.
+  GRPOBJECTLIBRARYITEM* FindItem(const XCHAR* name);
+  // Instantiate on the item of that name; null when there is none.
+  GRPELEMENT* CreateElement(const XCHAR* name);
+
+  int32_t GetSubjectType() override;
+  void Clean() override;
+
+private:
+  GRPOBJECTLIBRARY();
+
+  // Searches of a caller that holds the lock.
+  int32_t FindMeshIndexLocked(const XCHAR* name) const;
+  GRPOBJECTLIBRARYITEM* FindItemLocked(const XCHAR* name) const;
+
+  static GRPOBJECTLIBRARY* instance;
+
+  XFACTORY* factory;
+  XMUTEX* mutex;
+  XMAP<XSTRING*, GRPMESH*> meshes;
+  XMAP<XSTRING*, GRPOBJECTLIBRARYITEM*> items;
+  // Meshes replaced under their name; deleted with the library.
+  XVECTOR<GRPMESH*> replacedmeshes;
+};

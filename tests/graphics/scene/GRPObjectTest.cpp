@@ -1,0 +1,440 @@
+// The loaded object without GL: ownership and destruction of its parts, finders, the operations on
+// every element, the element merge and its failures, and linking and starting animation stacks.
+#include "GRPObject.h"
+
+#include "../../foundation/FileTestSupport.h"
+#include "GRPAnimationControl.h"
+#include "GRPAnimationCurve.h"
+#include "GRPAnimationLayer.h"
+#include "GRPAnimationNode.h"
+#include "GRPAnimationStack.h"
+#include "GRPCamera.h"
+#include "GRPElement.h"
+#include "GRPLight.h"
+#include "GRPMaterial.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPMesh.h"
+#include "GRPNode.h"
+
+#include <map>
+#include <vector>
+
+namespace
+{
+// Counts how often each watched subject announces its destruction.
+class DESTRUCTIONCOUNTER : public GRPOBSERVER
+{
+public:
+  void Watch(GRPSUBJECT* subject) { subject->AddObserver(this); }
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_DESTROYED)
+      destroyed[subject]++;
+    return true;
+  }
+  std::map<GRPSUBJECT*, int> destroyed;
+};
+
+// A mesh of count vertices at x = 0, 1, 2, ... with indices 0 .. count - 1 (the index array as long
+// as the vertex array).
+GRPMESH* MakeMesh(int32_t count)
+{
+  GRPMESH* mesh = new GRPMESH();
+  GRPVERTEX* vertices = new GRPVERTEX[static_cast<size_t>(count)]();
+  uint16_t* indices = new uint16_t[static_cast<size_t>(count)];
+  for (int32_t index = 0; index < count; index++)
+  {
+    vertices[index].position[0] = static_cast<float>(index);
+    indices[index] = static_cast<uint16_t>(index);
+  }
+  mesh->SetNumVertex(count);
+  mesh->SetVertexData(vertices);
+  mesh->SetNumIndex(count);
+  mesh->SetIndexData(indices);
+  return mesh;
+}
+
+// An element with its own mesh on a new node of the object, named after the text.
+GRPELEMENT* AddMeshElement(GRPOBJECT& object, const char16_t* name, int32_t vertices)
+{
+  GRPNODE* node = object.CreateNode();
+  node->SetName(name);
+  GRPELEMENT* element = new GRPELEMENT();
+  element->SetName(name);
+  element->SetMesh(MakeMesh(vertices));
+  element->SetNode(node);
+  element->SetParent(node);
+  object.AddElement(element);
+  return element;
+}
+
+class GRPObjectTest : public filetest::FilesFixture
+{
+protected:
+  void TearDown() override
+  {
+    GRPMATERIALLIBRARY::DelInstance();
+    FilesFixture::TearDown();
+  }
+  bool Traced(const char* text) const { return filetest::TraceLines().find(text) != std::string::npos; }
+};
+
+TEST_F(GRPObjectTest, FindersAnswerTheLastMatchAndNullForNone)
+{
+  GRPOBJECT object;
+  GRPNODE* first = object.CreateNode();
+  GRPNODE* second = object.CreateNode();
+  first->SetName(XT("twin"));
+  second->SetName(XT("twin"));
+  GRPCAMERA* cameras[2] = {object.CreateCamera(), object.CreateCamera()};
+  GRPLIGHT* lights[2] = {object.CreateLight(), object.CreateLight()};
+  for (GRPCAMERA* camera : cameras)
+    camera->SetName(XT("eye"));
+  for (GRPLIGHT* light : lights)
+    light->SetName(XT("lamp"));
+  GRPELEMENT* a = AddMeshElement(object, XT("body"), 3);
+  GRPELEMENT* b = AddMeshElement(object, XT("body"), 3);
+  GRPELEMENT* nodeless = new GRPELEMENT();
+  nodeless->SetName(XT("loose"));
+  object.AddElement(nodeless);
+
+  EXPECT_EQ(object.FindNode(XT("twin")), second);
+  EXPECT_EQ(object.FindCamera(XT("eye")), cameras[1]);
+  EXPECT_EQ(object.FindLight(XT("lamp")), lights[1]);
+  EXPECT_EQ(object.FindElement(XT("body")), b);
+  EXPECT_EQ(object.FindElementByNodeName(XT("body")), b);
+  EXPECT_NE(object.FindElementByNodeName(XT("body")), a);
+  EXPECT_EQ(object.FindElement(XT("loose")), nodeless);
+  EXPECT_EQ(object.FindElementByNodeName(XT("loose")), nullptr);
+  // Exact names: case counts.
+  EXPECT_EQ(object.FindNode(XT("Twin")), nullptr);
+  EXPECT_EQ(object.FindCamera(XT("lamp")), nullptr);
+  EXPECT_EQ(object.FindLight(nullptr), nullptr);
+
+  EXPECT_EQ(object.GetCurrentCamera(), cameras[0]);
+  object.SetCurrentCamera(1);
+  EXPECT_EQ(object.GetCurrentCamera(), cameras[1]);
+  for (int32_t outside : {2, -1})
+  {
+    object.SetCurrentCamera(outside);
+    EXPECT_EQ(object.GetCurrentCamera(), nullptr);
+  }
+  EXPECT_FALSE(object.AddCamera(nullptr));
+  EXPECT_FALSE(object.AddLight(nullptr));
+  EXPECT_EQ(object.GetSubjectType(), GRPSUBJECTTYPE_OBJECT);
+  EXPECT_NE(object.GetAnimationControl(), nullptr);
+  EXPECT_EQ(object.GetAnimationControl()->GetOwner(), &object);
+}
+
+TEST_F(GRPObjectTest, DestructionDeletesEveryPartExactlyOnce)
+{
+  DESTRUCTIONCOUNTER counter;
+  std::vector<GRPSUBJECT*> parts;
+  {
+    GRPOBJECT object;
+    GRPNODE* root = object.CreateNode();
+    object.SetNode(root);
+    for (int index = 0; index < 2; index++)
+    {
+      GRPCAMERA* camera = object.CreateCamera();
+      GRPNODE* up = object.CreateNode();
+      camera->SetUpNode(up);
+      // A camera listed as a node too, and a node listed twice.
+      object.AddNode(camera);
+      object.AddNode(up);
+      GRPLIGHT* light = new GRPLIGHT();
+      GRPNODE* target = object.CreateNode();
+      light->SetTarget(target);
+      object.AddLight(light);
+      object.AddLight(light);
+      parts.insert(parts.end(), {camera, up, light, target});
+    }
+    GRPELEMENT* element = AddMeshElement(object, XT("body"), 3);
+    // A second element sharing the first one's mesh.
+    GRPELEMENT* sharer = new GRPELEMENT();
+    sharer->ShareMesh(element);
+    sharer->SetNode(element->GetNode());
+    sharer->SetParent(element->GetNode());
+    object.AddElement(sharer);
+    parts.insert(parts.end(), {root, element, sharer, element->GetNode()});
+    for (GRPSUBJECT* part : parts)
+      counter.Watch(part);
+  }
+  ASSERT_EQ(counter.destroyed.size(), parts.size());
+  for (GRPSUBJECT* part : parts)
+    EXPECT_EQ(counter.destroyed[part], 1);
+}
+
+TEST_F(GRPObjectTest, PartsDestroyedElsewhereLeaveTheLists)
+{
+  GRPOBJECT object;
+  object.CreateCamera();
+  GRPCAMERA* camera = new GRPCAMERA();
+  GRPNODE* up = new GRPNODE();
+  camera->SetUpNode(up);
+  object.AddNode(up);
+  // The object observes the camera's up node from now on.
+  ASSERT_TRUE(object.AddCamera(camera));
+  object.AddNode(camera);
+  GRPLIGHT* light = object.CreateLight();
+  GRPELEMENT* kept = AddMeshElement(object, XT("kept"), 3);
+  GRPELEMENT* gone = AddMeshElement(object, XT("gone"), 3);
+
+  delete up;
+  EXPECT_EQ(object.GetNodes()->Find(up), -1);
+  delete camera;
+  EXPECT_EQ(object.GetCameras()->GetSize(), 1u);
+  EXPECT_EQ(object.GetNodes()->Find(camera), -1);
+  delete light;
+  EXPECT_EQ(object.GetLights()->GetSize(), 0u);
+  delete gone;
+  ASSERT_EQ(object.GetElements()->GetSize(), 1u);
+  EXPECT_EQ(object.GetElements()->Get(0), kept);
+
+  // A removal message takes the element off the list and unlinks the object from it.
+  kept->PublishWithParam(GRPMSG_REMOVED, kept);
+  EXPECT_EQ(object.GetElements()->GetSize(), 0u);
+  EXPECT_EQ(kept->GetObservers().Find(&object), -1);
+  delete kept;
+}
+
+TEST_F(GRPObjectTest, WholeObjectOperationsReachEveryElement)
+{
+  GRPMATERIAL material;
+  GRPOBJECT object;
+  object.SetGUID(0x55);
+  const uint64_t ownguid = object.GetGUID();
+  GRPNODE* root = object.CreateNode();
+  object.SetNode(root);
+  GRPELEMENT* elements[3] = {AddMeshElement(object, XT("a"), 3), AddMeshElement(object, XT("b"), 3),
+                             AddMeshElement(object, XT("c"), 3)};
+  GRPELEMENT* nodeless = new GRPELEMENT();
+  object.AddElement(nodeless);
+
+  object.SetGUID(0x1234567890ull);
+  object.SetMaterial(&material);
+  object.SetRenderMode(1);
+  object.SetVisible(false);
+  EXPECT_EQ(object.GetGUID(), ownguid);
+  EXPECT_EQ(root->GetMaterial(), &material);
+  EXPECT_EQ(object.GetMaterial(), &material);
+  for (GRPELEMENT* element : elements)
+  {
+    EXPECT_EQ(element->GetGUID(), 0x1234567890ull);
+    EXPECT_EQ(element->GetNode()->GetMaterial(), &material);
+    EXPECT_EQ(element->GetRenderMode(), 1);
+    EXPECT_EQ(element->GetAlpha(), 0.0f);
+  }
+  EXPECT_EQ(nodeless->GetGUID(), 0x1234567890ull);
+}
+
+TEST_F(GRPObjectTest, MergeJoinsGeometryOnTheFirstNode)
+{
+  GRPMATERIAL material;
+  DESTRUCTIONCOUNTER watcher;
+  GRPOBJECT object;
+  GRPNODE* root = object.CreateNode();
+  object.SetNode(root);
+  GRPELEMENT* first = AddMeshElement(object, XT("first"), 3);
+  GRPELEMENT* second = AddMeshElement(object, XT("second"), 6);
+  GRPNODE* firstnode = first->GetNode();
+  GRPNODE* secondnode = second->GetNode();
+  firstnode->SetMaterial(&material);
+  firstnode->SetPosition(10.0f, 0.0f, 0.0f);
+  secondnode->SetPosition(0.0f, 5.0f, 0.0f);
+  second->GetBoundingBox()->lastnine[3] = 7.0f;
+  second->GetBoundingBox()->extents[0] = 2.0f;
+  watcher.Watch(second);
+  watcher.Watch(secondnode);
+
+  ASSERT_TRUE(object.MergeElements());
+
+  ASSERT_EQ(object.GetElements()->GetSize(), 1u);
+  GRPELEMENT* merged = object.GetElements()->Get(0);
+  EXPECT_EQ(merged->GetNode(), firstnode);
+  EXPECT_EQ(merged->GetParent(), firstnode);
+  EXPECT_EQ(firstnode->GetParent(), root);
+  EXPECT_EQ(watcher.destroyed[secondnode], 1);
+  EXPECT_EQ(object.GetNodes()->Find(secondnode), -1);
+  EXPECT_EQ(object.GetNodes()->GetSize(), 2u);
+  EXPECT_EQ(firstnode->GetMaterial(), &material);
+  EXPECT_EQ(root->GetMaterial(), &material);
+  // The merged element is still watched by who watched the old ones (the object among them).
+  EXPECT_NE(merged->GetObservers().Find(&watcher), -1);
+  EXPECT_NE(merged->GetObservers().Find(&object), -1);
+  EXPECT_EQ(merged->GetBoundingBox()->extents[4], 5.0f);
+
+  GRPMESH* mesh = merged->GetMesh();
+  ASSERT_EQ(mesh->GetNumVertex(), 9);
+  ASSERT_EQ(mesh->GetNumIndex(), 9);
+  EXPECT_FALSE(mesh->IsUploaded());
+  const uint16_t expected[9] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  for (int index = 0; index < 9; index++)
+    EXPECT_EQ(mesh->GetIndexData()[index], expected[index]) << index;
+  // Each element's node position was baked in.
+  EXPECT_EQ(mesh->GetVertexData()[0].position[0], 10.0f);
+  EXPECT_EQ(mesh->GetVertexData()[2].position[0], 12.0f);
+  EXPECT_EQ(mesh->GetVertexData()[3].position[0], 0.0f);
+  EXPECT_EQ(mesh->GetVertexData()[3].position[1], 5.0f);
+  EXPECT_EQ(mesh->GetVertexData()[8].position[0], 5.0f);
+  EXPECT_EQ(firstnode->GetPosition()->x, 0.0f);
+}
+
+TEST_F(GRPObjectTest, MergeOfSharedMeshesLeavesTheSharedMeshAlone)
+{
+  GRPMESH* shared = MakeMesh(3);
+  {
+    GRPOBJECT object;
+    for (int index = 0; index < 2; index++)
+    {
+      GRPELEMENT* element = AddMeshElement(object, XT("copy"), 3);
+      element->SetSharedMesh(shared);
+      element->GetNode()->SetPosition(1.0f, 0.0f, 0.0f);
+    }
+    ASSERT_TRUE(object.MergeElements());
+    EXPECT_EQ(object.GetElements()->Get(0)->GetMesh()->GetNumVertex(), 6);
+  }
+  EXPECT_EQ(shared->GetVertexData()[1].position[0], 1.0f);
+  delete shared;
+}
+
+TEST_F(GRPObjectTest, FailedMergeKeepsEveryElement)
+{
+  struct CASE
+  {
+    const char* name;
+    int32_t firstvertices;
+    int32_t secondvertices;
+    bool firstnodeless;
+    const char* trace;
+  };
+  const CASE cases[] = {
+      {"first element without node", 3, 3, true, "GRPOBJECT::MergeElements: an element without node or mesh"},
+      {"no geometry", 0, 0, false, nullptr},
+      {"more vertices than 16 bits index", 40000, 30000, false, "more vertices than 16-bit indices address"},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    filetest::TraceLines().clear();
+    GRPOBJECT object;
+    GRPELEMENT* first = AddMeshElement(object, XT("first"), c.firstvertices);
+    GRPELEMENT* second = AddMeshElement(object, XT("second"), c.secondvertices);
+    first->GetNode()->SetPosition(4.0f, 0.0f, 0.0f);
+    if (c.firstnodeless)
+      first->SetNode(nullptr);
+    EXPECT_FALSE(object.MergeElements());
+    ASSERT_EQ(object.GetElements()->GetSize(), 2u);
+    EXPECT_EQ(object.GetElements()->Get(0), first);
+    EXPECT_EQ(object.GetElements()->Get(1), second);
+    EXPECT_EQ(object.GetNodes()->GetSize(), 2u);
+    // Nothing was baked.
+    EXPECT_EQ(object.GetNodes()->Get(0)->GetPosition()->x, 4.0f);
+    if (c.trace)
+    {
+      EXPECT_TRUE(Traced(c.trace)) << filetest::TraceLines();
+    }
+  }
+  GRPOBJECT empty;
+  EXPECT_FALSE(empty.MergeElements());
+}
+
+// An animation node aimed at the name, with one curve unless told otherwise.
+GRPANIMATIONNODE* AddAnimationNode(GRPANIMATIONLAYER* layer, const char16_t* target, bool curve = true,
+                                   int64_t id = 7)
+{
+  GRPANIMATIONNODE* node = new GRPANIMATIONNODE();
+  layer->AddNode(node);
+  node->SetTargetName(target);
+  node->SetTargetID(id);
+  if (curve)
+    node->AddCurve(0, new GRPANIMATIONCURVE());
+  return node;
+}
+
+TEST_F(GRPObjectTest, LinkAnimationsBindsNodesThenMaterialsThenLightsThenCameras)
+{
+  GRPOBJECT object;
+  GRPNODE* node = object.CreateNode();
+  node->SetName(XT("shared name"));
+  GRPLIGHT* light = object.CreateLight();
+  light->SetName(XT("shared name"));
+  GRPLIGHT* lamp = object.CreateLight();
+  lamp->SetName(XT("lamp"));
+  GRPCAMERA* camera = object.CreateCamera();
+  camera->SetName(XT("lamp"));
+  GRPCAMERA* eye = object.CreateCamera();
+  eye->SetName(XT("eye"));
+  GRPMATERIAL* skin = GRPMATERIALLIBRARY::GetInstance()->CreateMaterial(XT("skin"));
+  GRPLIGHT* skinlight = object.CreateLight();
+  skinlight->SetName(XT("skin"));
+
+  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
+  stack->SetName(XT("walk"));
+  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER();
+  stack->AddLayer(layer);
+  ASSERT_TRUE(object.GetAnimationControl()->AddStack(stack, 5));
+  GRPANIMATIONNODE* tonode = AddAnimationNode(layer, XT("shared name"));
+  GRPANIMATIONNODE* tomaterial = AddAnimationNode(layer, XT("skin"));
+  GRPANIMATIONNODE* tolight = AddAnimationNode(layer, XT("lamp"));
+  GRPANIMATIONNODE* tocamera = AddAnimationNode(layer, XT("eye"));
+  GRPANIMATIONNODE* nocurve = AddAnimationNode(layer, XT("absent without curve"), false);
+  GRPANIMATIONNODE* noid = AddAnimationNode(layer, XT("eye"), true, 0);
+  GRPANIMATIONNODE* missing = AddAnimationNode(layer, XT("nobody"));
+  GRPANIMATIONNODE* bound = AddAnimationNode(layer, XT("eye"));
+  bound->SetTarget(light);
+
+  EXPECT_TRUE(object.LinkAnimations());
+  EXPECT_EQ(tonode->GetTarget(), static_cast<GRPINTERFACEANIMABLE*>(node));
+  EXPECT_EQ(tomaterial->GetTarget(), static_cast<GRPINTERFACEANIMABLE*>(skin));
+  EXPECT_EQ(tolight->GetTarget(), static_cast<GRPINTERFACEANIMABLE*>(lamp));
+  EXPECT_EQ(tocamera->GetTarget(), static_cast<GRPINTERFACEANIMABLE*>(eye));
+  EXPECT_EQ(nocurve->GetTarget(), nullptr);
+  EXPECT_EQ(noid->GetTarget(), nullptr);
+  EXPECT_EQ(missing->GetTarget(), nullptr);
+  EXPECT_EQ(bound->GetTarget(), static_cast<GRPINTERFACEANIMABLE*>(light));
+  EXPECT_TRUE(Traced("Linking [5] stack ---- 0 walk")) << filetest::TraceLines();
+  EXPECT_TRUE(Traced("Animation target not found!  nobody"));
+  EXPECT_FALSE(Traced("absent without curve"));
+}
+
+TEST_F(GRPObjectTest, LinkAnimationsWithoutStacksOrControlReportsNothing)
+{
+  GRPOBJECT object;
+  EXPECT_TRUE(object.LinkAnimations());
+  object.SetAnimationControl(nullptr);
+  EXPECT_TRUE(object.LinkAnimations());
+  object.StartAnimations();
+  EXPECT_EQ(filetest::TraceLines(), "");
+}
+
+TEST_F(GRPObjectTest, StartAnimationsLeavesEveryLayerActiveAndLooping)
+{
+  GRPOBJECT object;
+  GRPANIMATIONCONTROL* control = new GRPANIMATIONCONTROL();
+  object.SetAnimationControl(control);
+  EXPECT_EQ(control->GetOwner(), &object);
+  std::vector<GRPANIMATIONLAYER*> layers;
+  for (uint32_t id = 1; id <= 2; id++)
+  {
+    GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
+    for (int index = 0; index < 2; index++)
+    {
+      GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER();
+      layer->SetActive(false);
+      layer->SetLoopMode(0);
+      stack->AddLayer(layer);
+      layers.push_back(layer);
+    }
+    ASSERT_TRUE(control->AddStack(stack, id));
+  }
+  object.StartAnimations();
+  for (GRPANIMATIONLAYER* layer : layers)
+  {
+    EXPECT_TRUE(layer->IsActive());
+    EXPECT_EQ(layer->GetLoopMode(), 1);
+  }
+  EXPECT_EQ(control->IsStarted(), 1);
+  EXPECT_FALSE(control->IsStopped());
+}
+} // namespace
