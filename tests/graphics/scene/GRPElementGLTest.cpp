@@ -1,5 +1,6 @@
 // Elements drawn into the window with built-in programs and read back with glReadPixels, and the GL
 // buffers and attribute arrays their upload leaves behind.
+#include "GRPDeformer.h"
 #include "GRPElement.h"
 #include "GRPMaterial.h"
 #include "GRPMesh.h"
@@ -220,16 +221,16 @@ TEST_F(GRPElementGLTest, UploadEnablesTheAttributesTheElementUses)
   node.SetMaterial(nullptr);
 
   // With a deformer the morph positions follow, as far as the GL has locations: llvmpipe's 16 hold
-  // morph targets 1 to 9, and locations 16 to 18 are skipped without a GL error. The element shares
-  // its mesh, so it never deletes the stand-in deformer.
+  // morph targets 1 to 9, and locations 16 to 18 are skipped without a GL error.
   GRPOPENGLSTATE::ResetState();
   const GLint maximum = GRPOPENGLSTATE::GetMaxVertexAttribs();
   ASSERT_GT(maximum, GRPVERTEX_CHANNEL_MORPH1);
-  int placeholder = 0;
   GRPELEMENT morphing;
   morphing.SetSharedMesh(plain.GetMesh());
   morphing.SetNode(&node);
-  morphing.AddDeformer(reinterpret_cast<GRPDEFORMER*>(&placeholder));
+  GRPDEFORMER deformer;
+  deformer.SetElement(&morphing);
+  morphing.AddDeformer(&deformer);
   plain.GetMesh()->SetUploaded(false);
   ASSERT_TRUE(morphing.UploadBuffers());
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -1,6 +1,7 @@
 // Drawable elements without a GL context: settings and notifications, program selection, draw order,
 // shared meshes, boxes, merging and baking node transforms into vertices (glm as the reference).
 #include "GRPElement.h"
+#include "GRPDeformer.h"
 #include "GRPMaterial.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
@@ -228,8 +229,9 @@ TEST(GRPElementTest, SelectProgramByMaterialLightingAndDeformers)
   GRPMESH mesh;
   sharer.SetSharedMesh(&mesh);
   sharer.SetNode(&node);
-  int placeholder = 0;
-  sharer.AddDeformer(reinterpret_cast<GRPDEFORMER*>(&placeholder));
+  GRPDEFORMER deformer;
+  deformer.SetElement(&sharer);
+  sharer.AddDeformer(&deformer);
   EXPECT_EQ(std::u16string(sharer.SelectProgram()->GetName()->Get()), u"Morph");
   GRPELEMENT::SetLightsPresent(false);
   GRPELEMENT::SetLightingQuality(5);
