@@ -297,7 +297,10 @@ TEST_F(GRPSkinGLTest, UpdateUploadsEachBonesWorldAndBindMatrixAndTheInverseNodeM
   const std::array<glm::mat4, 2> bones = Bones(-45.0f);
   for (int bone = 0; bone < 2; bone++)
   {
-    const std::string index = "[" + std::to_string(bone) + "]";
+    // Built by appending: gcc 12 misreads a literal prefixed to a string temporary in Release builds.
+    std::string index = "[";
+    index += std::to_string(bone);
+    index += "]";
     ExpectMatrix(Uniform(program, ("boneMatrices" + index).c_str(), 16).data(), bones[bone], "bone" + index);
     ExpectMatrix(Uniform(program, ("bonePoseMatrices" + index).c_str(), 16).data(), links[bone],
                  "pose" + index);
