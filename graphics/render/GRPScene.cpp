@@ -8,6 +8,7 @@
 #include "GRPNode.h"
 #include "GRPObject.h"
 #include "GRPOpenGLState.h"
+#include "GRPPassManager.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
@@ -67,8 +68,6 @@ GRPSCENE::GRPSCENE()
 GRPSCENE::~GRPSCENE()
 {
   End();
-  delete mainpass;
-  mainpass = nullptr;
   FreeLightMatrices();
   XFACTORY::GetInstance()->DeleteMutex(mutex);
 }
@@ -99,14 +98,7 @@ bool GRPSCENE::CreateViewport(int32_t flags)
   End();
   if (flags & 1)
   {
-    // The main pass is a plain pass the scene keeps for its whole life.
-    if (!mainpass)
-      mainpass = new (std::nothrow) GRPPASS(XT("pass"));
-    if (mainpass)
-    {
-      mainpass->SetPriority(100);
-      AddPass(mainpass, false);
-    }
+    mainpass = CreatePass(XT("main"), 100, true);
     currentpass = mainpass;
   }
   else if (!passes.IsEmpty())
@@ -139,6 +131,12 @@ bool GRPSCENE::CreateViewport(int32_t flags)
 
 void GRPSCENE::End()
 {
+  // The objects' elements are deleted below, after the passes have left the list and can no longer
+  // hear of it: the passes forget them now.
+  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+    node->GetData()->ClearElements();
+  if (mainpass)
+    mainpass->ClearElements();
   passes.DeleteAll();
   XTRACE::PrintLevel(0, XT("End Scene"));
   Publish(GRPMSG_DESTROYED);
@@ -176,14 +174,46 @@ void GRPSCENE::End()
     viewports.DeleteLast();
     delete viewport;
   }
-  if (mainpass)
-    mainpass->ClearElements();
   currentpass = mainpass;
   currentcamera = 0;
   currentviewport = 0;
   UnsubscribeAll();
   RemoveAllObservers();
   XTRACE::PrintLevel(0, XT("End Scene"));
+}
+
+void GRPSCENE::Reset()
+{
+  AssignDefaultPrograms();
+  for (uint32_t i = nodes.GetSize(); i-- > 0;)
+    nodes.Get(i)->SetDirty(true);
+  AllocateLightMatrices();
+  for (uint32_t i = 0; i < cameras.GetSize(); i++)
+    cameras.Get(i)->SetChanged(true, true, true);
+  Publish(GRPMSG_LIGHTSRESET);
+}
+
+void GRPSCENE::AssignDefaultPrograms()
+{
+  currentpass = mainpass;
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  if (!mainpass || !mainpass->GetElementList() || !library)
+    return;
+  // A new program re-sorts the element in the passes' lists, so the walk goes over a copy.
+  XVECTOR<GRPELEMENT*> elements;
+  for (XLISTDATA<GRPELEMENT*>* node = mainpass->GetElementList()->GetFirstNode(); node;
+       node = node->GetNext())
+    elements.Add(node->GetData());
+  for (uint32_t i = 0; i < elements.GetSize(); i++)
+  {
+    GRPELEMENT* element = elements.Get(i);
+    if (element->GetProgram())
+      continue;
+    element->SetProgram(library->GetProgramByKey("DOT"));
+    GRPNODE* owner = element->GetNode();
+    if (owner && (!owner->GetMaterial() || !owner->GetMaterial()->GetLayer(0)))
+      element->SetProgram(library->GetProgramByKey("DDF"));
+  }
 }
 
 bool GRPSCENE::Add(GRPOBJECT* object)
@@ -403,6 +433,19 @@ GRPLIGHT* GRPSCENE::FindLight(const XCHAR* name)
     if (SameName(lights.Get(i), name))
       return lights.Get(i);
   return nullptr;
+}
+
+GRPPASS* GRPSCENE::CreatePass(const XCHAR* type, int32_t priority, bool add)
+{
+  GRPPASSMANAGER* manager = GRPPASSMANAGER::GetInstance();
+  GRPPASS* pass = manager ? manager->Create(type, 101) : nullptr;
+  if (!pass)
+    return nullptr;
+  pass->SetPriority(priority);
+  if (add)
+    AddPass(pass, false);
+  pass->SetScene(this);
+  return pass;
 }
 
 bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)

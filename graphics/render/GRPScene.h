@@ -39,6 +39,13 @@ public:
   // Empties the scene; it stays usable.
   virtual void End();
 
+  // When the application starts running: default programs, every node dirty, the light matrices,
+  // every camera's transform rebuilt at its next update; publishes code 19.
+  void Reset();
+  // Elements of the main pass without a program get "DOT", or "DDF" when their node's material has
+  // no base texture.
+  void AssignDefaultPrograms();
+
   // ---- Content ----
   // Lists the object with its cameras, lights and nodes and puts its elements into the current pass.
   bool Add(GRPOBJECT* object);
@@ -62,6 +69,8 @@ public:
   GRPLIGHT* FindLight(const XCHAR* name);
 
   // ---- Passes ----
+  // A pass of the type from the pass manager, which owns it; listed when add is true.
+  GRPPASS* CreatePass(const XCHAR* type, int32_t priority, bool add);
   // Lists the pass by priority; a clone shares the main pass's element list. The pass runs its Ini
   // again before its next draw.
   bool AddPass(GRPPASS* pass, bool clone);

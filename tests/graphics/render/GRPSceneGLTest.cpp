@@ -11,6 +11,7 @@
 #include "GRPObject.h"
 #include "GRPOpenGLState.h"
 #include "GRPPass.h"
+#include "GRPPassManager.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
@@ -19,6 +20,8 @@
 #include "RenderGLTestSupport.h"
 
 #include <GL/glew.h>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
 
 #include <array>
 #include <vector>
@@ -106,6 +109,7 @@ protected:
   void TearDown() override
   {
     delete scene;
+    GRPPASSMANAGER::DelInstance();
     GRPSHADERPROGRAM::ResetCurrent();
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -168,6 +172,49 @@ TEST_F(GRPSceneGLTest, ElementDrawnThroughMainPassOverTheClearColour)
   }
   EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().passes, 1);
   EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().scenes, 1);
+
+  // The pass's view-projection is the projection applied after the view.
+  ASSERT_NE(pass->GetViewMatrix(), nullptr);
+  ASSERT_NE(pass->GetProjectionMatrix(), nullptr);
+  const glm::mat4 expected = glm::make_mat4(pass->GetProjectionMatrix()->GetData()) *
+                             glm::make_mat4(pass->GetViewMatrix()->GetData());
+  const float* actual = pass->GetViewProjectionMatrix().GetData();
+  for (int i = 0; i < 16; i++)
+    EXPECT_NEAR(actual[i], glm::value_ptr(expected)[i], 1e-4f) << i;
+}
+
+TEST_F(GRPSceneGLTest, ResetGivesDefaultProgramsAndPublishesLightsReset)
+{
+  AddCamera();
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  GRPELEMENT* element = object->GetElements()->Get(0);
+  element->SetProgram(nullptr);
+  ASSERT_TRUE(scene->Add(object));
+  RECORDER recorder;
+  scene->AddObserver(&recorder);
+  scene->Reset();
+  ASSERT_NE(element->GetProgram(), nullptr);
+  EXPECT_STREQ(element->GetProgram()->GetKey(), "DDF");
+  EXPECT_EQ(recorder.codes, (std::vector<int32_t>{GRPMSG_LIGHTSRESET}));
+}
+
+TEST_F(GRPSceneGLTest, MainPassComesFromThePassManager)
+{
+  GRPPASSMANAGER* manager = GRPPASSMANAGER::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(manager->GetPasses()->GetSize(), 1u);
+  GRPPASS* main = scene->GetMainPass();
+  EXPECT_EQ(manager->GetPasses()->Get(0), main);
+  EXPECT_EQ(main->GetName()->Compare(XT("pass")), 0);
+  EXPECT_EQ(main->GetPriority(), 100);
+  EXPECT_EQ(main->GetScene(), scene);
+
+  GRPPASS* early = scene->CreatePass(XT("Blending"), 50, true);
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->GetPriority(), 50);
+  EXPECT_EQ(scene->GetPasses()->GetFirstNode()->GetData(), early);
+  EXPECT_EQ(manager->FindPass(XT("pass")), main);
+  EXPECT_EQ(manager->FindPass(XT("PASS")), nullptr);
 }
 
 TEST_F(GRPSceneGLTest, ClearMaskZeroLeavesThePixelsAlone)
