@@ -23,6 +23,9 @@
 
 namespace
 {
+// The publisher event types a scene registers as their subject.
+constexpr uint32_t EVENTTYPES[] = {0x2008, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200F};
+
 // Holds the scene mutex for a scope; the platform mutex is re-entrant for its holder.
 class SCENELOCK
 {
@@ -61,6 +64,8 @@ GRPSCENE::GRPSCENE()
     : lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr), mutex(nullptr)
 {
   Clean();
+  for (uint32_t type : EVENTTYPES)
+    RegisterEvent(type);
   nodes.SetIsMulti(false);
   mutex = XFACTORY::GetInstance()->CreateMutex();
 }
@@ -70,6 +75,8 @@ GRPSCENE::~GRPSCENE()
   End();
   FreeLightMatrices();
   XFACTORY::GetInstance()->DeleteMutex(mutex);
+  for (uint32_t type : EVENTTYPES)
+    DeRegisterEvent(type);
 }
 
 void GRPSCENE::Clean()
@@ -411,6 +418,36 @@ GRPELEMENT* GRPSCENE::FindElement(const XCHAR* name)
   return nullptr;
 }
 
+GRPELEMENT* GRPSCENE::FindElementByNodeName(const XCHAR* name)
+{
+  for (uint32_t i = objects.GetSize(); i-- > 0;)
+  {
+    XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
+    for (uint32_t e = elements->GetSize(); e-- > 0;)
+      if (elements->Get(e)->GetNode() && SameName(elements->Get(e)->GetNode(), name))
+        return elements->Get(e);
+  }
+  return nullptr;
+}
+
+uint32_t GRPSCENE::GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent)
+{
+  if (!parent)
+    return 0;
+  list.SetIsMulti(false);
+  for (uint32_t i = 0; i < nodes.GetSize(); i++)
+  {
+    GRPNODE* node = nodes.Get(i);
+    // A node already gathered is not walked again, so a cycle in the links cannot recurse forever.
+    if (node->GetParent() == parent && list.Find(node) == -1)
+    {
+      list.Add(node);
+      GetChildren(list, node);
+    }
+  }
+  return list.GetSize();
+}
+
 GRPCAMERA* GRPSCENE::FindCamera(const XCHAR* name)
 {
   for (uint32_t i = cameras.GetSize(); i-- > 0;)
@@ -469,6 +506,26 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
 bool GRPSCENE::AddToMainPass(GRPELEMENT* element)
 {
   return mainpass && mainpass->Add(element);
+}
+
+void GRPSCENE::AddToCurrentPassList(GRPELEMENT* element)
+{
+  if (currentpass && currentpass->GetElementList())
+    currentpass->GetElementList()->Add(element);
+}
+
+void GRPSCENE::RebuildCurrentPass()
+{
+  Publish(GRPMSG_DRAWABLECHANGED);
+  if (!currentpass)
+    return;
+  currentpass->ClearElements();
+  for (uint32_t i = 0; i < objects.GetSize(); i++)
+  {
+    XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
+    for (uint32_t e = 0; e < elements->GetSize(); e++)
+      currentpass->Add(elements->Get(e));
+  }
 }
 
 bool GRPSCENE::RemoveFromPasses(GRPELEMENT* element)

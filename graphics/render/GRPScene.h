@@ -6,6 +6,7 @@
 #include "GRPPass.h"
 #include "GRPSubject.h"
 #include "XOrderedList.h"
+#include "XSubject.h"
 #include "XVector.h"
 
 #include <cstdint>
@@ -20,14 +21,15 @@ class XMUTEX;
 
 using GRPPASSLIST = XORDEREDLIST<GRPPASS*, GRPPASS::COMPARATOR>;
 
-class GRPSCENE : public GRPSUBJECT, public GRPOBSERVER
+class GRPSCENE : public XSUBJECT, public GRPSUBJECT, public GRPOBSERVER
 {
 public:
   // Lights whose matrices reach the shaders.
   static constexpr uint32_t MAXLIGHTS = 4;
 
+  // Registers the scene's publisher event types.
   GRPSCENE();
-  // End, then frees what the scene still holds.
+  // End, then frees what the scene still holds and deregisters the event types.
   ~GRPSCENE() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_SCENE; }
@@ -64,9 +66,15 @@ public:
   GRPNODE* FindNode(const XCHAR* name);
   GRPOBJECT* FindObject(const XCHAR* name);
   GRPELEMENT* FindElement(const XCHAR* name);
+  // By the name of the element's node.
+  GRPELEMENT* FindElementByNodeName(const XCHAR* name);
   GRPCAMERA* FindCamera(const XCHAR* name);
   GRPVIEWPORT* FindViewport(const XCHAR* name);
   GRPLIGHT* FindLight(const XCHAR* name);
+
+  // Appends every scene node under the parent, each followed by its descendants, to a list that
+  // refuses duplicates; the list's size, 0 for a null parent.
+  uint32_t GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent);
 
   // ---- Passes ----
   // A pass of the type from the pass manager, which owns it; listed when add is true.
@@ -75,6 +83,10 @@ public:
   // again before its next draw.
   bool AddPass(GRPPASS* pass, bool clone);
   bool AddToMainPass(GRPELEMENT* element);
+  // Straight into the current pass's list, without its lock.
+  void AddToCurrentPassList(GRPELEMENT* element);
+  // Publishes code 9, then fills the current pass with every object's elements again.
+  void RebuildCurrentPass();
   // True when any pass had the element.
   bool RemoveFromPasses(GRPELEMENT* element);
   void SetCurrentPass(GRPPASS* pass) { currentpass = pass; }

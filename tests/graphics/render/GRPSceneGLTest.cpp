@@ -16,6 +16,7 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
+#include "XPublisher.h"
 
 #include "RenderGLTestSupport.h"
 
@@ -383,4 +384,52 @@ TEST_F(GRPSceneGLTest, DestroyedPartsLeaveTheScene)
   EXPECT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 0u);
   EXPECT_LT(scene->GetNodes()->GetSize(), nodes);
   scene->Render();
+}
+
+TEST_F(GRPSceneGLTest, FindersAndChildrenWalkTheScene)
+{
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  GRPNODE* root = object->GetElements()->Get(0)->GetNode();
+  root->SetName(XT("root"));
+  object->GetElements()->Get(0)->SetName(XT("square"));
+  GRPNODE* child = object->CreateNode();
+  child->SetName(XT("child"));
+  ASSERT_TRUE(child->LinkTo(root));
+  GRPNODE* grandchild = object->CreateNode();
+  ASSERT_TRUE(grandchild->LinkTo(child));
+  ASSERT_TRUE(scene->Add(object));
+
+  EXPECT_EQ(scene->FindNode(XT("child")), child);
+  EXPECT_EQ(scene->FindNode(XT("nobody")), nullptr);
+  EXPECT_EQ(scene->FindElement(XT("square")), object->GetElements()->Get(0));
+  EXPECT_EQ(scene->FindElementByNodeName(XT("root")), object->GetElements()->Get(0));
+  EXPECT_EQ(scene->FindElementByNodeName(XT("child")), nullptr);
+
+  XVECTOR<GRPNODE*> children;
+  EXPECT_EQ(scene->GetChildren(children, root), 2u);
+  EXPECT_EQ(children.Get(0), child);
+  EXPECT_EQ(children.Get(1), grandchild);
+  XVECTOR<GRPNODE*> none;
+  EXPECT_EQ(scene->GetChildren(none, nullptr), 0u);
+}
+
+TEST_F(GRPSceneGLTest, RebuildCurrentPassListsEveryElementOnce)
+{
+  AddCamera();
+  ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f))));
+  ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f))));
+  GRPELEMENTLIST* list = scene->GetMainPass()->GetElementList();
+  scene->AddToCurrentPassList(scene->GetObjects()->Get(0)->GetElements()->Get(0));
+  EXPECT_EQ(list->GetSize(), 3u);
+  scene->RebuildCurrentPass();
+  EXPECT_EQ(list->GetSize(), 2u);
+}
+
+TEST_F(GRPSceneGLTest, SceneRegistersItsPublisherEventTypes)
+{
+  XPUBLISHER* publisher = XPUBLISHER::GetInstance();
+  for (uint32_t type : {0x2008u, 0x2009u, 0x200Au, 0x200Bu, 0x200Cu, 0x200Du, 0x200Fu})
+    EXPECT_FALSE(publisher->RegisterEvent(type, scene)) << type;
+  EXPECT_TRUE(publisher->RegisterEvent(0x200E, scene));
+  EXPECT_TRUE(publisher->DeRegisterEvent(0x200E, scene));
 }
