@@ -1,0 +1,441 @@
+#include "GRPPass.h"
+
+#include "GRPCamera.h"
+#include "GRPLight.h"
+#include "GRPOpenGLState.h"
+#include "GRPScene.h"
+#include "GRPShaderProgram.h"
+#include "GRPViewport.h"
+#include "XFactory.h"
+#include "XMutex.h"
+
+#include <GL/glew.h>
+
+namespace
+{
+// Holds the pass mutex for a scope; the platform mutex is re-entrant for its holder.
+class PASSLOCK
+{
+public:
+  explicit PASSLOCK(XMUTEX* value) : mutex(value)
+  {
+    if (mutex)
+      mutex->Lock();
+  }
+  ~PASSLOCK()
+  {
+    if (mutex)
+      mutex->UnLock();
+  }
+  PASSLOCK(const PASSLOCK&) = delete;
+  PASSLOCK& operator=(const PASSLOCK&) = delete;
+
+private:
+  XMUTEX* mutex;
+};
+} // namespace
+
+int32_t GRPPASS::COMPARATOR::Compare(GRPPASS* a, GRPPASS* b)
+{
+  return a->GetPriority() < b->GetPriority() ? 1 : -1;
+}
+
+GRPPASS::GRPPASS(const XCHAR* name) : GRPNAMED(name), elementlist(nullptr), sharedlist(false), mutex(nullptr)
+{
+  Clean();
+  mutex = XFACTORY::GetInstance()->CreateMutex();
+  CreateElementList();
+  SetName(name);
+}
+
+GRPPASS::~GRPPASS()
+{
+  ReleaseElementList();
+  Clean();
+  XFACTORY::GetInstance()->DeleteMutex(mutex);
+}
+
+void GRPPASS::Clean()
+{
+  viewprojectionmatrix.LoadIdentity();
+  viewmatrix = nullptr;
+  projectionmatrix = nullptr;
+  reflectionmatrix.LoadIdentity();
+  usereflectionmatrix = false;
+  iterations = 1;
+  currentiteration = 0;
+  priority = 100;
+  usepassprogram = false;
+  uploadlights = true;
+  enabled = true;
+  renderstate = GRPPASSSTATE_DEPTHTEST | GRPPASSSTATE_DEPTHWRITE | GRPPASSSTATE_COLORWRITE;
+  scene = nullptr;
+  camera = nullptr;
+  createdowncamera = false;
+  viewport = nullptr;
+  createdownviewport = false;
+  program = nullptr;
+  clearcolor = GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f);
+  clearmask = 0;
+  scissortest = false;
+  stenciltest = false;
+  stencilfail = GL_KEEP;
+  stencildepthfail = GL_KEEP;
+  stencilpass = GL_KEEP;
+  stencilfunc = GL_ALWAYS;
+  stencilreference = 1;
+  stencilwritemask = 0xFF;
+  texturing = true;
+  depthtest = true;
+  depthwrite = true;
+  depthfunc = GL_LESS;
+  cleardepth = 1.0f;
+  colorwrite = true;
+  culling = true;
+  cullmode = 1;
+  blending = false;
+  scissorrect = GRPRECTBASE<int32_t>(0, 0, 0, 0);
+  clone = false;
+  passtype = 0;
+  rect = GRPRECTBASE<float>(0.0f, 0.0f, 1.0f, 1.0f);
+  initialised = false;
+}
+
+void GRPPASS::CreateElementList()
+{
+  ReleaseElementList();
+  elementlist = new GRPELEMENTLIST();
+  sharedlist = false;
+}
+
+void GRPPASS::ReleaseElementList()
+{
+  PASSLOCK lock(mutex);
+  if (!sharedlist)
+    delete elementlist;
+  elementlist = nullptr;
+  sharedlist = false;
+}
+
+void GRPPASS::SetElementList(GRPELEMENTLIST* list)
+{
+  PASSLOCK lock(mutex);
+  ReleaseElementList();
+  elementlist = list;
+  sharedlist = list != nullptr;
+}
+
+void GRPPASS::ClearElements()
+{
+  if (elementlist)
+    elementlist->DeleteAll();
+}
+
+bool GRPPASS::Add(GRPELEMENT* element)
+{
+  PASSLOCK lock(mutex);
+  if (elementlist)
+    elementlist->Add(element);
+  return true;
+}
+
+bool GRPPASS::Remove(GRPELEMENT* element)
+{
+  PASSLOCK lock(mutex);
+  return elementlist && elementlist->Delete(element);
+}
+
+bool GRPPASS::Ini()
+{
+  XSTRING name;
+  name.Set(cameraname);
+  SetCameraByName(name.Get());
+  return true;
+}
+
+void GRPPASS::SetCameraByName(const XCHAR* name)
+{
+  cameraname.Set(name);
+  if (!cameraname.IsEmpty() && scene)
+    camera = scene->FindCamera(cameraname.Get());
+}
+
+void GRPPASS::SetViewportByName(const XCHAR* name)
+{
+  viewportname.Set(name);
+  if (!viewportname.IsEmpty() && scene)
+    SetViewport(scene->FindViewport(viewportname.Get()));
+}
+
+void GRPPASS::SetLightByName(const XCHAR* name)
+{
+  lightname.Set(name);
+  if (!lightname.IsEmpty() && scene)
+    SetLight(scene->FindLight(lightname.Get()));
+}
+
+void GRPPASS::CreateCamera(int32_t mode)
+{
+  if (!scene)
+    return;
+  camera = scene->CreateCamera();
+  if (!camera)
+    return;
+  camera->SetMode(mode);
+  camera->Update();
+  camera->BuildLookAtMatrix();
+  createdowncamera = true;
+}
+
+void GRPPASS::SetRect(float x1, float y1, float x2, float y2)
+{
+  rect = GRPRECTBASE<float>(x1, y1, x2, y2);
+}
+
+void GRPPASS::SetRect(const GRPRECTBASE<float>& value)
+{
+  rect = GRPRECTBASE<float>(value.x1, value.y1, value.x2, value.y2);
+}
+
+void GRPPASS::SetCulling(bool on, int32_t mode)
+{
+  culling = on;
+  cullmode = mode;
+}
+
+void GRPPASS::SetBlending(bool on, int32_t mode)
+{
+  blending = on;
+  blendmode = mode;
+}
+
+void GRPPASS::SetStencilOps(uint32_t fail, uint32_t depthfail, uint32_t pass)
+{
+  stencilfail = fail;
+  stencildepthfail = depthfail;
+  stencilpass = pass;
+}
+
+void GRPPASS::SetStencilFunc(uint32_t function, int32_t reference)
+{
+  stencilfunc = function;
+  stencilreference = reference;
+}
+
+void GRPPASS::SetScissor(bool on, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+  scissortest = on;
+  scissorrect = GRPRECTBASE<int32_t>(x1, y1, x2, y2);
+}
+
+bool GRPPASS::Draw()
+{
+  if (!initialised)
+  {
+    initialised = Ini();
+    if (!initialised)
+    {
+      // Not tried again: the scene drops the pass.
+      initialised = true;
+      return false;
+    }
+  }
+  if (!enabled || !elementlist)
+    return true;
+
+  uint32_t count = 0;
+  {
+    PASSLOCK lock(mutex);
+    for (int32_t i = 0; i < iterations; i++)
+    {
+      currentiteration = i;
+      SetupIteration();
+      ComputeMatrices();
+      Publish(GRPMSG_PROGRESS);
+      Begin();
+      if (usepassprogram)
+        DrawElements();
+      else
+        DrawElementsMatrices();
+      End();
+    }
+    count = elementlist ? elementlist->GetSize() : 0;
+  }
+  Finish();
+  GRPOPENGLSTATE::GetStatistics().elementslisted += static_cast<int32_t>(count);
+  return true;
+}
+
+bool GRPPASS::ComputeMatrices()
+{
+  GRPVIEWPORT* view = viewport ? viewport : (scene ? scene->GetCurrentViewport() : nullptr);
+  if (view)
+  {
+    view->Apply();
+    view->UpdateProjection();
+  }
+  GRPCAMERA* eye = camera ? camera : (scene ? scene->GetCurrentCamera() : nullptr);
+  if (eye)
+  {
+    eye->BuildLookAtMatrix();
+    viewmatrix = eye->GetViewMatrixPointer();
+    if (usereflectionmatrix)
+      viewmatrix->GetMultiplication(*viewmatrix, reflectionmatrix);
+  }
+  else
+    viewmatrix = nullptr;
+  projectionmatrix = view ? view->GetProjectionMatrix() : nullptr;
+  // Column vectors, as the elements compose theirs: projection after view.
+  if (viewmatrix && projectionmatrix)
+    viewprojectionmatrix.GetMultiplication(*projectionmatrix, *viewmatrix);
+  if (uploadlights && scene)
+    scene->UploadLightMatrices();
+  return true;
+}
+
+void GRPPASS::Begin()
+{
+  ApplyState();
+  if (clearmask != 0)
+    Clear();
+  Publish(27);
+}
+
+void GRPPASS::Clear()
+{
+  GRPOPENGLSTATE::SetClearColor(clearcolor.GetRed(), clearcolor.GetGreen(), clearcolor.GetBlue(),
+                                clearcolor.GetAlpha());
+  GRPOPENGLSTATE::Clear(clearmask);
+}
+
+void GRPPASS::ApplyState()
+{
+  if (renderstate & GRPPASSSTATE_TEXTURING)
+    GRPOPENGLSTATE::SetTexturing(texturing, GL_TEXTURE_2D);
+  if (renderstate & GRPPASSSTATE_DEPTHTEST)
+    GRPOPENGLSTATE::SetDepthTest(depthtest);
+  if (renderstate & GRPPASSSTATE_DEPTHWRITE)
+    GRPOPENGLSTATE::SetDepthWrite(depthwrite);
+  if (renderstate & GRPPASSSTATE_DEPTHFUNC)
+    GRPOPENGLSTATE::SetDepthFunc(depthfunc);
+  if (renderstate & GRPPASSSTATE_CLEARDEPTH)
+    GRPOPENGLSTATE::SetClearDepth(cleardepth);
+  if (renderstate & GRPPASSSTATE_COLORWRITE)
+    GRPOPENGLSTATE::SetColorMask(colorwrite, true, true, true, true);
+  if (renderstate & GRPPASSSTATE_CULLING)
+    GRPOPENGLSTATE::SetCulling(culling, cullmode);
+  if (renderstate & GRPPASSSTATE_BLENDING)
+    GRPOPENGLSTATE::SetBlending(blending, blendmode);
+  if (renderstate & GRPPASSSTATE_SCISSOR)
+    GRPOPENGLSTATE::SetScissor(scissortest, scissorrect.x1, scissorrect.y1, scissorrect.x2, scissorrect.y2);
+  if (renderstate & GRPPASSSTATE_STENCIL)
+  {
+    GRPOPENGLSTATE::SetStencilTest(stenciltest);
+    if (renderstate & GRPPASSSTATE_STENCILOPS)
+      GRPOPENGLSTATE::SetStencilOp(GL_FRONT, stencilfail, stencildepthfail, stencilpass);
+    if (renderstate & GRPPASSSTATE_STENCILMASK)
+      GRPOPENGLSTATE::SetStencilMask(stencilwritemask);
+    if (renderstate & GRPPASSSTATE_STENCILFUNC)
+      GRPOPENGLSTATE::SetStencilFunc(stencilfunc, stencilreference);
+  }
+}
+
+bool GRPPASS::DrawElements()
+{
+  if (!elementlist || !viewmatrix || !projectionmatrix)
+    return true;
+  GRPSHADERPROGRAM::Use(program);
+  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+  {
+    GRPELEMENT* element = node->GetData();
+    PrepareElement(element);
+    if (!element->IsVisible() || element->IsDrawSuppressed())
+      continue;
+    element->UpdateMatrices(*viewmatrix, viewprojectionmatrix, *projectionmatrix);
+    element->SetMatrixUniforms(*viewmatrix, viewprojectionmatrix, *projectionmatrix, program);
+    element->ApplyMaterial(program);
+    element->DrawMesh(element->GetRenderMode());
+  }
+  return true;
+}
+
+bool GRPPASS::DrawElementsMatrices()
+{
+  if (!elementlist || elementlist->IsEmpty() || !viewmatrix || !projectionmatrix)
+    return true;
+  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+    node->GetData()->UpdateMatrices(*viewmatrix, viewprojectionmatrix, *projectionmatrix);
+  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+  {
+    GRPELEMENT* element = node->GetData();
+    GRPSHADERPROGRAM::Use(element->GetProgram());
+    PrepareElement(element);
+    element->Draw(viewmatrix, &viewprojectionmatrix, projectionmatrix);
+  }
+  return true;
+}
+
+bool GRPPASS::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  switch (code)
+  {
+  case GRPMSG_DESTROYED:
+    // The subject may be half destroyed: it is matched by address, never asked what it is.
+    if (GRPELEMENT* element = FindListed(subject))
+      Remove(element);
+    break;
+  case GRPMSG_ATTACHED:
+    initialised = false;
+    break;
+  case GRPMSG_DRAWABLECHANGED:
+    if (GRPELEMENT* element = FindListed(subject))
+    {
+      Remove(element);
+      Add(element);
+    }
+    break;
+  default:
+    break;
+  }
+  return true;
+}
+
+GRPELEMENT* GRPPASS::FindListed(GRPSUBJECT* subject)
+{
+  PASSLOCK lock(mutex);
+  if (!elementlist || !subject)
+    return nullptr;
+  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+    if (static_cast<GRPSUBJECT*>(node->GetData()) == subject)
+      return node->GetData();
+  return nullptr;
+}
+
+void GRPPASS::StencilWrite(int32_t reference)
+{
+  stenciltest = true;
+  renderstate |=
+      GRPPASSSTATE_STENCIL | GRPPASSSTATE_STENCILFUNC | GRPPASSSTATE_STENCILOPS | GRPPASSSTATE_STENCILMASK;
+  SetStencilOps(GL_KEEP, GL_KEEP, GL_REPLACE);
+  SetStencilFunc(GL_ALWAYS, reference);
+  stencilwritemask = 0xFF;
+  uploadlights = false;
+  depthtest = false;
+  depthwrite = false;
+  colorwrite = false;
+}
+
+void GRPPASS::StencilTest(int32_t reference)
+{
+  renderstate |= GRPPASSSTATE_STENCIL | GRPPASSSTATE_STENCILOPS | GRPPASSSTATE_STENCILMASK;
+  stenciltest = true;
+  SetStencilFunc(GL_EQUAL, reference);
+  stencilwritemask = 0;
+  SetStencilOps(GL_KEEP, GL_KEEP, GL_REPLACE);
+}
+
+void GRPPASS::StencilOff()
+{
+  renderstate |= GRPPASSSTATE_STENCIL;
+  stenciltest = false;
+}

@@ -1,0 +1,232 @@
+// One step of a scene's frame: a list of elements drawn with one camera, one viewport, one set of GL
+// render states and optionally one program, one or more times per frame. Specialised passes override
+// the hooks of the per-frame sequence that Draw runs.
+#pragma once
+#include "GRPColor.h"
+#include "GRPElement.h"
+#include "GRPMatrix.h"
+#include "GRPNamed.h"
+#include "GRPObserver.h"
+#include "GRPRectBase.h"
+#include "GRPSubject.h"
+#include "XOrderedList.h"
+#include "XString.h"
+
+#include <cstdint>
+
+class GRPCAMERA;
+class GRPLIGHT;
+class GRPMATERIAL;
+class GRPSCENE;
+class GRPSHADERPROGRAM;
+class GRPTEXTURE;
+class GRPVIEWPORT;
+class XMUTEX;
+
+// Bits of the render-state word: which GL states ApplyState sets from the pass.
+enum GRPPASSSTATE : uint32_t
+{
+  GRPPASSSTATE_TEXTURING = 0x1,
+  GRPPASSSTATE_DEPTHTEST = 0x2,
+  GRPPASSSTATE_DEPTHWRITE = 0x4,
+  GRPPASSSTATE_DEPTHFUNC = 0x8,
+  GRPPASSSTATE_CLEARDEPTH = 0x10,
+  GRPPASSSTATE_COLORWRITE = 0x20,
+  GRPPASSSTATE_CULLING = 0x40,
+  GRPPASSSTATE_BLENDING = 0x80,
+  GRPPASSSTATE_SCISSOR = 0x100,
+  GRPPASSSTATE_STENCIL = 0x200,
+  GRPPASSSTATE_STENCILOPS = 0x400,
+  GRPPASSSTATE_STENCILMASK = 0x800,
+  GRPPASSSTATE_STENCILFUNC = 0x1000,
+};
+
+using GRPELEMENTLIST = XORDEREDLIST<GRPELEMENT*, GRPELEMENT::COMPARATOR>;
+
+class GRPPASS : public GRPSUBJECT, public GRPOBSERVER
+{
+public:
+  // Order of a scene's pass list: lower priority first; equal priorities keep the order they came in.
+  class COMPARATOR : public XCOMPARATOR<GRPPASS>
+  {
+  public:
+    int32_t Compare(GRPPASS* a, GRPPASS* b) override;
+  };
+
+  explicit GRPPASS(const XCHAR* name);
+  // Deletes the element list unless shared.
+  ~GRPPASS() override;
+
+  int32_t GetSubjectType() override { return GRPSUBJECTTYPE_PASS; }
+  void Clean() override;
+
+  // ---- Hooks of the per-frame sequence ----
+  virtual void SetupIteration() {}
+  virtual void PrepareElement(GRPELEMENT*) {}
+  // Applies the render states, clears when the clear mask asks it, publishes code 27.
+  virtual void Begin();
+  virtual void End() {}
+  virtual void Finish() {}
+
+  // ---- Elements ----
+  virtual bool Add(GRPELEMENT* element);
+  virtual bool Check(int32_t) { return false; }
+  // True when the element was listed.
+  virtual bool Remove(GRPELEMENT* element);
+  // The camera named earlier is looked up again in the scene; true.
+  virtual bool Ini();
+
+  virtual void SetProgram(GRPSHADERPROGRAM* value) { program = value; }
+  GRPSHADERPROGRAM* GetProgram() const { return program; }
+
+  // Runs Ini once, then every iteration; false only when Ini failed (the scene drops the pass).
+  virtual bool Draw();
+  virtual bool Render() { return Draw(); }
+  // Every element with the pass's program.
+  virtual bool DrawElements();
+  // Every element with its own program.
+  virtual bool DrawElementsMatrices();
+
+  // A camera of the scene, owned by the scene, with the mode given (0 free, 1 targeted).
+  virtual void CreateCamera(int32_t mode);
+
+  virtual void SetRect(float x1, float y1, float x2, float y2);
+  virtual void SetRect(const GRPRECTBASE<float>& value);
+  virtual GRPRECTBASE<float> GetRect() { return rect; }
+
+  virtual void SetCameraByName(const XCHAR* name);
+  virtual void SetViewport(GRPVIEWPORT* value) { viewport = value; }
+  virtual void SetViewportByName(const XCHAR* name);
+  virtual void SetLight(GRPLIGHT*) {}
+  virtual void SetLightByName(const XCHAR* name);
+  virtual void SetTarget(int32_t) {}
+  virtual void SetMaterial(GRPMATERIAL*) {}
+  virtual void SetMaterialName(const XCHAR* name) { materialname.Set(name); }
+  virtual GRPMATERIAL* GetMaterial() { return nullptr; }
+  virtual GRPTEXTURE* GetTexture() { return nullptr; }
+  // Numbered properties of specialised passes; the base has none.
+  virtual bool SetPropertyInt(int32_t, int32_t) { return false; }
+  virtual bool SetPropertyDouble(int32_t, double) { return false; }
+
+  // Code 2 from an element drops it, code 7 runs Ini again before the next draw, code 9 re-sorts
+  // the element. True.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+
+  // ---- Element list ----
+  GRPELEMENTLIST* GetElementList() { return elementlist; }
+  // Releases the current list and takes the given one, which belongs to another pass.
+  void SetElementList(GRPELEMENTLIST* list);
+  void ReleaseElementList();
+  void CreateElementList();
+  // Empties the list; the elements stay.
+  void ClearElements();
+
+  // ---- Per-frame steps ----
+  bool ComputeMatrices();
+  void ApplyState();
+  void Clear();
+
+  // ---- Stencil set-ups of the overlay pass ----
+  void StencilWrite(int32_t reference);
+  void StencilTest(int32_t reference);
+  void StencilOff();
+
+  // ---- Settings ----
+  void SetClearMask(uint32_t mask) { clearmask = mask; }
+  uint32_t GetClearMask() const { return clearmask; }
+  void SetClearColor(const GRPCOLOR& value) { clearcolor = value; }
+  void SetClone(bool on) { clone = on; }
+  bool IsClone() const { return clone; }
+  void SetCamera(GRPCAMERA* value) { camera = value; }
+  GRPCAMERA* GetCamera() const { return camera; }
+  GRPVIEWPORT* GetViewport() const { return viewport; }
+  void SetScene(GRPSCENE* value) { scene = value; }
+  GRPSCENE* GetScene() const { return scene; }
+  void SetPriority(int32_t value) { priority = value; }
+  int32_t GetPriority() const { return priority; }
+  void SetIterations(int32_t value) { iterations = value; }
+  int32_t GetIterations() const { return iterations; }
+  int32_t GetCurrentIteration() const { return currentiteration; }
+  void SetUsePassProgram(bool on) { usepassprogram = on; }
+  void SetUploadLights(bool on) { uploadlights = on; }
+  void SetEnabled(bool on) { enabled = on; }
+  bool IsEnabled() const { return enabled; }
+  void SetRenderState(uint32_t word) { renderstate = word; }
+  uint32_t GetRenderState() const { return renderstate; }
+  void SetUseReflectionMatrix(bool on) { usereflectionmatrix = on; }
+  GRPMATRIX* GetReflectionMatrix() { return &reflectionmatrix; }
+  bool IsInitialised() const { return initialised; }
+  int32_t GetPassType() const { return passtype; }
+  void SetTexturing(bool on) { texturing = on; }
+  void SetCulling(bool on, int32_t mode);
+  void SetClearDepth(float value) { cleardepth = value; }
+  void SetBlending(bool on, int32_t mode);
+  void SetDepthFunc(uint32_t function) { depthfunc = function; }
+  void SetDepthTest(bool on) { depthtest = on; }
+  void SetDepthWrite(bool on) { depthwrite = on; }
+  void SetColorWrite(bool on) { colorwrite = on; }
+  void SetStencilTestOn(bool on) { stenciltest = on; }
+  void SetStencilOps(uint32_t fail, uint32_t depthfail, uint32_t pass);
+  void SetStencilFunc(uint32_t function, int32_t reference);
+  void SetStencilWriteMask(uint32_t mask) { stencilwritemask = mask; }
+  void SetScissor(bool on, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+  const GRPMATRIX& GetViewProjectionMatrix() const { return viewprojectionmatrix; }
+  GRPMATRIX* GetViewMatrix() const { return viewmatrix; }
+  GRPMATRIX* GetProjectionMatrix() const { return projectionmatrix; }
+
+protected:
+  // The listed element that is this subject, by address; null when none.
+  GRPELEMENT* FindListed(GRPSUBJECT* subject);
+
+  GRPMATRIX viewprojectionmatrix;
+  GRPMATRIX* viewmatrix;
+  GRPMATRIX* projectionmatrix;
+  GRPMATRIX reflectionmatrix;
+  bool usereflectionmatrix;
+  int32_t iterations;
+  int32_t currentiteration;
+  int32_t priority;
+  bool usepassprogram;
+  bool uploadlights;
+  bool enabled;
+  uint32_t renderstate;
+  GRPSCENE* scene;
+  GRPCAMERA* camera;
+  XSTRING cameraname;
+  bool createdowncamera;
+  GRPVIEWPORT* viewport;
+  XSTRING viewportname;
+  bool createdownviewport;
+  XSTRING lightname;
+  GRPSHADERPROGRAM* program;
+  GRPCOLOR clearcolor;
+  uint32_t clearmask;
+  bool scissortest;
+  bool stenciltest;
+  uint32_t stencilfail;
+  uint32_t stencildepthfail;
+  uint32_t stencilpass;
+  uint32_t stencilfunc;
+  int32_t stencilreference;
+  uint32_t stencilwritemask;
+  bool texturing;
+  bool depthtest;
+  bool depthwrite;
+  uint32_t depthfunc;
+  float cleardepth;
+  bool colorwrite;
+  bool culling;
+  int32_t cullmode;
+  bool blending;
+  int32_t blendmode = 1;
+  GRPRECTBASE<int32_t> scissorrect;
+  GRPELEMENTLIST* elementlist;
+  bool sharedlist;
+  bool clone;
+  int32_t passtype;
+  XMUTEX* mutex;
+  GRPRECTBASE<float> rect;
+  bool initialised;
+  XSTRING materialname;
+};

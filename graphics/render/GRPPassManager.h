@@ -1,0 +1,35 @@
+// Process-wide factory and owner of the render passes made by type name; scenes only list them.
+#pragma once
+#include "GRPObserver.h"
+#include "XBase.h"
+#include "XVector.h"
+
+#include <cstdint>
+
+class GRPPASS;
+
+class GRPPASSMANAGER : public GRPOBSERVER
+{
+public:
+  // Null only when the manager cannot be made.
+  static GRPPASSMANAGER* GetInstance();
+  // Deletes the manager and every pass it made.
+  static void DelInstance();
+
+  ~GRPPASSMANAGER() override;
+
+  // A pass of the class the type name stands for, compared without case; any other name, or none,
+  // gives a plain pass named "pass". The priority replaces the class's own. Null without memory.
+  GRPPASS* Create(const XCHAR* type, int32_t priority);
+  // The first pass made with that name (case counts); null when none.
+  GRPPASS* FindPass(const XCHAR* name);
+  XVECTOR<GRPPASS*>* GetPasses() { return &passes; }
+
+  bool Notify(int32_t, GRPSUBJECT*) override { return true; }
+
+private:
+  GRPPASSMANAGER() = default;
+
+  XVECTOR<GRPPASS*> passes;
+  static GRPPASSMANAGER* instance;
+};

@@ -1,0 +1,731 @@
+#include "GRPScene.h"
+
+#include "GRPAnimationControl.h"
+#include "GRPCamera.h"
+#include "GRPElement.h"
+#include "GRPLight.h"
+#include "GRPMaterial.h"
+#include "GRPNode.h"
+#include "GRPObject.h"
+#include "GRPOpenGLState.h"
+#include "GRPPassManager.h"
+#include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
+#include "GRPViewport.h"
+#include "XFactory.h"
+#include "XMutex.h"
+#include "XTrace.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+// The publisher event types a scene registers as their subject.
+constexpr uint32_t EVENTTYPES[] = {0x2008, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200F};
+
+// Holds the scene mutex for a scope; the platform mutex is re-entrant for its holder.
+class SCENELOCK
+{
+public:
+  explicit SCENELOCK(GRPSCENE* value) : scene(value) { scene->Lock(); }
+  ~SCENELOCK() { scene->Unlock(); }
+  SCENELOCK(const SCENELOCK&) = delete;
+  SCENELOCK& operator=(const SCENELOCK&) = delete;
+
+private:
+  GRPSCENE* scene;
+};
+
+bool SameName(GRPNAMED* named, const XCHAR* name)
+{
+  return named && name && named->GetName()->Compare(name) == 0;
+}
+
+// Drops every entry that is the given subject.
+template <class T> void RemoveListed(XVECTOR<T*>& list, GRPSUBJECT* subject)
+{
+  for (uint32_t i = list.GetSize(); i-- > 0;)
+    if (static_cast<GRPSUBJECT*>(list.Get(i)) == subject)
+      list.DeleteIndex(i);
+}
+
+template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
+{
+  while (list.Delete(item))
+  {
+  }
+}
+} // namespace
+
+GRPSCENE::GRPSCENE()
+    : lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr), mutex(nullptr)
+{
+  Clean();
+  for (uint32_t type : EVENTTYPES)
+    RegisterEvent(type);
+  nodes.SetIsMulti(false);
+  mutex = XFACTORY::GetInstance()->CreateMutex();
+}
+
+GRPSCENE::~GRPSCENE()
+{
+  End();
+  FreeLightMatrices();
+  XFACTORY::GetInstance()->DeleteMutex(mutex);
+  for (uint32_t type : EVENTTYPES)
+    DeRegisterEvent(type);
+}
+
+void GRPSCENE::Clean()
+{
+  GRPSUBJECT::Clean();
+  currentcamera = 0;
+  currentviewport = 0;
+  currentpass = nullptr;
+}
+
+void GRPSCENE::Lock()
+{
+  if (mutex)
+    mutex->Lock();
+}
+
+void GRPSCENE::Unlock()
+{
+  if (mutex)
+    mutex->UnLock();
+}
+
+bool GRPSCENE::CreateViewport(int32_t flags)
+{
+  XTRACE::PrintLevel(1, XT("GRPSCENE::CreateViewport"));
+  End();
+  if (flags & 1)
+  {
+    mainpass = CreatePass(XT("main"), 100, true);
+    currentpass = mainpass;
+  }
+  else if (!passes.IsEmpty())
+    currentpass = passes.GetFirstNode()->GetData();
+
+  if (flags & 4)
+  {
+    GRPVIEWPORT* viewport = MakeViewport();
+    if (!viewport)
+      return false;
+    viewport->SetType(2);
+    viewport->SetPosition(0.0f, 0.0f);
+    viewport->UpdateProjection();
+    if (mainpass)
+      mainpass->SetViewport(viewport);
+  }
+  else if (viewports.GetSize() && mainpass)
+    mainpass->SetViewport(viewports.Get(0));
+
+  if (!GRPSHADERLIBRARY::GetInstance())
+    return false;
+  if ((flags & 2) && cameras.GetSize() == 0)
+  {
+    CreateDefaultCamera();
+    SelectCamera(0);
+    XTRACE::PrintLevel(0, XT("GRPSCENE::Camera init"));
+  }
+  return true;
+}
+
+void GRPSCENE::End()
+{
+  // The objects' elements are deleted below, after the passes have left the list and can no longer
+  // hear of it: the passes forget them now.
+  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+    node->GetData()->ClearElements();
+  if (mainpass)
+    mainpass->ClearElements();
+  passes.DeleteAll();
+  XTRACE::PrintLevel(0, XT("End Scene"));
+  Publish(GRPMSG_DESTROYED);
+  GRPSHADERPROGRAM::ResetCurrent();
+  GRPOPENGLSTATE::SetArrayBuffer(-1);
+  GRPOPENGLSTATE::SetElementArrayBuffer(-1);
+
+  // Objects own their parts; their deletion drops those parts from the lists through Notify.
+  while (objects.GetSize())
+  {
+    GRPOBJECT* object = objects.GetLast();
+    objects.DeleteLast();
+    delete object;
+  }
+  while (ownednodes.GetSize())
+  {
+    GRPNODE* node = ownednodes.GetLast();
+    ownednodes.DeleteLast();
+    delete node;
+  }
+  nodes.DeleteAll();
+  // Lights still listed belong to someone else, also where they stand among the cameras.
+  while (cameras.GetSize())
+  {
+    GRPCAMERA* camera = cameras.GetLast();
+    cameras.DeleteLast();
+    if (lights.Find(static_cast<GRPLIGHT*>(camera)) == -1)
+      delete camera;
+  }
+  debugobjects.DeleteAll();
+  lights.DeleteAll();
+  while (viewports.GetSize())
+  {
+    GRPVIEWPORT* viewport = viewports.GetLast();
+    viewports.DeleteLast();
+    delete viewport;
+  }
+  currentpass = mainpass;
+  currentcamera = 0;
+  currentviewport = 0;
+  UnsubscribeAll();
+  RemoveAllObservers();
+  XTRACE::PrintLevel(0, XT("End Scene"));
+}
+
+void GRPSCENE::Reset()
+{
+  AssignDefaultPrograms();
+  for (uint32_t i = nodes.GetSize(); i-- > 0;)
+    nodes.Get(i)->SetDirty(true);
+  AllocateLightMatrices();
+  for (uint32_t i = 0; i < cameras.GetSize(); i++)
+    cameras.Get(i)->SetChanged(true, true, true);
+  Publish(GRPMSG_LIGHTSRESET);
+}
+
+void GRPSCENE::AssignDefaultPrograms()
+{
+  currentpass = mainpass;
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  if (!mainpass || !mainpass->GetElementList() || !library)
+    return;
+  // A new program re-sorts the element in the passes' lists, so the walk goes over a copy.
+  XVECTOR<GRPELEMENT*> elements;
+  for (XLISTDATA<GRPELEMENT*>* node = mainpass->GetElementList()->GetFirstNode(); node;
+       node = node->GetNext())
+    elements.Add(node->GetData());
+  for (uint32_t i = 0; i < elements.GetSize(); i++)
+  {
+    GRPELEMENT* element = elements.Get(i);
+    if (element->GetProgram())
+      continue;
+    element->SetProgram(library->GetProgramByKey("DOT"));
+    GRPNODE* owner = element->GetNode();
+    if (owner && (!owner->GetMaterial() || !owner->GetMaterial()->GetLayer(0)))
+      element->SetProgram(library->GetProgramByKey("DDF"));
+  }
+}
+
+bool GRPSCENE::Add(GRPOBJECT* object)
+{
+  if (!object)
+    return false;
+  SCENELOCK lock(this);
+  if (object->Notify(GRPMSG_ATTACHED, this))
+  {
+    if (objects.Find(object) == -1)
+    {
+      objects.Add(object);
+      for (uint32_t i = 0; i < object->GetCameras()->GetSize(); i++)
+        AddCamera(object->GetCameras()->Get(i));
+      for (uint32_t i = 0; i < object->GetLights()->GetSize(); i++)
+        AddLight(object->GetLights()->Get(i));
+      for (uint32_t i = 0; i < object->GetNodes()->GetSize(); i++)
+        AddNode(object->GetNodes()->Get(i));
+    }
+    GRPELEMENT::SetLightsPresent(lights.GetSize() > 0);
+    for (uint32_t i = 0; i < object->GetElements()->GetSize(); i++)
+    {
+      GRPELEMENT* element = object->GetElements()->Get(i);
+      element->AddObserver(this);
+      if (currentpass)
+        currentpass->Add(element);
+    }
+    if (object->GetCurrentCamera())
+      SetCurrentCamera(object->GetCurrentCamera());
+  }
+  SubscribeTo(object);
+  if (!GetCurrentCamera())
+  {
+    CreateDefaultCamera();
+    SelectCamera(0);
+    XTRACE::PrintLevel(0, XT("GRPSCENE::Camera init"));
+  }
+  return true;
+}
+
+bool GRPSCENE::AddNode(GRPNODE* node)
+{
+  if (!node)
+    return false;
+  SCENELOCK lock(this);
+  if (nodes.Find(node) != -1)
+    return false;
+  node->SetDirty(true);
+  node->AddObserver(this);
+  return nodes.Add(node);
+}
+
+bool GRPSCENE::AddCamera(GRPCAMERA* camera)
+{
+  if (!camera || !cameras.Add(camera))
+    return false;
+  camera->AddObserver(this);
+  return true;
+}
+
+bool GRPSCENE::AddLight(GRPLIGHT* light)
+{
+  if (!light || !lights.Add(light))
+    return false;
+  if (light->GetType() == 2)
+    AddCamera(light);
+  SubscribeTo(light);
+  return true;
+}
+
+void GRPSCENE::RemoveNode(GRPNODE* node)
+{
+  SCENELOCK lock(this);
+  RemoveEvery(nodes, node);
+}
+
+GRPNODE* GRPSCENE::CreateNode()
+{
+  SCENELOCK lock(this);
+  GRPNODE* node = new (std::nothrow) GRPNODE();
+  if (!node)
+    return nullptr;
+  if (!AddNode(node))
+  {
+    delete node;
+    return nullptr;
+  }
+  ownednodes.Add(node);
+  node->UpdateLocalMatrix();
+  return node;
+}
+
+GRPNODE* GRPSCENE::CreateNode(float x, float y, float z)
+{
+  GRPNODE* node = CreateNode();
+  if (node)
+  {
+    node->SetPosition(x, y, z);
+    node->UpdateLocalMatrix();
+  }
+  return node;
+}
+
+GRPCAMERA* GRPSCENE::CreateCamera()
+{
+  GRPCAMERA* camera = new (std::nothrow) GRPCAMERA();
+  if (!camera)
+    return nullptr;
+  camera->GetViewMatrixPointer()->LoadIdentity();
+  camera->BuildLookAtMatrix();
+  if (!AddCamera(camera))
+  {
+    delete camera;
+    return nullptr;
+  }
+  return camera;
+}
+
+void GRPSCENE::CreateDefaultCamera()
+{
+  GRPCAMERA* camera = CreateCamera();
+  if (!camera)
+    return;
+  GRPNODE* target = CreateNode(0.01f, 0.01f, 0.01f);
+  if (target)
+  {
+    target->SetName(XT("Default Camera Target"));
+    camera->SetTarget(target);
+  }
+  camera->SetPosition(-153.093f, 125.0f, -153.093f);
+  camera->SetName(XT("Default Camera Node"));
+  camera->BuildLookAtMatrix();
+  if (mainpass)
+    mainpass->SetCamera(camera);
+}
+
+GRPLIGHT* GRPSCENE::CreateLight()
+{
+  GRPLIGHT* light = new (std::nothrow) GRPLIGHT();
+  if (!light)
+    return nullptr;
+  light->Update();
+  if (!AddLight(light))
+  {
+    delete light;
+    return nullptr;
+  }
+  if (!AddNode(light))
+  {
+    RemoveEvery(lights, light);
+    RemoveEvery(cameras, static_cast<GRPCAMERA*>(light));
+    delete light;
+    return nullptr;
+  }
+  ownednodes.Add(light);
+  return light;
+}
+
+GRPVIEWPORT* GRPSCENE::MakeViewport()
+{
+  GRPVIEWPORT* viewport = new (std::nothrow) GRPVIEWPORT();
+  if (viewport && !viewports.Add(viewport))
+  {
+    delete viewport;
+    return nullptr;
+  }
+  return viewport;
+}
+
+GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
+{
+  for (uint32_t i = nodes.GetSize(); i-- > 0;)
+    if (SameName(nodes.Get(i), name))
+      return nodes.Get(i);
+  return nullptr;
+}
+
+GRPOBJECT* GRPSCENE::FindObject(const XCHAR* name)
+{
+  for (uint32_t i = objects.GetSize(); i-- > 0;)
+    if (SameName(objects.Get(i)->GetNode(), name))
+      return objects.Get(i);
+  return nullptr;
+}
+
+GRPELEMENT* GRPSCENE::FindElement(const XCHAR* name)
+{
+  for (uint32_t i = objects.GetSize(); i-- > 0;)
+  {
+    XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
+    for (uint32_t e = elements->GetSize(); e-- > 0;)
+      if (SameName(elements->Get(e), name))
+        return elements->Get(e);
+  }
+  return nullptr;
+}
+
+GRPELEMENT* GRPSCENE::FindElementByNodeName(const XCHAR* name)
+{
+  for (uint32_t i = objects.GetSize(); i-- > 0;)
+  {
+    XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
+    for (uint32_t e = elements->GetSize(); e-- > 0;)
+      if (elements->Get(e)->GetNode() && SameName(elements->Get(e)->GetNode(), name))
+        return elements->Get(e);
+  }
+  return nullptr;
+}
+
+uint32_t GRPSCENE::GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent)
+{
+  if (!parent)
+    return 0;
+  list.SetIsMulti(false);
+  for (uint32_t i = 0; i < nodes.GetSize(); i++)
+  {
+    GRPNODE* node = nodes.Get(i);
+    // A node already gathered is not walked again, so a cycle in the links cannot recurse forever.
+    if (node->GetParent() == parent && list.Find(node) == -1)
+    {
+      list.Add(node);
+      GetChildren(list, node);
+    }
+  }
+  return list.GetSize();
+}
+
+GRPCAMERA* GRPSCENE::FindCamera(const XCHAR* name)
+{
+  for (uint32_t i = cameras.GetSize(); i-- > 0;)
+    if (SameName(cameras.Get(i), name))
+      return cameras.Get(i);
+  return nullptr;
+}
+
+GRPVIEWPORT* GRPSCENE::FindViewport(const XCHAR* name)
+{
+  for (uint32_t i = viewports.GetSize(); i-- > 0;)
+    if (SameName(viewports.Get(i), name))
+      return viewports.Get(i);
+  return nullptr;
+}
+
+GRPLIGHT* GRPSCENE::FindLight(const XCHAR* name)
+{
+  for (uint32_t i = lights.GetSize(); i-- > 0;)
+    if (SameName(lights.Get(i), name))
+      return lights.Get(i);
+  return nullptr;
+}
+
+GRPPASS* GRPSCENE::CreatePass(const XCHAR* type, int32_t priority, bool add)
+{
+  GRPPASSMANAGER* manager = GRPPASSMANAGER::GetInstance();
+  GRPPASS* pass = manager ? manager->Create(type, 101) : nullptr;
+  if (!pass)
+    return nullptr;
+  pass->SetPriority(priority);
+  if (add)
+    AddPass(pass, false);
+  pass->SetScene(this);
+  return pass;
+}
+
+bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
+{
+  if (!pass)
+    return false;
+  SCENELOCK lock(this);
+  if (!passes.Add(pass))
+    return false;
+  pass->SetScene(this);
+  if (clone)
+  {
+    pass->SetClone(true);
+    if (mainpass && mainpass != pass)
+      pass->SetElementList(mainpass->GetElementList());
+  }
+  pass->Notify(GRPMSG_ATTACHED, this);
+  return true;
+}
+
+bool GRPSCENE::AddToMainPass(GRPELEMENT* element)
+{
+  return mainpass && mainpass->Add(element);
+}
+
+void GRPSCENE::AddToCurrentPassList(GRPELEMENT* element)
+{
+  if (currentpass && currentpass->GetElementList())
+    currentpass->GetElementList()->Add(element);
+}
+
+void GRPSCENE::RebuildCurrentPass()
+{
+  Publish(GRPMSG_DRAWABLECHANGED);
+  if (!currentpass)
+    return;
+  currentpass->ClearElements();
+  for (uint32_t i = 0; i < objects.GetSize(); i++)
+  {
+    XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
+    for (uint32_t e = 0; e < elements->GetSize(); e++)
+      currentpass->Add(elements->Get(e));
+  }
+}
+
+bool GRPSCENE::RemoveFromPasses(GRPELEMENT* element)
+{
+  SCENELOCK lock(this);
+  bool removed = false;
+  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+    removed = node->GetData()->Remove(element) || removed;
+  return removed;
+}
+
+GRPCAMERA* GRPSCENE::SelectCamera(uint32_t index)
+{
+  currentcamera = index < cameras.GetSize() ? index : 0;
+  GRPCAMERA* camera = cameras.Get(currentcamera);
+  if (!camera)
+    return nullptr;
+  camera->UpdateFieldOfView();
+  GRPVIEWPORT* viewport = viewports.Get(currentviewport);
+  if (viewport)
+  {
+    viewport->SetFieldOfView(camera->GetFieldOfView());
+    viewport->SetCameraIndex(static_cast<int32_t>(currentcamera));
+  }
+  if (currentpass)
+  {
+    currentpass->SetViewport(viewport);
+    currentpass->SetCamera(camera);
+  }
+  camera->SetDirty(true);
+  camera->SetChanged(true, true, true);
+  camera->Update();
+  camera->BuildLookAtMatrix();
+  return camera;
+}
+
+GRPCAMERA* GRPSCENE::SetCurrentCamera(GRPCAMERA* camera)
+{
+  const int32_t index = cameras.Find(camera);
+  if (index != -1)
+    SelectCamera(static_cast<uint32_t>(index));
+  return GetCurrentCamera();
+}
+
+GRPCAMERA* GRPSCENE::GetCurrentCamera() const
+{
+  return currentcamera < cameras.GetSize() ? cameras.Get(currentcamera) : nullptr;
+}
+
+GRPVIEWPORT* GRPSCENE::SelectViewport(uint32_t index)
+{
+  currentviewport = index < viewports.GetSize() ? index : 0;
+  return index < viewports.GetSize() ? viewports.Get(index) : nullptr;
+}
+
+GRPVIEWPORT* GRPSCENE::GetCurrentViewport() const
+{
+  return currentviewport < viewports.GetSize() ? viewports.Get(currentviewport) : nullptr;
+}
+
+void GRPSCENE::SetVisibility(int32_t flags)
+{
+  for (uint32_t i = 0; i < objects.GetSize(); i++)
+  {
+    XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
+    for (uint32_t e = 0; e < elements->GetSize(); e++)
+      elements->Get(e)->SetVisible((flags & 1) != 0);
+  }
+  for (uint32_t i = 0; i < debugobjects.GetSize(); i++)
+  {
+    XVECTOR<GRPELEMENT*>* elements = debugobjects.Get(i)->GetElements();
+    for (uint32_t e = 0; e < elements->GetSize(); e++)
+      elements->Get(e)->SetVisible((flags & 2) != 0);
+  }
+}
+
+void GRPSCENE::Render()
+{
+  SCENELOCK lock(this);
+  GRPOPENGLSTATE::GetStatistics().scenes++;
+  Publish(GRPMSG_PROGRESS);
+
+  GRPOPENGLSTATE::SetDepthTest(false);
+  GRPOPENGLSTATE::SetDepthWrite(false);
+  GRPOPENGLSTATE::SetDepthFunc(GL_LESS);
+  GRPOPENGLSTATE::SetCulling(true, 1);
+  GRPOPENGLSTATE::SetColorMask(false, true, true, true, true);
+  GRPSHADERPROGRAM::UseHandle(0);
+
+  const uint32_t count = nodes.GetSize();
+  GRPOPENGLSTATE::AddNodes(static_cast<int32_t>(count));
+  for (uint32_t i = 0; i < objects.GetSize(); i++)
+  {
+    GRPANIMATIONCONTROL* control = objects.Get(i)->GetAnimationControl();
+    if (control)
+      control->Update();
+  }
+  // Nodes appended meanwhile wait for the next frame; a node removed meanwhile shortens the walk.
+  for (uint32_t i = count; i-- > 0;)
+    if (i < nodes.GetSize())
+      nodes.Get(i)->Update();
+  for (uint32_t i = count; i-- > 0;)
+    if (i < nodes.GetSize())
+      nodes.Get(i)->UpdateWorldMatrix();
+
+  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+  {
+    GRPPASS* pass = node->GetData();
+    currentpass = pass;
+    if (!pass->Draw())
+    {
+      passes.Delete(pass);
+      break;
+    }
+    GRPOPENGLSTATE::GetStatistics().passes++;
+  }
+  currentpass = mainpass;
+}
+
+bool GRPSCENE::AllocateLightMatrices()
+{
+  if (lights.GetSize() == 0)
+    return true;
+  FreeLightMatrices();
+  lightdatamatrices = new (std::nothrow) float[MAXLIGHTS * 16]();
+  lightcolormatrices = new (std::nothrow) float[MAXLIGHTS * 16]();
+  if (!lightdatamatrices || !lightcolormatrices)
+  {
+    FreeLightMatrices();
+    return false;
+  }
+  for (uint32_t i = 0; i < lights.GetSize(); i++)
+    lights.Get(i)->Update();
+  return true;
+}
+
+void GRPSCENE::FreeLightMatrices()
+{
+  delete[] lightdatamatrices;
+  delete[] lightcolormatrices;
+  lightdatamatrices = nullptr;
+  lightcolormatrices = nullptr;
+}
+
+bool GRPSCENE::UploadLightMatrices()
+{
+  const uint32_t count = lights.GetSize() < MAXLIGHTS ? lights.GetSize() : MAXLIGHTS;
+  if (count == 0)
+    return true;
+  if ((!lightdatamatrices || !lightcolormatrices) && !AllocateLightMatrices())
+    return true;
+  std::memset(lightdatamatrices, 0, sizeof(float) * MAXLIGHTS * 16);
+  std::memset(lightcolormatrices, 0, sizeof(float) * MAXLIGHTS * 16);
+  GRPMATRIX* view = currentpass ? currentpass->GetViewMatrix() : nullptr;
+  for (uint32_t i = 0; i < count; i++)
+  {
+    GRPLIGHT* light = lights.Get(i);
+    if (view)
+      light->UpdateViewSpace(*view);
+    light->GetLightDataMatrix()->CopyTo(lightdatamatrices + i * 16);
+    light->GetLightColorMatrix()->CopyTo(lightcolormatrices + i * 16);
+  }
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  if (!library)
+    return true;
+  XVECTOR<GRPSHADERPROGRAM*>* programs = library->GetPrograms();
+  for (uint32_t i = programs->GetSize(); i-- > 0;)
+  {
+    GRPSHADERPROGRAM* program = programs->Get(i);
+    if (!program || program->GetLocations().lightdatamatrix == -1)
+      continue;
+    GRPSHADERPROGRAM::UseHandle(program->GetHandle());
+    glUniformMatrix4fv(program->GetLocations().lightdatamatrix, static_cast<GLsizei>(count), GL_FALSE,
+                       lightdatamatrices);
+    if (program->GetLocations().lightcolormatrix != -1)
+      glUniformMatrix4fv(program->GetLocations().lightcolormatrix, static_cast<GLsizei>(count), GL_FALSE,
+                         lightcolormatrices);
+  }
+  return true;
+}
+
+bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (!subject)
+    return true;
+  if (code == GRPMSG_DRAWABLECHANGED)
+  {
+    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+      node->GetData()->Notify(code, subject);
+  }
+  else if (code == GRPMSG_DESTROYED)
+  {
+    // The subject may be half destroyed: it is matched by address, never asked what it is.
+    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+      node->GetData()->Notify(code, subject);
+    RemoveListed(objects, subject);
+    RemoveListed(lights, subject);
+    RemoveListed(cameras, subject);
+    RemoveListed(nodes, subject);
+    RemoveListed(ownednodes, subject);
+  }
+  return true;
+}

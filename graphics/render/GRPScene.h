@@ -1,0 +1,145 @@
+// One drawable world: its objects, nodes, cameras, lights, viewports and render targets, and the
+// ordered chain of passes that draws its elements once per frame, all behind one mutex.
+#pragma once
+#include "GRPNamed.h"
+#include "GRPObserver.h"
+#include "GRPPass.h"
+#include "GRPSubject.h"
+#include "XOrderedList.h"
+#include "XSubject.h"
+#include "XVector.h"
+
+#include <cstdint>
+
+class GRPCAMERA;
+class GRPELEMENT;
+class GRPLIGHT;
+class GRPNODE;
+class GRPOBJECT;
+class GRPVIEWPORT;
+class XMUTEX;
+
+using GRPPASSLIST = XORDEREDLIST<GRPPASS*, GRPPASS::COMPARATOR>;
+
+class GRPSCENE : public XSUBJECT, public GRPSUBJECT, public GRPOBSERVER
+{
+public:
+  // Lights whose matrices reach the shaders.
+  static constexpr uint32_t MAXLIGHTS = 4;
+
+  // Registers the scene's publisher event types.
+  GRPSCENE();
+  // End, then frees what the scene still holds and deregisters the event types.
+  ~GRPSCENE() override;
+
+  int32_t GetSubjectType() override { return GRPSUBJECTTYPE_SCENE; }
+  void Clean() override;
+
+  // Set-up from an empty scene. Flag 1: the main pass; flag 4: a perspective viewport for the main
+  // pass; flag 2: a default camera when there is none. False when the viewport cannot be made.
+  virtual bool CreateViewport(int32_t flags);
+  // Empties the scene; it stays usable.
+  virtual void End();
+
+  // When the application starts running: default programs, every node dirty, the light matrices,
+  // every camera's transform rebuilt at its next update; publishes code 19.
+  void Reset();
+  // Elements of the main pass without a program get "DOT", or "DDF" when their node's material has
+  // no base texture.
+  void AssignDefaultPrograms();
+
+  // ---- Content ----
+  // Lists the object with its cameras, lights and nodes and puts its elements into the current pass.
+  bool Add(GRPOBJECT* object);
+  bool AddNode(GRPNODE* node);
+  bool AddCamera(GRPCAMERA* camera);
+  bool AddLight(GRPLIGHT* light);
+  void RemoveNode(GRPNODE* node);
+  GRPNODE* CreateNode();
+  GRPNODE* CreateNode(float x, float y, float z);
+  GRPCAMERA* CreateCamera();
+  void CreateDefaultCamera();
+  GRPLIGHT* CreateLight();
+  GRPVIEWPORT* MakeViewport();
+
+  // ---- Finders: last listed first; null when nothing matches ----
+  GRPNODE* FindNode(const XCHAR* name);
+  GRPOBJECT* FindObject(const XCHAR* name);
+  GRPELEMENT* FindElement(const XCHAR* name);
+  // By the name of the element's node.
+  GRPELEMENT* FindElementByNodeName(const XCHAR* name);
+  GRPCAMERA* FindCamera(const XCHAR* name);
+  GRPVIEWPORT* FindViewport(const XCHAR* name);
+  GRPLIGHT* FindLight(const XCHAR* name);
+
+  // Appends every scene node under the parent, each followed by its descendants, to a list that
+  // refuses duplicates; the list's size, 0 for a null parent.
+  uint32_t GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent);
+
+  // ---- Passes ----
+  // A pass of the type from the pass manager, which owns it; listed when add is true.
+  GRPPASS* CreatePass(const XCHAR* type, int32_t priority, bool add);
+  // Lists the pass by priority; a clone shares the main pass's element list. The pass runs its Ini
+  // again before its next draw.
+  bool AddPass(GRPPASS* pass, bool clone);
+  bool AddToMainPass(GRPELEMENT* element);
+  // Straight into the current pass's list, without its lock.
+  void AddToCurrentPassList(GRPELEMENT* element);
+  // Publishes code 9, then fills the current pass with every object's elements again.
+  void RebuildCurrentPass();
+  // True when any pass had the element.
+  bool RemoveFromPasses(GRPELEMENT* element);
+  void SetCurrentPass(GRPPASS* pass) { currentpass = pass; }
+  GRPPASS* GetCurrentPass() const { return currentpass; }
+  GRPPASS* GetMainPass() const { return mainpass; }
+  GRPPASSLIST* GetPasses() { return &passes; }
+
+  // ---- Selection ----
+  // Index at or above the camera count selects camera 0.
+  GRPCAMERA* SelectCamera(uint32_t index);
+  GRPCAMERA* SetCurrentCamera(GRPCAMERA* camera);
+  GRPCAMERA* GetCurrentCamera() const;
+  GRPVIEWPORT* SelectViewport(uint32_t index);
+  GRPVIEWPORT* GetCurrentViewport() const;
+  // Bit 0: the objects' elements visible; bit 1: the debug objects visible.
+  void SetVisibility(int32_t flags);
+  void ShowObjects() { SetVisibility(1); }
+
+  // ---- Per frame ----
+  // One frame: animation, nodes, then every pass in order; a pass whose Ini fails is dropped.
+  void Render();
+  // Sends the lights' matrices to every library program that has the uniforms; true.
+  bool UploadLightMatrices();
+  bool AllocateLightMatrices();
+  void Lock();
+  void Unlock();
+
+  // Code 9 goes to every pass; code 2 drops the subject from the lists.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+
+  XVECTOR<GRPNODE*>* GetNodes() { return &nodes; }
+  XVECTOR<GRPOBJECT*>* GetObjects() { return &objects; }
+  XVECTOR<GRPCAMERA*>* GetCameras() { return &cameras; }
+  XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
+  XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
+  XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
+
+private:
+  void FreeLightMatrices();
+
+  float* lightdatamatrices;
+  float* lightcolormatrices;
+  uint32_t currentcamera;
+  uint32_t currentviewport;
+  GRPPASS* mainpass;
+  GRPPASS* currentpass;
+  GRPPASSLIST passes;
+  XVECTOR<GRPNODE*> nodes;
+  XVECTOR<GRPNODE*> ownednodes;
+  XVECTOR<GRPOBJECT*> debugobjects;
+  XVECTOR<GRPOBJECT*> objects;
+  XVECTOR<GRPCAMERA*> cameras;
+  XVECTOR<GRPLIGHT*> lights;
+  XVECTOR<GRPVIEWPORT*> viewports;
+  XMUTEX* mutex;
+};

@@ -1,0 +1,435 @@
+// A scene drawn through its passes into the window and read back with glReadPixels, the passes'
+// render-state word and clear mask, the per-frame animation advance and the scene's events.
+#include "GRPAnimationControl.h"
+#include "GRPAnimationStack.h"
+#include "GRPAnimationTime.h"
+#include "GRPCamera.h"
+#include "GRPElement.h"
+#include "GRPLight.h"
+#include "GRPMesh.h"
+#include "GRPNode.h"
+#include "GRPObject.h"
+#include "GRPOpenGLState.h"
+#include "GRPPass.h"
+#include "GRPPassManager.h"
+#include "GRPScene.h"
+#include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
+#include "GRPViewport.h"
+#include "XPublisher.h"
+
+#include "RenderGLTestSupport.h"
+
+#include <GL/glew.h>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <vector>
+
+namespace
+{
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+
+constexpr int SIZE = 64;
+
+// A square of side 0.5 around the origin facing +z.
+GRPMESH* MakeSquare()
+{
+  const float positions[] = {-0.25f, -0.25f, 0, 0.25f, -0.25f, 0, 0.25f,  0.25f, 0,
+                             -0.25f, -0.25f, 0, 0.25f, 0.25f,  0, -0.25f, 0.25f, 0};
+  const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+  const float texcoords[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
+  GRPMESH* mesh = new GRPMESH();
+  EXPECT_TRUE(mesh->LoadModel(6, positions, normals, texcoords));
+  return mesh;
+}
+
+std::array<int, 4> Pixel(int x, int y)
+{
+  uint8_t rgba[4] = {};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+// Records what a subject publishes.
+class RECORDER : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    codes.push_back(code);
+    return true;
+  }
+  std::vector<int32_t> codes;
+};
+
+// A pass whose set-up fails, counting its attempts.
+class FAILINGPASS : public GRPPASS
+{
+public:
+  FAILINGPASS() : GRPPASS(XT("failing")) {}
+  bool Ini() override
+  {
+    inis++;
+    return false;
+  }
+  int inis = 0;
+};
+} // namespace
+
+class GRPSceneGLTest : public RenderGLTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    RenderGLTest::SetUpTestSuite();
+    if (opened)
+      GRPSHADERLIBRARY::GetInstance()->Ini();
+  }
+  static void TearDownTestSuite()
+  {
+    GRPSHADERLIBRARY::DelInstance();
+    RenderGLTest::TearDownTestSuite();
+  }
+
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
+    GRPOPENGLSTATE::StartFrame();
+    scene = new GRPSCENE();
+    ASSERT_TRUE(scene->CreateViewport(1 | 4));
+    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
+    ASSERT_NE(viewport, nullptr);
+    viewport->SetWindowSize(SIZE, SIZE);
+    viewport->SetSize(1.0f, 1.0f);
+    viewport->UpdateProjection();
+  }
+  void TearDown() override
+  {
+    delete scene;
+    GRPPASSMANAGER::DelInstance();
+    GRPSHADERPROGRAM::ResetCurrent();
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  // An object of one square element in the given colour, scaled by 4 around the origin.
+  GRPOBJECT* MakeObject(const GRPCOLOR& colour)
+  {
+    GRPOBJECT* object = new GRPOBJECT();
+    GRPNODE* node = object->CreateNode();
+    node->SetScale(4.0f);
+    GRPELEMENT* element = new GRPELEMENT();
+    element->SetMesh(MakeSquare());
+    element->SetNode(node);
+    element->SetColor(colour);
+    element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("SDF"));
+    EXPECT_TRUE(object->AddElement(element));
+    return object;
+  }
+
+  // A camera on the +z axis looking at the origin, selected.
+  void AddCamera()
+  {
+    GRPCAMERA* camera = scene->CreateCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
+    camera->SetPosition(0.0f, 0.0f, 5.0f);
+    scene->SelectCamera(static_cast<uint32_t>(scene->GetCameras()->Find(camera)));
+  }
+
+  GRPSCENE* scene = nullptr;
+};
+
+TEST_F(GRPSceneGLTest, ElementDrawnThroughMainPassOverTheClearColour)
+{
+  AddCamera();
+  ASSERT_NE(scene->CreateLight(), nullptr);
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 0.5f, 0.25f, 1.0f));
+  ASSERT_TRUE(scene->Add(object));
+  GRPPASS* pass = scene->GetMainPass();
+  ASSERT_NE(pass, nullptr);
+  EXPECT_EQ(pass->GetElementList()->GetSize(), 1u);
+  pass->SetClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  pass->SetClearColor(GRPCOLOR(0.0f, 0.0f, 1.0f, 1.0f));
+
+  scene->Render();
+
+  const std::array<int, 4> centre = Pixel(SIZE / 2, SIZE / 2);
+  EXPECT_NEAR(centre[0], 255, 1);
+  EXPECT_NEAR(centre[1], 128, 1);
+  EXPECT_NEAR(centre[2], 64, 1);
+  for (auto [x, y] : {std::pair{1, 1}, {SIZE - 2, 1}, {1, SIZE - 2}, {SIZE - 2, SIZE - 2}})
+  {
+    const std::array<int, 4> corner = Pixel(x, y);
+    EXPECT_EQ(corner[0], 0) << x << ", " << y;
+    EXPECT_EQ(corner[1], 0) << x << ", " << y;
+    EXPECT_EQ(corner[2], 255) << x << ", " << y;
+  }
+  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().passes, 1);
+  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().scenes, 1);
+
+  // The pass's view-projection is the projection applied after the view.
+  ASSERT_NE(pass->GetViewMatrix(), nullptr);
+  ASSERT_NE(pass->GetProjectionMatrix(), nullptr);
+  const glm::mat4 expected = glm::make_mat4(pass->GetProjectionMatrix()->GetData()) *
+                             glm::make_mat4(pass->GetViewMatrix()->GetData());
+  const float* actual = pass->GetViewProjectionMatrix().GetData();
+  for (int i = 0; i < 16; i++)
+    EXPECT_NEAR(actual[i], glm::value_ptr(expected)[i], 1e-4f) << i;
+}
+
+TEST_F(GRPSceneGLTest, ResetGivesDefaultProgramsAndPublishesLightsReset)
+{
+  AddCamera();
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  GRPELEMENT* element = object->GetElements()->Get(0);
+  element->SetProgram(nullptr);
+  ASSERT_TRUE(scene->Add(object));
+  RECORDER recorder;
+  scene->AddObserver(&recorder);
+  scene->Reset();
+  ASSERT_NE(element->GetProgram(), nullptr);
+  EXPECT_STREQ(element->GetProgram()->GetKey(), "DDF");
+  EXPECT_EQ(recorder.codes, (std::vector<int32_t>{GRPMSG_LIGHTSRESET}));
+}
+
+TEST_F(GRPSceneGLTest, MainPassComesFromThePassManager)
+{
+  GRPPASSMANAGER* manager = GRPPASSMANAGER::GetInstance();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_EQ(manager->GetPasses()->GetSize(), 1u);
+  GRPPASS* main = scene->GetMainPass();
+  EXPECT_EQ(manager->GetPasses()->Get(0), main);
+  EXPECT_EQ(main->GetName()->Compare(XT("pass")), 0);
+  EXPECT_EQ(main->GetPriority(), 100);
+  EXPECT_EQ(main->GetScene(), scene);
+
+  GRPPASS* early = scene->CreatePass(XT("Blending"), 50, true);
+  ASSERT_NE(early, nullptr);
+  EXPECT_EQ(early->GetPriority(), 50);
+  EXPECT_EQ(scene->GetPasses()->GetFirstNode()->GetData(), early);
+  EXPECT_EQ(manager->FindPass(XT("pass")), main);
+  EXPECT_EQ(manager->FindPass(XT("PASS")), nullptr);
+}
+
+TEST_F(GRPSceneGLTest, ClearMaskZeroLeavesThePixelsAlone)
+{
+  AddCamera();
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  scene->GetMainPass()->SetClearColor(GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f));
+  scene->Render();
+  EXPECT_EQ(Pixel(5, 5), (std::array<int, 4>{255, 0, 0, 255}));
+
+  scene->GetMainPass()->SetClearMask(GL_COLOR_BUFFER_BIT);
+  scene->Render();
+  EXPECT_EQ(Pixel(5, 5), (std::array<int, 4>{0, 255, 0, 255}));
+}
+
+TEST_F(GRPSceneGLTest, RenderStateWordSetsOnlyItsStates)
+{
+  AddCamera();
+  GRPPASS* pass = scene->GetMainPass();
+  GLboolean mask[4] = {};
+
+  // Word 0: the scene's reset stands.
+  pass->SetRenderState(0);
+  scene->Render();
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_FALSE(mask[0]);
+  EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+
+  // The default word: depth test, depth writes, colour writes.
+  pass->SetRenderState(0x26);
+  scene->Render();
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  GLboolean depthmask = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthmask);
+  EXPECT_TRUE(depthmask);
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
+
+  // Culling off through its bit.
+  pass->SetCulling(false, 1);
+  pass->SetRenderState(0x40);
+  scene->Render();
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+TEST_F(GRPSceneGLTest, StencilBitsNeedTheStencilBit)
+{
+  AddCamera();
+  GRPPASS* pass = scene->GetMainPass();
+  GLint function = 0;
+  pass->SetStencilFunc(GL_EQUAL, 3);
+  pass->SetStencilOps(GL_KEEP, GL_KEEP, GL_REPLACE);
+  pass->SetRenderState(0x400 | 0x800 | 0x1000);
+  scene->Render();
+  glGetIntegerv(GL_STENCIL_FUNC, &function);
+  EXPECT_EQ(function, GL_ALWAYS);
+  EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+
+  pass->StencilWrite(2);
+  EXPECT_EQ(pass->GetRenderState() & 0x1E00u, 0x1E00u);
+  scene->Render();
+  EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+  GLint reference = 0;
+  GLint pass_op = 0;
+  glGetIntegerv(GL_STENCIL_FUNC, &function);
+  glGetIntegerv(GL_STENCIL_REF, &reference);
+  glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &pass_op);
+  EXPECT_EQ(function, GL_ALWAYS);
+  EXPECT_EQ(reference, 2);
+  EXPECT_EQ(pass_op, GL_REPLACE);
+
+  pass->StencilOff();
+  scene->Render();
+  EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+}
+
+TEST_F(GRPSceneGLTest, PassesDrawByPriorityAndAFailingPassIsDropped)
+{
+  AddCamera();
+  GRPPASS early(XT("early"));
+  early.SetPriority(0);
+  GRPPASS late(XT("late"));
+  late.SetPriority(999);
+  GRPPASS same(XT("same"));
+  FAILINGPASS failing;
+  failing.SetPriority(100);
+  ASSERT_TRUE(scene->AddPass(&late, false));
+  ASSERT_TRUE(scene->AddPass(&same, true));
+  ASSERT_TRUE(scene->AddPass(&early, false));
+  ASSERT_TRUE(scene->AddPass(&failing, false));
+
+  std::vector<GRPPASS*> order;
+  for (XLISTDATA<GRPPASS*>* node = scene->GetPasses()->GetFirstNode(); node; node = node->GetNext())
+    order.push_back(node->GetData());
+  EXPECT_EQ(order, (std::vector<GRPPASS*>{&early, scene->GetMainPass(), &same, &failing, &late}));
+  EXPECT_EQ(same.GetElementList(), scene->GetMainPass()->GetElementList());
+
+  scene->Render();
+  EXPECT_EQ(failing.inis, 1);
+  EXPECT_FALSE(late.IsInitialised()); // the walk stopped at the failing pass
+  EXPECT_EQ(scene->GetPasses()->GetSize(), 4u);
+  scene->Render();
+  EXPECT_EQ(failing.inis, 1);
+  EXPECT_TRUE(late.IsInitialised());
+  scene->GetPasses()->DeleteAll();
+}
+
+TEST_F(GRPSceneGLTest, IterationsPublishProgressEachTime)
+{
+  AddCamera();
+  RECORDER recorder;
+  GRPPASS* pass = scene->GetMainPass();
+  pass->AddObserver(&recorder);
+  pass->SetIterations(6);
+  scene->Render();
+  int progress = 0;
+  for (int32_t code : recorder.codes)
+    progress += code == GRPMSG_PROGRESS;
+  EXPECT_EQ(progress, 6);
+  pass->RemoveObserver(&recorder);
+}
+
+TEST_F(GRPSceneGLTest, RenderAdvancesEveryObjectsAnimationControl)
+{
+  AddCamera();
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  GRPANIMATIONCONTROL* control = new GRPANIMATIONCONTROL();
+  ASSERT_TRUE(control->AddStack(new GRPANIMATIONSTACK(), 0));
+  object->SetAnimationControl(control);
+  ASSERT_TRUE(scene->Add(object));
+
+  // A stopped control rewinds on its update.
+  control->SetState(GRPANIMATIONSTATE_STOPPED);
+  control->SetCurrentTime(12345);
+  scene->Render();
+  EXPECT_EQ(control->GetCurrentTime(), 0);
+  control->SetCurrentTime(777);
+  scene->Render();
+  EXPECT_EQ(control->GetCurrentTime(), 0);
+}
+
+TEST_F(GRPSceneGLTest, ObserversGetTheScenesEvents)
+{
+  AddCamera();
+  RECORDER recorder;
+  scene->AddObserver(&recorder);
+  scene->Render();
+  ASSERT_EQ(recorder.codes, (std::vector<int32_t>{GRPMSG_PROGRESS}));
+  scene->End();
+  ASSERT_EQ(recorder.codes, (std::vector<int32_t>{GRPMSG_PROGRESS, GRPMSG_DESTROYED}));
+  // End leaves the scene without observers.
+  EXPECT_EQ(scene->GetObserverCount(), 0);
+}
+
+TEST_F(GRPSceneGLTest, DestroyedPartsLeaveTheScene)
+{
+  AddCamera();
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  ASSERT_TRUE(scene->Add(object));
+  const uint32_t nodes = scene->GetNodes()->GetSize();
+  EXPECT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 1u);
+  delete object;
+  EXPECT_EQ(scene->GetObjects()->GetSize(), 0u);
+  EXPECT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 0u);
+  EXPECT_LT(scene->GetNodes()->GetSize(), nodes);
+  scene->Render();
+}
+
+TEST_F(GRPSceneGLTest, FindersAndChildrenWalkTheScene)
+{
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  GRPNODE* root = object->GetElements()->Get(0)->GetNode();
+  root->SetName(XT("root"));
+  object->GetElements()->Get(0)->SetName(XT("square"));
+  GRPNODE* child = object->CreateNode();
+  child->SetName(XT("child"));
+  ASSERT_TRUE(child->LinkTo(root));
+  GRPNODE* grandchild = object->CreateNode();
+  ASSERT_TRUE(grandchild->LinkTo(child));
+  ASSERT_TRUE(scene->Add(object));
+
+  EXPECT_EQ(scene->FindNode(XT("child")), child);
+  EXPECT_EQ(scene->FindNode(XT("nobody")), nullptr);
+  EXPECT_EQ(scene->FindElement(XT("square")), object->GetElements()->Get(0));
+  EXPECT_EQ(scene->FindElementByNodeName(XT("root")), object->GetElements()->Get(0));
+  EXPECT_EQ(scene->FindElementByNodeName(XT("child")), nullptr);
+
+  XVECTOR<GRPNODE*> children;
+  EXPECT_EQ(scene->GetChildren(children, root), 2u);
+  EXPECT_EQ(children.Get(0), child);
+  EXPECT_EQ(children.Get(1), grandchild);
+  XVECTOR<GRPNODE*> none;
+  EXPECT_EQ(scene->GetChildren(none, nullptr), 0u);
+}
+
+TEST_F(GRPSceneGLTest, RebuildCurrentPassListsEveryElementOnce)
+{
+  AddCamera();
+  ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f))));
+  ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f))));
+  GRPELEMENTLIST* list = scene->GetMainPass()->GetElementList();
+  scene->AddToCurrentPassList(scene->GetObjects()->Get(0)->GetElements()->Get(0));
+  EXPECT_EQ(list->GetSize(), 3u);
+  scene->RebuildCurrentPass();
+  EXPECT_EQ(list->GetSize(), 2u);
+}
+
+TEST_F(GRPSceneGLTest, SceneRegistersItsPublisherEventTypes)
+{
+  XPUBLISHER* publisher = XPUBLISHER::GetInstance();
+  for (uint32_t type : {0x2008u, 0x2009u, 0x200Au, 0x200Bu, 0x200Cu, 0x200Du, 0x200Fu})
+    EXPECT_FALSE(publisher->RegisterEvent(type, scene)) << type;
+  EXPECT_TRUE(publisher->RegisterEvent(0x200E, scene));
+  EXPECT_TRUE(publisher->DeRegisterEvent(0x200E, scene));
+}
