@@ -78,28 +78,12 @@ float InsideBy(const std::array<glm::vec2, 3>& t, glm::vec2 p)
 }
 } // namespace
 
-class GRPDeformerGLTest : public ::testing::Test
+class GRPDeformerGLTest : public RenderGLProgramsTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    window = new RenderGLWindow();
-    opened = window->Open(SIZE, SIZE);
-    if (opened)
-      GRPSHADERLIBRARY::GetInstance()->Ini();
-  }
-  static void TearDownTestSuite()
-  {
-    GRPSHADERLIBRARY::DelInstance();
-    window->Close();
-    delete window;
-    window = nullptr;
-  }
-
   void SetUp() override
   {
-    ASSERT_TRUE(opened) << "no window or GL context";
-    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
     GRPOPENGLSTATE::SetDepthTest(false);
     GRPOPENGLSTATE::SetCulling(false, 1);
     glViewport(0, 0, SIZE, SIZE);
@@ -181,15 +165,10 @@ protected:
     return values;
   }
 
-  static RenderGLWindow* window;
-  static bool opened;
   GRPMATRIX identity;
   GRPNODE node;
   GRPELEMENT element;
 };
-
-RenderGLWindow* GRPDeformerGLTest::window = nullptr;
-bool GRPDeformerGLTest::opened = false;
 
 // Two bones, the second below the first; square A follows bone 0, square B bone 1, square C both by
 // halves. The element's node is moved and turned, which the root matrix takes out again.

@@ -18,6 +18,7 @@
 #include "GRPViewport.h"
 #include "XPublisher.h"
 
+#include "../scene/MeshTestSupport.h"
 #include "RenderGLTestSupport.h"
 
 #include <GL/glew.h>
@@ -33,18 +34,6 @@ const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
 constexpr int SIZE = 64;
-
-// A square of side 0.5 around the origin facing +z.
-GRPMESH* MakeSquare()
-{
-  const float positions[] = {-0.25f, -0.25f, 0, 0.25f, -0.25f, 0, 0.25f,  0.25f, 0,
-                             -0.25f, -0.25f, 0, 0.25f, 0.25f,  0, -0.25f, 0.25f, 0};
-  const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-  const float texcoords[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
-  GRPMESH* mesh = new GRPMESH();
-  EXPECT_TRUE(mesh->LoadModel(6, positions, normals, texcoords));
-  return mesh;
-}
 
 std::array<int, 4> Pixel(int x, int y)
 {
@@ -80,24 +69,12 @@ public:
 };
 } // namespace
 
-class GRPSceneGLTest : public RenderGLTest
+class GRPSceneGLTest : public RenderGLProgramsTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    RenderGLTest::SetUpTestSuite();
-    if (opened)
-      GRPSHADERLIBRARY::GetInstance()->Ini();
-  }
-  static void TearDownTestSuite()
-  {
-    GRPSHADERLIBRARY::DelInstance();
-    RenderGLTest::TearDownTestSuite();
-  }
-
   void SetUp() override
   {
-    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
     GRPOPENGLSTATE::StartFrame();
     scene = new GRPSCENE();
     ASSERT_TRUE(scene->CreateViewport(1 | 4));

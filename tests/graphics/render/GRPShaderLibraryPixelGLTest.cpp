@@ -264,24 +264,12 @@ int32_t CachedLocation(const GRPSHADERLOCATIONS& locations, const std::string& n
 // Draws programs of the shader library into a small off-screen RGBA8 target with a depth buffer,
 // reading the pixels back. Uniforms go through the locations the programs cache, and those the engine
 // sets by name through the programs' setters.
-class GRPShaderLibraryPixelGLTest : public RenderGLTest
+class GRPShaderLibraryPixelGLTest : public RenderGLProgramsTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    RenderGLTest::SetUpTestSuite();
-    if (opened)
-      GRPSHADERLIBRARY::GetInstance()->Ini();
-  }
-  static void TearDownTestSuite()
-  {
-    GRPSHADERLIBRARY::DelInstance();
-    RenderGLTest::TearDownTestSuite();
-  }
-
   void SetUp() override
   {
-    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
     glGenTextures(1, &colour);
     glBindTexture(GL_TEXTURE_2D, colour);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, SIZE, SIZE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);

@@ -10,6 +10,7 @@
 #include "GRPLinuxFactory.h"
 #include "GRPLinuxScreen.h"
 #include "GRPOpenGLState.h"
+#include "GRPShaderLibrary.h"
 #include "LinuxMessagePump.h"
 #include "XFactory.h"
 #include "XLinuxFactory.h"
@@ -108,6 +109,23 @@ protected:
 
   static inline RenderGLWindow* window = nullptr;
   static inline bool opened = false;
+};
+
+// A suite that draws with the built-in programs: the shader library is filled once the window is open.
+class RenderGLProgramsTest : public RenderGLTest
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    RenderGLTest::SetUpTestSuite();
+    if (opened)
+      GRPSHADERLIBRARY::GetInstance()->Ini();
+  }
+  static void TearDownTestSuite()
+  {
+    GRPSHADERLIBRARY::DelInstance();
+    RenderGLTest::TearDownTestSuite();
+  }
 };
 
 // Mesa unloads its driver when a display closes; LeakSanitizer then counts the driver's own memory as

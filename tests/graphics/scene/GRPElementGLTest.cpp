@@ -11,6 +11,7 @@
 #include "GRPTexture.h"
 
 #include "../render/RenderGLTestSupport.h"
+#include "MeshTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -25,18 +26,6 @@ const ::testing::Environment* const environment =
 
 constexpr int SIZE = 64;
 
-// A square of side 0.5 around the origin, two triangles, texture coordinates 0 to 1 across it.
-GRPMESH* MakeSquare()
-{
-  const float positions[] = {-0.25f, -0.25f, 0, 0.25f, -0.25f, 0, 0.25f,  0.25f, 0,
-                             -0.25f, -0.25f, 0, 0.25f, 0.25f,  0, -0.25f, 0.25f, 0};
-  const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-  const float texcoords[] = {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1};
-  GRPMESH* mesh = new GRPMESH();
-  EXPECT_TRUE(mesh->LoadModel(6, positions, normals, texcoords));
-  return mesh;
-}
-
 bool AttributeEnabled(GLuint location)
 {
   GLint enabled = GL_FALSE;
@@ -45,24 +34,12 @@ bool AttributeEnabled(GLuint location)
 }
 } // namespace
 
-class GRPElementGLTest : public RenderGLTest
+class GRPElementGLTest : public RenderGLProgramsTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    RenderGLTest::SetUpTestSuite();
-    if (opened)
-      GRPSHADERLIBRARY::GetInstance()->Ini();
-  }
-  static void TearDownTestSuite()
-  {
-    GRPSHADERLIBRARY::DelInstance();
-    RenderGLTest::TearDownTestSuite();
-  }
-
   void SetUp() override
   {
-    ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
     GRPOPENGLSTATE::SetDepthTest(false);
     GRPOPENGLSTATE::SetCulling(false, 1);
     glViewport(0, 0, SIZE, SIZE);
