@@ -3,6 +3,7 @@
 #include "XByteOrder.h"
 #include "XFactory.h"
 #include "XMutex.h"
+#include "XMutexLock.h"
 #include "XRand.h"
 #include "XString.h"
 #include "XTrace.h"
@@ -18,31 +19,6 @@ namespace
 {
 
 std::atomic<bool> swapIntegers{true};
-
-// Holds a buffer's mutex for one operation; a buffer without a mutex takes no lock.
-class XBUFFERGUARD
-{
-public:
-  explicit XBUFFERGUARD(XMUTEX* mutex) : mutex(mutex)
-  {
-    if (mutex)
-    {
-      mutex->Lock();
-    }
-  }
-  ~XBUFFERGUARD()
-  {
-    if (mutex)
-    {
-      mutex->UnLock();
-    }
-  }
-  XBUFFERGUARD(const XBUFFERGUARD&) = delete;
-  XBUFFERGUARD& operator=(const XBUFFERGUARD&) = delete;
-
-private:
-  XMUTEX* mutex;
-};
 
 uint16_t OrderWORD(uint16_t value)
 {
@@ -148,7 +124,7 @@ XBUFFER::XBUFFER(uint32_t size, bool threadSafe) : XBUFFER(threadSafe)
 XBUFFER::~XBUFFER()
 {
   {
-    XBUFFERGUARD guard(mutex);
+    XMUTEXLOCK guard(mutex);
     delete[] data;
     data = nullptr;
   }
@@ -190,7 +166,7 @@ void XBUFFER::SetHardwareUseLittleEndian(bool swap)
 
 uint32_t XBUFFER::GetSize()
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return size;
 }
 
@@ -226,7 +202,7 @@ int64_t XBUFFER::ResolvePosition(int32_t requested) const
 
 bool XBUFFER::Resize(uint32_t newSize, bool lock)
 {
-  XBUFFERGUARD guard(lock ? mutex : nullptr);
+  XMUTEXLOCK guard(lock ? mutex : nullptr);
   return ResizeUnlocked(newSize);
 }
 
@@ -258,7 +234,7 @@ bool XBUFFER::ResizeUnlocked(uint32_t newSize)
 
 bool XBUFFER::Delete(bool lock)
 {
-  XBUFFERGUARD guard(lock ? mutex : nullptr);
+  XMUTEXLOCK guard(lock ? mutex : nullptr);
   DeleteUnlocked();
   return true;
 }
@@ -284,7 +260,7 @@ bool XBUFFER::IsEmpty()
 
 bool XBUFFER::Fill(uint8_t value)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!size)
   {
     return false;
@@ -295,7 +271,7 @@ bool XBUFFER::Fill(uint8_t value)
 
 bool XBUFFER::Reverse()
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (size)
   {
     std::reverse(data, data + size);
@@ -305,7 +281,7 @@ bool XBUFFER::Reverse()
 
 bool XBUFFER::Compare(const uint8_t* bytes, uint32_t length)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!bytes || !length || length != size)
   {
     return false;
@@ -321,7 +297,7 @@ bool XBUFFER::Compare(XBUFFER& buffer)
   }
   std::vector<uint8_t> copy;
   {
-    XBUFFERGUARD guard(buffer.mutex);
+    XMUTEXLOCK guard(buffer.mutex);
     copy.assign(buffer.data, buffer.data + buffer.size);
   }
   return Compare(copy.data(), static_cast<uint32_t>(copy.size()));
@@ -346,7 +322,7 @@ bool XBUFFER::IsBlocked()
 
 bool XBUFFER::Add(const uint8_t* bytes, uint32_t length)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return AddUnlocked(bytes, length);
 }
 
@@ -376,7 +352,7 @@ bool XBUFFER::AddCopyOf(XBUFFER& buffer)
   }
   std::vector<uint8_t> copy;
   {
-    XBUFFERGUARD guard(buffer.mutex);
+    XMUTEXLOCK guard(buffer.mutex);
     copy.assign(buffer.data, buffer.data + buffer.size);
   }
   return Add(copy.data(), static_cast<uint32_t>(copy.size()));
@@ -394,7 +370,7 @@ bool XBUFFER::Add(XBUFFER* buffer)
 
 bool XBUFFER::Insert(const uint8_t* bytes, uint32_t length, int32_t requested)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return InsertUnlocked(bytes, length, requested);
 }
 
@@ -430,7 +406,7 @@ bool XBUFFER::InsertCopyOf(XBUFFER& buffer, int32_t requested)
   }
   std::vector<uint8_t> copy;
   {
-    XBUFFERGUARD guard(buffer.mutex);
+    XMUTEXLOCK guard(buffer.mutex);
     copy.assign(buffer.data, buffer.data + buffer.size);
   }
   return Insert(copy.data(), static_cast<uint32_t>(copy.size()), requested);
@@ -448,7 +424,7 @@ bool XBUFFER::Insert(XBUFFER* buffer, int32_t requested)
 
 uint32_t XBUFFER::Extract(uint8_t* destination, int32_t requested, uint32_t length)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return ExtractUnlocked(destination, requested, length);
 }
 
@@ -472,7 +448,7 @@ uint32_t XBUFFER::ExtractUnlocked(uint8_t* destination, int32_t requested, uint3
 // Removes exactly length bytes or nothing.
 bool XBUFFER::ExtractExact(uint8_t* destination, uint32_t length, int32_t requested)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   const int64_t at = ResolvePosition(requested);
   if (at < 0 || at + length > size)
   {
@@ -483,7 +459,7 @@ bool XBUFFER::ExtractExact(uint8_t* destination, uint32_t length, int32_t reques
 
 bool XBUFFER::Get(uint8_t* destination, uint32_t length, int32_t requested)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return GetUnlocked(destination, length, requested);
 }
 
@@ -501,7 +477,7 @@ bool XBUFFER::GetUnlocked(uint8_t* destination, uint32_t length, int32_t request
 
 uint8_t XBUFFER::GetByteAt(uint32_t index)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   const uint8_t value = index < size ? data[index] : 0;
   position++;
   return value;
@@ -509,7 +485,7 @@ uint8_t XBUFFER::GetByteAt(uint32_t index)
 
 bool XBUFFER::Set(const uint8_t* bytes, uint32_t length, int32_t requested)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return SetUnlocked(bytes, length, requested);
 }
 
@@ -714,7 +690,7 @@ bool XBUFFER::ExtractDouble(double& value, int32_t requested)
 bool XBUFFER::ExtractXSTRING(XSTRING& string, int32_t requested, uint32_t count)
 {
   string.Empty();
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   const int64_t at = ResolvePosition(requested);
   if (at < 0 || at >= size)
   {
@@ -975,7 +951,7 @@ bool XBUFFER::BuildRecord(XBUFFER& record, const XCHAR* mask, va_list& arguments
 
 bool XBUFFER::ReadRecord(const XCHAR* mask, va_list& arguments, bool remove)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   uint32_t offset = 0;
   bool complete = true;
   for (size_t index = 0; complete && mask[index]; index++)
@@ -1201,7 +1177,7 @@ bool XBUFFER::InsertWithMask(const XSTRING* mask, int32_t requested, ...)
 
 uint32_t XBUFFER::ReplaceWithRecord(XBUFFER& record)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   ResizeUnlocked(0);
   if (!record.IsEmpty() && !AddUnlocked(record.data, record.size))
   {
@@ -1282,7 +1258,7 @@ bool XBUFFER::GetWithMask(const XSTRING* mask, ...)
 
 bool XBUFFER::Padding(uint8_t blockSize, int32_t kind)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (padded || !blockSize)
   {
     return false;
@@ -1338,7 +1314,7 @@ bool XBUFFER::Padding(uint8_t blockSize, int32_t kind)
 
 bool XBUFFER::UnPadding()
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!padded || paddingCount > size)
   {
     return false;
@@ -1376,13 +1352,13 @@ bool XBUFFER::SetNBitsFree(uint8_t bits)
 
 bool XBUFFER::AddNBits(uint16_t value)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return PackNBits(value, size, true);
 }
 
 bool XBUFFER::SetNBitsAt(uint16_t value, int32_t requested)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return PackNBits(value, ResolvePosition(requested), false);
 }
 
@@ -1460,7 +1436,7 @@ bool XBUFFER::PackNBits(uint16_t value, int64_t writeAt, bool append)
 
 uint64_t XBUFFER::ReadBCD(uint32_t index, uint32_t byteCount)
 {
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!byteCount || static_cast<uint64_t>(index) + byteCount > size)
   {
     return 0;
@@ -1493,7 +1469,7 @@ bool XBUFFER::EncodeBase64(XSTRING& text)
 {
   XSTRING bytes;
   {
-    XBUFFERGUARD guard(mutex);
+    XMUTEXLOCK guard(mutex);
     if (!size)
     {
       text.Empty();
@@ -1531,7 +1507,7 @@ bool XBUFFER::DecodeBase64(const XSTRING& text)
       bytes.push_back(static_cast<uint8_t>(group >> (16 - 8 * index)));
     }
   }
-  XBUFFERGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   DeleteUnlocked();
   return !bytes.empty() && AddUnlocked(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

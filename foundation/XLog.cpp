@@ -11,6 +11,7 @@
 #include "XFileUnZip.h"
 #include "XFileZip.h"
 #include "XMutex.h"
+#include "XMutexLock.h"
 #include "XTimer.h"
 #include "XTrace.h"
 
@@ -33,31 +34,6 @@ const XCHAR* const BACKUPPATTERN = XT("[LOG]_*-*");
 constexpr int BACKUPSTAMPSIZE = 25;
 // Rotations within one second that can each get a name of their own.
 constexpr uint32_t MAXSEQUENCE = 10000;
-
-// The calling thread holds the log's mutex while this lives (none without a mutex).
-class LOCKGUARD
-{
-public:
-  explicit LOCKGUARD(XMUTEX* mutex) : mutex(mutex)
-  {
-    if (mutex)
-    {
-      mutex->Lock();
-    }
-  }
-  ~LOCKGUARD()
-  {
-    if (mutex)
-    {
-      mutex->UnLock();
-    }
-  }
-  LOCKGUARD(const LOCKGUARD&) = delete;
-  LOCKGUARD& operator=(const LOCKGUARD&) = delete;
-
-private:
-  XMUTEX* mutex;
-};
 
 // Reads count digits at text[start] into value; false when one of them is not a digit.
 bool ReadDigits(const XCHAR* text, int start, int count, int32_t& value)
@@ -148,7 +124,7 @@ void XLOG::Clean()
 
 bool XLOG::Ini(const XSTRING& path, const XCHAR* logName, bool withEcho)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (active || !fileTXT)
   {
     return false;
@@ -192,7 +168,7 @@ bool XLOG::Ini(const XCHAR* path, const XCHAR* logName, bool withEcho)
 
 bool XLOG::SetLimit(int32_t type, uint32_t value, int32_t percent)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   limitType = type;
   limit = value;
   cutPercent = percent;
@@ -201,7 +177,7 @@ bool XLOG::SetLimit(int32_t type, uint32_t value, int32_t percent)
 
 bool XLOG::SetBackups(bool enabled, int32_t maximum, bool withZip)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   backups = enabled;
   maxBackups = maximum;
   zip = withZip;
@@ -210,7 +186,7 @@ bool XLOG::SetBackups(bool enabled, int32_t maximum, bool withZip)
 
 bool XLOG::SetFilters(const XCHAR* sections, uint8_t mask)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (sections)
   {
     sectionFilter = sections;
@@ -221,7 +197,7 @@ bool XLOG::SetFilters(const XCHAR* sections, uint8_t mask)
 
 bool XLOG::IsActive()
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   return fileTXT && fileTXT->IsOpen() && active;
 }
 
@@ -251,7 +227,7 @@ bool XLOG::GetLevelText(int32_t level, XSTRING& out, int width)
 
 bool XLOG::CheckFilters(int32_t level, const XCHAR* section)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if ((levelMask & level) == 0)
   {
     return false;
@@ -273,7 +249,7 @@ bool XLOG::AddEntry(int32_t level, const XCHAR* section, bool buffered, const XC
   {
     return false;
   }
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!IsActive())
   {
     return false;
@@ -384,7 +360,7 @@ bool XLOG::AddDataBlock(int32_t level, const XCHAR* section, bool buffered, cons
     return false;
   }
   // The lock is held across the lines, so that no other entry comes between them.
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!IsActive() || !CheckFilters(level, section))
   {
     return false;
@@ -437,7 +413,7 @@ bool XLOG::Flush()
   {
     return false;
   }
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!IsActive())
   {
     return false;
@@ -447,7 +423,7 @@ bool XLOG::Flush()
 
 bool XLOG::Close(bool flush)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!active || !fileTXT)
   {
     return false;
@@ -466,7 +442,7 @@ bool XLOG::Close(bool flush)
 
 bool XLOG::ReadStatistics()
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   XFILE* file = fileTXT ? fileTXT->GetFileObject() : nullptr;
   if (!file || !file->IsOpen())
   {
@@ -557,7 +533,7 @@ bool XLOG::AppendLine(const XSTRING& line)
 
 bool XLOG::WriteBufferedLines()
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!fileTXT)
   {
     return false;
@@ -577,7 +553,7 @@ bool XLOG::WriteBufferedLines()
 
 bool XLOG::CheckLimits()
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   if (!IsActive())
   {
     return false;
@@ -797,7 +773,7 @@ bool XLOG::ParseBackupName(const XSTRING& fileName, uint64_t& seconds, uint32_t&
 
 uint32_t XLOG::CountBackups()
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   XFACTORY* factory = XFACTORY::GetInstance();
   XDIR* dir = factory ? factory->CreateDir() : nullptr;
   if (!dir)
@@ -824,7 +800,7 @@ uint32_t XLOG::CountBackups()
 
 bool XLOG::FindOldestBackup(XPATH& out)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   XFACTORY* factory = XFACTORY::GetInstance();
   XDIR* dir = factory ? factory->CreateDir() : nullptr;
   if (!dir || !dateTime)
@@ -865,7 +841,7 @@ bool XLOG::FindOldestBackup(XPATH& out)
 
 bool XLOG::TrimZip()
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   XPATH zipPath;
   GetZipPath(zipPath);
   XFILEUNZIP archive;
@@ -886,7 +862,7 @@ bool XLOG::TrimZip()
 
 bool XLOG::ManageBackups(const XPATH& backup, bool withZip)
 {
-  LOCKGUARD guard(mutex);
+  XMUTEXLOCK guard(mutex);
   XFACTORY* factory = XFACTORY::GetInstance();
   XFILE* file = factory ? factory->CreateFile() : nullptr;
   if (!file)

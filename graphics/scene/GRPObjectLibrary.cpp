@@ -6,6 +6,7 @@
 #include "GRPObjectLibraryItem.h"
 #include "XFactory.h"
 #include "XMutex.h"
+#include "XMutexLock.h"
 #include "XTrace.h"
 
 #include <mutex>
@@ -19,18 +20,6 @@ namespace
 // Guards the creation and deletion of the single instance, which two threads may ask for first.
 std::mutex instanceguard;
 
-// Holds the library's lock for one scope.
-class LOCKED
-{
-public:
-  explicit LOCKED(XMUTEX* mutex) : mutex(mutex) { mutex->Lock(); }
-  ~LOCKED() { mutex->UnLock(); }
-  LOCKED(const LOCKED&) = delete;
-  LOCKED& operator=(const LOCKED&) = delete;
-
-private:
-  XMUTEX* mutex;
-};
 } // namespace
 
 GRPOBJECTLIBRARY* GRPOBJECTLIBRARY::GetInstance()
@@ -97,7 +86,7 @@ bool GRPOBJECTLIBRARY::AddMesh(const XCHAR* name, GRPMESH* mesh)
 {
   if (!name || !mesh)
     return false;
-  const LOCKED lock(mutex);
+  const XMUTEXLOCK lock(mutex);
   const int32_t index = FindMeshIndexLocked(name);
   if (index != -1)
   {
@@ -122,7 +111,7 @@ GRPMESH* GRPOBJECTLIBRARY::GetMesh(const XCHAR* name)
 {
   if (!name)
     return nullptr;
-  const LOCKED lock(mutex);
+  const XMUTEXLOCK lock(mutex);
   const int32_t index = FindMeshIndexLocked(name);
   return index == -1 ? nullptr : meshes.GetElement(static_cast<uint32_t>(index));
 }
@@ -135,7 +124,7 @@ bool GRPOBJECTLIBRARY::AddItem(const XCHAR* name, GRPELEMENT* element)
   GRPOBJECTLIBRARYITEM* item =
       new (std::nothrow) GRPOBJECTLIBRARYITEM(name, element->GetMesh(), material, element->GetProgram());
   XSTRING* key = item ? new (std::nothrow) XSTRING() : nullptr;
-  const LOCKED lock(mutex);
+  const XMUTEXLOCK lock(mutex);
   if (!key || !key->Set(name) || !items.Add(key, item))
   {
     delete key;
@@ -149,7 +138,7 @@ GRPOBJECTLIBRARYITEM* GRPOBJECTLIBRARY::FindItem(const XCHAR* name)
 {
   if (!name)
     return nullptr;
-  const LOCKED lock(mutex);
+  const XMUTEXLOCK lock(mutex);
   return FindItemLocked(name);
 }
 
