@@ -1,9 +1,12 @@
 #include "GRPPassManager.h"
 
 #include "GRPBackgroundPass.h"
+#include "GRPDepthPass.h"
 #include "GRPOverlayPass.h"
 #include "GRPPass.h"
 #include "GRPSkyBoxPass.h"
+#include "GRPStencilPass.h"
+#include "GRPViewportPass.h"
 #include "XString.h"
 
 #include <new>
@@ -21,7 +24,10 @@ struct PASSCLASS
 const PASSCLASS PASSCLASSES[] = {
     {XT("skybox"), []() -> GRPPASS* { return new (std::nothrow) GRPSKYBOXPASS(); }},
     {XT("background"), []() -> GRPPASS* { return new (std::nothrow) GRPBACKGROUNDPASS(XT("background")); }},
+    {XT("stencil"), []() -> GRPPASS* { return new (std::nothrow) GRPSTENCILPASS(); }},
+    {XT("viewport"), []() -> GRPPASS* { return new (std::nothrow) GRPVIEWPORTPASS(XT("background")); }},
     {XT("overlay"), []() -> GRPPASS* { return new (std::nothrow) GRPOVERLAYPASS(XT("overlay")); }},
+    {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
 };
 } // namespace
 

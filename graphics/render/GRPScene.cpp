@@ -494,11 +494,10 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
     return false;
   pass->SetScene(this);
   if (clone)
-  {
     pass->SetClone(true);
-    if (mainpass && mainpass != pass)
-      pass->SetElementList(mainpass->GetElementList());
-  }
+  // Also a pass whose class makes it a clone.
+  if (pass->IsClone() && mainpass && mainpass != pass)
+    pass->SetElementList(mainpass->GetElementList());
   pass->Notify(GRPMSG_ATTACHED, this);
   return true;
 }
