@@ -21,6 +21,7 @@
 #include "GRPTexture.h"
 #include "GRPViewport.h"
 
+#include "../../foundation/TraceCapture.h"
 #include "../scene/MeshTestSupport.h"
 #include "GRPTestGraphicsFactory.h"
 #include "RenderGLTestSupport.h"
@@ -465,4 +466,17 @@ TEST_F(GRPBackgroundPassGLTest, OverlayTakesTheLibraryMaterialOfItsMaterialName)
   EXPECT_EQ(pass->GetPlane()->GetParent()->GetMaterial(), named);
   EXPECT_EQ(pass->GetMaterial(), nullptr);
   GRPMATERIALLIBRARY::DelInstance();
+}
+
+TEST_F(GRPBackgroundPassGLTest, PassWithoutASceneFailsItsSetUpOnce)
+{
+  tracecapture::StartCapture();
+  GRPBACKGROUNDPASS pass(XT("loose"));
+  EXPECT_FALSE(pass.Draw());
+  EXPECT_TRUE(tracecapture::Traced("GRPBACKGROUNDPASS::Ini"));
+  XTRACE::SetSink(nullptr);
+  // Not tried again: the pass counts as set up and draws nothing.
+  EXPECT_TRUE(pass.Draw());
+  EXPECT_EQ(pass.GetElementList()->GetSize(), 0u);
+  EXPECT_EQ(pass.GetPlane()->GetParent(), nullptr);
 }
