@@ -63,7 +63,6 @@ bool AttachImage(GRPRENDERTARGET* target, const XCHAR* name, uint32_t width, uin
 GRPRENDERER::GRPRENDERER(GRPSCREEN* screenvalue, GRPCONTEXT* contextvalue, bool postprocessingvalue)
 {
   Clean();
-  scenes.SetStep(10);
   if (GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance())
     builder->Ini();
   screen = screenvalue;
@@ -102,9 +101,10 @@ void GRPRENDERER::Clean()
 
 void GRPRENDERER::AddScene(GRPSCENE* scene)
 {
+  if (!scene)
+    return;
   scenes.Add(scene);
-  if (scene)
-    scene->SetRenderer(this);
+  scene->SetRenderer(this);
 }
 
 GRPSCENE* GRPRENDERER::GetScene(uint32_t index) const
@@ -271,8 +271,9 @@ void GRPRENDERER::Clear()
 
 bool GRPRENDERER::Notify(int32_t code, GRPSUBJECT* subject)
 {
-  if (code != GRPMSG_DESTROYED || !subject || subject->GetSubjectType() != GRPSUBJECTTYPE_SCENE)
+  if (code != GRPMSG_DESTROYED || !subject)
     return true;
+  // A subject on its way out may no longer answer what it is: a listed scene is known by its address.
   for (uint32_t i = scenes.GetSize(); i-- > 0;)
   {
     GRPSCENE* scene = scenes.Get(i);

@@ -30,7 +30,7 @@ public:
   GRPRENDERER(const GRPRENDERER&) = delete;
   GRPRENDERER& operator=(const GRPRENDERER&) = delete;
 
-  // Appends the scene, which the renderer then owns, and links the scene to it.
+  // Appends the scene, which the renderer then owns, and links the scene to it; nothing for null.
   void AddScene(GRPSCENE* scene);
   // Null for an index outside the list.
   GRPSCENE* GetScene(uint32_t index) const;

@@ -7,6 +7,7 @@
 #include "GRPNode.h"
 #include "GRPObject.h"
 #include "GRPOpenGLState.h"
+#include "GRPRenderTarget.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
@@ -157,7 +158,14 @@ TEST_F(GRPRendererGLTest, IniSetsUpEveryScene)
   EXPECT_FLOAT_EQ(1.0f, Depth(1, 1));
   EXPECT_EQ(0, Stencil(1, 1));
 
+  // A target made by the scene stays listed across the scene's end; the scene deletes it with itself.
+  GRPRENDERTARGET* target = first->CreateRenderTarget(32, 16);
+  ASSERT_NE(nullptr, target);
+  EXPECT_EQ(32, target->GetWidth());
+
   renderer.End();
+  ASSERT_EQ(1u, first->GetRenderTargets()->GetSize());
+  EXPECT_EQ(target, first->GetRenderTargets()->Get(0));
   // Ended viewports leave the screen's list with the scene.
   EXPECT_EQ(-1, window->GetScreen()->GetViewports()->Find(first->GetViewports()->Get(0)));
   EXPECT_EQ(0u, window->GetScreen()->GetViewports()->GetSize());
@@ -365,4 +373,17 @@ TEST_F(GRPRendererGLTest, SceneDeletedElsewhereLeavesAnObservingRenderer)
   EXPECT_EQ(kept, renderer->GetScene(0));
   // A scene listed twice is deleted once.
   delete renderer;
+}
+
+TEST_F(GRPRendererGLTest, PostProcessingRendererDeletedWithoutEnd)
+{
+  // The plane hangs on a node of the first scene: the renderer lets it go before the scenes.
+  GRPRENDERER* renderer = new GRPRENDERER(window->GetScreen(), &context, true);
+  renderer->AddScene(new GRPSCENE(window->GetScreen()));
+  renderer->AddScene(nullptr);
+  EXPECT_EQ(1u, renderer->GetScenes()->GetSize());
+  ASSERT_TRUE(renderer->Ini());
+  renderer->Render();
+  delete renderer;
+  EXPECT_EQ(0u, window->GetScreen()->GetViewports()->GetSize());
 }
