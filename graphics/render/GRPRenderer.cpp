@@ -185,8 +185,9 @@ void GRPRENDERER::Render()
   if (context && context->IsLost())
     return;
 
-  GRPRENDERTARGET* target = toggle ? pong : ping;
-  if (postprocessing && target)
+  // Only a finished set-up draws off screen: the step that shows the image comes with the plane.
+  GRPRENDERTARGET* target = postprocessing && postobject ? (toggle ? pong : ping) : nullptr;
+  if (target)
   {
     target->Bind(0);
     Clear();
@@ -197,7 +198,7 @@ void GRPRENDERER::Render()
   for (uint32_t i = 0; i < scenes.GetSize(); i++)
     scenes.Get(i)->Render();
 
-  if (postprocessing && target && postobject)
+  if (target)
   {
     target->Unbind();
     Clear();

@@ -59,7 +59,6 @@ public:
 
   GRPSCREEN* GetScreen() const { return screen; }
   GRPCONTEXT* GetContext() const { return context; }
-  bool IsPostProcessing() const { return postprocessing; }
   // The full-screen plane's object; null unless post-processing is set up.
   GRPOBJECT* GetPostProcessingObject() const { return postobject; }
 
