@@ -24,8 +24,8 @@ public:
   // Makes the object builder and the shader library; keeps the screen and the context, which stay
   // their owner's. Post-processing is chosen here, once.
   GRPRENDERER(GRPSCREEN* screen, GRPCONTEXT* context, bool postprocessing);
-  // Deletes the scenes, the post-processing parts, then the material library, the shader library, the
-  // pass manager and the object builder.
+  // Deletes the post-processing parts, the scenes (each once), then the material library, the shader
+  // library, the pass manager and the object builder.
   ~GRPRENDERER() override;
   GRPRENDERER(const GRPRENDERER&) = delete;
   GRPRENDERER& operator=(const GRPRENDERER&) = delete;
