@@ -9,6 +9,8 @@
 #include "GRPObject.h"
 #include "GRPOpenGLState.h"
 #include "GRPPassManager.h"
+#include "GRPRenderTarget.h"
+#include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
@@ -60,8 +62,11 @@ template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
 }
 } // namespace
 
-GRPSCENE::GRPSCENE()
-    : lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr), mutex(nullptr)
+GRPSCENE::GRPSCENE() : GRPSCENE(nullptr) {}
+
+GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
+    : renderer(nullptr), lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr),
+      screen(screenvalue), mutex(nullptr)
 {
   Clean();
   for (uint32_t type : EVENTTYPES)
@@ -73,6 +78,8 @@ GRPSCENE::GRPSCENE()
 GRPSCENE::~GRPSCENE()
 {
   End();
+  // Passes keep the targets the scene made for them across End; they go with the scene.
+  rendertargets.DeleteContentsOnce();
   FreeLightMatrices();
   XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
@@ -118,6 +125,8 @@ bool GRPSCENE::CreateViewport(int32_t flags)
       return false;
     viewport->SetType(2);
     viewport->SetPosition(0.0f, 0.0f);
+    if (screen)
+      screen->AddViewport(viewport);
     viewport->UpdateProjection();
     if (mainpass)
       mainpass->SetViewport(viewport);
@@ -179,6 +188,9 @@ void GRPSCENE::End()
   {
     GRPVIEWPORT* viewport = viewports.GetLast();
     viewports.DeleteLast();
+    // The screen would size it again at its next resize.
+    if (screen)
+      screen->GetViewports()->Delete(viewport);
     delete viewport;
   }
   currentpass = mainpass;
@@ -388,6 +400,17 @@ GRPVIEWPORT* GRPSCENE::MakeViewport()
     return nullptr;
   }
   return viewport;
+}
+
+GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
+{
+  GRPRENDERTARGET* target = new (std::nothrow) GRPRENDERTARGET(width, height);
+  if (target && !rendertargets.Add(target))
+  {
+    delete target;
+    return nullptr;
+  }
+  return target;
 }
 
 GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
