@@ -9,9 +9,11 @@
 #include "GRPObject.h"
 #include "GRPOpenGLState.h"
 #include "GRPPassManager.h"
+#include "GRPRenderTarget.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
+#include "GRPVisualDebugger.h"
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XTrace.h"
@@ -61,9 +63,11 @@ template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
 } // namespace
 
 GRPSCENE::GRPSCENE()
-    : lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr), mutex(nullptr)
+    : visualdebugger(nullptr), lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr),
+      mutex(nullptr)
 {
   Clean();
+  visualdebugger = new (std::nothrow) GRPVISUALDEBUGGER(this);
   for (uint32_t type : EVENTTYPES)
     RegisterEvent(type);
   nodes.SetIsMulti(false);
@@ -74,6 +78,13 @@ GRPSCENE::~GRPSCENE()
 {
   End();
   FreeLightMatrices();
+  while (rendertargets.GetSize())
+  {
+    GRPRENDERTARGET* target = rendertargets.GetLast();
+    rendertargets.DeleteLast();
+    delete target;
+  }
+  delete visualdebugger;
   XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
     DeRegisterEvent(type);
@@ -388,6 +399,17 @@ GRPVIEWPORT* GRPSCENE::MakeViewport()
     return nullptr;
   }
   return viewport;
+}
+
+GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
+{
+  GRPRENDERTARGET* target = new (std::nothrow) GRPRENDERTARGET(width, height);
+  if (target && !rendertargets.Add(target))
+  {
+    delete target;
+    return nullptr;
+  }
+  return target;
 }
 
 GRPNODE* GRPSCENE::FindNode(const XCHAR* name)

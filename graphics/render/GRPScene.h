@@ -16,7 +16,9 @@ class GRPELEMENT;
 class GRPLIGHT;
 class GRPNODE;
 class GRPOBJECT;
+class GRPRENDERTARGET;
 class GRPVIEWPORT;
+class GRPVISUALDEBUGGER;
 class XMUTEX;
 
 using GRPPASSLIST = XORDEREDLIST<GRPPASS*, GRPPASS::COMPARATOR>;
@@ -27,9 +29,10 @@ public:
   // Lights whose matrices reach the shaders.
   static constexpr uint32_t MAXLIGHTS = 4;
 
-  // Registers the scene's publisher event types.
+  // Registers the scene's publisher event types and makes the scene's visual debugger.
   GRPSCENE();
-  // End, then frees what the scene still holds and deregisters the event types.
+  // End, then frees what the scene still holds (render targets, the visual debugger) and deregisters
+  // the event types.
   ~GRPSCENE() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_SCENE; }
@@ -61,6 +64,9 @@ public:
   void CreateDefaultCamera();
   GRPLIGHT* CreateLight();
   GRPVIEWPORT* MakeViewport();
+  // A target of that size, listed and kept until the scene is destroyed (End leaves it); null when it
+  // cannot be made.
+  GRPRENDERTARGET* CreateRenderTarget(int32_t width, int32_t height);
 
   // ---- Finders: last listed first; null when nothing matches ----
   GRPNODE* FindNode(const XCHAR* name);
@@ -123,10 +129,13 @@ public:
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
   XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
+  XVECTOR<GRPRENDERTARGET*>* GetRenderTargets() { return &rendertargets; }
+  GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger; }
 
 private:
   void FreeLightMatrices();
 
+  GRPVISUALDEBUGGER* visualdebugger;
   float* lightdatamatrices;
   float* lightcolormatrices;
   uint32_t currentcamera;
@@ -141,5 +150,6 @@ private:
   XVECTOR<GRPCAMERA*> cameras;
   XVECTOR<GRPLIGHT*> lights;
   XVECTOR<GRPVIEWPORT*> viewports;
+  XVECTOR<GRPRENDERTARGET*> rendertargets;
   XMUTEX* mutex;
 };
