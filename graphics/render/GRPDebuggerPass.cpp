@@ -189,6 +189,9 @@ GRPNODE* GRPDEBUGGERPASS::AddDebugElement(const std::vector<GRPPOINT>& points, c
     node->GetMaterialAttributes()->SetDiffuse(*diffuse);
   if (shown)
     node->LinkTo(shown);
+  // Made while the frame draws, after the scene updated its nodes: placed now, not a frame late.
+  node->Update();
+  node->UpdateWorldMatrix();
   return node;
 }
 
