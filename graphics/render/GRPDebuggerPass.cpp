@@ -175,6 +175,13 @@ GRPNODE* GRPDEBUGGERPASS::AddDebugElement(const std::vector<GRPPOINT>& points, c
     delete element;
     return nullptr;
   }
+  if (!debugnodes.Add(node))
+  {
+    debugelements.DeleteLast();
+    delete element;
+    return nullptr;
+  }
+  SubscribeTo(node);
   elementlist->Add(element);
   element->SetColor(colour);
   element->SetNode(node);
@@ -195,13 +202,34 @@ GRPNODE* GRPDEBUGGERPASS::AddDebugElement(const std::vector<GRPPOINT>& points, c
   return node;
 }
 
+bool GRPDEBUGGERPASS::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (code == GRPMSG_DESTROYED && subject)
+  {
+    // Matched by address: the node is half destroyed. Its element would otherwise draw with it.
+    for (uint32_t i = debugnodes.GetSize(); i-- > 0;)
+    {
+      if (static_cast<GRPSUBJECT*>(debugnodes.Get(i)) != subject)
+        continue;
+      GRPELEMENT* element = debugelements.Get(i);
+      debugnodes.DeleteIndex(i);
+      debugelements.DeleteIndex(i);
+      Remove(element);
+      delete element;
+    }
+  }
+  return GRPPASS::Notify(code, subject);
+}
+
 void GRPDEBUGGERPASS::DeleteDebugElements()
 {
   for (uint32_t i = 0; i < debugelements.GetSize(); i++)
   {
     GRPELEMENT* element = debugelements.Get(i);
+    RemoveSubject(debugnodes.Get(i));
     Remove(element);
     delete element;
   }
   debugelements.DeleteAll();
+  debugnodes.DeleteAll();
 }

@@ -37,6 +37,8 @@ public:
   bool SetPropertyInt(int32_t id, int32_t value) override;
   // Property 1: the size; others the base's.
   bool SetPropertyDouble(int32_t id, double value) override;
+  // A debug node destroyed (the scene ends, or the node goes) takes its element along; then the base's.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // ---- Builders: true when they added an element ----
   bool CreateBoundingBox(GRPELEMENT* element);
@@ -53,7 +55,8 @@ public:
 
 private:
   // Lists the line element of the points, on a new scene node under the shown node, named when a name
-  // is given, with the diffuse colour when one is given. Null when the element or node cannot be made.
+  // is given, with the diffuse colour when one is given; the pass watches the node, which is the
+  // scene's. Null when the element or node cannot be made.
   GRPNODE* AddDebugElement(const std::vector<GRPPOINT>& points, const GRPCOLOR& colour, GRPNODE* shown,
                            const XCHAR* prefix, const XCHAR* name, const GRPCOLOR* diffuse);
   // Unlists and deletes the built elements.
@@ -62,6 +65,8 @@ private:
   int32_t flags;
   float size;
   XVECTOR<GRPELEMENT*> debugelements;
+  // The node of each debug element, at the same index.
+  XVECTOR<GRPNODE*> debugnodes;
   // The scene the elements were built for.
   GRPSCENE* builtfor;
 };

@@ -19,12 +19,6 @@ GRPRENDERTARGETPASS::GRPRENDERTARGETPASS() : GRPPASS(XT("offscreen")), texture(n
   clone = true;
 }
 
-GRPRENDERTARGETPASS::~GRPRENDERTARGETPASS()
-{
-  texture = nullptr;
-  material = nullptr;
-}
-
 void GRPRENDERTARGETPASS::Begin()
 {
   StencilOff();

@@ -9,7 +9,7 @@ public:
   // Named "offscreen"; clears colour, depth and stencil; a clone of the main pass.
   GRPRENDERTARGETPASS();
   // The texture and the material stay the material library's, the render target the scene's.
-  ~GRPRENDERTARGETPASS() override;
+  ~GRPRENDERTARGETPASS() override = default;
 
   // Draws into the render target: stencil test off, the target bound, cleared.
   void Begin() override;

@@ -271,3 +271,26 @@ TEST_F(GRPDebuggerPassGLTest, HiddenLinesDoubleTheSurfaceInFrontOfThem)
     }
   EXPECT_GE(doubled, static_cast<int>(to.y - from.y) - 2);
 }
+
+TEST_F(GRPDebuggerPassGLTest, DebugElementsGoWithTheSceneNodesTheyHangOn)
+{
+  ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), MakeSquare())));
+  GRPDEBUGGERPASS* pass = AddDebugPass(0x02 | 0x80);
+  ASSERT_NE(pass, nullptr);
+  scene->Render();
+  ASSERT_FALSE(pass->GetDebugElements()->IsEmpty());
+
+  // The scene ends: its nodes go, and with them the elements drawn on them.
+  scene->End();
+  EXPECT_TRUE(pass->GetDebugElements()->IsEmpty());
+  EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+
+  // Set up again and attached again, the pass builds for what the scene holds now.
+  ASSERT_TRUE(scene->CreateViewport(1 | 4));
+  scene->GetCurrentViewport()->SetWindowSize(SIZE, SIZE);
+  ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), MakeSquare())));
+  const uint32_t nodes = scene->GetNodes()->GetSize();
+  ASSERT_TRUE(scene->AddPass(pass, false));
+  scene->Render();
+  EXPECT_EQ(pass->GetDebugElements()->GetSize(), 1u + nodes);
+}
