@@ -10,23 +10,18 @@
 
 namespace
 {
-// One pass class the manager makes by type name.
-struct PASSROW
+// One row of the class table: the type name a pass is asked for by, and the maker of its class.
+struct PASSCLASS
 {
   const XCHAR* type;
   GRPPASS* (*make)();
 };
 
-template <class T> GRPPASS* Make()
-{
-  return new (std::nothrow) T();
-}
-
-// Matched in this order.
-const PASSROW ROWS[] = {
-    {XT("debug"), Make<GRPDEBUGGERPASS>},
-    {XT("offscreen"), Make<GRPRENDERTARGETPASS>},
-    {XT("hdr"), Make<GRPHIGHDINAMICRANGEPASS>},
+// Looked up in this order, ignoring case; the first match is made.
+const PASSCLASS PASSCLASSES[] = {
+    {XT("debug"), []() -> GRPPASS* { return new (std::nothrow) GRPDEBUGGERPASS(); }},
+    {XT("offscreen"), []() -> GRPPASS* { return new (std::nothrow) GRPRENDERTARGETPASS(); }},
+    {XT("hdr"), []() -> GRPPASS* { return new (std::nothrow) GRPHIGHDINAMICRANGEPASS(); }},
 };
 } // namespace
 
@@ -55,13 +50,14 @@ GRPPASSMANAGER::~GRPPASSMANAGER()
 GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
 {
   GRPPASS* pass = nullptr;
-  for (const PASSROW& row : ROWS)
-    if (type && XSTRING::Compare(type, row.type, true) == 0)
-    {
-      pass = row.make();
-      break;
-    }
-  // A type name of no known pass class gives a plain pass.
+  if (type)
+    for (const PASSCLASS& row : PASSCLASSES)
+      if (XSTRING::Compare(type, row.type, true) == 0)
+      {
+        pass = row.make();
+        break;
+      }
+  // A type name of no known pass class, or a class that could not be made, gives a plain pass.
   if (!pass)
     pass = new (std::nothrow) GRPPASS(XT("pass"));
   if (!pass)

@@ -63,31 +63,26 @@ template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
 } // namespace
 
 GRPSCENE::GRPSCENE()
-    : visualdebugger(nullptr), lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr),
-      mutex(nullptr)
+    : lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr), mutex(nullptr)
 {
   Clean();
-  visualdebugger = new (std::nothrow) GRPVISUALDEBUGGER(this);
   for (uint32_t type : EVENTTYPES)
     RegisterEvent(type);
   nodes.SetIsMulti(false);
   mutex = XFACTORY::GetInstance()->CreateMutex();
+  visualdebugger = new (std::nothrow) GRPVISUALDEBUGGER(this);
 }
 
 GRPSCENE::~GRPSCENE()
 {
   End();
+  // Passes keep the targets the scene made for them across End; they go with the scene.
+  rendertargets.DeleteContentsOnce();
   FreeLightMatrices();
-  while (rendertargets.GetSize())
-  {
-    GRPRENDERTARGET* target = rendertargets.GetLast();
-    rendertargets.DeleteLast();
-    delete target;
-  }
-  delete visualdebugger;
   XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
     DeRegisterEvent(type);
+  delete visualdebugger;
 }
 
 void GRPSCENE::Clean()

@@ -29,10 +29,9 @@ public:
   // Lights whose matrices reach the shaders.
   static constexpr uint32_t MAXLIGHTS = 4;
 
-  // Registers the scene's publisher event types and makes the scene's visual debugger.
+  // Registers the scene's publisher event types.
   GRPSCENE();
-  // End, then frees what the scene still holds (render targets, the visual debugger) and deregisters
-  // the event types.
+  // End, then frees what the scene still holds and deregisters the event types.
   ~GRPSCENE() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_SCENE; }
@@ -64,8 +63,7 @@ public:
   void CreateDefaultCamera();
   GRPLIGHT* CreateLight();
   GRPVIEWPORT* MakeViewport();
-  // A target of that size, listed and kept until the scene is destroyed (End leaves it); null when it
-  // cannot be made.
+  // A render target of that size, listed; the scene never deletes it.
   GRPRENDERTARGET* CreateRenderTarget(int32_t width, int32_t height);
 
   // ---- Finders: last listed first; null when nothing matches ----
@@ -110,6 +108,8 @@ public:
   // Bit 0: the objects' elements visible; bit 1: the debug objects visible.
   void SetVisibility(int32_t flags);
   void ShowObjects() { SetVisibility(1); }
+  // Made with the scene, deleted with it: builds debug objects on request.
+  GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger; }
 
   // ---- Per frame ----
   // One frame: animation, nodes, then every pass in order; a pass whose Ini fails is dropped.
@@ -130,12 +130,10 @@ public:
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
   XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
   XVECTOR<GRPRENDERTARGET*>* GetRenderTargets() { return &rendertargets; }
-  GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger; }
 
 private:
   void FreeLightMatrices();
 
-  GRPVISUALDEBUGGER* visualdebugger;
   float* lightdatamatrices;
   float* lightcolormatrices;
   uint32_t currentcamera;
@@ -152,4 +150,5 @@ private:
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;
   XMUTEX* mutex;
+  GRPVISUALDEBUGGER* visualdebugger = nullptr;
 };
