@@ -272,3 +272,39 @@ TEST_F(GRPRenderTargetPassGLTest, WrappedTexturesStayWithTheLibrary)
   EXPECT_TRUE(glIsTexture(name));
   EXPECT_NE(GRPMATERIALLIBRARY::GetInstance()->FindMaterial(XT("RenderTarget")), nullptr);
 }
+
+TEST_F(GRPRenderTargetPassGLTest, IncompleteTargetIsTracedAndDropsThePass)
+{
+  // One pixel wider than the GL makes textures and renderbuffers: neither gets storage.
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  GLint largestbuffer = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largestbuffer);
+  const float width = static_cast<float>(std::max(largest, largestbuffer) + 1);
+  ASSERT_LE(width, 65535.0f);
+  scene->GetCurrentViewport()->SetWindowSize(width, 1.0f);
+  struct CASE
+  {
+    const XCHAR* type;
+    const char* traced;
+  };
+  for (const CASE& c :
+       {CASE{XT("offscreen"), "GRPRENDERTARGET::Ini Unable to create Framebuffer"},
+        CASE{XT("hdr"), "GRPHIGHDINAMICRANGEPASS::CreateRenderTarget: framebuffer incomplete"}})
+  {
+    GRPPASS* pass = GRPPASSMANAGER::GetInstance()->Create(c.type, 200);
+    ASSERT_TRUE(scene->AddPass(pass, true));
+    tracecapture::StartCapture();
+    scene->Render();
+    XTRACE::SetSink(nullptr);
+    EXPECT_TRUE(tracecapture::Traced(c.traced)) << c.traced;
+    EXPECT_FALSE(IsListed(scene, pass));
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    // The GL refused the storage: its errors are expected here.
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+  }
+}
