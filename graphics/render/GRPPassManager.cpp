@@ -12,25 +12,20 @@
 
 namespace
 {
-template <class PASS> GRPPASS* Make()
-{
-  return new (std::nothrow) PASS();
-}
-
-// A pass class by its type name.
-struct PASSROW
+// One row of the class table: the type name a pass is asked for by, and the maker of its class.
+struct PASSCLASS
 {
   const XCHAR* type;
   GRPPASS* (*make)();
 };
 
-// Tried in this order; the first name that matches without case makes the pass.
-const PASSROW PASSROWS[] = {
-    {XT("blending"), Make<GRPBLENDINGPASS>},
-    {XT("reflection"), Make<GRPREFLECTIONPASS>},
-    {XT("environment"), Make<GRPENVIRONMENTMAPPASS>},
-    {XT("shadows"), Make<GRPSHADOWPASS>},
-    {XT("pointshadows"), Make<GRPSHADOWPOINTLIGHTPASS>},
+// Looked up in this order, ignoring case; the first match is made.
+const PASSCLASS PASSCLASSES[] = {
+    {XT("blending"), []() -> GRPPASS* { return new (std::nothrow) GRPBLENDINGPASS(); }},
+    {XT("reflection"), []() -> GRPPASS* { return new (std::nothrow) GRPREFLECTIONPASS(); }},
+    {XT("environment"), []() -> GRPPASS* { return new (std::nothrow) GRPENVIRONMENTMAPPASS(); }},
+    {XT("shadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPASS(); }},
+    {XT("pointshadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPOINTLIGHTPASS(); }},
 };
 } // namespace
 
@@ -59,13 +54,14 @@ GRPPASSMANAGER::~GRPPASSMANAGER()
 GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
 {
   GRPPASS* pass = nullptr;
-  for (const PASSROW& row : PASSROWS)
-    if (type && XSTRING::Compare(type, row.type, true) == 0)
-    {
-      pass = row.make();
-      break;
-    }
-  // A type name of no known pass class gives a plain pass.
+  if (type)
+    for (const PASSCLASS& row : PASSCLASSES)
+      if (XSTRING::Compare(type, row.type, true) == 0)
+      {
+        pass = row.make();
+        break;
+      }
+  // A type name of no known pass class, or a class that could not be made, gives a plain pass.
   if (!pass)
     pass = new (std::nothrow) GRPPASS(XT("pass"));
   if (!pass)
