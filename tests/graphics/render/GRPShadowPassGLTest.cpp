@@ -10,6 +10,9 @@
 
 #include "ShadowSceneTestSupport.h"
 
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
+
 #include <cmath>
 #include <string>
 
@@ -351,4 +354,46 @@ TEST_F(GRPShadowPassGLTest, EnvironmentPassDrawsItsElementsIntoTheCubeFacesAndBi
   glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
   glActiveTexture(static_cast<GLenum>(active));
   EXPECT_EQ(static_cast<GLuint>(bound), texture->GetHandle());
+}
+
+// What the receiving programs read of light 0: its light-space matrix (the projection of its viewport
+// after its view), its depth map on unit 4 with the map's size, and its bias.
+TEST_F(GRPShadowPassGLTest, SceneUploadsLightZerosShadowMapMatrixSizeAndBias)
+{
+  AddCamera(3.0f);
+  GRPLIGHT* light = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
+  light->GetViewport()->SetType(2);
+  light->SetShadowBias(0.25f);
+  light->UpdateShaderMatrices();
+  AddSquare(0.0f, 0.0f, 0.0f, 8.0f, GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), "SCF");
+  ASSERT_TRUE(scene->Add(object));
+  GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
+  ASSERT_NE(pass, nullptr);
+  pass->SetLight(light);
+  scene->Render();
+  scene->Render();
+
+  GRPSHADERPROGRAM* receiver = GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("SCF");
+  const GLuint program = static_cast<GLuint>(receiver->GetHandle());
+  const glm::mat4 expected = glm::make_mat4(light->GetViewport()->GetProjectionMatrix()->GetData()) *
+                             glm::make_mat4(light->GetViewMatrixPointer()->GetData());
+  GLfloat matrix[16] = {};
+  glGetUniformfv(program, glGetUniformLocation(program, "lightSpaceMatrix"), matrix);
+  for (int i = 0; i < 16; i++)
+    EXPECT_NEAR(matrix[i], glm::value_ptr(expected)[i], 1e-5f) << i;
+  GLfloat size[2] = {};
+  glGetUniformfv(program, glGetUniformLocation(program, "textureSize5"), size);
+  EXPECT_EQ(size[0], 512.0f);
+  EXPECT_EQ(size[1], 512.0f);
+  GLfloat bias = 0.0f;
+  glGetUniformfv(program, glGetUniformLocation(program, "bias"), &bias);
+  EXPECT_EQ(bias, 0.25f);
+
+  GLint active = 0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  glActiveTexture(GL_TEXTURE4);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glActiveTexture(static_cast<GLenum>(active));
+  EXPECT_EQ(static_cast<GLuint>(bound), light->GetDepthTexture()->GetHandle());
 }
