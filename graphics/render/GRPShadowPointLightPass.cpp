@@ -91,8 +91,9 @@ void GRPSHADOWPOINTLIGHTPASS::Begin()
     target->Bind(currentiteration);
   GRPPASS::Begin();
   // The light-space program places the casters by lightSpaceMatrix: for this face that is the face
-  // camera's view and projection, which no light upload gives.
-  if (program && program->GetLocations().lightspacematrix != -1 && GRPSHADERPROGRAM::Use(program) > 0)
+  // camera's view and projection, which no light upload gives. Use links the program on its first
+  // draw, so its locations are known only after it.
+  if (program && GRPSHADERPROGRAM::Use(program) > 0 && program->GetLocations().lightspacematrix != -1)
     glUniformMatrix4fv(program->GetLocations().lightspacematrix, 1, GL_FALSE, viewprojectionmatrix.GetData());
 }
 

@@ -75,6 +75,9 @@ protected:
   }
   void TearDown() override
   {
+    // Without a window nothing was made, and no GL call may be made.
+    if (!opened)
+      return;
     DeleteScene();
     GRPMATERIALLIBRARY::DelInstance();
     GRPSHADERPROGRAM::ResetCurrent();
