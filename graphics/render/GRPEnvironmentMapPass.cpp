@@ -53,10 +53,9 @@ bool GRPENVIRONMENTMAPPASS::Ini()
   // it since: the new camera takes its place.
   if (createdowncamera && node == camera)
     node = nullptr;
-  viewport = scene->MakeViewport();
+  CreateViewport(1);
   if (!viewport)
     return true;
-  createdownviewport = true;
   viewport->SetName(XT("EnvView"));
   viewport->SetWindowSize(static_cast<float>(SIDE), static_cast<float>(SIDE));
   viewport->SetPosition(0.0f, 0.0f);

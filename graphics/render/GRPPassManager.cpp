@@ -1,11 +1,17 @@
 #include "GRPPassManager.h"
 
+#include "GRPBackgroundPass.h"
 #include "GRPBlendingPass.h"
+#include "GRPDepthPass.h"
 #include "GRPEnvironmentMapPass.h"
+#include "GRPOverlayPass.h"
 #include "GRPPass.h"
 #include "GRPReflectionPass.h"
 #include "GRPShadowPass.h"
 #include "GRPShadowPointLightPass.h"
+#include "GRPSkyBoxPass.h"
+#include "GRPStencilPass.h"
+#include "GRPViewportPass.h"
 #include "XString.h"
 
 #include <new>
@@ -21,11 +27,17 @@ struct PASSCLASS
 
 // Looked up in this order, ignoring case; the first match is made.
 const PASSCLASS PASSCLASSES[] = {
+    {XT("skybox"), []() -> GRPPASS* { return new (std::nothrow) GRPSKYBOXPASS(); }},
     {XT("blending"), []() -> GRPPASS* { return new (std::nothrow) GRPBLENDINGPASS(); }},
+    {XT("background"), []() -> GRPPASS* { return new (std::nothrow) GRPBACKGROUNDPASS(XT("background")); }},
     {XT("reflection"), []() -> GRPPASS* { return new (std::nothrow) GRPREFLECTIONPASS(); }},
     {XT("environment"), []() -> GRPPASS* { return new (std::nothrow) GRPENVIRONMENTMAPPASS(); }},
     {XT("shadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPASS(); }},
     {XT("pointshadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPOINTLIGHTPASS(); }},
+    {XT("stencil"), []() -> GRPPASS* { return new (std::nothrow) GRPSTENCILPASS(); }},
+    {XT("viewport"), []() -> GRPPASS* { return new (std::nothrow) GRPVIEWPORTPASS(XT("background")); }},
+    {XT("overlay"), []() -> GRPPASS* { return new (std::nothrow) GRPOVERLAYPASS(XT("overlay")); }},
+    {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
 };
 } // namespace
 

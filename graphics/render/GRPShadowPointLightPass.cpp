@@ -41,10 +41,9 @@ bool GRPSHADOWPOINTLIGHTPASS::Ini()
   if (!light || !scene)
     return true;
 
-  viewport = scene->MakeViewport();
+  CreateViewport(1);
   if (!viewport)
     return true;
-  createdownviewport = true;
   viewport->SetName(XT("OmniView"));
   viewport->SetWindowSize(shadowmapsize, shadowmapsize);
   viewport->SetPosition(0.0f, 0.0f);

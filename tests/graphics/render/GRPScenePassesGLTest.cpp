@@ -1,8 +1,11 @@
-// A whole scene drawn through its ordered passes: a spot light's shadow pass, the main pass and the
-// blending pass, over the clear colour. Pixels at known places are checked against the colours the
+// A whole scene drawn through its ordered passes: a spot light's shadow pass, the main pass, the
+// blending pass and a background pass. Pixels at known places are checked against the colours the
 // programs' formulas give: background, lit floor, shadowed floor and a transparent square blended over
 // the floor.
+#include "GRPBackgroundPass.h"
+#include "GRPMaterial.h"
 #include "GRPShadowPass.h"
+#include "GRPTexture.h"
 
 #include "ShadowSceneTestSupport.h"
 
@@ -39,8 +42,20 @@ TEST_F(GRPScenePassesGLTest, SceneDrawsBackgroundLitAndShadowedFloorAndBlendedSq
   glass->GetNode()->GetMaterialAttributes()->SetOpacity(0.5f);
   ASSERT_TRUE(scene->Add(object));
 
-  const GRPCOLOR background(0.2f, 0.4f, 0.6f, 1.0f);
-  scene->GetMainPass()->SetClearColor(background);
+  // The backdrop: a texture of one colour, drawn where nothing else was.
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < 16; i++)
+    pixels.insert(pixels.end(), {40, 200, 120, 255});
+  GRPTEXTURE* texture = new GRPTEXTURE();
+  texture->SetName(XT("Backdrop"));
+  ASSERT_TRUE(texture->CreateFromData(pixels.data(), pixels.size(), 4, 4, 4, 32, 0));
+  GRPMATERIAL* backdrop = GRPMATERIALLIBRARY::GetInstance()->CreateMaterialFromTexture(texture);
+  ASSERT_NE(backdrop, nullptr);
+  GRPBACKGROUNDPASS* background =
+      dynamic_cast<GRPBACKGROUNDPASS*>(scene->CreatePass(XT("background"), 999, true));
+  ASSERT_NE(background, nullptr);
+  background->SetMaterial(backdrop);
+  scene->GetMainPass()->SetClearColor(GRPCOLOR(0.0f, 0.0f, 1.0f, 1.0f));
   GRPPASS* blending = scene->CreatePass(XT("blending"), 200, true);
   GRPSHADOWPASS* shadows = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
   ASSERT_NE(blending, nullptr);
@@ -49,7 +64,7 @@ TEST_F(GRPScenePassesGLTest, SceneDrawsBackgroundLitAndShadowedFloorAndBlendedSq
   std::vector<GRPPASS*> order;
   for (XLISTDATA<GRPPASS*>* node = scene->GetPasses()->GetFirstNode(); node; node = node->GetNext())
     order.push_back(node->GetData());
-  EXPECT_EQ(order, (std::vector<GRPPASS*>{shadows, scene->GetMainPass(), blending}));
+  EXPECT_EQ(order, (std::vector<GRPPASS*>{shadows, scene->GetMainPass(), blending, background}));
 
   // As the application starts: default programs, light matrices; then a few frames, the first of which
   // sets the passes up and links the programs.
@@ -59,7 +74,7 @@ TEST_F(GRPScenePassesGLTest, SceneDrawsBackgroundLitAndShadowedFloorAndBlendedSq
     GRPOPENGLSTATE::StartFrame();
     scene->Render();
   }
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().passes, 3);
+  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().passes, 4);
 
   // The floor, seen from the light at 10, has lambert 10 / sqrt(102) at its corners, flat across it;
   // the receiving program's shadow factor is 10/9 where the map is clear, 1.9/9 in full shadow.
@@ -78,7 +93,7 @@ TEST_F(GRPScenePassesGLTest, SceneDrawsBackgroundLitAndShadowedFloorAndBlendedSq
   };
   // 64 pixels span 2 x 3 tan 27 units at the floor and 2 x 2 tan 27 at the red square.
   const SAMPLE samples[] = {
-      {"background", 4, 32, 255.0 * 0.2, 255.0 * 0.4, 255.0 * 0.6},
+      {"background", 4, 32, 40.0, 200.0, 120.0},
       {"shadowed floor", 32, 32, shadowed, shadowed, shadowed},
       {"lit floor", 48, 32, lit, lit, lit},
       {"lit floor below", 32, 16, lit, lit, lit},
