@@ -191,6 +191,25 @@ void GRPPASS::CreateCamera(int32_t mode)
   createdowncamera = true;
 }
 
+void GRPPASS::CreateViewport(int32_t type)
+{
+  if (!scene)
+    return;
+  // The screen keeps the scene's current viewport at the window size.
+  float width = 0.0f;
+  float height = 0.0f;
+  if (GRPVIEWPORT* current = scene->GetCurrentViewport())
+    current->GetWindowSize(width, height);
+  GRPVIEWPORT* made = scene->MakeViewport();
+  if (!made)
+    return;
+  made->SetSize(1.0f, 1.0f);
+  made->SetWindowSize(width, height);
+  made->SetType(type);
+  SetViewport(made);
+  createdownviewport = true;
+}
+
 bool GRPPASS::GetTargetSize(GRPVIEWPORT* view, const XCHAR* caller, uint32_t& width, uint32_t& height)
 {
   float w = 0.0f;

@@ -90,6 +90,8 @@ public:
 
   // A camera of the scene, owned by the scene, with the mode given (0 free, 1 targeted).
   virtual void CreateCamera(int32_t mode);
+  // A viewport of the scene, owned by the scene, covering the window with the projection type given.
+  virtual void CreateViewport(int32_t type);
 
   virtual void SetRect(float x1, float y1, float x2, float y2);
   virtual void SetRect(const GRPRECTBASE<float>& value);

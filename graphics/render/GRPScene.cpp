@@ -10,6 +10,7 @@
 #include "GRPOpenGLState.h"
 #include "GRPPassManager.h"
 #include "GRPRenderTarget.h"
+#include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
@@ -62,8 +63,11 @@ template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
 }
 } // namespace
 
-GRPSCENE::GRPSCENE()
-    : lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr), mutex(nullptr)
+GRPSCENE::GRPSCENE() : GRPSCENE(nullptr) {}
+
+GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
+    : renderer(nullptr), lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr),
+      screen(screenvalue), mutex(nullptr)
 {
   Clean();
   for (uint32_t type : EVENTTYPES)
@@ -124,6 +128,8 @@ bool GRPSCENE::CreateViewport(int32_t flags)
       return false;
     viewport->SetType(2);
     viewport->SetPosition(0.0f, 0.0f);
+    if (screen)
+      screen->AddViewport(viewport);
     viewport->UpdateProjection();
     if (mainpass)
       mainpass->SetViewport(viewport);
@@ -185,6 +191,9 @@ void GRPSCENE::End()
   {
     GRPVIEWPORT* viewport = viewports.GetLast();
     viewports.DeleteLast();
+    // The screen would size it again at its next resize.
+    if (screen)
+      screen->GetViewports()->Delete(viewport);
     delete viewport;
   }
   currentpass = mainpass;
@@ -511,11 +520,10 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
     return false;
   pass->SetScene(this);
   if (clone)
-  {
     pass->SetClone(true);
-    if (mainpass && mainpass != pass)
-      pass->SetElementList(mainpass->GetElementList());
-  }
+  // Also a pass whose class makes it a clone.
+  if (pass->IsClone() && mainpass && mainpass != pass)
+    pass->SetElementList(mainpass->GetElementList());
   pass->Notify(GRPMSG_ATTACHED, this);
   return true;
 }

@@ -16,7 +16,9 @@ class GRPELEMENT;
 class GRPLIGHT;
 class GRPNODE;
 class GRPOBJECT;
+class GRPRENDERER;
 class GRPRENDERTARGET;
+class GRPSCREEN;
 class GRPVIEWPORT;
 class GRPVISUALDEBUGGER;
 class XMUTEX;
@@ -29,8 +31,10 @@ public:
   // Lights whose matrices reach the shaders.
   static constexpr uint32_t MAXLIGHTS = 4;
 
-  // Registers the scene's publisher event types.
+  // Registers the scene's publisher event types. The screen, when given, sizes the scene's viewports
+  // now and on every resize; it is not owned.
   GRPSCENE();
+  explicit GRPSCENE(GRPSCREEN* screen);
   // End, then frees what the scene still holds and deregisters the event types.
   ~GRPSCENE() override;
 
@@ -130,16 +134,22 @@ public:
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
   XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
   XVECTOR<GRPRENDERTARGET*>* GetRenderTargets() { return &rendertargets; }
+  GRPSCREEN* GetScreen() const { return screen; }
+  // Set by the renderer that holds the scene; not owned.
+  void SetRenderer(GRPRENDERER* value) { renderer = value; }
+  GRPRENDERER* GetRenderer() const { return renderer; }
 
 private:
   void FreeLightMatrices();
 
+  GRPRENDERER* renderer;
   float* lightdatamatrices;
   float* lightcolormatrices;
   uint32_t currentcamera;
   uint32_t currentviewport;
   GRPPASS* mainpass;
   GRPPASS* currentpass;
+  GRPSCREEN* screen;
   GRPPASSLIST passes;
   XVECTOR<GRPNODE*> nodes;
   XVECTOR<GRPNODE*> ownednodes;
