@@ -1,12 +1,17 @@
 #include "GRPPassManager.h"
 
 #include "GRPBackgroundPass.h"
+#include "GRPBlendingPass.h"
 #include "GRPDebuggerPass.h"
 #include "GRPDepthPass.h"
+#include "GRPEnvironmentMapPass.h"
 #include "GRPHighDinamicRangePass.h"
 #include "GRPOverlayPass.h"
 #include "GRPPass.h"
+#include "GRPReflectionPass.h"
 #include "GRPRenderTargetPass.h"
+#include "GRPShadowPass.h"
+#include "GRPShadowPointLightPass.h"
 #include "GRPSkyBoxPass.h"
 #include "GRPStencilPass.h"
 #include "GRPViewportPass.h"
@@ -26,7 +31,12 @@ struct PASSCLASS
 // Looked up in this order, ignoring case; the first match is made.
 const PASSCLASS PASSCLASSES[] = {
     {XT("skybox"), []() -> GRPPASS* { return new (std::nothrow) GRPSKYBOXPASS(); }},
+    {XT("blending"), []() -> GRPPASS* { return new (std::nothrow) GRPBLENDINGPASS(); }},
     {XT("background"), []() -> GRPPASS* { return new (std::nothrow) GRPBACKGROUNDPASS(XT("background")); }},
+    {XT("reflection"), []() -> GRPPASS* { return new (std::nothrow) GRPREFLECTIONPASS(); }},
+    {XT("environment"), []() -> GRPPASS* { return new (std::nothrow) GRPENVIRONMENTMAPPASS(); }},
+    {XT("shadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPASS(); }},
+    {XT("pointshadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPOINTLIGHTPASS(); }},
     {XT("stencil"), []() -> GRPPASS* { return new (std::nothrow) GRPSTENCILPASS(); }},
     {XT("debug"), []() -> GRPPASS* { return new (std::nothrow) GRPDEBUGGERPASS(); }},
     {XT("viewport"), []() -> GRPPASS* { return new (std::nothrow) GRPVIEWPORTPASS(XT("background")); }},

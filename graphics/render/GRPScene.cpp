@@ -13,6 +13,7 @@
 #include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
+#include "GRPTexture.h"
 #include "GRPViewport.h"
 #include "GRPVisualDebugger.h"
 #include "XFactory.h"
@@ -28,6 +29,9 @@ namespace
 {
 // The publisher event types a scene registers as their subject.
 constexpr uint32_t EVENTTYPES[] = {0x2008, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200F};
+
+// The texture unit the shadow-receiving programs read light 0's depth map from ("textureChannel5").
+constexpr uint32_t SHADOWMAPUNIT = 4;
 
 // Holds the scene mutex for a scope; the platform mutex is re-entrant for its holder.
 class SCENELOCK
@@ -377,7 +381,7 @@ GRPLIGHT* GRPSCENE::CreateLight()
   GRPLIGHT* light = new (std::nothrow) GRPLIGHT();
   if (!light)
     return nullptr;
-  light->Update();
+  light->UpdateShaderMatrices();
   if (!AddLight(light))
   {
     delete light;
@@ -682,8 +686,9 @@ bool GRPSCENE::AllocateLightMatrices()
     FreeLightMatrices();
     return false;
   }
+  // The light's own matrices (and a spot light's shadow target), not just its camera part.
   for (uint32_t i = 0; i < lights.GetSize(); i++)
-    lights.Get(i)->Update();
+    lights.Get(i)->UpdateShaderMatrices();
   return true;
 }
 
@@ -716,18 +721,38 @@ bool GRPSCENE::UploadLightMatrices()
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
   if (!library)
     return true;
+  GRPLIGHT* shadowlight = lights.Get(0);
+  GRPTEXTURE* shadowmap = shadowlight->GetDepthTexture();
   XVECTOR<GRPSHADERPROGRAM*>* programs = library->GetPrograms();
   for (uint32_t i = programs->GetSize(); i-- > 0;)
   {
     GRPSHADERPROGRAM* program = programs->Get(i);
-    if (!program || program->GetLocations().lightdatamatrix == -1)
+    if (!program)
       continue;
-    GRPSHADERPROGRAM::UseHandle(program->GetHandle());
-    glUniformMatrix4fv(program->GetLocations().lightdatamatrix, static_cast<GLsizei>(count), GL_FALSE,
-                       lightdatamatrices);
-    if (program->GetLocations().lightcolormatrix != -1)
-      glUniformMatrix4fv(program->GetLocations().lightcolormatrix, static_cast<GLsizei>(count), GL_FALSE,
-                         lightcolormatrices);
+    const GRPSHADERLOCATIONS& locations = program->GetLocations();
+    if (locations.lightdatamatrix != -1)
+    {
+      GRPSHADERPROGRAM::UseHandle(program->GetHandle());
+      glUniformMatrix4fv(locations.lightdatamatrix, static_cast<GLsizei>(count), GL_FALSE, lightdatamatrices);
+      if (locations.lightcolormatrix != -1)
+        glUniformMatrix4fv(locations.lightcolormatrix, static_cast<GLsizei>(count), GL_FALSE,
+                           lightcolormatrices);
+    }
+    // Light 0 casts the shadows: its light-space matrix, its depth map on unit 4, the map's size and
+    // the light's bias.
+    if (locations.lightspacematrix != -1 && shadowmap)
+    {
+      GRPSHADERPROGRAM::UseHandle(program->GetHandle());
+      glUniformMatrix4fv(locations.lightspacematrix, 1, GL_FALSE,
+                         shadowlight->GetLightSpaceMatrix()->GetData());
+      GRPOPENGLSTATE::SetActiveTexture(SHADOWMAPUNIT);
+      shadowmap->Bind(SHADOWMAPUNIT);
+      if (locations.texturesize[5] != -1)
+        glUniform2f(locations.texturesize[5], shadowmap->GetWidth(), shadowmap->GetHeight());
+      const GLint bias = glGetUniformLocation(static_cast<GLuint>(program->GetHandle()), "bias");
+      if (bias != -1)
+        glUniform1f(bias, shadowlight->GetShadowBias());
+    }
   }
   return true;
 }

@@ -1,0 +1,111 @@
+#include "GRPEnvironmentMapPass.h"
+
+#include "GRPCamera.h"
+#include "GRPMaterial.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPRenderTarget.h"
+#include "GRPScene.h"
+#include "GRPViewport.h"
+#include "XTrace.h"
+
+#include <GL/glew.h>
+
+namespace
+{
+constexpr int32_t SIDE = 512;
+// Camera rotation (x, y, z degrees; the node turns about x, then y, then z) of each cube face, in the
+// GL's face order: the camera looks along +X, -X, +Y, -Y, +Z, -Z with the up the GL's cube map lookup
+// expects (-Y, and +Z, -Z for the Y faces), so that each face holds what lies in its direction.
+constexpr float FACEROTATIONS[6][3] = {{0, 90, 180}, {0, -90, 180}, {90, 0, 0},
+                                       {-90, 0, 0},  {0, 180, 180}, {0, 0, 180}};
+} // namespace
+
+GRPENVIRONMENTMAPPASS::GRPENVIRONMENTMAPPASS() : GRPPASS(XT("EnvironmentMapping"))
+{
+  Clean();
+  renderstate =
+      GRPPASSSTATE_DEPTHTEST | GRPPASSSTATE_DEPTHWRITE | GRPPASSSTATE_COLORWRITE | GRPPASSSTATE_CULLING;
+  culling = true;
+  depthwrite = true;
+  depthtest = true;
+  colorwrite = true;
+  uploadlights = true;
+  priority = 1;
+  clearmask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  iterations = 6;
+  material = GRPMATERIALLIBRARY::GetInstance()->CreateMaterial(GetName()->Get());
+  passtype = 8;
+}
+
+void GRPENVIRONMENTMAPPASS::Clean()
+{
+  node = nullptr;
+  camera = nullptr;
+  texture = nullptr;
+  material = nullptr;
+}
+
+bool GRPENVIRONMENTMAPPASS::Ini()
+{
+  if (!scene)
+    return true;
+  // A camera of an earlier Ini that stood in for the node belongs to the scene, which may have deleted
+  // it since: the new camera takes its place.
+  if (createdowncamera && node == camera)
+    node = nullptr;
+  CreateViewport(1);
+  if (!viewport)
+    return true;
+  viewport->SetName(XT("EnvView"));
+  viewport->SetWindowSize(static_cast<float>(SIDE), static_cast<float>(SIDE));
+  viewport->SetPosition(0.0f, 0.0f);
+  viewport->SetSize(1.0f, 1.0f);
+  viewport->SetType(2);
+  viewport->SetNearFar(0.01f, 100000.0f);
+  viewport->SetFieldOfView(90.0f);
+  viewport->UpdateProjection();
+
+  CreateCamera(0);
+  if (!camera)
+    return true;
+  if (node)
+    camera->LinkTo(node);
+  else
+    node = camera;
+  camera->SetPosition(0.0f, 0.0f, 0.0f);
+  camera->SetFieldOfView(90.0f);
+  camera->SetViewport(viewport);
+
+  if (!camera->CreateColourRenderTarget(SIDE, SIDE))
+    return true;
+  texture = camera->GetColourTexture();
+  // The reflective programs sample the environment as a cube map on the reflection layer's unit.
+  if (material && !material->AddLayer(GRPMATERIAL_LAYER_REFLECTION, texture))
+    XTRACE::PrintLevel(1, XT("GRPENVIRONMENTMAPPASS::Ini: the material keeps its earlier environment map"));
+  return true;
+}
+
+void GRPENVIRONMENTMAPPASS::SetupIteration()
+{
+  if (viewport)
+    viewport->UpdateProjection();
+  if (!camera)
+    return;
+  const float* rotation = FACEROTATIONS[currentiteration % 6];
+  camera->SetRotation(rotation[0], rotation[1], rotation[2]);
+  camera->GRPNODE::Update();
+  camera->Update();
+}
+
+void GRPENVIRONMENTMAPPASS::Begin()
+{
+  if (camera && camera->GetRenderTarget())
+    camera->GetRenderTarget()->Bind(currentiteration);
+  GRPPASS::Begin();
+}
+
+void GRPENVIRONMENTMAPPASS::End()
+{
+  if (camera && camera->GetRenderTarget())
+    camera->GetRenderTarget()->Unbind();
+}

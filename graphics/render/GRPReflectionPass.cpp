@@ -1,0 +1,88 @@
+#include "GRPReflectionPass.h"
+
+#include "GRPScene.h"
+
+#include <GL/glew.h>
+
+GRPREFLECTIONPASS::GRPREFLECTIONPASS() : GRPPASS(XT("reflection"))
+{
+  GRPPASS::Clear();
+  priority = 0;
+  reflective = new GRPELEMENTLIST();
+  others = new GRPELEMENTLIST();
+  iterations = 3;
+  reflectionmatrix.BuildScale(1.0f, -1.0f, 1.0f);
+  passtype = 2;
+}
+
+GRPREFLECTIONPASS::~GRPREFLECTIONPASS()
+{
+  ReleaseElementList();
+  delete reflective;
+  delete others;
+}
+
+void GRPREFLECTIONPASS::Begin()
+{
+  switch (currentiteration)
+  {
+  case 0:
+    // The stencil operations, write mask and function must reach the GL with the stencil test, or the
+    // surfaces would mark nothing.
+    renderstate |= GRPPASSSTATE_STENCIL | GRPPASSSTATE_STENCILOPS | GRPPASSSTATE_STENCILMASK |
+                   GRPPASSSTATE_STENCILFUNC | GRPPASSSTATE_COLORWRITE | GRPPASSSTATE_DEPTHTEST |
+                   GRPPASSSTATE_DEPTHWRITE | GRPPASSSTATE_DEPTHFUNC | GRPPASSSTATE_CULLING |
+                   GRPPASSSTATE_BLENDING;
+    depthtest = true;
+    depthfunc = GL_LESS;
+    depthwrite = false;
+    colorwrite = true;
+    SetStencilFunc(GL_ALWAYS, 1);
+    stencilwritemask = 0xFF;
+    SetStencilOps(GL_KEEP, GL_KEEP, GL_REPLACE);
+    stenciltest = true;
+    SetCulling(true, 1);
+    blending = false;
+    clearmask = GL_STENCIL_BUFFER_BIT;
+    SetElementList(reflective);
+    break;
+  case 1:
+    SetElementList(nullptr);
+    stenciltest = false;
+    depthwrite = true;
+    clearmask = GL_DEPTH_BUFFER_BIT;
+    break;
+  default:
+    stenciltest = true;
+    colorwrite = true;
+    depthtest = true;
+    depthfunc = GL_LESS;
+    SetStencilFunc(GL_EQUAL, 1);
+    SetStencilOps(GL_KEEP, GL_KEEP, GL_REPLACE);
+    stencilwritemask = 0;
+    SetCulling(true, 2);
+    clearmask = GL_DEPTH_BUFFER_BIT;
+    SetElementList(others);
+    break;
+  }
+  GRPPASS::Begin();
+}
+
+void GRPREFLECTIONPASS::End()
+{
+  if (currentiteration != iterations - 1)
+    return;
+  stenciltest = false;
+  SetCulling(true, 1);
+  ApplyState();
+}
+
+void GRPREFLECTIONPASS::SplitElements()
+{
+  GRPPASS* main = scene ? scene->GetMainPass() : nullptr;
+  GRPELEMENTLIST* mainlist = main ? main->GetElementList() : nullptr;
+  if (!mainlist)
+    return;
+  for (XLISTDATA<GRPELEMENT*>* entry = mainlist->GetFirstNode(); entry; entry = entry->GetNext())
+    (entry->GetData()->IsReflective() ? reflective : others)->Add(entry->GetData());
+}

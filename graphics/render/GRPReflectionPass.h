@@ -1,0 +1,36 @@
+// Planar reflections in three iterations with the stencil buffer: the reflective surfaces set the
+// stencil to 1, the depth is cleared, and the other elements are drawn mirrored in y where the stencil
+// holds 1.
+#pragma once
+#include "GRPPass.h"
+
+class GRPREFLECTIONPASS : public GRPPASS
+{
+public:
+  // Named "reflection": priority 0, three iterations, the mirror (1, -1, 1) as reflection matrix.
+  GRPREFLECTIONPASS();
+  // Hands the borrowed list back, then deletes both own lists.
+  ~GRPREFLECTIONPASS() override;
+
+  void Clean() override {}
+  // Only the reflection iteration draws through the mirrored view: the surfaces mark the stencil where
+  // they are, with their own winding.
+  void SetupIteration() override { usereflectionmatrix = currentiteration == 2; }
+  // Iteration 0 writes the reflective elements into the stencil, iteration 1 clears the depth,
+  // iteration 2 draws the other elements mirrored where the stencil holds 1.
+  void Begin() override;
+  // After the reflection: no stencil test and back-face culling again, applied, so that later passes
+  // draw the whole scene unclipped and unmirrored.
+  void End() override;
+
+  // Sorts the main pass's elements into the reflective and the other list (appended; the lists are
+  // not emptied first). Call it once the scene is filled.
+  virtual void SplitElements();
+
+  GRPELEMENTLIST* GetReflectiveElements() { return reflective; }
+  GRPELEMENTLIST* GetOtherElements() { return others; }
+
+private:
+  GRPELEMENTLIST* reflective;
+  GRPELEMENTLIST* others;
+};
