@@ -1,9 +1,12 @@
 #include "GRPPassManager.h"
 
 #include "GRPBackgroundPass.h"
+#include "GRPDebuggerPass.h"
 #include "GRPDepthPass.h"
+#include "GRPHighDinamicRangePass.h"
 #include "GRPOverlayPass.h"
 #include "GRPPass.h"
+#include "GRPRenderTargetPass.h"
 #include "GRPSkyBoxPass.h"
 #include "GRPStencilPass.h"
 #include "GRPViewportPass.h"
@@ -25,9 +28,12 @@ const PASSCLASS PASSCLASSES[] = {
     {XT("skybox"), []() -> GRPPASS* { return new (std::nothrow) GRPSKYBOXPASS(); }},
     {XT("background"), []() -> GRPPASS* { return new (std::nothrow) GRPBACKGROUNDPASS(XT("background")); }},
     {XT("stencil"), []() -> GRPPASS* { return new (std::nothrow) GRPSTENCILPASS(); }},
+    {XT("debug"), []() -> GRPPASS* { return new (std::nothrow) GRPDEBUGGERPASS(); }},
     {XT("viewport"), []() -> GRPPASS* { return new (std::nothrow) GRPVIEWPORTPASS(XT("background")); }},
     {XT("overlay"), []() -> GRPPASS* { return new (std::nothrow) GRPOVERLAYPASS(XT("overlay")); }},
     {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
+    {XT("offscreen"), []() -> GRPPASS* { return new (std::nothrow) GRPRENDERTARGETPASS(); }},
+    {XT("hdr"), []() -> GRPPASS* { return new (std::nothrow) GRPHIGHDINAMICRANGEPASS(); }},
 };
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
+#include "GRPVisualDebugger.h"
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XTrace.h"
@@ -73,6 +74,7 @@ GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
     RegisterEvent(type);
   nodes.SetIsMulti(false);
   mutex = XFACTORY::GetInstance()->CreateMutex();
+  visualdebugger = new (std::nothrow) GRPVISUALDEBUGGER(this);
 }
 
 GRPSCENE::~GRPSCENE()
@@ -84,6 +86,7 @@ GRPSCENE::~GRPSCENE()
   XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
     DeRegisterEvent(type);
+  delete visualdebugger;
 }
 
 void GRPSCENE::Clean()
