@@ -2,11 +2,14 @@
 
 #include "GRPBackgroundPass.h"
 #include "GRPBlendingPass.h"
+#include "GRPDebuggerPass.h"
 #include "GRPDepthPass.h"
 #include "GRPEnvironmentMapPass.h"
+#include "GRPHighDinamicRangePass.h"
 #include "GRPOverlayPass.h"
 #include "GRPPass.h"
 #include "GRPReflectionPass.h"
+#include "GRPRenderTargetPass.h"
 #include "GRPShadowPass.h"
 #include "GRPShadowPointLightPass.h"
 #include "GRPSkyBoxPass.h"
@@ -35,9 +38,12 @@ const PASSCLASS PASSCLASSES[] = {
     {XT("shadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPASS(); }},
     {XT("pointshadows"), []() -> GRPPASS* { return new (std::nothrow) GRPSHADOWPOINTLIGHTPASS(); }},
     {XT("stencil"), []() -> GRPPASS* { return new (std::nothrow) GRPSTENCILPASS(); }},
+    {XT("debug"), []() -> GRPPASS* { return new (std::nothrow) GRPDEBUGGERPASS(); }},
     {XT("viewport"), []() -> GRPPASS* { return new (std::nothrow) GRPVIEWPORTPASS(XT("background")); }},
     {XT("overlay"), []() -> GRPPASS* { return new (std::nothrow) GRPOVERLAYPASS(XT("overlay")); }},
     {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
+    {XT("offscreen"), []() -> GRPPASS* { return new (std::nothrow) GRPRENDERTARGETPASS(); }},
+    {XT("hdr"), []() -> GRPPASS* { return new (std::nothrow) GRPHIGHDINAMICRANGEPASS(); }},
 };
 } // namespace
 

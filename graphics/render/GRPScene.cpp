@@ -15,6 +15,7 @@
 #include "GRPShaderProgram.h"
 #include "GRPTexture.h"
 #include "GRPViewport.h"
+#include "GRPVisualDebugger.h"
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XTrace.h"
@@ -77,6 +78,7 @@ GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
     RegisterEvent(type);
   nodes.SetIsMulti(false);
   mutex = XFACTORY::GetInstance()->CreateMutex();
+  visualdebugger = new (std::nothrow) GRPVISUALDEBUGGER(this);
 }
 
 GRPSCENE::~GRPSCENE()
@@ -88,6 +90,7 @@ GRPSCENE::~GRPSCENE()
   XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
     DeRegisterEvent(type);
+  delete visualdebugger;
 }
 
 void GRPSCENE::Clean()

@@ -20,6 +20,7 @@ class GRPRENDERER;
 class GRPRENDERTARGET;
 class GRPSCREEN;
 class GRPVIEWPORT;
+class GRPVISUALDEBUGGER;
 class XMUTEX;
 
 using GRPPASSLIST = XORDEREDLIST<GRPPASS*, GRPPASS::COMPARATOR>;
@@ -111,6 +112,8 @@ public:
   // Bit 0: the objects' elements visible; bit 1: the debug objects visible.
   void SetVisibility(int32_t flags);
   void ShowObjects() { SetVisibility(1); }
+  // Made with the scene, deleted with it: builds debug objects on request.
+  GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger; }
 
   // ---- Per frame ----
   // One frame: animation, nodes, then every pass in order; a pass whose Ini fails is dropped.
@@ -157,4 +160,5 @@ private:
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;
   XMUTEX* mutex;
+  GRPVISUALDEBUGGER* visualdebugger = nullptr;
 };
