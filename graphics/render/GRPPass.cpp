@@ -6,6 +6,7 @@
 #include "GRPOpenGLState.h"
 #include "GRPRenderTarget.h"
 #include "GRPScene.h"
+#include "GRPScreen.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
 #include "XFactory.h"
@@ -195,10 +196,15 @@ void GRPPASS::CreateViewport(int32_t type)
 {
   if (!scene)
     return;
-  // The screen keeps the scene's current viewport at the window size.
+  // The screen's size; a scene without a screen has its current viewport at the window size.
   float width = 0.0f;
   float height = 0.0f;
-  if (GRPVIEWPORT* current = scene->GetCurrentViewport())
+  if (GRPSCREEN* screen = scene->GetScreen())
+  {
+    width = static_cast<float>(screen->GetWidth());
+    height = static_cast<float>(screen->GetHeight());
+  }
+  else if (GRPVIEWPORT* current = scene->GetCurrentViewport())
     current->GetWindowSize(width, height);
   GRPVIEWPORT* made = scene->MakeViewport();
   if (!made)

@@ -10,6 +10,7 @@
 #include "GRPOpenGLState.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
+#include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPStencilPass.h"
@@ -309,4 +310,25 @@ TEST_F(GRPStencilViewportDepthPassGLTest, DepthPrePassTurnsTheMainPassIntoAnEqua
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthmask);
     EXPECT_FALSE(depthmask);
   }
+}
+
+// A pass's own viewport takes the size of the scene's screen.
+TEST_F(GRPStencilViewportDepthPassGLTest, OwnViewportTakesTheScreensSize)
+{
+  GRPSCREEN* screen = window->GetScreen();
+  ASSERT_NE(screen, nullptr);
+  GRPSCENE withscreen(screen);
+  ASSERT_TRUE(withscreen.CreateViewport(1 | 2 | 4));
+  // The scene's own viewport sized otherwise: the pass must not copy it.
+  withscreen.GetCurrentViewport()->SetWindowSize(10.0f, 20.0f);
+  GRPPASS* pass = withscreen.CreatePass(XT("viewport"), 150, true);
+  ASSERT_NE(pass, nullptr);
+  withscreen.Render();
+  ASSERT_NE(pass->GetViewport(), nullptr);
+  float width = 0.0f;
+  float height = 0.0f;
+  pass->GetViewport()->GetWindowSize(width, height);
+  EXPECT_EQ(width, static_cast<float>(screen->GetWidth()));
+  EXPECT_EQ(height, static_cast<float>(screen->GetHeight()));
+  EXPECT_EQ(width, static_cast<float>(SIZE));
 }

@@ -291,3 +291,20 @@ TEST_F(GRPVisualDebuggerGLTest, LineElementsPairThePointsAndNormalsNeedThreeVert
   EXPECT_EQ(debugger->CreateNormalViewer(fighter), nullptr);
   EXPECT_TRUE(scene->GetDebugObjects()->IsEmpty());
 }
+
+TEST_F(GRPVisualDebuggerGLTest, LineElementsStayWithinSixteenBitIndices)
+{
+  // 32768 segments use every 16-bit index; one more would wrap onto the first vertices.
+  std::vector<GRPPOINT> points(65536, GRPPOINT(1.0f, 0.0f, 0.0f));
+  GRPELEMENT* widest = debugger->CreateLineElement(points, 1.0f);
+  ASSERT_NE(widest, nullptr);
+  EXPECT_EQ(widest->GetMesh()->GetNumIndex(), 65536);
+  EXPECT_EQ(widest->GetMesh()->GetIndexData()[65535], 65535);
+  delete widest;
+
+  points.resize(65538, GRPPOINT(1.0f, 0.0f, 0.0f));
+  tracecapture::StartCapture();
+  EXPECT_EQ(debugger->CreateLineElement(points, 1.0f), nullptr);
+  XTRACE::SetSink(nullptr);
+  EXPECT_TRUE(tracecapture::Traced("Not enought memory"));
+}
