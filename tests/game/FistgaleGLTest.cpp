@@ -9,8 +9,6 @@
 #include "../app/GLTestSupport.h"
 #include "GameTestSupport.h"
 
-#include <X11/Xlib.h>
-
 #include <functional>
 
 namespace
@@ -48,22 +46,7 @@ public:
   // Hands the state over as the load thread does.
   void HandOver(int32_t state) { SetGameState(state); }
 
-  // Sends WM_DELETE_WINDOW to the game's window through a connection of its own.
-  void RequestClose()
-  {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(nullptr, display);
-    const Window window = static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow();
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XCloseDisplay(display);
-  }
+  void RequestClose() { gametest::SendCloseRequest(static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow()); }
 
   int frame = 0;
 };

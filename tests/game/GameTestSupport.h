@@ -1,8 +1,10 @@
 // What the game tests share: a program folder whose resources hold the game's title images, key
-// presses through the X server, and waiting for a condition with a generous limit.
+// presses and close requests through the X server, and waiting for a condition with a generous limit.
 #pragma once
 
 #include "../app/ApplicationTestSupport.h"
+
+#include <X11/Xlib.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -62,6 +64,23 @@ inline bool Xdotool(std::vector<std::string> arguments)
   if (waitpid(child, &status, 0) != child)
     return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Sends WM_DELETE_WINDOW to the window through a connection of its own, as a window manager does
+// when its user closes the window.
+inline void SendCloseRequest(unsigned long window)
+{
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, display);
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
 }
 
 // Polls the condition every 20 ms for at most the limit; whether it became true.
