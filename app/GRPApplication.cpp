@@ -6,6 +6,8 @@
 #include "GRPMaterialLibrary.h"
 #include "GRPOpenGLState.h"
 #include "GRPProperties.h"
+#include "GRPRenderer.h"
+#include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPSubject.h"
 #include "INPDevice.h"
@@ -102,6 +104,10 @@ bool GRPAPPLICATION::StartApplication()
 {
   if (!LoadResources())
     return false;
+  if (!renderer)
+    return false;
+  renderer->ResetScenes();
+  renderer->SetClearMask(GRPRENDERER_CLEARMASK);
   state = GRPAPPLICATIONSTATE_RUNNING;
   return OnStart();
 }
@@ -133,6 +139,9 @@ bool GRPAPPLICATION::Update()
   if (input)
     input->Update();
 
+  if (mainscene && mainscene->GetRenderer())
+    mainscene->GetRenderer()->Render();
+
   // A window or context that can no longer show a frame is an error as well.
   if (screen && !screen->Update())
   {
@@ -156,7 +165,8 @@ bool GRPAPPLICATION::End()
   UnLoadResources();
   LogExitType();
 
-  GRPOPENGLSTATE::DeleteStatisticsTimer();
+  // The renderer clears once more and frees its GL objects while the context still exists.
+  DeleteRenderer();
   DeleteScreen();
 
   delete config;
@@ -192,10 +202,69 @@ bool GRPAPPLICATION::IniInputDevices()
 
 bool GRPAPPLICATION::IniGraphics()
 {
+  if (!CreateRenderer())
+    return false;
   if ((stepflags & GRPAPPLICATIONSTEP_INPUTDEVICES) && !IniInputDevices())
     return false;
   state = GRPAPPLICATIONSTATE_READY;
   return OnGraphicsReady();
+}
+
+bool GRPAPPLICATION::CreateRenderer()
+{
+  delete renderer;
+  renderer = nullptr;
+  mainscene = nullptr;
+
+  renderer = new (std::nothrow) GRPRENDERER(screen, context, false);
+  if (!renderer)
+    return false;
+  XTRACE::PrintLevel(0, XT("Creating Renderer"));
+  mainscene = new (std::nothrow) GRPSCENE(screen);
+  if (!mainscene)
+  {
+    delete renderer;
+    renderer = nullptr;
+    return false;
+  }
+  XTRACE::PrintLevel(0, XT("Creating Scene"));
+  mainscene->SetName(XT("MainScene"));
+  if (!OnRendererCreated(screen, mainscene))
+  {
+    // Not yet the renderer's: nobody else would delete it.
+    delete mainscene;
+    mainscene = nullptr;
+    return false;
+  }
+  XTRACE::PrintLevel(0, XT("Initializing Renderer"));
+  renderer->AddScene(mainscene);
+  return renderer->Ini();
+}
+
+bool GRPAPPLICATION::DeleteRenderer()
+{
+  bool ended = true;
+  if (renderer)
+  {
+    renderer->SetClearMask(GRPRENDERER_CLEARMASK);
+    renderer->Clear();
+    ended = EndRenderer();
+    if (ended)
+    {
+      delete renderer;
+      renderer = nullptr;
+      mainscene = nullptr;
+    }
+  }
+  GRPOPENGLSTATE::DeleteStatisticsTimer();
+  return ended;
+}
+
+bool GRPAPPLICATION::EndRenderer()
+{
+  if (renderer)
+    renderer->End();
+  return true;
 }
 
 bool GRPAPPLICATION::CreateScreen(GRPPROPERTIES* properties, int32_t option)
@@ -333,6 +402,11 @@ bool GRPAPPLICATION::SetIniExtraValues(int32_t first, int32_t second, int32_t th
   return true;
 }
 
+bool GRPAPPLICATION::OnRendererCreated(GRPSCREEN*, GRPSCENE*)
+{
+  return true;
+}
+
 bool GRPAPPLICATION::OnGraphicsReady()
 {
   return true;
@@ -400,6 +474,8 @@ void GRPAPPLICATION::Clean()
 {
   screen = nullptr;
   context = nullptr;
+  mainscene = nullptr;
+  renderer = nullptr;
   resolutionx = 960;
   resolutiony = 540;
   positionx = 0;

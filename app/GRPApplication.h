@@ -1,7 +1,7 @@
 // An application with a window: the resource folders, the INI configuration, the log, the screen
-// and its OpenGL context, keyboard and mouse, made by a fixed sequence of start-up steps that the
-// step flags switch on. It runs the engine's per-frame sequence and logs why the program ended. A
-// subclass fills in its configuration, resource and per-frame hooks.
+// and its OpenGL context, the renderer with its main scene, keyboard and mouse, made by a fixed
+// sequence of start-up steps that the step flags switch on. It runs the engine's per-frame sequence
+// and logs why the program ended. A subclass fills in its configuration, resource and per-frame hooks.
 #pragma once
 
 #include "GRPObserver.h"
@@ -10,6 +10,8 @@
 class GRPAPPLICATIONCONFIG;
 class GRPCONTEXT;
 class GRPPROPERTIES;
+class GRPRENDERER;
+class GRPSCENE;
 class GRPSCREEN;
 class INPDEVICE;
 
@@ -19,7 +21,7 @@ enum GRPAPPLICATIONSTEP : uint32_t
   GRPAPPLICATIONSTEP_EXTRA = 0x02,        // IniExtra with the three extra values
   GRPAPPLICATIONSTEP_INPUTDEVICES = 0x04, // keyboard and mouse
   GRPAPPLICATIONSTEP_LOG = 0x08,          // the log file
-  GRPAPPLICATIONSTEP_SCREEN = 0x10,       // window and context
+  GRPAPPLICATIONSTEP_SCREEN = 0x10,       // window, context, renderer and main scene
   GRPAPPLICATIONSTEP_CONFIG = 0x40,       // the INI configuration
 };
 
@@ -44,13 +46,15 @@ public:
   // Resources, Configure, extra step, configuration, log, then window and context (with the input
   // devices) or the input devices alone, as the step flags say.
   bool IniApplication() override;
-  // The first frame: LoadResources, state running, OnStart.
+  // The first frame: LoadResources, the renderer's scenes reset and its clear mask set, state running,
+  // OnStart. False also without a renderer.
   bool StartApplication() override;
-  // Once per frame: the input devices, the buffer swap and the context's frame, frame statistics,
-  // then OnUpdate. A failed start or a failed swap or context frame is recorded as a serious error.
+  // Once per frame: the input devices, the main scene's renderer, the buffer swap and the context's
+  // frame, frame statistics, then OnUpdate. A failed start or a failed swap or context frame is recorded as a
+  // serious error.
   bool Update() override;
-  // UnLoadResources, the line of the exit type, screen and context, configuration, "Closing the
-  // application ...", then OnEnd.
+  // UnLoadResources, the line of the exit type, renderer and scene, screen and context, configuration,
+  // "Closing the application ...", then OnEnd.
   bool End() override;
 
   // Code 12 from a loader task (subject type 33): OnLoadFailed; code 20 from a loader (type 34):
@@ -60,8 +64,16 @@ public:
   // The input manager's keyboard and mouse, made through the input factory when it has none; true
   // also without an input factory or manager.
   virtual bool IniInputDevices();
-  // The input devices when their flag is set, then state ready and OnGraphicsReady.
+  // The renderer, the input devices when their flag is set, then state ready and OnGraphicsReady.
   virtual bool IniGraphics();
+  // A renderer (post-processing off) for the screen and context, with the main scene "MainScene"
+  // handed to it after OnRendererCreated; the renderer's Ini. Replaces a renderer made before.
+  virtual bool CreateRenderer();
+  // A last clear with mask 0x4500, EndRenderer, then the renderer with its scenes deleted, and the
+  // frame statistics ended; false when EndRenderer fails.
+  virtual bool DeleteRenderer();
+  // The renderer's End; true.
+  virtual bool EndRenderer();
   // The screen and context from the graphics factory, the window at the configured place and size
   // (or full screen), then IniGraphics. The properties, when given, are copied into the screen.
   virtual bool CreateScreen(GRPPROPERTIES* properties, int32_t option);
@@ -80,6 +92,8 @@ public:
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
 
   // Hooks for the subclass; each answers true here.
+  // The main scene exists and is not yet in the renderer; false ends the start-up.
+  virtual bool OnRendererCreated(GRPSCREEN* screen, GRPSCENE* scene);
   virtual bool OnGraphicsReady();
   // The subclass's configuration: title, application key, window.
   virtual bool Configure();
@@ -96,6 +110,9 @@ public:
 
   GRPSCREEN* GetScreen() const { return screen; }
   GRPCONTEXT* GetContext() const { return context; }
+  // Owned by the renderer once handed to it.
+  GRPSCENE* GetMainScene() const { return mainscene; }
+  GRPRENDERER* GetRenderer() const { return renderer; }
   INPDEVICE* GetKeyboard() const { return keyboard; }
   void SetKeyboard(INPDEVICE* device) { keyboard = device; }
   INPDEVICE* GetMouse() const { return mouse; }
@@ -126,6 +143,8 @@ private:
 
   GRPSCREEN* screen;
   GRPCONTEXT* context;
+  GRPSCENE* mainscene;
+  GRPRENDERER* renderer;
   int32_t resolutionx;
   int32_t resolutiony;
   int32_t positionx;

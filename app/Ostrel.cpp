@@ -1,6 +1,8 @@
 #include "Ostrel.h"
 
 #include "GRPOpenGLState.h"
+#include "GRPRenderer.h"
+#include "GRPScene.h"
 #include "INPManager.h"
 #include "XLog.h"
 #include "XTrace.h"
@@ -45,6 +47,14 @@ bool OSTREL::LoadResources()
 {
   Clean();
   GRPOPENGLSTATE::SetStatisticsInterval(STATISTICSINTERVALSECONDS);
+  return true;
+}
+
+bool OSTREL::OnUpdate()
+{
+  GRPSCENE* scene = GetMainScene();
+  if (scene && scene->GetRenderer())
+    scene->GetRenderer()->SetClearColor(GRPCOLOR(0.2f, 0.2f, 0.2f, 1.0f));
   return true;
 }
 

@@ -15,6 +15,8 @@ public:
   bool Configure() override;
   // Step flags back to 0x5C, frame statistics every second. True.
   bool LoadResources() override;
+  // Every frame: the renderer clears to dark grey (0.2, 0.2, 0.2). True.
+  bool OnUpdate() override;
 
   // Formats the text and writes it to the log (INFO, section "General") and to the trace; false.
   virtual bool Output(const XCHAR* format, ...);

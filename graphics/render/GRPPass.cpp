@@ -1,13 +1,16 @@
 #include "GRPPass.h"
 
+#include "GRPBitmap.h"
 #include "GRPCamera.h"
 #include "GRPLight.h"
 #include "GRPOpenGLState.h"
+#include "GRPRenderTarget.h"
 #include "GRPScene.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
 #include "XFactory.h"
 #include "XMutex.h"
+#include "XTrace.h"
 
 #include <GL/glew.h>
 
@@ -74,6 +77,7 @@ void GRPPASS::Clean()
   createdowncamera = false;
   viewport = nullptr;
   createdownviewport = false;
+  rendertarget = nullptr;
   program = nullptr;
   clearcolor = GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f);
   clearmask = 0;
@@ -185,6 +189,63 @@ void GRPPASS::CreateCamera(int32_t mode)
   camera->Update();
   camera->BuildLookAtMatrix();
   createdowncamera = true;
+}
+
+void GRPPASS::CreateViewport(int32_t type)
+{
+  if (!scene)
+    return;
+  // The screen keeps the scene's current viewport at the window size.
+  float width = 0.0f;
+  float height = 0.0f;
+  if (GRPVIEWPORT* current = scene->GetCurrentViewport())
+    current->GetWindowSize(width, height);
+  GRPVIEWPORT* made = scene->MakeViewport();
+  if (!made)
+    return;
+  made->SetSize(1.0f, 1.0f);
+  made->SetWindowSize(width, height);
+  made->SetType(type);
+  SetViewport(made);
+  createdownviewport = true;
+}
+
+bool GRPPASS::GetTargetSize(GRPVIEWPORT* view, const XCHAR* caller, uint32_t& width, uint32_t& height)
+{
+  float w = 0.0f;
+  float h = 0.0f;
+  if (view)
+    view->GetWindowSize(w, h);
+  // Written so that a size that is not a number fails as well.
+  if (!(w >= 1.0f && h >= 1.0f && w <= GRPBITMAP_MAXSIDE && h <= GRPBITMAP_MAXSIDE))
+  {
+    XTRACE::PrintLevel(4, XT("%s: no viewport of a usable size (%g x %g)"), caller, static_cast<double>(w),
+                       static_cast<double>(h));
+    return false;
+  }
+  width = static_cast<uint32_t>(w);
+  height = static_cast<uint32_t>(h);
+  return true;
+}
+
+bool GRPPASS::CreateRenderTarget()
+{
+  GRPVIEWPORT* view = viewport ? viewport : (scene ? scene->GetCurrentViewport() : nullptr);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!scene)
+  {
+    XTRACE::PrintLevel(4, XT("GRPPASS::CreateRenderTarget: the pass is in no scene"));
+    return false;
+  }
+  if (!GetTargetSize(view, XT("GRPPASS::CreateRenderTarget"), width, height))
+    return false;
+  rendertarget = scene->CreateRenderTarget(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (!rendertarget)
+    return false;
+  const bool created = rendertarget->Create(GetTexture(), GL_COLOR_ATTACHMENT0);
+  rendertarget->Unbind();
+  return created;
 }
 
 void GRPPASS::SetRect(float x1, float y1, float x2, float y2)

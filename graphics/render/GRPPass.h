@@ -17,6 +17,7 @@
 class GRPCAMERA;
 class GRPLIGHT;
 class GRPMATERIAL;
+class GRPRENDERTARGET;
 class GRPSCENE;
 class GRPSHADERPROGRAM;
 class GRPTEXTURE;
@@ -89,6 +90,8 @@ public:
 
   // A camera of the scene, owned by the scene, with the mode given (0 free, 1 targeted).
   virtual void CreateCamera(int32_t mode);
+  // A viewport of the scene, owned by the scene, covering the window with the projection type given.
+  virtual void CreateViewport(int32_t type);
 
   virtual void SetRect(float x1, float y1, float x2, float y2);
   virtual void SetRect(const GRPRECTBASE<float>& value);
@@ -99,6 +102,11 @@ public:
   virtual void SetViewportByName(const XCHAR* name);
   virtual void SetLight(GRPLIGHT*) {}
   virtual void SetLightByName(const XCHAR* name);
+  // A target of the window size of the pass's viewport, else of the scene's current one, made by the
+  // scene and drawing into GetTexture with a depth renderbuffer; left unbound. False, traced, without a
+  // scene, a viewport of a usable size or a texture, or when the framebuffer is incomplete.
+  virtual bool CreateRenderTarget();
+  GRPRENDERTARGET* GetRenderTarget() const { return rendertarget; }
   virtual void SetTarget(int32_t) {}
   virtual void SetMaterial(GRPMATERIAL*) {}
   virtual void SetMaterialName(const XCHAR* name) { materialname.Set(name); }
@@ -178,6 +186,9 @@ public:
 protected:
   // The listed element that is this subject, by address; null when none.
   GRPELEMENT* FindListed(GRPSUBJECT* subject);
+  // The viewport's window size in whole pixels; false, traced for the caller, without a viewport or
+  // for a side below 1 pixel or past the bitmap limit.
+  static bool GetTargetSize(GRPVIEWPORT* view, const XCHAR* caller, uint32_t& width, uint32_t& height);
 
   GRPMATRIX viewprojectionmatrix;
   GRPMATRIX* viewmatrix;
@@ -199,6 +210,7 @@ protected:
   XSTRING viewportname;
   bool createdownviewport;
   XSTRING lightname;
+  GRPRENDERTARGET* rendertarget;
   GRPSHADERPROGRAM* program;
   GRPCOLOR clearcolor;
   uint32_t clearmask;

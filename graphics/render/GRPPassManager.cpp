@@ -1,8 +1,41 @@
 #include "GRPPassManager.h"
 
+#include "GRPBackgroundPass.h"
+#include "GRPDebuggerPass.h"
+#include "GRPDepthPass.h"
+#include "GRPHighDinamicRangePass.h"
+#include "GRPOverlayPass.h"
 #include "GRPPass.h"
+#include "GRPRenderTargetPass.h"
+#include "GRPSkyBoxPass.h"
+#include "GRPStencilPass.h"
+#include "GRPViewportPass.h"
+#include "XString.h"
 
 #include <new>
+
+namespace
+{
+// One row of the class table: the type name a pass is asked for by, and the maker of its class.
+struct PASSCLASS
+{
+  const XCHAR* type;
+  GRPPASS* (*make)();
+};
+
+// Looked up in this order, ignoring case; the first match is made.
+const PASSCLASS PASSCLASSES[] = {
+    {XT("skybox"), []() -> GRPPASS* { return new (std::nothrow) GRPSKYBOXPASS(); }},
+    {XT("background"), []() -> GRPPASS* { return new (std::nothrow) GRPBACKGROUNDPASS(XT("background")); }},
+    {XT("stencil"), []() -> GRPPASS* { return new (std::nothrow) GRPSTENCILPASS(); }},
+    {XT("debug"), []() -> GRPPASS* { return new (std::nothrow) GRPDEBUGGERPASS(); }},
+    {XT("viewport"), []() -> GRPPASS* { return new (std::nothrow) GRPVIEWPORTPASS(XT("background")); }},
+    {XT("overlay"), []() -> GRPPASS* { return new (std::nothrow) GRPOVERLAYPASS(XT("overlay")); }},
+    {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
+    {XT("offscreen"), []() -> GRPPASS* { return new (std::nothrow) GRPRENDERTARGETPASS(); }},
+    {XT("hdr"), []() -> GRPPASS* { return new (std::nothrow) GRPHIGHDINAMICRANGEPASS(); }},
+};
+} // namespace
 
 GRPPASSMANAGER* GRPPASSMANAGER::instance = nullptr;
 
@@ -26,10 +59,19 @@ GRPPASSMANAGER::~GRPPASSMANAGER()
   passes.DeleteAll();
 }
 
-GRPPASS* GRPPASSMANAGER::Create(const XCHAR*, int32_t priority)
+GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
 {
-  // A type name of no known pass class gives a plain pass.
-  GRPPASS* pass = new (std::nothrow) GRPPASS(XT("pass"));
+  GRPPASS* pass = nullptr;
+  if (type)
+    for (const PASSCLASS& row : PASSCLASSES)
+      if (XSTRING::Compare(type, row.type, true) == 0)
+      {
+        pass = row.make();
+        break;
+      }
+  // A type name of no known pass class, or a class that could not be made, gives a plain pass.
+  if (!pass)
+    pass = new (std::nothrow) GRPPASS(XT("pass"));
   if (!pass)
     return nullptr;
   pass->SetPriority(priority);

@@ -9,9 +9,12 @@
 #include "GRPObject.h"
 #include "GRPOpenGLState.h"
 #include "GRPPassManager.h"
+#include "GRPRenderTarget.h"
+#include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
+#include "GRPVisualDebugger.h"
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XTrace.h"
@@ -60,23 +63,30 @@ template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
 }
 } // namespace
 
-GRPSCENE::GRPSCENE()
-    : lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr), mutex(nullptr)
+GRPSCENE::GRPSCENE() : GRPSCENE(nullptr) {}
+
+GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
+    : renderer(nullptr), lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr),
+      screen(screenvalue), mutex(nullptr)
 {
   Clean();
   for (uint32_t type : EVENTTYPES)
     RegisterEvent(type);
   nodes.SetIsMulti(false);
   mutex = XFACTORY::GetInstance()->CreateMutex();
+  visualdebugger = new (std::nothrow) GRPVISUALDEBUGGER(this);
 }
 
 GRPSCENE::~GRPSCENE()
 {
   End();
+  // Passes keep the targets the scene made for them across End; they go with the scene.
+  rendertargets.DeleteContentsOnce();
   FreeLightMatrices();
   XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
     DeRegisterEvent(type);
+  delete visualdebugger;
 }
 
 void GRPSCENE::Clean()
@@ -118,6 +128,8 @@ bool GRPSCENE::CreateViewport(int32_t flags)
       return false;
     viewport->SetType(2);
     viewport->SetPosition(0.0f, 0.0f);
+    if (screen)
+      screen->AddViewport(viewport);
     viewport->UpdateProjection();
     if (mainpass)
       mainpass->SetViewport(viewport);
@@ -179,6 +191,9 @@ void GRPSCENE::End()
   {
     GRPVIEWPORT* viewport = viewports.GetLast();
     viewports.DeleteLast();
+    // The screen would size it again at its next resize.
+    if (screen)
+      screen->GetViewports()->Delete(viewport);
     delete viewport;
   }
   currentpass = mainpass;
@@ -390,6 +405,17 @@ GRPVIEWPORT* GRPSCENE::MakeViewport()
   return viewport;
 }
 
+GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
+{
+  GRPRENDERTARGET* target = new (std::nothrow) GRPRENDERTARGET(width, height);
+  if (target && !rendertargets.Add(target))
+  {
+    delete target;
+    return nullptr;
+  }
+  return target;
+}
+
 GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
 {
   for (uint32_t i = nodes.GetSize(); i-- > 0;)
@@ -494,11 +520,10 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
     return false;
   pass->SetScene(this);
   if (clone)
-  {
     pass->SetClone(true);
-    if (mainpass && mainpass != pass)
-      pass->SetElementList(mainpass->GetElementList());
-  }
+  // Also a pass whose class makes it a clone.
+  if (pass->IsClone() && mainpass && mainpass != pass)
+    pass->SetElementList(mainpass->GetElementList());
   pass->Notify(GRPMSG_ATTACHED, this);
   return true;
 }

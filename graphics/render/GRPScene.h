@@ -16,7 +16,11 @@ class GRPELEMENT;
 class GRPLIGHT;
 class GRPNODE;
 class GRPOBJECT;
+class GRPRENDERER;
+class GRPRENDERTARGET;
+class GRPSCREEN;
 class GRPVIEWPORT;
+class GRPVISUALDEBUGGER;
 class XMUTEX;
 
 using GRPPASSLIST = XORDEREDLIST<GRPPASS*, GRPPASS::COMPARATOR>;
@@ -27,8 +31,10 @@ public:
   // Lights whose matrices reach the shaders.
   static constexpr uint32_t MAXLIGHTS = 4;
 
-  // Registers the scene's publisher event types.
+  // Registers the scene's publisher event types. The screen, when given, sizes the scene's viewports
+  // now and on every resize; it is not owned.
   GRPSCENE();
+  explicit GRPSCENE(GRPSCREEN* screen);
   // End, then frees what the scene still holds and deregisters the event types.
   ~GRPSCENE() override;
 
@@ -61,6 +67,8 @@ public:
   void CreateDefaultCamera();
   GRPLIGHT* CreateLight();
   GRPVIEWPORT* MakeViewport();
+  // A render target of that size, listed; the scene never deletes it.
+  GRPRENDERTARGET* CreateRenderTarget(int32_t width, int32_t height);
 
   // ---- Finders: last listed first; null when nothing matches ----
   GRPNODE* FindNode(const XCHAR* name);
@@ -104,6 +112,8 @@ public:
   // Bit 0: the objects' elements visible; bit 1: the debug objects visible.
   void SetVisibility(int32_t flags);
   void ShowObjects() { SetVisibility(1); }
+  // Made with the scene, deleted with it: builds debug objects on request.
+  GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger; }
 
   // ---- Per frame ----
   // One frame: animation, nodes, then every pass in order; a pass whose Ini fails is dropped.
@@ -123,16 +133,23 @@ public:
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
   XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
+  XVECTOR<GRPRENDERTARGET*>* GetRenderTargets() { return &rendertargets; }
+  GRPSCREEN* GetScreen() const { return screen; }
+  // Set by the renderer that holds the scene; not owned.
+  void SetRenderer(GRPRENDERER* value) { renderer = value; }
+  GRPRENDERER* GetRenderer() const { return renderer; }
 
 private:
   void FreeLightMatrices();
 
+  GRPRENDERER* renderer;
   float* lightdatamatrices;
   float* lightcolormatrices;
   uint32_t currentcamera;
   uint32_t currentviewport;
   GRPPASS* mainpass;
   GRPPASS* currentpass;
+  GRPSCREEN* screen;
   GRPPASSLIST passes;
   XVECTOR<GRPNODE*> nodes;
   XVECTOR<GRPNODE*> ownednodes;
@@ -141,5 +158,7 @@ private:
   XVECTOR<GRPCAMERA*> cameras;
   XVECTOR<GRPLIGHT*> lights;
   XVECTOR<GRPVIEWPORT*> viewports;
+  XVECTOR<GRPRENDERTARGET*> rendertargets;
   XMUTEX* mutex;
+  GRPVISUALDEBUGGER* visualdebugger = nullptr;
 };

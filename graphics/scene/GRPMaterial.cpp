@@ -103,6 +103,10 @@ void GRPMATERIAL::SetShadingModel(const XSTRING& name)
 
 bool GRPMATERIAL::Select()
 {
+  // A texture uploads through unit 0 on first use: every layer is uploaded before any is bound, or a
+  // later upload would take unit 0 from the layer bound there.
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+    layers.GetElement(index)->GetHandle();
   for (uint32_t index = 0; index < layers.GetSize(); index++)
     layers.GetElement(index)->Bind(layers.GetKey(index));
   return true;

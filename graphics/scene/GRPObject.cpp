@@ -12,6 +12,9 @@
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
+#include "GRPPass.h"
+#include "GRPScene.h"
+#include "GRPShaderProgram.h"
 #include "XFString.h"
 #include "XTrace.h"
 
@@ -90,6 +93,8 @@ GRPOBJECT::~GRPOBJECT()
     delete part;
 
   delete animationcontrol;
+  // The passes belong to the pass manager or to whoever built them.
+  passes.DeleteAll();
   GRPOBJECT::Clean();
 }
 
@@ -98,6 +103,26 @@ bool GRPOBJECT::AddElement(GRPELEMENT* element)
   if (element)
     element->AddObserver(this);
   return elements.Add(element);
+}
+
+bool GRPOBJECT::DrawElements(GRPMATRIX* view, GRPSCENE* scene)
+{
+  GRPPASS* mainpass = scene ? scene->GetMainPass() : nullptr;
+  if (!mainpass)
+    return false;
+  GRPMATRIX viewprojection = mainpass->GetViewProjectionMatrix();
+  const int32_t bound = GRPSHADERPROGRAM::GetCurrentHandle();
+  for (uint32_t index = 0; index < elements.GetSize(); index++)
+  {
+    GRPELEMENT* element = elements.FastGet(index);
+    GRPSHADERPROGRAM* program = element ? element->GetProgram() : nullptr;
+    // A program that failed or was never made has no GL name of its own to be bound.
+    if (!program || bound <= 0 || program->GetHandle() != bound)
+      continue;
+    if (!element->Draw(view, &viewprojection, mainpass->GetProjectionMatrix()))
+      return false;
+  }
+  return true;
 }
 
 bool GRPOBJECT::AddNode(GRPNODE* value)

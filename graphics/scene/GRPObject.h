@@ -14,7 +14,10 @@ class GRPCAMERA;
 class GRPELEMENT;
 class GRPLIGHT;
 class GRPMATERIAL;
+class GRPMATRIX;
 class GRPNODE;
+class GRPPASS;
+class GRPSCENE;
 class GRPSHADERPROGRAM;
 
 class GRPOBJECT : public GRPOBSERVER, public GRPSUBJECT
@@ -41,6 +44,8 @@ public:
   GRPNODE* CreateNode();
   GRPLIGHT* CreateLight();
   GRPCAMERA* CreateCamera();
+  // Lists a pass a scene description attached to the object; the object never deletes it.
+  bool AddPass(GRPPASS* pass) { return passes.Add(pass); }
 
   // ---- Finders: exact names, the last match wins, null when none ----
   GRPNODE* FindNode(const XCHAR* name);
@@ -58,6 +63,7 @@ public:
   XVECTOR<GRPELEMENT*>* GetElements() { return &elements; }
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
   XVECTOR<GRPCAMERA*>* GetCameras() { return &cameras; }
+  XVECTOR<GRPPASS*>* GetPasses() { return &passes; }
   GRPANIMATIONCONTROL* GetAnimationControl() const { return animationcontrol; }
   // Deletes the current control and keeps the new one, whose owner becomes this object.
   void SetAnimationControl(GRPANIMATIONCONTROL* control);
@@ -77,6 +83,11 @@ public:
   void SetVisible(bool on);
   // Gives every element the identifier; the object's own stays.
   void SetGUID(uint64_t value) override;
+
+  // Draws every element whose program is the GL program bound now, through its drawable Draw, with
+  // the view matrix given and the projection of the scene's main pass. False when the scene has no
+  // main pass or as soon as one Draw fails.
+  virtual bool DrawElements(GRPMATRIX* view, GRPSCENE* scene);
 
   // ---- Animation ----
   // Binds every unbound animation node that has curves and a target identifier to the first node,
@@ -113,4 +124,5 @@ private:
   GRPSHADERPROGRAM* program;
   GRPMATERIAL* material;
   GRPBB boundingbox;
+  XVECTOR<GRPPASS*> passes;
 };

@@ -1,8 +1,11 @@
 // The whole application chain in a real window: the entry starts the engine application, which
-// writes its configuration back, opens the window and runs frames until a close request, the end of
-// the session or a failure ends it, and logs why.
+// writes its configuration back, opens the window, renders frames through its renderer until a close
+// request, the end of the session or a failure ends it, logs why and takes the renderer down before
+// the window.
 #include "GRPApplicationConfig.h"
 #include "GRPLinuxScreen.h"
+#include "GRPRenderer.h"
+#include "GRPScene.h"
 #include "INPManager.h"
 #include "LinuxMain.h"
 #include "LinuxMessagePump.h"
@@ -12,6 +15,7 @@
 #include "GLTestSupport.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <signal.h>
 
@@ -37,7 +41,29 @@ struct SCRIPT
   uint32_t width = 0;
   uint32_t height = 0;
   bool devices = false;
+  // The middle of the window as the last frame showed it, and the renderer's clear colour then.
+  unsigned long pixel = ~0ul;
+  GRPCOLOR clearcolour;
+  // What the final hook saw: renderer, main scene, screen and context all gone.
+  bool endedclean = false;
 } script;
+
+// The pixel of the window as the X server shows it after the last buffer swap, as 0xRRGGBB; read
+// through a connection of its own, apart from the GL.
+unsigned long ShownPixel(unsigned long window, int x, int y)
+{
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return ~0ul;
+  unsigned long pixel = ~0ul;
+  if (XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap))
+  {
+    pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixel;
+}
 
 // Sends WM_DELETE_WINDOW to the window through a connection of its own.
 void SendCloseRequest(unsigned long window)
@@ -66,6 +92,10 @@ public:
       script.width = GetScreen()->GetWidth();
       script.height = GetScreen()->GetHeight();
       script.devices = GetKeyboard() && GetMouse() && INPMANAGER::GetInstance()->GetNumberDevices() == 2;
+      script.pixel = ShownPixel(static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow(),
+                                static_cast<int>(script.width / 2), static_cast<int>(script.height / 2));
+      if (GetRenderer())
+        script.clearcolour = GetRenderer()->GetClearColor();
       switch (script.action)
       {
       case ACTION::CLOSEWINDOW:
@@ -80,6 +110,11 @@ public:
       }
     }
     return OSTREL::OnUpdate();
+  }
+  bool OnEnd() override
+  {
+    script.endedclean = !GetRenderer() && !GetMainScene() && !GetScreen() && !GetContext();
+    return OSTREL::OnEnd();
   }
 };
 
@@ -127,6 +162,10 @@ TEST_F(GRPApplicationGLTest, CloseRequestEndsWithClosedByUser)
   EXPECT_EQ(320u, script.width);
   EXPECT_EQ(240u, script.height);
   EXPECT_TRUE(script.devices);
+  // The engine's frames are cleared to its dark grey by the renderer: 0.2 of 255.
+  EXPECT_FLOAT_EQ(0.2f, script.clearcolour.GetRed());
+  EXPECT_EQ(0x333333ul, script.pixel);
+  EXPECT_TRUE(script.endedclean);
 
   // Written back with every key, the file's own values kept.
   EXPECT_EQ(Upper(ConfigText("no", 0, 0, 320, 240, "yes", 100)), Upper(folder.Read("ostrel.ini")));

@@ -5,6 +5,8 @@
 #include "GRPContext.h"
 #include "GRPFactory.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPRenderer.h"
+#include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPSubject.h"
 #include "INPManager.h"
@@ -36,7 +38,14 @@ public:
   static inline int frames = 0;
 };
 
-// Screens that are doubles, plain contexts; no screen at all while refusing.
+// A context without GL: the renderer skips every frame as it does while a context is lost.
+class CONTEXTDOUBLE : public GRPCONTEXT
+{
+public:
+  bool IsLost() override { return true; }
+};
+
+// Screens that are doubles, contexts without GL; no screen at all while refusing.
 class GRAPHICSFACTORYDOUBLE : public GRPFACTORY
 {
 public:
@@ -46,7 +55,7 @@ public:
     delete screen;
     return screen != nullptr;
   }
-  GRPCONTEXT* CreateContext() override { return new GRPCONTEXT(); }
+  GRPCONTEXT* CreateContext() override { return new CONTEXTDOUBLE(); }
   bool DeleteContext(GRPCONTEXT* context) override
   {
     delete context;
@@ -347,6 +356,14 @@ TEST_F(GRPApplicationTest, FirstFrameStartsAndTheHookRunsFromTheSecond)
   ASSERT_NE(nullptr, application.GetScreen());
   ASSERT_NE(nullptr, application.GetContext());
   EXPECT_EQ(application.GetScreen(), application.GetContext()->GetScreen());
+  // The renderer holds the main scene, set up with its main pass and viewport.
+  ASSERT_NE(nullptr, application.GetRenderer());
+  ASSERT_NE(nullptr, application.GetMainScene());
+  EXPECT_EQ(application.GetMainScene(), application.GetRenderer()->GetScene(0));
+  EXPECT_EQ(application.GetRenderer(), application.GetMainScene()->GetRenderer());
+  EXPECT_EQ(0, application.GetMainScene()->GetName()->Compare(u"MainScene"));
+  EXPECT_NE(nullptr, application.GetMainScene()->GetMainPass());
+  EXPECT_EQ(application.GetScreen(), application.GetMainScene()->GetScreen());
   EXPECT_EQ(GRPAPPLICATIONSTATE_READY, application.GetState());
   // Windowed: the screen takes the configured size.
   EXPECT_EQ(640u, application.GetScreen()->GetWidth());
@@ -372,6 +389,8 @@ TEST_F(GRPApplicationTest, FirstFrameStartsAndTheHookRunsFromTheSecond)
   EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, application.GetExitType());
   EXPECT_FALSE(application.UpdateStep());
   EXPECT_TRUE(application.EndStep());
+  EXPECT_EQ(nullptr, application.GetRenderer());
+  EXPECT_EQ(nullptr, application.GetMainScene());
   EXPECT_EQ(nullptr, application.GetScreen());
   EXPECT_EQ(nullptr, application.GetContext());
 }

@@ -1,5 +1,5 @@
 // Selecting a material in a real GL context: each layer's texture uploaded on first use and bound to
-// its unit, in the order the layers were added, and nothing bound again when nothing changed.
+// its unit, whatever the order of the units, and nothing bound again when nothing changed.
 #include "GRPMaterial.h"
 
 #include "../render/GLQueryTestSupport.h"
@@ -45,8 +45,6 @@ TEST_F(GRPMaterialGLTest, SelectBindsLayersInInsertionOrderOnce)
   ASSERT_TRUE(material.AddLayer(GRPMATERIAL_LAYER_BASE, &base));
   EXPECT_TRUE(material.Select());
 
-  // Unit 10 was bound first, so unit 0 is the active one afterwards.
-  EXPECT_EQ(GRPOPENGLSTATE::GetActiveTexture(), 0u);
   const GLuint onbase = BoundOn(0);
   const GLuint onreflection = BoundOn(10);
   EXPECT_NE(onbase, 0u);
@@ -60,5 +58,29 @@ TEST_F(GRPMaterialGLTest, SelectBindsLayersInInsertionOrderOnce)
   const int32_t binds = GRPOPENGLSTATE::GetStatistics().texturebinds;
   EXPECT_TRUE(material.Select());
   EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().texturebinds, binds);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(GRPMaterialGLTest, FirstSelectBindsEveryLayerWhateverTheUnitOrder)
+{
+  const uint8_t red[12] = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+  const uint8_t green[12] = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+  const uint8_t blue[12] = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+  GRPTEXTURE textures[3];
+  const uint8_t* colours[3] = {red, green, blue};
+  for (int i = 0; i < 3; i++)
+    ASSERT_TRUE(textures[i].CreateFromData(colours[i], 12, 2, 2, 3, 24, 0));
+  // Unit 0 first: the uploads of the later layers must not take unit 0 from it.
+  GRPMATERIAL material(XT("Layers"));
+  const uint32_t units[3] = {0, 1, 5};
+  for (int i = 0; i < 3; i++)
+    ASSERT_TRUE(material.AddLayer(units[i], &textures[i]));
+  EXPECT_TRUE(material.Select());
+  for (int i = 0; i < 3; i++)
+  {
+    EXPECT_EQ(BoundOn(units[i]), textures[i].GetHandle()) << "unit " << units[i];
+    EXPECT_EQ(gltest::ReadTexture(BoundOn(units[i]), GL_RGB, 2, 2),
+              std::vector<uint8_t>(colours[i], colours[i] + 12));
+  }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -1,0 +1,312 @@
+// The stencil writer, the picture-in-picture viewport pass and the depth pre-pass drawn through a scene
+// into the window and read back with glReadPixels, and the pass manager's rows for them.
+#include "GRPBackgroundPass.h"
+#include "GRPCamera.h"
+#include "GRPDepthPass.h"
+#include "GRPElement.h"
+#include "GRPMaterial.h"
+#include "GRPNode.h"
+#include "GRPObject.h"
+#include "GRPOpenGLState.h"
+#include "GRPPassManager.h"
+#include "GRPScene.h"
+#include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
+#include "GRPStencilPass.h"
+#include "GRPTexture.h"
+#include "GRPViewport.h"
+#include "GRPViewportPass.h"
+
+#include "../scene/MeshTestSupport.h"
+#include "RenderGLTestSupport.h"
+
+#include <GL/glew.h>
+
+#include <array>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace
+{
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+
+constexpr int SIZE = 64;
+using RGB = std::array<int, 3>;
+
+const RGB RED = {255, 0, 0};
+const RGB GREEN = {0, 255, 0};
+const RGB BLUE = {0, 0, 255};
+
+RGB Pixel(int x, int y)
+{
+  uint8_t rgba[4] = {};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return {rgba[0], rgba[1], rgba[2]};
+}
+
+int Stencil(int x, int y)
+{
+  uint8_t value = 0;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+  return value;
+}
+
+// What the frame starts with: blue, depth 1 and stencil 0, as the renderer clears it.
+void ClearFrame()
+{
+  GRPOPENGLSTATE::SetColorMask(true, true, true, true, true);
+  GRPOPENGLSTATE::SetDepthWrite(true);
+  GRPOPENGLSTATE::SetStencilMask(0xFF);
+  GRPOPENGLSTATE::SetClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  GRPOPENGLSTATE::SetClearDepth(1.0f);
+  GRPOPENGLSTATE::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+GLint GetInteger(GLenum name)
+{
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+} // namespace
+
+class GRPStencilViewportDepthPassGLTest : public RenderGLProgramsTest
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
+    GRPOPENGLSTATE::StartFrame();
+    scene = new GRPSCENE();
+    ASSERT_TRUE(scene->CreateViewport(1 | 4));
+    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
+    ASSERT_NE(viewport, nullptr);
+    viewport->SetWindowSize(SIZE, SIZE);
+    viewport->SetSize(1.0f, 1.0f);
+    viewport->UpdateProjection();
+    camera = AddCamera(XT("Main"), 0.0f, 0.0f, 5.0f);
+    scene->SelectCamera(static_cast<uint32_t>(scene->GetCameras()->Find(camera)));
+  }
+  void TearDown() override
+  {
+    delete scene;
+    GRPPASSMANAGER::DelInstance();
+    GRPSHADERPROGRAM::ResetCurrent();
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    GRPOPENGLSTATE::SetStencilTest(false);
+    GRPOPENGLSTATE::SetScissor(false, 0, 0, 0, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  // A named camera at the position looking at the origin; the current camera stays.
+  GRPCAMERA* AddCamera(const XCHAR* name, float x, float y, float z)
+  {
+    GRPCAMERA* made = scene->CreateCamera();
+    EXPECT_NE(made, nullptr);
+    made->SetName(name);
+    made->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
+    made->SetPosition(x, y, z);
+    return made;
+  }
+
+  // An object of one flat-coloured square, scaled, at the height z; its element goes to the main pass.
+  GRPELEMENT* AddSquare(const GRPCOLOR& colour, float scale, float z)
+  {
+    GRPOBJECT* object = new GRPOBJECT();
+    GRPNODE* node = object->CreateNode();
+    node->SetScale(scale);
+    node->SetPosition(0.0f, 0.0f, z);
+    GRPELEMENT* element = new GRPELEMENT();
+    element->SetMesh(MakeSquare());
+    element->SetNode(node);
+    element->SetColor(colour);
+    element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("SDF"));
+    EXPECT_TRUE(object->AddElement(element));
+    EXPECT_TRUE(scene->Add(object));
+    return element;
+  }
+
+  GRPSCENE* scene = nullptr;
+  GRPCAMERA* camera = nullptr;
+};
+
+TEST_F(GRPStencilViewportDepthPassGLTest, ManagerMakesEachClassByTypeNameWithItsDefaults)
+{
+  struct ROW
+  {
+    const XCHAR* type;
+    const XCHAR* name;
+    GRPPASS* (*make)();
+    int32_t priority;
+    uint32_t word;
+    uint32_t clearmask;
+    const char* programkey;
+    bool clone;
+  };
+  const ROW rows[] = {
+      {XT("STENCIL"), XT("stencil"), []() -> GRPPASS* { return new GRPSTENCILPASS(); }, 0, 0x1E26, 0, "BAS",
+       false},
+      {XT("ViewPort"), XT("background"), []() -> GRPPASS* { return new GRPVIEWPORTPASS(XT("background")); },
+       100, 0x26, 0x100, nullptr, true},
+      {XT("depth"), XT("depth"), []() -> GRPPASS* { return new GRPDEPTHPASS(XT("depth")); }, 100, 0x2E, 0x100,
+       "BAS", true},
+  };
+  GRPPASSMANAGER* manager = GRPPASSMANAGER::GetInstance();
+  for (const ROW& row : rows)
+  {
+    SCOPED_TRACE(static_cast<int>(&row - rows));
+    GRPPASS* made = manager->Create(row.type, 42);
+    ASSERT_NE(made, nullptr);
+    std::unique_ptr<GRPPASS> direct(row.make());
+    EXPECT_EQ(typeid(*made), typeid(*direct));
+    EXPECT_EQ(made->GetName()->Compare(row.name), 0);
+    EXPECT_EQ(made->GetPriority(), 42);
+
+    EXPECT_EQ(direct->GetPriority(), row.priority);
+    EXPECT_EQ(direct->GetRenderState(), row.word);
+    EXPECT_EQ(direct->GetIterations(), 1);
+    EXPECT_EQ(direct->GetPassType(), 0);
+    EXPECT_EQ(direct->GetClearMask(), row.clearmask);
+    EXPECT_EQ(direct->IsClone(), row.clone);
+    if (row.programkey)
+    {
+      ASSERT_NE(direct->GetProgram(), nullptr);
+      EXPECT_STREQ(direct->GetProgram()->GetKey(), row.programkey);
+    }
+    else
+      EXPECT_EQ(direct->GetProgram(), nullptr);
+  }
+  // The depth pass's program is the one named "Basic".
+  EXPECT_EQ(GRPDEPTHPASS(XT("depth")).GetProgram(),
+            GRPSHADERLIBRARY::GetInstance()->GetProgramByName(XT("Basic")));
+}
+
+// The stencil pass marks its elements' pixels with its reference; the main pass after it draws only
+// there.
+TEST_F(GRPStencilViewportDepthPassGLTest, StencilPassWritesItsReferenceAndLimitsTheLaterPasses)
+{
+  struct CASE
+  {
+    uint64_t guid;
+    int reference;
+  };
+  // No identifier writes 1; an identifier writes its low bits, and the later test looks for the same.
+  const CASE cases[] = {{0, 1}, {5, 5}, {0x700000003ull, 3}};
+  AddSquare(GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f), 40.0f, 0.0f);
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.reference);
+    GRPSTENCILPASS* pass = dynamic_cast<GRPSTENCILPASS*>(scene->CreatePass(XT("stencil"), 0, true));
+    ASSERT_NE(pass, nullptr);
+    pass->SetGUID(c.guid);
+    EXPECT_EQ(pass->GetReference(), c.reference);
+    // A small square in the middle, in the stencil pass only.
+    GRPNODE* node = scene->CreateNode();
+    node->SetScale(2.0f);
+    auto mark = std::make_unique<GRPELEMENT>();
+    mark->SetMesh(MakeSquare());
+    mark->SetNode(node);
+    ASSERT_TRUE(pass->Add(mark.get()));
+
+    ClearFrame();
+    scene->Render();
+    EXPECT_EQ(Stencil(SIZE / 2, SIZE / 2), c.reference);
+    EXPECT_EQ(Stencil(2, 2), 0);
+    // No colour from the stencil pass; the green square only inside the mark.
+    EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), GREEN);
+    EXPECT_EQ(Pixel(2, 2), BLUE);
+    EXPECT_EQ(Pixel(SIZE - 3, SIZE / 2), BLUE);
+    EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
+    EXPECT_EQ(GetInteger(GL_STENCIL_FUNC), GL_EQUAL);
+    EXPECT_EQ(GetInteger(GL_STENCIL_REF), c.reference);
+    EXPECT_EQ(GetInteger(GL_STENCIL_WRITEMASK), 0);
+
+    pass->Remove(mark.get());
+    scene->GetPasses()->Delete(pass);
+  }
+}
+
+// The inset draws the main pass's elements through its own camera into its rectangle, and clears only
+// the depth there: a backdrop after it still finds the frame's depth outside the inset.
+TEST_F(GRPStencilViewportDepthPassGLTest, ViewportPassDrawsIntoItsRectangleOnly)
+{
+  AddSquare(GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f), 4.0f, 0.0f);
+  GRPVIEWPORTPASS* pass = dynamic_cast<GRPVIEWPORTPASS*>(scene->CreatePass(XT("viewport"), 150, true));
+  ASSERT_NE(pass, nullptr);
+  pass->SetRect(0.7f, 0.7f, 1.0f, 1.0f);
+  // Named before the camera exists: the set-up finds it.
+  pass->SetCameraByName(XT("Inset"));
+  EXPECT_EQ(pass->GetCamera(), nullptr);
+  GRPCAMERA* inset = AddCamera(XT("Inset"), 0.0f, 0.0f, 1.2f);
+
+  std::vector<uint8_t> pixels;
+  for (int i = 0; i < 16; i++)
+    pixels.insert(pixels.end(), {0, 255, 0, 255});
+  GRPTEXTURE texture;
+  ASSERT_TRUE(texture.CreateFromData(pixels.data(), pixels.size(), 4, 4, 4, 32, 0));
+  GRPMATERIAL material(XT("Backdrop"));
+  ASSERT_TRUE(material.AddLayer(0, &texture));
+  GRPBACKGROUNDPASS* backdrop =
+      dynamic_cast<GRPBACKGROUNDPASS*>(scene->CreatePass(XT("background"), 999, true));
+  ASSERT_NE(backdrop, nullptr);
+  backdrop->SetMaterial(&material);
+
+  ClearFrame();
+  scene->Render();
+  EXPECT_EQ(pass->GetCamera(), inset);
+  EXPECT_EQ(pass->GetElementList(), scene->GetMainPass()->GetElementList());
+  ASSERT_NE(pass->GetViewport(), nullptr);
+  EXPECT_EQ(pass->GetViewport()->GetType(), 2);
+  // 0.7 x 64 = 44.8: the inset covers pixels 44 to 63 on both axes; its close camera fills it red.
+  EXPECT_EQ(Pixel(SIZE - 2, SIZE - 2), RED);
+  EXPECT_EQ(Pixel(46, 46), RED);
+  // The main frame: the square in the middle, the backdrop around it and beside the inset.
+  EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), RED);
+  EXPECT_EQ(Pixel(SIZE - 2, SIZE / 2), GREEN);
+  EXPECT_EQ(Pixel(50, 38), GREEN);
+  EXPECT_EQ(Pixel(2, 2), GREEN);
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+// With a depth pass before it, the main pass shades with GL_EQUAL and no depth writes, so only the
+// nearest fragment of each pixel is drawn, whatever the order of the elements.
+TEST_F(GRPStencilViewportDepthPassGLTest, DepthPrePassTurnsTheMainPassIntoAnEqualDepthPass)
+{
+  // The near square is listed first, the far one after it.
+  AddSquare(GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f), 2.0f, 1.0f);
+  AddSquare(GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f), 4.0f, 0.0f);
+  GRPPASS* main = scene->GetMainPass();
+  main->SetDepthTest(true);
+  main->SetDepthWrite(true);
+  // Without the pre-pass, and with depth writes off, the far square drawn last covers the near one.
+  main->SetDepthWrite(false);
+  ClearFrame();
+  scene->Render();
+  EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), GREEN);
+  main->SetDepthWrite(true);
+
+  GRPDEPTHPASS* pass = dynamic_cast<GRPDEPTHPASS*>(scene->CreatePass(XT("depth"), 50, true));
+  ASSERT_NE(pass, nullptr);
+  for (int frame = 0; frame < 2; frame++)
+  {
+    ClearFrame();
+    scene->Render();
+    EXPECT_EQ(pass->GetElementList(), main->GetElementList());
+    EXPECT_EQ(main->GetRenderState(), 0x2Eu);
+    // The far square's hidden fragments fail GL_EQUAL; each pixel keeps its nearest square's colour,
+    // not the pre-pass's white.
+    EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), RED);
+    EXPECT_EQ(Pixel(SIZE / 2 + 8, SIZE / 2), GREEN);
+    EXPECT_EQ(Pixel(2, 2), BLUE);
+    EXPECT_EQ(GetInteger(GL_DEPTH_FUNC), GL_EQUAL);
+    GLboolean depthmask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthmask);
+    EXPECT_FALSE(depthmask);
+  }
+}
