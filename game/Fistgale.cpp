@@ -1,9 +1,11 @@
 #include "Fistgale.h"
 
+#include "GRPBackgroundPass.h"
+#include "GRPColor.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
-#include "GRPObject.h"
-#include "GRPPass.h"
+#include "GRPRenderer.h"
+#include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "INPDevice.h"
@@ -11,6 +13,8 @@
 #include "XPath.h"
 #include "XPathsManager.h"
 #include "XThread.h"
+
+#include <new> // Required for: std::nothrow
 
 namespace
 {
@@ -201,6 +205,7 @@ bool FISTGALE::CreateOverlay()
 
   AddTitleProgram();
 
+  // The backdrop on the material's first unit, then the title, the noise and the message.
   GRPMATERIAL* city = materials->FindMaterial(XT("city"));
   if (city)
   {
@@ -209,9 +214,22 @@ bool FISTGALE::CreateOverlay()
     city->AddLayer(3, materials->FindTexture(XT("fistgale2")));
   }
 
+  GRPBACKGROUNDPASS* pass = new (std::nothrow) GRPBACKGROUNDPASS(XT("background"));
+  if (pass)
+  {
+    pass->SetMaterial(city);
+    pass->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByName(XT("FISTGALE")));
+  }
+
+  GRPSCENE* scene = GetMainScene();
+  if (scene && scene->GetRenderer())
+    scene->GetRenderer()->SetClearColor(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
   SetTitleUniform("start", 0.0f);
+  if (scene && pass)
+    scene->AddPass(pass, false);
 
   Output(XT("...Success"));
+  backgroundpass = pass;
   return true;
 }
 
@@ -260,7 +278,16 @@ void FISTGALE::AdvanceTitleTime()
   titletime += 1.0f;
 }
 
-void FISTGALE::StartFight() {}
+void FISTGALE::StartFight()
+{
+  // The title leaves the scene's passes; the pass itself stays the game's until the end.
+  GRPSCENE* scene = GetMainScene();
+  if (!scene || !backgroundpass)
+    return;
+  scene->Lock();
+  scene->GetPasses()->Delete(backgroundpass);
+  scene->Unlock();
+}
 
 void FISTGALE::DeleteLoadThread()
 {
@@ -272,7 +299,21 @@ void FISTGALE::DeleteLoadThread()
   loadthread = nullptr;
 }
 
-void FISTGALE::DeleteBackgroundPass() {}
+void FISTGALE::DeleteBackgroundPass()
+{
+  if (!backgroundpass)
+    return;
+  // Out of the scene first, which would otherwise draw it once more.
+  GRPSCENE* scene = GetMainScene();
+  if (scene)
+  {
+    scene->Lock();
+    scene->GetPasses()->Delete(backgroundpass);
+    scene->Unlock();
+  }
+  delete backgroundpass;
+  backgroundpass = nullptr;
+}
 
 void FISTGALE::Clean()
 {

@@ -4,13 +4,10 @@
 #pragma once
 
 #include "Ostrel.h"
-#include "XVector.h"
 
 #include <atomic>
 
-class GRPOBJECT;
 class GRPPASS;
-class GRPSHADERPROGRAM;
 class XTHREAD;
 
 // Where the game is; the load thread hands the loaded fighters and arena over by setting it.
@@ -74,7 +71,7 @@ private:
   void SetTitleUniform(const char* name, float value);
   // Hands the title time to the title program and lets it run one frame further.
   void AdvanceTitleTime();
-  // The loaded objects join the scene, the arena's camera becomes the view and the title leaves.
+  // The title leaves the scene.
   void StartFight();
   void DeleteLoadThread();
   void DeleteBackgroundPass();
@@ -82,7 +79,5 @@ private:
   XTHREAD* loadthread;
   GRPPASS* backgroundpass;
   std::atomic<int32_t> gamestate;
-  // Brute, girl and arena, in that order, once loaded.
-  XVECTOR<GRPOBJECT*> objectstoshow;
   float titletime;
 };

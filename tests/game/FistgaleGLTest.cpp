@@ -1,8 +1,9 @@
 // The game's states in a real window: the load thread's failure keeps the title without time, Space
-// released on the loaded title starts the fight, Escape released during the fight ends the program,
-// and the keys do nothing in the states that do not read them.
+// released on the loaded title starts the fight and takes the title out of the scene, Escape released
+// during the fight ends the program, and the keys do nothing in the states that do not read them.
 #include "Fistgale.h"
 #include "GRPLinuxScreen.h"
+#include "GRPScene.h"
 #include "LinuxMain.h"
 #include "XThread.h"
 
@@ -187,14 +188,23 @@ TEST_F(FistgaleGLTest, SpaceReleasedStartsTheFightAndEscapeReleasedEndsIt)
 {
   // Once the load thread is done, the test hands the loaded state over as a load would; then
   // Escape on the title, Space held, Space released, and Escape in the fight.
+  ASSERT_TRUE(gametest::CopyTitleImages(folder));
   int loadedat = 0;
   int fightat = 0;
+  // Whether the title's pass was in the scene on the title and in the fight.
+  bool titlelisted = false;
+  bool fightlisted = true;
+  auto listed = [](GAMEDOUBLE& game)
+  {
+    return game.GetBackgroundPass() && game.GetMainScene()->GetPasses()->Find(game.GetBackgroundPass()) != -1;
+  };
   script.action = [&](GAMEDOUBLE& game, int frame)
   {
     if (!loadedat && game.GetGameState() == FISTGALESTATE_FAILED)
     {
       game.HandOver(FISTGALESTATE_LOADED);
       loadedat = frame;
+      titlelisted = listed(game);
     }
     if (!loadedat)
       return;
@@ -207,7 +217,10 @@ TEST_F(FistgaleGLTest, SpaceReleasedStartsTheFightAndEscapeReleasedEndsIt)
     if (frame == loadedat + 10)
       Xdotool({"keyup", "space"});
     if (!fightat && game.GetGameState() == FISTGALESTATE_FIGHT)
+    {
       fightat = frame;
+      fightlisted = listed(game);
+    }
     if (fightat && frame == fightat + 2)
       Xdotool({"keydown", "Escape"});
     if (fightat && frame == fightat + 4)
@@ -237,6 +250,9 @@ TEST_F(FistgaleGLTest, SpaceReleasedStartsTheFightAndEscapeReleasedEndsIt)
   // The title time runs on the title and stops with the fight.
   EXPECT_EQ(script.times[loaded] + static_cast<float>(starting - loaded), script.times[starting]);
   EXPECT_EQ(script.times[starting], script.times.back());
+  // The title leaves the scene when the fight starts.
+  EXPECT_TRUE(titlelisted);
+  EXPECT_FALSE(fightlisted);
   // Escape released ends the program a few frames into the fight, before the close request.
   EXPECT_LT(script.states.size(), static_cast<size_t>(fightat + 40));
   const std::vector<std::string> lines = folder.ReadLines("Fistgale.log");
