@@ -1,0 +1,324 @@
+#include "Fistgale.h"
+
+#include "GRPBackgroundPass.h"
+#include "GRPColor.h"
+#include "GRPMaterial.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPRenderer.h"
+#include "GRPScene.h"
+#include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
+#include "INPDevice.h"
+#include "XFactory.h"
+#include "XPath.h"
+#include "XPathsManager.h"
+#include "XThread.h"
+
+#include <new> // Required for: std::nothrow
+
+namespace
+{
+// Keyboard buttons the game reads, and the state of a key released this frame.
+constexpr int32_t BUTTON_ESCAPE = 5;
+constexpr int32_t BUTTON_SPACE = 28;
+constexpr int32_t BUTTONSTATE_RELEASED = 1;
+
+// The load thread's group.
+constexpr int32_t LOADTHREADGROUP = 0;
+
+// The title images: file in the graphics folder and the name the material library keeps it under.
+struct TITLEIMAGE
+{
+  const XCHAR* file;
+  const XCHAR* name;
+};
+const TITLEIMAGE TITLEIMAGES[] = {
+    {XT("city.jpg"), XT("city")},
+    {XT("fistgale.png"), XT("fistgale")},
+    {XT("noise.png"), XT("noise")},
+    {XT("fistgale2.png"), XT("fistgale2")},
+};
+
+// The title program draws a full-screen plane at the far depth, so it fills only what nothing else
+// drew.
+const char TITLEVERTEXSHADER[] = R"(
+attribute vec3 a_position;
+attribute vec2 a_texCoord;
+
+varying vec4 v_position;
+varying vec3 v_normal;
+varying vec2 v_texCoord;
+
+void main()
+{
+  v_position = vec4(a_position, 1.0);
+  v_texCoord = a_texCoord;
+  gl_Position = v_position.xyww;
+}
+)";
+
+// A flame rising from the bottom of the city backdrop, made of noise read from the noise image; the
+// title over it by its alpha, and the message, once "start" is 1.0, pulsing with the title time.
+const char TITLEFRAGMENTSHADER[] = R"(
+uniform sampler2D textureChannel1;
+uniform sampler2D textureChannel2;
+uniform sampler2D textureChannel3;
+uniform sampler2D textureChannel4;
+uniform mat4 materialDataMat;
+uniform float iGlobalTime;
+uniform float start;
+
+varying vec4 v_position;
+varying vec3 v_normal;
+varying vec2 v_texCoord;
+
+// Value noise: two lattice values of the 256 x 256 noise image, the green one and the red one
+// (offset by 37, 17 per unit of z), mixed by the smoothed fraction of z; -1 to 1.
+float noise(vec3 x)
+{
+  vec3 p = floor(x);
+  vec3 f = fract(x);
+  f = f * f * (3.0 - 2.0 * f);
+  vec2 uv = p.xy + vec2(37.0, 17.0) * p.z + f.xy;
+  vec2 values = texture2D(textureChannel3, (uv + 0.5) / 256.0, x.x).yx;
+  return mix(values.x, values.y, f.z) * 2.0 - 1.0;
+}
+
+void main()
+{
+  float t = iGlobalTime;
+  vec2 uv = v_texCoord;
+
+  float nx = 0.0;
+  float ny = 0.0;
+  for (int i = 1; i < 20; i++)
+  {
+    float w = float(i) / 19.0;
+    float s = float(i * i);
+    float d = (1.0 - w) * 0.1;
+    nx += noise(vec3(uv.x * s - t * w, uv.y * 0.4 * s - w * t * 10.0, 0.0)) * d * 2.0;
+    ny += noise(vec3(uv.x * s + t * w, uv.y * 0.4 * s - w * t * 10.0, t * w / s)) * d;
+  }
+
+  float shape = clamp(sin((uv.x + nx) * 3.1416) - (uv.y + ny) + 0.01, 0.0, 1.0);
+  vec3 flame = pow(shape, 3.0) * vec3(50.0, 5.0, 1.0);
+  flame = flame / (1.0 + flame);
+  flame = clamp(pow(flame, vec3(1.0 / 2.2)), 0.0, 1.0);
+
+  vec4 color = texture2D(textureChannel1, uv) + vec4(flame, 1.0);
+  vec4 title = texture2D(textureChannel2, uv);
+  color = mix(color, title, title.a);
+  vec4 message = texture2D(textureChannel4, uv);
+  color = mix(color, message, min(start, message.a * abs(sin(t * 0.01))));
+  gl_FragColor = color;
+}
+)";
+} // namespace
+
+FISTGALE::FISTGALE()
+{
+  Clean();
+}
+
+FISTGALE::~FISTGALE()
+{
+  DeleteLoadThread();
+  DeleteBackgroundPass();
+}
+
+bool FISTGALE::Configure()
+{
+  Output(XT("Initializing"));
+  SetIniExtraValues(0, 0, 1);
+  SetTitle(XT("Fistgale"));
+  SetPosition(0, 0);
+  SetResolution(640, 480);
+  SetFullScreen(false);
+  SetApplicationKey(XT("fistgale"));
+  return true;
+}
+
+bool FISTGALE::LoadResources()
+{
+  Output(XT("Loading Sound"));
+  SetGameState(FISTGALESTATE_LOADING);
+  CreateOverlay();
+
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (factory)
+    loadthread = factory->CreateThread(LOADTHREADGROUP, nullptr, LoadThread, this);
+  // Without its thread the game cannot load: it stays on the title, as after a failed load.
+  if (!loadthread || !loadthread->Ini(true))
+  {
+    Output(XT("...Failed : %s"), XT("load thread"));
+    SetGameState(FISTGALESTATE_FAILED);
+  }
+  return true;
+}
+
+bool FISTGALE::UnLoadResources()
+{
+  DeleteLoadThread();
+  DeleteBackgroundPass();
+  return true;
+}
+
+bool FISTGALE::OnUpdate()
+{
+  switch (GetGameState())
+  {
+  case FISTGALESTATE_LOADING:
+    AdvanceTitleTime();
+    return true;
+  case FISTGALESTATE_LOADED:
+    if (GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_SPACE) == BUTTONSTATE_RELEASED)
+      SetGameState(FISTGALESTATE_STARTING);
+    SetTitleUniform("start", 1.0f);
+    AdvanceTitleTime();
+    return true;
+  case FISTGALESTATE_STARTING:
+    StartFight();
+    SetGameState(FISTGALESTATE_FIGHT);
+    return true;
+  case FISTGALESTATE_FIGHT:
+    return !(GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_ESCAPE) == BUTTONSTATE_RELEASED);
+  default:
+    return true;
+  }
+}
+
+bool FISTGALE::CreateOverlay()
+{
+  Output(XT("CreateOverlay"));
+
+  GRPMATERIALLIBRARY* materials = GRPMATERIALLIBRARY::GetInstance();
+  for (const TITLEIMAGE& image : TITLEIMAGES)
+  {
+    XPATH path;
+    path.Create(XPATHSMANAGERSECTIONTYPE_GRAPHICS, 1, image.file);
+    if (!materials || !materials->Load(path.Get(), image.name, 1, -1))
+    {
+      Output(XT("...Failed : %s"), image.file);
+      return false;
+    }
+  }
+
+  AddTitleProgram();
+
+  // The backdrop on the material's first unit, then the title, the noise and the message.
+  GRPMATERIAL* city = materials->FindMaterial(XT("city"));
+  if (city)
+  {
+    city->AddLayer(1, materials->FindTexture(XT("fistgale")));
+    city->AddLayer(2, materials->FindTexture(XT("noise")));
+    city->AddLayer(3, materials->FindTexture(XT("fistgale2")));
+  }
+
+  GRPBACKGROUNDPASS* pass = new (std::nothrow) GRPBACKGROUNDPASS(XT("background"));
+  if (pass)
+  {
+    pass->SetMaterial(city);
+    pass->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByName(XT("FISTGALE")));
+  }
+
+  GRPSCENE* scene = GetMainScene();
+  if (scene && scene->GetRenderer())
+    scene->GetRenderer()->SetClearColor(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
+  SetTitleUniform("start", 0.0f);
+  if (scene && pass)
+    scene->AddPass(pass, false);
+
+  Output(XT("...Success"));
+  backgroundpass = pass;
+  return true;
+}
+
+bool FISTGALE::AddTitleProgram()
+{
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  if (!library)
+    return false;
+  if (library->GetProgramByName(XT("FISTGALE")))
+    return true;
+  return library->AddProgram(FISTGALE_TITLEPROGRAM, "FISTGALE", "FISTGALE", TITLEVERTEXSHADER,
+                             TITLEFRAGMENTSHADER, "");
+}
+
+void FISTGALE::LoadThread(void* param)
+{
+  FISTGALE* game = static_cast<FISTGALE*>(param);
+  if (!game)
+    return;
+  const bool loaded = game->LoadFighters();
+  // The state goes last: the main thread takes what was loaded once it sees it.
+  game->SetGameState(loaded ? FISTGALESTATE_LOADED : FISTGALESTATE_FAILED);
+  // The body runs once; the thread cannot wait for its own end, it ends when the body returns.
+  if (game->loadthread)
+    game->loadthread->Exit();
+}
+
+bool FISTGALE::LoadFighters()
+{
+  // No reader of character descriptions is built into the program: the fighters cannot be loaded.
+  Output(XT("Failed:%s"), XT("brute.xml"));
+  return false;
+}
+
+void FISTGALE::SetTitleUniform(const char* name, float value)
+{
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  GRPSHADERPROGRAM* program = library ? library->GetProgramByName(XT("FISTGALE")) : nullptr;
+  if (program)
+    program->SetUniformFloat(name, value);
+}
+
+void FISTGALE::AdvanceTitleTime()
+{
+  SetTitleUniform("iGlobalTime", titletime);
+  titletime += 1.0f;
+}
+
+void FISTGALE::StartFight()
+{
+  // The title leaves the scene's passes; the pass itself stays the game's until the end.
+  GRPSCENE* scene = GetMainScene();
+  if (!scene || !backgroundpass)
+    return;
+  scene->Lock();
+  scene->GetPasses()->Delete(backgroundpass);
+  scene->Unlock();
+}
+
+void FISTGALE::DeleteLoadThread()
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (!loadthread || !factory)
+    return;
+  // Deleting the thread waits for a body that is still loading.
+  factory->DeleteThread(LOADTHREADGROUP, loadthread);
+  loadthread = nullptr;
+}
+
+void FISTGALE::DeleteBackgroundPass()
+{
+  if (!backgroundpass)
+    return;
+  // Out of the scene first, which would otherwise draw it once more.
+  GRPSCENE* scene = GetMainScene();
+  if (scene)
+  {
+    scene->Lock();
+    scene->GetPasses()->Delete(backgroundpass);
+    scene->Unlock();
+  }
+  delete backgroundpass;
+  backgroundpass = nullptr;
+}
+
+void FISTGALE::Clean()
+{
+  loadthread = nullptr;
+  backgroundpass = nullptr;
+  gamestate.store(FISTGALESTATE_LOADING);
+  titletime = 0.0f;
+}

@@ -1,0 +1,83 @@
+// The fighting game: an engine application that shows a title screen with an animated shader effect
+// over a city backdrop while a worker thread loads the fighters and the arena, starts the fight when
+// the player releases Space and ends when Escape is released during the fight.
+#pragma once
+
+#include "Ostrel.h"
+
+#include <atomic>
+
+class GRPPASS;
+class XTHREAD;
+
+// Where the game is; the load thread hands the loaded fighters and arena over by setting it.
+enum FISTGALESTATE : int32_t
+{
+  FISTGALESTATE_LOADING = 0,
+  FISTGALESTATE_LOADED = 1, // the title waits for Space
+  FISTGALESTATE_STARTING = 2,
+  FISTGALESTATE_FIGHT = 3,
+  FISTGALESTATE_FAILED = 4, // final: the title stays, without time and without a way to start
+};
+
+// The title program's number in the shader library; its key and name are "FISTGALE".
+constexpr int32_t FISTGALE_TITLEPROGRAM = 100;
+
+class FISTGALE : public OSTREL
+{
+public:
+  FISTGALE();
+  // Deletes the load thread and the background pass when the end did not.
+  ~FISTGALE() override;
+
+  // Title "Fistgale", application key "fistgale", a 640 x 480 window (the INI file overrides it).
+  bool Configure() override;
+  // The title overlay, then the load thread; true.
+  bool LoadResources() override;
+  // Waits for the load thread and deletes it, takes the background pass out of the scene and deletes
+  // it; true.
+  bool UnLoadResources() override;
+  // The per-frame step of the game state; false (Escape released during the fight) ends the program.
+  bool OnUpdate() override;
+
+  // The title images into the material library, the title program, the material "city" with the
+  // title, noise and message images as its layers 1 to 3, and the background pass drawing it into
+  // the main scene; false when an image cannot be read (the overlay then stays incomplete).
+  bool CreateOverlay();
+  // Adds the title program to the shader library unless it holds it already; true when it is there.
+  static bool AddTitleProgram();
+
+  // The body of the load thread, run once with the game as parameter: the game state becomes loaded,
+  // or failed when the fighters cannot be loaded.
+  static void LoadThread(void* param);
+  // The brute and the girl; false, with a "Failed" line, when they cannot be read.
+  bool LoadFighters();
+
+  // Read with acquire order: what the load thread stored before the state is visible after it.
+  int32_t GetGameState() const { return gamestate.load(std::memory_order_acquire); }
+  // The title time: the frames the title effect has run.
+  float GetTitleTime() const { return titletime; }
+  GRPPASS* GetBackgroundPass() const { return backgroundpass; }
+  XTHREAD* GetLoadThread() const { return loadthread; }
+
+protected:
+  // Stored with release order: everything written before it reaches the thread that reads it.
+  void SetGameState(int32_t state) { gamestate.store(state, std::memory_order_release); }
+
+private:
+  void Clean();
+  // The uniform of the title program, whichever program is bound; nothing while the program does not
+  // exist.
+  void SetTitleUniform(const char* name, float value);
+  // Hands the title time to the title program and lets it run one frame further.
+  void AdvanceTitleTime();
+  // The title leaves the scene.
+  void StartFight();
+  void DeleteLoadThread();
+  void DeleteBackgroundPass();
+
+  XTHREAD* loadthread;
+  GRPPASS* backgroundpass;
+  std::atomic<int32_t> gamestate;
+  float titletime;
+};

@@ -1,0 +1,99 @@
+// What the game tests share: a program folder whose resources hold the game's title images, key
+// presses and close requests through the X server, and waiting for a condition with a generous limit.
+#pragma once
+
+#include "../app/ApplicationTestSupport.h"
+
+#include <X11/Xlib.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace gametest
+{
+// The title images of the game, as the repository's resources hold them.
+inline const char* const TITLEIMAGES[] = {"city.jpg", "fistgale.png", "noise.png", "fistgale2.png"};
+
+inline std::filesystem::path RepositoryGraphics()
+{
+  return std::filesystem::path(OSTREL_RESOURCES) / "graphics";
+}
+
+// Copies the repository's title images into the folder's graphics folder; false when one is missing.
+inline bool CopyTitleImages(const ProgramFolder& folder)
+{
+  for (const char* name : TITLEIMAGES)
+  {
+    std::error_code error;
+    std::filesystem::copy_file(RepositoryGraphics() / name, folder.Resources() / "graphics" / name,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+      return false;
+  }
+  return true;
+}
+
+// The configuration of a 640 x 480 window at the top left corner of the screen.
+inline void WriteWindowConfig(const ProgramFolder& folder)
+{
+  folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=640\r\n"
+                               "resolutiony=480\r\n");
+}
+
+// Runs xdotool with the arguments on the test's display; true when it succeeded.
+inline bool Xdotool(std::vector<std::string> arguments)
+{
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
+    return false;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child)
+    return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Sends WM_DELETE_WINDOW to the window through a connection of its own, as a window manager does
+// when its user closes the window.
+inline void SendCloseRequest(unsigned long window)
+{
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, display);
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+}
+
+// Polls the condition every 20 ms for at most the limit; whether it became true.
+template <typename CONDITION>
+bool WaitFor(CONDITION condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+} // namespace gametest
