@@ -267,6 +267,14 @@ void GRPRENDERER::SetClearColor(GRPCOLOR colour)
 
 void GRPRENDERER::Clear()
 {
+  // glClear honours the scissor and the write masks, which a pass of the last frame may have closed.
+  GRPOPENGLSTATE::SetScissor(false, 0, 0, 0, 0);
+  if (clearmask & GL_COLOR_BUFFER_BIT)
+    GRPOPENGLSTATE::SetColorMask(true, true, true, true, true);
+  if (clearmask & GL_DEPTH_BUFFER_BIT)
+    GRPOPENGLSTATE::SetDepthWrite(true);
+  if (clearmask & GL_STENCIL_BUFFER_BIT)
+    GRPOPENGLSTATE::SetStencilMask(0xFF);
   GRPOPENGLSTATE::Clear(clearmask);
 }
 

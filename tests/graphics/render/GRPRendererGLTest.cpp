@@ -219,6 +219,24 @@ TEST_F(GRPRendererGLTest, RenderClearsEverythingThenDrawsScenesInOrder)
   second->RemoveObserver(&secondlog);
 }
 
+TEST_F(GRPRendererGLTest, FrameClearOpensWhatAnEarlierPassLeftClosed)
+{
+  GRPRENDERER renderer(window->GetScreen(), &context, false);
+  ASSERT_TRUE(renderer.Ini());
+  Dirty();
+  renderer.SetClearColor(GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f));
+  // What a stencil, depth or viewport pass leaves behind at the end of a frame.
+  GRPOPENGLSTATE::SetColorMask(false, false, false, false, false);
+  GRPOPENGLSTATE::SetDepthWrite(false);
+  GRPOPENGLSTATE::SetStencilMask(0);
+  GRPOPENGLSTATE::SetScissor(true, 0, 0, 1, 1);
+  renderer.Render();
+
+  EXPECT_EQ((std::array<int, 4>{0, 255, 0, 255}), Pixel(SIZE / 2, SIZE / 2));
+  EXPECT_FLOAT_EQ(1.0f, Depth(SIZE / 2, SIZE / 2));
+  EXPECT_EQ(0, Stencil(SIZE / 2, SIZE / 2));
+}
+
 TEST_F(GRPRendererGLTest, LostContextSkipsTheFrame)
 {
   GRPRENDERER renderer(window->GetScreen(), &context, false);
