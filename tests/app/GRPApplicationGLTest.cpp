@@ -13,6 +13,7 @@
 
 #include "ApplicationTestSupport.h"
 #include "GLTestSupport.h"
+#include "XClientTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -63,22 +64,6 @@ unsigned long ShownPixel(unsigned long window, int x, int y)
   }
   XCloseDisplay(display);
   return pixel;
-}
-
-// Sends WM_DELETE_WINDOW to the window through a connection of its own.
-void SendCloseRequest(unsigned long window)
-{
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(nullptr, display);
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XCloseDisplay(display);
 }
 
 class ENGINEDOUBLE : public OSTREL

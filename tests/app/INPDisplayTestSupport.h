@@ -1,54 +1,23 @@
 // Shared fixture of the tests that drive real input: a focused 800 x 600 window on the X display, real
-// key and button events sent with xdotool (a constant command line, started without a shell), and a
-// device update repeated until what it reads has arrived.
+// key and button events sent with xdotool, and a device update repeated until what it reads has arrived.
 #pragma once
 
 #include "GRPLinuxScreen.h"
 #include "INPDevice.h"
 #include "INPLinuxFactory.h"
 #include "INPTestSupport.h"
+#include "XClientTestSupport.h"
 #include "XPublisher.h"
 
 #include <X11/Xlib.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <string>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace inptest
 {
-// Runs xdotool with these arguments and waits for it; true when it ran and succeeded.
-inline bool Xdotool(std::vector<std::string> arguments)
-{
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-  {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, "xdotool", nullptr, nullptr, argv.data(), environ) != 0)
-  {
-    return false;
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child)
-  {
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 class INPDISPLAYTEST : public INPTEST
 {
 protected:

@@ -7,7 +7,6 @@
 namespace
 {
 using inptest::INPDISPLAYTEST;
-using inptest::Xdotool;
 
 class INPLinuxDeviceMouseGLTest : public INPDISPLAYTEST
 {

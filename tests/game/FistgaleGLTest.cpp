@@ -17,8 +17,6 @@ namespace
 const ::testing::Environment* const displayenvironment =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
-using gametest::Xdotool;
-
 class GAMEDOUBLE;
 
 // What the game does and sees on its frames.
@@ -47,7 +45,7 @@ public:
   // Hands the state over as the load thread does.
   void HandOver(int32_t state) { SetGameState(state); }
 
-  void RequestClose() { gametest::SendCloseRequest(static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow()); }
+  void RequestClose() { SendCloseRequest(static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow()); }
 
   int frame = 0;
 };

@@ -297,7 +297,7 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
   }
   EXPECT_GT(flame, backdrop + 80 * 150);
 
-  gametest::SendCloseRequest(window);
+  SendCloseRequest(window);
   const int status = WaitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status << Output();
   EXPECT_EQ(0, WEXITSTATUS(status)) << Output();

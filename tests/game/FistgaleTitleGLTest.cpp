@@ -13,7 +13,7 @@
 #include "GRPTexture.h"
 #include "GRPViewport.h"
 
-#include "../graphics/render/RenderGLTestSupport.h"
+#include "../graphics/render/PassSceneTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -103,13 +103,7 @@ protected:
     ASSERT_NE(nullptr, program);
 
     GRPOPENGLSTATE::StartFrame();
-    scene = new GRPSCENE();
-    ASSERT_TRUE(scene->CreateViewport(1 | 4));
-    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
-    ASSERT_NE(viewport, nullptr);
-    viewport->SetWindowSize(SIZE, SIZE);
-    viewport->SetSize(1.0f, 1.0f);
-    viewport->UpdateProjection();
+    ASSERT_NO_FATAL_FAILURE(CreateScene(scene, SIZE, SIZE));
 
     city = SolidTexture({30, 40, 90, 255});
     noise = NoiseTexture();
@@ -126,10 +120,7 @@ protected:
     // The pass leaves the scene and its plane leaves the scene's node before the scene goes.
     scene->GetPasses()->Delete(pass);
     delete pass;
-    delete scene;
-    GRPPASSMANAGER::DelInstance();
-    GRPSHADERPROGRAM::ResetCurrent();
-    glUseProgram(0);
+    DeleteScene(scene);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 

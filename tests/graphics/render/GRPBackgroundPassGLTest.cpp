@@ -22,9 +22,8 @@
 #include "GRPViewport.h"
 
 #include "../../foundation/TraceCapture.h"
-#include "../scene/MeshTestSupport.h"
 #include "GRPTestGraphicsFactory.h"
-#include "RenderGLTestSupport.h"
+#include "PassSceneTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -38,24 +37,7 @@ namespace
 const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
-constexpr int SIZE = 64;
 using RGB = std::array<int, 3>;
-
-RGB Pixel(int x, int y)
-{
-  uint8_t rgba[4] = {};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return {rgba[0], rgba[1], rgba[2]};
-}
-
-int Stencil(int x, int y)
-{
-  uint8_t value = 0;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
-  return value;
-}
 
 void ExpectNear(const RGB& actual, const RGB& expected, const char* where)
 {
@@ -72,17 +54,6 @@ std::unique_ptr<GRPTEXTURE> SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_
   auto texture = std::make_unique<GRPTEXTURE>();
   EXPECT_TRUE(texture->CreateFromData(pixels.data(), pixels.size(), 4, 4, 4, 32, 0));
   return texture;
-}
-
-// What the frame starts with: colour, depth and stencil cleared, as the renderer does.
-void ClearFrame(float r, float g, float b)
-{
-  GRPOPENGLSTATE::SetColorMask(true, true, true, true, true);
-  GRPOPENGLSTATE::SetDepthWrite(true);
-  GRPOPENGLSTATE::SetStencilMask(0xFF);
-  GRPOPENGLSTATE::SetClearColor(r, g, b, 1.0f);
-  GRPOPENGLSTATE::SetClearDepth(1.0f);
-  GRPOPENGLSTATE::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 // Records what a pass publishes.
@@ -103,61 +74,14 @@ const XCHAR* ProgramName(GRPSHADERPROGRAM* program)
 }
 } // namespace
 
-class GRPBackgroundPassGLTest : public RenderGLProgramsTest
+class GRPBackgroundPassGLTest : public SceneGLTest
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
-    GRPOPENGLSTATE::StartFrame();
-    scene = new GRPSCENE();
-    ASSERT_TRUE(scene->CreateViewport(1 | 4));
-    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
-    ASSERT_NE(viewport, nullptr);
-    viewport->SetWindowSize(SIZE, SIZE);
-    viewport->SetSize(1.0f, 1.0f);
-    viewport->UpdateProjection();
-  }
   void TearDown() override
   {
-    delete scene;
-    GRPPASSMANAGER::DelInstance();
-    GRPSHADERPROGRAM::ResetCurrent();
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     GRPOPENGLSTATE::SetStencilTest(false);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    SceneGLTest::TearDown();
   }
-
-  // A camera at the position looking at the origin, selected.
-  GRPCAMERA* AddCamera(float x, float y, float z)
-  {
-    GRPCAMERA* camera = scene->CreateCamera();
-    EXPECT_NE(camera, nullptr);
-    camera->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
-    camera->SetPosition(x, y, z);
-    scene->SelectCamera(static_cast<uint32_t>(scene->GetCameras()->Find(camera)));
-    return camera;
-  }
-
-  // An object of one flat-coloured square at the origin, scaled; its element goes to the main pass.
-  GRPELEMENT* AddSquare(const GRPCOLOR& colour, float scale)
-  {
-    GRPOBJECT* object = new GRPOBJECT();
-    GRPNODE* node = object->CreateNode();
-    node->SetScale(scale);
-    GRPELEMENT* element = new GRPELEMENT();
-    element->SetMesh(MakeSquare());
-    element->SetNode(node);
-    element->SetColor(colour);
-    element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("SDF"));
-    EXPECT_TRUE(object->AddElement(element));
-    EXPECT_TRUE(scene->Add(object));
-    return element;
-  }
-
-  GRPSCENE* scene = nullptr;
 };
 
 // Each row: how the type is spelled, the class and name it gives, and the defaults of the class made
@@ -234,7 +158,7 @@ TEST_F(GRPBackgroundPassGLTest, BackgroundFillsOnlyPixelsLeftAtTheFarthestDepth)
   scene->Render();
   const RGB backdrop = {40, 200, 120};
   for (auto [x, y] : {std::pair{1, 1}, {SIZE / 2, SIZE / 2}, {SIZE - 2, SIZE - 2}})
-    ExpectNear(Pixel(x, y), backdrop, "empty scene");
+    ExpectNear(PixelRGB(x, y), backdrop, "empty scene");
   EXPECT_TRUE(pass->IsInitialised());
   EXPECT_EQ(pass->GetRenderState(), 0x26u | 0x8Au | 0x200u);
   ASSERT_NE(pass->GetPlane()->GetParent(), nullptr);
@@ -249,9 +173,9 @@ TEST_F(GRPBackgroundPassGLTest, BackgroundFillsOnlyPixelsLeftAtTheFarthestDepth)
   square->SetVisible(true);
   ClearFrame(0.0f, 0.0f, 1.0f);
   scene->Render();
-  ExpectNear(Pixel(SIZE / 2, SIZE / 2), {255, 0, 0}, "square");
-  ExpectNear(Pixel(1, 1), backdrop, "corner");
-  ExpectNear(Pixel(SIZE - 2, SIZE - 2), backdrop, "corner");
+  ExpectNear(PixelRGB(SIZE / 2, SIZE / 2), {255, 0, 0}, "square");
+  ExpectNear(PixelRGB(1, 1), backdrop, "corner");
+  ExpectNear(PixelRGB(SIZE - 2, SIZE - 2), backdrop, "corner");
 
   // The passes after it find depth writes and GL_LESS again.
   GLboolean depthmask = GL_FALSE;
@@ -308,8 +232,8 @@ void main()
   scene->Render();
   EXPECT_TRUE(program->IsLinked());
   EXPECT_EQ(pass->GetPlane()->GetProgram(), program);
-  ExpectNear(Pixel(SIZE / 2, SIZE / 2), {210, 90, 210}, "centre");
-  ExpectNear(Pixel(3, SIZE - 4), {210, 90, 210}, "corner");
+  ExpectNear(PixelRGB(SIZE / 2, SIZE / 2), {210, 90, 210}, "centre");
+  ExpectNear(PixelRGB(3, SIZE - 4), {210, 90, 210}, "corner");
 
   // A material set after the set-up reaches the plane's node too; a null program is ignored.
   GRPMATERIAL other(XT("Other"));
@@ -321,7 +245,7 @@ void main()
   EXPECT_EQ(pass->GetPlane()->GetParent()->GetMaterial(), &other);
   ClearFrame(0.0f, 0.0f, 0.0f);
   scene->Render();
-  ExpectNear(Pixel(SIZE / 2, SIZE / 2), {100, 100, 100}, "second material");
+  ExpectNear(PixelRGB(SIZE / 2, SIZE / 2), {100, 100, 100}, "second material");
 }
 
 TEST_F(GRPBackgroundPassGLTest, PassAttachedAgainListsItsPlaneOnce)
@@ -352,7 +276,7 @@ TEST_F(GRPBackgroundPassGLTest, PassAttachedAgainListsItsPlaneOnce)
   ClearFrame(1.0f, 0.0f, 0.0f);
   scene->Render();
   EXPECT_EQ(pass->GetElementList()->GetSize(), 1u);
-  ExpectNear(Pixel(SIZE / 2, SIZE / 2), {0, 255, 0}, "after the scene was built again");
+  ExpectNear(PixelRGB(SIZE / 2, SIZE / 2), {0, 255, 0}, "after the scene was built again");
 }
 
 TEST_F(GRPBackgroundPassGLTest, SkyBoxTurnsWithTheScenesCamera)
@@ -386,14 +310,14 @@ TEST_F(GRPBackgroundPassGLTest, SkyBoxTurnsWithTheScenesCamera)
   EXPECT_EQ(pass->GetCamera(), nullptr);
   EXPECT_EQ(scene->GetCameras()->GetSize(), cameras + 1);
   // cubeCoords = -(view direction): looking down -z samples the +z face.
-  ExpectNear(Pixel(SIZE / 2, SIZE / 2), faces[4], "looking down -z");
+  ExpectNear(PixelRGB(SIZE / 2, SIZE / 2), faces[4], "looking down -z");
 
   // Looking down -x from +x samples the +x face.
   GRPCAMERA* side = AddCamera(5.0f, 0.0f, 0.0f);
   ASSERT_NE(side, front);
   ClearFrame(0.0f, 0.0f, 0.0f);
   scene->Render();
-  ExpectNear(Pixel(SIZE / 2, SIZE / 2), faces[0], "looking down -x");
+  ExpectNear(PixelRGB(SIZE / 2, SIZE / 2), faces[0], "looking down -x");
 }
 
 TEST_F(GRPBackgroundPassGLTest, OverlayLeavesItsMaskInTheStencilForLaterPasses)
@@ -432,14 +356,14 @@ TEST_F(GRPBackgroundPassGLTest, OverlayLeavesItsMaskInTheStencilForLaterPasses)
 
     // Left half of the plane: the stencil holds 1 and the main pass drew there.
     EXPECT_EQ(Stencil(40, 48), 1) << "frame " << frame;
-    ExpectNear(Pixel(40, 48), {0, 255, 0}, "inside the mask");
+    ExpectNear(PixelRGB(40, 48), {0, 255, 0}, "inside the mask");
     // Right half: "Mask" drew the picture, blended at full alpha; the main pass did not draw.
     EXPECT_EQ(Stencil(56, 48), 0);
-    ExpectNear(Pixel(56, 48), {200, 100, 50}, "picture");
+    ExpectNear(PixelRGB(56, 48), {200, 100, 50}, "picture");
     // Outside the rectangle: nothing but the clear colour.
     EXPECT_EQ(Stencil(10, 10), 0);
-    ExpectNear(Pixel(10, 10), {0, 0, 255}, "outside");
-    ExpectNear(Pixel(40, 20), {0, 0, 255}, "below the rectangle");
+    ExpectNear(PixelRGB(10, 10), {0, 0, 255}, "outside");
+    ExpectNear(PixelRGB(40, 20), {0, 0, 255}, "below the rectangle");
   }
   // The stencil test stays on for the passes after it.
   EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));

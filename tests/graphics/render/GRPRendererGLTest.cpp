@@ -29,14 +29,6 @@ const ::testing::Environment* const environment =
 
 constexpr int SIZE = 64;
 
-std::array<int, 4> Pixel(int x, int y)
-{
-  uint8_t rgba[4] = {};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return {rgba[0], rgba[1], rgba[2], rgba[3]};
-}
-
 // The window's context as the renderer sees it, lost on demand.
 class CONTEXTDOUBLE : public GRPCONTEXT
 {
@@ -107,12 +99,6 @@ protected:
     float depth = -1.0f;
     glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     return depth;
-  }
-  static int Stencil(int x, int y)
-  {
-    uint8_t stencil = 0xAA;
-    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
-    return stencil;
   }
 
   GRPLINUXFACTORY graphics;

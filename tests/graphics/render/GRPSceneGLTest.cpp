@@ -18,8 +18,7 @@
 #include "GRPViewport.h"
 #include "XPublisher.h"
 
-#include "../scene/MeshTestSupport.h"
-#include "RenderGLTestSupport.h"
+#include "PassSceneTestSupport.h"
 
 #include <GL/glew.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -32,16 +31,6 @@ namespace
 {
 const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
-
-constexpr int SIZE = 64;
-
-std::array<int, 4> Pixel(int x, int y)
-{
-  uint8_t rgba[4] = {};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return {rgba[0], rgba[1], rgba[2], rgba[3]};
-}
 
 // Records what a subject publishes.
 class RECORDER : public GRPOBSERVER
@@ -69,58 +58,17 @@ public:
 };
 } // namespace
 
-class GRPSceneGLTest : public RenderGLProgramsTest
+class GRPSceneGLTest : public SceneGLTest
 {
 protected:
-  void SetUp() override
-  {
-    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
-    GRPOPENGLSTATE::StartFrame();
-    scene = new GRPSCENE();
-    ASSERT_TRUE(scene->CreateViewport(1 | 4));
-    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
-    ASSERT_NE(viewport, nullptr);
-    viewport->SetWindowSize(SIZE, SIZE);
-    viewport->SetSize(1.0f, 1.0f);
-    viewport->UpdateProjection();
-  }
-  void TearDown() override
-  {
-    delete scene;
-    GRPPASSMANAGER::DelInstance();
-    GRPSHADERPROGRAM::ResetCurrent();
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  }
-
   // An object of one square element in the given colour, scaled by 4 around the origin.
-  GRPOBJECT* MakeObject(const GRPCOLOR& colour)
+  static GRPOBJECT* MakeObject(const GRPCOLOR& colour)
   {
-    GRPOBJECT* object = new GRPOBJECT();
-    GRPNODE* node = object->CreateNode();
-    node->SetScale(4.0f);
-    GRPELEMENT* element = new GRPELEMENT();
-    element->SetMesh(MakeSquare());
-    element->SetNode(node);
-    element->SetColor(colour);
-    element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("SDF"));
-    EXPECT_TRUE(object->AddElement(element));
-    return object;
+    return SceneGLTest::MakeObject(colour, MakeSquare());
   }
 
   // A camera on the +z axis looking at the origin, selected.
-  void AddCamera()
-  {
-    GRPCAMERA* camera = scene->CreateCamera();
-    ASSERT_NE(camera, nullptr);
-    camera->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
-    camera->SetPosition(0.0f, 0.0f, 5.0f);
-    scene->SelectCamera(static_cast<uint32_t>(scene->GetCameras()->Find(camera)));
-  }
-
-  GRPSCENE* scene = nullptr;
+  void AddCamera() { ASSERT_NE(SceneGLTest::AddCamera(0.0f, 0.0f, 5.0f), nullptr); }
 };
 
 TEST_F(GRPSceneGLTest, ElementDrawnThroughMainPassOverTheClearColour)

@@ -18,8 +18,7 @@
 #include "GRPViewport.h"
 #include "GRPViewportPass.h"
 
-#include "../scene/MeshTestSupport.h"
-#include "RenderGLTestSupport.h"
+#include "PassSceneTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -33,39 +32,11 @@ namespace
 const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
-constexpr int SIZE = 64;
 using RGB = std::array<int, 3>;
 
 const RGB RED = {255, 0, 0};
 const RGB GREEN = {0, 255, 0};
 const RGB BLUE = {0, 0, 255};
-
-RGB Pixel(int x, int y)
-{
-  uint8_t rgba[4] = {};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return {rgba[0], rgba[1], rgba[2]};
-}
-
-int Stencil(int x, int y)
-{
-  uint8_t value = 0;
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
-  return value;
-}
-
-// What the frame starts with: blue, depth 1 and stencil 0, as the renderer clears it.
-void ClearFrame()
-{
-  GRPOPENGLSTATE::SetColorMask(true, true, true, true, true);
-  GRPOPENGLSTATE::SetDepthWrite(true);
-  GRPOPENGLSTATE::SetStencilMask(0xFF);
-  GRPOPENGLSTATE::SetClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-  GRPOPENGLSTATE::SetClearDepth(1.0f);
-  GRPOPENGLSTATE::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-}
 
 GLint GetInteger(GLenum name)
 {
@@ -75,65 +46,31 @@ GLint GetInteger(GLenum name)
 }
 } // namespace
 
-class GRPStencilViewportDepthPassGLTest : public RenderGLProgramsTest
+class GRPStencilViewportDepthPassGLTest : public SceneGLTest
 {
 protected:
   void SetUp() override
   {
-    ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
-    GRPOPENGLSTATE::StartFrame();
-    scene = new GRPSCENE();
-    ASSERT_TRUE(scene->CreateViewport(1 | 4));
-    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
-    ASSERT_NE(viewport, nullptr);
-    viewport->SetWindowSize(SIZE, SIZE);
-    viewport->SetSize(1.0f, 1.0f);
-    viewport->UpdateProjection();
+    ASSERT_NO_FATAL_FAILURE(SceneGLTest::SetUp());
     camera = AddCamera(XT("Main"), 0.0f, 0.0f, 5.0f);
-    scene->SelectCamera(static_cast<uint32_t>(scene->GetCameras()->Find(camera)));
+    SelectCamera(scene, camera);
   }
   void TearDown() override
   {
-    delete scene;
-    GRPPASSMANAGER::DelInstance();
-    GRPSHADERPROGRAM::ResetCurrent();
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     GRPOPENGLSTATE::SetStencilTest(false);
     GRPOPENGLSTATE::SetScissor(false, 0, 0, 0, 0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    SceneGLTest::TearDown();
   }
 
   // A named camera at the position looking at the origin; the current camera stays.
   GRPCAMERA* AddCamera(const XCHAR* name, float x, float y, float z)
   {
-    GRPCAMERA* made = scene->CreateCamera();
-    EXPECT_NE(made, nullptr);
-    made->SetName(name);
-    made->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
-    made->SetPosition(x, y, z);
+    GRPCAMERA* made = CreateCamera(scene, x, y, z);
+    if (made)
+      made->SetName(name);
     return made;
   }
 
-  // An object of one flat-coloured square, scaled, at the height z; its element goes to the main pass.
-  GRPELEMENT* AddSquare(const GRPCOLOR& colour, float scale, float z)
-  {
-    GRPOBJECT* object = new GRPOBJECT();
-    GRPNODE* node = object->CreateNode();
-    node->SetScale(scale);
-    node->SetPosition(0.0f, 0.0f, z);
-    GRPELEMENT* element = new GRPELEMENT();
-    element->SetMesh(MakeSquare());
-    element->SetNode(node);
-    element->SetColor(colour);
-    element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("SDF"));
-    EXPECT_TRUE(object->AddElement(element));
-    EXPECT_TRUE(scene->Add(object));
-    return element;
-  }
-
-  GRPSCENE* scene = nullptr;
   GRPCAMERA* camera = nullptr;
 };
 
@@ -215,14 +152,14 @@ TEST_F(GRPStencilViewportDepthPassGLTest, StencilPassWritesItsReferenceAndLimits
     mark->SetNode(node);
     ASSERT_TRUE(pass->Add(mark.get()));
 
-    ClearFrame();
+    ClearFrame(0.0f, 0.0f, 1.0f);
     scene->Render();
     EXPECT_EQ(Stencil(SIZE / 2, SIZE / 2), c.reference);
     EXPECT_EQ(Stencil(2, 2), 0);
     // No colour from the stencil pass; the green square only inside the mark.
-    EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), GREEN);
-    EXPECT_EQ(Pixel(2, 2), BLUE);
-    EXPECT_EQ(Pixel(SIZE - 3, SIZE / 2), BLUE);
+    EXPECT_EQ(PixelRGB(SIZE / 2, SIZE / 2), GREEN);
+    EXPECT_EQ(PixelRGB(2, 2), BLUE);
+    EXPECT_EQ(PixelRGB(SIZE - 3, SIZE / 2), BLUE);
     EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
     EXPECT_EQ(GetInteger(GL_STENCIL_FUNC), GL_EQUAL);
     EXPECT_EQ(GetInteger(GL_STENCIL_REF), c.reference);
@@ -258,20 +195,20 @@ TEST_F(GRPStencilViewportDepthPassGLTest, ViewportPassDrawsIntoItsRectangleOnly)
   ASSERT_NE(backdrop, nullptr);
   backdrop->SetMaterial(&material);
 
-  ClearFrame();
+  ClearFrame(0.0f, 0.0f, 1.0f);
   scene->Render();
   EXPECT_EQ(pass->GetCamera(), inset);
   EXPECT_EQ(pass->GetElementList(), scene->GetMainPass()->GetElementList());
   ASSERT_NE(pass->GetViewport(), nullptr);
   EXPECT_EQ(pass->GetViewport()->GetType(), 2);
   // 0.7 x 64 = 44.8: the inset covers pixels 44 to 63 on both axes; its close camera fills it red.
-  EXPECT_EQ(Pixel(SIZE - 2, SIZE - 2), RED);
-  EXPECT_EQ(Pixel(46, 46), RED);
+  EXPECT_EQ(PixelRGB(SIZE - 2, SIZE - 2), RED);
+  EXPECT_EQ(PixelRGB(46, 46), RED);
   // The main frame: the square in the middle, the backdrop around it and beside the inset.
-  EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), RED);
-  EXPECT_EQ(Pixel(SIZE - 2, SIZE / 2), GREEN);
-  EXPECT_EQ(Pixel(50, 38), GREEN);
-  EXPECT_EQ(Pixel(2, 2), GREEN);
+  EXPECT_EQ(PixelRGB(SIZE / 2, SIZE / 2), RED);
+  EXPECT_EQ(PixelRGB(SIZE - 2, SIZE / 2), GREEN);
+  EXPECT_EQ(PixelRGB(50, 38), GREEN);
+  EXPECT_EQ(PixelRGB(2, 2), GREEN);
   EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
@@ -287,24 +224,24 @@ TEST_F(GRPStencilViewportDepthPassGLTest, DepthPrePassTurnsTheMainPassIntoAnEqua
   main->SetDepthWrite(true);
   // Without the pre-pass, and with depth writes off, the far square drawn last covers the near one.
   main->SetDepthWrite(false);
-  ClearFrame();
+  ClearFrame(0.0f, 0.0f, 1.0f);
   scene->Render();
-  EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), GREEN);
+  EXPECT_EQ(PixelRGB(SIZE / 2, SIZE / 2), GREEN);
   main->SetDepthWrite(true);
 
   GRPDEPTHPASS* pass = dynamic_cast<GRPDEPTHPASS*>(scene->CreatePass(XT("depth"), 50, true));
   ASSERT_NE(pass, nullptr);
   for (int frame = 0; frame < 2; frame++)
   {
-    ClearFrame();
+    ClearFrame(0.0f, 0.0f, 1.0f);
     scene->Render();
     EXPECT_EQ(pass->GetElementList(), main->GetElementList());
     EXPECT_EQ(main->GetRenderState(), 0x2Eu);
     // The far square's hidden fragments fail GL_EQUAL; each pixel keeps its nearest square's colour,
     // not the pre-pass's white.
-    EXPECT_EQ(Pixel(SIZE / 2, SIZE / 2), RED);
-    EXPECT_EQ(Pixel(SIZE / 2 + 8, SIZE / 2), GREEN);
-    EXPECT_EQ(Pixel(2, 2), BLUE);
+    EXPECT_EQ(PixelRGB(SIZE / 2, SIZE / 2), RED);
+    EXPECT_EQ(PixelRGB(SIZE / 2 + 8, SIZE / 2), GREEN);
+    EXPECT_EQ(PixelRGB(2, 2), BLUE);
     EXPECT_EQ(GetInteger(GL_DEPTH_FUNC), GL_EQUAL);
     GLboolean depthmask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthmask);

@@ -1,6 +1,6 @@
 // What the render tests that open a window share: the platform factory, one X connection held for
-// the whole program, one window with its GL context, the fixture every GL suite derives from, and the
-// treatment of the GL driver under LeakSanitizer.
+// the whole program, one window with its GL context, the fixture every GL suite derives from, pixel and
+// stencil reads, and the treatment of the GL driver under LeakSanitizer.
 #pragma once
 
 // Before the X headers, whose macro None would break it.
@@ -16,9 +16,13 @@
 #include "XLinuxFactory.h"
 #include "XPublisher.h"
 
+#include <GL/glew.h>
 #include <X11/Xlib.h>
 
 #include <unistd.h>
+
+#include <array>
+#include <cstdint>
 
 // An X server started without -noreset restarts when its last client leaves and refuses connections
 // meanwhile: one connection, opened when the server is ready, lasts as long as the test program.
@@ -127,6 +131,31 @@ protected:
     RenderGLTest::TearDownTestSuite();
   }
 };
+
+// The window pixel of the bound framebuffer, RGBA bytes.
+inline std::array<int, 4> Pixel(int x, int y)
+{
+  uint8_t rgba[4] = {};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
+
+// Its red, green and blue.
+inline std::array<int, 3> PixelRGB(int x, int y)
+{
+  const std::array<int, 4> rgba = Pixel(x, y);
+  return {rgba[0], rgba[1], rgba[2]};
+}
+
+// Its stencil value; a value no test writes when nothing was read.
+inline int Stencil(int x, int y)
+{
+  uint8_t value = 0xAA;
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+  return value;
+}
 
 // Mesa unloads its driver when a display closes; LeakSanitizer then counts the driver's own memory as
 // leaked. Test programs keep every library loaded instead.

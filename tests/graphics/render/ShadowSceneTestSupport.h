@@ -1,6 +1,6 @@
 // What the pass tests that draw a scene share: a scene with a perspective viewport over the whole
-// window, squares hung on nodes of one object, cameras and lights aimed at the origin, and pixels,
-// cube faces and depth read back from the GL.
+// window, squares hung on nodes of one object, cameras and lights aimed at the origin, and cube faces
+// and depth read back from the GL.
 #pragma once
 
 #include "GRPCamera.h"
@@ -16,8 +16,7 @@
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
 
-#include "../scene/MeshTestSupport.h"
-#include "RenderGLTestSupport.h"
+#include "PassSceneTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -27,14 +26,6 @@
 namespace scenetest
 {
 constexpr int SIZE = 64;
-
-inline std::array<int, 4> Pixel(int x, int y)
-{
-  uint8_t rgba[4] = {};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return {rgba[0], rgba[1], rgba[2], rgba[3]};
-}
 
 // One face of a cube map, read without a framebuffer: RGBA bytes or depth values, bottom row first.
 inline std::vector<uint8_t> ReadCubeFace(GLuint texture, int face, int side)
@@ -80,10 +71,6 @@ protected:
       return;
     DeleteScene();
     GRPMATERIALLIBRARY::DelInstance();
-    GRPSHADERPROGRAM::ResetCurrent();
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 
@@ -91,12 +78,7 @@ protected:
   {
     DeleteScene();
     GRPOPENGLSTATE::ResetState();
-    scene = new GRPSCENE();
-    ASSERT_TRUE(scene->CreateViewport(1 | 4));
-    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
-    ASSERT_NE(viewport, nullptr);
-    viewport->SetWindowSize(scenetest::SIZE, scenetest::SIZE);
-    viewport->UpdateProjection();
+    ASSERT_NO_FATAL_FAILURE(CreateScene(scene, scenetest::SIZE, scenetest::SIZE));
     object = new GRPOBJECT();
     GRPPASS* main = scene->GetMainPass();
     main->SetClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -107,10 +89,8 @@ protected:
     // An object the test never handed to the scene is still the test's.
     if (scene && object && scene->GetObjects()->Find(object) == -1)
       delete object;
-    delete scene;
-    scene = nullptr;
     object = nullptr;
-    GRPPASSMANAGER::DelInstance();
+    ::DeleteScene(scene);
   }
 
   // A square of side 0.5 x scale on a node of the object, drawn with the library program of the key.
@@ -119,11 +99,7 @@ protected:
     GRPNODE* node = object->CreateNode();
     node->SetPosition(x, y, z);
     node->SetScale(scale);
-    GRPELEMENT* element = new GRPELEMENT();
-    element->SetMesh(MakeSquare());
-    element->SetNode(node);
-    element->SetColor(colour);
-    element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey(key));
+    GRPELEMENT* element = MakeElement(MakeSquare(), node, colour, key);
     EXPECT_TRUE(object->AddElement(element));
     return element;
   }
@@ -131,11 +107,9 @@ protected:
   // A camera at (0, 0, z) looking at the origin, selected.
   void AddCamera(float z)
   {
-    GRPCAMERA* camera = scene->CreateCamera();
+    GRPCAMERA* camera = CreateCamera(scene, 0.0f, 0.0f, z);
     ASSERT_NE(camera, nullptr);
-    camera->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
-    camera->SetPosition(0.0f, 0.0f, z);
-    scene->SelectCamera(static_cast<uint32_t>(scene->GetCameras()->Find(camera)));
+    SelectCamera(scene, camera);
   }
 
   // A white light at (0, 0, z) without attenuation; aimed at the origin unless it is a point light.

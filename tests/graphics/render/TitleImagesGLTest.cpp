@@ -18,7 +18,7 @@
 #include "GRPTestGraphicsFactory.h"
 #include "GRPTexture.h"
 #include "GRPViewport.h"
-#include "RenderGLTestSupport.h"
+#include "PassSceneTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -130,18 +130,10 @@ protected:
     for (uint32_t unit = 1; unit < 4; unit++)
       ASSERT_TRUE(material->AddLayer(unit, library->FindTexture(LAYERS[unit].name)));
 
-    scene = new GRPSCENE();
-    ASSERT_TRUE(scene->CreateViewport(1 | 4));
-    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
-    ASSERT_NE(viewport, nullptr);
-    viewport->SetWindowSize(WIDTH, HEIGHT);
-    viewport->SetSize(1.0f, 1.0f);
-    viewport->UpdateProjection();
-    GRPCAMERA* camera = scene->CreateCamera();
+    ASSERT_NO_FATAL_FAILURE(CreateScene(scene, WIDTH, HEIGHT));
+    GRPCAMERA* camera = CreateCamera(scene, 0.0f, 0.0f, 5.0f);
     ASSERT_NE(camera, nullptr);
-    camera->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
-    camera->SetPosition(0.0f, 0.0f, 5.0f);
-    scene->SelectCamera(static_cast<uint32_t>(scene->GetCameras()->Find(camera)));
+    SelectCamera(scene, camera);
 
     background = dynamic_cast<GRPBACKGROUNDPASS*>(scene->CreatePass(XT("background"), 999, false));
     ASSERT_NE(background, nullptr);
@@ -158,13 +150,8 @@ protected:
 
   void TearDown() override
   {
-    delete scene;
-    GRPPASSMANAGER::DelInstance();
+    DeleteScene(scene);
     GRPMATERIALLIBRARY::DelInstance();
-    GRPSHADERPROGRAM::ResetCurrent();
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 

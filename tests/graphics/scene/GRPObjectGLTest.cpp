@@ -11,8 +11,7 @@
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
 
-#include "../render/RenderGLTestSupport.h"
-#include "MeshTestSupport.h"
+#include "../render/PassSceneTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -28,14 +27,6 @@ const std::array<int, 4> BLACK = {0, 0, 0, 255};
 const std::array<int, 4> RED = {255, 0, 0, 255};
 const std::array<int, 4> GREEN = {0, 255, 0, 255};
 const std::array<int, 4> WHITE = {255, 255, 255, 255};
-
-std::array<int, 4> Pixel(int x, int y)
-{
-  uint8_t rgba[4] = {};
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-  return {rgba[0], rgba[1], rgba[2], rgba[3]};
-}
 } // namespace
 
 class GRPObjectGLTest : public RenderGLProgramsTest
@@ -63,12 +54,7 @@ protected:
   void TearDown() override
   {
     // The scene's main pass belongs to the pass manager: the scene goes first.
-    delete scene;
-    GRPPASSMANAGER::DelInstance();
-    GRPSHADERPROGRAM::ResetCurrent();
-    glUseProgram(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    DeleteScene(scene);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 
@@ -84,11 +70,7 @@ protected:
     GRPNODE* node = object.CreateNode();
     node->SetPosition(x, 0.0f, 0.0f);
     node->Update();
-    GRPELEMENT* element = new GRPELEMENT();
-    element->SetMesh(MakeSquare());
-    element->SetNode(node);
-    element->SetColor(colour);
-    element->SetProgram(Program(key));
+    GRPELEMENT* element = MakeElement(MakeSquare(), node, colour, key);
     EXPECT_TRUE(object.AddElement(element));
     element->UpdateMatrices(identity, identity, identity);
     return element;
