@@ -22,6 +22,7 @@
 #include "GRPViewport.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "../scene/ObserverTestSupport.h"
 #include "GRPTestGraphicsFactory.h"
 #include "PassSceneTestSupport.h"
 
@@ -55,18 +56,6 @@ std::unique_ptr<GRPTEXTURE> SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_
   EXPECT_TRUE(texture->CreateFromData(pixels.data(), pixels.size(), 4, 4, 4, 32, 0));
   return texture;
 }
-
-// Records what a pass publishes.
-class RECORDER : public GRPOBSERVER
-{
-public:
-  bool Notify(int32_t code, GRPSUBJECT*) override
-  {
-    codes.push_back(code);
-    return true;
-  }
-  std::vector<int32_t> codes;
-};
 
 const XCHAR* ProgramName(GRPSHADERPROGRAM* program)
 {

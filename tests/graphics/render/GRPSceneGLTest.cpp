@@ -18,6 +18,7 @@
 #include "GRPViewport.h"
 #include "XPublisher.h"
 
+#include "../scene/ObserverTestSupport.h"
 #include "PassSceneTestSupport.h"
 
 #include <GL/glew.h>
@@ -31,18 +32,6 @@ namespace
 {
 const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
-
-// Records what a subject publishes.
-class RECORDER : public GRPOBSERVER
-{
-public:
-  bool Notify(int32_t code, GRPSUBJECT*) override
-  {
-    codes.push_back(code);
-    return true;
-  }
-  std::vector<int32_t> codes;
-};
 
 // A pass whose set-up fails, counting its attempts.
 class FAILINGPASS : public GRPPASS

@@ -67,6 +67,15 @@ protected:
                     colour);
   }
 
+  // The object handed to the scene, and a shadow pass of priority 1 made by type name for the light.
+  void AddShadowPass(GRPLIGHT* light, GRPSHADOWPASS*& pass)
+  {
+    ASSERT_TRUE(scene->Add(object));
+    pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
+    ASSERT_NE(pass, nullptr);
+    pass->SetLight(light);
+  }
+
   std::vector<GRPELEMENT*> squares;
 };
 
@@ -164,10 +173,8 @@ TEST_F(GRPShadowPassGLTest, DirectionalAndSpotShadowsDarkenWhereTheShadowFalls)
     floor->SetCastsShadows(false);
     GRPELEMENT* caster = AddSquare(0.0f, 0.0f, 5.0f, 1.0f, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF");
     caster->SetCastsShadows(false);
-    ASSERT_TRUE(scene->Add(object));
-    GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
-    ASSERT_NE(pass, nullptr);
-    pass->SetLight(light);
+    GRPSHADOWPASS* pass = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddShadowPass(light, pass));
 
     // The programs link at their first draw, after that frame's light upload: the second frame is
     // the first one lit.
@@ -217,10 +224,8 @@ TEST_F(GRPShadowPassGLTest, AnotherIniListsTheCastersOnceAndScalesTheMapWithTheL
   light->UpdateShaderMatrices();
   AddSquare(0.0f, 0.0f, 0.0f, 8.0f, GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), "SDF");
   AddSquare(0.0f, 0.0f, 5.0f, 1.0f, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF")->SetCastsShadows(false);
-  ASSERT_TRUE(scene->Add(object));
-  GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
-  ASSERT_NE(pass, nullptr);
-  pass->SetLight(light);
+  GRPSHADOWPASS* pass = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AddShadowPass(light, pass));
 
   scene->Render();
   EXPECT_EQ(pass->GetElementList()->GetSize(), 1u);
@@ -366,10 +371,8 @@ TEST_F(GRPShadowPassGLTest, SceneUploadsLightZerosShadowMapMatrixSizeAndBias)
   light->SetShadowBias(0.25f);
   light->UpdateShaderMatrices();
   AddSquare(0.0f, 0.0f, 0.0f, 8.0f, GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), "SCF");
-  ASSERT_TRUE(scene->Add(object));
-  GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
-  ASSERT_NE(pass, nullptr);
-  pass->SetLight(light);
+  GRPSHADOWPASS* pass = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AddShadowPass(light, pass));
   scene->Render();
   scene->Render();
 

@@ -14,6 +14,7 @@
 #include "GRPPassManager.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
+#include "GRPShaderLibraryTable.h"
 #include "GRPShaderProgram.h"
 #include "GRPTestGraphicsFactory.h"
 #include "GRPTexture.h"
@@ -51,20 +52,16 @@ const LAYER LAYERS[] = {{"city.jpg", XT("city")},
                         {"noise.png", XT("noise")},
                         {"fistgale2.png", XT("fistgale2")}};
 
-// The title's screen vertex stage.
-const char* const VERTEXSCREEN = R"(
-attribute vec3 a_position;
-attribute vec2 a_texCoord;
-varying vec4 v_position;
-varying vec2 v_texCoord;
-
-void main()
+// The screen vertex stage the title's background pass draws with, that of "PostProcessing".
+const char* ScreenVertexSource()
 {
-  v_position = vec4(a_position, 1.0);
-  gl_Position = vec4(a_position.xy, 1.0, 1.0);
-  v_texCoord = a_texCoord;
+  for (const GRPSHADERLIBRARYROW* row = GRPSHADERLIBRARY_TABLE; row->key; row++)
+  {
+    if (std::string(row->key) == "PST")
+      return row->vertexsource;
+  }
+  return nullptr;
 }
-)";
 
 // Reads the noise as the title's flame does, at whole-texel layers p spread over the screen with fractions f:
 // red of layer z (the top of the layer, z fraction 1) against green of layer z + 1 (its foot, z fraction 0).
@@ -220,7 +217,8 @@ TEST_F(TitleImagesGLTest, BackgroundPassShowsTheBackdropWithTheTitleLayersBound)
 TEST_F(TitleImagesGLTest, UploadedNoiseJoinsItsLayers)
 {
   GRPSHADERLIBRARY* programs = GRPSHADERLIBRARY::GetInstance();
-  ASSERT_TRUE(programs->AddProgram(101, "NZL", "NoiseLayers", VERTEXSCREEN, FRAGMENTLAYERS, "noise layers"));
+  ASSERT_TRUE(
+      programs->AddProgram(101, "NZL", "NoiseLayers", ScreenVertexSource(), FRAGMENTLAYERS, "noise layers"));
   GRPSHADERPROGRAM* program = programs->GetProgramByName(XT("NoiseLayers"));
   ASSERT_NE(program, nullptr);
   background->SetProgram(program);

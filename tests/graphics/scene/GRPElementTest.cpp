@@ -9,6 +9,7 @@
 #include "GRPTexture.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "ObserverTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -64,18 +65,6 @@ GRPMESH* MakeUncopyableMesh()
   mesh->SetNumVertex(2000000000);
   return mesh;
 }
-
-// Records the notifications of the subjects it watches.
-class RECORDER : public GRPOBSERVER
-{
-public:
-  bool Notify(int32_t code, GRPSUBJECT*) override
-  {
-    codes.push_back(code);
-    return true;
-  }
-  std::vector<int32_t> codes;
-};
 } // namespace
 
 TEST(GRPElementTest, Defaults)
