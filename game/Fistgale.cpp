@@ -249,19 +249,12 @@ void FISTGALE::LoadThread(void* param)
   FISTGALE* game = static_cast<FISTGALE*>(param);
   if (!game)
     return;
-  const bool loaded = game->LoadFighters();
-  // The state goes last: the main thread takes what was loaded once it sees it.
-  game->SetGameState(loaded ? FISTGALESTATE_LOADED : FISTGALESTATE_FAILED);
+  game->Output(XT("Failed:%s"), XT("brute.xml"));
+  // The state goes last: the main thread reads it once per frame.
+  game->SetGameState(FISTGALESTATE_FAILED);
   // The body runs once; the thread cannot wait for its own end, it ends when the body returns.
   if (game->loadthread)
     game->loadthread->Exit();
-}
-
-bool FISTGALE::LoadFighters()
-{
-  // No reader of character descriptions is built into the program: the fighters cannot be loaded.
-  Output(XT("Failed:%s"), XT("brute.xml"));
-  return false;
 }
 
 void FISTGALE::SetTitleUniform(const char* name, float value)

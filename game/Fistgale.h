@@ -47,11 +47,9 @@ public:
   // Adds the title program to the shader library unless it holds it already; true when it is there.
   static bool AddTitleProgram();
 
-  // The body of the load thread, run once with the game as parameter: the game state becomes loaded,
-  // or failed when the fighters cannot be loaded.
+  // The body of the load thread, run once with the game as parameter. The program reads no 3D files,
+  // so the fighters cannot be loaded: a "Failed" line, and the game state becomes failed.
   static void LoadThread(void* param);
-  // The brute and the girl; false, with a "Failed" line, when they cannot be read.
-  bool LoadFighters();
 
   // Read with acquire order: what the load thread stored before the state is visible after it.
   int32_t GetGameState() const { return gamestate.load(std::memory_order_acquire); }
