@@ -106,13 +106,8 @@ bool AddFace(XVECTOR<GRPFACE*>& faces, const CORNER (&corners)[3], float nx, flo
 // A new element owning a new mesh filled from the faces, which are deleted; null on failure.
 GRPELEMENT* ElementFromFaces(XVECTOR<GRPFACE*>& faces, bool complete)
 {
-  GRPELEMENT* element = complete ? new (std::nothrow) GRPELEMENT() : nullptr;
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (mesh)
-  {
-    element->SetMesh(mesh);
-  }
-  const bool copied = mesh && mesh->CopyFaces(faces);
+  GRPELEMENT* element = complete ? GRPELEMENT::CreateWithMesh() : nullptr;
+  const bool copied = element && element->GetMesh()->CopyFaces(faces);
   faces.DeleteContents();
   faces.DeleteAll();
   if (!copied)
@@ -303,18 +298,15 @@ GRPELEMENT* GRPOBJECTBUILDER::ApplyAlgorithm(GRPSHAPE* shape, GRPOBJECTBUILDERAL
   {
     mutex->Lock();
   }
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh)
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element)
   {
-    delete element;
     if (mutex)
     {
       mutex->UnLock();
     }
     return nullptr;
   }
-  element->SetMesh(mesh);
   const uint32_t count = shape && algorithm ? shape->contours.GetSize() : 0;
   if (count && !shape->contours.Get(0)->GetAnchors().IsEmpty())
   {
@@ -1126,15 +1118,13 @@ GRPMESH* GRPOBJECTBUILDER::CreateCube()
 
 GRPELEMENT* GRPOBJECTBUILDER::CreateQuad()
 {
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh)
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element)
   {
-    delete element;
     return nullptr;
   }
-  element->SetMesh(mesh);
   element->SetPriority(400);
+  GRPMESH* mesh = element->GetMesh();
   struct
   {
     float corners[3][2];
@@ -1226,16 +1216,13 @@ GRPELEMENT* GRPOBJECTBUILDER::CreateEllipse(GRPPOINT centre, float radius, float
     uvs.insert(uvs.end(), {(1.0f - sine) / 2.0f, (cosine + 1.0f) / 2.0f});
     angle += increment;
   }
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh ||
-      !mesh->LoadModel(static_cast<int32_t>(steps + 1), positions.data(), normals.data(), uvs.data()))
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element || !element->GetMesh()->LoadModel(static_cast<int32_t>(steps + 1), positions.data(),
+                                                 normals.data(), uvs.data()))
   {
-    delete mesh;
     delete element;
     return nullptr;
   }
-  element->SetMesh(mesh);
   element->SetRenderMode(3);
   return element;
 }
@@ -1243,31 +1230,25 @@ GRPELEMENT* GRPOBJECTBUILDER::CreateEllipse(GRPPOINT centre, float radius, float
 GRPELEMENT* GRPOBJECTBUILDER::CreatePoint()
 {
   const float zero[3] = {0.0f, 0.0f, 0.0f};
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh || !mesh->LoadModel(1, zero, zero, zero))
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element || !element->GetMesh()->LoadModel(1, zero, zero, zero))
   {
-    delete mesh;
     delete element;
     return nullptr;
   }
-  element->SetMesh(mesh);
   return element;
 }
 
 GRPELEMENT* GRPOBJECTBUILDER::CreateElement(unsigned count, const float* positions, const float* normals,
                                             const float* uvs)
 {
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh || count >= GRPMESH_MAXVERTICES ||
-      !mesh->LoadModel(static_cast<int32_t>(count), positions, normals, uvs))
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element || count >= GRPMESH_MAXVERTICES ||
+      !element->GetMesh()->LoadModel(static_cast<int32_t>(count), positions, normals, uvs))
   {
-    delete mesh;
     delete element;
     return nullptr;
   }
-  element->SetMesh(mesh);
   element->SetProgram(GRPSHADERPROGRAM::GetCurrent());
   return element;
 }

@@ -29,14 +29,11 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMEXTRUDE::Execute(GRPSHAPE* shape)
   {
     return nullptr;
   }
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh)
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element)
   {
-    delete element;
     return nullptr;
   }
-  element->SetMesh(mesh);
   element->SetName(XT("Extruded shape"));
   if (!shape)
   {
@@ -49,7 +46,7 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMEXTRUDE::Execute(GRPSHAPE* shape)
   }
   const XVECTOR<GRPANCHORPOINT*>& anchors = merged->contours.Get(0)->GetAnchors();
   const uint32_t n = anchors.GetSize();
-  XVECTOR<GRPFACE*>& faces = mesh->GetFaces();
+  XVECTOR<GRPFACE*>& faces = element->GetMesh()->GetFaces();
   faces.SetStep(std::max<uint32_t>(1, n * 2 * static_cast<uint32_t>(sections)));
   const float step = depth / static_cast<float>(sections);
 

@@ -255,14 +255,11 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMSTROKE::Execute(GRPSHAPE* shape)
   {
     return nullptr;
   }
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh)
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element)
   {
-    delete element;
     return nullptr;
   }
-  element->SetMesh(mesh);
   if (!shape || shape->contours.IsEmpty())
   {
     return element;
@@ -270,7 +267,7 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMSTROKE::Execute(GRPSHAPE* shape)
   const GRPSPLINE& contour = *shape->contours.Get(0);
   const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
   const uint32_t n = anchors.GetSize();
-  XVECTOR<GRPFACE*>& faces = mesh->GetFaces();
+  XVECTOR<GRPFACE*>& faces = element->GetMesh()->GetFaces();
   faces.SetStep(std::max<uint32_t>(1, 2 * n * static_cast<uint32_t>(std::max(sections, 1))));
 
   XVECTOR<GRPPOINT*> band;

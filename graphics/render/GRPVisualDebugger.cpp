@@ -322,18 +322,17 @@ GRPELEMENT* GRPVISUALDEBUGGER::MakeLineElement(const std::vector<GRPPOINT>& poin
     ReportNoMemory();
     return nullptr;
   }
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
-  GRPVERTEX* vertexdata = vertices && mesh ? new (std::nothrow) GRPVERTEX[vertices]() : nullptr;
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  GRPVERTEX* vertexdata = vertices && element ? new (std::nothrow) GRPVERTEX[vertices]() : nullptr;
   uint16_t* indexdata = vertexdata ? new (std::nothrow) uint16_t[vertices] : nullptr;
-  if (!mesh || (vertices && !indexdata))
+  if (!element || (vertices && !indexdata))
   {
     ReportNoMemory();
     delete[] vertexdata;
-    delete mesh;
     delete element;
     return nullptr;
   }
+  GRPMESH* mesh = element->GetMesh();
   for (uint32_t i = 0; i < vertices; i++)
   {
     const GRPPOINT& point = points[i];
@@ -347,7 +346,6 @@ GRPELEMENT* GRPVISUALDEBUGGER::MakeLineElement(const std::vector<GRPPOINT>& poin
   mesh->SetIndexData(indexdata);
   mesh->SetNumIndex(static_cast<int32_t>(vertices));
   mesh->SetNumVerticesPerFace(2);
-  element->SetMesh(mesh);
   element->SetColor(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
   element->SetRenderMode(GL_LINES);
   if (GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance())

@@ -106,6 +106,19 @@ GRPELEMENT::~GRPELEMENT()
   GRPELEMENT::Clean();
 }
 
+GRPELEMENT* GRPELEMENT::CreateWithMesh()
+{
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  GRPMESH* mesh = element ? new (std::nothrow) GRPMESH() : nullptr;
+  if (!mesh)
+  {
+    delete element;
+    return nullptr;
+  }
+  element->SetMesh(mesh);
+  return element;
+}
+
 void GRPELEMENT::SetMesh(GRPMESH* value)
 {
   if (!meshshared && mesh != value)

@@ -39,6 +39,9 @@ public:
   // owned mesh, leaves the subjects it watches and detaches from its node.
   ~GRPELEMENT() override;
 
+  // A new element owning a new empty mesh; null without memory.
+  static GRPELEMENT* CreateWithMesh();
+
   // ---- Mesh ----
   GRPMESH* GetMesh() const { return mesh; }
   // Deletes the current mesh unless shared and keeps the new one; the shared flag stays.

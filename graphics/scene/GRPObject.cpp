@@ -456,13 +456,10 @@ bool GRPOBJECT::MergeElements()
     mergedindices += mesh->GetNumIndex();
   }
 
-  GRPELEMENT* merged = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = merged ? new (std::nothrow) GRPMESH() : nullptr;
-  if (!mesh)
-  {
-    delete merged;
+  GRPELEMENT* merged = GRPELEMENT::CreateWithMesh();
+  if (!merged)
     return false;
-  }
+  GRPMESH* mesh = merged->GetMesh();
 
   // The old parts go; the list is emptied first so that their publications find nothing to remove.
   std::vector<GRPELEMENT*> old(count);
@@ -486,7 +483,6 @@ bool GRPOBJECT::MergeElements()
     delete oldnode;
   }
 
-  merged->SetMesh(mesh);
   merged->SetNode(kept);
   merged->SetParent(kept);
   if (node && node != kept)
