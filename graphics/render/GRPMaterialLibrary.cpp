@@ -6,18 +6,15 @@
 #include "GRPMaterial.h"
 #include "GRPTexture.h"
 #include "XFactory.h"
+#include "XGuardedInstance.h"
 #include "XMutex.h"
 #include "XTrace.h"
 
-#include <mutex>
 #include <new>
-
-GRPMATERIALLIBRARY* GRPMATERIALLIBRARY::instance = nullptr;
 
 namespace
 {
-// Guards the creation and deletion of the single instance, which two threads may ask for first.
-std::mutex instanceguard;
+XGUARDEDINSTANCE<GRPMATERIALLIBRARY> shared;
 
 bool IsEmptyText(const XCHAR* text)
 {
@@ -40,31 +37,24 @@ bool SameText(XSTRING* text, const XCHAR* other)
 
 GRPMATERIALLIBRARY* GRPMATERIALLIBRARY::GetInstance()
 {
-  const std::lock_guard<std::mutex> guard(instanceguard);
-  if (instance)
-    return instance;
-  GRPMATERIALLIBRARY* library = new (std::nothrow) GRPMATERIALLIBRARY();
-  if (!library)
-    return nullptr;
-  if (!library->mutex)
-  {
-    // Without its lock the library could not be shared with the loading thread.
-    XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::GetInstance : no mutex"));
-    delete library;
-    return nullptr;
-  }
-  instance = library;
-  return instance;
+  return shared.Get(
+      []() -> GRPMATERIALLIBRARY*
+      {
+        GRPMATERIALLIBRARY* library = new (std::nothrow) GRPMATERIALLIBRARY();
+        if (library && !library->mutex)
+        {
+          // Without its lock the library could not be shared with the loading thread.
+          XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::GetInstance : no mutex"));
+          delete library;
+          return nullptr;
+        }
+        return library;
+      });
 }
 
 bool GRPMATERIALLIBRARY::DelInstance()
 {
-  const std::lock_guard<std::mutex> guard(instanceguard);
-  if (!instance)
-    return false;
-  delete instance;
-  instance = nullptr;
-  return true;
+  return shared.Delete();
 }
 
 GRPMATERIALLIBRARY::GRPMATERIALLIBRARY()

@@ -90,8 +90,6 @@ private:
   static GRPTEXTURE* ReadTexture(const XCHAR* name, const XCHAR* path);
   int32_t LoadSequence(const XCHAR* path, int32_t first, int32_t last);
 
-  static GRPMATERIALLIBRARY* instance;
-
   XPATH resourcepath;
   XMAP<XFSTRING*, GRPMATERIAL*> materials;
   XMAP<XFSTRING*, GRPTEXTURE*> textures;

@@ -5,50 +5,40 @@
 #include "GRPNode.h"
 #include "GRPObjectLibraryItem.h"
 #include "XFactory.h"
+#include "XGuardedInstance.h"
 #include "XMutex.h"
 #include "XMutexLock.h"
 #include "XTrace.h"
 
-#include <mutex>
 #include <new>
 #include <unordered_set>
 
-GRPOBJECTLIBRARY* GRPOBJECTLIBRARY::instance = nullptr;
-
 namespace
 {
-// Guards the creation and deletion of the single instance, which two threads may ask for first.
-std::mutex instanceguard;
+XGUARDEDINSTANCE<GRPOBJECTLIBRARY> shared;
 
 } // namespace
 
 GRPOBJECTLIBRARY* GRPOBJECTLIBRARY::GetInstance()
 {
-  const std::lock_guard<std::mutex> guard(instanceguard);
-  if (instance)
-    return instance;
-  GRPOBJECTLIBRARY* library = new (std::nothrow) GRPOBJECTLIBRARY();
-  if (!library)
-    return nullptr;
-  if (!library->mutex)
-  {
-    // Without its lock the library could not be shared with the loading thread.
-    XTRACE::PrintLevel(4, XT("GRPOBJECTLIBRARY::GetInstance : no mutex"));
-    delete library;
-    return nullptr;
-  }
-  instance = library;
-  return instance;
+  return shared.Get(
+      []() -> GRPOBJECTLIBRARY*
+      {
+        GRPOBJECTLIBRARY* library = new (std::nothrow) GRPOBJECTLIBRARY();
+        if (library && !library->mutex)
+        {
+          // Without its lock the library could not be shared with the loading thread.
+          XTRACE::PrintLevel(4, XT("GRPOBJECTLIBRARY::GetInstance : no mutex"));
+          delete library;
+          return nullptr;
+        }
+        return library;
+      });
 }
 
 bool GRPOBJECTLIBRARY::DelInstance()
 {
-  const std::lock_guard<std::mutex> guard(instanceguard);
-  if (!instance)
-    return false;
-  delete instance;
-  instance = nullptr;
-  return true;
+  return shared.Delete();
 }
 
 GRPOBJECTLIBRARY::GRPOBJECTLIBRARY()

@@ -49,8 +49,6 @@ private:
   int32_t FindMeshIndexLocked(const XCHAR* name) const;
   GRPOBJECTLIBRARYITEM* FindItemLocked(const XCHAR* name) const;
 
-  static GRPOBJECTLIBRARY* instance;
-
   XFACTORY* factory;
   XMUTEX* mutex;
   XMAP<XSTRING*, GRPMESH*> meshes;
