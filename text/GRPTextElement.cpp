@@ -110,20 +110,17 @@ bool GRPTEXTELEMENT::Update(bool)
   {
     ConfigureAlignTool();
     aligntool.AlignWrapped(&layout, wrapbox);
+    int64_t vertices = 0;
+    for (uint32_t index = 0; index < layout.GetElements()->GetSize(); index++)
+      vertices += layout.GetElements()->Get(index)->GetMesh()->GetNumVertex();
     GRPMESH* mesh = nullptr;
-    if (layout.GetElements()->IsEmpty())
-    {
+    if (vertices == 0)
       mesh = new (std::nothrow) GRPMESH();
-    }
-    else if (layout.MergeElements())
-    {
-      mesh = TakeArrays(layout.GetElements()->Get(0)->GetMesh());
-    }
-    else
-    {
+    else if (vertices > GRPMESH_MAXVERTICES)
       XTRACE::PrintLevel(4, XT("GRPTEXTELEMENT::Update: the text does not fit one mesh of 16-bit indices: %s"),
                          text.Get());
-    }
+    else if (layout.MergeElements())
+      mesh = TakeArrays(layout.GetElements()->Get(0)->GetMesh());
     done = mesh != nullptr;
     if (mesh)
       SetMesh(mesh);
