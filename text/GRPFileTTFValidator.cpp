@@ -31,6 +31,7 @@ constexpr uint16_t COMPOSITE_MORE = 32;
 constexpr uint16_t COMPOSITE_XYSCALE = 64;
 constexpr uint16_t COMPOSITE_MATRIX = 128;
 // The simple glyph flags.
+constexpr uint8_t POINT_ONCURVE = 1;
 constexpr uint8_t POINT_XSHORT = 2;
 constexpr uint8_t POINT_YSHORT = 4;
 constexpr uint8_t POINT_REPEAT = 8;
@@ -395,6 +396,16 @@ int64_t GRPFILETTFVALIDATOR::CheckSimpleGlyph(uint32_t start, uint32_t length, i
       repeat--;
     }
     flags[point] = flag;
+  }
+  // A contour that starts with an off-curve point makes the library look at the point after it: the
+  // last point must not start a contour off the curve.
+  if (!(flags[points - 1] & POINT_ONCURVE))
+  {
+    bool starts = points == 1;
+    for (int16_t contour = 0; contour < contours && !starts; contour++)
+      starts = U16(start + 10ull + 2ull * static_cast<uint16_t>(contour)) + 2u == points;
+    if (starts)
+      return -1;
   }
   for (uint8_t value : flags)
     position += (value & POINT_XSHORT) ? 1 : ((value & POINT_XSAME) ? 0 : 2);
