@@ -2,6 +2,7 @@
 
 #include "GRPBezierSpline.h"
 #include "GRPElement.h"
+#include "GRPFontManager.h"
 #include "GRPMesh.h"
 #include "GRPObjectBuilderAlgorithm.h"
 #include "GRPObjectBuilderAlgorithmStroke.h"
@@ -9,6 +10,7 @@
 #include "GRPObjectLibrary.h"
 #include "GRPShaderProgram.h"
 #include "XFactory.h"
+#include "XGuardedInstance.h"
 #include "XMutex.h"
 #include "XTrace.h"
 
@@ -21,7 +23,7 @@ namespace
 {
 constexpr float EPSILON = 1e-11f;
 
-GRPOBJECTBUILDER* instance = nullptr;
+XGUARDEDINSTANCE<GRPOBJECTBUILDER> instance;
 
 bool SamePosition(const GRPPOINT& a, const GRPPOINT& b)
 {
@@ -134,17 +136,12 @@ void MapTexture(GRPELEMENT* element, float w, float h, float uw, float uh, float
 
 GRPOBJECTBUILDER* GRPOBJECTBUILDER::GetInstance()
 {
-  if (!instance)
-  {
-    instance = new (std::nothrow) GRPOBJECTBUILDER();
-  }
-  return instance;
+  return instance.Get([] { return new (std::nothrow) GRPOBJECTBUILDER(); });
 }
 
 void GRPOBJECTBUILDER::DelInstance()
 {
-  delete instance;
-  instance = nullptr;
+  instance.Delete();
 }
 
 GRPOBJECTBUILDER::GRPOBJECTBUILDER()
@@ -155,7 +152,9 @@ GRPOBJECTBUILDER::GRPOBJECTBUILDER()
 
 GRPOBJECTBUILDER::~GRPOBJECTBUILDER()
 {
-  // The shared meshes the builder made (the cube) go with the object library.
+  // The fonts' glyph elements go first; the shared meshes the builder made (the cube) go with the
+  // object library.
+  delete fontmanager;
   GRPOBJECTLIBRARY::DelInstance();
   XFACTORY* factory = XFACTORY::GetInstance();
   if (mutex && factory)
@@ -168,6 +167,7 @@ GRPOBJECTBUILDER::~GRPOBJECTBUILDER()
 void GRPOBJECTBUILDER::Clean()
 {
   mutex = nullptr;
+  fontmanager = nullptr;
 }
 
 bool GRPOBJECTBUILDER::Ini()
@@ -177,7 +177,11 @@ bool GRPOBJECTBUILDER::Ini()
   {
     mutex = factory->CreateMutex();
   }
-  return mutex != nullptr;
+  if (!fontmanager)
+  {
+    fontmanager = new (std::nothrow) GRPFONTMANAGER();
+  }
+  return mutex != nullptr && fontmanager != nullptr;
 }
 
 GRPSPLINE* GRPOBJECTBUILDER::FlattenSpline(const GRPSPLINE& contour, int steps)

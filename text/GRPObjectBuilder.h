@@ -8,6 +8,7 @@
 #include "XVector.h"
 
 class GRPELEMENT;
+class GRPFONTMANAGER;
 class GRPMESH;
 class GRPOBJECTBUILDERALGORITHM;
 class XMUTEX;
@@ -31,14 +32,18 @@ struct GRPSEAM
 class GRPOBJECTBUILDER
 {
 public:
-  // Created, with its mutex, on first use.
+  // Created, with its mutex and font manager, on first use; safe when two threads ask first.
   static GRPOBJECTBUILDER* GetInstance();
+  // Deletes the font manager with its fonts, the shared meshes and the mutex.
   static void DelInstance();
 
   virtual ~GRPOBJECTBUILDER();
 
-  // Creates the mutex when there is none. A mutex that exists is kept: another thread may hold it.
+  // Creates the mutex and the font manager when they do not exist. A mutex that exists is kept:
+  // another thread may hold it. True when both exist.
   bool Ini();
+  // The registry of the fonts; null only when it could not be made.
+  GRPFONTMANAGER* GetFontManager() const { return fontmanager; }
 
   // A new polyline contour with the curve runs sampled (steps per run, the contour's own when 0);
   // null when a quadratic or cubic run is cut short or memory runs out.
@@ -136,4 +141,5 @@ private:
                      const XVECTOR<GRPSEAM*>& seams);
 
   XMUTEX* mutex;
+  GRPFONTMANAGER* fontmanager;
 };

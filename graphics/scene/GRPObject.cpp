@@ -6,15 +6,18 @@
 #include "GRPAnimationStack.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
+#include "GRPFontManager.h"
 #include "GRPLight.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialAttributes.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
+#include "GRPObjectBuilder.h"
 #include "GRPPass.h"
 #include "GRPScene.h"
 #include "GRPShaderProgram.h"
+#include "GRPTextElement.h"
 #include "XFString.h"
 #include "XTrace.h"
 
@@ -93,8 +96,9 @@ GRPOBJECT::~GRPOBJECT()
     delete part;
 
   delete animationcontrol;
-  // The passes belong to the pass manager or to whoever built them.
+  // The passes belong to the pass manager or to whoever built them; the texts went with the elements.
   passes.DeleteAll();
+  texts.DeleteAll();
   GRPOBJECT::Clean();
 }
 
@@ -218,6 +222,82 @@ GRPELEMENT* GRPOBJECT::FindElementByNodeName(const XCHAR* name)
       return element;
   }
   return nullptr;
+}
+
+GRPTEXTELEMENT* GRPOBJECT::FindText(const XCHAR* name)
+{
+  return FindLast(texts, name);
+}
+
+GRPTEXTELEMENT* GRPOBJECT::CreateTextFromLocator(GRPNODE* locator)
+{
+  GRPNODE* target = locator ? locator : CreateNode();
+  if (!target)
+    return nullptr;
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  GRPFONTMANAGER* fonts = builder ? builder->GetFontManager() : nullptr;
+  if (!fonts)
+    return nullptr;
+  const GRPUSERDATACONTAINER* properties = target->GetUserDataContainer();
+  XSTRING fontname(fonts->GetDefaultFontName());
+  if (const XSTRING* font = properties->Get(XT("Font")))
+  {
+    fontname.Set(*font);
+    fontname.Add(XT(".ttf"));
+  }
+  const XSTRING* value = properties->Get(XT("UserValue"));
+  const XSTRING* mask = properties->Get(XT("UserMask"));
+  if (mask && mask->IsEmpty())
+    return nullptr;
+  const XSTRING* alignvalue = properties->Get(XT("Align"));
+  const int32_t align = alignvalue ? alignvalue->ConvertToInt() : 2;
+  const XSTRING* materialname = properties->Get(XT("Material"));
+
+  GRPFONT* font = fonts->GetFont(fontname.Get());
+  if (!font)
+  {
+    XTRACE::PrintLevel(4, XT("GRPOBJECT::CreateTextFromLocator: Unknown Font Name : %s"), fontname.Get());
+    return nullptr;
+  }
+  GRPMATERIAL* material = nullptr;
+  if (materialname)
+    if (GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance())
+      material = library->FindMaterial(materialname->Get());
+
+  GRPTEXTELEMENT* text = new (std::nothrow) GRPTEXTELEMENT();
+  if (!text)
+    return nullptr;
+  text->SetName(target->GetName()->Get());
+  text->SetNode(target);
+  text->SetParent(target);
+  text->SetFont(font);
+  text->SetAlign(align);
+  // The mask keeps the default when it is not one floating conversion (SetFormat traces it).
+  if (mask)
+    text->SetFormat(mask->Get());
+  if (material)
+    target->SetMaterial(material);
+  // The value comes from the scene file: it is shown as text, never used as a format.
+  text->Printf(XT("%s"), value ? value->Get() : XT(""));
+  target->GetLinkedAnimationTargets().Add(text);
+  AddText(text);
+  AddElement(text);
+  return text;
+}
+
+bool GRPOBJECT::CreateTextsFromLocators()
+{
+  // Nodes the texts add are not visited: only the list as it stands now.
+  const uint32_t count = nodes.GetSize();
+  for (uint32_t index = 0; index < count; index++)
+  {
+    GRPNODE* locator = nodes.FastGet(index);
+    if (!locator || locator->GetUserDataContainer()->GetCount() == 0 || FindText(locator->GetName()->Get()))
+      continue;
+    if (!CreateTextFromLocator(locator))
+      return false;
+  }
+  return true;
 }
 
 void GRPOBJECT::SetAnimationControl(GRPANIMATIONCONTROL* control)

@@ -19,6 +19,7 @@ class GRPNODE;
 class GRPPASS;
 class GRPSCENE;
 class GRPSHADERPROGRAM;
+class GRPTEXTELEMENT;
 
 class GRPOBJECT : public GRPOBSERVER, public GRPSUBJECT
 {
@@ -46,6 +47,10 @@ public:
   GRPCAMERA* CreateCamera();
   // Lists a pass a scene description attached to the object; the object never deletes it.
   bool AddPass(GRPPASS* pass) { return passes.Add(pass); }
+  // Lists a text element made from a locator; it is deleted through the element list, where its
+  // element part stands too.
+  bool AddText(GRPTEXTELEMENT* text) { return texts.Add(text); }
+  bool Add(GRPTEXTELEMENT* text) { return AddText(text); }
 
   // ---- Finders: exact names, the last match wins, null when none ----
   GRPNODE* FindNode(const XCHAR* name);
@@ -54,6 +59,7 @@ public:
   GRPELEMENT* FindElement(const XCHAR* name);
   // The element whose node has the name; elements without a node are skipped.
   GRPELEMENT* FindElementByNodeName(const XCHAR* name);
+  GRPTEXTELEMENT* FindText(const XCHAR* name);
 
   // ---- Accessors ----
   GRPNODE* GetNode() const { return node; }
@@ -64,6 +70,7 @@ public:
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
   XVECTOR<GRPCAMERA*>* GetCameras() { return &cameras; }
   XVECTOR<GRPPASS*>* GetPasses() { return &passes; }
+  XVECTOR<GRPTEXTELEMENT*>* GetTexts() { return &texts; }
   GRPANIMATIONCONTROL* GetAnimationControl() const { return animationcontrol; }
   // Deletes the current control and keeps the new one, whose owner becomes this object.
   void SetAnimationControl(GRPANIMATIONCONTROL* control);
@@ -103,6 +110,19 @@ public:
   // bake or memory runs out.
   bool MergeElements();
 
+  // ---- Texts on locator nodes ----
+  // A text element on the locator (a new node of the object for null) from the node's user
+  // properties: "Font" (".ttf" appended; the font manager's default name without it), "UserValue" the
+  // text, shown as it stands, "UserMask" the print format of animated values (a mask that is not one
+  // floating conversion is refused and the default kept), "Align" (2 without it), "Material" a
+  // library material for the node. Laid out at once, listed with the texts and the elements, and
+  // linked to the node's animated values. Null for an empty "UserMask" and for a font the font manager
+  // does not hold (with a trace line).
+  GRPTEXTELEMENT* CreateTextFromLocator(GRPNODE* locator);
+  // A text for every node with user properties that has no text of its name yet; false as soon as
+  // one cannot be made.
+  bool CreateTextsFromLocators();
+
   // Destruction of a node, camera or light takes it off the lists; removal or destruction of an
   // element takes it off the element list. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
@@ -125,4 +145,5 @@ private:
   GRPMATERIAL* material;
   GRPBB boundingbox;
   XVECTOR<GRPPASS*> passes;
+  XVECTOR<GRPTEXTELEMENT*> texts;
 };

@@ -1,0 +1,705 @@
+#include "GRPConsole.h"
+
+#include "GRPCamera.h"
+#include "GRPElement.h"
+#include "GRPFont.h"
+#include "GRPFontAttributes.h"
+#include "GRPFontManager.h"
+#include "GRPMaterial.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPNode.h"
+#include "GRPObjectBuilder.h"
+#include "GRPPass.h"
+#include "GRPRenderer.h"
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPShaderLibrary.h"
+#include "GRPTextElement.h"
+#include "GRPViewport.h"
+#include "XEvent.h"
+#include "XFactory.h"
+#include "XMutex.h"
+#include "XMutexLock.h"
+#include "XPath.h"
+#include "XPathsManager.h"
+#include "XPublisher.h"
+#include "XTrace.h"
+
+#include <new>
+
+namespace
+{
+constexpr XCHAR BACKSPACE = 8;
+constexpr XCHAR LINEFEED = 10;
+// The colour of each print level.
+const GRPCOLOR LEVELCOLORS[] = {
+    GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f),       GRPCOLOR(0.5f, 0.5f, 1.0f, 1.0f), GRPCOLOR(0.5f, 1.0f, 0.5f, 1.0f),
+    GRPCOLOR(0.572f, 0.247f, 0.635f, 1.0f), GRPCOLOR(1.0f, 0.5f, 0.5f, 1.0f), GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f),
+};
+// The scene's view of the console: a camera on +z looking at the origin.
+constexpr float CAMERADISTANCE = 150.0f;
+// Viewport type of the console's scene.
+constexpr int32_t VIEWPORT_TYPE = 1;
+// CreateViewport flags: main pass, default camera, viewport.
+constexpr int32_t SCENE_SETUP = 7;
+// The blending pass draws after the main pass.
+constexpr int32_t BLENDING_PRIORITY = 200;
+// The plane kind lying in z = 0.
+constexpr int PLANE_XY = 1;
+
+// The text without one leading line feed.
+XSTRING WithoutLeadingLineFeed(const XSTRING& text)
+{
+  XSTRING rest(text);
+  if (rest.GetSize() && rest.Get()[0] == LINEFEED)
+    rest.DeleteCharacters(0, 1);
+  return rest;
+}
+} // namespace
+
+GRPCONSOLE::PRINTABLE::PRINTABLE(const XCHAR* value, const GRPCOLOR& colorvalue, float scalevalue, GRPFONT* fontvalue)
+    : color(colorvalue), scale(scalevalue), font(fontvalue), text(value ? value : XT(""))
+{
+}
+
+GRPCONSOLE::GRPCONSOLE() : rect(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f)
+{
+  GRPCONSOLE::Clean();
+  mutex = nullptr;
+  textnode = nullptr;
+  backgroundnode = nullptr;
+  endline = 0;
+  lineheight = 0.0f;
+  halfwidth = 0.0f;
+  subscribed = false;
+}
+
+GRPCONSOLE::GRPCONSOLE(GRPSCENE* value) : GRPCONSOLE()
+{
+  scene = value;
+}
+
+GRPCONSOLE::GRPCONSOLE(GRPSCREEN* value) : GRPCONSOLE()
+{
+  screen = value;
+}
+
+GRPCONSOLE::GRPCONSOLE(GRPSCENE* scenevalue, GRPSCREEN* screenvalue) : GRPCONSOLE()
+{
+  scene = scenevalue;
+  screen = screenvalue;
+}
+
+GRPCONSOLE::~GRPCONSOLE()
+{
+  if (subscribed && screen)
+    UnSubscribeEvent(GRPSCREENEVENT_RESIZED, screen);
+  RemoveLines();
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (mutex && factory)
+    factory->DeleteMutex(mutex);
+  mutex = nullptr;
+  levelcolors.DeleteElementContents();
+  levelcolors.DeleteAll();
+  for (uint32_t index = 0; index < decorations.GetSize(); index++)
+  {
+    GRPELEMENT* decoration = decorations.FastGet(index);
+    if (scene)
+      scene->RemoveFromPasses(decoration);
+    delete decoration;
+  }
+  decorations.DeleteAll();
+  // What is left of the object's elements is not the console's to delete.
+  GetElements()->DeleteAll();
+  if (ownsscene && scene)
+  {
+    scene->GetObjects()->Delete(this);
+    delete scene;
+  }
+  scene = nullptr;
+}
+
+void GRPCONSOLE::Clean()
+{
+  scene = nullptr;
+  screen = nullptr;
+  font = nullptr;
+  background = nullptr;
+  backgroundmaterial = nullptr;
+  textprogram = nullptr;
+  scale = 0.2f;
+  linesadded = 0;
+  laidoutline = 0;
+  firstline = 0;
+  visiblelines = 1;
+  ownsscene = false;
+  ownsfont = false;
+  ready = false;
+  autoscroll = true;
+  color = GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+int32_t GRPCONSOLE::GetSubjectType()
+{
+  return GRPSUBJECTTYPE_CONSOLE;
+}
+
+void GRPCONSOLE::IniLevelColors()
+{
+  for (uint32_t level = 0; level < sizeof(LEVELCOLORS) / sizeof(LEVELCOLORS[0]); level++)
+  {
+    GRPCOLOR* value = new (std::nothrow) GRPCOLOR(LEVELCOLORS[level]);
+    if (!value)
+      continue;
+    GRPCOLOR* old = levelcolors.Get(level);
+    if (old ? levelcolors.Set(level, value) : levelcolors.Add(level, value))
+      delete old;
+    else
+      delete value;
+  }
+}
+
+float GRPCONSOLE::GetAspectRatio() const
+{
+  GRPVIEWPORT* viewport = scene ? scene->GetCurrentViewport() : nullptr;
+  const float aspect = viewport ? viewport->GetAspectRatio() : 1.0f;
+  return aspect > 0.0f ? aspect : 1.0f;
+}
+
+bool GRPCONSOLE::Ini(int32_t flags)
+{
+  color = GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+  if (!screen)
+    return false;
+  IniLevelColors();
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (!mutex && factory)
+    mutex = factory->CreateMutex();
+  if (!mutex)
+    return false;
+
+  if (!font || (flags & GRPCONSOLE_LOADFONT))
+  {
+    GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+    GRPFONTMANAGER* fonts = builder ? builder->GetFontManager() : nullptr;
+    XPATH path;
+    path.Create(XPATHSMANAGERSECTIONTYPE_FONTS, 1, XT("arial.ttf"));
+    GRPFONTATTRIBUTES attributes;
+    attributes.extrude = 0.0f;
+    attributes.quality = 3;
+    attributes.back = false;
+    attributes.spare1 = 1;
+    if (!fonts || !fonts->LoadFont(path.Get(), XT("Console"), &attributes))
+    {
+      XTRACE::PrintLevel(1, XT("TTF file not loaded! arial.ttf"));
+      return false;
+    }
+    font = fonts->GetFont(XT("Console"));
+    ownsfont = true;
+  }
+
+  if (!scene || (flags & GRPCONSOLE_NEWSCENE))
+  {
+    GRPSCENE* made = new (std::nothrow) GRPSCENE(screen);
+    if (!made)
+      return false;
+    scene = made;
+    ownsscene = true;
+    scene->SetName(XT("Console"));
+    scene->CreateViewport(SCENE_SETUP);
+    // The pass manager owns the pass.
+    scene->CreatePass(XT("blending"), BLENDING_PRIORITY, true);
+    if (!(flags & GRPCONSOLE_KEEPVIEW))
+    {
+      if (GRPPASS* mainpass = scene->GetMainPass())
+      {
+        mainpass->SetClearMask(0);
+        mainpass->SetCamera(scene->GetCurrentCamera());
+      }
+      if (GRPVIEWPORT* viewport = scene->GetCurrentViewport())
+      {
+        viewport->SetSize(1.0f, 1.0f);
+        viewport->SetPosition(0.0f, 0.0f);
+      }
+    }
+  }
+  if (!(flags & GRPCONSOLE_KEEPVIEW))
+  {
+    if (GRPCAMERA* camera = scene->GetCurrentCamera())
+    {
+      if (!camera->GetTarget())
+        camera->SetTarget(scene->CreateNode(0.0f, 0.0f, 0.0f));
+      else
+        camera->GetTarget()->SetPosition(0.0f, 0.0f, 0.0f);
+      camera->SetPosition(0.0f, 0.0f, CAMERADISTANCE);
+    }
+    if (GRPVIEWPORT* viewport = scene->GetCurrentViewport())
+    {
+      viewport->SetType(VIEWPORT_TYPE);
+      viewport->SetOrthographic();
+    }
+  }
+
+  scene->Add(this);
+  if (!GetNode())
+    GRPOBJECT::SetNode(scene->CreateNode());
+  subscribed = SubscribeEvent(GRPSCREENEVENT_RESIZED, screen);
+
+  if ((flags & GRPCONSOLE_BACKGROUND) && !CreateBackground())
+    return false;
+
+  textnode = scene->CreateNode(0.0f, 0.0f, 0.0f);
+  if (!textnode || !GetNode())
+    return false;
+  textnode->SetScale(1.0f);
+  textnode->LinkTo(GetNode());
+  GRPSHADERLIBRARY* shaders = GRPSHADERLIBRARY::GetInstance();
+  if (shaders)
+    SetProgram(shaders->GetProgramByKey("STX"));
+  Maximize();
+  if (shaders)
+    textprogram = shaders->GetProgramByKey("SDF");
+  ready = true;
+  return true;
+}
+
+bool GRPCONSOLE::CreateBackground()
+{
+  if (!scene)
+    return false;
+  backgroundnode = scene->CreateNode();
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  background = backgroundnode && builder ? builder->CreatePlane(PLANE_XY, false) : nullptr;
+  if (!background)
+    return false;
+  if (GetNode())
+    backgroundnode->LinkTo(GetNode());
+  background->SetNode(backgroundnode);
+  background->SetParent(backgroundnode);
+  background->SetName(XT("Console Background"));
+  backgroundnode->SetName(XT("Console Background"));
+  decorations.Add(background);
+  background->UpdateBoundingBox();
+  backgroundnode->SetPosition(0.0f, 0.0f, -0.001f);
+  backgroundnode->SetScale(1.0f, 1.0f / GetAspectRatio(), 1.0f);
+  backgroundnode->SetRotation(0.0f, 0.0f, 0.0f);
+  background->SetVisible(true);
+  if (GRPSHADERLIBRARY* shaders = GRPSHADERLIBRARY::GetInstance())
+    background->SetProgram(shaders->GetProgramByKey("STX"));
+  if (backgroundmaterial)
+  {
+    backgroundnode->SetMaterial(backgroundmaterial);
+    backgroundnode->GetMaterialAttributes()->SetOpacity(0.5f);
+  }
+  scene->AddToMainPass(background);
+  return true;
+}
+
+void GRPCONSOLE::SetBackgroundMaterial(GRPMATERIAL* material)
+{
+  if (!material)
+    return;
+  backgroundmaterial = material;
+  if (!background)
+  {
+    CreateBackground();
+    return;
+  }
+  backgroundnode->SetMaterial(material);
+  background->SetVisible(true);
+}
+
+bool GRPCONSOLE::Maximize()
+{
+  if (GetNode())
+    GetNode()->SetScale(1.0f, 1.0f, 1.0f);
+  SetRect(0.0f, 0.0f, 1.0f, 1.0f);
+  if (GetNode())
+    GetNode()->SetPosition(0.0f, 0.0f, 0.0f);
+  return true;
+}
+
+void GRPCONSOLE::SetRect(float x0, float y0, float x1, float y1)
+{
+  GRPBB area(x0, y0, x1, y1, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  SetRect(&area);
+}
+
+void GRPCONSOLE::SetRect(const GRPBB* value)
+{
+  if (!value || !screen)
+    return;
+  GRPBB area(*value);
+  if (area.minpoint.x > area.maxpoint.x || area.minpoint.y > area.maxpoint.y)
+    return;
+  area.UpdateExtents();
+  const float w = area.GetWidth();
+  const float h = area.GetHeight();
+  const float aspect = GetAspectRatio();
+  if (!decorations.IsEmpty() && decorations.FastGet(0)->GetNode())
+  {
+    GRPNODE* node = decorations.FastGet(0)->GetNode();
+    node->SetScale(w, h / aspect, node->GetScale()->z);
+    node->SetPosition(0.0f, 0.0f, -0.0001f);
+  }
+  if (GetNode())
+  {
+    GetNode()->SetPosition((area.minpoint.x + w / 2.0f) * 2.0f - 1.0f,
+                           ((area.minpoint.y + h / 2.0f) * 2.0f - 1.0f) / aspect, -0.001f);
+    GetNode()->SetScale(1.0f, 1.0f, 1.0f);
+  }
+  // The margins are the box's horizontal and vertical margin fractions.
+  const float innerwidth = w - area.GetMarginLeft() * w;
+  const float innerheight = h / aspect - area.GetMarginTop() * h / aspect;
+  lineheight = font ? font->GetLineHeight() * scale : 0.0f;
+  halfwidth = innerwidth;
+  visiblelines = lineheight > 0.0f ? static_cast<int32_t>(2.0f * innerheight / lineheight) : 1;
+  rect = area;
+  const float depth = font ? font->GetAttributes()->extrude : 0.0f;
+  if (textnode)
+  {
+    textnode->SetPosition(-innerwidth, innerheight - lineheight, -depth);
+    textnode->SetScale(1.0f, 1.0f, 1.0f);
+  }
+}
+
+void GRPCONSOLE::SetViewport(float x, float y, float w, float h)
+{
+  GRPVIEWPORT* viewport = scene ? scene->GetCurrentViewport() : nullptr;
+  if (!viewport)
+    return;
+  viewport->SetPosition(x, y);
+  viewport->SetSize(w, h);
+}
+
+bool GRPCONSOLE::Queue(const XCHAR* text)
+{
+  // A loop, not the recursion of a split: a long text gives many lines.
+  XSTRING remaining(text ? text : XT(""));
+  do
+  {
+    XSTRING fitted;
+    XSTRING rest;
+    if (font)
+      font->FitText(2.0f * halfwidth / scale, &remaining, &fitted, &rest);
+    else
+      fitted.Set(remaining);
+    PRINTABLE* record = new (std::nothrow) PRINTABLE(fitted.Get(), color, scale, font);
+    if (!record || !pending.Add(record))
+    {
+      delete record;
+      return false;
+    }
+    remaining = WithoutLeadingLineFeed(rest);
+    // A text that cannot advance (nothing fitted, nothing dropped) ends here.
+    if (fitted.IsEmpty() && rest.GetSize() == remaining.GetSize())
+      break;
+  } while (!remaining.IsEmpty());
+  return true;
+}
+
+bool GRPCONSOLE::Print(const XCHAR* text)
+{
+  if (!ready || !mutex)
+    return false;
+  const XMUTEXLOCK lock(mutex);
+  if (!Queue(text))
+    return false;
+  Publish(GRPMSG_ATTACHED);
+  return true;
+}
+
+bool GRPCONSOLE::PrintWithLevel(uint32_t level, const XCHAR* text)
+{
+  if (const GRPCOLOR* levelcolor = levelcolors.Get(level))
+    SetColor(*levelcolor);
+  return Print(text);
+}
+
+bool GRPCONSOLE::PrintColor(const GRPCOLOR& value, const XCHAR* text)
+{
+  SetColor(value);
+  return Print(text);
+}
+
+uint32_t GRPCONSOLE::GetPendingCount()
+{
+  const XMUTEXLOCK lock(mutex);
+  return pending.GetSize();
+}
+
+bool GRPCONSOLE::Update()
+{
+  if (!mutex || !ready)
+    return false;
+  const XMUTEXLOCK lock(mutex);
+  if (firstline != laidoutline)
+    LayoutLines();
+  const GRPCOLOR current = color;
+  for (uint32_t index = 0; index < pending.GetSize(); index++)
+  {
+    PRINTABLE* record = pending.FastGet(index);
+    SetColor(record->color);
+    AddLine(record->text.Get());
+    delete record;
+  }
+  pending.DeleteAll();
+  color = current;
+  return true;
+}
+
+GRPMATERIAL* GRPCONSOLE::GetLineMaterial(const GRPCOLOR& value)
+{
+  for (uint32_t index = 0; index < materials.GetSize(); index++)
+    if (materials.GetKey(index) == value)
+      return materials.GetElement(index);
+  return nullptr;
+}
+
+bool GRPCONSOLE::AddLine(const XCHAR* text)
+{
+  if (!scene)
+    return false;
+  scene->Lock();
+  GRPMATERIAL* material = GetLineMaterial(color);
+  if (!material)
+  {
+    material = new (std::nothrow) GRPMATERIAL();
+    GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
+    if (!material || !library || !materials.Add(color, material))
+    {
+      delete material;
+      scene->Unlock();
+      return false;
+    }
+    material->GetAttributes().SetDiffuse(color);
+    if (!library->AddMaterial(material))
+    {
+      // The library refuses a second material of the same name: it keeps the one it has.
+      materials.Delete(color);
+      delete material;
+      scene->Unlock();
+      return false;
+    }
+  }
+  GRPTEXTELEMENT* line = new (std::nothrow) GRPTEXTELEMENT();
+  GRPNODE* node = line ? scene->CreateNode() : nullptr;
+  if (!node)
+  {
+    delete line;
+    scene->Unlock();
+    return false;
+  }
+  line->SetAlign(GRPTEXTALIGN_LEFT);
+  line->SetNode(node);
+  line->SetParent(node);
+  line->SetFont(font);
+  line->SetProgram(textprogram);
+  line->SetText(text);
+  node->SetMaterial(material);
+  node->GetMaterialAttributes()->SetDiffuse(color);
+  line->SetColor(color);
+  node->SetScale(scale, scale, 1.0f);
+  node->SetPosition(0.0f, -static_cast<float>(lines.GetSize()) * lineheight, 0.0f);
+  if (textnode)
+    node->LinkTo(textnode);
+  line->Update(true);
+  if (!scene->AddToMainPass(line) || !lines.Add(line))
+  {
+    DeleteLine(line);
+    scene->Unlock();
+    return false;
+  }
+  if (autoscroll)
+    ScrollToEnd();
+  linesadded++;
+  scene->Unlock();
+  return true;
+}
+
+void GRPCONSOLE::Append(const XCHAR* text)
+{
+  if (!text)
+    return;
+  GRPTEXTELEMENT* last = lines.IsEmpty() ? nullptr : dynamic_cast<GRPTEXTELEMENT*>(lines.GetLast());
+  if (!last)
+  {
+    if (lines.IsEmpty())
+      AddLine(text);
+    return;
+  }
+  XSTRING combined(last->GetText());
+  if (text[0] == BACKSPACE)
+  {
+    if (combined.GetSize())
+      combined.DeleteCharacters(combined.GetSize() - 1, 1);
+    last->SetText(combined);
+  }
+  else
+  {
+    combined.Add(text);
+    XSTRING fitted;
+    XSTRING rest;
+    if (font)
+      font->FitText(2.0f * halfwidth / scale, &combined, &fitted, &rest);
+    else
+      fitted.Set(combined);
+    last->SetText(fitted);
+    if (!rest.IsEmpty())
+      Print(WithoutLeadingLineFeed(rest).Get());
+  }
+  last->Update(true);
+}
+
+void GRPCONSOLE::LayoutLines()
+{
+  if (firstline < 0)
+    firstline = 0;
+  endline = firstline + visiblelines;
+  for (uint32_t index = 0; index < lines.GetSize(); index++)
+  {
+    GRPELEMENT* line = lines.FastGet(index);
+    const int32_t position = static_cast<int32_t>(index);
+    if (GRPNODE* node = line->GetNode())
+    {
+      node->SetPosition(0.0f, static_cast<float>(firstline - position) * lineheight, 0.0f);
+      node->SetVisible(position >= firstline && position < endline);
+    }
+  }
+  laidoutline = firstline;
+}
+
+void GRPCONSOLE::ScrollToEnd()
+{
+  const int32_t end = static_cast<int32_t>(lines.GetSize()) + 1 - visiblelines;
+  firstline = end > 0 ? end : 0;
+}
+
+void GRPCONSOLE::DeleteLine(GRPELEMENT* line)
+{
+  // Out of every pass first: a pass must never draw a line that is gone.
+  if (scene)
+    scene->RemoveFromPasses(line);
+  GRPNODE* node = line->GetNode();
+  delete line;
+  if (node)
+  {
+    node->Detach();
+    delete node;
+  }
+}
+
+void GRPCONSOLE::RemoveLines()
+{
+  const XMUTEXLOCK lock(mutex);
+  if (scene)
+    scene->Lock();
+  linesadded = 0;
+  XVECTOR<GRPELEMENT*> old = lines;
+  lines.DeleteAll();
+  for (uint32_t index = 0; index < old.GetSize(); index++)
+    DeleteLine(old.FastGet(index));
+  pending.DeleteContents();
+  pending.DeleteAll();
+  if (scene)
+    scene->Unlock();
+}
+
+bool GRPCONSOLE::Clear()
+{
+  const XMUTEXLOCK lock(mutex);
+  RemoveLines();
+  firstline = 0;
+  laidoutline = 0;
+  linesadded = 0;
+  const GRPBB current(rect);
+  SetRect(&current);
+  return true;
+}
+
+bool GRPCONSOLE::AddObject(GRPOBJECT* object)
+{
+  if (!object || object->GetElements()->IsEmpty() || !scene)
+    return false;
+  GRPELEMENT* element = object->GetElements()->Get(0);
+  lines.Add(element);
+  object->GetElements()->DeleteIndex(0);
+  element->RemoveObserver(object);
+  GRPNODE* node = element->GetNode();
+  if (node)
+  {
+    node->Detach();
+    if (GetNode())
+      node->LinkTo(GetNode());
+    XSTRING name;
+    name.Format(XT("Line %d"), static_cast<int32_t>(lines.GetSize()));
+    node->SetName(name.Get());
+    if (GRPNODE* objectnode = object->GetNode())
+    {
+      node->SetPosition(objectnode->GetPosition()->x, objectnode->GetPosition()->y, objectnode->GetPosition()->z);
+      node->SetScale(objectnode->GetScale()->x, objectnode->GetScale()->y, objectnode->GetScale()->z);
+    }
+    node->SetMaterial(GetLineMaterial(color));
+  }
+  AddElement(element);
+  return scene->AddToMainPass(element);
+}
+
+void GRPCONSOLE::OnScreenResize()
+{
+  const GRPBB current(rect);
+  SetRect(&current);
+  if (backgroundnode)
+    backgroundnode->SetScale(1.0f, 1.0f / GetAspectRatio(), 1.0f);
+  // The lines leave the passes as well as the console before they are deleted: the next frame must
+  // not draw a line that is gone.
+  const XMUTEXLOCK lock(mutex);
+  if (scene)
+    scene->Lock();
+  XVECTOR<GRPELEMENT*> old = lines;
+  lines.DeleteAll();
+  for (uint32_t index = 0; index < old.GetSize(); index++)
+  {
+    GetElements()->Delete(old.FastGet(index));
+    DeleteLine(old.FastGet(index));
+  }
+  if (scene)
+    scene->Unlock();
+}
+
+void GRPCONSOLE::HandleEvent(XEVENT* event)
+{
+  if (event && event->GetType() == GRPSCREENEVENT_RESIZED)
+    OnScreenResize();
+}
+
+bool GRPCONSOLE::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (code == GRPMSG_ATTACHED && subject && subject->GetSubjectType() == GRPSUBJECTTYPE_SCENE &&
+      subject != scene && screen)
+  {
+    GRPSCENE* other = dynamic_cast<GRPSCENE*>(subject);
+    if (other && other->GetRenderer() && scene)
+      other->GetRenderer()->AddScene(scene);
+    return false;
+  }
+  switch (code)
+  {
+  case GRPCONSOLE_SCROLLUP:
+    ScrollUp();
+    break;
+  case GRPCONSOLE_SCROLLDOWN:
+    ScrollDown();
+    break;
+  case GRPCONSOLE_SCROLLTOTOP:
+    ScrollToTop();
+    break;
+  case GRPCONSOLE_SCROLLTOEND:
+    ScrollToEnd();
+    break;
+  default:
+    // The object's own bookkeeping of its elements and nodes.
+    return GRPOBJECT::Notify(code, subject);
+  }
+  return true;
+}

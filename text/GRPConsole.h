@@ -1,0 +1,170 @@
+// A text console drawn with the engine's own geometry: every printed line becomes a text element in a
+// scene of the console's own, coloured by line, laid out top-down in a rectangle of the screen, over
+// an optional background plane, and scrolled by notifications. Printing only queues lines under the
+// console's lock, so any thread may print; the lines become geometry when the render thread calls
+// Update.
+#pragma once
+
+#include "GRPBB.h"
+#include "GRPColor.h"
+#include "GRPObject.h"
+#include "XConsole.h"
+#include "XMap.h"
+#include "XObserver.h"
+#include "XString.h"
+#include "XVector.h"
+
+#include <cstdint>
+
+class GRPELEMENT;
+class GRPFONT;
+class GRPMATERIAL;
+class GRPNODE;
+class GRPSCENE;
+class GRPSCREEN;
+class GRPSHADERPROGRAM;
+class GRPTEXTELEMENT;
+class XMUTEX;
+
+// Ini flags.
+constexpr int32_t GRPCONSOLE_NEWSCENE = 1;
+constexpr int32_t GRPCONSOLE_LOADFONT = 4;
+constexpr int32_t GRPCONSOLE_BACKGROUND = 8;
+constexpr int32_t GRPCONSOLE_KEEPVIEW = 16;
+
+// Scrolling notifications.
+constexpr int32_t GRPCONSOLE_SCROLLUP = 47;
+constexpr int32_t GRPCONSOLE_SCROLLDOWN = 48;
+constexpr int32_t GRPCONSOLE_SCROLLTOTOP = 49;
+constexpr int32_t GRPCONSOLE_SCROLLTOEND = 50;
+
+class GRPCONSOLE : public XCONSOLE, public GRPOBJECT, public XOBSERVER
+{
+public:
+  // One printed line waiting for the render thread.
+  class PRINTABLE
+  {
+  public:
+    PRINTABLE(const XCHAR* text, const GRPCOLOR& color, float scale, GRPFONT* font);
+    GRPCOLOR color;
+    float scale;
+    GRPFONT* font;
+    XSTRING text;
+  };
+
+  // A scene or a screen given here is used; the console makes what is missing in Ini.
+  GRPCONSOLE();
+  explicit GRPCONSOLE(GRPSCENE* scene);
+  explicit GRPCONSOLE(GRPSCREEN* screen);
+  GRPCONSOLE(GRPSCENE* scene, GRPSCREEN* screen);
+  // Leaves the screen's resize event, deletes the lines and the pending records, the background,
+  // the level colours and, when it made them, its scene; the materials stay with the library.
+  ~GRPCONSOLE() override;
+
+  // Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (flag 4, or without a
+  // font), makes its own scene (flag 1, or without one) with a blending pass and an orthographic view
+  // along -z (unless flag 16), the background plane (flag 8), and fills the whole screen. False, not
+  // ready, when something of it cannot be made.
+  bool Ini(int32_t flags);
+
+  // Queues the text in the current colour, split at the console's width into lines; any thread. False
+  // before Ini.
+  bool Print(const XCHAR* text) override;
+  bool PrintWithLevel(uint32_t level, const XCHAR* text);
+  bool PrintColor(const GRPCOLOR& color, const XCHAR* text);
+  // A line of the text now (render thread), as it stands.
+  bool AddLine(const XCHAR* text);
+  // Adds to the last line: a backspace deletes its last character; other text is appended and what
+  // does not fit goes on a new line.
+  void Append(const XCHAR* text);
+  // Render thread: lays the lines out when scrolled, and turns the queued records into lines.
+  bool Update();
+  // Deletes every line and pending record and starts again at the top.
+  bool Clear() override;
+  // The whole screen; true.
+  bool Maximize() override;
+
+  void SetColor(const GRPCOLOR& value) { color = value; }
+  const GRPCOLOR& GetColor() const { return color; }
+  void SetFont(GRPFONT* value) { font = value; }
+  GRPFONT* GetFont() const { return font; }
+  void SetScreen(GRPSCREEN* value) { screen = value; }
+  void SetScene(GRPSCENE* value) { scene = value; }
+  GRPSCENE* GetScene() const { return scene; }
+  void SetTextProgram(GRPSHADERPROGRAM* value) { textprogram = value; }
+  // The console's rectangle in fractions 0 to 1 of the screen; a rectangle whose minimum corner passes
+  // its maximum changes nothing.
+  void SetRect(float x0, float y0, float x1, float y1);
+  void SetRect(const GRPBB* rect);
+  void SetViewport(float x, float y, float w, float h);
+  void SetBackgroundMaterial(GRPMATERIAL* material);
+  bool CreateBackground();
+  // Adopts the first element of the object as a line.
+  bool AddObject(GRPOBJECT* object);
+
+  // Lines, oldest first.
+  XVECTOR<GRPELEMENT*>& GetLines() { return lines; }
+  uint32_t GetPendingCount();
+  GRPMATERIAL* GetLineMaterial(const GRPCOLOR& value);
+  uint32_t GetMaterialCount() const { return materials.GetSize(); }
+  const GRPCOLOR* GetLevelColor(uint32_t level) const { return levelcolors.Get(level); }
+  int32_t GetFirstLine() const { return firstline; }
+  int32_t GetVisibleLines() const { return visiblelines; }
+  float GetLineHeight() const { return lineheight; }
+  bool IsReady() const { return ready; }
+
+  // A scene other than its own that was attached: the console's scene joins that scene's renderer.
+  // Codes 47 to 50 scroll.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+  int32_t GetSubjectType() override;
+  void Clean() override;
+  // The screen's resize: the rectangle again, and the lines are dropped.
+  void HandleEvent(XEVENT* event) override;
+
+  void ScrollUp() { firstline--; }
+  void ScrollDown() { firstline++; }
+  void ScrollToTop() { firstline = 0; }
+  void ScrollToEnd();
+
+private:
+  void IniLevelColors();
+  void LayoutLines();
+  // Takes every line out of the scene's passes and the console, and deletes it with its node.
+  void RemoveLines();
+  void DeleteLine(GRPELEMENT* line);
+  void OnScreenResize();
+  // The text as lines of at most the console's width: the first queued, the rest printed again.
+  bool Queue(const XCHAR* text);
+  float GetAspectRatio() const;
+
+  GRPSCENE* scene;
+  GRPSCREEN* screen;
+  GRPFONT* font;
+  GRPNODE* backgroundnode;
+  GRPELEMENT* background;
+  GRPNODE* textnode;
+  XVECTOR<GRPELEMENT*> lines;
+  XVECTOR<GRPELEMENT*> decorations;
+  XVECTOR<PRINTABLE*> pending;
+  // One material per line colour, shared by its lines; the material library owns them.
+  XMAP<GRPCOLOR, GRPMATERIAL*> materials;
+  XMUTEX* mutex;
+  GRPBB rect;
+  GRPSHADERPROGRAM* textprogram;
+  GRPMATERIAL* backgroundmaterial;
+  XMAP<uint32_t, GRPCOLOR*> levelcolors;
+  int32_t linesadded;
+  int32_t laidoutline;
+  int32_t firstline;
+  int32_t endline;
+  int32_t visiblelines;
+  float lineheight;
+  float halfwidth;
+  GRPCOLOR color;
+  float scale;
+  bool ownsscene;
+  bool ownsfont;
+  bool autoscroll;
+  bool ready;
+  bool subscribed;
+};

@@ -1,0 +1,37 @@
+// A text drawn as one element per character: each element shares the mesh of the font's cached glyph
+// and hangs on a node of the owner scene, placed by the alignment tool; on request the elements are
+// merged into one.
+#pragma once
+
+#include "GRPObject.h"
+#include "GRPTextContainer.h"
+
+class GRPSCENE;
+
+class GRPTEXTBOX : public GRPOBJECT, public GRPTEXTCONTAINER
+{
+public:
+  // The box's glyph nodes are made in the scene; no glyphs until the first Update.
+  explicit GRPTEXTBOX(GRPSCENE* scene);
+  // Deletes the glyph elements and leaves the animation control's targets (under the lock).
+  ~GRPTEXTBOX() override;
+
+  // The node becomes the root and every glyph node hangs on it; null changes nothing.
+  void SetNode(GRPNODE* node) override;
+  // One element per drawable character on a new node of the scene, aligned, merged into one when asked.
+  // An update started inside another one reports "GRPTextbox busy when updating" and returns true with
+  // nothing changed. False when an element, a node or the merge cannot be made.
+  bool Update(bool merge) override;
+  // Deletes every element of the box.
+  void DeleteElements() override;
+  // Property 21 sets the text through the print format (and adds the box to its scene again when the
+  // text changed); property 6 is ignored; the others go to the root node and every glyph node. True.
+  bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
+  // The box keeps its defaults in its container part.
+  void Clean() override {}
+
+private:
+  void DeleteElementsUnlocked();
+  // Detaches and deletes the glyph nodes (not the root) of the current elements.
+  void DeleteGlyphNodes();
+};

@@ -1,0 +1,27 @@
+// A text drawn as one element: at every update its glyphs are laid out in a temporary object (wrapped
+// into lines when a wrap box is set), merged, and the merged mesh becomes this element's own. The form
+// the system uses for texts on scene locators and for widget texts.
+#pragma once
+
+#include "GRPElement.h"
+#include "GRPTextContainer.h"
+
+class GRPTEXTELEMENT : public GRPTEXTCONTAINER, public GRPELEMENT
+{
+public:
+  // Class tag of an element; no font, no text, no mesh until the first update.
+  GRPTEXTELEMENT();
+  ~GRPTEXTELEMENT() override;
+
+  // Lays the glyphs of the text out and takes their merged mesh (merging always). A text whose mesh
+  // would pass what 16-bit indices address is refused with a trace line, and the element keeps the
+  // mesh it had; false then. A text without a drawable character gives an empty mesh.
+  bool Update(bool merge = true) override;
+  // Nothing: the element's one mesh is replaced by the next update.
+  void DeleteElements() override {}
+  // Property 21 sets the text from the value through the print format and lays it out when the text
+  // changed; any other property goes to the element's node. True.
+  bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
+  // The element's defaults (the container keeps its own).
+  void Clean() override { GRPELEMENT::Clean(); }
+};
