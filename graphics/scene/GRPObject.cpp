@@ -1,5 +1,6 @@
 #include "GRPObject.h"
 
+#include "AILogic.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationNode.h"
@@ -93,6 +94,7 @@ GRPOBJECT::~GRPOBJECT()
     delete part;
 
   delete animationcontrol;
+  delete logic;
   // The passes belong to the pass manager or to whoever built them.
   passes.DeleteAll();
   GRPOBJECT::Clean();
@@ -543,6 +545,7 @@ int32_t GRPOBJECT::GetSubjectType()
 
 void GRPOBJECT::Clean()
 {
+  logic = nullptr;
   animationcontrol = nullptr;
   node = nullptr;
   program = nullptr;
