@@ -60,6 +60,11 @@ bool TRACK::Update()
   GRPANIMATIONSTACK* stack = FindStack(animation);
   if (!stack)
     return false;
+  // A step held at its end has ended once: its stack, kept at the end, reports finished again at
+  // every update, which is no new end.
+  const bool held = animation->IsDone() && (animation->GetEndFlags() & ANIMATIONEND_PAUSE);
+  if (held)
+    return true;
   if (stack->IsFinished())
     return OnAnimationEnd(stack);
   ownerstate->Publish(GRPMSG_PROGRESS);

@@ -31,7 +31,7 @@ public:
 
   // Once per frame, for a state's first track: false when the track has ended (its last step played
   // its loops) or its current step has no stack; otherwise true, with the state publishing
-  // GRPMSG_PROGRESS while the step plays.
+  // GRPMSG_PROGRESS while the step plays. A step held at its end stays so, without a word.
   bool Update();
   // One play of the current step ended on the stack: it loops, pauses at its end, or hands over to the
   // next step; false when it was the last step and the track has ended.
