@@ -169,10 +169,12 @@ bool CHARACTERCONTROLLER::ClampTo(float bound)
   if (!root)
     return false;
   GRPVECTOR* position = root->GetPosition();
-  const bool beyond = bound > 0.0f ? position->x > bound : position->x < bound;
-  if (beyond)
+  // A fighter standing on the bound is stopped as well: stepping on from there and being put back
+  // at the next step would keep it trembling past the bound for as long as it walks.
+  const bool reached = bound > 0.0f ? position->x >= bound : position->x <= bound;
+  if (reached)
     root->SetPosition(bound, position->y, position->z);
-  return beyond;
+  return reached;
 }
 
 bool CHARACTERCONTROLLER::IsNearOpponent(int32_t move) const

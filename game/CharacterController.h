@@ -94,8 +94,8 @@ public:
   // Once per fight frame: continues a walk, then requests the state of the first pressed or held key
   // (answering the request's result), or returns a walk to the default state when no key is down.
   virtual bool Update();
-  // Whether the move is stopped: by the arena's bound (the root is put back on it) or, moving
-  // towards the opponent, by the opponent ten steps away.
+  // Whether the move is stopped: by the arena's bound, once the root has reached it (a root beyond it
+  // is put back on it), or, moving towards the opponent, by the opponent closer than ten steps.
   virtual bool IsBlocked(int32_t move);
   // Takes the life; at 0 the fighter requests its knock-out and the opponent its victory. False when
   // the life is 0.
@@ -126,8 +126,8 @@ public:
 protected:
   // Writes the bindings and the steps of the moves (CHARACTERCONTROLLER_MOVES of them).
   void Bind(const CHARACTERBINDING* bindings, size_t count, const float* steps);
-  // Puts the root node back on the bound when it went beyond it (beyond +bound for a positive bound,
-  // below it for a negative one); whether it did.
+  // Whether the root node has reached the bound (at or above a positive bound, at or below a negative
+  // one); one beyond it is put back on it.
   bool ClampTo(float bound);
   // Whether the opponent is closer than ten of the move's steps.
   bool IsNearOpponent(int32_t move) const;
