@@ -1,8 +1,8 @@
 #include "AIController.h"
 
+#include "AIAnimation.h"
 #include "AICommand.h"
 #include "AIOverlay.h"
-#include "AIAnimation.h"
 #include "AIState.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationLayer.h"
@@ -44,7 +44,6 @@ CONTROLLER::~CONTROLLER()
 
 void CONTROLLER::Clean()
 {
-  GRPSUBJECT::Clean();
   verbose = false;
   object = nullptr;
   currentstateid = 0;
@@ -98,8 +97,9 @@ bool CONTROLLER::RequestState(uint32_t id)
     return true;
   }
   if (verbose)
-    XTRACE::PrintLevel(4, XT("Unnaceptable : State Requested: %d %s Current: %d %s"), static_cast<int32_t>(id),
-                       NameOf(requested, XT("")), static_cast<int32_t>(currentstateid), NameOf(current, XT("")));
+    XTRACE::PrintLevel(4, XT("Unnaceptable : State Requested: %d %s Current: %d %s"),
+                       static_cast<int32_t>(id), NameOf(requested, XT("")),
+                       static_cast<int32_t>(currentstateid), NameOf(current, XT("")));
   return false;
 }
 
@@ -165,7 +165,8 @@ bool CONTROLLER::Update()
       PopState();
       RequestState(id);
       if (verbose)
-        XTRACE::PrintLevel(2, XT("---- POP STATE: %d %s"), static_cast<int32_t>(id), NameOf(requested, XT("")));
+        XTRACE::PrintLevel(2, XT("---- POP STATE: %d %s"), static_cast<int32_t>(id),
+                           NameOf(requested, XT("")));
     }
     else if (old->IsRejected(requested))
     {
@@ -186,11 +187,12 @@ bool CONTROLLER::ReturnToDefault(STATE* old)
   if (!old)
   {
     if (verbose)
-      XTRACE::PrintLevel(4,
-                         XT("AI::CONTROLLER::Update()  <%s> SEQUENCE ERROR : requested[%d] turned out not valid "
-                            "[maximun animation id<%d]"),
-                         object ? object->GetName()->Get() : XT(""), static_cast<int32_t>(currentstateid),
-                         control ? static_cast<int32_t>(control->GetStacks()->GetSize()) : 0);
+      XTRACE::PrintLevel(
+          4,
+          XT("AI::CONTROLLER::Update()  <%s> SEQUENCE ERROR : requested[%d] turned out not valid "
+             "[maximun animation id<%d]"),
+          object ? object->GetName()->Get() : XT(""), static_cast<int32_t>(currentstateid),
+          control ? static_cast<int32_t>(control->GetStacks()->GetSize()) : 0);
     currentstateid = 0;
   }
   else if (control)

@@ -9,7 +9,6 @@ OVERLAY::OVERLAY()
 
 void OVERLAY::Clean()
 {
-  TRANSITION::Clean();
   animationid = 0;
   status = OVERLAYSTATUS_NONE;
   controller = nullptr;

@@ -28,7 +28,6 @@ STATE::~STATE()
 
 void STATE::Clean()
 {
-  TRANSITION::Clean();
   id = 0;
   controller = nullptr;
 }

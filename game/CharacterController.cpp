@@ -228,7 +228,8 @@ bool CHARACTERCONTROLLER::Update()
       break;
     }
   }
-  else if (state != FIGHTERSTATE_KNOCKOUT1 && state != FIGHTERSTATE_KNOCKOUT2 && state != FIGHTERSTATE_KNOCKOUT3)
+  else if (state != FIGHTERSTATE_KNOCKOUT1 && state != FIGHTERSTATE_KNOCKOUT2 &&
+           state != FIGHTERSTATE_KNOCKOUT3)
   {
     RequestState(FIGHTERSTATE_KNOCKOUT3);
   }

@@ -31,9 +31,9 @@ enum FIGHTERSTATE : int32_t
   FIGHTERSTATE_ATTACK2 = 9,
   FIGHTERSTATE_ATTACK3 = 10,
   FIGHTERSTATE_ATTACK4 = 11,
-  FIGHTERSTATE_HIT1 = 12, // the reaction to attack 1
-  FIGHTERSTATE_HIT2 = 13, // the reaction to attack 2
-  FIGHTERSTATE_HIT4 = 14, // the reaction to attack 4
+  FIGHTERSTATE_HIT1 = 12,      // the reaction to attack 1
+  FIGHTERSTATE_HIT2 = 13,      // the reaction to attack 2
+  FIGHTERSTATE_HIT4 = 14,      // the reaction to attack 4
   FIGHTERSTATE_KNOCKOUT1 = 15, // after reaction 1 or 3
   FIGHTERSTATE_KNOCKOUT2 = 16, // after reaction 2
   FIGHTERSTATE_KNOCKOUT3 = 17, // otherwise

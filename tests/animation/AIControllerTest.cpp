@@ -1,9 +1,9 @@
 // The logic controller over a character built in code: requests accepted or refused by the current
 // state, the queue of pending requests, states that end, loop or hold at their end, and the
 // notifications passed on to the controller's observers with the subject that sent them.
+#include "../foundation/TraceCapture.h"
 #include "AITrack.h"
 #include "LogicTestSupport.h"
-#include "../foundation/TraceCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,8 @@ TEST_F(AIControllerTest, RequestSequencesReachTheirStates)
       {"the first request starts its state and succeeds", {Request(IDLE, true, IDLE)}},
       {"a first request starts even a state that accepts nothing, which then holds",
        {Request(KNOCKOUT, true, KNOCKOUT), Request(IDLE, false, KNOCKOUT)}},
-      {"accepted transitions", {Request(IDLE, true, IDLE), Request(WALK, true, WALK), Request(ATTACK, true, ATTACK)}},
+      {"accepted transitions",
+       {Request(IDLE, true, IDLE), Request(WALK, true, WALK), Request(ATTACK, true, ATTACK)}},
       {"a state missing from the accept list is refused",
        {Request(IDLE, true, IDLE), Request(ATTACK, true, ATTACK), Request(WALK, false, ATTACK)}},
       {"an unknown id changes nothing", {Request(IDLE, true, IDLE), Request(UNKNOWN, false, IDLE)}},

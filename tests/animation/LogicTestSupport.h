@@ -62,7 +62,8 @@ inline CHARACTER MakeCharacter(const XCHAR* name, uint32_t defaultstate)
 
 // A stack of that many frames, under the id, turning the arm about the channel's axis from 0 by 10
 // degrees per frame; played once and inactive, as a reader leaves a stack that no state plays yet.
-inline GRPANIMATIONSTACK* AddStack(CHARACTER& character, uint32_t id, int32_t frames, int32_t channel = CHANNEL_Z)
+inline GRPANIMATIONSTACK* AddStack(CHARACTER& character, uint32_t id, int32_t frames,
+                                   int32_t channel = CHANNEL_Z)
 {
   GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
   GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER();
@@ -73,7 +74,8 @@ inline GRPANIMATIONSTACK* AddStack(CHARACTER& character, uint32_t id, int32_t fr
   node->SetType(GRPNODE_ANIMATION_ROTATION);
   node->SetTarget(character.arm);
   const int64_t end = frames * TICKSPERFRAME;
-  node->AddCurve(static_cast<uint32_t>(channel), animationtest::MakeLinearCurve({{0, 0.0}, {end, 10.0 * frames}}));
+  node->AddCurve(static_cast<uint32_t>(channel),
+                 animationtest::MakeLinearCurve({{0, 0.0}, {end, 10.0 * frames}}));
   stack->SetMaxTime(end);
   stack->SetLoopMode(0);
   stack->SetActive(false);
@@ -93,8 +95,8 @@ inline GRPANIMATIONSTACKMILESTONE* AddHitMilestone(GRPANIMATIONSTACK* stack, flo
 }
 
 // A state of one step playing the stack, which may go to the states listed.
-inline AI::STATE* AddState(CHARACTER& character, uint32_t id, uint32_t stackid, uint32_t loops, int32_t acceptance,
-                           std::initializer_list<uint32_t> accepts, uint32_t endflags = 0)
+inline AI::STATE* AddState(CHARACTER& character, uint32_t id, uint32_t stackid, uint32_t loops,
+                           int32_t acceptance, std::initializer_list<uint32_t> accepts, uint32_t endflags = 0)
 {
   AI::STATE* state = new AI::STATE(id, XT("state"));
   AI::ANIMATION* animation = new AI::ANIMATION(stackid, loops, AI::ANIMATION_NOMILESTONE);
@@ -122,8 +124,8 @@ public:
   }
   int Count(int32_t code) const
   {
-    return static_cast<int>(
-        std::count_if(received.begin(), received.end(), [code](const auto& entry) { return entry.first == code; }));
+    return static_cast<int>(std::count_if(received.begin(), received.end(),
+                                          [code](const auto& entry) { return entry.first == code; }));
   }
   // What arrived, leaving out the per-frame progress of a running state.
   std::vector<std::pair<int32_t, GRPSUBJECT*>> Events() const

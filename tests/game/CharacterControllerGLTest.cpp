@@ -37,7 +37,8 @@ constexpr KEY KEY_N = {"n", 62};
 constexpr KEY KEY_S = {"s", 67};
 constexpr KEY KEY_W = {"w", 71};
 constexpr KEY KEY_V = {"v", 70};
-const KEY ALLKEYS[] = {RIGHT, LEFT, UP, DOWN, KP_0, KP_1, KP_2, KP_3, KEY_A, KEY_B, KEY_C, KEY_D, KEY_N, KEY_S, KEY_V, KEY_W};
+const KEY ALLKEYS[] = {RIGHT, LEFT,  UP,    DOWN,  KP_0,  KP_1,  KP_2,  KP_3,
+                       KEY_A, KEY_B, KEY_C, KEY_D, KEY_N, KEY_S, KEY_V, KEY_W};
 
 class CharacterControllerGLTest : public inptest::INPDISPLAYTEST
 {
@@ -176,14 +177,14 @@ TEST_F(CharacterControllerGLTest, EveryKeyRequestsItsStateOfItsFighter)
     uint32_t state;
   };
   const KEYCASE cases[] = {
-      {RIGHT, true, FIGHTERSTATE_WALKTOWARDS}, {LEFT, true, FIGHTERSTATE_WALKAWAY},
-      {UP, true, FIGHTERSTATE_DASHTOWARDS},    {DOWN, true, FIGHTERSTATE_DASHAWAY},
-      {KP_2, true, FIGHTERSTATE_ATTACK1},      {KP_3, true, FIGHTERSTATE_ATTACK2},
-      {KP_1, true, FIGHTERSTATE_ATTACK3},      {KP_0, true, FIGHTERSTATE_ATTACK4},
+      {RIGHT, true, FIGHTERSTATE_WALKTOWARDS},  {LEFT, true, FIGHTERSTATE_WALKAWAY},
+      {UP, true, FIGHTERSTATE_DASHTOWARDS},     {DOWN, true, FIGHTERSTATE_DASHAWAY},
+      {KP_2, true, FIGHTERSTATE_ATTACK1},       {KP_3, true, FIGHTERSTATE_ATTACK2},
+      {KP_1, true, FIGHTERSTATE_ATTACK3},       {KP_0, true, FIGHTERSTATE_ATTACK4},
       {KEY_A, false, FIGHTERSTATE_WALKTOWARDS}, {KEY_D, false, FIGHTERSTATE_WALKAWAY},
       {KEY_W, false, FIGHTERSTATE_DASHTOWARDS}, {KEY_S, false, FIGHTERSTATE_DASHAWAY},
-      {KEY_B, false, FIGHTERSTATE_ATTACK1},    {KEY_N, false, FIGHTERSTATE_ATTACK2},
-      {KEY_V, false, FIGHTERSTATE_ATTACK3},    {KEY_C, false, FIGHTERSTATE_ATTACK4},
+      {KEY_B, false, FIGHTERSTATE_ATTACK1},     {KEY_N, false, FIGHTERSTATE_ATTACK2},
+      {KEY_V, false, FIGHTERSTATE_ATTACK3},     {KEY_C, false, FIGHTERSTATE_ATTACK4},
   };
   // Far apart: no blow lands.
   Place(-110.0f, 110.0f);
@@ -384,8 +385,10 @@ TEST_F(CharacterControllerGLTest, HeldAttacksKnockTheOpponentOutAsTheArithmeticS
 TEST_F(CharacterControllerGLTest, TheKnockOutFollowsTheReactionTheLastBlowFinds)
 {
   const std::pair<uint32_t, uint32_t> cases[] = {
-      {FIGHTERSTATE_HIT1, FIGHTERSTATE_KNOCKOUT1}, {FIGHTERSTATE_HIT3, FIGHTERSTATE_KNOCKOUT1},
-      {FIGHTERSTATE_HIT2, FIGHTERSTATE_KNOCKOUT2}, {FIGHTERSTATE_HIT4, FIGHTERSTATE_KNOCKOUT3},
+      {FIGHTERSTATE_HIT1, FIGHTERSTATE_KNOCKOUT1},
+      {FIGHTERSTATE_HIT3, FIGHTERSTATE_KNOCKOUT1},
+      {FIGHTERSTATE_HIT2, FIGHTERSTATE_KNOCKOUT2},
+      {FIGHTERSTATE_HIT4, FIGHTERSTATE_KNOCKOUT3},
       {IDLE, FIGHTERSTATE_KNOCKOUT3},
   };
   for (const auto& [reaction, knockout] : cases)

@@ -39,7 +39,8 @@ TEST_F(CharacterControllerTest, TheFighterItIsGivenIsWatchedAndItsMaterialsSet)
     // The logic controller watches every attack's hit milestone.
     for (uint32_t attack : ATTACKS)
     {
-      GRPANIMATIONSTACKMILESTONE* hit = fighter.object->GetAnimationControl()->GetStack(attack)->GetMilestone(0);
+      GRPANIMATIONSTACKMILESTONE* hit =
+          fighter.object->GetAnimationControl()->GetStack(attack)->GetMilestone(0);
       EXPECT_NE(-1, hit->GetObservers().Find(fighter.controller)) << attack;
     }
     EXPECT_FLOAT_EQ(1.0f, material.GetAttributes().GetShininessExponent());

@@ -43,8 +43,9 @@ constexpr uint32_t ATTACKS[] = {FIGHTERSTATE_ATTACK1, FIGHTERSTATE_ATTACK2, FIGH
 // What every state that can be hit must accept.
 inline void AcceptBlows(AI::STATE* state)
 {
-  for (uint32_t id : {FIGHTERSTATE_HIT1, FIGHTERSTATE_HIT2, FIGHTERSTATE_HIT3, FIGHTERSTATE_HIT4,
-                      FIGHTERSTATE_KNOCKOUT1, FIGHTERSTATE_KNOCKOUT2, FIGHTERSTATE_KNOCKOUT3, FIGHTERSTATE_VICTORY})
+  for (uint32_t id :
+       {FIGHTERSTATE_HIT1, FIGHTERSTATE_HIT2, FIGHTERSTATE_HIT3, FIGHTERSTATE_HIT4, FIGHTERSTATE_KNOCKOUT1,
+        FIGHTERSTATE_KNOCKOUT2, FIGHTERSTATE_KNOCKOUT3, FIGHTERSTATE_VICTORY})
     state->GetAcceptList()->Add(id);
 }
 
@@ -76,10 +77,9 @@ inline void AddFinalState(logictest::CHARACTER& fighter, uint32_t id, uint32_t s
 inline logictest::CHARACTER MakeFighter(const XCHAR* name)
 {
   logictest::CHARACTER fighter = logictest::MakeCharacter(name, IDLE);
-  const std::initializer_list<uint32_t> moves = {FIGHTERSTATE_WALKTOWARDS, FIGHTERSTATE_WALKAWAY,
-                                                 FIGHTERSTATE_DASHTOWARDS, FIGHTERSTATE_DASHAWAY,
-                                                 FIGHTERSTATE_ATTACK1,     FIGHTERSTATE_ATTACK2,
-                                                 FIGHTERSTATE_ATTACK3,     FIGHTERSTATE_ATTACK4};
+  const std::initializer_list<uint32_t> moves = {
+      FIGHTERSTATE_WALKTOWARDS, FIGHTERSTATE_WALKAWAY, FIGHTERSTATE_DASHTOWARDS, FIGHTERSTATE_DASHAWAY,
+      FIGHTERSTATE_ATTACK1,     FIGHTERSTATE_ATTACK2,  FIGHTERSTATE_ATTACK3,     FIGHTERSTATE_ATTACK4};
   AddLoopingState(fighter, IDLE, STACK_IDLE, 30, moves);
   // Walks must accept the default state, or releasing their key would never end them.
   AddLoopingState(fighter, FIGHTERSTATE_WALKTOWARDS, STACK_WALKTOWARDS, 20,

@@ -77,7 +77,8 @@ void LoadFighters(void* param)
   LOADER* loader = static_cast<LOADER*>(param);
   logictest::CHARACTER brute = fightertest::MakeFighter(XT("brute"));
   logictest::CHARACTER girl = fightertest::MakeFighter(XT("girl"));
-  const bool handed = loader->game->AddFighters(brute.object, girl.object) && loader->game->AddArena(MakeArena());
+  const bool handed =
+      loader->game->AddFighters(brute.object, girl.object) && loader->game->AddArena(MakeArena());
   // The state goes last, as the game's load thread stores it.
   loader->game->HandOver(handed ? FISTGALESTATE_LOADED : FISTGALESTATE_FAILED);
   loader->thread->Exit();

@@ -1,8 +1,8 @@
 // The game without a window: its configuration, the title kept for good when no load thread can be
 // made, and the hand-over of fighters built in code.
+#include "Fistgale.h"
 #include "CharacterController.h"
 #include "FighterTestSupport.h"
-#include "Fistgale.h"
 #include "GRPMaterialLibrary.h"
 #include "XLinuxFactory.h"
 
