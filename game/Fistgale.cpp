@@ -1,9 +1,15 @@
 #include "Fistgale.h"
 
+#include "AILogic.h"
+#include "CharacterController.h"
+#include "CharacterController2.h"
 #include "GRPBackgroundPass.h"
+#include "GRPCamera.h"
 #include "GRPColor.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPNode.h"
+#include "GRPObject.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
@@ -25,6 +31,30 @@ constexpr int32_t BUTTONSTATE_RELEASED = 1;
 
 // The load thread's group.
 constexpr int32_t LOADTHREADGROUP = 0;
+
+// Where the fighters stand and how they are turned: each faces the other.
+struct PLACEMENT
+{
+  float x;
+  float turn; // degrees about y
+};
+constexpr PLACEMENT BRUTEPLACEMENT = {-100.0f, 90.0f};
+constexpr PLACEMENT GIRLPLACEMENT = {100.0f, 270.0f};
+constexpr float FIGHTERDEPTH = 50.0f;
+constexpr float FIGHTERSCALE = 0.4f;
+constexpr float ARENASCALE = 0.12f;
+
+// Puts the object's root node at its place; false when it has none.
+bool Place(GRPOBJECT* object, const PLACEMENT& placement)
+{
+  GRPNODE* root = object ? object->GetNode() : nullptr;
+  if (!root)
+    return false;
+  root->SetScale(FIGHTERSCALE);
+  root->SetRotation(0.0f, placement.turn, 0.0f);
+  root->SetPosition(placement.x, 0.0f, FIGHTERDEPTH);
+  return true;
+}
 
 // The title images: file in the graphics folder and the name the material library keeps it under.
 struct TITLEIMAGE
@@ -124,6 +154,7 @@ FISTGALE::~FISTGALE()
 {
   DeleteLoadThread();
   DeleteBackgroundPass();
+  DeleteFighters();
 }
 
 bool FISTGALE::Configure()
@@ -160,6 +191,7 @@ bool FISTGALE::UnLoadResources()
 {
   DeleteLoadThread();
   DeleteBackgroundPass();
+  DeleteFighters();
   return true;
 }
 
@@ -181,7 +213,10 @@ bool FISTGALE::OnUpdate()
     SetGameState(FISTGALESTATE_FIGHT);
     return true;
   case FISTGALESTATE_FIGHT:
-    return !(GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_ESCAPE) == BUTTONSTATE_RELEASED);
+    if (GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_ESCAPE) == BUTTONSTATE_RELEASED)
+      return false;
+    Fight();
+    return true;
   default:
     return true;
   }
@@ -257,6 +292,70 @@ void FISTGALE::LoadThread(void* param)
     game->loadthread->Exit();
 }
 
+bool FISTGALE::AddFighters(GRPOBJECT* brute, GRPOBJECT* girl)
+{
+  if (!brute || !girl || !brute->GetNode() || !girl->GetNode())
+    return false;
+  CHARACTERCONTROLLER* left = new (std::nothrow) CHARACTERCONTROLLER();
+  CHARACTERCONTROLLER* right = new (std::nothrow) CHARACTERCONTROLLER2();
+  if (!left || !right || !fighters.Add(left))
+  {
+    delete left;
+    delete right;
+    return false;
+  }
+  if (!fighters.Add(right))
+  {
+    fighters.Delete(left);
+    delete left;
+    delete right;
+    return false;
+  }
+  Place(brute, BRUTEPLACEMENT);
+  left->SetObject(brute);
+  left->Init();
+  Place(girl, GIRLPLACEMENT);
+  right->SetObject(girl);
+  right->Init();
+  right->SetOpponent(left);
+  right->GetLifeBarName()->Set(XT("rightlife"));
+  left->SetOpponent(right);
+  left->GetLifeBarName()->Set(XT("leftlife"));
+  objects.Add(brute);
+  objects.Add(girl);
+  return true;
+}
+
+bool FISTGALE::AddArena(GRPOBJECT* arena)
+{
+  if (!arena || !arena->GetNode())
+    return false;
+  arena->GetNode()->SetScale(ARENASCALE);
+  return objects.Add(arena);
+}
+
+void FISTGALE::Fight()
+{
+  for (uint32_t index = 0; index < fighters.GetSize(); index++)
+  {
+    CHARACTERCONTROLLER* fighter = fighters.Get(index);
+    fighter->Update();
+    GRPOBJECT* object = fighter->GetObject();
+    if (object && object->GetLogic())
+      object->GetLogic()->Update(nullptr);
+    // Read by the controllers' next updates, so they see the previous frame's distance.
+    CHARACTERCONTROLLER* opponent = fighter->GetOpponent();
+    GRPNODE* own = object ? object->GetNode() : nullptr;
+    GRPNODE* other = (opponent && opponent->GetObject()) ? opponent->GetObject()->GetNode() : nullptr;
+    if (own && other)
+    {
+      fighter->GetDistance()->Set(other->GetPosition()->x - own->GetPosition()->x,
+                                  other->GetPosition()->y - own->GetPosition()->y,
+                                  other->GetPosition()->z - own->GetPosition()->z);
+    }
+  }
+}
+
 void FISTGALE::SetTitleUniform(const char* name, float value)
 {
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
@@ -273,9 +372,19 @@ void FISTGALE::AdvanceTitleTime()
 
 void FISTGALE::StartFight()
 {
-  // The title leaves the scene's passes; the pass itself stays the game's until the end.
   GRPSCENE* scene = GetMainScene();
-  if (!scene || !backgroundpass)
+  if (!scene)
+    return;
+  // From here the scene owns the objects.
+  for (uint32_t index = 0; index < objects.GetSize(); index++)
+    scene->Add(objects.Get(index));
+  shown = true;
+  GRPOBJECT* arena = objects.GetLast();
+  if (arena && arena->GetCurrentCamera())
+    scene->SetCurrentCamera(arena->GetCurrentCamera());
+
+  // The title leaves the scene's passes; the pass itself stays the game's until the end.
+  if (!backgroundpass)
     return;
   scene->Lock();
   scene->GetPasses()->Delete(backgroundpass);
@@ -308,10 +417,19 @@ void FISTGALE::DeleteBackgroundPass()
   backgroundpass = nullptr;
 }
 
+void FISTGALE::DeleteFighters()
+{
+  fighters.DeleteContents();
+  if (!shown)
+    objects.DeleteContents();
+  objects.DeleteAll();
+}
+
 void FISTGALE::Clean()
 {
   loadthread = nullptr;
   backgroundpass = nullptr;
+  shown = false;
   gamestate.store(FISTGALESTATE_LOADING);
   titletime = 0.0f;
 }

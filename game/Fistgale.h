@@ -4,9 +4,12 @@
 #pragma once
 
 #include "Ostrel.h"
+#include "XVector.h"
 
 #include <atomic>
 
+class CHARACTERCONTROLLER;
+class GRPOBJECT;
 class GRPPASS;
 class XTHREAD;
 
@@ -35,7 +38,7 @@ public:
   // The title overlay, then the load thread; true.
   bool LoadResources() override;
   // Waits for the load thread and deletes it, takes the background pass out of the scene and deletes
-  // it; true.
+  // it, deletes the fighter controllers and the loaded objects that never joined the scene; true.
   bool UnLoadResources() override;
   // The per-frame step of the game state; false (Escape released during the fight) ends the program.
   bool OnUpdate() override;
@@ -51,11 +54,28 @@ public:
   // so the fighters cannot be loaded: a "Failed" line, and the game state becomes failed.
   static void LoadThread(void* param);
 
+  // The load thread's hand-over of the two fighters, brute first: each root node is placed (scale 0.4,
+  // the brute at x = -100 turned towards +x, the girl at x = 100 turned towards -x), each gets its
+  // controller with its keys, the controllers become each other's opponents with their life bars, and
+  // both objects join the objects to show. The game owns the objects until the fight starts. False,
+  // changing nothing, when an object or its root node is missing.
+  bool AddFighters(GRPOBJECT* brute, GRPOBJECT* girl);
+  // The arena, scaled to 0.12, joins the objects to show after the fighters; its current camera
+  // becomes the scene's at the fight's start. False for null or an arena without a root node.
+  bool AddArena(GRPOBJECT* arena);
+  // One fight frame, per fighter in order: its controller's update, its logic's update, and its
+  // distance to the opponent (the opponent's root position minus its own).
+  void Fight();
+
   // Read with acquire order: what the load thread stored before the state is visible after it.
   int32_t GetGameState() const { return gamestate.load(std::memory_order_acquire); }
   // The title time: the frames the title effect has run.
   float GetTitleTime() const { return titletime; }
   GRPPASS* GetBackgroundPass() const { return backgroundpass; }
+  // The brute's controller, then the girl's.
+  XVECTOR<CHARACTERCONTROLLER*>* GetFighters() { return &fighters; }
+  // Brute, girl, arena: the scene takes them when the fight starts.
+  XVECTOR<GRPOBJECT*>* GetObjectsToShow() { return &objects; }
   XTHREAD* GetLoadThread() const { return loadthread; }
 
 protected:
@@ -69,13 +89,19 @@ private:
   void SetTitleUniform(const char* name, float value);
   // Hands the title time to the title program and lets it run one frame further.
   void AdvanceTitleTime();
-  // The title leaves the scene.
+  // The loaded objects join the scene, the arena's camera becomes the view and the title leaves.
   void StartFight();
   void DeleteLoadThread();
   void DeleteBackgroundPass();
+  // The controllers, and the objects the scene never took.
+  void DeleteFighters();
 
   XTHREAD* loadthread;
   GRPPASS* backgroundpass;
+  XVECTOR<CHARACTERCONTROLLER*> fighters;
   std::atomic<int32_t> gamestate;
+  XVECTOR<GRPOBJECT*> objects;
+  // Whether the scene took the objects to show, and owns them.
+  bool shown;
   float titletime;
 };

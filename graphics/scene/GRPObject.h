@@ -1,5 +1,6 @@
 // What a 3D scene file loads into and what a scene draws: a group of nodes, drawable elements, cameras
-// and lights that the object owns, with the animation control that plays the group's stacks.
+// and lights that the object owns, with the animation control that plays the group's stacks and, for a
+// character, the animation logic that chooses them.
 #pragma once
 
 #include "GRPBB.h"
@@ -21,13 +22,18 @@ class GRPSCENE;
 class GRPSHADERPROGRAM;
 class GRPTEXTELEMENT;
 
+namespace AI
+{
+class LOGIC;
+}
+
 class GRPOBJECT : public GRPOBSERVER, public GRPSUBJECT
 {
 public:
   // Empty lists and a new animation control of its own.
   GRPOBJECT();
-  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node once, and the
-  // animation control.
+  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node once, the animation
+  // control and the logic.
   ~GRPOBJECT() override;
 
   // ---- Parts (the add operations answer whether the list took the item) ----
@@ -74,6 +80,10 @@ public:
   GRPANIMATIONCONTROL* GetAnimationControl() const { return animationcontrol; }
   // Deletes the current control and keeps the new one, whose owner becomes this object.
   void SetAnimationControl(GRPANIMATIONCONTROL* control);
+  // The character's animation logic; null for objects without one. The game updates it each frame.
+  AI::LOGIC* GetLogic() const { return logic; }
+  // Keeps the logic, which the object then owns; whoever replaces a logic deletes the old one.
+  void SetLogic(AI::LOGIC* value) { logic = value; }
   // The camera at the current index; null when the index is outside the list.
   GRPCAMERA* GetCurrentCamera() const;
   void SetCurrentCamera(int32_t index) { currentcamera = index; }
@@ -127,13 +137,14 @@ public:
   // element takes it off the element list. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
-  // Control, node, program and material null; current camera 0.
+  // Logic, control, node, program and material null; current camera 0.
   void Clean() override;
 
 private:
   // Removes every entry that is the pointer; nothing for null.
   template <class T> static void RemoveAll(XVECTOR<T*>& list, T* item);
 
+  AI::LOGIC* logic;
   GRPANIMATIONCONTROL* animationcontrol;
   GRPNODE* node;
   XVECTOR<GRPNODE*> nodes;
