@@ -416,12 +416,7 @@ bool GRPPASS::DrawElements()
   {
     GRPELEMENT* element = node->GetData();
     PrepareElement(element);
-    if (!element->IsVisible() || element->IsDrawSuppressed())
-      continue;
-    element->UpdateMatrices(*viewmatrix, viewprojectionmatrix, *projectionmatrix);
-    element->SetMatrixUniforms(*viewmatrix, viewprojectionmatrix, *projectionmatrix, program);
-    element->ApplyMaterial(program);
-    element->DrawMesh(element->GetRenderMode());
+    element->Draw(this);
   }
   return true;
 }
