@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +66,42 @@ BYTES Tga(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32
   std::copy(body.begin(), body.end(), b.begin() + 18);
   return b;
 }
+
+// The largest single allocation made while recording, seen through AddressSanitizer's allocation
+// hooks, which also see what libpng allocates.
+#ifdef __SANITIZE_ADDRESS__
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+
+std::atomic<bool> recording{false};
+std::atomic<size_t> largest{0};
+
+void RecordAllocation(const volatile void*, size_t size)
+{
+  if (!recording.load())
+    return;
+  size_t seen = largest.load();
+  while (size > seen && !largest.compare_exchange_weak(seen, size))
+  {
+  }
+}
+
+void IgnoreFree(const volatile void*) {}
+
+bool StartRecording()
+{
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree) != 0;
+  largest = 0;
+  recording = installed;
+  return installed;
+}
+
+size_t StopRecording()
+{
+  recording = false;
+  return largest.load();
+}
+#endif
 
 struct BitmapDeleter
 {
@@ -302,4 +340,44 @@ TEST_F(GRPFileBitmapHostileTest, JpegCutDamagedOrTooLarge)
   huge[sof + 7] = 0xFF;
   huge[sof + 8] = 0xDC;
   ExpectRefused<GRPFILEBITMAPJPG>(huge, "65500 x 65500 in a small file");
+}
+
+// 44 bytes: the signature, a 1 x 1 RGB header and a text chunk that claims 2^31 - 1 bytes. libpng only
+// warns about the length and would then allocate 2 GiB for the chunk before finding the file ends.
+TEST_F(GRPFileBitmapHostileTest, PngChunkClaimingTwoGigabytesIsRefusedBeforeItsAllocation)
+{
+#ifdef __SANITIZE_ADDRESS__
+  const BYTES file = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A,                   // signature
+                      0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,                   // IHDR, 13 bytes
+                      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, // 1 x 1, RGB
+                      0x00, 0x00, 0x90, 0x77, 0x53, 0xDE,                               // ... and its CRC
+                      0x7F, 0xFF, 0xFF, 0xFF, 0x74, 0x45, 0x58, 0x74,                   // tEXt, 2^31 - 1
+                      0x61, 0x00, 0x62};                                                // "a", 0, "b"
+  ASSERT_EQ(file.size(), 44u);
+  ASSERT_TRUE(StartRecording());
+  ExpectRefused<GRPFILEBITMAPPNG>(file, "text chunk of 2^31 - 1 bytes");
+  EXPECT_LT(StopRecording(), size_t(4) << 20);
+  EXPECT_NE(filetest::TraceLines().find("chunk data is too large"), std::string::npos) << filetest::TraceLines();
+#else
+  GTEST_SKIP() << "the largest allocation is seen through AddressSanitizer's hooks";
+#endif
+}
+
+// A warning about anything but size or memory is traced and the picture loads: here a text chunk
+// whose checksum is wrong, which libpng drops.
+TEST_F(GRPFileBitmapHostileTest, PngWarningsThatAreNotAboutSizeAreTracedAndTheFileLoads)
+{
+  const BYTES good = Written<GRPFILEBITMAPPNG>("good.png");
+  // After the signature and the 25 bytes of the header chunk.
+  const BYTES text = {0x00, 0x00, 0x00, 0x03, 0x74, 0x45, 0x58, 0x74, 0x61, 0x00, 0x62, 0xDE, 0xAD, 0xBE, 0xEF};
+  BYTES damaged = good;
+  damaged.insert(damaged.begin() + 33, text.begin(), text.end());
+  filetest::TraceLines().clear();
+  BITMAPPTR bitmap(GRPFILEBITMAPPNG::Decode(damaged.data(), damaged.size()));
+  ASSERT_TRUE(bitmap);
+  EXPECT_NE(filetest::TraceLines().find("CRC error"), std::string::npos) << filetest::TraceLines();
+  BITMAPPTR reference(GRPFILEBITMAPPNG::Decode(good.data(), good.size()));
+  ASSERT_TRUE(reference);
+  ASSERT_EQ(bitmap->GetBufferSize(), reference->GetBufferSize());
+  EXPECT_EQ(0, std::memcmp(bitmap->GetBuffer(), reference->GetBuffer(), bitmap->GetBufferSize()));
 }
