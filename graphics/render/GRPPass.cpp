@@ -437,6 +437,18 @@ bool GRPPASS::DrawElementsMatrices()
   return true;
 }
 
+void GRPPASS::LinkPrograms()
+{
+  PASSLOCK lock(mutex);
+  if (program)
+    program->GetHandle();
+  if (!elementlist)
+    return;
+  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+    if (GRPSHADERPROGRAM* own = node->GetData()->GetProgram())
+      own->GetHandle();
+}
+
 bool GRPPASS::Notify(int32_t code, GRPSUBJECT* subject)
 {
   switch (code)
