@@ -3,6 +3,8 @@
 // noted, a bitmap bounded by the image) without a sanitizer report.
 #include "GRPBitmap.h"
 #include "GRPFileBitmapBMP.h"
+#include "GRPFileBitmapBMPColorPalete.h"
+#include "GRPFileBitmapBMPHeader.h"
 #include "GRPFileBitmapJPG.h"
 #include "GRPFileBitmapPNG.h"
 #include "GRPFileBitmapTGA.h"
@@ -199,6 +201,73 @@ TEST_F(GRPFileBitmapHostileTest, BmpHeadersThatLie)
   EXPECT_EQ(*bitmap->GetPixel(0, 0), GRPBUFFERCOLORRGBA8(200, 0, 0, 255));
 }
 
+// The palette entries a header keeps: those after the headers (and the colour masks that follow a
+// 40-byte header) and before the pixels, as many as the colours-used field says but never more than
+// the file holds there, nor more than one per byte index.
+TEST_F(GRPFileBitmapHostileTest, BmpPaletteHoldsTheEntriesTheFileHasBeforeItsPixels)
+{
+  struct Case
+  {
+    const char* what;
+    uint32_t bits;
+    uint32_t compression;
+    uint32_t colours;
+    uint32_t entries; // written between the headers (and masks) and the pixels
+    uint32_t kept;
+  };
+  const Case cases[] = {
+      {"two colours", 24, 0, 2, 2, 2},
+      {"more claimed than written", 24, 0, 3, 1, 1},
+      {"2^32 - 1 claimed, none written", 24, 0, 0xFFFFFFFFu, 0, 0},
+      {"300 written, one per byte index", 32, 0, 300, 300, 256},
+      {"after the 5-6-5 masks", 16, 3, 1, 1, 1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const uint32_t masks = c.compression == 3 ? 12 : 0;
+    const uint32_t start = 54 + masks;
+    const uint32_t offset = start + c.entries * 4;
+    BYTES file = Bmp(1, 1, c.bits, 4);
+    Put32(file, 10, offset);
+    Put32(file, 30, c.compression);
+    Put32(file, 46, c.colours);
+    file.insert(file.begin() + 54, offset - 54, 0);
+    if (masks)
+    {
+      Put32(file, 54, 0xF800);
+      Put32(file, 58, 0x07E0);
+      Put32(file, 62, 0x001F);
+    }
+    for (uint32_t entry = 0; entry < c.entries; entry++)
+    {
+      // Blue, green, red, reserved.
+      file[start + entry * 4] = uint8_t(entry);
+      file[start + entry * 4 + 1] = uint8_t(entry * 3);
+      file[start + entry * 4 + 2] = uint8_t(entry * 7);
+      file[start + entry * 4 + 3] = 9;
+    }
+
+    GRPFILEBITMAPBMPHEADER header;
+    const XCHAR* refusal = nullptr;
+    ASSERT_TRUE(header.Read(file.data(), file.size(), refusal));
+    XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*>& palette = header.GetPalette();
+    ASSERT_EQ(palette.GetSize(), c.kept);
+    for (uint32_t entry = 0; entry < c.kept; entry++)
+    {
+      const GRPFILEBITMAPBMPCOLORPALETE* colour = palette.Get(static_cast<unsigned char>(entry));
+      ASSERT_NE(colour, nullptr) << entry;
+      EXPECT_EQ(colour->r, uint8_t(entry * 7)) << entry;
+      EXPECT_EQ(colour->g, uint8_t(entry * 3)) << entry;
+      EXPECT_EQ(colour->b, uint8_t(entry)) << entry;
+      EXPECT_EQ(colour->a, 9) << entry;
+    }
+    // The pixels are read from the data offset past the palette.
+    BITMAPPTR bitmap(GRPFILEBITMAPBMP::Decode(file.data(), file.size()));
+    EXPECT_TRUE(bitmap);
+  }
+}
+
 TEST_F(GRPFileBitmapHostileTest, TgaRunsAndSizesAreBounded)
 {
   struct Case
@@ -249,7 +318,8 @@ TEST_F(GRPFileBitmapHostileTest, TgaRunsAndSizesAreBounded)
 TEST_F(GRPFileBitmapHostileTest, TgaOriginsGiveTheSamePicture)
 {
   // 2 x 2, pixels stored in the order of each origin; every one must load as
-  // top row (A, B), bottom row (C, D).
+  // top row (A, B), bottom row (C, D). Origins 1 and 3 store their rows right to left: read as plain
+  // rows they would load mirrored.
   const BYTES A = {1, 1, 1}, B = {2, 2, 2}, C = {3, 3, 3}, D = {4, 4, 4};
   auto join = [](std::initializer_list<BYTES> parts)
   {
