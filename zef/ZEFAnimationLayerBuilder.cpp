@@ -14,6 +14,9 @@
 namespace
 {
 constexpr uint64_t FIXEDSIZE = 33;
+// The smallest curve and animation node sections: no name, no keys, no bindings.
+constexpr uint64_t SMALLESTCURVE = 22;
+constexpr uint64_t SMALLESTNODE = 16;
 } // namespace
 
 ZEFSECTIONBLOCK* ZEFANIMATION_LAYER_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
@@ -82,11 +85,11 @@ bool ZEFANIMATION_LAYER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor
   if (!stack->AddLayer(layer.get()))
     return false;
   GRPANIMATIONLAYER* added = layer.release();
-  added->GetCurves()->SetStep(curves);
+  added->GetCurves()->SetStep(cursor.Cap(curves, SMALLESTCURVE));
   for (uint16_t index = 0; index < curves; index++)
     if (!file->ReadSection(ZEF_SECTION_ANIMATION_CURVE, cursor, added))
       return false;
-  added->GetNodes()->SetStep(nodes);
+  added->GetNodes()->SetStep(cursor.Cap(nodes, SMALLESTNODE));
   for (uint16_t index = 0; index < nodes; index++)
     if (!file->ReadSection(ZEF_SECTION_ANIMATION_NODE, cursor, added))
       return false;

@@ -14,6 +14,13 @@ bool ZEFCURSOR::Fits(uint64_t count, uint64_t recordsize) const
   return count <= GetRemaining() / recordsize;
 }
 
+uint32_t ZEFCURSOR::Cap(uint64_t count, uint64_t recordsize) const
+{
+  const uint64_t fitting = recordsize ? GetRemaining() / recordsize : count;
+  const uint64_t capped = count < fitting ? count : fitting;
+  return static_cast<uint32_t>(capped < UINT32_MAX ? capped : UINT32_MAX);
+}
+
 bool ZEFCURSOR::OpenSection(uint64_t start, uint64_t sectionsize)
 {
   if (sectionopen || start > size || sectionsize > size - start || position > start + sectionsize)

@@ -21,6 +21,9 @@ public:
   // Whether count records of recordsize bytes each fit in the remaining bytes. Counts read from the
   // file must pass it before they size a list or an allocation.
   bool Fits(uint64_t count, uint64_t recordsize) const;
+  // The count, or the number of records of recordsize bytes that fit in the remaining bytes when that
+  // is smaller: a list is sized by it before records follow that the file may not hold.
+  uint32_t Cap(uint64_t count, uint64_t recordsize) const;
 
   // Limits reads to the size bytes of the section that began at start, the type byte and size field
   // included. False, nothing changed, when a section is open already, when the section would pass the
