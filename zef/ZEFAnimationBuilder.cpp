@@ -28,7 +28,8 @@ ZEFSECTIONBLOCK* ZEFANIMATION_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* 
   XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = control->GetStacks();
   if (!CountFits(stacks->GetSize(), UINT16_MAX, XT("animation stacks"), name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_ANIMATION, SECTIONSIZE, ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(
+      CreateBlock(ZEF_SECTION_ANIMATION, SECTIONSIZE, ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   const uint32_t id = file->GetID(control);
@@ -51,7 +52,8 @@ ZEFSECTIONBLOCK* ZEFANIMATION_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* 
 bool ZEFANIMATION_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*)
 {
   const uint64_t start = cursor.GetPosition();
-  if (!ReadType(cursor, ZEF_SECTION_ANIMATION, XT("ZEFANIMATION_BUILDER::ReadBlock  Unexpected Section! : %d")) ||
+  if (!ReadType(cursor, ZEF_SECTION_ANIMATION,
+                XT("ZEFANIMATION_BUILDER::ReadBlock  Unexpected Section! : %d")) ||
       !OpenSection(cursor, start, ZEF_SIZEFIELD_U32, ZEF_SECTION_ANIMATION))
     return false;
   uint32_t id;

@@ -68,11 +68,12 @@ ZEFSECTIONBLOCK* ZEFANIMATION_CURVE_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPN
       !CountFits(data.GetSize(), UINT16_MAX, XT("key attribute data"), name) ||
       !CountFits(references.GetSize(), UINT16_MAX, XT("key attribute counts"), name))
     return nullptr;
-  const uint64_t size = FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) +
-                        8 * (static_cast<uint64_t>(times.GetSize()) + values.GetSize() + flags.GetSize() +
-                             data.GetSize()) +
-                        4 * static_cast<uint64_t>(references.GetSize());
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_ANIMATION_CURVE, size, ZEF_SIZEFIELD_U32, name));
+  const uint64_t size =
+      FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) +
+      8 * (static_cast<uint64_t>(times.GetSize()) + values.GetSize() + flags.GetSize() + data.GetSize()) +
+      4 * static_cast<uint64_t>(references.GetSize());
+  std::unique_ptr<ZEFSECTIONBLOCK> block(
+      CreateBlock(ZEF_SECTION_ANIMATION_CURVE, size, ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(curve));

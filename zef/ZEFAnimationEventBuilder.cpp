@@ -21,7 +21,8 @@ ZEFSECTIONBLOCK* ZEFANIMATION_EVENT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPN
   if (!milestone)
     return nullptr;
   const XSTRING& name = *milestone->GetName();
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_ANIMATION_EVENT, SECTIONSIZE, ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(
+      CreateBlock(ZEF_SECTION_ANIMATION_EVENT, SECTIONSIZE, ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(milestone));
@@ -43,15 +44,16 @@ bool ZEFANIMATION_EVENT_BUILDER::ReadBlock(GRPFILE3DZEF*, ZEFCURSOR& cursor, GRP
   if (!stack)
     return false;
   const uint64_t start = cursor.GetPosition();
-  if (!ReadType(cursor, ZEF_SECTION_ANIMATION_EVENT, XT("ZEF_SECTION_ANIMATION_EVENT::ReadBlock  Unexpected Section! : %d")) ||
+  if (!ReadType(cursor, ZEF_SECTION_ANIMATION_EVENT,
+                XT("ZEF_SECTION_ANIMATION_EVENT::ReadBlock  Unexpected Section! : %d")) ||
       !OpenSection(cursor, start, ZEF_SIZEFIELD_U32, ZEF_SECTION_ANIMATION_EVENT))
     return false;
   uint32_t id, passes;
   uint8_t subjecttype, type, inactive;
   float startframe, endframe, parameter;
-  if (!cursor.ReadU32(id) || !cursor.ReadU8(subjecttype) || !cursor.ReadU8(type) || !cursor.ReadU8(inactive) ||
-      !cursor.ReadU32(passes) || !cursor.ReadF32(startframe) || !cursor.ReadF32(endframe) ||
-      !cursor.ReadF32(parameter))
+  if (!cursor.ReadU32(id) || !cursor.ReadU8(subjecttype) || !cursor.ReadU8(type) ||
+      !cursor.ReadU8(inactive) || !cursor.ReadU32(passes) || !cursor.ReadF32(startframe) ||
+      !cursor.ReadF32(endframe) || !cursor.ReadF32(parameter))
     return Malformed(ZEF_SECTION_ANIMATION_EVENT, XT("its fields cut short"));
   CloseSection(cursor);
   std::unique_ptr<GRPANIMATIONSTACKMILESTONE> milestone(new (std::nothrow) GRPANIMATIONSTACKMILESTONE());

@@ -30,8 +30,9 @@ ZEFSECTIONBLOCK* ZEFANIMATION_LAYER_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPN
   if (!TextFits(name) || !CountFits(curves->GetSize(), UINT16_MAX, XT("curves"), name) ||
       !CountFits(nodes->GetSize(), UINT16_MAX, XT("animation nodes"), name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
-      ZEF_SECTION_ANIMATION_LAYER, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_ANIMATION_LAYER,
+                                                     FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name),
+                                                     ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(layer));
@@ -69,8 +70,8 @@ bool ZEFANIMATION_LAYER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor
   uint8_t state, loopmode;
   uint16_t nodes, curves;
   if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadI64(maxtime) ||
-      !cursor.ReadI64(mintime) || !cursor.ReadU8(state) || !cursor.ReadU8(loopmode) || !cursor.ReadU16(nodes) ||
-      !cursor.ReadU16(curves))
+      !cursor.ReadI64(mintime) || !cursor.ReadU8(state) || !cursor.ReadU8(loopmode) ||
+      !cursor.ReadU16(nodes) || !cursor.ReadU16(curves))
     return Malformed(ZEF_SECTION_ANIMATION_LAYER, XT("its fields cut short"));
   CloseSection(cursor);
   std::unique_ptr<GRPANIMATIONLAYER> layer(new (std::nothrow) GRPANIMATIONLAYER());

@@ -54,7 +54,8 @@ ZEFSECTIONBLOCK* ZEFANIMATION_NODE_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNA
     return nullptr;
   GRPINTERFACEANIMABLE* animated = node->GetTarget();
   file->AddLink(ZEF_SECTION_ANIMATION_NODE, ZEF_SECTION_ANIMATION_NODE, id,
-                animated ? GetLinkType(animated) : static_cast<uint32_t>(ZEF_SECTION_LOCATOR), file->GetID(animated));
+                animated ? GetLinkType(animated) : static_cast<uint32_t>(ZEF_SECTION_LOCATOR),
+                file->GetID(animated));
   return block.release();
 }
 
@@ -64,7 +65,8 @@ bool ZEFANIMATION_NODE_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor,
   if (!layer)
     return false;
   const uint64_t start = cursor.GetPosition();
-  if (!ReadType(cursor, ZEF_SECTION_ANIMATION_NODE, XT("ZEF_SECTION_ANIMATION_NODE::ReadBlock  Unexpected Section! : %d")) ||
+  if (!ReadType(cursor, ZEF_SECTION_ANIMATION_NODE,
+                XT("ZEF_SECTION_ANIMATION_NODE::ReadBlock  Unexpected Section! : %d")) ||
       !OpenSection(cursor, start, ZEF_SIZEFIELD_U32, ZEF_SECTION_ANIMATION_NODE))
     return false;
   uint32_t id;

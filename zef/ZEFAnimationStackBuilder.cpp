@@ -35,8 +35,9 @@ ZEFSECTIONBLOCK* ZEFANIMATION_STACK_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPN
   if (!TextFits(name) || !CountFits(layers->GetSize(), UINT16_MAX, XT("layers"), name) ||
       !CountFits(milestones.size(), UINT16_MAX, XT("milestones"), name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
-      ZEF_SECTION_ANIMATION_STACK, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_ANIMATION_STACK,
+                                                     FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name),
+                                                     ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(stack));

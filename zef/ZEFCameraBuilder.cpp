@@ -93,9 +93,9 @@ ZEFSECTIONBLOCK* ZEFCAMERA_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
   if (!TextFits(name) || !CountFits(targetlength, MAXTARGETNAME, XT("target name characters"), name))
     return nullptr;
   // The size counts the target's name only where it is written, so that no byte is left unwritten.
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
-      ZEF_SECTION_CAMERA, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) + 2 * targetlength, ZEF_SIZEFIELD_U32,
-      name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(
+      CreateBlock(ZEF_SECTION_CAMERA, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) + 2 * targetlength,
+                  ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(camera));
@@ -133,9 +133,9 @@ bool ZEFCAMERA_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAME
       !OpenSection(cursor, start, ZEF_SIZEFIELD_U32, ZEF_SECTION_CAMERA))
     return false;
   CAMERAFIELDS fields;
-  bool read = cursor.ReadU32(fields.id) && file->ReadString(fields.name, cursor) && cursor.ReadU8(fields.mode) &&
-              ReadVector(cursor, fields.position) && ReadVector(cursor, fields.up) &&
-              ReadVector(cursor, fields.interest);
+  bool read = cursor.ReadU32(fields.id) && file->ReadString(fields.name, cursor) &&
+              cursor.ReadU8(fields.mode) && ReadVector(cursor, fields.position) &&
+              ReadVector(cursor, fields.up) && ReadVector(cursor, fields.interest);
   for (float& value : fields.aspect)
     read = read && cursor.ReadF32(value);
   for (float& value : fields.clipping)

@@ -24,8 +24,8 @@ ZEFSECTIONBLOCK* ZEFDEFORMER_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* v
   XMAP<uint64_t, GRPSUBDEFORMER*>& targets = deformer->GetSubDeformers();
   if (!TextFits(name) || !CountFits(targets.GetSize(), UINT8_MAX, XT("morph targets"), name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_DEFORMER, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_DEFORMER, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(deformer));

@@ -35,7 +35,8 @@ ZEFSECTIONBLOCK* ZEFDICTIONARY_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED*
 bool ZEFDICTIONARY_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*)
 {
   const uint64_t start = cursor.GetPosition();
-  if (!ReadType(cursor, ZEF_SECTION_DICTIONARY, XT("ZEF_SECTION_DICTIONARY::ReadBlock Unexpected Section! : %d")) ||
+  if (!ReadType(cursor, ZEF_SECTION_DICTIONARY,
+                XT("ZEF_SECTION_DICTIONARY::ReadBlock Unexpected Section! : %d")) ||
       !OpenSection(cursor, start, ZEF_SIZEFIELD_U32, ZEF_SECTION_DICTIONARY))
     return false;
   uint32_t count;

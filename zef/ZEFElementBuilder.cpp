@@ -52,9 +52,10 @@ bool ReadFields(GRPFILE3DZEF* file, ZEFCURSOR& cursor, ELEMENTFIELDS& fields)
   for (float& component : fields.color)
     read = read && cursor.ReadF32(component);
   return read && cursor.ReadU8(fields.rendermode) && cursor.ReadU8(fields.renderflags) &&
-         cursor.ReadU8(fields.castsshadows) && cursor.ReadU8(fields.formatflag1) && cursor.ReadU8(fields.reflective) &&
-         cursor.ReadU8(fields.formatflag2) && cursor.ReadU8(fields.priority) && cursor.ReadU8(fields.meshshared) &&
-         cursor.ReadU8(fields.meshes) && cursor.ReadU8(fields.deformer) && cursor.ReadU8(fields.skin);
+         cursor.ReadU8(fields.castsshadows) && cursor.ReadU8(fields.formatflag1) &&
+         cursor.ReadU8(fields.reflective) && cursor.ReadU8(fields.formatflag2) &&
+         cursor.ReadU8(fields.priority) && cursor.ReadU8(fields.meshshared) && cursor.ReadU8(fields.meshes) &&
+         cursor.ReadU8(fields.deformer) && cursor.ReadU8(fields.skin);
 }
 
 void ApplyFields(GRPELEMENT* element, const ELEMENTFIELDS& fields)
@@ -85,8 +86,8 @@ ZEFSECTIONBLOCK* ZEFELEMENT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* va
   const XSTRING& name = *element->GetName();
   if (!TextFits(name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_ELEMENT, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_ELEMENT, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   GRPDEFORMER* deformer = GetMorphDeformer(element);

@@ -53,8 +53,8 @@ ZEFSECTIONBLOCK* ZEFLIGHT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* valu
   const XSTRING& name = *light->GetName();
   if (!TextFits(name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_LIGHT, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_LIGHT, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(light));

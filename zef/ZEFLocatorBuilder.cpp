@@ -59,8 +59,8 @@ ZEFSECTIONBLOCK* ZEFLOCATOR_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* va
   const XSTRING& name = *node->GetName();
   if (!TextFits(name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_LOCATOR, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_LOCATOR, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   const uint32_t id = file->GetID(node);
@@ -68,29 +68,31 @@ ZEFSECTIONBLOCK* ZEFLOCATOR_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* va
   block->PutString(name);
   block->PutU8(static_cast<uint8_t>(node->GetTransformMode()));
   block->PutF64(node->GetUserValue());
-  const bool flags[TRANSFORMFLAGS] = {node->HasGeometricTransform(),  node->HasGeometricTranslation(),
-                                      node->HasGeometricScaling(),    node->HasGeometricRotation(),
-                                      node->IsRotationOffsetGiven(),  node->IsRotationPivotGiven(),
-                                      node->IsScalingOffsetGiven(),   node->IsScalingPivotGiven(),
-                                      node->IsPreRotationEnabled(),   node->IsPostRotationEnabled()};
+  const bool flags[TRANSFORMFLAGS] = {node->HasGeometricTransform(), node->HasGeometricTranslation(),
+                                      node->HasGeometricScaling(),   node->HasGeometricRotation(),
+                                      node->IsRotationOffsetGiven(), node->IsRotationPivotGiven(),
+                                      node->IsScalingOffsetGiven(),  node->IsScalingPivotGiven(),
+                                      node->IsPreRotationEnabled(),  node->IsPostRotationEnabled()};
   for (bool flag : flags)
     block->PutU8(flag ? 1 : 0);
   block->PutF64(node->GetVisibility());
   block->PutU8(node->GetInheritVisibility() ? 1 : 0);
   block->PutU8(node->GetFormatFlag() ? 1 : 0);
-  for (const GRPVECTOR* vector : {node->GetRotationOffset(), node->GetRotationPivot(), node->GetScalingOffset(),
-                                  node->GetScalingPivot(), node->GetPreRotation(), node->GetPostRotation()})
+  for (const GRPVECTOR* vector :
+       {node->GetRotationOffset(), node->GetRotationPivot(), node->GetScalingOffset(),
+        node->GetScalingPivot(), node->GetPreRotation(), node->GetPostRotation()})
     PutVector(*block, *vector);
   block->PutU8(static_cast<uint8_t>(node->GetInheritType()));
-  for (const GRPVECTOR* vector : {node->GetPosition(), node->GetRotation(), node->GetScale(),
-                                  node->GetGeometricTranslation(), node->GetGeometricRotation(),
-                                  node->GetGeometricScale()})
+  for (const GRPVECTOR* vector :
+       {node->GetPosition(), node->GetRotation(), node->GetScale(), node->GetGeometricTranslation(),
+        node->GetGeometricRotation(), node->GetGeometricScale()})
     PutVector(*block, *vector);
   if (!CompleteBlock(block, name))
     return nullptr;
 
   GRPNODE* parent = node->GetParent();
-  file->AddLink(ZEF_SECTION_LOCATOR, ZEF_SECTION_LOCATOR, id, parent ? GetLinkType(parent) : static_cast<uint32_t>(ZEF_SECTION_LOCATOR),
+  file->AddLink(ZEF_SECTION_LOCATOR, ZEF_SECTION_LOCATOR, id,
+                parent ? GetLinkType(parent) : static_cast<uint32_t>(ZEF_SECTION_LOCATOR),
                 file->GetID(parent));
   if (GRPMATERIAL* material = node->GetMaterial())
     file->AddLink(ZEF_SECTION_ELEMENT, ZEF_SECTION_LOCATOR, id, ZEF_SECTION_MATERIAL, file->GetID(material));
@@ -152,14 +154,16 @@ bool ZEFLOCATOR_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAM
   node->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, 0, fields.uservalue, 0.0);
   node->SetHasGeometricTransform(fields.flags[0] != 0);
   node->SetGeometricPresence(fields.flags[1] != 0, fields.flags[3] != 0, fields.flags[2] != 0);
-  node->SetPivotsGiven(fields.flags[4] != 0, fields.flags[5] != 0, fields.flags[6] != 0, fields.flags[7] != 0);
+  node->SetPivotsGiven(fields.flags[4] != 0, fields.flags[5] != 0, fields.flags[6] != 0,
+                       fields.flags[7] != 0);
   node->SetPreRotationEnabled(fields.flags[8] != 0);
   node->SetPostRotationEnabled(fields.flags[9] != 0);
   node->SetVisibility(fields.visibility);
   node->SetInheritVisibility(fields.inheritvisibility != 0);
   node->SetFormatFlag(fields.formatflag != 0);
-  GRPVECTOR* pivots[PIVOTVECTORS] = {node->GetRotationOffset(), node->GetRotationPivot(), node->GetScalingOffset(),
-                                     node->GetScalingPivot(),   node->GetPreRotation(),   node->GetPostRotation()};
+  GRPVECTOR* pivots[PIVOTVECTORS] = {node->GetRotationOffset(), node->GetRotationPivot(),
+                                     node->GetScalingOffset(),  node->GetScalingPivot(),
+                                     node->GetPreRotation(),    node->GetPostRotation()};
   for (int index = 0; index < PIVOTVECTORS; index++)
     *pivots[index] = fields.pivots[index];
   node->SetInheritType(fields.inherittype);

@@ -41,8 +41,8 @@ ZEFSECTIONBLOCK* ZEFMATERIAL_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* v
   const XMAP<uint32_t, GRPTEXTURE*>& layers = material->GetLayers();
   if (!TextFits(name) || !CountFits(layers.GetSize(), UINT8_MAX, XT("texture layers"), name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_MATERIAL, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_MATERIAL, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
   if (!block)
     return nullptr;
   GRPMATERIALATTRIBUTES& attributes = material->GetAttributes();

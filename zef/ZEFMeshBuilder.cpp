@@ -38,7 +38,8 @@ bool IsChannelList(const uint8_t* channels, uint32_t count)
 ZEFSECTIONBLOCK* ZEFMESH_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
 {
   GRPMESH* mesh = dynamic_cast<GRPMESH*>(value);
-  ZEFMESH_LAYER_BUILDER* layers = static_cast<ZEFMESH_LAYER_BUILDER*>(file->GetBuilder(ZEF_SECTION_MESH_LAYER));
+  ZEFMESH_LAYER_BUILDER* layers =
+      static_cast<ZEFMESH_LAYER_BUILDER*>(file->GetBuilder(ZEF_SECTION_MESH_LAYER));
   if (!mesh || !layers)
     return nullptr;
   const XSTRING& name = *mesh->GetName();
@@ -49,13 +50,13 @@ ZEFSECTIONBLOCK* ZEFMESH_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value
   for (uint32_t index = 0; index < channels.GetSize(); index++)
   {
     const int32_t channel = channels.Get(index);
-    channellist[index] = static_cast<uint8_t>(channel >= 0 && channel < static_cast<int32_t>(MAXCHANNELS)
-                                                  ? channel
-                                                  : MAXCHANNELS);
+    channellist[index] = static_cast<uint8_t>(
+        channel >= 0 && channel < static_cast<int32_t>(MAXCHANNELS) ? channel : MAXCHANNELS);
   }
   if (!IsChannelList(channellist, channels.GetSize()))
   {
-    XTRACE::PrintLevel(4, XT("ZEFMESH_BUILDER::WriteBlock : mesh %s lists a channel twice or past 18"), name.Get());
+    XTRACE::PrintLevel(4, XT("ZEFMESH_BUILDER::WriteBlock : mesh %s lists a channel twice or past 18"),
+                       name.Get());
     return nullptr;
   }
   XVECTOR<GRPFACE*>& faces = mesh->GetFaces();
@@ -63,14 +64,15 @@ ZEFSECTIONBLOCK* ZEFMESH_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value
     for (int32_t vertex : faces.Get(index)->vertexindices)
       if (vertex < 0 || vertex > UINT16_MAX)
       {
-        XTRACE::PrintLevel(4, XT("ZEFMESH_BUILDER::WriteBlock : mesh %s has a face vertex index past 16 bits"),
-                           name.Get());
+        XTRACE::PrintLevel(
+            4, XT("ZEFMESH_BUILDER::WriteBlock : mesh %s has a face vertex index past 16 bits"), name.Get());
         return nullptr;
       }
   const uint64_t indices = mesh->GetNumIndex() > 0 && mesh->GetIndexData() ? mesh->GetNumIndex() : 0;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
-      ZEF_SECTION_MESH, FIXEDSIZE + StringSize(name) + channels.GetSize() + INDEXSIZE * indices + FACESIZE * faces.GetSize(),
-      ZEF_SIZEFIELD_NONE, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_MESH,
+                                                     FIXEDSIZE + StringSize(name) + channels.GetSize() +
+                                                         INDEXSIZE * indices + FACESIZE * faces.GetSize(),
+                                                     ZEF_SIZEFIELD_NONE, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(mesh));

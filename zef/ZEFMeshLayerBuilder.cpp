@@ -64,10 +64,10 @@ ZEFSECTIONBLOCK* ZEFMESH_LAYER_BUILDER::WriteBlock(GRPFILE3DZEF*, GRPNAMED* valu
   const int32_t vertices = mesh->GetNumVertex() > 0 && mesh->GetVertexData() ? mesh->GetNumVertex() : 0;
   if (!CountFits(static_cast<uint64_t>(vertices), UINT16_MAX, XT("vertices"), *mesh->GetName()))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
-      ZEF_SECTION_MESH_LAYER,
-      FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) + 4 * static_cast<uint64_t>(components) * vertices,
-      ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_MESH_LAYER,
+                                                     FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) +
+                                                         4 * static_cast<uint64_t>(components) * vertices,
+                                                     ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(channel);

@@ -49,8 +49,9 @@ ZEFSECTIONBLOCK* ZEFOBJECT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
     if (IsFileMesh(element))
       elements.push_back(element);
     else if (element)
-      XTRACE::PrintLevel(1, XT("ZEFOBJECT_BUILDER::WriteBlock : element %s left out: its mesh is not a scene file's"),
-                         element->GetName()->Get());
+      XTRACE::PrintLevel(
+          1, XT("ZEFOBJECT_BUILDER::WriteBlock : element %s left out: its mesh is not a scene file's"),
+          element->GetName()->Get());
   }
   std::vector<GRPCAMERA*> cameras;
   for (uint32_t index = 0; index < object->GetCameras()->GetSize(); index++)
@@ -66,8 +67,8 @@ ZEFSECTIONBLOCK* ZEFOBJECT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
       !CountFits(cameras.size(), UINT16_MAX, XT("cameras"), name) ||
       !CountFits(lights.size(), UINT16_MAX, XT("lights"), name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_OBJECT, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_OBJECT, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(object));
@@ -118,7 +119,8 @@ bool ZEFOBJECT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAME
   XSTRING name;
   uint16_t elements, locators, cameras, lights, logic;
   if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU16(elements) ||
-      !cursor.ReadU16(locators) || !cursor.ReadU16(cameras) || !cursor.ReadU16(lights) || !cursor.ReadU16(logic))
+      !cursor.ReadU16(locators) || !cursor.ReadU16(cameras) || !cursor.ReadU16(lights) ||
+      !cursor.ReadU16(logic))
     return Malformed(ZEF_SECTION_OBJECT, XT("its fields cut short"));
   CloseSection(cursor);
 

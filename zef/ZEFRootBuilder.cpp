@@ -1,7 +1,7 @@
 #include "ZEFRootBuilder.h"
 
-#include "GRPFile3DZEF.h"
 #include "GRPAnimationControl.h"
+#include "GRPFile3DZEF.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
@@ -127,9 +127,9 @@ bool ZEFROOT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*
     ZEF_SECTION_TYPE type;
     uint32_t count;
   } groups[] = {
-      {ZEF_SECTION_SHADER, counts.shaders},     {ZEF_SECTION_FONT, counts.fonts},
-      {ZEF_SECTION_OBJECT, counts.objects},     {ZEF_SECTION_MATERIAL, counts.materials},
-      {ZEF_SECTION_TEXTURE, counts.textures},   {ZEF_SECTION_ANIMATION, counts.objects},
+      {ZEF_SECTION_SHADER, counts.shaders},   {ZEF_SECTION_FONT, counts.fonts},
+      {ZEF_SECTION_OBJECT, counts.objects},   {ZEF_SECTION_MATERIAL, counts.materials},
+      {ZEF_SECTION_TEXTURE, counts.textures}, {ZEF_SECTION_ANIMATION, counts.objects},
   };
   for (const auto& group : groups)
   {

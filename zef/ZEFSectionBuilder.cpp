@@ -38,8 +38,9 @@ ZEFSECTIONBLOCK* ZEFSECTIONBUILDER::CreateBlock(ZEF_SECTION_TYPE type, uint64_t 
   // A size the field cannot hold would send a reader to the wrong place: the section is refused.
   if (size > LargestSize(field))
   {
-    XTRACE::PrintLevel(4, XT("ZEFSECTIONBUILDER::CreateBlock : section %d of %lld bytes for %s does not fit its size field"),
-                       static_cast<int32_t>(type), static_cast<int64_t>(size), name.Get());
+    XTRACE::PrintLevel(
+        4, XT("ZEFSECTIONBUILDER::CreateBlock : section %d of %lld bytes for %s does not fit its size field"),
+        static_cast<int32_t>(type), static_cast<int64_t>(size), name.Get());
     return nullptr;
   }
   std::unique_ptr<ZEFSECTIONBLOCK> block(new (std::nothrow) ZEFSECTIONBLOCK(type));
@@ -131,7 +132,8 @@ bool ZEFSECTIONBUILDER::ReadType(ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, const
   return true;
 }
 
-bool ZEFSECTIONBUILDER::OpenSection(ZEFCURSOR& cursor, uint64_t start, ZEF_SIZEFIELD field, ZEF_SECTION_TYPE type)
+bool ZEFSECTIONBUILDER::OpenSection(ZEFCURSOR& cursor, uint64_t start, ZEF_SIZEFIELD field,
+                                    ZEF_SECTION_TYPE type)
 {
   uint64_t size = 0;
   bool read = false;
@@ -175,6 +177,7 @@ void ZEFSECTIONBUILDER::CloseSection(ZEFCURSOR& cursor)
 
 bool ZEFSECTIONBUILDER::Malformed(ZEF_SECTION_TYPE type, const XCHAR* what)
 {
-  XTRACE::PrintLevel(4, XT("ZEFSECTIONBUILDER : section %d has %s"), static_cast<int32_t>(type), what);
+  XTRACE::PrintLevel(4, XT("ZEFSECTIONBUILDER::ReadBlock : section %d has %s"), static_cast<int32_t>(type),
+                     what);
   return false;
 }

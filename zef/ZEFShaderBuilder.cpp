@@ -20,8 +20,8 @@ ZEFSECTIONBLOCK* ZEFSHADER_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
   const XSTRING& name = *program->GetName();
   if (!TextFits(name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_SHADER, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U16, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_SHADER, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U16, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(program));

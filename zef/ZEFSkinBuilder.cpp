@@ -27,8 +27,8 @@ ZEFSECTIONBLOCK* ZEFSKIN_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value
   if (!TextFits(name) || !CountFits(poses.GetSize(), UINT8_MAX, XT("poses"), name) ||
       !CountFits(clusters.GetSize(), UINT8_MAX, XT("clusters"), name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_SKIN, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_SKIN, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
   if (!block)
     return nullptr;
   block->PutU32(file->GetID(skin));
@@ -61,7 +61,8 @@ bool ZEFSKIN_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*
   XSTRING name;
   uint8_t poses;
   uint8_t clusters;
-  if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU8(poses) || !cursor.ReadU8(clusters))
+  if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU8(poses) ||
+      !cursor.ReadU8(clusters))
     return Malformed(ZEF_SECTION_SKIN, XT("its fields cut short"));
   // Past the reserved bytes.
   CloseSection(cursor);

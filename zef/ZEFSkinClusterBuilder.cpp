@@ -43,11 +43,11 @@ ZEFSECTIONBLOCK* ZEFSKINCLUSTER_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED
   XVECTOR<double>& weights = cluster->GetWeights();
   if (!TextFits(name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
-      ZEF_SECTION_SKINCLUSTER,
-      FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) + 4 * static_cast<uint64_t>(indices.GetSize()) +
-          8 * static_cast<uint64_t>(weights.GetSize()),
-      ZEF_SIZEFIELD_U32, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(ZEF_SECTION_SKINCLUSTER,
+                                                     FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name) +
+                                                         4 * static_cast<uint64_t>(indices.GetSize()) +
+                                                         8 * static_cast<uint64_t>(weights.GetSize()),
+                                                     ZEF_SIZEFIELD_U32, name));
   if (!block)
     return nullptr;
   const uint32_t id = file->GetID(cluster);
@@ -85,7 +85,8 @@ bool ZEFSKINCLUSTER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GR
   uint32_t id;
   XSTRING name;
   uint32_t count;
-  if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU32(count) || !cursor.Fits(count, 4))
+  if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU32(count) ||
+      !cursor.Fits(count, 4))
     return Malformed(ZEF_SECTION_SKINCLUSTER, XT("more vertex indices than bytes"));
   XVECTOR<uint32_t>& indices = cluster->GetIndices();
   indices.SetStep(count);

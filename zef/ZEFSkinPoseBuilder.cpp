@@ -25,8 +25,8 @@ ZEFSECTIONBLOCK* ZEFSKINPOSE_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* v
   const XSTRING& name = *pose->GetName();
   if (!TextFits(name))
     return nullptr;
-  std::unique_ptr<ZEFSECTIONBLOCK> block(
-      CreateBlock(ZEF_SECTION_SKINPOSE, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
+  std::unique_ptr<ZEFSECTIONBLOCK> block(CreateBlock(
+      ZEF_SECTION_SKINPOSE, FIXEDSIZE + 2 * ZEFSECTIONBLOCK::GetTextLength(name), ZEF_SIZEFIELD_U8, name));
   if (!block)
     return nullptr;
   const uint32_t id = file->GetID(pose);

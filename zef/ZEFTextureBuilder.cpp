@@ -65,8 +65,9 @@ bool ZEFTEXTURE_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAM
   uint8_t type, cubemap;
   XSTRING filename;
   float width, height;
-  if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU8(type) || !cursor.ReadU8(cubemap) ||
-      !file->ReadString(filename, cursor) || !cursor.ReadF32(width) || !cursor.ReadF32(height))
+  if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU8(type) ||
+      !cursor.ReadU8(cubemap) || !file->ReadString(filename, cursor) || !cursor.ReadF32(width) ||
+      !cursor.ReadF32(height))
     return Malformed(ZEF_SECTION_TEXTURE, XT("its fields cut short"));
   CloseSection(cursor);
 

@@ -40,8 +40,8 @@ TEST_F(GRPFile3DZEFFramingTest, AnEmptySceneWithEmptyLibrariesIs24Bytes)
 {
   GRPSHADERLIBRARY::DelInstance();
   const std::vector<uint8_t> bytes = Save(SceneWith(nullptr));
-  const std::vector<uint8_t> expected = {'Z', 'E', 'F', 0, 0, 5, 0, 0, 0, 0, 0,
-                                         3,   9,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> expected = {'Z', 'E', 'F', 0, 0, 5, 0, 0, 0, 0, 0, 3,
+                                         9,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(bytes, expected);
   // It reads, into an object handed over; alone it gives no object.
   GRPOBJECT object;
@@ -185,21 +185,31 @@ XSTRING Letters(int count)
 TEST_F(GRPFile3DZEFFramingTest, TheWriterRefusesWhatItsFieldsCannotHold)
 {
   const REFUSAL cases[] = {
-      {"a material name of 77 characters", [](SCENEPARTS& p) { p.material->SetName(Letters(77).Get()); }, true},
-      {"a material name of 78 characters", [](SCENEPARTS& p) { p.material->SetName(Letters(78).Get()); }, false},
-      {"a deformer name of 123 characters", [](SCENEPARTS& p) { p.deformer->SetName(Letters(123).Get()); }, true},
-      {"a deformer name of 124 characters", [](SCENEPARTS& p) { p.deformer->SetName(Letters(124).Get()); }, false},
+      {"a material name of 77 characters", [](SCENEPARTS& p) { p.material->SetName(Letters(77).Get()); },
+       true},
+      {"a material name of 78 characters", [](SCENEPARTS& p) { p.material->SetName(Letters(78).Get()); },
+       false},
+      {"a deformer name of 123 characters", [](SCENEPARTS& p) { p.deformer->SetName(Letters(123).Get()); },
+       true},
+      {"a deformer name of 124 characters", [](SCENEPARTS& p) { p.deformer->SetName(Letters(124).Get()); },
+       false},
       {"a morph target name of 124 characters",
-       [](SCENEPARTS& p) { p.deformer->GetSubDeformers().GetElement(0)->SetName(Letters(124).Get()); }, false},
+       [](SCENEPARTS& p) { p.deformer->GetSubDeformers().GetElement(0)->SetName(Letters(124).Get()); },
+       false},
       {"a skin name of 122 characters", [](SCENEPARTS& p) { p.skin->SetName(Letters(122).Get()); }, false},
       {"a pose name of 88 characters", [](SCENEPARTS& p) { p.poses[0]->SetName(Letters(88).Get()); }, false},
-      {"a node name of 65536 characters", [](SCENEPARTS& p) { p.hips->SetName(Letters(65536).Get()); }, false},
-      {"a camera target name of 256 characters", [](SCENEPARTS& p) { p.hips->SetName(Letters(256).Get()); }, false},
+      {"a node name of 65536 characters", [](SCENEPARTS& p) { p.hips->SetName(Letters(65536).Get()); },
+       false},
+      {"a camera target name of 256 characters", [](SCENEPARTS& p) { p.hips->SetName(Letters(256).Get()); },
+       false},
       // 21 + 2 x 4 for the name "wall" + 2 x file name.
-      {"a texture section of 65535 bytes", [](SCENEPARTS& p) { p.texture->SetFileName(Letters(32753)); }, true},
-      {"a texture section of 65537 bytes", [](SCENEPARTS& p) { p.texture->SetFileName(Letters(32754)); }, false},
+      {"a texture section of 65535 bytes", [](SCENEPARTS& p) { p.texture->SetFileName(Letters(32753)); },
+       true},
+      {"a texture section of 65537 bytes", [](SCENEPARTS& p) { p.texture->SetFileName(Letters(32754)); },
+       false},
       {"user properties past 65535 bytes",
-       [](SCENEPARTS& p) { p.hips->GetUserDataContainer()->Add(Letters(32767).Get(), Letters(100).Get()); }, false},
+       [](SCENEPARTS& p) { p.hips->GetUserDataContainer()->Add(Letters(32767).Get(), Letters(100).Get()); },
+       false},
       {"256 materials in the library",
        [](SCENEPARTS&)
        {
@@ -223,10 +233,10 @@ TEST_F(GRPFile3DZEFFramingTest, TheWriterRefusesWhatItsFieldsCannotHold)
          mesh->SetNumVertex(65536);
        },
        false},
-      {"a channel listed twice", [](SCENEPARTS& p) { p.prop->GetMesh()->GetChannels().Add(GRPVERTEX_CHANNEL_POSITION); },
-       false},
-      {"a face vertex index past 16 bits", [](SCENEPARTS& p) { p.body->GetMesh()->GetFaces().Get(0)->vertexindices[1] = 65536; },
-       false},
+      {"a channel listed twice",
+       [](SCENEPARTS& p) { p.prop->GetMesh()->GetChannels().Add(GRPVERTEX_CHANNEL_POSITION); }, false},
+      {"a face vertex index past 16 bits",
+       [](SCENEPARTS& p) { p.body->GetMesh()->GetFaces().Get(0)->vertexindices[1] = 65536; }, false},
       {"a curve of 65536 keys",
        [](SCENEPARTS& p)
        {

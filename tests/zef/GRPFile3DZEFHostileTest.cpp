@@ -185,80 +185,110 @@ struct CRAFTED
 
 TEST_F(GRPFile3DZEFHostileTest, CraftedSectionsThatWouldOverrunAreRefused)
 {
-  // Offsets of the body's mesh: the channel count, the face count and the first index.
+  // The body's mesh after its name: the reference flag, the channel count and channels, then the face
+  // count (4 bytes), the vertices per face (1), the index count (4) and the indices.
   auto mesh = [](const std::vector<uint8_t>& bytes, const ZEFWALKER& walker)
-  {
-    const size_t at = AfterString(bytes, walker.Find(11) + 5);
-    return at;
-  };
+  { return AfterString(bytes, walker.Find(11) + 5); };
   const CRAFTED cases[] = {
-      {"the index count of every byte", [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { const size_t at = mesh(b, w); Put32(b, at + 2 + b[at + 1] + 5, 0xFFFFFFFFu); },
+      {"the index count of every byte",
+       [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       {
+         const size_t at = mesh(b, w);
+         Put32(b, at + 2 + b[at + 1] + 5, 0xFFFFFFFFu);
+       },
        "section 11 has more indices than bytes"},
-      {"an index past the vertices", [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { const size_t at = mesh(b, w); Put32(b, at + 2 + b[at + 1] + 9, 4); },
+      {"an index past the vertices",
+       [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       {
+         const size_t at = mesh(b, w);
+         Put32(b, at + 2 + b[at + 1] + 9, 4);
+       },
        "section 11 has an index past its vertices"},
-      {"an index past 16 bits", [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { const size_t at = mesh(b, w); Put32(b, at + 2 + b[at + 1] + 9, 65536); },
+      {"an index past 16 bits",
+       [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       {
+         const size_t at = mesh(b, w);
+         Put32(b, at + 2 + b[at + 1] + 9, 65536);
+       },
        "section 11 has an index past 16 bits"},
-      {"a face count of every byte", [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { const size_t at = mesh(b, w); Put32(b, at + 2 + b[at + 1], 0x7FFFFFFFu); },
+      {"a face count of every byte",
+       [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       {
+         const size_t at = mesh(b, w);
+         Put32(b, at + 2 + b[at + 1], 0x7FFFFFFFu);
+       },
        "section 11 has more faces than bytes"},
       {"the reference flag", [&](std::vector<uint8_t>& b, const ZEFWALKER& w) { b[mesh(b, w)] = 1; },
        "section 11 has the reference flag set"},
-      {"channel 19 in the channel list", [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { const size_t at = mesh(b, w); b[at + 2] = 19; },
+      {"channel 19 in the channel list",
+       [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       {
+         const size_t at = mesh(b, w);
+         b[at + 2] = 19;
+       },
        "section 11 has a channel twice or past 18"},
-      {"a channel listed twice", [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { const size_t at = mesh(b, w); b[at + 3] = b[at + 2]; },
+      {"a channel listed twice",
+       [&](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       {
+         const size_t at = mesh(b, w);
+         b[at + 3] = b[at + 2];
+       },
        "section 11 has a channel twice or past 18"},
-      {"a layer of four position components", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { b[AfterString(b, w.Find(12) + 9) + 2] = 4; },
+      {"a layer of four position components",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { b[AfterString(b, w.Find(12) + 9) + 2] = 4; },
        "a channel its mesh does not list, or a wrong width"},
-      {"a layer for channel 19", [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.Find(12) + 5, 19); },
+      {"a layer for channel 19",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.Find(12) + 5, 19); },
        "a channel its mesh does not list, or a wrong width"},
-      {"a later layer with fewer vertices", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { Put16(b, AfterString(b, w.Find(12, 1) + 9), 3); },
+      {"a later layer with fewer vertices",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put16(b, AfterString(b, w.Find(12, 1) + 9), 3); },
        "another vertex count than its mesh"},
-      {"an element with two meshes", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { b[AfterString(b, w.Find(10) + 9) + 26] = 2; },
+      {"an element with two meshes",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { b[AfterString(b, w.Find(10) + 9) + 26] = 2; },
        "more than one mesh, deformer or skin"},
-      {"link records of every byte", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { Put32(b, w.GetPropertyOffset(), 0x10000000u); },
+      {"link records of every byte",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.GetPropertyOffset(), 0x10000000u); },
        "more link records than bytes"},
-      {"dictionary entries of every byte", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { Put32(b, w.Find(3) + 5, 0x20000000u); },
+      {"dictionary entries of every byte",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.Find(3) + 5, 0x20000000u); },
        "more entries than bytes"},
-      {"key times past the curve", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+      {"key times past the curve",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
        { Put16(b, AfterString(b, w.Find(25) + 9) + 1, 0xFFFF); },
        "more keys than bytes"},
-      {"cluster vertex indices of every byte", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+      {"cluster vertex indices of every byte",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
        { Put32(b, AfterString(b, w.Find(19) + 9), 0x40000000u); },
        "more vertex indices than bytes"},
-      {"animation bindings past the node", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+      {"animation bindings past the node",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
        {
          const size_t target = AfterString(b, w.Find(26) + 9);
          Put16(b, AfterString(b, target) + 1, 0xFFFF);
        },
        "more bindings than bytes"},
-      {"user properties past the section", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { Put16(b, w.Find(53, 1) + 7, 0xFFFF); },
+      {"user properties past the section",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put16(b, w.Find(53, 1) + 7, 0xFFFF); },
        "more entries than bytes"},
-      {"a size smaller than its header", [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.Find(13) + 1, 5); },
+      {"a size smaller than its header",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.Find(13) + 1, 5); },
        "its fields cut short"},
-      {"a size past the file", [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.Find(13) + 1, 0x00FFFFFFu); },
+      {"a size past the file",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put32(b, w.Find(13) + 1, 0x00FFFFFFu); },
        "a size outside the file"},
       {"a wrong object type byte", [](std::vector<uint8_t>& b, const ZEFWALKER& w) { b[w.Find(9)] = 10; },
        "ZEFOBJECT_BUILDER::ReadBlock Unexpected Section! : 10"},
       {"a font in the header", [](std::vector<uint8_t>& b, const ZEFWALKER&) { b[6] = 1; },
        "no reader for section type 54"},
-      {"animation logic in the object", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
-       { Put16(b, AfterString(b, w.Find(9) + 9) + 8, 1); },
+      {"animation logic in the object",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put16(b, AfterString(b, w.Find(9) + 9) + 8, 1); },
        "no reader for section type 30"},
-      {"two stacks of one id", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+      {"two stacks of one id",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
        { Put32(b, AfterString(b, w.Find(23, 1) + 9), Get32(b, AfterString(b, w.Find(23) + 9))); },
        "the id of a stack read before"},
-      {"two morph targets of one id", [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+      {"two morph targets of one id",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
        { Put32(b, w.Find(17, 1) + 2, Get32(b, w.Find(17) + 2)); },
        "the id of another target"},
   };

@@ -2,8 +2,8 @@
 // link records that would give a mesh two owners or name the root, the programs an element without a
 // program link gets, what the format does not store, several objects in one file, and a reader used
 // again.
-#include "ZEFSceneFixture.h"
 #include "GRPAnimationTime.h"
+#include "ZEFSceneFixture.h"
 #include "ZEFSectionWalker.h"
 
 #include "../foundation/TraceCapture.h"
@@ -30,7 +30,8 @@ void WriteLink(std::vector<uint8_t>& bytes, size_t at, size_t index, const ZEFPR
 }
 
 // The index of the first record of the owner and target types whose owner id is the id (any id for 0).
-size_t FindLink(const std::vector<ZEFPROPERTY>& links, uint32_t ownertype, uint32_t targettype, uint32_t ownerid = 0)
+size_t FindLink(const std::vector<ZEFPROPERTY>& links, uint32_t ownertype, uint32_t targettype,
+                uint32_t ownerid = 0)
 {
   for (size_t index = 0; index < links.size(); index++)
     if (links[index].ownertype == ownertype && links[index].targettype == targettype &&
@@ -110,7 +111,8 @@ TEST_F(GRPFile3DZEFReadTest, TextureNamesNeverLeaveTheGraphicsFolder)
   {
     SCOPED_TRACE(entry.name);
     const std::vector<uint8_t> bytes =
-        Fixture([&entry](SCENEPARTS& parts) { parts.texture->SetFileName(XSTRING(zeftest::Wide(entry.name).c_str())); });
+        Fixture([&entry](SCENEPARTS& parts)
+                { parts.texture->SetFileName(XSTRING(zeftest::Wide(entry.name).c_str())); });
     tracecapture::StartCapture();
     ASSERT_NE(Read(bytes), nullptr);
     GRPTEXTURE* texture = GRPMATERIALLIBRARY::GetInstance()->FindTexture(XT("wall"));
@@ -179,6 +181,39 @@ TEST_F(GRPFile3DZEFReadTest, ALocatorRecordWithoutOwnerMeansTheRootNode)
   EXPECT_EQ(zeftest::Narrow(object->GetNode()->GetName()->Get()), "root");
 }
 
+TEST_F(GRPFile3DZEFReadTest, TheDeformersOfAnElementThatSharesItsMeshGoWithTheObject)
+{
+  // An element that uses another's mesh does not delete its deformers; the object read from the file
+  // deletes them with itself, once, whichever element goes first.
+  for (bool ownerfirst : {true, false})
+  {
+    SCOPED_TRACE(ownerfirst ? "owner first" : "sharer first");
+    SCENEPARTS parts = BuildObject();
+    GRPDEFORMER* deformer = new GRPDEFORMER();
+    deformer->SetName(XT("copyfaces"));
+    deformer->SetElement(parts.copy);
+    parts.copy->AddDeformer(deformer);
+    if (!ownerfirst)
+    {
+      // The sharer before its owner in the element list.
+      parts.object->GetElements()->Delete(parts.body);
+      parts.object->GetElements()->Add(parts.body);
+    }
+    const std::vector<uint8_t> bytes = Save(SceneWith(parts.object));
+    // The original is no file's: its sharer's deformer is deleted here.
+    delete deformer;
+    scene.reset();
+    ResetMaterials();
+    GRPOBJECT* object = Read(bytes);
+    ASSERT_NE(object, nullptr);
+    GRPELEMENT* copy = object->FindElement(XT("copy"));
+    ASSERT_TRUE(copy->IsMeshShared());
+    ASSERT_NE(copy->GetDeformer(), nullptr);
+    EXPECT_EQ(zeftest::Narrow(copy->GetDeformer()->GetName()->Get()), "copyfaces");
+    loaded.reset();
+  }
+}
+
 TEST_F(GRPFile3DZEFReadTest, ElementsWithoutAProgramGetTheDefaultOnes)
 {
   // An element on a node whose material has a texture layer gets "DOT3"; one on a node without a
@@ -193,7 +228,8 @@ TEST_F(GRPFile3DZEFReadTest, ElementsWithoutAProgramGetTheDefaultOnes)
   {
     const XCHAR* name;
     GRPMATERIAL* material;
-  } nodes[] = {{XT("textured"), library->FindMaterial(XT("wall"))}, {XT("plain"), plain}, {XT("bare"), nullptr}};
+  } nodes[] = {
+      {XT("textured"), library->FindMaterial(XT("wall"))}, {XT("plain"), plain}, {XT("bare"), nullptr}};
   for (const auto& entry : nodes)
   {
     GRPNODE* node = object->CreateNode();
@@ -259,7 +295,8 @@ TEST_F(GRPFile3DZEFReadTest, WhatTheFormatDoesNotStoreIsLost)
   GRPNODE* hips = object->FindNode(XT("hips"));
   EXPECT_EQ(hips->GetPosition()->w, 0.0f);
   EXPECT_EQ(hips->GetFormatValue(), 0);
-  EXPECT_EQ(hips->GetMaterialAttributes()->GetShininess(), hips->GetMaterial()->GetAttributes().GetShininess());
+  EXPECT_EQ(hips->GetMaterialAttributes()->GetShininess(),
+            hips->GetMaterial()->GetAttributes().GetShininess());
   EXPECT_EQ(object->GetCameras()->Get(0)->GetSpareVector()->w, 0.0f);
   EXPECT_EQ(hips->GetMaterial()->GetShadingModel(), XSTRING(XT("lambert")));
   EXPECT_EQ(static_cast<GRPSKINLIMB*>(object->FindNode(XT("arm")))->GetSize(), 1.0f);

@@ -96,8 +96,10 @@ TEST_F(GRPFile3DZEFRoundTripTest, NodesComeBackWithTheirHierarchyTransformsAndPr
     ExpectVector(*original->GetPosition(), *node->GetPosition(), false, "position");
     ExpectVector(*original->GetRotation(), *node->GetRotation(), false, "rotation");
     ExpectVector(*original->GetScale(), *node->GetScale(), false, "scale");
-    ExpectVector(*original->GetGeometricTranslation(), *node->GetGeometricTranslation(), false, "geometric translation");
-    ExpectVector(*original->GetGeometricRotation(), *node->GetGeometricRotation(), false, "geometric rotation");
+    ExpectVector(*original->GetGeometricTranslation(), *node->GetGeometricTranslation(), false,
+                 "geometric translation");
+    ExpectVector(*original->GetGeometricRotation(), *node->GetGeometricRotation(), false,
+                 "geometric rotation");
     ExpectVector(*original->GetGeometricScale(), *node->GetGeometricScale(), false, "geometric scaling");
     ExpectVector(*original->GetRotationOffset(), *node->GetRotationOffset(), true, "rotation offset");
     ExpectVector(*original->GetRotationPivot(), *node->GetRotationPivot(), true, "rotation pivot");
@@ -204,7 +206,8 @@ TEST_F(GRPFile3DZEFRoundTripTest, ElementsComeBackWithTheirMeshesBitForBit)
   GRPELEMENT* copy = loaded->FindElement(XT("copy"));
   GRPELEMENT* prop = loaded->FindElement(XT("prop"));
   ASSERT_TRUE(body && copy && prop);
-  for (auto pair : {std::make_pair(parts.body, body), std::make_pair(parts.copy, copy), std::make_pair(parts.prop, prop)})
+  for (auto pair :
+       {std::make_pair(parts.body, body), std::make_pair(parts.copy, copy), std::make_pair(parts.prop, prop)})
   {
     GRPELEMENT* original = pair.first;
     GRPELEMENT* element = pair.second;
@@ -237,7 +240,8 @@ TEST_F(GRPFile3DZEFRoundTripTest, ElementsComeBackWithTheirMeshesBitForBit)
     ASSERT_EQ(mesh->GetFaces().GetSize(), expected->GetFaces().GetSize());
     for (uint32_t face = 0; face < mesh->GetFaces().GetSize(); face++)
       for (int corner = 0; corner < 3; corner++)
-        EXPECT_EQ(mesh->GetFaces().Get(face)->vertexindices[corner], expected->GetFaces().Get(face)->vertexindices[corner]);
+        EXPECT_EQ(mesh->GetFaces().Get(face)->vertexindices[corner],
+                  expected->GetFaces().Get(face)->vertexindices[corner]);
     ASSERT_EQ(mesh->GetNumVertex(), expected->GetNumVertex());
     // Channels the mesh lists come back bit for bit; the others are 0 in a read mesh.
     for (int32_t vertex = 0; vertex < mesh->GetNumVertex(); vertex++)
@@ -245,8 +249,10 @@ TEST_F(GRPFile3DZEFRoundTripTest, ElementsComeBackWithTheirMeshesBitForBit)
       {
         const bool listed = expected->GetChannels().Find(static_cast<GRPVERTEX_CHANNEL>(channel)) != -1;
         const GRPVERTEXATTRIBUTE& attribute = GRPVERTEX_ATTRIBUTES[channel];
-        const float* want = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(&expected->GetVertexData()[vertex]) + attribute.offset);
-        const float* got = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(&mesh->GetVertexData()[vertex]) + attribute.offset);
+        const float* want = reinterpret_cast<const float*>(
+            reinterpret_cast<const uint8_t*>(&expected->GetVertexData()[vertex]) + attribute.offset);
+        const float* got = reinterpret_cast<const float*>(
+            reinterpret_cast<const uint8_t*>(&mesh->GetVertexData()[vertex]) + attribute.offset);
         for (int component = 0; component < attribute.components; component++)
           EXPECT_EQ(Bits(got[component]), listed ? Bits(want[component]) : 0u)
               << "vertex " << vertex << " channel " << channel << " component " << component;
@@ -415,10 +421,10 @@ TEST_F(GRPFile3DZEFRoundTripTest, AnimationComesBackWithCurvesTargetsAndMileston
   }
 
   ASSERT_EQ(layer->GetNodes()->GetSize(), expectedlayer->GetNodes()->GetSize());
-  GRPINTERFACEANIMABLE* targets[] = {loaded->FindNode(XT("hips")),
-                                     loaded->FindElement(XT("body"))->GetDeformer()->GetSubDeformers().GetElement(0),
-                                     loaded->FindNode(XT("hips"))->GetMaterial(),
-                                     loaded->GetCameras()->Get(0), loaded->GetLights()->Get(0)};
+  GRPINTERFACEANIMABLE* targets[] = {
+      loaded->FindNode(XT("hips")),
+      loaded->FindElement(XT("body"))->GetDeformer()->GetSubDeformers().GetElement(0),
+      loaded->FindNode(XT("hips"))->GetMaterial(), loaded->GetCameras()->Get(0), loaded->GetLights()->Get(0)};
   for (uint32_t index = 0; index < layer->GetNodes()->GetSize(); index++)
   {
     GRPANIMATIONNODE* node = layer->GetNodes()->Get(index);

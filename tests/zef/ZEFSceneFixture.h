@@ -214,9 +214,9 @@ inline GRPMESH* SquareMesh(const XCHAR* name)
       record->vertexindices[corner] = indices[face * 3 + corner];
     mesh->GetFaces().Add(record);
   }
-  for (GRPVERTEX_CHANNEL channel : {GRPVERTEX_CHANNEL_POSITION, GRPVERTEX_CHANNEL_NORMAL, GRPVERTEX_CHANNEL_TEXCOORD,
-                                    GRPVERTEX_CHANNEL_BONEINDICES, GRPVERTEX_CHANNEL_BONEWEIGHTS,
-                                    GRPVERTEX_CHANNEL_MORPH1})
+  for (GRPVERTEX_CHANNEL channel :
+       {GRPVERTEX_CHANNEL_POSITION, GRPVERTEX_CHANNEL_NORMAL, GRPVERTEX_CHANNEL_TEXCOORD,
+        GRPVERTEX_CHANNEL_BONEINDICES, GRPVERTEX_CHANNEL_BONEWEIGHTS, GRPVERTEX_CHANNEL_MORPH1})
     mesh->GetChannels().Add(channel);
   mesh->SetChannelsKept(false);
   return mesh;
@@ -240,8 +240,9 @@ inline GRPANIMATIONCURVE* Curve(const XCHAR* name, std::initializer_list<std::pa
   return curve;
 }
 
-inline GRPANIMATIONNODE* AnimationNode(GRPANIMATIONLAYER* layer, const XCHAR* name, GRPINTERFACEANIMABLE* target,
-                                       int32_t type, std::initializer_list<std::pair<uint32_t, int>> bindings)
+inline GRPANIMATIONNODE* AnimationNode(GRPANIMATIONLAYER* layer, const XCHAR* name,
+                                       GRPINTERFACEANIMABLE* target, int32_t type,
+                                       std::initializer_list<std::pair<uint32_t, int>> bindings)
 {
   GRPANIMATIONNODE* node = new GRPANIMATIONNODE();
   node->SetName(name);
@@ -430,7 +431,8 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   parts.prop->SetName(XT("prop"));
   GRPMESH* mesh = detail::SquareMesh(XT("plate"));
   mesh->GetChannels().DeleteAll();
-  for (GRPVERTEX_CHANNEL channel : {GRPVERTEX_CHANNEL_POSITION, GRPVERTEX_CHANNEL_BINORMAL, GRPVERTEX_CHANNEL_TANGENT})
+  for (GRPVERTEX_CHANNEL channel :
+       {GRPVERTEX_CHANNEL_POSITION, GRPVERTEX_CHANNEL_BINORMAL, GRPVERTEX_CHANNEL_TANGENT})
     mesh->GetChannels().Add(channel);
   mesh->GetFaces().DeleteContents();
   parts.prop->SetMesh(mesh);
@@ -459,11 +461,14 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   layer->SetName(XT("base"));
   parts.punch->AddLayer(layer);
   layer->SetLoopMode(GRPANIMATIONLAYER_LOOP);
-  layer->AddCurve(detail::Curve(XT("x"), {{0, 0.0}, {SECOND / 2, 1.5}, {SECOND, -2.0}}, GRPANIMATIONCURVE_LINEAR));
-  layer->AddCurve(detail::Curve(XT("y"), {{0, 1.0}, {SECOND, 3.0}},
-                                GRPANIMATIONCURVE_CUBIC | GRPANIMATIONCURVE_TANGENTUSER | GRPANIMATIONCURVE_WEIGHTED));
+  layer->AddCurve(
+      detail::Curve(XT("x"), {{0, 0.0}, {SECOND / 2, 1.5}, {SECOND, -2.0}}, GRPANIMATIONCURVE_LINEAR));
+  layer->AddCurve(
+      detail::Curve(XT("y"), {{0, 1.0}, {SECOND, 3.0}},
+                    GRPANIMATIONCURVE_CUBIC | GRPANIMATIONCURVE_TANGENTUSER | GRPANIMATIONCURVE_WEIGHTED));
   layer->AddCurve(detail::Curve(XT("held"), {{SECOND / 4, 7.0}}, GRPANIMATIONCURVE_LINEAR));
-  detail::AnimationNode(layer, XT("move"), parts.hips, GRPNODE_ANIMATION_TRANSLATION, {{0, 0}, {1, 1}, {2, 0}});
+  detail::AnimationNode(layer, XT("move"), parts.hips, GRPNODE_ANIMATION_TRANSLATION,
+                        {{0, 0}, {1, 1}, {2, 0}});
   detail::AnimationNode(layer, XT("smile"), parts.deformer->GetSubDeformers().GetElement(0), 0,
                         {{GRPSUBDEFORMER_CHANNEL_DEFORMPERCENT, 2}});
   detail::AnimationNode(layer, XT("fade"), parts.material, 6, {{0, 1}});

@@ -30,7 +30,8 @@ public:
   {
     if (bytes.size() < 11 || bytes[0] != 'Z' || bytes[1] != 'E' || bytes[2] != 'F')
       return false;
-    const uint32_t fonts = bytes[6], objects = bytes[7], materials = bytes[8], textures = bytes[9], shaders = bytes[10];
+    const uint32_t fonts = bytes[6], objects = bytes[7], materials = bytes[8], textures = bytes[9],
+                   shaders = bytes[10];
     position = 11;
     Dictionary();
     Property();
@@ -128,7 +129,8 @@ private:
     const size_t n = position + 11 + 2 * name;
     if (!Fits(n, 10))
       return;
-    const uint64_t elements = Get(n, 2), locators = Get(n + 2, 2), cameras = Get(n + 4, 2), lights = Get(n + 6, 2);
+    const uint64_t elements = Get(n, 2), locators = Get(n + 2, 2), cameras = Get(n + 4, 2),
+                   lights = Get(n + 6, 2);
     good = good && Get(n + 8, 2) == 0;
     Sized(9, 4, 21 + 2 * name);
     for (uint64_t index = 0; good && index < locators; index++)
