@@ -137,6 +137,20 @@ protected:
   std::vector<uint8_t> fixture;
 };
 
+TEST_F(GRPFile3DZEFHostileTest, TheFuzzSeedIsTheFixtureSceneAsAnotherProcessSavesIt)
+{
+  // The seed names its image without the temporary folder, so that every process writes the same bytes.
+  SCENEPARTS parts = BuildObject();
+  parts.texture->SetFileName(XSTRING(XT("textures\\wall.bmp")));
+  const std::vector<uint8_t> bytes = Save(SceneWith(parts.object), "seed.zef");
+  scene.reset();
+  ResetMaterials();
+  const std::vector<uint8_t> seed = filetest::ReadBytes(std::filesystem::path(OSTREL_RESOURCES) / ".." /
+                                                        "fuzz" / "corpus" / "GRPFile3DZEFFuzz" / "scene.zef");
+  EXPECT_TRUE(bytes == seed) << "the seed no longer is what the writer makes: save the fixture scene again";
+  ASSERT_TRUE(Attempt(seed));
+}
+
 TEST_F(GRPFile3DZEFHostileTest, EveryPrefixOfTheFixtureFailsCleanly)
 {
   ZEFWALKER walker(fixture);
