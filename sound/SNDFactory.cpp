@@ -146,6 +146,13 @@ void SNDFACTORY::ForgetInstance(SNDINSTANCE* deleted)
   deletionqueue.Delete(deleted);
 }
 
+void SNDFACTORY::ForgetSources()
+{
+  XMUTEXLOCK lock(GetMutex());
+  for (uint32_t index = 0; index < instances.GetSize(); index++)
+    instances.FastGet(index)->SetSource(nullptr);
+}
+
 uint32_t SNDFACTORY::GetInstanceCount()
 {
   XMUTEXLOCK lock(GetMutex());

@@ -82,6 +82,8 @@ public:
   void RegisterInstance(SNDINSTANCE* instance);
   void ForgetInstance(SNDINSTANCE* instance);
   uint32_t GetInstanceCount();
+  // The back end is about to delete its sources: every live instance forgets the one it played on.
+  void ForgetSources();
 
   // The back end that serves this front end; it sets itself here.
   SNDOPENAL* GetBackEnd() const { return backend; }

@@ -28,6 +28,8 @@ public:
   void SetDeleteWhenEnded(bool flag) { deletewhenended = flag; }
   SNDFACTORY* GetOwner() const { return owner; }
   SNDSOURCE* GetSource() const { return source; }
+  // Null when the back end deletes its sources before the instance goes.
+  void SetSource(SNDSOURCE* playing) { source = playing; }
   SNDELEMENT* GetElement() const { return element; }
 
 private:

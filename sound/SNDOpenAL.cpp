@@ -66,6 +66,9 @@ SNDOPENAL::~SNDOPENAL()
     staticelements.DeleteContents();
     streamelements.DeleteContents();
     removalqueue.DeleteAll();
+    // Instances that outlive the pool (queued for deletion, or a caller's stream instance) forget it.
+    if (owner)
+      owner->ForgetSources();
     for (uint32_t index = 0; index < sources.GetSize(); index++)
     {
       SNDOPENALSOURCE* source = sources.FastGet(index);

@@ -33,6 +33,24 @@ inline bool CopyTitleImages(const ProgramFolder& folder)
   return true;
 }
 
+// The game's sounds, as the repository's resources hold them.
+inline const char* const GAMESOUNDS[] = {"TitleMusic.ogg", "FightMusic.ogg", "ReadyFight.ogg"};
+
+// Copies the repository's game sounds into the folder's sounds folder; false when one is missing.
+inline bool CopyGameSounds(const ProgramFolder& folder)
+{
+  for (const char* name : GAMESOUNDS)
+  {
+    std::error_code error;
+    std::filesystem::copy_file(std::filesystem::path(OSTREL_RESOURCES) / "sounds" / name,
+                               folder.Resources() / "sounds" / name,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+      return false;
+  }
+  return true;
+}
+
 // The configuration of a 640 x 480 window at the top left corner of the screen.
 inline void WriteWindowConfig(const ProgramFolder& folder)
 {
