@@ -50,8 +50,8 @@ public:
   // OnStart. False also without a renderer.
   bool StartApplication() override;
   // Once per frame: the input devices, the sound system's sweep, the main scene's renderer, the buffer
-  // swap and the context's frame, frame statistics, then OnUpdate. A failed start or a failed swap or context frame is recorded as a
-  // serious error.
+  // swap and the context's frame, frame statistics, then OnUpdate. A failed start or a failed swap or
+  // context frame is recorded as a serious error.
   bool Update() override;
   // UnLoadResources, the line of the exit type, renderer and scene, screen and context, configuration,
   // "Closing the application ...", the animation sound manager, then OnEnd.

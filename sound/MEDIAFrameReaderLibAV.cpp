@@ -267,7 +267,10 @@ bool MEDIAFRAMEREADERLIBAV::ReadPacket(MEDIAPACKET* record)
   if (IsWantAudio() && packet->duration > 0)
   {
     const AVRational base = format->streams[packet->stream_index]->time_base;
-    record->duration = static_cast<float>(static_cast<double>(packet->duration) * av_q2d(base));
+    const double seconds =
+        base.den > 0 && base.num > 0 ? static_cast<double>(packet->duration) * av_q2d(base) : 0.0;
+    // A packet longer than a minute is no packet of sound: its duration is not counted.
+    record->duration = seconds < 60.0 ? static_cast<float>(seconds) : 0.0;
   }
   av_packet_unref(packet);
   packetsread++;

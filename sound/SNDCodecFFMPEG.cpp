@@ -103,14 +103,17 @@ bool SNDCODECFFMPEG::Ini()
     seconds = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
   else if (libav->GetFormatContext()->duration != AV_NOPTS_VALUE && libav->GetFormatContext()->duration > 0)
     seconds = static_cast<double>(libav->GetFormatContext()->duration) / AV_TIME_BASE;
+  // A time base or length out of all reason counts as unknown too.
+  if (!(seconds > 0.0 && seconds < SNDCODECFFMPEG_MAXSECONDS))
+    seconds = 0.0;
   duration = static_cast<float>(seconds);
 
   resampler = owner ? owner->CreateResampler() : nullptr;
   if (!resampler || !resampler->Setup(layout, SNDSAMPLEFORMAT_S16, samplerate, layout,
                                       resampler->FormatCode(sampleformat), samplerate))
   {
-    XTRACE::PrintLevel(4, XT("SNDCODECFFMPEG::Ini : sample format %d at %d Hz cannot be converted"), sampleformat,
-                       samplerate);
+    XTRACE::PrintLevel(4, XT("SNDCODECFFMPEG::Ini : sample format %d at %d Hz cannot be converted"),
+                       sampleformat, samplerate);
     return false;
   }
 
@@ -185,10 +188,12 @@ bool SNDCODECFFMPEG::ConvertFrame(AVFrame* decoded, XBUFFER* output)
   if (decoded->ch_layout.nb_channels != channels || decoded->format != sampleformat ||
       decoded->sample_rate != samplerate)
   {
-    XTRACE::PrintLevel(4, XT("SNDCODECFFMPEG::Decode : a frame of %d channels, format %d at %d Hz in a stream of %d "
-                             "channels, format %d at %d Hz"),
-                       decoded->ch_layout.nb_channels, decoded->format, decoded->sample_rate, channels, sampleformat,
-                       samplerate);
+    XTRACE::PrintLevel(
+        4,
+        XT("SNDCODECFFMPEG::Decode : a frame of %d channels, format %d at %d Hz in a stream of %d "
+           "channels, format %d at %d Hz"),
+        decoded->ch_layout.nb_channels, decoded->format, decoded->sample_rate, channels, sampleformat,
+        samplerate);
     return false;
   }
   if (decoded->nb_samples <= 0)
@@ -201,9 +206,8 @@ bool SNDCODECFFMPEG::ConvertFrame(AVFrame* decoded, XBUFFER* output)
   bool result = true;
   if (linesize)
   {
-    const int32_t converted =
-        resampler->Convert(block, decoded->nb_samples, const_cast<const uint8_t**>(decoded->extended_data),
-                           decoded->nb_samples);
+    const int32_t converted = resampler->Convert(
+        block, decoded->nb_samples, const_cast<const uint8_t**>(decoded->extended_data), decoded->nb_samples);
     if (converted > 0)
       result = output->Add(block[0], static_cast<uint32_t>(converted) * static_cast<uint32_t>(channels) * 2u);
     else if (converted < 0)

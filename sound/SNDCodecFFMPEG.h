@@ -12,6 +12,8 @@ struct AVFrame;
 
 // A static decode that would pass this many bytes of samples fails: longer sounds are streamed.
 constexpr uint32_t SNDCODECFFMPEG_MAXDECODEDBYTES = 512u * 1024u * 1024u;
+// A stated length beyond this many seconds is taken for no length at all.
+constexpr double SNDCODECFFMPEG_MAXSECONDS = 1.0e7;
 // The working buffer of a whole decode grows in steps of this many bytes.
 constexpr uint32_t SNDCODECFFMPEG_DECODESTEP = 10000000u;
 

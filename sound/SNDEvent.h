@@ -20,7 +20,8 @@ enum SNDEVENTSUBTYPE : int32_t
 class SNDEVENT : public XEVENT
 {
 public:
-  SNDEVENT(XSUBJECT* subject, int32_t subtype, SNDELEMENT* element = nullptr, SNDINSTANCE* instance = nullptr);
+  SNDEVENT(XSUBJECT* subject, int32_t subtype, SNDELEMENT* element = nullptr,
+           SNDINSTANCE* instance = nullptr);
 
   int32_t GetSubType() const { return subtype; }
   SNDELEMENT* GetElement() const { return element; }

@@ -42,9 +42,9 @@ bool SNDLINUXRESAMPLER::Setup(uint64_t outlayout, int32_t outcode, int32_t outra
   AVChannelLayout in = {};
   if (av_channel_layout_from_mask(&out, outlayout) < 0 || av_channel_layout_from_mask(&in, inlayout) < 0)
     return false;
-  const bool made = swr_alloc_set_opts2(&context, &out, outformat, outrate, &in, informat, inrate, 0,
-                                        nullptr) >= 0 &&
-                    swr_init(context) >= 0;
+  const bool made =
+      swr_alloc_set_opts2(&context, &out, outformat, outrate, &in, informat, inrate, 0, nullptr) >= 0 &&
+      swr_init(context) >= 0;
   av_channel_layout_uninit(&out);
   av_channel_layout_uninit(&in);
   if (!made)

@@ -45,7 +45,8 @@ SNDOPENAL::SNDOPENAL(SNDFACTORY* newowner)
   }
   mastervolume = 1.0f;
 
-  thread = factory ? factory->CreateThread(SNDOPENAL_THREADGROUP, XT("SNDTHREAD"), StreamThread, this) : nullptr;
+  thread =
+      factory ? factory->CreateThread(SNDOPENAL_THREADGROUP, XT("SNDTHREAD"), StreamThread, this) : nullptr;
   if (thread && !thread->Ini(true))
     XTRACE::PrintLevel(4, XT("SNDOPENAL::SNDOPENAL : the stream thread does not run; streams stay silent"));
 }
@@ -306,7 +307,8 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
   // A second source for a stream that plays would never be pumped, nor ever freed.
   if (stream && stream->GetSource())
   {
-    XTRACE::PrintLevel(4, XT("SNDOPENAL::PlaySound : the stream %s is playing already"), element->GetName().Get());
+    XTRACE::PrintLevel(4, XT("SNDOPENAL::PlaySound : the stream %s is playing already"),
+                       element->GetName().Get());
     return nullptr;
   }
   SNDOPENALSOURCE* source = FindFreeSource();

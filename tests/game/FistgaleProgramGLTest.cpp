@@ -236,6 +236,8 @@ protected:
 
 TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
 {
+  // Without sound the load fails at once, so the title's time stops at the same frame on every run.
+  gametest::WriteWindowConfig(folder, false);
   const Window window = StartToTitle();
   ASSERT_NE(0u, window);
 
@@ -325,7 +327,7 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
   EXPECT_EQ(closed + 1, closing);
   EXPECT_EQ(static_cast<int>(lines.size()) - 1, closing);
   // The configuration is written back with the window the test asked for.
-  EXPECT_EQ(Upper(ConfigText("no", 0, 0, WIDTH, HEIGHT, "yes", 100)), Upper(folder.Read("fistgale.ini")));
+  EXPECT_EQ(Upper(ConfigText("no", 0, 0, WIDTH, HEIGHT, "no", 100)), Upper(folder.Read("fistgale.ini")));
 }
 
 TEST_F(FistgaleProgramGLTest, SessionEndIsLoggedAsShutDown)

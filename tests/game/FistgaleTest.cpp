@@ -44,7 +44,8 @@ protected:
   {
     XFACTORY::SetInstance(&factory);
     ASSERT_TRUE(gametest::CopyGameSounds(folder));
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.Resources().string().c_str());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT,
+                                                 folder.Resources().string().c_str());
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds"));
     sound = new SNDLINUXFACTORY();
     SNDFACTORY::SetInstance(sound);

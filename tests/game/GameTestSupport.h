@@ -51,11 +51,12 @@ inline bool CopyGameSounds(const ProgramFolder& folder)
   return true;
 }
 
-// The configuration of a 640 x 480 window at the top left corner of the screen.
-inline void WriteWindowConfig(const ProgramFolder& folder)
+// The configuration of a 640 x 480 window at the top left corner of the screen, with sound on or off.
+inline void WriteWindowConfig(const ProgramFolder& folder, bool sound = true)
 {
-  folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=640\r\n"
-                               "resolutiony=480\r\n");
+  folder.Write("fistgale.ini", std::string("[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\n"
+                                           "resolutionx=640\r\nresolutiony=480\r\n[sound]\r\nisactive=") +
+                                   (sound ? "yes" : "no") + "\r\n");
 }
 
 // Polls the condition every 20 ms for at most the limit; whether it became true.

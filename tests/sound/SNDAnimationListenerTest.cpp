@@ -1,10 +1,10 @@
 // Milestone sound listeners driven by a real animation stack: what each sound type does on entry and
 // exit, pass counting, local and playlist sounds, shared elements and their volumes.
+#include "SNDAnimationListener.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationStack.h"
 #include "GRPObserver.h"
-#include "SNDAnimationListener.h"
 #include "SNDElement.h"
 #include "SNDInstance.h"
 #include "SNDOpenALElement.h"

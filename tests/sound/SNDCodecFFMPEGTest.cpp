@@ -1,7 +1,7 @@
 // Decoding sound files: the samples of every fixture equal the ffmpeg tool's 16-bit decoding of it, the
 // reader hands out only the chosen streams' packets, and files that are no usable sound fail cleanly.
-#include "MEDIAFrameReaderLibAV.h"
 #include "SNDCodecFFMPEG.h"
+#include "MEDIAFrameReaderLibAV.h"
 #include "SNDFileFFMPEG.h"
 #include "SNDLinuxResampler.h"
 #include "SoundTestSupport.h"
@@ -79,7 +79,8 @@ TEST_F(SNDCodecFFMPEGTest, StaticDecodingEqualsTheFfmpegTool)
     const std::vector<uint8_t> reference = ReferencePCM(test.file);
     ASSERT_FALSE(reference.empty());
     ASSERT_NE(nullptr, file->GetPCM());
-    const std::vector<uint8_t> decoded(file->GetPCM()->Get(), file->GetPCM()->Get() + file->GetPCM()->GetSize());
+    const std::vector<uint8_t> decoded(file->GetPCM()->Get(),
+                                       file->GetPCM()->Get() + file->GetPCM()->GetSize());
     EXPECT_EQ(reference.size(), decoded.size());
     EXPECT_TRUE(reference == decoded);
     // Counted from the samples themselves, never from the container's claim.
@@ -269,8 +270,8 @@ TEST_F(SNDCodecFFMPEGTest, FormatCodesFollowTheLibraryOrderAndRefuseTheRest)
 
   EXPECT_FALSE(resampler.Setup(SNDCHANNELLAYOUT_STEREO, SNDSAMPLEFORMAT_S16, 44100, SNDCHANNELLAYOUT_STEREO,
                                SNDSAMPLEFORMAT_NONE, 44100));
-  EXPECT_FALSE(resampler.Setup(SNDCHANNELLAYOUT_STEREO, SNDSAMPLEFORMAT_S16, 44100, SNDCHANNELLAYOUT_STEREO, 11,
-                               44100));
+  EXPECT_FALSE(resampler.Setup(SNDCHANNELLAYOUT_STEREO, SNDSAMPLEFORMAT_S16, 44100, SNDCHANNELLAYOUT_STEREO,
+                               11, 44100));
   ASSERT_TRUE(resampler.Setup(SNDCHANNELLAYOUT_STEREO, SNDSAMPLEFORMAT_S16, 44100, SNDCHANNELLAYOUT_STEREO,
                               SNDSAMPLEFORMAT_FLTP, 44100));
 

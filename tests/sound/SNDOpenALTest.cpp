@@ -230,7 +230,8 @@ TEST_F(SNDOpenALTest, RemovingAPlayingElementReleasesEverySourceFirst)
 
 TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
 {
-  SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(Load("stream-stereo-44100.ogg", true));
+  SNDOPENALSTREAMELEMENT* stream =
+      static_cast<SNDOPENALSTREAMELEMENT*>(Load("stream-stereo-44100.ogg", true));
   ASSERT_NE(nullptr, stream);
   EXPECT_TRUE(stream->IsStream());
   EXPECT_EQ(2, stream->GetChannels());
@@ -301,7 +302,8 @@ TEST_F(SNDOpenALTest, AStreamShorterThanItsPreRollStillPlays)
   ASSERT_NE(nullptr, stream);
   std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
   ASSERT_NE(nullptr, instance);
-  SNDOPENALSOURCE* source = Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
+  SNDOPENALSOURCE* source =
+      Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
   ASSERT_NE(nullptr, source);
 
   bool heard = false;
@@ -336,7 +338,8 @@ TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasData)
   stream->SetSampleRate(22050);
   std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
   ASSERT_NE(nullptr, instance);
-  SNDOPENALSOURCE* source = Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
+  SNDOPENALSOURCE* source =
+      Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
   // Nothing to play yet: the pump waits.
   Sleep(0.1);
   EXPECT_FALSE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());

@@ -75,7 +75,8 @@ struct RECORDING
     double sum = 0.0;
     for (size_t index = range.first; index < range.second; index++)
       sum += static_cast<double>(channel[index]) * channel[index];
-    return range.second > range.first ? std::sqrt(sum / static_cast<double>(range.second - range.first)) : 0.0;
+    return range.second > range.first ? std::sqrt(sum / static_cast<double>(range.second - range.first))
+                                      : 0.0;
   }
 };
 

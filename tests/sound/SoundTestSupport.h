@@ -42,8 +42,8 @@ inline XSTRING Wide(const std::string& text)
 
 // Runs the step until the condition holds, at most for the limit: the mixer runs in real time, so a test
 // waits for what must happen instead of assuming how long it takes. True when it held.
-inline bool WaitFor(const std::function<bool()>& condition, const std::function<void()>& step = [] {},
-                    double seconds = 15.0)
+inline bool WaitFor(
+    const std::function<bool()>& condition, const std::function<void()>& step = [] {}, double seconds = 15.0)
 {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!condition())
@@ -130,7 +130,8 @@ protected:
   // Sweeps once a frame (about 5 ms) until the condition holds.
   bool SweepUntil(const std::function<bool()>& condition, double seconds = 15.0)
   {
-    return WaitFor(condition, [this] { frontend->Sweep(); }, seconds);
+    return WaitFor(
+        condition, [this] { frontend->Sweep(); }, seconds);
   }
 
   XLINUXFACTORY* factory = nullptr;
