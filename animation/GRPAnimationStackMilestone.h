@@ -76,6 +76,12 @@ public:
   int64_t GetPreviousTime() const { return previousTime; }
   void SetPreviousTime(int64_t ticks) { previousTime = ticks; }
 
+protected:
+  // For a subclass that replaces the entry, exit and activation reactions: the stack calls Exit only for
+  // a milestone that is inside, and skips a disabled one.
+  void SetInside(bool flag) { inside = flag; }
+  void SetDisabled(bool flag) { disabled = flag; }
+
 private:
   bool disabled;
   int32_t passes;

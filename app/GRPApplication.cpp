@@ -13,6 +13,8 @@
 #include "INPDevice.h"
 #include "INPFactory.h"
 #include "INPManager.h"
+#include "SNDAnimationManager.h"
+#include "SNDFactory.h"
 #include "XLog.h"
 #include "XPathsManager.h"
 #include "XTrace.h"
@@ -86,6 +88,7 @@ bool GRPAPPLICATION::IniApplication()
     return false;
   if ((stepflags & GRPAPPLICATIONSTEP_LOG) && !IniLog(*GetTitle()))
     return false;
+  ReportSoundDevice();
 
   state = GRPAPPLICATIONSTATE_STARTING;
   if (stepflags & GRPAPPLICATIONSTEP_SCREEN)
@@ -139,6 +142,11 @@ bool GRPAPPLICATION::Update()
   if (input)
     input->Update();
 
+  // Releases the sources of ended sounds and deletes their instances.
+  SNDFACTORY* sound = SNDFACTORY::GetInstance();
+  if (sound && sound->IsActive())
+    sound->Sweep();
+
   if (mainscene && mainscene->GetRenderer())
     mainscene->GetRenderer()->Render();
 
@@ -175,6 +183,7 @@ bool GRPAPPLICATION::End()
   XLOG* log = XLOG::GetInstance();
   if (log)
     log->AddEntry(XLOGLEVEL_INFO, XT("General"), false, XT("Closing the application ..."));
+  SNDANIMATIONMANAGER::DelInstance();
   return OnEnd();
 }
 
@@ -491,6 +500,17 @@ void GRPAPPLICATION::Clean()
   state = GRPAPPLICATIONSTATE_READY;
   applicationkey.Empty();
   config = nullptr;
+}
+
+void GRPAPPLICATION::ReportSoundDevice()
+{
+  SNDFACTORY* sound = SNDFACTORY::GetInstance();
+  if (!sound || sound->HasDevice() || !GRPAPPLICATIONCONFIG::GetGlobalSoundActive())
+    return;
+  const XCHAR* text = XT("No audio device: the program runs without sound.");
+  XLOG* log = XLOG::GetInstance();
+  if (!log || !log->AddEntry(XLOGLEVEL_WARNING, XT("General"), false, XT("%s"), text))
+    XTRACE::PrintLevel(3, XT("%s"), text);
 }
 
 void GRPAPPLICATION::LogExitType()

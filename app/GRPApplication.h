@@ -49,12 +49,12 @@ public:
   // The first frame: LoadResources, the renderer's scenes reset and its clear mask set, state running,
   // OnStart. False also without a renderer.
   bool StartApplication() override;
-  // Once per frame: the input devices, the main scene's renderer, the buffer swap and the context's
-  // frame, frame statistics, then OnUpdate. A failed start or a failed swap or context frame is recorded as a
-  // serious error.
+  // Once per frame: the input devices, the sound system's sweep, the main scene's renderer, the buffer
+  // swap and the context's frame, frame statistics, then OnUpdate. A failed start or a failed swap or
+  // context frame is recorded as a serious error.
   bool Update() override;
   // UnLoadResources, the line of the exit type, renderer and scene, screen and context, configuration,
-  // "Closing the application ...", then OnEnd.
+  // "Closing the application ...", the animation sound manager, then OnEnd.
   bool End() override;
 
   // Code 12 from a loader task (subject type 33): OnLoadFailed; code 20 from a loader (type 34):
@@ -140,6 +140,8 @@ protected:
 private:
   // Logs the line of the exit type in section "General".
   void LogExitType();
+  // One line, in the log when there is one, when sound is on but no audio device could be opened.
+  void ReportSoundDevice();
 
   GRPSCREEN* screen;
   GRPCONTEXT* context;

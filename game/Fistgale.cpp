@@ -3,6 +3,7 @@
 #include "AILogic.h"
 #include "CharacterController.h"
 #include "CharacterController2.h"
+#include "GRPApplicationConfig.h"
 #include "GRPBackgroundPass.h"
 #include "GRPCamera.h"
 #include "GRPColor.h"
@@ -15,6 +16,8 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "INPDevice.h"
+#include "SNDElement.h"
+#include "SNDFactory.h"
 #include "XFactory.h"
 #include "XPath.h"
 #include "XPathsManager.h"
@@ -210,6 +213,7 @@ bool FISTGALE::OnUpdate()
     return true;
   case FISTGALESTATE_STARTING:
     StartFight();
+    StartFightSounds();
     SetGameState(FISTGALESTATE_FIGHT);
     return true;
   case FISTGALESTATE_FIGHT:
@@ -284,7 +288,8 @@ void FISTGALE::LoadThread(void* param)
   FISTGALE* game = static_cast<FISTGALE*>(param);
   if (!game)
     return;
-  game->Output(XT("Failed:%s"), XT("brute.xml"));
+  if (!GRPAPPLICATIONCONFIG::GetGlobalSoundActive() || game->LoadSounds())
+    game->Output(XT("Failed:%s"), XT("brute.xml"));
   // The state goes last: the main thread reads it once per frame.
   game->SetGameState(FISTGALESTATE_FAILED);
   // The body runs once; the thread cannot wait for its own end, it ends when the body returns.
@@ -354,6 +359,41 @@ void FISTGALE::Fight()
                                   other->GetPosition()->z - own->GetPosition()->z);
     }
   }
+}
+
+bool FISTGALE::LoadSounds()
+{
+  SNDFACTORY* sound = SNDFACTORY::GetInstance();
+  if (!sound)
+    return true;
+  XPATH folder;
+  folder.Create(XPATHSMANAGERSECTIONTYPE_SOUNDS, 0);
+  const XCHAR* const files[2] = {FISTGALE_TITLEMUSIC, FISTGALE_FIGHTMUSIC};
+  for (int index = 0; index < 2; index++)
+  {
+    if (!sound->AddFile(folder, files[index], false) || !(music[index] = sound->GetFile(files[index], false)))
+    {
+      Output(XT("...Failed : %s"), files[index]);
+      return false;
+    }
+  }
+  // Without the call the fight starts silently.
+  startsound = sound->AddFile(folder, FISTGALE_STARTSOUND, false);
+  music[0]->SetLoop(true);
+  music[1]->SetLoop(true);
+  sound->PlaySound(music[0]);
+  return true;
+}
+
+void FISTGALE::StartFightSounds()
+{
+  SNDFACTORY* sound = SNDFACTORY::GetInstance();
+  if (!sound || !GRPAPPLICATIONCONFIG::GetGlobalSoundActive())
+    return;
+  sound->StopSound(music[0]);
+  sound->PlaySound(music[1]);
+  if (startsound)
+    sound->PlaySound(startsound);
 }
 
 void FISTGALE::SetTitleUniform(const char* name, float value)
@@ -432,4 +472,7 @@ void FISTGALE::Clean()
   shown = false;
   gamestate.store(FISTGALESTATE_LOADING);
   titletime = 0.0f;
+  music[0] = nullptr;
+  music[1] = nullptr;
+  startsound = nullptr;
 }

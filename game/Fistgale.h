@@ -11,6 +11,7 @@
 class CHARACTERCONTROLLER;
 class GRPOBJECT;
 class GRPPASS;
+class SNDELEMENT;
 class XTHREAD;
 
 // Where the game is; the load thread hands the loaded fighters and arena over by setting it.
@@ -25,6 +26,12 @@ enum FISTGALESTATE : int32_t
 
 // The title program's number in the shader library; its key and name are "FISTGALE".
 constexpr int32_t FISTGALE_TITLEPROGRAM = 100;
+
+// The game's sounds in the sounds folder: the title music (while loading and on the title), the fight
+// music, and the call at the start of the fight.
+#define FISTGALE_TITLEMUSIC XT("TitleMusic.ogg")
+#define FISTGALE_FIGHTMUSIC XT("FightMusic.ogg")
+#define FISTGALE_STARTSOUND XT("ReadyFight.ogg")
 
 class FISTGALE : public OSTREL
 {
@@ -50,9 +57,14 @@ public:
   // Adds the title program to the shader library unless it holds it already; true when it is there.
   static bool AddTitleProgram();
 
-  // The body of the load thread, run once with the game as parameter. The program reads no 3D files,
-  // so the fighters cannot be loaded: a "Failed" line, and the game state becomes failed.
+  // The body of the load thread, run once with the game as parameter: the sounds, when sound is on,
+  // then the fighters. The program reads no 3D files, so the fighters cannot be loaded: a "Failed"
+  // line, and the game state becomes failed.
   static void LoadThread(void* param);
+  // Load thread: the two music files (both must load) and the start call (it may be missing) from the
+  // sounds folder, both music files looping, and the title music playing. False, with a "...Failed"
+  // line, when a music file cannot be loaded. Without a sound front end there is nothing to load.
+  bool LoadSounds();
 
   // The load thread's hand-over of the two fighters, brute first: each root node is placed (scale 0.4,
   // the brute at x = -100 turned towards +x, the girl at x = 100 turned towards -x), each gets its
@@ -76,6 +88,9 @@ public:
   XVECTOR<CHARACTERCONTROLLER*>* GetFighters() { return &fighters; }
   // Brute, girl, arena: the scene takes them when the fight starts.
   XVECTOR<GRPOBJECT*>* GetObjectsToShow() { return &objects; }
+  // The title (0) and fight (1) music, and the start call; null until loaded.
+  SNDELEMENT* GetMusic(int index) const { return (index == 0 || index == 1) ? music[index] : nullptr; }
+  SNDELEMENT* GetStartSound() const { return startsound; }
   XTHREAD* GetLoadThread() const { return loadthread; }
 
 protected:
@@ -91,6 +106,8 @@ private:
   void AdvanceTitleTime();
   // The loaded objects join the scene, the arena's camera becomes the view and the title leaves.
   void StartFight();
+  // The title music stops; the fight music and the start call play.
+  void StartFightSounds();
   void DeleteLoadThread();
   void DeleteBackgroundPass();
   // The controllers, and the objects the scene never took.
@@ -104,4 +121,7 @@ private:
   // Whether the scene took the objects to show, and owns them.
   bool shown;
   float titletime;
+  // Written by the load thread before it hands over the state.
+  SNDELEMENT* music[2];
+  SNDELEMENT* startsound;
 };

@@ -1,12 +1,25 @@
 // The game without a window: its configuration, the title kept for good when no load thread can be
-// made, and the hand-over of fighters built in code.
+// made, the hand-over of fighters built in code, and its sounds: loaded by the load thread, the title
+// music while loading, the fight music and the start call at the fight.
 #include "Fistgale.h"
 #include "CharacterController.h"
 #include "FighterTestSupport.h"
+#include "GRPApplicationConfig.h"
 #include "GRPMaterialLibrary.h"
+#include "SNDElement.h"
+#include "SNDInstance.h"
+#include "SNDLinuxFactory.h"
+#include "SNDOpenAL.h"
+#include "SNDOpenALElement.h"
+#include "SNDOpenALSource.h"
 #include "XLinuxFactory.h"
+#include "XMutexLock.h"
+#include "XPathsManager.h"
 
 #include "../app/AppTestSupport.h"
+#include "GameTestSupport.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -15,6 +28,55 @@ class NOTHREADFACTORY : public XLINUXFACTORY
 {
 public:
   XTHREAD* CreateThread(int32_t, const XCHAR*, XTHREADFUNCTION, void*) override { return nullptr; }
+};
+
+// The game with the state hand-over of its load thread, for the fight's start.
+class SOUNDGAME : public FISTGALE
+{
+public:
+  void HandOver(int32_t state) { SetGameState(state); }
+};
+
+// A program folder with the game's sounds, the path sections pointing into it, and the sound front end
+// the entry makes (on openal-soft's null output).
+class FistgaleSoundTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&factory);
+    ASSERT_TRUE(gametest::CopyGameSounds(folder));
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT,
+                                                 folder.Resources().string().c_str());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds"));
+    sound = new SNDLINUXFACTORY();
+    SNDFACTORY::SetInstance(sound);
+    sound->Ini();
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(true);
+  }
+
+  void TearDown() override
+  {
+    sound->End();
+    SNDFACTORY::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(true);
+    XFACTORY::SetInstance(nullptr);
+  }
+
+  // Whether the element plays now (its current source bound to a playing instance).
+  bool Playing(SNDELEMENT* element)
+  {
+    if (!element)
+      return false;
+    XMUTEXLOCK lock(sound->GetOpenAL()->GetMutex());
+    SNDOPENALSOURCE* source = static_cast<SNDOPENALELEMENT*>(element)->FindSource();
+    return source && source->GetInstance() && source->GetInstance()->IsPlaying();
+  }
+
+  XLINUXFACTORY factory;
+  ProgramFolder folder;
+  SNDLINUXFACTORY* sound = nullptr;
 };
 } // namespace
 
@@ -113,4 +175,74 @@ TEST(FistgaleTest, HandedOverFightersArePlacedAndFaceEachOther)
   }
   GRPMATERIALLIBRARY::DelInstance();
   XFACTORY::SetInstance(nullptr);
+
+TEST_F(FistgaleSoundTest, TheLoadThreadPlaysTheTitleMusicAndTheFightSwitchesToItsOwn)
+{
+  SOUNDGAME game;
+  TraceCapture trace;
+  FISTGALE::LoadThread(&game);
+  // The sounds load before the fighters, which this program cannot read.
+  EXPECT_TRUE(trace.Contains("Failed:brute.xml"));
+  EXPECT_FALSE(trace.Contains("...Failed"));
+  SNDELEMENT* title = game.GetMusic(0);
+  SNDELEMENT* fight = game.GetMusic(1);
+  ASSERT_NE(nullptr, title);
+  ASSERT_NE(nullptr, fight);
+  ASSERT_NE(nullptr, game.GetStartSound());
+  EXPECT_EQ(title, sound->GetFile(XT("TitleMusic.ogg"), false));
+  EXPECT_EQ(fight, sound->GetFile(XT("FightMusic.ogg"), false));
+  EXPECT_EQ(game.GetStartSound(), sound->GetFile(XT("ReadyFight.ogg"), false));
+  EXPECT_TRUE(title->IsLoop());
+  EXPECT_TRUE(fight->IsLoop());
+  EXPECT_FALSE(game.GetStartSound()->IsLoop());
+  // Each music piece is a loop of at least thirty seconds.
+  EXPECT_GE(title->GetDuration(), 30.0f);
+  EXPECT_GE(fight->GetDuration(), 30.0f);
+  EXPECT_TRUE(Playing(title));
+  EXPECT_FALSE(Playing(fight));
+
+  game.HandOver(FISTGALESTATE_STARTING);
+  EXPECT_TRUE(game.OnUpdate());
+  EXPECT_EQ(FISTGALESTATE_FIGHT, game.GetGameState());
+  EXPECT_FALSE(Playing(title));
+  EXPECT_TRUE(Playing(fight));
+  EXPECT_TRUE(Playing(game.GetStartSound()));
+  sound->Sweep();
+  EXPECT_EQ(2u, sound->GetInstanceCount());
+}
+
+TEST_F(FistgaleSoundTest, WithSoundOffTheGameMakesNoSoundCalls)
+{
+  GRPAPPLICATIONCONFIG::SetGlobalSoundActive(false);
+  SOUNDGAME game;
+  FISTGALE::LoadThread(&game);
+  EXPECT_EQ(nullptr, game.GetMusic(0));
+  EXPECT_EQ(0u, sound->GetOpenAL()->GetStaticCount());
+  game.HandOver(FISTGALESTATE_STARTING);
+  EXPECT_TRUE(game.OnUpdate());
+  EXPECT_EQ(0u, sound->GetInstanceCount());
+}
+
+TEST_F(FistgaleSoundTest, AMissingStartCallOnlySilencesTheStart)
+{
+  std::filesystem::remove(folder.Resources() / "sounds" / "ReadyFight.ogg");
+  SOUNDGAME game;
+  TraceCapture trace;
+  FISTGALE::LoadThread(&game);
+  EXPECT_TRUE(trace.Contains("Failed:brute.xml"));
+  EXPECT_EQ(nullptr, game.GetStartSound());
+  game.HandOver(FISTGALESTATE_STARTING);
+  EXPECT_TRUE(game.OnUpdate());
+  EXPECT_TRUE(Playing(game.GetMusic(1)));
+}
+
+TEST_F(FistgaleSoundTest, AMissingMusicFailsTheLoad)
+{
+  std::filesystem::remove(folder.Resources() / "sounds" / "FightMusic.ogg");
+  SOUNDGAME game;
+  TraceCapture trace;
+  FISTGALE::LoadThread(&game);
+  EXPECT_TRUE(trace.Contains("...Failed : FightMusic.ogg"));
+  EXPECT_FALSE(trace.Contains("brute.xml"));
+  EXPECT_EQ(FISTGALESTATE_FAILED, game.GetGameState());
 }
