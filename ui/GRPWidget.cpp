@@ -627,18 +627,17 @@ void GRPWIDGET::CreateAnonymousText()
 {
   if (!page)
     return;
-  XVECTOR<XSTRING*> pieces;
-  if (GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE) == GRPWIDGETWHITESPACE_NORMAL)
-    pendingtext.Split(' ', pieces);
-  else
-    pieces.Add(new (std::nothrow) XSTRING(pendingtext));
-  for (uint32_t i = 0; i < pieces.GetSize(); i++)
+  // Word by word (the whole text when white space is not "normal"), so that a long text is never
+  // held twice; past the page's limit the rest of it is not shown.
+  const bool words = GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE) == GRPWIDGETWHITESPACE_NORMAL;
+  const XSTRING source(pendingtext);
+  XSTRING piece;
+  int position = 0;
+  for (uint32_t i = 0; words ? GRPWIDGETSTYLE::NextPiece(source, ' ', position, piece) : i == 0; i++)
   {
-    const XSTRING* piece = pieces.Get(i);
-    if (!piece)
-      continue;
-    GRPWIDGET* child = page->CreateWidget(ANONYMOUSTEXT, piece->Get(), ANONYMOUSTEXT, XT(""), piece->Get());
-    // Past the page's limit the rest of the text is not shown.
+    if (!words)
+      piece.Set(source);
+    GRPWIDGET* child = page->CreateWidget(ANONYMOUSTEXT, piece.Get(), ANONYMOUSTEXT, XT(""), piece.Get());
     if (!child)
       break;
     child->SetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
@@ -654,7 +653,6 @@ void GRPWIDGET::CreateAnonymousText()
       child->node->UpdateWorldMatrix();
     }
   }
-  pieces.DeleteContents();
   SelectAligner();
 }
 

@@ -6,6 +6,7 @@
 #include "GRPWidget.h"
 #include "GRPWidgetFactory.h"
 #include "GRPWidgetPass.h"
+#include "GRPWidgetStyle.h"
 #include "GRPWidgetStyleParser.h"
 #include "INPCursor.h"
 #include "INPDevice.h"
@@ -133,8 +134,11 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
 {
   if (!widget)
     return true;
-  XVECTOR<XSTRING*> words;
-  widget->GetClasses().Split(' ', words);
+  std::vector<XSTRING> words;
+  XSTRING word;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(widget->GetClasses(), ' ', position, word))
+    words.push_back(word);
   XVECTOR<GRPWIDGETSTYLECLASS*>& collected = widget->GetCollectedRules();
   for (uint32_t s = 0; s < sheets.GetSize(); s++)
   {
@@ -156,8 +160,8 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
           match = rule->name.Compare(widget->GetTag()) == 0;
           break;
         case GRPWIDGETSELECTORKIND_CLASS:
-          for (uint32_t w = 0; w < words.GetSize() && !match; w++)
-            match = rule->name.Compare(*words.Get(w)) == 0;
+          for (size_t w = 0; w < words.size() && !match; w++)
+            match = rule->name.Compare(words[w]) == 0;
           break;
         default:
           match = rule->name.Compare(*widget->GetName()) == 0;
@@ -167,7 +171,6 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
           collected.Add(rule);
       }
   }
-  words.DeleteContents();
   return true;
 }
 

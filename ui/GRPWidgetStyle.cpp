@@ -109,3 +109,19 @@ int32_t GRPWIDGETSTYLE::Truncate(double value)
     return INT32_MIN;
   return static_cast<int32_t>(value);
 }
+
+bool GRPWIDGETSTYLE::NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece)
+{
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  while (position < size && characters[position] == separator)
+    position++;
+  if (position >= size)
+    return false;
+  int end = position;
+  while (end < size && characters[end] != separator)
+    end++;
+  piece.Set(characters + position, end - position);
+  position = end;
+  return true;
+}

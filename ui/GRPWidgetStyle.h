@@ -32,6 +32,9 @@ public:
   // The whole text as a float, 0 when it holds anything but "0123456789-+.eE"; held within
   // +-MAXLENGTH.
   static float ReadFloat(const XSTRING& text);
+  // The next piece of the text between separators from position on, empty pieces skipped; false when
+  // none is left. Walking a text so is linear in its length, however many pieces it holds.
+  static bool NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece);
   // Truncation toward zero that saturates at the 32-bit range (NaN gives 0): style numbers come from
   // outside and may be any size.
   static int32_t Truncate(double value);

@@ -79,14 +79,11 @@ template <size_t N> bool FindKeyword(const XSTRING& text, const KEYWORD (&table)
 // The value split at blanks, empty parts dropped.
 std::vector<XSTRING> Parts(const XSTRING& value)
 {
-  XVECTOR<XSTRING*> pieces;
-  value.Split(' ', pieces);
   std::vector<XSTRING> parts;
-  for (uint32_t i = 0; i < pieces.GetSize(); i++)
-  {
-    parts.push_back(*pieces.Get(i));
-    delete pieces.Get(i);
-  }
+  XSTRING piece;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(value, ' ', position, piece))
+    parts.push_back(piece);
   return parts;
 }
 

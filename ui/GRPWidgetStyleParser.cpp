@@ -5,7 +5,6 @@
 #include "GRPWidgetStyle.h"
 #include "GRPWidgetStyleClass.h"
 #include "XTrace.h"
-#include "XVector.h"
 
 #include <new>
 #include <string>
@@ -157,23 +156,6 @@ const char DEFAULTSHEET[] =
     "u, ins { text-decoration: underline;}"
     "center { text-align: center;}";
 
-// The pieces of the text between separators, empty ones dropped.
-XVECTOR<XSTRING*>* Split(const XSTRING& text, XCHAR separator)
-{
-  XVECTOR<XSTRING*>* pieces = new (std::nothrow) XVECTOR<XSTRING*>();
-  if (pieces)
-    text.Split(separator, *pieces);
-  return pieces;
-}
-
-void Delete(XVECTOR<XSTRING*>* pieces)
-{
-  if (!pieces)
-    return;
-  pieces->DeleteContents();
-  delete pieces;
-}
-
 void TrimStart(XSTRING& text)
 {
   int blanks = 0;
@@ -290,10 +272,10 @@ bool GRPWIDGETSTYLEPARSER::Parse(GRPSTYLESHEET* sheet, const XSTRING& source)
     return true;
   XSTRING text(source);
   Strip(text);
-  XVECTOR<XSTRING*>* pieces = Split(text, '}');
-  for (uint32_t p = 0; pieces && p < pieces->GetSize(); p++)
+  XSTRING piece;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(text, '}', position, piece))
   {
-    XSTRING& piece = *pieces->Get(p);
     TrimStart(piece);
     const int brace = piece.FindCharacter('{');
     // A piece without "{" (a stray closing brace) ends the parse; the rules before it stay.
@@ -304,16 +286,15 @@ bool GRPWIDGETSTYLEPARSER::Parse(GRPSTYLESHEET* sheet, const XSTRING& source)
     piece.Copy(0, brace, selectors);
     piece.Copy(brace + 1, declarations);
     TrimEnd(selectors);
-    XVECTOR<XSTRING*>* list = Split(selectors, ',');
-    for (uint32_t s = 0; list && s < list->GetSize(); s++)
+    XSTRING selector;
+    int next = 0;
+    while (GRPWIDGETSTYLE::NextPiece(selectors, ',', next, selector))
     {
-      GRPWIDGETSTYLECLASS* rule = ParseSelector(*list->Get(s), declarations);
+      GRPWIDGETSTYLECLASS* rule = ParseSelector(selector, declarations);
       if (rule && !sheet->AddStyleClass(rule))
         delete rule;
     }
-    Delete(list);
   }
-  Delete(pieces);
   return true;
 }
 
@@ -322,11 +303,14 @@ GRPWIDGETSTYLECLASS* GRPWIDGETSTYLEPARSER::ParseSelector(const XSTRING& selector
   GRPWIDGETSTYLECLASS* rule = new (std::nothrow) GRPWIDGETSTYLECLASS();
   if (!rule)
     return nullptr;
-  XVECTOR<XSTRING*>* compounds = Split(selector, ' ');
-  if (compounds && compounds->GetSize() > 0)
+  // Only the last compound decides which widgets the rule applies to.
+  XSTRING subject;
+  XSTRING compound;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(selector, ' ', position, compound))
+    subject.Set(compound);
+  if (!subject.IsEmpty())
   {
-    // Only the last compound decides which widgets the rule applies to.
-    const XSTRING& subject = *compounds->GetLast();
     rule->selector.name.Set(subject);
     rule->selector.kind = GRPWIDGETSTYLECLASSSELECTOR::GetKind(subject);
     const int colon = subject.FindCharacter(':');
@@ -348,7 +332,6 @@ GRPWIDGETSTYLECLASS* GRPWIDGETSTYLEPARSER::ParseSelector(const XSTRING& selector
     TrimStart(text);
     ParseDeclarations(rule, text);
   }
-  Delete(compounds);
   return rule;
 }
 
@@ -356,54 +339,53 @@ bool GRPWIDGETSTYLEPARSER::ParseDeclarations(GRPWIDGETSTYLECLASS* rule, const XS
 {
   if (!rule)
     return true;
-  XVECTOR<XSTRING*>* pieces = Split(text, ';');
-  for (uint32_t p = 0; pieces && p < pieces->GetSize(); p++)
+  XSTRING piece;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(text, ';', position, piece))
   {
-    XVECTOR<XSTRING*>* parts = Split(*pieces->Get(p), ':');
-    if (parts && parts->GetSize() >= 2)
+    // Only the first two parts count: a value is cut at a colon.
+    XSTRING name;
+    XSTRING value;
+    int at = 0;
+    if (!GRPWIDGETSTYLE::NextPiece(piece, ':', at, name) || !GRPWIDGETSTYLE::NextPiece(piece, ':', at, value))
+      continue;
+    TrimStart(name);
+    TrimEnd(name);
+    TrimStart(value);
+    const GRPWIDGETSTYLETYPE number = GetPropertyNumber(name.Get());
+    if (number == GRPWIDGETSTYLETYPE_NONE)
     {
-      XSTRING name(*parts->Get(0));
-      XSTRING value(*parts->Get(1));
-      TrimStart(name);
-      TrimEnd(name);
-      TrimStart(value);
-      const GRPWIDGETSTYLETYPE number = GetPropertyNumber(name.Get());
-      GRPWIDGETSTYLE* declaration =
-          number == GRPWIDGETSTYLETYPE_NONE ? nullptr
-                                            : new (std::nothrow) GRPWIDGETSTYLE(number, false, GRPWIDGETSTYLETYPE_NONE);
-      if (number == GRPWIDGETSTYLETYPE_NONE)
-        XTRACE::PrintLevel(4, XT("GRPWIDGETSTYLE: unknown style  %s"), name.Get());
-      else if (declaration)
-      {
-        declaration->name.Set(name);
-        declaration->unit = GRPWIDGETSTYLEUNIT_PIXELS;
-        if (!XSTRING::Character_IsAlpha(value.GetCharacter(0)))
-        {
-          const int size = value.GetSize();
-          if (EndsWith(value, XT("px")))
-            value.DeleteCharacters(size - 2, 2);
-          else if (EndsWith(value, XT("em")))
-          {
-            value.DeleteCharacters(size - 2, 2);
-            const double em = value.ConvertToDouble(0, nullptr, true) * 16.0;
-            value.Format(XT("%d"), GRPWIDGETSTYLE::Truncate(em));
-          }
-          else if (EndsWith(value, XT("%")))
-          {
-            value.DeleteCharacters(size - 1, 1);
-            declaration->unit = GRPWIDGETSTYLEUNIT_PERCENT;
-          }
-          else
-            declaration->unit = GRPWIDGETSTYLEUNIT_PLAIN;
-        }
-        declaration->value.Set(value);
-        if (!rule->AddDeclaration(declaration))
-          delete declaration;
-      }
+      XTRACE::PrintLevel(4, XT("GRPWIDGETSTYLE: unknown style  %s"), name.Get());
+      continue;
     }
-    Delete(parts);
+    GRPWIDGETSTYLE* declaration = new (std::nothrow) GRPWIDGETSTYLE(number, false, GRPWIDGETSTYLETYPE_NONE);
+    if (!declaration)
+      continue;
+    declaration->name.Set(name);
+    declaration->unit = GRPWIDGETSTYLEUNIT_PIXELS;
+    if (!XSTRING::Character_IsAlpha(value.GetCharacter(0)))
+    {
+      const int size = value.GetSize();
+      if (EndsWith(value, XT("px")))
+        value.DeleteCharacters(size - 2, 2);
+      else if (EndsWith(value, XT("em")))
+      {
+        value.DeleteCharacters(size - 2, 2);
+        const double em = value.ConvertToDouble(0, nullptr, true) * 16.0;
+        value.Format(XT("%d"), GRPWIDGETSTYLE::Truncate(em));
+      }
+      else if (EndsWith(value, XT("%")))
+      {
+        value.DeleteCharacters(size - 1, 1);
+        declaration->unit = GRPWIDGETSTYLEUNIT_PERCENT;
+      }
+      else
+        declaration->unit = GRPWIDGETSTYLEUNIT_PLAIN;
+    }
+    declaration->value.Set(value);
+    if (!rule->AddDeclaration(declaration))
+      delete declaration;
   }
-  Delete(pieces);
   return true;
 }
 
