@@ -124,8 +124,9 @@ bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
 {
   if (!widget)
     return false;
+  // The page watches the widget to pass its events on. Nothing the page tells concerns a widget, so
+  // widgets do not watch the page: a page of many widgets would otherwise keep a list of them all.
   widget->SetPage(this);
-  AddObserver(widget);
   widget->AddObserver(this);
   return true;
 }

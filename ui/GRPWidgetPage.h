@@ -22,7 +22,7 @@ class GRPWIDGETPAGE : public GRPOBSERVER, public GRPSUBJECT
 public:
   // Widgets a page may make, its own and those of its words: a page or a text that would make more
   // is cut there.
-  static constexpr uint32_t MAXWIDGETS = 20000;
+  static constexpr uint32_t MAXWIDGETS = 4096;
 
   // The built-in sheet, parsed, as the first sheet; the name is the page's file, relative to the
   // graphics folder.
@@ -48,7 +48,7 @@ public:
   bool AddStyleSheet(GRPSTYLESHEET* sheet);
   // Parses the text into the last sheet (made when there is none).
   bool AddStyle(const XSTRING& text);
-  // The widget belongs to the page, and each observes the other.
+  // The widget belongs to the page, which observes it.
   bool AttachWidget(GRPWIDGET* widget);
   // Collects the rules of the page's sheets that may apply to the widget, once. True.
   bool CollectStyles(GRPWIDGET* widget);

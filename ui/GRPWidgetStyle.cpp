@@ -76,8 +76,8 @@ GRPCOLOR* GRPWIDGETSTYLE::ParseColor(const XSTRING& text)
   if (!colour)
     return nullptr;
   // Looked up without adding: names come from style sheets, and the dictionary is shared by the
-  // whole process.
-  XDICTIONARY<GRPCOLOR>* names = GRPWIDGETSTYLEPARSER::GetNamedColors();
+  // whole process. No colour has a long name.
+  XDICTIONARY<GRPCOLOR>* names = text.GetSize() <= MAXCOLOURNAME ? GRPWIDGETSTYLEPARSER::GetNamedColors() : nullptr;
   const GRPCOLOR* named = names ? names->Find(text.Get()) : nullptr;
   if (named)
     *colour = *named;

@@ -26,6 +26,8 @@ public:
   static GRPCOLOR* ParseColor(const XSTRING& text);
   // The whole text as an integer, 0 when it holds anything but "0123456789-+".
   static int32_t ReadInteger(const XSTRING& text);
+  // Longest text looked up as a colour name.
+  static constexpr int MAXCOLOURNAME = 64;
   // Largest length a value may give, in pixels.
   static constexpr float MAXLENGTH = 16777216.0f;
 

@@ -220,6 +220,7 @@ bool GRPWIDGETSTYLEPARSER::Ini()
       delete record;
       return false;
     }
+    definitions[number] = record;
   }
   return true;
 }

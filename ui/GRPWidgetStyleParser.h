@@ -41,12 +41,19 @@ public:
   // The number of a property name (exact, case counts), 0 for an unknown one; the table does not grow.
   GRPWIDGETSTYLETYPE GetPropertyNumber(const XCHAR* name) const;
   // The defaults record of a number; null for a number without one.
-  GRPWIDGETSTYLE* GetDefinition(GRPWIDGETSTYLETYPE property) const { return defaults.Get(property); }
+  GRPWIDGETSTYLE* GetDefinition(GRPWIDGETSTYLETYPE property) const
+  {
+    return property < DEFINITIONS ? definitions[property] : nullptr;
+  }
 
   // The process-wide named-colour dictionary, made and filled on first use; null without memory.
   static XDICTIONARY<GRPCOLOR>* GetNamedColors();
 
 private:
+  // One slot per property number: widgets look definitions up at every property they resolve.
+  static constexpr uint32_t DEFINITIONS = GRPWIDGETSTYLETYPE_TEXTFLAG + 1;
+
   XDICTIONARY<GRPWIDGETSTYLETYPE> names;
+  GRPWIDGETSTYLE* definitions[DEFINITIONS] = {};
   XMAP<GRPWIDGETSTYLETYPE, GRPWIDGETSTYLE*> defaults;
 };
