@@ -432,6 +432,8 @@ bool GRPWIDGET::IsInside(float x, float y)
 {
   if (!node)
     return false;
+  // Layout may have moved the node since its world matrix was last made.
+  node->UpdateWorldMatrix();
   const GRPVECTOR position = node->GetWorldPosition();
   const float dx = x - position.x;
   const float dy = y - position.y;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GRPFactory.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPNode.h"
 #include "GRPObjectBuilder.h"
@@ -32,14 +33,34 @@
 
 namespace widgettest
 {
+// The graphics factory's bitmap operations, which image loading needs; no screen or context.
+class BitmapFactory : public GRPFACTORY
+{
+public:
+  GRPSCREEN* CreateScreen() override { return nullptr; }
+  bool DeleteScreen(GRPSCREEN*) override { return false; }
+  GRPCONTEXT* CreateContext() override { return nullptr; }
+  bool DeleteContext(GRPCONTEXT*) override { return false; }
+  void CreateTextureFormats() override {}
+};
+
 class FactoryEnvironment : public ::testing::Environment
 {
 public:
-  void SetUp() override { XFACTORY::SetInstance(&factory); }
-  void TearDown() override { XFACTORY::SetInstance(nullptr); }
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&factory);
+    GRPFACTORY::SetInstance(&graphics);
+  }
+  void TearDown() override
+  {
+    GRPFACTORY::SetInstance(nullptr);
+    XFACTORY::SetInstance(nullptr);
+  }
 
 private:
   XLINUXFACTORY factory;
+  BitmapFactory graphics;
 };
 
 // A screen of a given size without a window: what the page reads of it.
