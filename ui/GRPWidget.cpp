@@ -60,9 +60,11 @@ GRPWIDGET::~GRPWIDGET()
     delete owned.Get(i);
   delete aligner;
   aligner = nullptr;
-  for (uint32_t i = 0; i < sectionnodes.GetSize(); i++)
-    delete sectionnodes.GetElement(i);
+  // Each node tells this widget that it goes, which would change the map while the loop runs.
+  XMAP<uint32_t, GRPNODE*> nodes = sectionnodes;
   sectionnodes.DeleteAll();
+  for (uint32_t i = 0; i < nodes.GetSize(); i++)
+    delete nodes.GetElement(i);
   delete node;
   node = nullptr;
   // Told while the widget is whole, so that observers can still see what it is.
@@ -121,6 +123,18 @@ bool GRPWIDGET::Notify(int32_t code, GRPSUBJECT* subject)
   {
   case GRPMSG_DESTROYED:
   {
+    // The scene may delete the nodes it made before the widget goes: the widget then forgets them.
+    if (subject && subject == static_cast<GRPSUBJECT*>(node))
+    {
+      node = nullptr;
+      return true;
+    }
+    for (uint32_t i = 0; i < sectionnodes.GetSize(); i++)
+      if (subject && subject == static_cast<GRPSUBJECT*>(sectionnodes.GetElement(i)))
+      {
+        sectionnodes.Delete(sectionnodes.GetKey(i));
+        return true;
+      }
     GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
     if (!widget)
       return false;
@@ -140,6 +154,13 @@ bool GRPWIDGET::Notify(int32_t code, GRPSUBJECT* subject)
   default:
     return true;
   }
+}
+
+void GRPWIDGET::SetNode(GRPNODE* value)
+{
+  node = value;
+  if (node)
+    node->AddObserver(this);
 }
 
 bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
@@ -612,7 +633,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
     return false;
   }
   holder->scene = scene;
-  holder->node = scene ? scene->CreateNode() : nullptr;
+  holder->SetNode(scene ? scene->CreateNode() : nullptr);
   if (holder->node && node)
     holder->node->SetParent(node);
   holder->parent = this;
@@ -680,8 +701,9 @@ bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* proj
     const int32_t h = screen ? static_cast<int32_t>(screen->GetHeight()) : 0;
     const int32_t x = GRPWIDGETSTYLE::Truncate(position.x);
     const int32_t y = GRPWIDGETSTYLE::Truncate(position.y);
-    const int32_t w = GRPWIDGETSTYLE::Truncate(GetOuterWidth());
-    const int32_t oh = GRPWIDGETSTYLE::Truncate(GetOuterHeight());
+    // The box the background covers, from the node: margins lie outside it and clip nothing.
+    const int32_t w = GRPWIDGETSTYLE::Truncate(box.width + box.paddingleft + box.paddingright);
+    const int32_t oh = GRPWIDGETSTYLE::Truncate(box.height + box.paddingtop + box.paddingbottom);
     GRPOPENGLSTATE::SetScissor(true, x, h - y - oh, x + w, h - y);
   }
   for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
@@ -770,6 +792,7 @@ GRPNODE* GRPWIDGET::GetSectionNode(GRPWIDGETSECTION section)
     delete sectionnode;
     return nullptr;
   }
+  sectionnode->AddObserver(this);
   return sectionnode;
 }
 

@@ -87,7 +87,8 @@ public:
   // ---- Drawable ----
   GRPSHADERPROGRAM* GetProgram() override { return nullptr; }
   void SetProgram(GRPSHADERPROGRAM*) override {}
-  // Draws the subtree with the pass's matrices (scissor for overflow: hidden); ends hover and active.
+  // Draws the subtree with the pass's matrices, clipped to the background's box for overflow: hidden;
+  // ends hover and active.
   bool Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* projection) override;
 
   // ---- Subject and observer ----
@@ -116,8 +117,8 @@ public:
   GRPWIDGET* GetReparentTarget() const { return reparenttarget; }
   XVECTOR<GRPWIDGET*>& GetChildren() { return children; }
   GRPNODE* GetNode() const { return node; }
-  // The widget owns the node from then on.
-  void SetNode(GRPNODE* value) { node = value; }
+  // The widget owns the node from then on, and watches it: the scene that made it may delete it first.
+  void SetNode(GRPNODE* value);
   // Takes the child from its old parent, hangs its node under this node, rebuilds it and asks the
   // grandparent for a new layout. True.
   bool AddChild(GRPWIDGET* child);

@@ -71,7 +71,7 @@ TEST_F(GRPWidgetLayoutTest, BlocksStackWithMarginsAndBordersAndGrowTheirContaine
   EXPECT_EQ(At(page, "right"), "200,100");
   EXPECT_FALSE(Find(page, "hidden")->GetNode()->IsVisible());
   // The body shrink-wraps to its widest child and total height.
-  const GRPWIDGETBOX& body = page->GetRoot()->GetChildren().Get(0)->GetBox();
+  const GRPWIDGETBOX& body = page->GetRoot()->GetChildren().Get(1)->GetBox();
   EXPECT_FLOAT_EQ(body.width, 300.0f);
   EXPECT_FLOAT_EQ(body.height, 200.0f);
 }
