@@ -4,6 +4,8 @@
 #include "GRPColor.h"
 #include "GRPElement.h"
 #include "GRPWidgetStyleClass.h"
+#include "INPCursor.h"
+#include "INPDevice.h"
 
 #include "WidgetTestSupport.h"
 
@@ -234,4 +236,33 @@ TEST_F(GRPWidgetTest, RuleApplicationPropertyByProperty)
   EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
   Apply(page, w, "display: none ");
   EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
+}
+
+TEST_F(GRPWidgetTest, CursorPositionsTurnIntoPagePointsByTheScreenHeightAndThePassScale)
+{
+  // A cursor 50 pixels above the bottom of the 600-pixel screen, at x 100, with scale 2: the page
+  // point (200, 1100).
+  GRPWIDGETPAGEHTML* page = Page("#t{position:absolute; left:190px; top:1090px; width:20px; height:20px}"
+                                 " #t:hover{color:red}",
+                                 "<div id=\"t\"/>");
+  pass->Resize(2.0f);
+  EXPECT_FLOAT_EQ(pass->GetScale(), 2.0f);
+  class ONECURSOR : public INPDEVICE
+  {
+  public:
+    ONECURSOR()
+    {
+      cursor.Set(100.0f, 50.0f, 0.0f);
+      cursors.Add(&cursor);
+    }
+    ~ONECURSOR() override { cursors.DeleteAll(); }
+    bool SetScreen(GRPSCREEN*) override { return true; }
+    XVECTOR<INPCURSOR*>* GetCursors() override { return &cursors; }
+    INPCURSOR cursor;
+    XVECTOR<INPCURSOR*> cursors;
+  } device;
+  page->AddInputDevice(&device);
+  page->ProcessInput();
+  EXPECT_EQ(Find(page, "t")->GetState(), GRPWIDGETSTATE_HOVER);
+  EXPECT_EQ(N(*pass->GetName()), "UI");
 }
