@@ -6,6 +6,7 @@
 #include "GRPMaterialLibrary.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
+#include "GRPWidget.h"
 #include "GRPWidgetPageHTML.h"
 #include "GRPWidgetPass.h"
 #include "XPathsManager.h"

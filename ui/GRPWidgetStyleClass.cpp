@@ -662,11 +662,11 @@ void GRPWIDGETSTYLECLASS::ApplyBorderWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* de
   }
 }
 
-bool GRPWIDGETSTYLECLASS::ApplyBoxShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
+void GRPWIDGETSTYLECLASS::ApplyBoxShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
   const std::vector<XSTRING> parts = Parts(declaration->value);
   if (parts.size() < 2)
-    return false;
+    return;
   widget->SetProperty(GRPWIDGETSTYLETYPE_BOXSHADOW, 1, GRPWIDGETSTYLEUNIT_PIXELS);
   widget->AddDirty(GRPWIDGETDIRTY_CREATEBOXSHADOW);
   int32_t kind = 0;
@@ -687,14 +687,13 @@ bool GRPWIDGETSTYLECLASS::ApplyBoxShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* decl
       widget->SetProperty(static_cast<GRPWIDGETSTYLETYPE>(GRPWIDGETSTYLETYPE_BOXSHADOWX + i),
                           AsProperty(PartLength(declaration, parts, i, kind)), kind);
   }
-  return true;
 }
 
-bool GRPWIDGETSTYLECLASS::ApplyTextShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
+void GRPWIDGETSTYLECLASS::ApplyTextShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
   const std::vector<XSTRING> parts = Parts(declaration->value);
   if (parts.size() < 2)
-    return false;
+    return;
   widget->AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
   int32_t kind = 0;
   widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX, AsProperty(PartLength(declaration, parts, 0, kind)), kind);
@@ -708,7 +707,6 @@ bool GRPWIDGETSTYLECLASS::ApplyTextShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* dec
       widget->AddDirty(GRPWIDGETDIRTY_UPDATETEXTSHADOW);
     }
   }
-  return true;
 }
 
 void GRPWIDGETSTYLECLASS::ApplyBorderSpacing(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)

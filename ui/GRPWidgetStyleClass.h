@@ -6,6 +6,7 @@
 #include "GRPWidgetStyleClassSelector.h"
 #include "XMap.h"
 
+class GRPMATERIAL;
 class GRPWIDGET;
 
 class GRPWIDGETSTYLECLASS
@@ -42,7 +43,7 @@ public:
   XSTRING name;
 
 private:
-  // Each applies the declaration of one row of the table; false ends the rule there.
+  // Each applies the declaration of one row of the table.
   void ApplyWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration, bool height);
   void ApplyPosition(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
   void ApplyOffset(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
@@ -57,13 +58,14 @@ private:
   void ApplyOutline(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
   void ApplyBorder(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
   void ApplyBorderWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
-  bool ApplyBoxShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
-  bool ApplyTextShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
+  // A value of fewer than two parts changes nothing.
+  void ApplyBoxShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
+  void ApplyTextShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
   void ApplyBorderSpacing(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
   void ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration);
   // Loads the image of url('name') through the material library; null, traced with the message,
   // when the name is refused or the image does not load.
-  static class GRPMATERIAL* LoadImage(const XSTRING& value, const XCHAR* failure);
+  static GRPMATERIAL* LoadImage(const XSTRING& value, const XCHAR* failure);
 
   XMAP<GRPWIDGETSTYLETYPE, GRPWIDGETSTYLE*> declarations;
 };
