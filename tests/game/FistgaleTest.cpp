@@ -175,6 +175,7 @@ TEST(FistgaleTest, HandedOverFightersArePlacedAndFaceEachOther)
   }
   GRPMATERIALLIBRARY::DelInstance();
   XFACTORY::SetInstance(nullptr);
+}
 
 TEST_F(FistgaleSoundTest, TheLoadThreadPlaysTheTitleMusicAndTheFightSwitchesToItsOwn)
 {
