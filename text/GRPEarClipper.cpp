@@ -1,0 +1,645 @@
+#include "GRPEarClipper.h"
+
+#include "GRPObjectBuilder.h"
+#include "GRPPlaneTests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace grpplane;
+
+namespace
+{
+constexpr float EPSILON = 1e-11f;
+// A point counts as lying on the line of its two neighbours when its distance from that line is
+// below this fraction of its longer edge: rounding leaves spikes and folds of no width (a flattened
+// curve that overshoots its end by a hair, a side of no length), and leaving such a point out
+// changes the area by as little.
+constexpr double FLAT = 1e-5;
+// Outline points crowd along curves: a fine grid keeps few of them in a cell.
+constexpr double CELLSPERPOINT = 16.0;
+// Nearest points tried as the far end of a diagonal from each point before the search takes them all.
+constexpr int NEARDIAGONALS = 16;
+
+// Whether the point lies off the line of its neighbours by no more than rounding leaves.
+bool IsFlat(const GRPPOINT& previous, const GRPPOINT& point, const GRPPOINT& next)
+{
+  const double ax = double(point.x) - previous.x, ay = double(point.y) - previous.y;
+  const double bx = double(next.x) - point.x, by = double(next.y) - point.y;
+  return std::fabs(ax * by - ay * bx) <= FLAT * std::max(ax * ax + ay * ay, bx * bx + by * by);
+}
+} // namespace
+
+void GRPEARCLIPPER::BITSET::Reset(size_t size)
+{
+  words.assign((size + 63) / 64, 0);
+  summary.assign((words.size() + 63) / 64, 0);
+}
+
+void GRPEARCLIPPER::BITSET::Set(uint32_t bit, bool on)
+{
+  const uint32_t word = bit >> 6;
+  const uint64_t mask = uint64_t(1) << (bit & 63);
+  if (on)
+  {
+    words[word] |= mask;
+    summary[word >> 6] |= uint64_t(1) << (word & 63);
+  }
+  else
+  {
+    words[word] &= ~mask;
+    if (!words[word])
+    {
+      summary[word >> 6] &= ~(uint64_t(1) << (word & 63));
+    }
+  }
+}
+
+uint32_t GRPEARCLIPPER::BITSET::FindPrevious(uint32_t bit) const
+{
+  if (words.empty())
+  {
+    return NONE;
+  }
+  bit = std::min<uint64_t>(bit, words.size() * 64 - 1);
+  uint32_t word = bit >> 6;
+  const uint64_t below = (bit & 63) == 63 ? ~uint64_t(0) : (uint64_t(1) << ((bit & 63) + 1)) - 1;
+  if (const uint64_t bits = words[word] & below)
+  {
+    return (word << 6) + 63 - uint32_t(__builtin_clzll(bits));
+  }
+  // The nearest lower word with a bit set, through the summary.
+  while (word > 0)
+  {
+    const uint32_t target = word - 1;
+    const uint32_t block = target >> 6;
+    const uint64_t upto = (target & 63) == 63 ? ~uint64_t(0) : (uint64_t(1) << ((target & 63) + 1)) - 1;
+    if (const uint64_t blocks = summary[block] & upto)
+    {
+      word = (block << 6) + 63 - uint32_t(__builtin_clzll(blocks));
+      return (word << 6) + 63 - uint32_t(__builtin_clzll(words[word]));
+    }
+    word = block << 6;
+  }
+  return NONE;
+}
+
+GRPEARCLIPPER::RESULT GRPEARCLIPPER::Clip(std::vector<GRPPOINT>& polygon, std::vector<uint32_t>& triangles)
+{
+  points = &polygon;
+  unfilled = 0;
+  const uint32_t n = static_cast<uint32_t>(polygon.size());
+  if (n < 3)
+  {
+    return GRPEARCLIPPER_FILLED;
+  }
+  previous.resize(n);
+  next.resize(n);
+  removed.assign(n, 0);
+  xs.resize(n);
+  ys.resize(n);
+  nexttag = 0;
+  for (uint32_t i = 0; i < n; i++)
+  {
+    // Coordinates that are not numbers have no place in any ordering or test.
+    if (!std::isfinite(polygon[i].x) || !std::isfinite(polygon[i].y))
+    {
+      unfilled = n;
+      return GRPEARCLIPPER_UNFILLED;
+    }
+    previous[i] = (i + n - 1) % n;
+    next[i] = (i + 1) % n;
+    xs[i] = polygon[i].x;
+    ys[i] = polygon[i].y;
+    nexttag = std::max(nexttag, polygon[i].tag + 1);
+  }
+  // A contour that runs counter-clockwise has no ear: it is a hole, refused as a whole.
+  if (RingArea(0) > EPSILON)
+  {
+    return GRPEARCLIPPER_REFUSED;
+  }
+  std::vector<PENDING> pending = {{0, false}};
+  while (!pending.empty())
+  {
+    const PENDING ring = pending.back();
+    pending.pop_back();
+    if (!ClipRing(ring, pending, triangles))
+    {
+      return GRPEARCLIPPER_UNFILLED;
+    }
+  }
+  return GRPEARCLIPPER_FILLED;
+}
+
+bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& pending,
+                             std::vector<uint32_t>& triangles)
+{
+  Prepare(pendingring.start);
+  // A loop the cures cut off that runs the wrong way is a twist of the outline: one of no width is
+  // rounding and goes; anything wider cannot be filled.
+  if (pendingring.cured && count >= 3 && RingArea(pendingring.start) > 0.0)
+  {
+    if (!IsFlatRing(pendingring.start))
+    {
+      unfilled = count;
+      return false;
+    }
+    return true;
+  }
+  int stage = 0;
+  // A loop, not a recursion: outlines of many thousand points must not use up the stack.
+  while (count >= 3)
+  {
+    const uint32_t ear = FindEar();
+    if (ear != NONE)
+    {
+      const GRPPOINT& point = (*points)[ear];
+      // An ear on top of one of its neighbours goes without a triangle.
+      if (!SamePlace(point, (*points)[previous[ear]]) && !SamePlace(point, (*points)[next[ear]]))
+      {
+        triangles.insert(triangles.end(), {ear, previous[ear], next[ear]});
+      }
+      Remove(ear);
+      continue;
+    }
+    // No ear: cure the polygon step by step, each step only once the one before has not helped.
+    if (stage == 0)
+    {
+      stage = 1;
+      if (DropFlat())
+      {
+        continue;
+      }
+    }
+    if (stage == 1)
+    {
+      stage = 2;
+      if (CutTwist(pending))
+      {
+        return true;
+      }
+    }
+    if (Split(pending))
+    {
+      return true;
+    }
+    unfilled = count;
+    return false;
+  }
+  return true;
+}
+
+void GRPEARCLIPPER::Prepare(uint32_t start)
+{
+  ring.clear();
+  uint32_t vertex = start;
+  do
+  {
+    ring.push_back(vertex);
+    vertex = next[vertex];
+  } while (vertex != start && ring.size() <= points->size());
+  count = static_cast<uint32_t>(ring.size());
+  grid.Build(ring, xs, ys, CELLSPERPOINT);
+  blocker.assign(points->size(), {NONE, NONE, NONE});
+
+  // The orders of the extreme points are sorted when first asked for: most outlines never ask
+  // beyond the first.
+  for (int which = 0; which < 4; which++)
+  {
+    extremes[which].clear();
+    cursors[which] = 0;
+  }
+  convex.Reset(points->size());
+  for (uint32_t v : ring)
+  {
+    UpdateConvex(v);
+  }
+}
+
+uint32_t GRPEARCLIPPER::NextExtreme(int which)
+{
+  std::vector<uint32_t>& sorted = extremes[which];
+  size_t& cursor = cursors[which];
+  if (sorted.empty())
+  {
+    // By coordinate, least first (least x, least y) or greatest first (greatest x, greatest y),
+    // ties in list order, as a scan that replaces its pick only by a strictly more extreme point
+    // keeps the first: one sort of keys holding the coordinate's order and the point's number.
+    const bool greatest = which == 1 || which == 2;
+    keys.clear();
+    for (uint32_t v : ring)
+    {
+      if (!removed[v])
+      {
+        const float value = (which < 2 ? (*points)[v].x : (*points)[v].y) + 0.0f;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        bits = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+        keys.push_back(uint64_t(greatest ? ~bits : bits) << 32 | v);
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    for (uint64_t key : keys)
+    {
+      sorted.push_back(static_cast<uint32_t>(key));
+    }
+  }
+  while (cursor < sorted.size() && removed[sorted[cursor]])
+  {
+    cursor++;
+  }
+  return cursor < sorted.size() ? sorted[cursor] : NONE;
+}
+
+uint32_t GRPEARCLIPPER::FindEar()
+{
+  // The points of least x, greatest x, greatest y and least y first, in that order.
+  uint32_t tried[4];
+  int triedcount = 0;
+  for (int which = 0; which < 4; which++)
+  {
+    const uint32_t candidate = NextExtreme(which);
+    if (candidate == NONE || std::find(tried, tried + triedcount, candidate) != tried + triedcount)
+    {
+      continue;
+    }
+    tried[triedcount++] = candidate;
+    if (IsConvex(candidate) && !IsBlocked(candidate))
+    {
+      return candidate;
+    }
+  }
+  // Then the last ear in list order: the first found going backwards over the convex points.
+  uint32_t vertex = convex.FindPrevious(static_cast<uint32_t>(points->size() - 1));
+  while (vertex != NONE)
+  {
+    if (!IsBlocked(vertex))
+    {
+      return vertex;
+    }
+    vertex = vertex ? convex.FindPrevious(vertex - 1) : NONE;
+  }
+  return NONE;
+}
+
+bool GRPEARCLIPPER::IsConvex(uint32_t vertex) const
+{
+  const GRPPOINT& c = (*points)[vertex];
+  const GRPPOINT& n = (*points)[next[vertex]];
+  const GRPPOINT& r = (*points)[previous[vertex]];
+  // A right turn (convex, the polygon running clockwise) or a straight run.
+  const double cross = (double(c.x) - r.x) * (double(n.y) - r.y) - (double(c.y) - r.y) * (double(n.x) - r.x);
+  return cross < EPSILON;
+}
+
+bool GRPEARCLIPPER::IsBlocked(uint32_t vertex)
+{
+  const std::vector<GRPPOINT>& p = *points;
+  const uint32_t before = previous[vertex], after = next[vertex];
+  // The point that blocked this triangle last time blocks it still while it is there and the
+  // triangle is the same.
+  BLOCKER& known = blocker[vertex];
+  if (known.point != NONE && !removed[known.point] && known.previous == before && known.next == after)
+  {
+    return true;
+  }
+  const GRPPOINT& c = p[vertex];
+  const GRPPOINT& n = p[after];
+  const GRPPOINT& r = p[before];
+  // Points outside the triangle's box can be neither inside it nor on its edges.
+  const float minx = std::min({c.x, n.x, r.x}) - EPSILON, maxx = std::max({c.x, n.x, r.x}) + EPSILON;
+  const float miny = std::min({c.y, n.y, r.y}) - EPSILON, maxy = std::max({c.y, n.y, r.y}) + EPSILON;
+  uint32_t found = NONE;
+  grid.Visit(minx, miny, maxx, maxy,
+             [&](uint32_t id, float x, float y)
+             {
+               if (removed[id] || id == vertex || id == before || id == after || x < minx || x > maxx || y < miny ||
+                   y > maxy || !GRPOBJECTBUILDER::IsPointInTriangle(p[id], c, n, r))
+               {
+                 return false;
+               }
+               found = id;
+               return true;
+             });
+  known = {found, before, after};
+  return found != NONE;
+}
+
+void GRPEARCLIPPER::Remove(uint32_t vertex)
+{
+  const uint32_t before = previous[vertex], after = next[vertex];
+  next[before] = after;
+  previous[after] = before;
+  removed[vertex] = 1;
+  count--;
+  convex.Set(vertex, false);
+  UpdateConvex(before);
+  UpdateConvex(after);
+}
+
+void GRPEARCLIPPER::UpdateConvex(uint32_t vertex)
+{
+  convex.Set(vertex, IsConvex(vertex));
+}
+
+bool GRPEARCLIPPER::DropFlat()
+{
+  bool dropped = false;
+  std::vector<uint32_t> work;
+  for (uint32_t v : ring)
+  {
+    if (!removed[v])
+    {
+      work.push_back(v);
+    }
+  }
+  while (!work.empty() && count >= 3)
+  {
+    const uint32_t v = work.back();
+    work.pop_back();
+    if (removed[v])
+    {
+      continue;
+    }
+    const std::vector<GRPPOINT>& p = *points;
+    const uint32_t before = previous[v], after = next[v];
+    if (SamePlace(p[v], p[after]) || IsFlat(p[before], p[v], p[after]))
+    {
+      Remove(v);
+      dropped = true;
+      // Its neighbours may have become flat now.
+      work.push_back(before);
+      work.push_back(after);
+    }
+  }
+  return dropped;
+}
+
+bool GRPEARCLIPPER::CutTwist(std::vector<PENDING>& pending)
+{
+  if (count < 4)
+  {
+    return false;
+  }
+  for (uint32_t v : ring)
+  {
+    if (removed[v])
+    {
+      continue;
+    }
+    const uint32_t a = previous[v], q = next[v], b = next[q];
+    const GRPPOINT pa = (*points)[a], pv = (*points)[v], pq = (*points)[q], pb = (*points)[b];
+    // The edge into the point crosses the edge after next: a twist of the outline, often left by
+    // rounding where two curves meet.
+    if (SamePlace(pa, pb) || Side(pa, pv, pq) * Side(pa, pv, pb) >= 0 || Side(pq, pb, pa) * Side(pq, pb, pv) >= 0)
+    {
+      continue;
+    }
+    const double denominator = Cross(0, 0, double(pv.x) - pa.x, double(pv.y) - pa.y, double(pb.x) - pq.x,
+                                     double(pb.y) - pq.y);
+    const double t =
+        Cross(0, 0, double(pq.x) - pa.x, double(pq.y) - pa.y, double(pb.x) - pq.x, double(pb.y) - pq.y) / denominator;
+    GRPPOINT crossing(static_cast<float>(pa.x + t * (double(pv.x) - pa.x)),
+                      static_cast<float>(pa.y + t * (double(pv.y) - pa.y)),
+                      static_cast<float>(pa.z + t * (double(pv.z) - pa.z)), nexttag++);
+    // The twist is cut at the crossing into the loop it makes and the rest of the outline, each
+    // through its own copy of the crossing.
+    const uint32_t x1 = AddPoint(crossing);
+    const uint32_t x2 = AddPoint(crossing);
+    next[x1] = v;
+    previous[v] = x1;
+    next[q] = x1;
+    previous[x1] = q;
+    next[a] = x2;
+    previous[x2] = a;
+    next[x2] = b;
+    previous[b] = x2;
+    pending.push_back({x1, true});
+    pending.push_back({x2, true});
+    return true;
+  }
+  return false;
+}
+
+bool GRPEARCLIPPER::Split(std::vector<PENDING>& pending)
+{
+  const std::vector<GRPPOINT>& p = *points;
+  // First where the outline touches itself: two points at one place.
+  std::vector<uint32_t> places;
+  for (uint32_t v : ring)
+  {
+    if (!removed[v])
+    {
+      places.push_back(v);
+    }
+  }
+  std::sort(places.begin(), places.end(),
+            [&p](uint32_t a, uint32_t b)
+            { return p[a].x != p[b].x ? p[a].x < p[b].x : (p[a].y != p[b].y ? p[a].y < p[b].y : a < b); });
+  for (size_t first = 0; first < places.size(); first++)
+  {
+    for (size_t second = first + 1; second < places.size() && SamePlace(p[places[first]], p[places[second]]); second++)
+    {
+      for (const auto& [a, b] : {std::pair(places[first], places[second]), std::pair(places[second], places[first])})
+      {
+        if (IsPinchSplit(a, b))
+        {
+          SplitRing(a, b, pending);
+          return true;
+        }
+      }
+    }
+  }
+  // Then along a diagonal: the nearest points first, then all of them.
+  for (int pass = 0; pass < 2; pass++)
+  {
+    for (uint32_t a : places)
+    {
+      uint32_t found = NONE;
+      int tried = 0;
+      grid.VisitNearest(p[a].x, p[a].y,
+                        [&](uint32_t b, double)
+                        {
+                          if (removed[b] || b == a || b == previous[a] || b == next[a] || SamePlace(p[a], p[b]))
+                          {
+                            return false;
+                          }
+                          if (pass == 0 && ++tried > NEARDIAGONALS)
+                          {
+                            return true;
+                          }
+                          if (IsDiagonal(a, b))
+                          {
+                            found = b;
+                            return true;
+                          }
+                          return false;
+                        });
+      if (found != NONE)
+      {
+        SplitRing(a, found, pending);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool GRPEARCLIPPER::IsPinchSplit(uint32_t a, uint32_t b) const
+{
+  const uint32_t abefore = DistinctPrevious(a), aafter = DistinctNext(a);
+  const uint32_t bbefore = DistinctPrevious(b), bafter = DistinctNext(b);
+  if (abefore == NONE || aafter == NONE || bbefore == NONE || bafter == NONE)
+  {
+    return false;
+  }
+  const std::vector<GRPPOINT>& p = *points;
+  const GRPPOINT& place = p[a];
+  const double ux = double(p[abefore].x) - place.x, uy = double(p[abefore].y) - place.y;
+  auto turn = [&](uint32_t v) { return TurnAngle(ux, uy, double(p[v].x) - place.x, double(p[v].y) - place.y); };
+  // Cut apart, the two loops keep the sectors from a's previous point to b's next one and from b's
+  // previous point to a's next one: they must not overlap.
+  const double bnext = turn(bafter), bprevious = turn(bbefore), anext = turn(aafter);
+  return bnext > 0.0 && bnext <= bprevious && bprevious < anext;
+}
+
+bool GRPEARCLIPPER::IsDiagonal(uint32_t a, uint32_t b) const
+{
+  const std::vector<GRPPOINT>& p = *points;
+  if (!IsLocallyInside(a, p[b].x, p[b].y) || !IsLocallyInside(b, p[a].x, p[a].y))
+  {
+    return false;
+  }
+  for (uint32_t v : ring)
+  {
+    const uint32_t w = next[v];
+    if (removed[v] || SamePlace(p[v], p[a]) || SamePlace(p[v], p[b]) || SamePlace(p[w], p[a]) ||
+        SamePlace(p[w], p[b]))
+    {
+      continue;
+    }
+    if (Touch(p[a], p[b], p[v], p[w]))
+    {
+      return false;
+    }
+  }
+  return IsInsideRing(a, (double(p[a].x) + p[b].x) / 2.0, (double(p[a].y) + p[b].y) / 2.0);
+}
+
+void GRPEARCLIPPER::SplitRing(uint32_t a, uint32_t b, std::vector<PENDING>& pending)
+{
+  const uint32_t a2 = AddPoint((*points)[a]);
+  const uint32_t b2 = AddPoint((*points)[b]);
+  const uint32_t anext = next[a], bprevious = previous[b];
+  next[a] = b;
+  previous[b] = a;
+  next[a2] = anext;
+  previous[anext] = a2;
+  next[b2] = a2;
+  previous[a2] = b2;
+  next[bprevious] = b2;
+  previous[b2] = bprevious;
+  pending.push_back({a, true});
+  pending.push_back({a2, true});
+}
+
+uint32_t GRPEARCLIPPER::AddPoint(const GRPPOINT& point)
+{
+  const GRPPOINT copy = point;
+  points->push_back(copy);
+  xs.push_back(copy.x);
+  ys.push_back(copy.y);
+  previous.push_back(NONE);
+  next.push_back(NONE);
+  removed.push_back(0);
+  return static_cast<uint32_t>(points->size() - 1);
+}
+
+uint32_t GRPEARCLIPPER::DistinctPrevious(uint32_t vertex) const
+{
+  const std::vector<GRPPOINT>& p = *points;
+  uint32_t other = previous[vertex];
+  for (uint32_t step = 0; other != vertex && SamePlace(p[other], p[vertex]) && step < count; step++)
+  {
+    other = previous[other];
+  }
+  return SamePlace(p[other], p[vertex]) ? NONE : other;
+}
+
+uint32_t GRPEARCLIPPER::DistinctNext(uint32_t vertex) const
+{
+  const std::vector<GRPPOINT>& p = *points;
+  uint32_t other = next[vertex];
+  for (uint32_t step = 0; other != vertex && SamePlace(p[other], p[vertex]) && step < count; step++)
+  {
+    other = next[other];
+  }
+  return SamePlace(p[other], p[vertex]) ? NONE : other;
+}
+
+bool GRPEARCLIPPER::IsLocallyInside(uint32_t vertex, double x, double y) const
+{
+  const uint32_t before = DistinctPrevious(vertex), after = DistinctNext(vertex);
+  if (before == NONE || after == NONE)
+  {
+    return false;
+  }
+  const std::vector<GRPPOINT>& p = *points;
+  const GRPPOINT& v = p[vertex];
+  const double ux = double(p[before].x) - v.x, uy = double(p[before].y) - v.y;
+  // The inside of a clockwise outline lies counter-clockwise from the edge back to the point
+  // before, up to the edge on to the point after.
+  const double wedge = TurnAngle(ux, uy, double(p[after].x) - v.x, double(p[after].y) - v.y);
+  const double direction = TurnAngle(ux, uy, x - v.x, y - v.y);
+  return direction > 0.0 && direction < wedge;
+}
+
+bool GRPEARCLIPPER::IsInsideRing(uint32_t start, double x, double y) const
+{
+  const std::vector<GRPPOINT>& p = *points;
+  bool inside = false;
+  uint32_t v = start;
+  do
+  {
+    const GRPPOINT& a = p[v];
+    const GRPPOINT& b = p[next[v]];
+    if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y))
+    {
+      inside = !inside;
+    }
+    v = next[v];
+  } while (v != start);
+  return inside;
+}
+
+double GRPEARCLIPPER::RingArea(uint32_t start) const
+{
+  // Relative to the first point, so that large coordinates lose no precision.
+  const std::vector<GRPPOINT>& p = *points;
+  const double ox = p[start].x, oy = p[start].y;
+  double area = 0.0;
+  uint32_t v = start;
+  do
+  {
+    const uint32_t w = next[v];
+    area += (p[v].x - ox) * (p[w].y - oy) - (p[w].x - ox) * (p[v].y - oy);
+    v = w;
+  } while (v != start);
+  return area;
+}
+
+bool GRPEARCLIPPER::IsFlatRing(uint32_t start) const
+{
+  const std::vector<GRPPOINT>& p = *points;
+  double longest = 0.0;
+  uint32_t v = start;
+  do
+  {
+    const uint32_t w = next[v];
+    const double dx = double(p[w].x) - p[v].x, dy = double(p[w].y) - p[v].y;
+    longest = std::max(longest, dx * dx + dy * dy);
+    v = w;
+  } while (v != start);
+  return std::fabs(RingArea(start)) <= FLAT * longest;
+}

@@ -1,0 +1,593 @@
+#include "GRPHoleBridger.h"
+
+#include "GRPPlaneTests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+using namespace grpplane;
+
+namespace
+{
+// Up to this many vertex pairs between a hole and its outer contour (two outlines of 256 points)
+// the shortest bridge is sought first.
+constexpr uint64_t SMALLPAIRS = 65536;
+// A ring whose area is below this fraction of its box's squared diagonal has no inside to speak of.
+constexpr double NOAREA = 1e-9;
+
+enum PLACE
+{
+  PLACE_OUTSIDE,
+  PLACE_BOUNDARY,
+  PLACE_INSIDE,
+};
+
+struct BOX
+{
+  double minx, miny, maxx, maxy;
+  bool empty;
+};
+
+BOX GetBox(const GRPSPLINE& contour)
+{
+  BOX box = {0.0, 0.0, 0.0, 0.0, true};
+  const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
+  for (uint32_t a = 0; a < anchors.GetSize(); a++)
+  {
+    const GRPPOINT& p = anchors.Get(a)->point;
+    if (box.empty)
+    {
+      box = {p.x, p.y, p.x, p.y, false};
+    }
+    box.minx = std::min<double>(box.minx, p.x);
+    box.miny = std::min<double>(box.miny, p.y);
+    box.maxx = std::max<double>(box.maxx, p.x);
+    box.maxy = std::max<double>(box.maxy, p.y);
+  }
+  return box;
+}
+
+// Twice the signed area of the contour, positive counter-clockwise (y up).
+double GetDoubleArea(const GRPSPLINE& contour)
+{
+  const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
+  const uint32_t count = anchors.GetSize();
+  if (!count)
+  {
+    return 0.0;
+  }
+  const GRPPOINT& origin = anchors.Get(0)->point;
+  double area = 0.0;
+  for (uint32_t a = 0; a < count; a++)
+  {
+    const GRPPOINT& p = anchors.Get(a)->point;
+    const GRPPOINT& q = anchors.Get((a + 1) % count)->point;
+    area += Cross(origin.x, origin.y, p.x, p.y, q.x, q.y);
+  }
+  return area;
+}
+
+// Where the point lies against the closed contour: on one of its edges, or inside or outside by
+// the even-odd rule, decided by the sign of a turn instead of a rounded crossing.
+PLACE Locate(double x, double y, const GRPSPLINE& contour)
+{
+  const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
+  const uint32_t count = anchors.GetSize();
+  bool inside = false;
+  for (uint32_t e = 0; e < count; e++)
+  {
+    const GRPPOINT& a = anchors.Get(e)->point;
+    const GRPPOINT& b = anchors.Get((e + 1) % count)->point;
+    const double cross = Cross(a.x, a.y, b.x, b.y, x, y);
+    if (cross == 0.0 && x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) &&
+        y <= std::max(a.y, b.y))
+    {
+      return PLACE_BOUNDARY;
+    }
+    // The ray to growing x crosses an upward edge with the point on its left, a downward one with
+    // the point on its right.
+    if ((a.y > y) != (b.y > y) && (b.y > a.y ? cross > 0.0 : cross < 0.0))
+    {
+      inside = !inside;
+    }
+  }
+  return inside ? PLACE_INSIDE : PLACE_OUTSIDE;
+}
+
+// Whether the inner contour lies inside the outer one. The first of its vertices, or else of its
+// edge midpoints, that is not on the outer contour decides, so contours that touch (a hole meeting
+// the outline, holes meeting each other) are told apart; two contours along the same outline are
+// told by their areas, the first listed holding the other when they are equal.
+bool Contains(const GRPSHAPE& shape, const std::vector<BOX>& boxes, const std::vector<double>& areas, int32_t outer,
+              int32_t inner)
+{
+  const BOX& o = boxes[outer];
+  const BOX& i = boxes[inner];
+  if (o.empty || i.empty || i.minx < o.minx || i.maxx > o.maxx || i.miny < o.miny || i.maxy > o.maxy)
+  {
+    return false;
+  }
+  const GRPSPLINE& container = *shape.contours.Get(static_cast<uint32_t>(outer));
+  const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(static_cast<uint32_t>(inner))->GetAnchors();
+  const uint32_t count = anchors.GetSize();
+  for (uint32_t a = 0; a < count; a++)
+  {
+    const PLACE place = Locate(anchors.Get(a)->point.x, anchors.Get(a)->point.y, container);
+    if (place != PLACE_BOUNDARY)
+    {
+      return place == PLACE_INSIDE;
+    }
+  }
+  for (uint32_t a = 0; a < count; a++)
+  {
+    const GRPPOINT& p = anchors.Get(a)->point;
+    const GRPPOINT& q = anchors.Get((a + 1) % count)->point;
+    const PLACE place = Locate((double(p.x) + q.x) / 2.0, (double(p.y) + q.y) / 2.0, container);
+    if (place != PLACE_BOUNDARY)
+    {
+      return place == PLACE_INSIDE;
+    }
+  }
+  return areas[inner] < areas[outer] || (areas[inner] == areas[outer] && outer < inner);
+}
+
+// Boxes and absolute areas of the shape's contours.
+void Measure(const GRPSHAPE& shape, std::vector<BOX>& boxes, std::vector<double>& areas)
+{
+  for (uint32_t c = 0; c < shape.contours.GetSize(); c++)
+  {
+    boxes.push_back(GetBox(*shape.contours.Get(c)));
+    areas.push_back(std::fabs(GetDoubleArea(*shape.contours.Get(c))));
+  }
+}
+
+// Position of the anchor object in the contour, searched from the end: equal coordinates never mix
+// up two anchors.
+int32_t IndexOf(const GRPSPLINE& contour, const GRPANCHORPOINT* anchor)
+{
+  const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
+  for (uint32_t a = anchors.GetSize(); a > 0; a--)
+  {
+    if (anchors.Get(a - 1) == anchor)
+    {
+      return static_cast<int32_t>(a - 1);
+    }
+  }
+  return -1;
+}
+} // namespace
+
+std::vector<int32_t> GRPHOLEBRIDGER::GetContainers(const GRPSHAPE& shape)
+{
+  const int32_t count = static_cast<int32_t>(shape.contours.GetSize());
+  std::vector<BOX> boxes;
+  std::vector<double> areas;
+  Measure(shape, boxes, areas);
+  std::vector<std::vector<int32_t>> holders(static_cast<size_t>(count));
+  for (int32_t inner = 0; inner < count; inner++)
+  {
+    for (int32_t outer = 0; outer < count; outer++)
+    {
+      if (outer != inner && Contains(shape, boxes, areas, outer, inner))
+      {
+        holders[static_cast<size_t>(inner)].push_back(outer);
+      }
+    }
+  }
+  std::vector<int32_t> containers(static_cast<size_t>(count), -1);
+  for (int32_t c = 0; c < count; c++)
+  {
+    const std::vector<int32_t>& own = holders[static_cast<size_t>(c)];
+    if (own.size() % 2 == 0)
+    {
+      continue;
+    }
+    // The innermost holder lies inside all the others; among equals the highest-indexed. It lies
+    // inside an even number of contours, so it is an outer contour itself.
+    size_t depth = 0;
+    for (int32_t holder : own)
+    {
+      if (holders[static_cast<size_t>(holder)].size() >= depth)
+      {
+        depth = holders[static_cast<size_t>(holder)].size();
+        containers[static_cast<size_t>(c)] = holder;
+      }
+    }
+  }
+  return containers;
+}
+
+int32_t GRPHOLEBRIDGER::GetContainer(const GRPSHAPE& shape, int32_t contour)
+{
+  const int32_t count = static_cast<int32_t>(shape.contours.GetSize());
+  if (contour < 0 || contour >= count)
+  {
+    return -1;
+  }
+  std::vector<BOX> boxes;
+  std::vector<double> areas;
+  Measure(shape, boxes, areas);
+  std::vector<int32_t> holders;
+  for (int32_t outer = 0; outer < count; outer++)
+  {
+    if (outer != contour && Contains(shape, boxes, areas, outer, contour))
+    {
+      holders.push_back(outer);
+    }
+  }
+  if (holders.size() % 2 == 0)
+  {
+    return -1;
+  }
+  int32_t best = -1;
+  size_t bestdepth = 0;
+  for (int32_t holder : holders)
+  {
+    size_t depth = 0;
+    for (int32_t other = 0; other < count; other++)
+    {
+      depth += other != holder && Contains(shape, boxes, areas, other, holder) ? 1 : 0;
+    }
+    if (best < 0 || depth >= bestdepth)
+    {
+      best = holder;
+      bestdepth = depth;
+    }
+  }
+  return best;
+}
+
+bool GRPHOLEBRIDGER::Plan(GRPOBJECTBUILDER& builder, const GRPSHAPE& source, int32_t outer,
+                          const std::vector<int32_t>& holes, XVECTOR<GRPSEAM*>& seams)
+{
+  shape = &source;
+  rings.clear();
+  points.clear();
+  xs.clear();
+  ys.clear();
+  ringof.clear();
+  bridges.clear();
+  longedges.clear();
+
+  // The outer contour is taken for clockwise: when it runs the other way, y is mirrored.
+  const GRPSPLINE& outline = *source.contours.Get(static_cast<uint32_t>(outer));
+  const float mirror = GetDoubleArea(outline) > 0.0 ? -1.0f : 1.0f;
+  std::vector<int32_t> family = {outer};
+  for (int32_t hole : holes)
+  {
+    if (!source.contours.Get(static_cast<uint32_t>(hole))->GetAnchors().IsEmpty())
+    {
+      family.push_back(hole);
+    }
+  }
+  for (int32_t contour : family)
+  {
+    const GRPSPLINE& spline = *source.contours.Get(static_cast<uint32_t>(contour));
+    const XVECTOR<GRPANCHORPOINT*>& anchors = spline.GetAnchors();
+    const BOX box = GetBox(spline);
+    const double diagonal = (box.maxx - box.minx) * (box.maxx - box.minx) + (box.maxy - box.miny) * (box.maxy - box.miny);
+    rings.push_back({contour, static_cast<uint32_t>(points.size()), anchors.GetSize(),
+                     std::fabs(GetDoubleArea(spline)) <= NOAREA * diagonal, false, NONE});
+    for (uint32_t a = 0; a < anchors.GetSize(); a++)
+    {
+      const GRPPOINT& p = anchors.Get(a)->point;
+      points.emplace_back(p.x, p.y * mirror, 0.0f);
+      xs.push_back(p.x);
+      ys.push_back(p.y * mirror);
+      ringof.push_back(static_cast<uint32_t>(rings.size() - 1));
+    }
+  }
+  if (rings[0].size == 0)
+  {
+    return true;
+  }
+  targets.assign(points.size(), 0);
+  std::vector<uint32_t> ids(points.size());
+  for (uint32_t v = 0; v < ids.size(); v++)
+  {
+    ids[v] = v;
+  }
+  grid.Build(ids, xs, ys, 1.0);
+  std::fill(targets.begin(), targets.begin() + rings[0].size, 1);
+  shortedge = 2.0 * grid.GetCellSize();
+  for (uint32_t v = 0; v < points.size(); v++)
+  {
+    const GRPPOINT& a = points[v];
+    const GRPPOINT& b = points[Next(v)];
+    if (std::hypot(double(b.x) - a.x, double(b.y) - a.y) > shortedge)
+    {
+      longedges.push_back(v);
+    }
+  }
+
+  // The shortest bridge where nothing is in the way. It is sought pair by pair, so only for holes
+  // of outlines of glyph size; larger ones go straight to the search from the left.
+  std::vector<uint32_t> blocked;
+  for (uint32_t r = 1; r < rings.size(); r++)
+  {
+    uint32_t outervertex = NONE, holevertex = NONE;
+    const bool small = uint64_t(rings[0].size) * rings[r].size <= SMALLPAIRS;
+    if (small)
+    {
+      GetNearestPair(builder, r, &outervertex, &holevertex);
+    }
+    if (small && IsBridge(outervertex, holevertex))
+    {
+      if (!Accept(r, holevertex, outervertex, seams))
+      {
+        return false;
+      }
+    }
+    else
+    {
+      blocked.push_back(r);
+    }
+  }
+
+  // The other holes from the left: the leftmost vertex of a hole always sees a vertex to its left
+  // on the outer contour or on a hole bridged before it.
+  auto leftmost = [this](uint32_t r)
+  {
+    uint32_t best = rings[r].first;
+    for (uint32_t v = rings[r].first; v < rings[r].first + rings[r].size; v++)
+    {
+      if (points[v].x < points[best].x || (points[v].x == points[best].x && points[v].y < points[best].y))
+      {
+        best = v;
+      }
+    }
+    return best;
+  };
+  std::vector<std::pair<uint32_t, uint32_t>> order;
+  for (uint32_t r : blocked)
+  {
+    order.emplace_back(leftmost(r), r);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [this](const std::pair<uint32_t, uint32_t>& a, const std::pair<uint32_t, uint32_t>& b)
+                   {
+                     const GRPPOINT& p = points[a.first];
+                     const GRPPOINT& q = points[b.first];
+                     return p.x != q.x ? p.x < q.x : p.y < q.y;
+                   });
+  for (const auto& [vertex, r] : order)
+  {
+    uint32_t holevertex = vertex;
+    uint32_t target = FindVisibleTarget(holevertex);
+    if (target == NONE)
+    {
+      // Nothing in sight (an outline that crosses itself): the shortest bridge all the same.
+      GetNearestPair(builder, r, &target, &holevertex);
+    }
+    if (!Accept(r, holevertex, target, seams))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GRPHOLEBRIDGER::Accept(uint32_t hole, uint32_t holevertex, uint32_t target, XVECTOR<GRPSEAM*>& seams)
+{
+  GRPSEAM* seam = new (std::nothrow) GRPSEAM();
+  if (!seam || !seams.Add(seam))
+  {
+    delete seam;
+    return false;
+  }
+  const RING& from = rings[ringof[target]];
+  const RING& to = rings[hole];
+  GRPSPLINE* holecontour = shape->contours.Get(static_cast<uint32_t>(to.contour));
+  GRPSPLINE* outercontour = shape->contours.Get(static_cast<uint32_t>(from.contour));
+  seam->hole = holecontour;
+  seam->outer = outercontour;
+  seam->holecontour = to.contour;
+  seam->outercontour = from.contour;
+  seam->holevertex = static_cast<int32_t>(holevertex - to.first);
+  seam->outervertex = static_cast<int32_t>(target - from.first);
+  seam->holeanchor = holecontour->GetAnchors().Get(static_cast<uint32_t>(seam->holevertex));
+  seam->outeranchor = outercontour->GetAnchors().Get(static_cast<uint32_t>(seam->outervertex));
+  double dx = 0.0, dy = 0.0;
+  GetBridgeDirection(target, holevertex, &dx, &dy);
+  seam->angle = static_cast<float>(GetAngle(target, dx, dy));
+  seam->holeangle = static_cast<float>(GetAngle(holevertex, -dx, -dy));
+  if (SamePlace(points[target], points[holevertex]))
+  {
+    // A hole met at one point has no way back to tell: everything bridged to that vertex later
+    // comes after its walk.
+    seam->holeangle = static_cast<float>(2.0 * M_PI);
+  }
+  rings[hole].bridged = true;
+  rings[hole].bridgevertex = holevertex;
+  std::fill(targets.begin() + to.first, targets.begin() + to.first + to.size, 1);
+  bridges.push_back(target);
+  bridges.push_back(holevertex);
+  return true;
+}
+
+uint32_t GRPHOLEBRIDGER::FindVisibleTarget(uint32_t vertex) const
+{
+  uint32_t found = NONE;
+  uint32_t later = NONE;
+  grid.VisitNearest(points[vertex].x, points[vertex].y,
+                    [&](uint32_t target, double)
+                    {
+                      if (!targets[target] || !IsBridge(target, vertex))
+                      {
+                        return false;
+                      }
+                      // The place where a hole is already bridged is met twice by the walk: any
+                      // other vertex in sight is taken first.
+                      const RING& ring = rings[ringof[target]];
+                      if (ringof[target] != 0 && SamePlace(points[target], points[ring.bridgevertex]))
+                      {
+                        later = later == NONE ? ring.bridgevertex : later;
+                        return false;
+                      }
+                      found = target;
+                      return true;
+                    });
+  if (found == NONE)
+  {
+    return later;
+  }
+  // Of a run of vertices at one place, the bridge starts from the first, as all others there do.
+  for (uint32_t step = 0; step < rings[ringof[found]].size && SamePlace(points[Previous(found)], points[found]); step++)
+  {
+    found = Previous(found);
+  }
+  return found;
+}
+
+void GRPHOLEBRIDGER::GetNearestPair(GRPOBJECTBUILDER& builder, uint32_t hole, uint32_t* outervertex,
+                                   uint32_t* holevertex) const
+{
+  GRPSPLINE* outer = shape->contours.Get(static_cast<uint32_t>(rings[0].contour));
+  GRPSPLINE* holecontour = shape->contours.Get(static_cast<uint32_t>(rings[hole].contour));
+  GRPANCHORPOINT* outeranchor = nullptr;
+  GRPANCHORPOINT* holeanchor = builder.GetNearestVertexPair(holecontour, outer, &outeranchor);
+  *outervertex = rings[0].first + static_cast<uint32_t>(IndexOf(*outer, outeranchor));
+  *holevertex = rings[hole].first + static_cast<uint32_t>(IndexOf(*holecontour, holeanchor));
+}
+
+bool GRPHOLEBRIDGER::IsBridge(uint32_t target, uint32_t holevertex) const
+{
+  const GRPPOINT& t = points[target];
+  const GRPPOINT& h = points[holevertex];
+  if (SamePlace(t, h))
+  {
+    // The hole meets the vertex: the hole must lie within the room the vertex has.
+    double dx = 0.0, dy = 0.0;
+    GetBridgeDirection(target, holevertex, &dx, &dy);
+    return IsLocallyInside(target, t.x + dx, t.y + dy);
+  }
+  return IsLocallyInside(target, h.x, h.y) && IsLocallyInside(holevertex, t.x, t.y) && IsClear(target, holevertex);
+}
+
+bool GRPHOLEBRIDGER::IsClear(uint32_t from, uint32_t to) const
+{
+  const GRPPOINT& a = points[from];
+  const GRPPOINT& b = points[to];
+  // Edges meeting the bridge at one of its ends do not block it; any other contact does.
+  auto blocks = [&](const GRPPOINT& e0, const GRPPOINT& e1)
+  {
+    if (SamePlace(e0, a) || SamePlace(e0, b) || SamePlace(e1, a) || SamePlace(e1, b))
+    {
+      return false;
+    }
+    return Touch(a, b, e0, e1);
+  };
+  const double minx = std::min(a.x, b.x) - shortedge, maxx = std::max(a.x, b.x) + shortedge;
+  const double miny = std::min(a.y, b.y) - shortedge, maxy = std::max(a.y, b.y) + shortedge;
+  if (grid.Visit(minx, miny, maxx, maxy, [&](uint32_t v, float, float) { return blocks(points[v], points[Next(v)]); }))
+  {
+    return false;
+  }
+  for (uint32_t v : longedges)
+  {
+    if (blocks(points[v], points[Next(v)]))
+    {
+      return false;
+    }
+  }
+  for (size_t bridge = 0; bridge + 1 < bridges.size(); bridge += 2)
+  {
+    if (blocks(points[bridges[bridge]], points[bridges[bridge + 1]]))
+    {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GRPHOLEBRIDGER::IsLocallyInside(uint32_t vertex, double x, double y) const
+{
+  if (rings[ringof[vertex]].flat)
+  {
+    return true;
+  }
+  const uint32_t before = DistinctPrevious(vertex), after = DistinctNext(vertex);
+  if (before == NONE || after == NONE)
+  {
+    return true;
+  }
+  const GRPPOINT& v = points[vertex];
+  const double ux = double(points[before].x) - v.x, uy = double(points[before].y) - v.y;
+  // The filled side of a clockwise outer contour and of a counter-clockwise hole lies
+  // counter-clockwise from the edge back to the vertex before, up to the edge on to the vertex after.
+  const double wedge = TurnAngle(ux, uy, double(points[after].x) - v.x, double(points[after].y) - v.y);
+  const double direction = TurnAngle(ux, uy, x - v.x, y - v.y);
+  return direction > 0.0 && direction < wedge;
+}
+
+void GRPHOLEBRIDGER::GetBridgeDirection(uint32_t from, uint32_t to, double* dx, double* dy) const
+{
+  const GRPPOINT& a = points[from];
+  const GRPPOINT& b = points[to];
+  if (!SamePlace(a, b))
+  {
+    *dx = double(b.x) - a.x;
+    *dy = double(b.y) - a.y;
+    return;
+  }
+  // A bridge of no length: the direction into the hole, halfway round the part of the vertex's
+  // surroundings that the hole takes.
+  const uint32_t before = DistinctPrevious(to), after = DistinctNext(to);
+  if (before == NONE || after == NONE)
+  {
+    *dx = 1.0;
+    *dy = 0.0;
+    return;
+  }
+  const double ux = double(points[before].x) - b.x, uy = double(points[before].y) - b.y;
+  const double filled = TurnAngle(ux, uy, double(points[after].x) - b.x, double(points[after].y) - b.y);
+  const double turn = filled + (2.0 * M_PI - filled) / 2.0;
+  *dx = ux * std::cos(turn) - uy * std::sin(turn);
+  *dy = ux * std::sin(turn) + uy * std::cos(turn);
+}
+
+double GRPHOLEBRIDGER::GetAngle(uint32_t vertex, double dx, double dy) const
+{
+  const uint32_t before = DistinctPrevious(vertex);
+  if (before == NONE)
+  {
+    return 0.0;
+  }
+  const GRPPOINT& v = points[vertex];
+  return TurnAngle(double(points[before].x) - v.x, double(points[before].y) - v.y, dx, dy);
+}
+
+uint32_t GRPHOLEBRIDGER::DistinctPrevious(uint32_t vertex) const
+{
+  uint32_t other = Previous(vertex);
+  for (uint32_t step = 0; other != vertex && SamePlace(points[other], points[vertex]) && step < rings[ringof[vertex]].size;
+       step++)
+  {
+    other = Previous(other);
+  }
+  return SamePlace(points[other], points[vertex]) ? NONE : other;
+}
+
+uint32_t GRPHOLEBRIDGER::DistinctNext(uint32_t vertex) const
+{
+  uint32_t other = Next(vertex);
+  for (uint32_t step = 0; other != vertex && SamePlace(points[other], points[vertex]) && step < rings[ringof[vertex]].size;
+       step++)
+  {
+    other = Next(other);
+  }
+  return SamePlace(points[other], points[vertex]) ? NONE : other;
+}
+
+uint32_t GRPHOLEBRIDGER::Previous(uint32_t vertex) const
+{
+  const RING& ring = rings[ringof[vertex]];
+  return vertex == ring.first ? ring.first + ring.size - 1 : vertex - 1;
+}
+
+uint32_t GRPHOLEBRIDGER::Next(uint32_t vertex) const
+{
+  const RING& ring = rings[ringof[vertex]];
+  return vertex + 1 == ring.first + ring.size ? ring.first : vertex + 1;
+}
