@@ -17,6 +17,8 @@ constexpr float EPSILON = 1e-11f;
 // curve that overshoots its end by a hair, a side of no length), and leaving such a point out
 // changes the area by as little.
 constexpr double FLAT = 1e-5;
+// A loop no longer than this fraction of the polygon's size is left by rounding of its coordinates.
+constexpr double ROUNDING = 1e-5;
 // Outline points crowd along curves: a fine grid keeps few of them in a cell.
 constexpr double CELLSPERPOINT = 16.0;
 // Nearest points tried as the far end of a diagonal from each point before the search takes them all.
@@ -114,6 +116,15 @@ GRPEARCLIPPER::RESULT GRPEARCLIPPER::Clip(std::vector<GRPPOINT>& polygon, std::v
     ys[i] = polygon[i].y;
     nexttag = std::max(nexttag, polygon[i].tag + 1);
   }
+  double minx = xs[0], maxx = xs[0], miny = ys[0], maxy = ys[0];
+  for (uint32_t i = 1; i < n; i++)
+  {
+    minx = std::min<double>(minx, xs[i]);
+    maxx = std::max<double>(maxx, xs[i]);
+    miny = std::min<double>(miny, ys[i]);
+    maxy = std::max<double>(maxy, ys[i]);
+  }
+  size = std::max(maxx - minx, maxy - miny);
   // A contour that runs counter-clockwise has no ear: it is a hole, refused as a whole.
   if (RingArea(0) > EPSILON)
   {
@@ -136,8 +147,8 @@ bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& p
                              std::vector<uint32_t>& triangles)
 {
   Prepare(pendingring.start);
-  // A loop the cures cut off that runs the wrong way is a twist of the outline: one of no width is
-  // rounding and goes; anything wider cannot be filled.
+  // A loop the cures cut off that runs the wrong way is a twist of the outline: one of no width or
+  // of the size of rounding goes; anything larger cannot be filled.
   if (pendingring.cured && count >= 3 && RingArea(pendingring.start) > 0.0)
   {
     if (!IsFlatRing(pendingring.start))
@@ -145,6 +156,12 @@ bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& p
       unfilled = count;
       return false;
     }
+    return true;
+  }
+  // A twist of the outline (an edge crossing the edge after next) would let ears be cut across
+  // it: one larger than rounding leaves is cut open first.
+  if (CutTwist(pending, false))
+  {
     return true;
   }
   int stage = 0;
@@ -175,7 +192,7 @@ bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& p
     if (stage == 1)
     {
       stage = 2;
-      if (CutTwist(pending))
+      if (CutTwist(pending, true))
       {
         return true;
       }
@@ -315,7 +332,11 @@ bool GRPEARCLIPPER::IsBlocked(uint32_t vertex)
              [&](uint32_t id, float x, float y)
              {
                if (removed[id] || id == vertex || id == before || id == after || x < minx || x > maxx || y < miny ||
-                   y > maxy || !GRPOBJECTBUILDER::IsPointInTriangle(p[id], c, n, r))
+                   y > maxy)
+               {
+                 return false;
+               }
+               if (!GRPOBJECTBUILDER::IsPointInTriangle(p[id], c, n, r) && !EntersAtCorner(id, c, n, r))
                {
                  return false;
                }
@@ -324,6 +345,40 @@ bool GRPEARCLIPPER::IsBlocked(uint32_t vertex)
              });
   known = {found, before, after};
   return found != NONE;
+}
+
+bool GRPEARCLIPPER::EntersAtCorner(uint32_t point, const GRPPOINT& c, const GRPPOINT& n, const GRPPOINT& r) const
+{
+  const std::vector<GRPPOINT>& p = *points;
+  const uint32_t before = DistinctPrevious(point), after = DistinctNext(point);
+  if (before == NONE || after == NONE)
+  {
+    return false;
+  }
+  const GRPPOINT& place = p[point];
+  const GRPPOINT* corners[3] = {&c, &n, &r};
+  for (int k = 0; k < 3; k++)
+  {
+    if (SamePlace(place, *corners[k]) &&
+        EntersCorner(*corners[k], *corners[(k + 1) % 3], *corners[(k + 2) % 3], p[before], p[after]))
+    {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GRPEARCLIPPER::EntersCorner(const GRPPOINT& corner, const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& before,
+                                 const GRPPOINT& after)
+{
+  const int side = Side(corner, a, b);
+  if (side == 0)
+  {
+    return false;
+  }
+  auto inside = [&](const GRPPOINT& towards)
+  { return Side(corner, a, towards) == side && Side(corner, towards, b) == side; };
+  return inside(before) || inside(after);
 }
 
 void GRPEARCLIPPER::Remove(uint32_t vertex)
@@ -376,7 +431,7 @@ bool GRPEARCLIPPER::DropFlat()
   return dropped;
 }
 
-bool GRPEARCLIPPER::CutTwist(std::vector<PENDING>& pending)
+bool GRPEARCLIPPER::CutTwist(std::vector<PENDING>& pending, bool small)
 {
   if (count < 4)
   {
@@ -402,7 +457,17 @@ bool GRPEARCLIPPER::CutTwist(std::vector<PENDING>& pending)
         Cross(0, 0, double(pq.x) - pa.x, double(pq.y) - pa.y, double(pb.x) - pq.x, double(pb.y) - pq.y) / denominator;
     GRPPOINT crossing(static_cast<float>(pa.x + t * (double(pv.x) - pa.x)),
                       static_cast<float>(pa.y + t * (double(pv.y) - pa.y)),
-                      static_cast<float>(pa.z + t * (double(pv.z) - pa.z)), nexttag++);
+                      static_cast<float>(pa.z + t * (double(pv.z) - pa.z)), nexttag);
+    // Twists of the size of rounding (where the flattened curves of a rounded outline meet) do no
+    // harm to ears cut across them, and are left unless nothing else is left to cure.
+    const double reach = std::max({std::hypot(double(pv.x) - crossing.x, double(pv.y) - crossing.y),
+                                   std::hypot(double(pq.x) - crossing.x, double(pq.y) - crossing.y),
+                                   std::hypot(double(pq.x) - pv.x, double(pq.y) - pv.y)});
+    if (!small && reach <= ROUNDING * size)
+    {
+      continue;
+    }
+    nexttag++;
     // The twist is cut at the crossing into the loop it makes and the rest of the outline, each
     // through its own copy of the crossing.
     const uint32_t x1 = AddPoint(crossing);
@@ -641,5 +706,5 @@ bool GRPEARCLIPPER::IsFlatRing(uint32_t start) const
     longest = std::max(longest, dx * dx + dy * dy);
     v = w;
   } while (v != start);
-  return std::fabs(RingArea(start)) <= FLAT * longest;
+  return std::fabs(RingArea(start)) <= FLAT * longest || longest <= (ROUNDING * size) * (ROUNDING * size);
 }

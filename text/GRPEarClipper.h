@@ -31,6 +31,12 @@ public:
   RESULT Clip(std::vector<GRPPOINT>& points, std::vector<uint32_t>& triangles);
   uint32_t GetUnfilled() const { return unfilled; }
 
+  // Whether an edge from the corner of a triangle (corner, a, b) to either of the points before and
+  // after it starts into the triangle: an outline that passes again through a corner of an ear and
+  // runs into it makes that ear no ear, though no point lies inside it.
+  static bool EntersCorner(const GRPPOINT& corner, const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& before,
+                           const GRPPOINT& after);
+
 private:
   // Convex points by number, for finding the last one in list order below a given number.
   class BITSET
@@ -70,10 +76,12 @@ private:
   uint32_t NextExtreme(int which);
   bool IsConvex(uint32_t vertex) const;
   bool IsBlocked(uint32_t vertex);
+  bool EntersAtCorner(uint32_t point, const GRPPOINT& c, const GRPPOINT& n, const GRPPOINT& r) const;
   void Remove(uint32_t vertex);
   void UpdateConvex(uint32_t vertex);
   bool DropFlat();
-  bool CutTwist(std::vector<PENDING>& pending);
+  // Cuts the first twist of the ring open; twists of the size of rounding only when small is set.
+  bool CutTwist(std::vector<PENDING>& pending, bool small);
   bool Split(std::vector<PENDING>& pending);
   bool IsPinchSplit(uint32_t a, uint32_t b) const;
   bool IsDiagonal(uint32_t a, uint32_t b) const;
@@ -84,6 +92,7 @@ private:
   bool IsLocallyInside(uint32_t vertex, double x, double y) const;
   bool IsInsideRing(uint32_t start, double x, double y) const;
   double RingArea(uint32_t start) const;
+  // Whether a ring has no width to speak of, or is no larger than rounding makes.
   bool IsFlatRing(uint32_t start) const;
 
   std::vector<GRPPOINT>* points = nullptr;
@@ -92,6 +101,8 @@ private:
   // Coordinates by point number, as the grid reads them.
   std::vector<float> xs, ys;
   int32_t nexttag = 0;
+  // The larger side of the polygon's box.
+  double size = 0.0;
 
   // The ring being clipped.
   std::vector<uint32_t> ring;

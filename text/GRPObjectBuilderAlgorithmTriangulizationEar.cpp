@@ -14,6 +14,23 @@
 namespace
 {
 constexpr float EPSILON = 1e-11f;
+
+// The nearest point of the list in one direction (step 1 forwards, count - 1 backwards) that is not
+// at the same place as point index; null when all are.
+const GRPPOINT* DistinctNeighbour(const XVECTOR<GRPPOINT*>& points, uint32_t index, uint32_t step)
+{
+  const uint32_t count = points.GetSize();
+  const GRPPOINT& place = *points.Get(index);
+  for (uint32_t other = (index + step) % count; other != index; other = (other + step) % count)
+  {
+    const GRPPOINT* candidate = points.Get(other);
+    if (candidate->x != place.x || candidate->y != place.y)
+    {
+      return candidate;
+    }
+  }
+  return nullptr;
+}
 } // namespace
 
 GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR(
@@ -63,6 +80,22 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::IsEar(const XVECTOR<GRPPOINT*>
     if (GRPOBJECTBUILDER::IsPointInTriangle(point, c, *next, *previous))
     {
       return false;
+    }
+    // A point on a corner blocks the ear when the outline runs from it into the triangle.
+    const GRPPOINT* corners[3] = {&c, next, previous};
+    for (int k = 0; k < 3; k++)
+    {
+      if (point.x != corners[k]->x || point.y != corners[k]->y)
+      {
+        continue;
+      }
+      const GRPPOINT* before = DistinctNeighbour(points, p, count - 1);
+      const GRPPOINT* after = DistinctNeighbour(points, p, 1);
+      if (before && after &&
+          GRPEARCLIPPER::EntersCorner(*corners[k], *corners[(k + 1) % 3], *corners[(k + 2) % 3], *before, *after))
+      {
+        return false;
+      }
     }
   }
   return true;
@@ -144,6 +177,8 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute(GRPSHAPE* shape
   {
     return element;
   }
+  // The count of the contour's points is not stored on the mesh: the one count it keeps per face is
+  // the vertices per face, which GetNumFaces divides the index count by, and must stay 3.
   XVECTOR<GRPPOINT*> corners;
   if (!Triangulate(*shape->contours.Get(0), corners))
   {
