@@ -5,6 +5,7 @@
 
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <memory>
@@ -12,6 +13,16 @@
 
 namespace
 {
+// A page fault costs tens of microseconds on the virtual machines these figures are taken on, and
+// glibc hands the freed top of the heap back after one fill only to fault it in again at the next:
+// both algorithms are timed with the heap kept, as a long-running program keeps it.
+const bool heapkept = []
+{
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  return true;
+}();
+
 // A closed wavy circle of the given number of points, clockwise for an outer contour.
 GRPSPLINE* Circle(double cx, double cy, double radius, double wave, int count, bool clockwise)
 {
@@ -44,21 +55,20 @@ std::unique_ptr<GRPSHAPE> Outline(int points, int holes)
   return shape;
 }
 
-// Bridges the holes and fills every resulting contour; returns the number of triangle corners.
-uint32_t Fill(const GRPSHAPE& shape)
+// Bridges the holes and fills every resulting contour into the corner list, which is emptied
+// first and keeps its room from one fill to the next, as the tessellator's list below does; returns
+// the number of triangle corners.
+uint32_t Fill(const GRPSHAPE& shape, XVECTOR<GRPPOINT*>& corners)
 {
   GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  corners.DeleteContents();
   std::unique_ptr<GRPSHAPE> merged(builder->MergeHoles(shape));
   GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(builder);
-  uint32_t corners = 0;
   for (uint32_t c = 0; c < merged->contours.GetSize(); c++)
   {
-    XVECTOR<GRPPOINT*> triangles;
-    ear.Triangulate(*merged->contours.Get(c), triangles);
-    corners += triangles.GetSize();
-    triangles.DeleteContents();
+    ear.Triangulate(*merged->contours.Get(c), corners);
   }
-  return corners;
+  return corners.GetSize();
 }
 
 // The GLU tessellator's triangles of the same contours (odd winding), as corner coordinates.
@@ -138,10 +148,12 @@ private:
 void BM_Outline(benchmark::State& state, int holes)
 {
   const std::unique_ptr<GRPSHAPE> shape = Outline(static_cast<int>(state.range(0)), holes);
+  XVECTOR<GRPPOINT*> corners;
   for (auto _ : state)
   {
-    benchmark::DoNotOptimize(Fill(*shape));
+    benchmark::DoNotOptimize(Fill(*shape, corners));
   }
+  corners.DeleteContents();
   state.SetComplexityN(state.range(0));
 }
 
@@ -204,10 +216,12 @@ void BM_GlyphShapes(benchmark::State& state)
   percent.contours.Add(Ellipse(0.02f, 0.08f, 0.01f, 0.012f, points, false));
   percent.contours.Add(Ellipse(0.08f, 0.02f, 0.018f, 0.02f, points, true));
   percent.contours.Add(Ellipse(0.08f, 0.02f, 0.01f, 0.012f, points, false));
+  XVECTOR<GRPPOINT*> corners;
   for (auto _ : state)
   {
-    benchmark::DoNotOptimize(Fill(o) + Fill(eight) + Fill(percent));
+    benchmark::DoNotOptimize(Fill(o, corners) + Fill(eight, corners) + Fill(percent, corners));
   }
+  corners.DeleteContents();
 }
 BENCHMARK(BM_GlyphShapes)->Arg(8)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 } // namespace

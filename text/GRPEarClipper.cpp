@@ -17,6 +17,9 @@ constexpr float EPSILON = 1e-11f;
 // curve that overshoots its end by a hair, a side of no length), and leaving such a point out
 // changes the area by as little.
 constexpr double FLAT = 1e-5;
+// A point farther outside an edge of a triangle than this fraction of the coordinates' size, times
+// the edge's length, is outside it by any test: rounding in single precision stays far below.
+constexpr double OUTSIDE = 1e-5;
 // A loop no longer than this fraction of the polygon's size is left by rounding of its coordinates.
 constexpr double ROUNDING = 1e-5;
 // Outline points crowd along curves: a fine grid keeps few of them in a cell.
@@ -327,12 +330,37 @@ bool GRPEARCLIPPER::IsBlocked(uint32_t vertex)
   // Points outside the triangle's box can be neither inside it nor on its edges.
   const float minx = std::min({c.x, n.x, r.x}) - EPSILON, maxx = std::max({c.x, n.x, r.x}) + EPSILON;
   const float miny = std::min({c.y, n.y, r.y}) - EPSILON, maxy = std::max({c.y, n.y, r.y}) + EPSILON;
+  // A point well outside one of the triangle's edges, farther than any rounding of the edge test,
+  // is outside whatever the full test would find: most points of the box are told by three turns.
+  const int side = Side(c, n, r);
+  const double scale = std::max({std::fabs(double(c.x)), std::fabs(double(c.y)), std::fabs(double(n.x)),
+                                 std::fabs(double(n.y)), std::fabs(double(r.x)), std::fabs(double(r.y))});
+  const double margin = OUTSIDE * scale;
+  const GRPPOINT* edges[3][2] = {{&c, &n}, {&n, &r}, {&r, &c}};
+  double reach[3];
+  for (int k = 0; k < 3; k++)
+  {
+    const double dx = double(edges[k][1]->x) - edges[k][0]->x, dy = double(edges[k][1]->y) - edges[k][0]->y;
+    reach[k] = margin * margin * (dx * dx + dy * dy);
+  }
+  auto clearlyoutside = [&](const GRPPOINT& q)
+  {
+    for (int k = 0; k < 3; k++)
+    {
+      const double turn = Cross(*edges[k][0], *edges[k][1], q) * side;
+      if (turn < 0.0 && turn * turn > reach[k])
+      {
+        return true;
+      }
+    }
+    return false;
+  };
   uint32_t found = NONE;
   grid.Visit(minx, miny, maxx, maxy,
              [&](uint32_t id, float x, float y)
              {
                if (removed[id] || id == vertex || id == before || id == after || x < minx || x > maxx || y < miny ||
-                   y > maxy)
+                   y > maxy || (side != 0 && clearlyoutside(p[id])))
                {
                  return false;
                }

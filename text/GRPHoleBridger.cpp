@@ -13,6 +13,8 @@ namespace
 // Up to this many vertex pairs between a hole and its outer contour (two outlines of 256 points)
 // the shortest bridge is sought first.
 constexpr uint64_t SMALLPAIRS = 65536;
+// Contours of at least this many anchors are located against through bands of their edges.
+constexpr uint32_t BANDED = 64;
 // A ring whose area is below this fraction of its box's squared diagonal has no inside to speak of.
 constexpr double NOAREA = 1e-9;
 
@@ -68,28 +70,108 @@ double GetDoubleArea(const GRPSPLINE& contour)
   return area;
 }
 
+// The edges of a contour sorted into bands of y, so that locating a point looks only at the edges
+// across its height, not at the whole outline for each contour it might hold.
+struct BANDS
+{
+  double miny = 0.0;
+  double height = 1.0;
+  uint32_t count = 0;
+  // Band b holds edges[start[b]] to edges[start[b + 1] - 1], each edge by its first anchor.
+  std::vector<uint32_t> start;
+  std::vector<uint32_t> edges;
+
+  uint32_t Band(double y) const
+  {
+    const double band = (y - miny) / height * count;
+    return !(band >= 0.0) ? 0 : band >= count ? count - 1 : static_cast<uint32_t>(band);
+  }
+
+  void Build(const GRPSPLINE& contour, const BOX& box)
+  {
+    const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
+    const uint32_t size = anchors.GetSize();
+    count = std::max<uint32_t>(1, size / 4);
+    miny = box.miny;
+    height = box.maxy > box.miny ? box.maxy - box.miny : 1.0;
+    start.assign(count + 1, 0);
+    // Twice over the edges: counting each band's edges, then filing them.
+    for (int pass = 0; pass < 2; pass++)
+    {
+      for (uint32_t e = 0; e < size; e++)
+      {
+        const float y0 = anchors.Get(e)->point.y, y1 = anchors.Get((e + 1) % size)->point.y;
+        for (uint32_t band = Band(std::min(y0, y1)); band <= Band(std::max(y0, y1)); band++)
+        {
+          if (pass == 0)
+          {
+            start[band + 1]++;
+          }
+          else
+          {
+            edges[start[band]++] = e;
+          }
+        }
+      }
+      if (pass == 0)
+      {
+        for (uint32_t band = 1; band <= count; band++)
+        {
+          start[band] += start[band - 1];
+        }
+        edges.resize(start[count]);
+      }
+      else
+      {
+        // Filing moved each start on to the next band's.
+        for (uint32_t band = count; band > 0; band--)
+        {
+          start[band] = start[band - 1];
+        }
+        start[0] = 0;
+      }
+    }
+  }
+};
+
+// Whether the edge a-b holds the point; else flips inside when it crosses the point's ray to growing
+// x. An edge wholly above or below the point does neither.
+bool OnEdge(const GRPPOINT& a, const GRPPOINT& b, double x, double y, bool& inside)
+{
+  if ((a.y > y && b.y > y) || (a.y < y && b.y < y))
+  {
+    return false;
+  }
+  const double cross = Cross(a.x, a.y, b.x, b.y, x, y);
+  if (cross == 0.0 && x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) &&
+      y <= std::max(a.y, b.y))
+  {
+    return true;
+  }
+  // The ray crosses an upward edge with the point on its left, a downward one with the point on its
+  // right: the sign of a turn decides, not a rounded crossing.
+  if ((a.y > y) != (b.y > y) && (b.y > a.y ? cross > 0.0 : cross < 0.0))
+  {
+    inside = !inside;
+  }
+  return false;
+}
+
 // Where the point lies against the closed contour: on one of its edges, or inside or outside by
-// the even-odd rule, decided by the sign of a turn instead of a rounded crossing.
-PLACE Locate(double x, double y, const GRPSPLINE& contour)
+// the even-odd rule; through the contour's bands when it has them.
+PLACE Locate(double x, double y, const GRPSPLINE& contour, const BANDS* bands)
 {
   const XVECTOR<GRPANCHORPOINT*>& anchors = contour.GetAnchors();
   const uint32_t count = anchors.GetSize();
   bool inside = false;
-  for (uint32_t e = 0; e < count; e++)
+  const uint32_t band = bands ? bands->Band(y) : 0;
+  const uint32_t first = bands ? bands->start[band] : 0, end = bands ? bands->start[band + 1] : count;
+  for (uint32_t i = first; i < end; i++)
   {
-    const GRPPOINT& a = anchors.Get(e)->point;
-    const GRPPOINT& b = anchors.Get((e + 1) % count)->point;
-    const double cross = Cross(a.x, a.y, b.x, b.y, x, y);
-    if (cross == 0.0 && x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) &&
-        y <= std::max(a.y, b.y))
+    const uint32_t e = bands ? bands->edges[i] : i;
+    if (OnEdge(anchors.Get(e)->point, anchors.Get((e + 1) % count)->point, x, y, inside))
     {
       return PLACE_BOUNDARY;
-    }
-    // The ray to growing x crosses an upward edge with the point on its left, a downward one with
-    // the point on its right.
-    if ((a.y > y) != (b.y > y) && (b.y > a.y ? cross > 0.0 : cross < 0.0))
-    {
-      inside = !inside;
     }
   }
   return inside ? PLACE_INSIDE : PLACE_OUTSIDE;
@@ -99,21 +181,15 @@ PLACE Locate(double x, double y, const GRPSPLINE& contour)
 // edge midpoints, that is not on the outer contour decides, so contours that touch (a hole meeting
 // the outline, holes meeting each other) are told apart; two contours along the same outline are
 // told by their areas, the first listed holding the other when they are equal.
-bool Contains(const GRPSHAPE& shape, const std::vector<BOX>& boxes, const std::vector<double>& areas, int32_t outer,
-              int32_t inner)
+bool Contains(const GRPSHAPE& shape, const std::vector<double>& areas, int32_t outer, int32_t inner,
+              const BANDS* bands)
 {
-  const BOX& o = boxes[outer];
-  const BOX& i = boxes[inner];
-  if (o.empty || i.empty || i.minx < o.minx || i.maxx > o.maxx || i.miny < o.miny || i.maxy > o.maxy)
-  {
-    return false;
-  }
   const GRPSPLINE& container = *shape.contours.Get(static_cast<uint32_t>(outer));
   const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(static_cast<uint32_t>(inner))->GetAnchors();
   const uint32_t count = anchors.GetSize();
   for (uint32_t a = 0; a < count; a++)
   {
-    const PLACE place = Locate(anchors.Get(a)->point.x, anchors.Get(a)->point.y, container);
+    const PLACE place = Locate(anchors.Get(a)->point.x, anchors.Get(a)->point.y, container, bands);
     if (place != PLACE_BOUNDARY)
     {
       return place == PLACE_INSIDE;
@@ -123,13 +199,21 @@ bool Contains(const GRPSHAPE& shape, const std::vector<BOX>& boxes, const std::v
   {
     const GRPPOINT& p = anchors.Get(a)->point;
     const GRPPOINT& q = anchors.Get((a + 1) % count)->point;
-    const PLACE place = Locate((double(p.x) + q.x) / 2.0, (double(p.y) + q.y) / 2.0, container);
+    const PLACE place = Locate((double(p.x) + q.x) / 2.0, (double(p.y) + q.y) / 2.0, container, bands);
     if (place != PLACE_BOUNDARY)
     {
       return place == PLACE_INSIDE;
     }
   }
   return areas[inner] < areas[outer] || (areas[inner] == areas[outer] && outer < inner);
+}
+
+// Whether the inner contour's box lies within the outer one's: no contour holds another otherwise.
+bool MayContain(const std::vector<BOX>& boxes, int32_t outer, int32_t inner)
+{
+  const BOX& o = boxes[outer];
+  const BOX& i = boxes[inner];
+  return !o.empty && !i.empty && i.minx >= o.minx && i.maxx <= o.maxx && i.miny >= o.miny && i.maxy <= o.maxy;
 }
 
 // Boxes and absolute areas of the shape's contours.
@@ -165,11 +249,23 @@ std::vector<int32_t> GRPHOLEBRIDGER::GetContainers(const GRPSHAPE& shape)
   std::vector<double> areas;
   Measure(shape, boxes, areas);
   std::vector<std::vector<int32_t>> holders(static_cast<size_t>(count));
+  // Contours of many anchors are given bands when first asked whether they hold another.
+  std::vector<BANDS> bands(static_cast<size_t>(count));
   for (int32_t inner = 0; inner < count; inner++)
   {
     for (int32_t outer = 0; outer < count; outer++)
     {
-      if (outer != inner && Contains(shape, boxes, areas, outer, inner))
+      if (outer == inner || !MayContain(boxes, outer, inner))
+      {
+        continue;
+      }
+      BANDS& own = bands[static_cast<size_t>(outer)];
+      const GRPSPLINE& container = *shape.contours.Get(static_cast<uint32_t>(outer));
+      if (own.start.empty() && container.GetAnchors().GetSize() >= BANDED)
+      {
+        own.Build(container, boxes[static_cast<size_t>(outer)]);
+      }
+      if (Contains(shape, areas, outer, inner, own.start.empty() ? nullptr : &own))
       {
         holders[static_cast<size_t>(inner)].push_back(outer);
       }
@@ -211,7 +307,7 @@ int32_t GRPHOLEBRIDGER::GetContainer(const GRPSHAPE& shape, int32_t contour)
   std::vector<int32_t> holders;
   for (int32_t outer = 0; outer < count; outer++)
   {
-    if (outer != contour && Contains(shape, boxes, areas, outer, contour))
+    if (outer != contour && MayContain(boxes, outer, contour) && Contains(shape, areas, outer, contour, nullptr))
     {
       holders.push_back(outer);
     }
@@ -227,7 +323,10 @@ int32_t GRPHOLEBRIDGER::GetContainer(const GRPSHAPE& shape, int32_t contour)
     size_t depth = 0;
     for (int32_t other = 0; other < count; other++)
     {
-      depth += other != holder && Contains(shape, boxes, areas, other, holder) ? 1 : 0;
+      depth += other != holder && MayContain(boxes, other, holder) &&
+                       Contains(shape, areas, other, holder, nullptr)
+                   ? 1
+                   : 0;
     }
     if (best < 0 || depth >= bestdepth)
     {

@@ -50,13 +50,33 @@ void GRPPOINTGRID::Build(const std::vector<uint32_t>& ids, const std::vector<flo
   cellwidth = width > 0.0 ? width / columns : 1.0;
   cellheight = height > 0.0 ? height / rows : 1.0;
 
-  // The points in the order of their cells, row after row.
-  keyed.resize(ids.size());
-  for (size_t i = 0; i < ids.size(); i++)
+  // The points in the order of their cells, row after row: counted into their rows, then each
+  // row's few sorted by column.
+  fill.assign(rows + 1, 0);
+  for (uint32_t id : ids)
   {
-    keyed[i] = {uint64_t(Row(y[ids[i]])) * columns + Column(x[ids[i]]), ids[i]};
+    fill[Row(y[id]) + 1]++;
   }
-  std::sort(keyed.begin(), keyed.end());
+  for (uint32_t row = 1; row <= rows; row++)
+  {
+    fill[row] += fill[row - 1];
+  }
+  keyed.resize(ids.size());
+  for (uint32_t id : ids)
+  {
+    const uint32_t row = Row(y[id]);
+    keyed[fill[row]++] = {uint64_t(row) * columns + Column(x[id]), id};
+  }
+  for (size_t first = 0; first < keyed.size();)
+  {
+    size_t end = first + 1;
+    while (end < keyed.size() && keyed[end].first / columns == keyed[first].first / columns)
+    {
+      end++;
+    }
+    std::sort(keyed.begin() + first, keyed.begin() + end);
+    first = end;
+  }
   itemids.resize(ids.size());
   itemx.resize(ids.size());
   itemy.resize(ids.size());
