@@ -10,9 +10,9 @@ using namespace grpplane;
 
 namespace
 {
-// Up to this many vertex pairs between a hole and its outer contour (two outlines of 256 points)
-// the shortest bridge is sought first.
-constexpr uint64_t SMALLPAIRS = 65536;
+// Up to this many vertex pairs between a hole and its outer contour (two outlines of 64 points, as
+// glyphs have) the shortest bridge is sought first, pair by pair.
+constexpr uint64_t SMALLPAIRS = 4096;
 // Contours of at least this many anchors are located against through bands of their edges.
 constexpr uint32_t BANDED = 64;
 // A ring whose area is below this fraction of its box's squared diagonal has no inside to speak of.
