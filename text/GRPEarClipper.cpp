@@ -24,6 +24,9 @@ constexpr double OUTSIDE = 1e-5;
 constexpr double ROUNDING = 1e-5;
 // Outline points crowd along curves: a fine grid keeps few of them in a cell.
 constexpr double CELLSPERPOINT = 16.0;
+// Rings of up to this many points are searched through for a diagonal when the nearest points give
+// none; larger ones are given up rather than searched pair by pair.
+constexpr uint32_t SEARCHED = 4096;
 // Nearest points tried as the far end of a diagonal from each point before the search takes them all.
 constexpr int NEARDIAGONALS = 16;
 
@@ -162,8 +165,10 @@ bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& p
     return true;
   }
   // A twist of the outline (an edge crossing the edge after next) would let ears be cut across
-  // it: one larger than rounding leaves is cut open first.
-  if (CutTwist(pending, false))
+  // it: one larger than rounding leaves is cut open first. So is a place the outline passes twice
+  // where each pass takes in the other's side, as a figure eight does, or a hole meeting the outline
+  // at two places: apart, each loop has its own side.
+  if (CutTwist(pending, false) || SplitPinch(pending))
   {
     return true;
   }
@@ -518,7 +523,10 @@ bool GRPEARCLIPPER::CutTwist(std::vector<PENDING>& pending, bool small)
 bool GRPEARCLIPPER::Split(std::vector<PENDING>& pending)
 {
   const std::vector<GRPPOINT>& p = *points;
-  // First where the outline touches itself: two points at one place.
+  if (SplitPinch(pending))
+  {
+    return true;
+  }
   std::vector<uint32_t> places;
   for (uint32_t v : ring)
   {
@@ -527,25 +535,19 @@ bool GRPEARCLIPPER::Split(std::vector<PENDING>& pending)
       places.push_back(v);
     }
   }
-  std::sort(places.begin(), places.end(),
-            [&p](uint32_t a, uint32_t b)
-            { return p[a].x != p[b].x ? p[a].x < p[b].x : (p[a].y != p[b].y ? p[a].y < p[b].y : a < b); });
-  for (size_t first = 0; first < places.size(); first++)
+  // Then along a diagonal: the nearest points first, then, for rings not too large to search
+  // through, all of them. Edges are found through the grid by their first point, the long ones
+  // listed apart.
+  shortedge = 2.0 * grid.GetCellSize();
+  longedges.clear();
+  for (uint32_t v : places)
   {
-    for (size_t second = first + 1; second < places.size() && SamePlace(p[places[first]], p[places[second]]); second++)
+    if (std::hypot(double(p[next[v]].x) - p[v].x, double(p[next[v]].y) - p[v].y) > shortedge)
     {
-      for (const auto& [a, b] : {std::pair(places[first], places[second]), std::pair(places[second], places[first])})
-      {
-        if (IsPinchSplit(a, b))
-        {
-          SplitRing(a, b, pending);
-          return true;
-        }
-      }
+      longedges.push_back(v);
     }
   }
-  // Then along a diagonal: the nearest points first, then all of them.
-  for (int pass = 0; pass < 2; pass++)
+  for (int pass = 0; pass < (count <= SEARCHED ? 2 : 1); pass++)
   {
     for (uint32_t a : places)
     {
@@ -579,6 +581,34 @@ bool GRPEARCLIPPER::Split(std::vector<PENDING>& pending)
   return false;
 }
 
+bool GRPEARCLIPPER::SplitPinch(std::vector<PENDING>& pending)
+{
+  const std::vector<GRPPOINT>& p = *points;
+  for (uint32_t a : ring)
+  {
+    uint32_t found = NONE;
+    if (!removed[a])
+    {
+      grid.Visit(p[a].x, p[a].y, p[a].x, p[a].y,
+                 [&](uint32_t b, float x, float y)
+                 {
+                   if (b == a || removed[b] || x != p[a].x || y != p[a].y || !IsPinchSplit(a, b))
+                   {
+                     return false;
+                   }
+                   found = b;
+                   return true;
+                 });
+    }
+    if (found != NONE)
+    {
+      SplitRing(a, found, pending);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool GRPEARCLIPPER::IsPinchSplit(uint32_t a, uint32_t b) const
 {
   const uint32_t abefore = DistinctPrevious(a), aafter = DistinctNext(a);
@@ -600,24 +630,43 @@ bool GRPEARCLIPPER::IsPinchSplit(uint32_t a, uint32_t b) const
 bool GRPEARCLIPPER::IsDiagonal(uint32_t a, uint32_t b) const
 {
   const std::vector<GRPPOINT>& p = *points;
-  if (!IsLocallyInside(a, p[b].x, p[b].y) || !IsLocallyInside(b, p[a].x, p[a].y))
+  if (!IsLocallyInside(a, p[b].x, p[b].y) || !IsLocallyInside(b, p[a].x, p[a].y) ||
+      LeavesAtPlace(a, p[b].x, p[b].y) || LeavesAtPlace(b, p[a].x, p[a].y))
   {
     return false;
   }
-  for (uint32_t v : ring)
+  auto blocks = [&](uint32_t v) { return !removed[v] && Blocks(p[a], p[b], p[v], p[next[v]]); };
+  const double minx = std::min(p[a].x, p[b].x) - shortedge, maxx = std::max(p[a].x, p[b].x) + shortedge;
+  const double miny = std::min(p[a].y, p[b].y) - shortedge, maxy = std::max(p[a].y, p[b].y) + shortedge;
+  if (grid.Visit(minx, miny, maxx, maxy, [&](uint32_t v, float, float) { return blocks(v); }) ||
+      std::any_of(longedges.begin(), longedges.end(), blocks))
   {
-    const uint32_t w = next[v];
-    if (removed[v] || SamePlace(p[v], p[a]) || SamePlace(p[v], p[b]) || SamePlace(p[w], p[a]) ||
-        SamePlace(p[w], p[b]))
-    {
-      continue;
-    }
-    if (Touch(p[a], p[b], p[v], p[w]))
-    {
-      return false;
-    }
+    return false;
   }
   return IsInsideRing(a, (double(p[a].x) + p[b].x) / 2.0, (double(p[a].y) + p[b].y) / 2.0);
+}
+
+bool GRPEARCLIPPER::LeavesAtPlace(uint32_t vertex, double x, double y) const
+{
+  const std::vector<GRPPOINT>& p = *points;
+  const GRPPOINT& v = p[vertex];
+  return grid.Visit(v.x, v.y, v.x, v.y,
+                    [&](uint32_t other, float ox, float oy)
+                    {
+                      if (other == vertex || removed[other] || ox != v.x || oy != v.y)
+                      {
+                        return false;
+                      }
+                      const uint32_t before = DistinctPrevious(other), after = DistinctNext(other);
+                      if (before == NONE || after == NONE)
+                      {
+                        return false;
+                      }
+                      const double ux = double(p[before].x) - v.x, uy = double(p[before].y) - v.y;
+                      const double wedge = TurnAngle(ux, uy, double(p[after].x) - v.x, double(p[after].y) - v.y);
+                      const double direction = TurnAngle(ux, uy, x - v.x, y - v.y);
+                      return !(direction > 0.0 && direction < wedge);
+                    });
 }
 
 void GRPEARCLIPPER::SplitRing(uint32_t a, uint32_t b, std::vector<PENDING>& pending)

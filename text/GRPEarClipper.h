@@ -83,8 +83,13 @@ private:
   // Cuts the first twist of the ring open; twists of the size of rounding only when small is set.
   bool CutTwist(std::vector<PENDING>& pending, bool small);
   bool Split(std::vector<PENDING>& pending);
+  // Splits the ring at a place it passes twice where the two loops apart are each sound.
+  bool SplitPinch(std::vector<PENDING>& pending);
   bool IsPinchSplit(uint32_t a, uint32_t b) const;
   bool IsDiagonal(uint32_t a, uint32_t b) const;
+  // Whether the direction from the point towards (x, y) leaves the polygon where the outline passes
+  // through the point's place a second time.
+  bool LeavesAtPlace(uint32_t vertex, double x, double y) const;
   void SplitRing(uint32_t a, uint32_t b, std::vector<PENDING>& pending);
   uint32_t AddPoint(const GRPPOINT& point);
   uint32_t DistinctPrevious(uint32_t vertex) const;
@@ -114,6 +119,10 @@ private:
   size_t cursors[4] = {0, 0, 0, 0};
   std::vector<uint64_t> keys;
   BITSET convex;
+  // Edges longer than this are tested one by one by the diagonal search; the shorter ones are found
+  // through the grid by their first point.
+  double shortedge = 0.0;
+  std::vector<uint32_t> longedges;
   std::vector<BLOCKER> blocker;
   uint32_t unfilled = 0;
 };

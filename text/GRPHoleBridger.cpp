@@ -390,6 +390,16 @@ bool GRPHOLEBRIDGER::Plan(GRPOBJECTBUILDER& builder, const GRPSHAPE& source, int
   grid.Build(ids, xs, ys, 1.0);
   std::fill(targets.begin(), targets.begin() + rings[0].size, 1);
   shortedge = 2.0 * grid.GetCellSize();
+  touching.assign(points.size(), 0);
+  for (uint32_t v = 0; v < points.size(); v++)
+  {
+    grid.Visit(points[v].x, points[v].y, points[v].x, points[v].y,
+               [&](uint32_t other, float x, float y)
+               {
+                 touching[v] = ringof[other] != ringof[v] && x == points[v].x && y == points[v].y;
+                 return touching[v] != 0;
+               });
+  }
   for (uint32_t v = 0; v < points.size(); v++)
   {
     const GRPPOINT& a = points[v];
@@ -406,7 +416,11 @@ bool GRPHOLEBRIDGER::Plan(GRPOBJECTBUILDER& builder, const GRPSHAPE& source, int
   for (uint32_t r = 1; r < rings.size(); r++)
   {
     uint32_t outervertex = NONE, holevertex = NONE;
-    const bool small = uint64_t(rings[0].size) * rings[r].size <= SMALLPAIRS;
+    // A hole that meets another contour must be joined to the contours it meets where they meet:
+    // that is left to the search below.
+    const bool meets = std::any_of(touching.begin() + rings[r].first,
+                                   touching.begin() + rings[r].first + rings[r].size, [](uint8_t t) { return t != 0; });
+    const bool small = !meets && uint64_t(rings[0].size) * rings[r].size <= SMALLPAIRS;
     if (small)
     {
       GetNearestPair(builder, r, &outervertex, &holevertex);
@@ -450,9 +464,38 @@ bool GRPHOLEBRIDGER::Plan(GRPOBJECTBUILDER& builder, const GRPSHAPE& source, int
                      const GRPPOINT& q = points[b.first];
                      return p.x != q.x ? p.x < q.x : p.y < q.y;
                    });
-  for (const auto& [vertex, r] : order)
+  std::vector<bool> done(order.size(), false);
+  size_t left = order.size();
+  while (left)
   {
-    uint32_t holevertex = vertex;
+    // Holes meeting a contour bridged already join it where they meet, for as long as any does, so
+    // that contours meeting each other are joined along the places where they meet.
+    for (bool joined = true; joined && left;)
+    {
+      joined = false;
+      for (size_t i = 0; i < order.size(); i++)
+      {
+        uint32_t holevertex = NONE;
+        const uint32_t target = done[i] ? NONE : FindMeetingTarget(order[i].second, &holevertex);
+        if (target != NONE)
+        {
+          if (!Accept(order[i].second, holevertex, target, seams))
+          {
+            return false;
+          }
+          done[i] = joined = true;
+          left--;
+        }
+      }
+    }
+    // Then the leftmost hole left, from its leftmost vertex.
+    const size_t i = static_cast<size_t>(std::find(done.begin(), done.end(), false) - done.begin());
+    if (i == done.size())
+    {
+      break;
+    }
+    const uint32_t r = order[i].second;
+    uint32_t holevertex = order[i].first;
     uint32_t target = FindVisibleTarget(holevertex);
     if (target == NONE)
     {
@@ -463,6 +506,8 @@ bool GRPHOLEBRIDGER::Plan(GRPOBJECTBUILDER& builder, const GRPSHAPE& source, int
     {
       return false;
     }
+    done[i] = true;
+    left--;
   }
   return true;
 }
@@ -505,10 +550,34 @@ bool GRPHOLEBRIDGER::Accept(uint32_t hole, uint32_t holevertex, uint32_t target,
   return true;
 }
 
+uint32_t GRPHOLEBRIDGER::FindMeetingTarget(uint32_t hole, uint32_t* holevertex) const
+{
+  uint32_t found = NONE;
+  for (uint32_t v = rings[hole].first; v < rings[hole].first + rings[hole].size && found == NONE; v++)
+  {
+    if (!touching[v])
+    {
+      continue;
+    }
+    grid.Visit(points[v].x, points[v].y, points[v].x, points[v].y,
+               [&](uint32_t target, float x, float y)
+               {
+                 if (!targets[target] || ringof[target] == hole || x != points[v].x || y != points[v].y ||
+                     !IsBridge(target, v))
+                 {
+                   return false;
+                 }
+                 found = target;
+                 *holevertex = v;
+                 return true;
+               });
+  }
+  return found == NONE ? NONE : Normalise(found);
+}
+
 uint32_t GRPHOLEBRIDGER::FindVisibleTarget(uint32_t vertex) const
 {
   uint32_t found = NONE;
-  uint32_t later = NONE;
   grid.VisitNearest(points[vertex].x, points[vertex].y,
                     [&](uint32_t target, double)
                     {
@@ -516,27 +585,26 @@ uint32_t GRPHOLEBRIDGER::FindVisibleTarget(uint32_t vertex) const
                       {
                         return false;
                       }
-                      // The place where a hole is already bridged is met twice by the walk: any
-                      // other vertex in sight is taken first.
-                      const RING& ring = rings[ringof[target]];
-                      if (ringof[target] != 0 && SamePlace(points[target], points[ring.bridgevertex]))
-                      {
-                        later = later == NONE ? ring.bridgevertex : later;
-                        return false;
-                      }
                       found = target;
                       return true;
                     });
-  if (found == NONE)
+  return found == NONE ? NONE : Normalise(found);
+}
+
+uint32_t GRPHOLEBRIDGER::Normalise(uint32_t target) const
+{
+  // At a hole's own bridge vertex, the bridge starts from that vertex, whose two passes the walk
+  // tells apart by angle; elsewhere, of a run of vertices at one place, from the first.
+  const RING& ring = rings[ringof[target]];
+  if (ringof[target] != 0 && SamePlace(points[target], points[ring.bridgevertex]))
   {
-    return later;
+    return ring.bridgevertex;
   }
-  // Of a run of vertices at one place, the bridge starts from the first, as all others there do.
-  for (uint32_t step = 0; step < rings[ringof[found]].size && SamePlace(points[Previous(found)], points[found]); step++)
+  for (uint32_t step = 0; step < ring.size && SamePlace(points[Previous(target)], points[target]); step++)
   {
-    found = Previous(found);
+    target = Previous(target);
   }
-  return found;
+  return target;
 }
 
 void GRPHOLEBRIDGER::GetNearestPair(GRPOBJECTBUILDER& builder, uint32_t hole, uint32_t* outervertex,
@@ -554,29 +622,53 @@ bool GRPHOLEBRIDGER::IsBridge(uint32_t target, uint32_t holevertex) const
 {
   const GRPPOINT& t = points[target];
   const GRPPOINT& h = points[holevertex];
+  // Where contours meet, the walk passes more than once: only bridges of no length join there.
+  if (!SamePlace(t, h) && (touching[target] || touching[holevertex]))
+  {
+    return false;
+  }
   if (SamePlace(t, h))
   {
-    // The hole meets the vertex: the hole must lie within the room the vertex has.
+    // The hole meets the vertex: the hole must lie within the room the vertex, and every other
+    // contour through that place, leaves.
     double dx = 0.0, dy = 0.0;
     GetBridgeDirection(target, holevertex, &dx, &dy);
-    return IsLocallyInside(target, t.x + dx, t.y + dy);
+    return IsLocallyInside(target, t.x + dx, t.y + dy) && !IsBlockedAtPlace(target, t.x + dx, t.y + dy, ringof[holevertex]);
   }
-  return IsLocallyInside(target, h.x, h.y) && IsLocallyInside(holevertex, t.x, t.y) && IsClear(target, holevertex);
+  return IsLocallyInside(target, h.x, h.y) && IsLocallyInside(holevertex, t.x, t.y) &&
+         !IsBlockedAtPlace(target, h.x, h.y, NONE) && !IsBlockedAtPlace(holevertex, t.x, t.y, NONE) &&
+         IsClear(target, holevertex);
+}
+
+bool GRPHOLEBRIDGER::IsBlockedAtPlace(uint32_t vertex, double x, double y, uint32_t skipring) const
+{
+  const GRPPOINT& v = points[vertex];
+  return grid.Visit(v.x, v.y, v.x, v.y,
+                    [&](uint32_t other, float ox, float oy)
+                    {
+                      if (other == vertex || ox != v.x || oy != v.y || ringof[other] == skipring ||
+                          rings[ringof[other]].flat)
+                      {
+                        return false;
+                      }
+                      const uint32_t before = DistinctPrevious(other), after = DistinctNext(other);
+                      if (before == NONE || after == NONE)
+                      {
+                        return false;
+                      }
+                      const double ux = double(points[before].x) - v.x, uy = double(points[before].y) - v.y;
+                      const double wedge =
+                          TurnAngle(ux, uy, double(points[after].x) - v.x, double(points[after].y) - v.y);
+                      const double direction = TurnAngle(ux, uy, x - v.x, y - v.y);
+                      return !(direction > 0.0 && direction < wedge);
+                    });
 }
 
 bool GRPHOLEBRIDGER::IsClear(uint32_t from, uint32_t to) const
 {
   const GRPPOINT& a = points[from];
   const GRPPOINT& b = points[to];
-  // Edges meeting the bridge at one of its ends do not block it; any other contact does.
-  auto blocks = [&](const GRPPOINT& e0, const GRPPOINT& e1)
-  {
-    if (SamePlace(e0, a) || SamePlace(e0, b) || SamePlace(e1, a) || SamePlace(e1, b))
-    {
-      return false;
-    }
-    return Touch(a, b, e0, e1);
-  };
+  auto blocks = [&](const GRPPOINT& e0, const GRPPOINT& e1) { return Blocks(a, b, e0, e1); };
   const double minx = std::min(a.x, b.x) - shortedge, maxx = std::max(a.x, b.x) + shortedge;
   const double miny = std::min(a.y, b.y) - shortedge, maxy = std::max(a.y, b.y) + shortedge;
   if (grid.Visit(minx, miny, maxx, maxy, [&](uint32_t v, float, float) { return blocks(points[v], points[Next(v)]); }))

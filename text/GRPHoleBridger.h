@@ -43,10 +43,19 @@ private:
   };
 
   bool Accept(uint32_t hole, uint32_t holevertex, uint32_t target, XVECTOR<GRPSEAM*>& seams);
+  // A vertex of a contour bridged already at a place the hole meets it, writing the hole's vertex
+  // there; NONE when the hole meets none.
+  uint32_t FindMeetingTarget(uint32_t hole, uint32_t* holevertex) const;
+  // The nearest vertex of a contour bridged already that the hole's vertex sees, or NONE.
   uint32_t FindVisibleTarget(uint32_t vertex) const;
+  // The vertex a bridge to the target starts from, among the vertices at the target's place.
+  uint32_t Normalise(uint32_t target) const;
   void GetNearestPair(GRPOBJECTBUILDER& builder, uint32_t hole, uint32_t* outervertex, uint32_t* holevertex) const;
   bool IsBridge(uint32_t target, uint32_t holevertex) const;
   bool IsClear(uint32_t a, uint32_t b) const;
+  // Whether the direction from the vertex towards (x, y) runs into a contour that passes through
+  // the vertex's place too (but for the ring skipped): into another hole, or out of the outline.
+  bool IsBlockedAtPlace(uint32_t vertex, double x, double y, uint32_t skipring) const;
   bool IsLocallyInside(uint32_t vertex, double x, double y) const;
   void GetBridgeDirection(uint32_t from, uint32_t to, double* dx, double* dy) const;
   double GetAngle(uint32_t vertex, double dx, double dy) const;
@@ -64,6 +73,8 @@ private:
   std::vector<uint32_t> ringof;
   // Vertices a bridge may start from: the outer contour's and those of the holes bridged so far.
   std::vector<uint8_t> targets;
+  // Vertices at a place where another contour passes too.
+  std::vector<uint8_t> touching;
   GRPPOINTGRID grid;
   // Edges longer than this are tested one by one; shorter ones are found through the grid by their
   // first vertex.

@@ -51,6 +51,27 @@ inline bool Touch(const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& c, const
          (s4 == 0 && WithinBox(c, d, b));
 }
 
+// Whether the segment a-b is blocked by the edge c-d: they touch anywhere but at a shared end, or
+// they share an end and run along each other from it.
+inline bool Blocks(const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& c, const GRPPOINT& d)
+{
+  const bool ca = SamePlace(c, a), cb = SamePlace(c, b), da = SamePlace(d, a), db = SamePlace(d, b);
+  if (!ca && !cb && !da && !db)
+  {
+    return Touch(a, b, c, d);
+  }
+  if ((ca && db) || (cb && da))
+  {
+    return true;
+  }
+  // One shared end s; the edge goes on to o, the segment to t.
+  const GRPPOINT& s = ca || cb ? c : d;
+  const GRPPOINT& o = ca || cb ? d : c;
+  const GRPPOINT& t = SamePlace(s, a) ? b : a;
+  return !SamePlace(s, o) && Side(s, t, o) == 0 &&
+         (double(t.x) - s.x) * (double(o.x) - s.x) + (double(t.y) - s.y) * (double(o.y) - s.y) > 0.0;
+}
+
 // Counter-clockwise angle in [0, 2 pi) from the direction (ux, uy) to the direction (vx, vy).
 inline double TurnAngle(double ux, double uy, double vx, double vy)
 {
