@@ -583,30 +583,24 @@ bool GRPEARCLIPPER::Split(std::vector<PENDING>& pending)
 
 bool GRPEARCLIPPER::SplitPinch(std::vector<PENDING>& pending)
 {
-  const std::vector<GRPPOINT>& p = *points;
-  for (uint32_t a : ring)
+  uint32_t first = NONE, second = NONE;
+  grid.VisitCoincident(
+      [&](uint32_t a, uint32_t b)
+      {
+        if (removed[a] || removed[b])
+        {
+          return false;
+        }
+        first = IsPinchSplit(a, b) ? a : IsPinchSplit(b, a) ? b : NONE;
+        second = first == a ? b : a;
+        return first != NONE;
+      });
+  if (first == NONE)
   {
-    uint32_t found = NONE;
-    if (!removed[a])
-    {
-      grid.Visit(p[a].x, p[a].y, p[a].x, p[a].y,
-                 [&](uint32_t b, float x, float y)
-                 {
-                   if (b == a || removed[b] || x != p[a].x || y != p[a].y || !IsPinchSplit(a, b))
-                   {
-                     return false;
-                   }
-                   found = b;
-                   return true;
-                 });
-    }
-    if (found != NONE)
-    {
-      SplitRing(a, found, pending);
-      return true;
-    }
+    return false;
   }
-  return false;
+  SplitRing(first, second, pending);
+  return true;
 }
 
 bool GRPEARCLIPPER::IsPinchSplit(uint32_t a, uint32_t b) const

@@ -391,15 +391,15 @@ bool GRPHOLEBRIDGER::Plan(GRPOBJECTBUILDER& builder, const GRPSHAPE& source, int
   std::fill(targets.begin(), targets.begin() + rings[0].size, 1);
   shortedge = 2.0 * grid.GetCellSize();
   touching.assign(points.size(), 0);
-  for (uint32_t v = 0; v < points.size(); v++)
-  {
-    grid.Visit(points[v].x, points[v].y, points[v].x, points[v].y,
-               [&](uint32_t other, float x, float y)
-               {
-                 touching[v] = ringof[other] != ringof[v] && x == points[v].x && y == points[v].y;
-                 return touching[v] != 0;
-               });
-  }
+  grid.VisitCoincident(
+      [&](uint32_t a, uint32_t b)
+      {
+        if (ringof[a] != ringof[b])
+        {
+          touching[a] = touching[b] = 1;
+        }
+        return false;
+      });
   for (uint32_t v = 0; v < points.size(); v++)
   {
     const GRPPOINT& a = points[v];

@@ -85,6 +85,26 @@ public:
     return false;
   }
 
+  // Calls visit(a, b) for every pair of points at exactly the same place; stops when visit returns
+  // true. Answers whether it was stopped.
+  template <typename VISIT> bool VisitCoincident(VISIT&& visit) const
+  {
+    for (const LINECELL& cell : rowcells)
+    {
+      for (uint32_t a = cell.first; a + 1 < cell.end; a++)
+      {
+        for (uint32_t b = a + 1; b < cell.end; b++)
+        {
+          if (itemx[a] == itemx[b] && itemy[a] == itemy[b] && visit(itemids[a], itemids[b]))
+          {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
   bool IsEmpty() const { return itemids.empty(); }
   // The larger side of a cell.
   double GetCellSize() const { return cellwidth > cellheight ? cellwidth : cellheight; }
