@@ -367,7 +367,7 @@ bool GRPHOLEBRIDGER::Plan(GRPOBJECTBUILDER& builder, const GRPSHAPE& source, int
     const BOX box = GetBox(spline);
     const double diagonal = (box.maxx - box.minx) * (box.maxx - box.minx) + (box.maxy - box.miny) * (box.maxy - box.miny);
     rings.push_back({contour, static_cast<uint32_t>(points.size()), anchors.GetSize(),
-                     std::fabs(GetDoubleArea(spline)) <= NOAREA * diagonal, false, NONE});
+                     std::fabs(GetDoubleArea(spline)) <= NOAREA * diagonal, NONE});
     for (uint32_t a = 0; a < anchors.GetSize(); a++)
     {
       const GRPPOINT& p = anchors.Get(a)->point;
@@ -542,7 +542,6 @@ bool GRPHOLEBRIDGER::Accept(uint32_t hole, uint32_t holevertex, uint32_t target,
     // comes after its walk.
     seam->holeangle = static_cast<float>(2.0 * M_PI);
   }
-  rings[hole].bridged = true;
   rings[hole].bridgevertex = holevertex;
   std::fill(targets.begin() + to.first, targets.begin() + to.first + to.size, 1);
   bridges.push_back(target);

@@ -1,8 +1,9 @@
 // Hole bridging: which contours of a shape are holes and of which contour, and through which bridge
 // each hole is spliced into the contour that holds it. A hole takes the shortest bridge to its outer
-// contour when nothing is in the way; otherwise it is bridged, holes furthest left first, to the
-// nearest vertex it can see on the outer contour or on a hole already bridged, so that many holes,
-// and holes touching the outer contour or each other, are all spliced in.
+// contour when nothing is in the way; a hole meeting other contours is joined to them where they
+// meet, by a bridge of no length; any other is bridged, holes furthest left first, to the nearest
+// vertex it can see on the outer contour or on a hole already bridged. So many holes, and holes
+// touching the outer contour, each other or themselves, are all spliced in.
 #pragma once
 
 #include "GRPObjectBuilder.h"
@@ -37,7 +38,6 @@ private:
     uint32_t size;
     // A ring of no area gives every direction room: any side of it is filled.
     bool flat;
-    bool bridged;
     // Its own bridge vertex, once bridged.
     uint32_t bridgevertex;
   };
