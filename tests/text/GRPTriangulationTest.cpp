@@ -266,6 +266,19 @@ GRPSPLINE* ContourOf(const std::vector<std::pair<float, float>>& points)
   contour->Add(0, GRPPOINT(points[0].first, points[0].second, 0.0f));
   return contour;
 }
+
+// Sum of the triangles' areas, none of which may be inverted.
+double FilledArea(const XVECTOR<GRPPOINT*>& corners)
+{
+  double total = 0.0;
+  for (uint32_t t = 0; t + 2 < corners.GetSize(); t += 3)
+  {
+    const double area = 0.5 * TriangleDoubleArea(*corners.Get(t), *corners.Get(t + 1), *corners.Get(t + 2));
+    EXPECT_GE(area, 0.0) << "triangle " << t / 3;
+    total += area;
+  }
+  return total;
+}
 } // namespace
 
 TEST(GRPTriangulationTest, FirstEarIsAnExtremePointElseTheLastEarInListOrder)
@@ -303,23 +316,38 @@ TEST(GRPTriangulationTest, FirstEarIsAnExtremePointElseTheLastEarInListOrder)
   GRPOBJECTBUILDER::DelInstance();
 }
 
-TEST(GRPTriangulationTest, SideDoublingBackOnItselfIsFilledByDroppingFlatPoints)
+TEST(GRPTriangulationTest, OutlineRunningBackOverItsOwnPointsIsFilled)
 {
-  // The left side runs up to (0,4), back down to (0,3.5) and up again: clipping as designed is left
-  // with three points and no ear; the flat points go and the fill completes.
+  // The left side runs up to (0,4), back down to (0,3.5) and up again, so the outline passes those
+  // places twice: clipping as designed cuts ears reaching across them and is left with three points
+  // and no ear.
   std::unique_ptr<GRPSPLINE> contour(
       ContourOf({{0, 4}, {3, 4}, {4, 4}, {3, 3}, {0, 3}, {0, 3}, {0, 3.5f}, {0, 4}, {0, 3.5f}}));
   GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
   XVECTOR<GRPPOINT*> corners;
   ASSERT_TRUE(ear.Triangulate(*contour, corners));
-  double total = 0.0;
-  for (uint32_t t = 0; t < corners.GetSize(); t += 3)
+  EXPECT_DOUBLE_EQ(FilledArea(corners), 3.5);
+  corners.DeleteContents();
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, PillFillsOnceItsFlatPointsGo)
+{
+  // A rectangle rounded by half its height: where the flattened corners meet, rounding leaves spikes
+  // of no width that no ear can take, and the fill stops unless those flat points go.
+  std::unique_ptr<GRPSPLINE> contour(
+      GRPOBJECTBUILDER::GetInstance()->CreateRectangleContour(GRPPOINT(0, 0, 0), GRPPOINT(20, 6, 0), 3, 15));
+  ASSERT_NE(contour, nullptr);
+  Polygon outline;
+  for (uint32_t a = 0; a + 1 < contour->GetAnchors().GetSize(); a++)
   {
-    const double area = 0.5 * TriangleDoubleArea(*corners.Get(t), *corners.Get(t + 1), *corners.Get(t + 2));
-    EXPECT_GE(area, 0.0) << "triangle " << t / 3;
-    total += area;
+    outline.push_back({contour->GetAnchors().Get(a)->point.x, contour->GetAnchors().Get(a)->point.y});
   }
-  EXPECT_DOUBLE_EQ(total, 3.5);
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  XVECTOR<GRPPOINT*> corners;
+  ASSERT_TRUE(ear.Triangulate(*contour, corners));
+  const double expected = 0.5 * std::fabs(DoubleArea(outline));
+  EXPECT_NEAR(FilledArea(corners), expected, 1e-6 * expected);
   corners.DeleteContents();
   GRPOBJECTBUILDER::DelInstance();
 }
