@@ -5,6 +5,7 @@
 #include "GRPBB.h"
 #include "GRPObserver.h"
 #include "GRPSubject.h"
+#include "GRPVector.h"
 #include "XVector.h"
 
 #include <cstdint>
@@ -71,6 +72,8 @@ public:
   GRPCAMERA* GetCurrentCamera() const;
   void SetCurrentCamera(int32_t index) { currentcamera = index; }
   GRPBB* GetBoundingBox() { return &boundingbox; }
+  // The up direction the scene files give, (0, 0, 0) until one sets it; new model cameras copy it.
+  GRPVECTOR* GetUpVector() { return &upvector; }
 
   // ---- The whole object ----
   GRPSHADERPROGRAM* GetProgram() const { return program; }
@@ -125,4 +128,5 @@ private:
   GRPMATERIAL* material;
   GRPBB boundingbox;
   XVECTOR<GRPPASS*> passes;
+  GRPVECTOR upvector;
 };
