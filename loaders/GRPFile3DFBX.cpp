@@ -273,11 +273,15 @@ GRPOBJECT* GRPFILE3DFBX::LoadFromMemory(const XCHAR* text, const uint8_t* bytes,
       XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s cannot be built"), text);
     Release();
     DropOwnObject();
+    object = nullptr;
     return nullptr;
   }
   DeleteUnowned();
   KeepOwnObject();
-  return object;
+  // The object is the caller's from now on: the reader keeps no hold on it.
+  GRPOBJECT* loaded = object;
+  object = nullptr;
+  return loaded;
 }
 
 bool GRPFILE3DFBX::Parse()
