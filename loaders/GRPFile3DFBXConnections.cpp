@@ -143,6 +143,8 @@ bool GRPFILE3DFBX::ApplyObjectConnection(uint64_t child, uint64_t parent)
     if (model && attribute)
     {
       model->CopyFrom(attribute);
+      // The copy takes the focal length; whether the file gave one decides how the view is computed.
+      model->SetFocalLengthGiven(attribute->IsFocalLengthGiven());
       attributeowners[child] = parent;
     }
     return true;
