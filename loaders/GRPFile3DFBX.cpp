@@ -221,6 +221,8 @@ GRPOBJECT* GRPFILE3DFBX::Load(const XCHAR* text)
   if (!file || !file->Open(XPATH(text), true))
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : cannot open %s"), text);
+    file.reset();
+    object = nullptr;
     return nullptr;
   }
   const bool read = file->ReadAllLines();
@@ -228,12 +230,23 @@ GRPOBJECT* GRPFILE3DFBX::Load(const XCHAR* text)
   if (!read)
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s is empty or cannot be read"), text);
+    file.reset();
+    object = nullptr;
     return nullptr;
   }
   return LoadFromMemory(text, nullptr, 0);
 }
 
 GRPOBJECT* GRPFILE3DFBX::LoadFromMemory(const XCHAR* text, const uint8_t* bytes, size_t size)
+{
+  GRPOBJECT* loaded = Build(text, bytes, size);
+  // The object is the caller's from now on, or gone: the reader keeps no hold on it either way.
+  object = nullptr;
+  file.reset();
+  return loaded;
+}
+
+GRPOBJECT* GRPFILE3DFBX::Build(const XCHAR* text, const uint8_t* bytes, size_t size)
 {
   if (!text)
     return nullptr;
@@ -255,7 +268,6 @@ GRPOBJECT* GRPFILE3DFBX::LoadFromMemory(const XCHAR* text, const uint8_t* bytes,
       !std::memcmp(file->GetText(), BINARYMAGIC, sizeof(BINARYMAGIC) - 1))
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s is a binary file; only the text form is read"), text);
-    file.reset();
     return nullptr;
   }
   if (!EnsureObject())
@@ -266,22 +278,17 @@ GRPOBJECT* GRPFILE3DFBX::LoadFromMemory(const XCHAR* text, const uint8_t* bytes,
     ok = false;
   if (ok && !FinishObject(object))
     ok = false;
-  file.reset();
   if (!ok)
   {
     if (!parsefailed)
       XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s cannot be built"), text);
     Release();
     DropOwnObject();
-    object = nullptr;
     return nullptr;
   }
   DeleteUnowned();
   KeepOwnObject();
-  // The object is the caller's from now on: the reader keeps no hold on it.
-  GRPOBJECT* loaded = object;
-  object = nullptr;
-  return loaded;
+  return object;
 }
 
 bool GRPFILE3DFBX::Parse()

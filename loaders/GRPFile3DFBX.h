@@ -135,6 +135,9 @@ public:
   static uint32_t GetCurveChannel(const XSTRING& name);
 
 private:
+  // The load after the text is in memory (bytes, when given, replace it).
+  GRPOBJECT* Build(const XCHAR* path, const uint8_t* bytes, size_t size);
+
   // ---- Parsing ----
   bool Parse();
   // Reads the lines of one block into the node; false when the block is skipped.

@@ -638,7 +638,7 @@ void GRPFILE3DFBX::DeleteUnowned()
       delete entry.second;
 
   // Elements: those the object holds own their deformers; the others go with theirs.
-  XVECTOR<GRPELEMENT*>* held = object ? object->GetElements() : nullptr;
+  XVECTOR<GRPELEMENT*>* held = !elements.GetEntries().empty() && object ? object->GetElements() : nullptr;
   for (const auto& entry : elements.GetEntries())
   {
     GRPELEMENT* element = entry.second;
