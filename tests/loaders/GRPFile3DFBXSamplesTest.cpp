@@ -295,9 +295,10 @@ TEST_F(GRPFile3DFBXSamplesTest, SkinnedSampleMatchesTheReferencePosesAtFramesTen
   ASSERT_NE(nullptr, wiggle);
   EXPECT_EQ(20 * 1924423250ll, wiggle->GetMaxTime());
 
-  // The tolerance: 1e-4 of the model's 2.7 units, well above float rounding of the bone chain and
-  // the references' six decimals, far below a frame's movement (about 0.05).
-  constexpr double TOLERANCE = 3e-4;
+  // The tolerance: the references round to six decimals (5e-7), and the engine's single-precision
+  // matrices carry a position of up to 2.7 units through a chain of four bones (a few times 2.7 x 2^-24,
+  // about 1e-6); 1e-5 covers both with room and stays far below a frame's movement (about 0.05).
+  constexpr double TOLERANCE = 1e-5;
   for (int frame : {10, 18})
   {
     const int64_t ticks = frame * 1924423250ll;
