@@ -16,14 +16,13 @@ GRPLOADER::~GRPLOADER()
 GRPLOADERTASK* GRPLOADER::CreateTask(const XCHAR* path)
 {
   GRPLOADERTASK* task = new (std::nothrow) GRPLOADERTASK(path);
-  XSTRING* target = task ? new (std::nothrow) XSTRING(path) : nullptr;
-  if (!target)
+  if (task && !task->SetTargetCopy(path))
   {
     delete task;
     return nullptr;
   }
-  task->SetTarget(target);
-  task->AddObserver(this);
+  if (task)
+    task->AddObserver(this);
   return task;
 }
 

@@ -29,7 +29,6 @@ GRPLOADERTASK::~GRPLOADERTASK()
 
 void GRPLOADERTASK::Clean()
 {
-  GRPSUBJECT::Clean();
   XLOADERTASK::SetTarget(nullptr);
   delete owntarget;
   owntarget = nullptr;
@@ -40,13 +39,15 @@ void GRPLOADERTASK::Clean()
   logflags = 1;
 }
 
-void GRPLOADERTASK::SetTarget(XSTRING* target)
+bool GRPLOADERTASK::SetTargetCopy(const XCHAR* path)
 {
-  if (target == owntarget)
-    return;
+  XSTRING* copy = new (std::nothrow) XSTRING(path);
+  if (!copy)
+    return false;
+  XLOADERTASK::SetTarget(copy);
   delete owntarget;
-  owntarget = target;
-  XLOADERTASK::SetTarget(target);
+  owntarget = copy;
+  return true;
 }
 
 void GRPLOADERTASK::SetDone(float value)

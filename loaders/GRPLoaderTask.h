@@ -23,8 +23,8 @@ public:
 
   // The load, on the task's thread; once per start.
   void Run() override;
-  // Takes the text over: the task deletes it.
-  void SetTarget(XSTRING* target) override;
+  // Makes a copy of the path that the task owns and loads; false without memory.
+  bool SetTargetCopy(const XCHAR* path);
   // The reader's progress becomes the task's done part (total 1): percent stays within 0 to 100.
   void SetDone(float done) override;
   void UpdatePercent() override;
