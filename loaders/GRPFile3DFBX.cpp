@@ -13,6 +13,7 @@
 #include "XTimer.h"
 #include "XTrace.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -328,36 +329,44 @@ bool GRPFILE3DFBX::Fail(const XCHAR* reason)
 
 // ---- Records ----
 
-FBXNode* GRPFILE3DFBX::CreateFBXNode()
+namespace
 {
-  const size_t block = static_cast<size_t>(nodecount / POOLSIZE);
-  if (block == nodeblocks.size())
+// Records are handed out from blocks: small ones first, so that a short file builds no large pool,
+// then blocks of the pool size.
+template <class T> T* TakeRecord(std::vector<std::unique_ptr<T[]>>& blocks, uint64_t& count)
+{
+  constexpr uint64_t FIRSTBLOCK = 256;
+  uint64_t start = 0;
+  uint64_t size = FIRSTBLOCK;
+  size_t block = 0;
+  while (count >= start + size)
   {
-    std::unique_ptr<FBXNode[]> records(new (std::nothrow) FBXNode[POOLSIZE]);
+    start += size;
+    size = size < GRPFILE3DFBX::POOLSIZE ? std::min<uint64_t>(size * 4, GRPFILE3DFBX::POOLSIZE) : size;
+    block++;
+  }
+  if (block == blocks.size())
+  {
+    std::unique_ptr<T[]> records(new (std::nothrow) T[size]);
     if (!records)
       return nullptr;
-    nodeblocks.push_back(std::move(records));
+    blocks.push_back(std::move(records));
   }
-  FBXNode* node = &nodeblocks[block][nodecount % POOLSIZE];
-  node->Clear();
-  nodecount++;
-  return node;
+  T* record = &blocks[block][count - start];
+  record->Clear();
+  count++;
+  return record;
+}
+} // namespace
+
+FBXNode* GRPFILE3DFBX::CreateFBXNode()
+{
+  return TakeRecord(nodeblocks, nodecount);
 }
 
 FBXData* GRPFILE3DFBX::CreateFBXData()
 {
-  const size_t block = static_cast<size_t>(datacount / POOLSIZE);
-  if (block == datablocks.size())
-  {
-    std::unique_ptr<FBXData[]> records(new (std::nothrow) FBXData[POOLSIZE]);
-    if (!records)
-      return nullptr;
-    datablocks.push_back(std::move(records));
-  }
-  FBXData* data = &datablocks[block][datacount % POOLSIZE];
-  data->Clear();
-  datacount++;
-  return data;
+  return TakeRecord(datablocks, datacount);
 }
 
 // ---- Parsing ----

@@ -84,7 +84,7 @@ enum GRPFILE3DFBX_APPLICATION : int32_t
 class GRPFILE3DFBX : public GRPFILE3D
 {
 public:
-  // Records of the node and data pools handed out before the heap grows a further block.
+  // Records of a full block of the node and data pools; the first blocks are smaller.
   static constexpr uint32_t POOLSIZE = 12000;
   // Deepest block nesting accepted; real files nest about six deep.
   static constexpr int32_t MAXDEPTH = 64;
@@ -246,7 +246,8 @@ private:
   std::vector<XSTRING> skiplist;
   size_t lastskip;
 
-  // The record pools: blocks of POOLSIZE records each, handed out in order.
+  // The record pools: blocks of 256, 1024, 4096, then POOLSIZE records, handed out in order and kept
+  // for the reader's next load.
   std::vector<std::unique_ptr<FBXNode[]>> nodeblocks;
   std::vector<std::unique_ptr<FBXData[]>> datablocks;
   uint64_t nodecount;
