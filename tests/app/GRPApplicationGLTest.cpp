@@ -25,6 +25,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 namespace
 {
 const ::testing::Environment* const displayenvironment =
@@ -56,9 +58,15 @@ struct SCRIPT
   uint32_t objects = 0;
   bool skinned = false;
   bool stackactive = false;
+  // Whether the start also loads the model again through a loading screen, and the frames counted
+  // only once that load has finished.
+  bool loadscene = false;
   // What the final hook saw: renderer, main scene, screen and context all gone.
   bool endedclean = false;
 } script;
+
+// Set on the load thread when the loading screen reports the end of its load.
+std::atomic<bool> sceneloaded{false};
 
 // The pixel of the window as the X server shows it after the last buffer swap, as 0xRRGGBB; read
 // through a connection of its own, apart from the GL.
@@ -80,8 +88,21 @@ unsigned long ShownPixel(unsigned long window, int x, int y)
 class ENGINEDOUBLE : public OSTREL
 {
 public:
+  bool OnStart() override
+  {
+    if (script.loadscene && !LoadScene(XT("skin.fbx"), XT("skin.png"), XT("LoadingBar")))
+      return false;
+    return OSTREL::OnStart();
+  }
+  bool OnLoadingFinished() override
+  {
+    sceneloaded = true;
+    return OSTREL::OnLoadingFinished();
+  }
   bool OnUpdate() override
   {
+    if (script.loadscene && !sceneloaded)
+      return OSTREL::OnUpdate();
     script.frames++;
     if (script.frames == script.frame)
     {
@@ -148,6 +169,7 @@ protected:
   void SetUp() override
   {
     script = SCRIPT();
+    sceneloaded = false;
     for (const char* name : {"skin.fbx", "skin.png"})
       std::filesystem::copy_file(std::filesystem::path(OSTREL_RESOURCES) / "graphics" / name,
                                  folder.Resources() / "graphics" / name);
@@ -219,6 +241,19 @@ TEST_F(GRPApplicationGLTest, WithoutConfigurationRunsFullScreenAtDesktopSize)
   EXPECT_EQ(static_cast<uint32_t>(DisplayWidth(display, DefaultScreen(display))), script.width);
   EXPECT_EQ(static_cast<uint32_t>(DisplayHeight(display, DefaultScreen(display))), script.height);
   XCloseDisplay(display);
+}
+
+TEST_F(GRPApplicationGLTest, LoadingScreenLoadsASceneOnItsThreadAndHandsItToTheMainScene)
+{
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
+  script.loadscene = true;
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(sceneloaded);
+  EXPECT_GE(script.frames, script.frame);
+  // The model of the resource step and the one the loading screen brought.
+  EXPECT_EQ(2u, script.objects);
 }
 
 TEST_F(GRPApplicationGLTest, MissingModelEndsTheFirstFrame)
