@@ -549,8 +549,8 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
   for (uint32_t index = 0; index < lights->GetSize(); index++)
     lights->FastGet(index)->SetMultiplier(lights->FastGet(index)->GetMultiplier());
 
-  // Text locators become text elements once the fonts are there; their user properties wait on the
-  // nodes meanwhile.
+  // Text locators keep their user properties ("UserValue", "UserMask", "Font", "Align") on their nodes,
+  // where the text classes read them.
   if (GRPNODE* rootnode = target->GetNode())
   {
     const float scale = originalunitscalefactor / unitscalefactor;
