@@ -1,6 +1,7 @@
 #include "GRPLoaderTask.h"
 
 #include "GRPObject.h"
+#include "XLoader.h"
 #include "XThread.h"
 #include "XTrace.h"
 
@@ -108,8 +109,12 @@ void GRPLOADERTASK::Run()
   }
   else
   {
-    SetDone(GetTotal());
+    // Done, and finished, only once every observer has taken the object: whoever waits for the task
+    // then finds it where the observers put it.
     Publish(GRPMSG_LOADED);
+    SetDone(GetTotal());
+    if (XLOADER* owner = GetOwner())
+      owner->UpdateProgress();
     SetFinished(true);
   }
   // One run per start: the thread's loop ends after this call.
@@ -119,8 +124,9 @@ void GRPLOADERTASK::Run()
 
 bool GRPLOADERTASK::Notify(int32_t code, GRPSUBJECT* subject)
 {
+  // The reader's progress shows in the task's percent; its done part stays until the run ends.
   if (code == GRPMSG_PROGRESS && subject && subject == reader)
-    SetDone(reader->GetProgress() / 100.0f * GetTotal());
+    SetPercent(reader->GetProgress());
   PublishWithParam(code, subject);
   return true;
 }

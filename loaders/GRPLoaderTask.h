@@ -1,7 +1,8 @@
 // One background load: a 3D scene file loaded into an object through the front end, on the task's
 // own worker thread. It relays the reader's progress (17, the reader as subject) and reports once,
-// with itself as subject, failure (12) or success (20). A failed task ends its thread, so waiting for
-// the loader's tasks never hangs on it.
+// with itself as subject, failure (12) or success (20). It is done and finished only after its
+// observers have heard 20; a failed task ends its thread, so waiting for the loader's tasks never
+// hangs on it.
 #pragma once
 
 #include "GRPFile3D.h"
@@ -25,7 +26,7 @@ public:
   void Run() override;
   // Makes a copy of the path that the task owns and loads; false without memory.
   bool SetTargetCopy(const XCHAR* path);
-  // The reader's progress becomes the task's done part (total 1): percent stays within 0 to 100.
+  // Sets the done part, then the percent (within 0 to 100).
   void SetDone(float done) override;
   void UpdatePercent() override;
   // done += amount, then the percent, then 17 with the task as subject.
@@ -43,7 +44,7 @@ public:
   bool HasFailed() const { return failed; }
 
   // Passes every notification on to the task's own observers with the subject as given; the reader's
-  // progress also moves the task's done part. True.
+  // progress also becomes the task's percent. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_FILE3D; }
   // Target, object and reader null, load flags 0, log flags 1: an explicit reset.
