@@ -29,7 +29,6 @@ public:
     const auto found = latest.find(id);
     return found == latest.end() ? nullptr : entries[found->second].second;
   }
-  bool Has(uint64_t id) const { return latest.count(id) != 0; }
   // Replaces the most recent entry of the id, or adds one.
   void Set(uint64_t id, T* value)
   {
@@ -58,7 +57,6 @@ public:
   }
   // Every entry in insertion order; forgotten entries hold null.
   const std::vector<std::pair<uint64_t, T*>>& GetEntries() const { return entries; }
-  size_t GetSize() const { return entries.size(); }
   void Clear()
   {
     entries.clear();

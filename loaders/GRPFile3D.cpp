@@ -46,7 +46,6 @@ void GRPFILE3D::Clean()
   stop = false;
   progress = 0.0f;
   partialprogress.DeleteAll();
-  currentpartial = 0;
 }
 
 bool GRPFILE3D::Notify(int32_t code, GRPSUBJECT* subject)

@@ -87,10 +87,6 @@ public:
   XTIMER* GetTimer() const { return timer; }
   void SetProgress(float value) { progress = value; }
   XVECTOR<float>* GetPartialProgress() { return &partialprogress; }
-  int32_t GetCurrentPartial() const { return currentpartial; }
-  void SetCurrentPartial(int32_t index) { currentpartial = index; }
-  GRPELEMENT* GetCurrentElement() const { return currentelement; }
-  void SetCurrentElement(GRPELEMENT* element) { currentelement = element; }
 
   // Hand-written number readers of the scene files: no locale, no allocation. Each skips blanks and
   // tabs, reads an optional sign and digits from the cursor (not past end) and moves the cursor past
@@ -132,7 +128,6 @@ protected:
   std::atomic<bool> stop;
   std::atomic<float> progress;
   XVECTOR<float> partialprogress;
-  int32_t currentpartial;
 
 private:
   // The reader for the path, or null (traced) when none fits.

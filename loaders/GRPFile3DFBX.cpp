@@ -175,7 +175,6 @@ void GRPFILE3DFBX::Clean()
 {
   // The load words the front end handed over stay; only the progress of the base returns to 0.
   progress = 0.0f;
-  currentpartial = 0;
   unitscalefactor = 1.0f;
   originalunitscalefactor = 1.0f;
   timemode = 0;
