@@ -27,9 +27,9 @@ build-fuzz: deps
 run: build-release
 	scripts/run-game build/release
 
-# ThreadSanitizer over the tests of shared objects, a few seconds of each fuzz program over its seed
-# corpus, then AddressSanitizer and UndefinedBehaviorSanitizer over every test, whose summary closes
-# the output.
+# ThreadSanitizer over the tests of shared objects, a fixed number of inputs of each fuzz program from
+# its seed corpus and a fixed seed, then AddressSanitizer and UndefinedBehaviorSanitizer over every
+# test, whose summary closes the output.
 test: build-test
 	$(MAKE) build-tsan
 	scripts/run-tests build/tsan

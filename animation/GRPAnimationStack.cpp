@@ -320,7 +320,8 @@ void GRPANIMATIONSTACK::CheckMilestones(int64_t)
       milestone->SetCurrentTime(now);
       milestone->SetPreviousTime(before);
       // Compared as unsigned numbers. A time that went backwards (a loop) at or after the start is
-      // a new entry; a time that did not move is not.
+      // a new entry; a time that did not move is not: otherwise a layer standing still past the
+      // start would enter the milestone again at every update, and a hit would strike again.
       const uint64_t t = static_cast<uint64_t>(now);
       const uint64_t p = static_cast<uint64_t>(before);
       const uint64_t start = static_cast<uint64_t>(milestone->GetStartTime());

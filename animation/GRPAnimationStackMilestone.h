@@ -27,6 +27,9 @@ public:
   void Clean() override;
   virtual void SetType(int32_t value);
   virtual int32_t GetType();
+  // The sound type of a milestone that plays sounds (its subject type says so); 0 for the others. The
+  // logic asks it to find the playlist sounds it relays without knowing the sound classes.
+  virtual int32_t GetSoundType() const { return 0; }
   // The type's reactions to a triggering entry, to a check inside the range and to leaving it.
   virtual void OnEnter(int64_t ticks);
   virtual void OnInside(int64_t ticks);
@@ -75,6 +78,12 @@ public:
   void SetCurrentTime(int64_t ticks) { currentTime = ticks; }
   int64_t GetPreviousTime() const { return previousTime; }
   void SetPreviousTime(int64_t ticks) { previousTime = ticks; }
+
+protected:
+  // For a subclass that replaces the entry, exit and activation reactions: the stack calls Exit only for
+  // a milestone that is inside, and skips a disabled one.
+  void SetInside(bool flag) { inside = flag; }
+  void SetDisabled(bool flag) { disabled = flag; }
 
 private:
   bool disabled;

@@ -50,10 +50,9 @@ bool GRPDEFORMER::Ini()
   return true;
 }
 
-bool GRPDEFORMER::Update()
+bool GRPDEFORMER::Update(GRPSHADERPROGRAM* program)
 {
-  GRPSHADERPROGRAM* program = element ? element->GetProgram() : nullptr;
-  if (!program)
+  if (!element || !program)
     return false;
   float weights[GRPSHADERPROGRAM_MORPHWEIGHTS][4] = {};
   const uint32_t count = subdeformers.GetSize();

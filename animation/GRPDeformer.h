@@ -10,6 +10,7 @@
 
 class GRPELEMENT;
 class GRPMESH;
+class GRPSHADERPROGRAM;
 class GRPSUBDEFORMER;
 
 class GRPDEFORMER : public virtual GRPNAMED
@@ -26,11 +27,11 @@ public:
   // False without an element.
   virtual bool Ini();
   // Uploads the weights (percent / 100) of targets 0 to 11 as channelsMorph, channelsMorph2 and
-  // channelsMorph3 to the element's program. A target whose attribute location the GL does not have
-  // is uploaded as 0: the linker places such an attribute where it likes, possibly on another
-  // channel's array. Main thread, GL context current, program in use. False without element or
-  // program.
-  virtual bool Update();
+  // channelsMorph3 to the program the element is drawn with, which is in use: a pass that draws with
+  // its own program takes them, at that program's locations. A target whose attribute location the GL
+  // does not have is uploaded as 0: the linker places such an attribute where it likes, possibly on
+  // another channel's array. Main thread, GL context current. False without element or program.
+  virtual bool Update(GRPSHADERPROGRAM* program);
 
   GRPELEMENT* GetElement() const { return element; }
   // Not owned. The element sets itself here when it takes a skin.

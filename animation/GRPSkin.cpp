@@ -185,13 +185,12 @@ bool GRPSKIN::AssignInfluences(GRPMESH* mesh)
   return true;
 }
 
-bool GRPSKIN::Update()
+bool GRPSKIN::Update(GRPSHADERPROGRAM* program)
 {
   if (poses.IsEmpty())
     return true;
   GRPELEMENT* element = GetElement();
   GRPNODE* node = element ? element->GetNode() : nullptr;
-  GRPSHADERPROGRAM* program = element ? element->GetProgram() : nullptr;
   if (!node || !program)
     return false;
 

@@ -35,9 +35,9 @@ public:
   // Without a pose, true and nothing uploaded. Otherwise bind matrix k := cluster k's link matrix,
   // bone matrix k := its first limb's world matrix (a cluster without limbs keeps the previous value,
   // the identity at first), and uploads them with the inverse of the node's world matrix to the
-  // element's program. Main thread, GL context current, program in use. False without element,
-  // node or program.
-  bool Update() override;
+  // program the element is drawn with, which is in use. Main thread, GL context current. False
+  // without element, node or program.
+  bool Update(GRPSHADERPROGRAM* program) override;
 
   // Appends the cluster as the next bone. False for null, and, with a trace line, past
   // GRPSKIN_MAXBONES clusters: the programs hold no more bones.

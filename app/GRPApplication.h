@@ -9,6 +9,8 @@
 
 class GRPAPPLICATIONCONFIG;
 class GRPCONTEXT;
+class GRPLOADERINTERFACE;
+class GRPOBJECT;
 class GRPPROPERTIES;
 class GRPRENDERER;
 class GRPSCENE;
@@ -49,12 +51,12 @@ public:
   // The first frame: LoadResources, the renderer's scenes reset and its clear mask set, state running,
   // OnStart. False also without a renderer.
   bool StartApplication() override;
-  // Once per frame: the input devices, the main scene's renderer, the buffer swap and the context's
-  // frame, frame statistics, then OnUpdate. A failed start or a failed swap or context frame is recorded as a
-  // serious error.
+  // Once per frame: the input devices, the sound system's sweep, the main scene's renderer, the buffer
+  // swap and the context's frame, frame statistics, then OnUpdate. A failed start or a failed swap or
+  // context frame is recorded as a serious error.
   bool Update() override;
   // UnLoadResources, the line of the exit type, renderer and scene, screen and context, configuration,
-  // "Closing the application ...", then OnEnd.
+  // "Closing the application ...", the animation sound manager, then OnEnd.
   bool End() override;
 
   // Code 12 from a loader task (subject type 33): OnLoadFailed; code 20 from a loader (type 34):
@@ -90,6 +92,15 @@ public:
   // then OnConfigLoaded; true at once without a key.
   virtual bool LoadConfig();
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
+  // A loading screen on the main scene with the backdrop image and the library program of that name,
+  // watched by the application, loading the file of the graphics folder on a loader thread (load flags
+  // 1021); the object library's loader starts. False at the first step that fails.
+  virtual bool LoadScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname);
+  // The file of the graphics folder loaded into the object (a new one when null) for the main scene,
+  // with the log flags, load flags and stack id given; the filled object, or null (an object made here
+  // is then deleted). Null without a main scene.
+  virtual GRPOBJECT* LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
+                                int32_t stackid);
 
   // Hooks for the subclass; each answers true here.
   // The main scene exists and is not yet in the renderer; false ends the start-up.
@@ -133,13 +144,19 @@ public:
   XSTRING* GetApplicationKey() { return &applicationkey; }
   void SetApplicationKey(const XCHAR* key) { applicationkey.Set(key); }
   GRPAPPLICATIONCONFIG* GetConfig() const { return config; }
+  GRPLOADERINTERFACE* GetLoaderInterface() const { return loaderinterface; }
 
 protected:
   void Clean();
+  // The shared part of both LoadObject forms: the file of the graphics folder through a front end.
+  GRPOBJECT* LoadObjectFile(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
+                            int32_t stackid);
 
 private:
   // Logs the line of the exit type in section "General".
   void LogExitType();
+  // One line, in the log when there is one, when sound is on but no audio device could be opened.
+  void ReportSoundDevice();
 
   GRPSCREEN* screen;
   GRPCONTEXT* context;
@@ -158,4 +175,5 @@ private:
   int32_t state;
   XSTRING applicationkey;
   GRPAPPLICATIONCONFIG* config;
+  GRPLOADERINTERFACE* loaderinterface;
 };

@@ -6,6 +6,8 @@
 #include "INPLinuxFactory.h"
 #include "INPManager.h"
 #include "LinuxMessagePump.h"
+#include "SNDFactory.h"
+#include "SNDLinuxFactory.h"
 #include "XApplication.h"
 #include "XBuffer.h"
 #include "XLanguage.h"
@@ -357,6 +359,13 @@ bool LINUXMAIN::Ini(const XPATH* execPath)
     return false;
   GRPFACTORY::SetInstance(graphics);
 
+  // Opens the audio device and starts the stream thread; without a device the program runs silent.
+  SNDFACTORY* sound = new (std::nothrow) SNDLINUXFACTORY();
+  if (!sound)
+    return false;
+  SNDFACTORY::SetInstance(sound);
+  sound->Ini();
+
   INPFACTORY* input = new (std::nothrow) INPLINUXFACTORY();
   if (!input)
     return false;
@@ -397,12 +406,19 @@ bool LINUXMAIN::End()
   INPFACTORY::DelInstance();
   INPMANAGER::DelInstance();
 
+  SNDFACTORY* sound = SNDFACTORY::GetInstance();
+  if (sound)
+    sound->End();
+
   if (application)
     application->EndStep();
 
   GRPFACTORY* graphics = GRPFACTORY::GetInstance();
   GRPFACTORY::SetInstance(nullptr);
   delete graphics;
+
+  // The stream thread ends, sources and buffers are freed, the device closes.
+  SNDFACTORY::DelInstance();
 
   delete application;
   application = nullptr;

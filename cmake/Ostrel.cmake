@@ -31,6 +31,13 @@ function(ostrel_tests subsystem)
     else()
       set(properties LABELS ${subsystem})
     endif()
+    # One environment setting for every test (OSTREL_TEST_ENVIRONMENT), which a program may replace with
+    # its own (<base>_ENVIRONMENT).
+    if(DEFINED ${base}_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${${base}_ENVIRONMENT}")
+    elseif(DEFINED OSTREL_TEST_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${OSTREL_TEST_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          PROPERTIES ${properties})

@@ -1,14 +1,23 @@
 #include "Fistgale.h"
 
+#include "AILogic.h"
+#include "CharacterController.h"
+#include "CharacterController2.h"
+#include "GRPApplicationConfig.h"
 #include "GRPBackgroundPass.h"
+#include "GRPCamera.h"
 #include "GRPColor.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPNode.h"
+#include "GRPObject.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "INPDevice.h"
+#include "SNDElement.h"
+#include "SNDFactory.h"
 #include "XFactory.h"
 #include "XPath.h"
 #include "XPathsManager.h"
@@ -25,6 +34,30 @@ constexpr int32_t BUTTONSTATE_RELEASED = 1;
 
 // The load thread's group.
 constexpr int32_t LOADTHREADGROUP = 0;
+
+// Where the fighters stand and how they are turned: each faces the other.
+struct PLACEMENT
+{
+  float x;
+  float turn; // degrees about y
+};
+constexpr PLACEMENT BRUTEPLACEMENT = {-100.0f, 90.0f};
+constexpr PLACEMENT GIRLPLACEMENT = {100.0f, 270.0f};
+constexpr float FIGHTERDEPTH = 50.0f;
+constexpr float FIGHTERSCALE = 0.4f;
+constexpr float ARENASCALE = 0.12f;
+
+// Puts the object's root node at its place; false when it has none.
+bool Place(GRPOBJECT* object, const PLACEMENT& placement)
+{
+  GRPNODE* root = object ? object->GetNode() : nullptr;
+  if (!root)
+    return false;
+  root->SetScale(FIGHTERSCALE);
+  root->SetRotation(0.0f, placement.turn, 0.0f);
+  root->SetPosition(placement.x, 0.0f, FIGHTERDEPTH);
+  return true;
+}
 
 // The title images: file in the graphics folder and the name the material library keeps it under.
 struct TITLEIMAGE
@@ -124,6 +157,7 @@ FISTGALE::~FISTGALE()
 {
   DeleteLoadThread();
   DeleteBackgroundPass();
+  DeleteFighters();
 }
 
 bool FISTGALE::Configure()
@@ -160,6 +194,7 @@ bool FISTGALE::UnLoadResources()
 {
   DeleteLoadThread();
   DeleteBackgroundPass();
+  DeleteFighters();
   return true;
 }
 
@@ -178,10 +213,14 @@ bool FISTGALE::OnUpdate()
     return true;
   case FISTGALESTATE_STARTING:
     StartFight();
+    StartFightSounds();
     SetGameState(FISTGALESTATE_FIGHT);
     return true;
   case FISTGALESTATE_FIGHT:
-    return !(GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_ESCAPE) == BUTTONSTATE_RELEASED);
+    if (GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_ESCAPE) == BUTTONSTATE_RELEASED)
+      return false;
+    Fight();
+    return true;
   default:
     return true;
   }
@@ -249,12 +288,112 @@ void FISTGALE::LoadThread(void* param)
   FISTGALE* game = static_cast<FISTGALE*>(param);
   if (!game)
     return;
-  game->Output(XT("Failed:%s"), XT("brute.xml"));
+  if (!GRPAPPLICATIONCONFIG::GetGlobalSoundActive() || game->LoadSounds())
+    game->Output(XT("Failed:%s"), XT("brute.xml"));
   // The state goes last: the main thread reads it once per frame.
   game->SetGameState(FISTGALESTATE_FAILED);
   // The body runs once; the thread cannot wait for its own end, it ends when the body returns.
   if (game->loadthread)
     game->loadthread->Exit();
+}
+
+bool FISTGALE::AddFighters(GRPOBJECT* brute, GRPOBJECT* girl)
+{
+  if (!brute || !girl || !brute->GetNode() || !girl->GetNode())
+    return false;
+  CHARACTERCONTROLLER* left = new (std::nothrow) CHARACTERCONTROLLER();
+  CHARACTERCONTROLLER* right = new (std::nothrow) CHARACTERCONTROLLER2();
+  if (!left || !right || !fighters.Add(left))
+  {
+    delete left;
+    delete right;
+    return false;
+  }
+  if (!fighters.Add(right))
+  {
+    fighters.Delete(left);
+    delete left;
+    delete right;
+    return false;
+  }
+  Place(brute, BRUTEPLACEMENT);
+  left->SetObject(brute);
+  left->Init();
+  Place(girl, GIRLPLACEMENT);
+  right->SetObject(girl);
+  right->Init();
+  right->SetOpponent(left);
+  right->GetLifeBarName()->Set(XT("rightlife"));
+  left->SetOpponent(right);
+  left->GetLifeBarName()->Set(XT("leftlife"));
+  objects.Add(brute);
+  objects.Add(girl);
+  return true;
+}
+
+bool FISTGALE::AddArena(GRPOBJECT* arena)
+{
+  if (!arena || !arena->GetNode())
+    return false;
+  arena->GetNode()->SetScale(ARENASCALE);
+  return objects.Add(arena);
+}
+
+void FISTGALE::Fight()
+{
+  for (uint32_t index = 0; index < fighters.GetSize(); index++)
+  {
+    CHARACTERCONTROLLER* fighter = fighters.Get(index);
+    fighter->Update();
+    GRPOBJECT* object = fighter->GetObject();
+    if (object && object->GetLogic())
+      object->GetLogic()->Update(nullptr);
+    // Read by the controllers' next updates, so they see the previous frame's distance.
+    CHARACTERCONTROLLER* opponent = fighter->GetOpponent();
+    GRPNODE* own = object ? object->GetNode() : nullptr;
+    GRPNODE* other = (opponent && opponent->GetObject()) ? opponent->GetObject()->GetNode() : nullptr;
+    if (own && other)
+    {
+      fighter->GetDistance()->Set(other->GetPosition()->x - own->GetPosition()->x,
+                                  other->GetPosition()->y - own->GetPosition()->y,
+                                  other->GetPosition()->z - own->GetPosition()->z);
+    }
+  }
+}
+
+bool FISTGALE::LoadSounds()
+{
+  SNDFACTORY* sound = SNDFACTORY::GetInstance();
+  if (!sound)
+    return true;
+  XPATH folder;
+  folder.Create(XPATHSMANAGERSECTIONTYPE_SOUNDS, 0);
+  const XCHAR* const files[2] = {FISTGALE_TITLEMUSIC, FISTGALE_FIGHTMUSIC};
+  for (int index = 0; index < 2; index++)
+  {
+    if (!sound->AddFile(folder, files[index], false) || !(music[index] = sound->GetFile(files[index], false)))
+    {
+      Output(XT("...Failed : %s"), files[index]);
+      return false;
+    }
+  }
+  // Without the call the fight starts silently.
+  startsound = sound->AddFile(folder, FISTGALE_STARTSOUND, false);
+  music[0]->SetLoop(true);
+  music[1]->SetLoop(true);
+  sound->PlaySound(music[0]);
+  return true;
+}
+
+void FISTGALE::StartFightSounds()
+{
+  SNDFACTORY* sound = SNDFACTORY::GetInstance();
+  if (!sound || !GRPAPPLICATIONCONFIG::GetGlobalSoundActive())
+    return;
+  sound->StopSound(music[0]);
+  sound->PlaySound(music[1]);
+  if (startsound)
+    sound->PlaySound(startsound);
 }
 
 void FISTGALE::SetTitleUniform(const char* name, float value)
@@ -273,9 +412,19 @@ void FISTGALE::AdvanceTitleTime()
 
 void FISTGALE::StartFight()
 {
-  // The title leaves the scene's passes; the pass itself stays the game's until the end.
   GRPSCENE* scene = GetMainScene();
-  if (!scene || !backgroundpass)
+  if (!scene)
+    return;
+  // From here the scene owns the objects.
+  for (uint32_t index = 0; index < objects.GetSize(); index++)
+    scene->Add(objects.Get(index));
+  shown = true;
+  GRPOBJECT* arena = objects.GetLast();
+  if (arena && arena->GetCurrentCamera())
+    scene->SetCurrentCamera(arena->GetCurrentCamera());
+
+  // The title leaves the scene's passes; the pass itself stays the game's until the end.
+  if (!backgroundpass)
     return;
   scene->Lock();
   scene->GetPasses()->Delete(backgroundpass);
@@ -308,10 +457,22 @@ void FISTGALE::DeleteBackgroundPass()
   backgroundpass = nullptr;
 }
 
+void FISTGALE::DeleteFighters()
+{
+  fighters.DeleteContents();
+  if (!shown)
+    objects.DeleteContents();
+  objects.DeleteAll();
+}
+
 void FISTGALE::Clean()
 {
   loadthread = nullptr;
   backgroundpass = nullptr;
+  shown = false;
   gamestate.store(FISTGALESTATE_LOADING);
   titletime = 0.0f;
+  music[0] = nullptr;
+  music[1] = nullptr;
+  startsound = nullptr;
 }

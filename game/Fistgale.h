@@ -4,10 +4,14 @@
 #pragma once
 
 #include "Ostrel.h"
+#include "XVector.h"
 
 #include <atomic>
 
+class CHARACTERCONTROLLER;
+class GRPOBJECT;
 class GRPPASS;
+class SNDELEMENT;
 class XTHREAD;
 
 // Where the game is; the load thread hands the loaded fighters and arena over by setting it.
@@ -23,6 +27,12 @@ enum FISTGALESTATE : int32_t
 // The title program's number in the shader library; its key and name are "FISTGALE".
 constexpr int32_t FISTGALE_TITLEPROGRAM = 100;
 
+// The game's sounds in the sounds folder: the title music (while loading and on the title), the fight
+// music, and the call at the start of the fight.
+#define FISTGALE_TITLEMUSIC XT("TitleMusic.ogg")
+#define FISTGALE_FIGHTMUSIC XT("FightMusic.ogg")
+#define FISTGALE_STARTSOUND XT("ReadyFight.ogg")
+
 class FISTGALE : public OSTREL
 {
 public:
@@ -35,7 +45,7 @@ public:
   // The title overlay, then the load thread; true.
   bool LoadResources() override;
   // Waits for the load thread and deletes it, takes the background pass out of the scene and deletes
-  // it; true.
+  // it, deletes the fighter controllers and the loaded objects that never joined the scene; true.
   bool UnLoadResources() override;
   // The per-frame step of the game state; false (Escape released during the fight) ends the program.
   bool OnUpdate() override;
@@ -47,15 +57,40 @@ public:
   // Adds the title program to the shader library unless it holds it already; true when it is there.
   static bool AddTitleProgram();
 
-  // The body of the load thread, run once with the game as parameter. The program reads no 3D files,
-  // so the fighters cannot be loaded: a "Failed" line, and the game state becomes failed.
+  // The body of the load thread, run once with the game as parameter: the sounds, when sound is on,
+  // then the fighters. The program reads no 3D files, so the fighters cannot be loaded: a "Failed"
+  // line, and the game state becomes failed.
   static void LoadThread(void* param);
+  // Load thread: the two music files (both must load) and the start call (it may be missing) from the
+  // sounds folder, both music files looping, and the title music playing. False, with a "...Failed"
+  // line, when a music file cannot be loaded. Without a sound front end there is nothing to load.
+  bool LoadSounds();
+
+  // The load thread's hand-over of the two fighters, brute first: each root node is placed (scale 0.4,
+  // the brute at x = -100 turned towards +x, the girl at x = 100 turned towards -x), each gets its
+  // controller with its keys, the controllers become each other's opponents with their life bars, and
+  // both objects join the objects to show. The game owns the objects until the fight starts. False,
+  // changing nothing, when an object or its root node is missing.
+  bool AddFighters(GRPOBJECT* brute, GRPOBJECT* girl);
+  // The arena, scaled to 0.12, joins the objects to show after the fighters; its current camera
+  // becomes the scene's at the fight's start. False for null or an arena without a root node.
+  bool AddArena(GRPOBJECT* arena);
+  // One fight frame, per fighter in order: its controller's update, its logic's update, and its
+  // distance to the opponent (the opponent's root position minus its own).
+  void Fight();
 
   // Read with acquire order: what the load thread stored before the state is visible after it.
   int32_t GetGameState() const { return gamestate.load(std::memory_order_acquire); }
   // The title time: the frames the title effect has run.
   float GetTitleTime() const { return titletime; }
   GRPPASS* GetBackgroundPass() const { return backgroundpass; }
+  // The brute's controller, then the girl's.
+  XVECTOR<CHARACTERCONTROLLER*>* GetFighters() { return &fighters; }
+  // Brute, girl, arena: the scene takes them when the fight starts.
+  XVECTOR<GRPOBJECT*>* GetObjectsToShow() { return &objects; }
+  // The title (0) and fight (1) music, and the start call; null until loaded.
+  SNDELEMENT* GetMusic(int index) const { return (index == 0 || index == 1) ? music[index] : nullptr; }
+  SNDELEMENT* GetStartSound() const { return startsound; }
   XTHREAD* GetLoadThread() const { return loadthread; }
 
 protected:
@@ -69,13 +104,24 @@ private:
   void SetTitleUniform(const char* name, float value);
   // Hands the title time to the title program and lets it run one frame further.
   void AdvanceTitleTime();
-  // The title leaves the scene.
+  // The loaded objects join the scene, the arena's camera becomes the view and the title leaves.
   void StartFight();
+  // The title music stops; the fight music and the start call play.
+  void StartFightSounds();
   void DeleteLoadThread();
   void DeleteBackgroundPass();
+  // The controllers, and the objects the scene never took.
+  void DeleteFighters();
 
   XTHREAD* loadthread;
   GRPPASS* backgroundpass;
+  XVECTOR<CHARACTERCONTROLLER*> fighters;
   std::atomic<int32_t> gamestate;
+  XVECTOR<GRPOBJECT*> objects;
+  // Whether the scene took the objects to show, and owns them.
+  bool shown;
   float titletime;
+  // Written by the load thread before it hands over the state.
+  SNDELEMENT* music[2];
+  SNDELEMENT* startsound;
 };

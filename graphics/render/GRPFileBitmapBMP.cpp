@@ -4,35 +4,14 @@
 
 #include "GRPBitmap.h"
 #include "GRPFactory.h"
+#include "GRPFileBitmapBMPHeader.h"
 #include "XTrace.h"
 
 namespace
 {
-constexpr uint32_t HEADERSIZE = 54;
-constexpr uint32_t COMPRESSION_RGB = 0;
-constexpr uint32_t COMPRESSION_BITFIELDS = 3;
-
 uint16_t Read16(const uint8_t* p)
 {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Read32(const uint8_t* p)
-{
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Write16(uint8_t* p, uint32_t v)
-{
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Write32(uint8_t* p, uint32_t v)
-{
-  Write16(p, v);
-  Write16(p + 2, v >> 16);
 }
 
 GRPBITMAP* Refuse(const XCHAR* why)
@@ -52,46 +31,19 @@ GRPBITMAP* GRPFILEBITMAPBMP::CreateBitmapFromFile(const XCHAR* path)
 
 GRPBITMAP* GRPFILEBITMAPBMP::Decode(const uint8_t* data, uint64_t size)
 {
-  if (!data || size < HEADERSIZE || Read16(data) != 0x4D42)
-    return Refuse(XT("not a bitmap file"));
+  GRPFILEBITMAPBMPHEADER header;
+  const XCHAR* refusal = nullptr;
+  if (!header.Read(data, size, refusal))
+    return Refuse(refusal);
 
-  const uint32_t offset = Read32(data + 10);
-  const uint32_t infosize = Read32(data + 14);
-  const int32_t width = static_cast<int32_t>(Read32(data + 18));
-  const int32_t height = static_cast<int32_t>(Read32(data + 22));
-  const uint32_t bits = Read16(data + 28);
-  const uint32_t compression = Read32(data + 30);
+  const uint32_t offset = header.GetPixelDataOffset();
+  const int32_t width = header.GetWidth();
+  const int32_t height = header.GetHeight();
+  const uint32_t bits = header.GetBitsPerPixel();
+  const int32_t mode = header.GetMode();
   // Rows stored top-down (negative height) are not read.
   if (width <= 0 || height <= 0)
     return Refuse(XT("width or height is not positive"));
-
-  // Bit masks follow the 40-byte header of a BITFIELDS file, or sit inside a larger header at the
-  // same place; the alpha mask exists only in headers of 56 bytes and more.
-  uint32_t masks[4] = {0, 0, 0, 0};
-  if (compression == COMPRESSION_BITFIELDS)
-  {
-    if (size < HEADERSIZE + 12)
-      return Refuse(XT("the colour masks are missing"));
-    for (int i = 0; i < 3; i++)
-      masks[i] = Read32(data + HEADERSIZE + 4 * i);
-    if (infosize >= 56 && size >= HEADERSIZE + 16)
-      masks[3] = Read32(data + HEADERSIZE + 12);
-  }
-
-  int32_t mode = 0;
-  if (bits == 16 && compression == COMPRESSION_BITFIELDS)
-  {
-    if (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F && masks[3] == 0x8000)
-      mode = GRPPROPERTYMODE_RGB555;
-    else if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F && masks[3] == 0)
-      mode = GRPPROPERTYMODE_RGB565;
-  }
-  else if (bits == 24 && compression == COMPRESSION_RGB)
-    mode = GRPPROPERTYMODE_RGB;
-  else if (bits == 32 && (compression == COMPRESSION_RGB ||
-                          (compression == COMPRESSION_BITFIELDS && masks[0] == 0x00FF0000 &&
-                           masks[1] == 0x0000FF00 && masks[2] == 0x000000FF)))
-    mode = GRPPROPERTYMODE_RGBA;
   if (!mode)
     return Refuse(XT("unsupported depth, compression or colour masks"));
 
@@ -164,33 +116,19 @@ bool GRPFILEBITMAPBMP::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
 
   const uint32_t width = bitmap->GetWidth();
   const uint32_t height = bitmap->GetHeight();
-  const uint64_t rowsize = static_cast<uint64_t>(width) * 4;
-  const uint64_t imagesize = rowsize * height;
-  if (width > INT32_MAX || height > INT32_MAX || imagesize + HEADERSIZE > INT32_MAX)
+  GRPFILEBITMAPBMPHEADER header;
+  if (!header.Fill(width, height))
   {
     Close();
     XTRACE::PrintLevel(2, XT("GRPFILEBITMAPBMP::CreateFileFromBitmap: the bitmap is too large"));
     return false;
   }
 
-  uint8_t header[HEADERSIZE] = {};
-  Write16(header, 0x4D42);
-  Write32(header + 2, static_cast<uint32_t>(imagesize + HEADERSIZE));
-  Write32(header + 10, HEADERSIZE);
-  Write32(header + 14, 40);
-  Write32(header + 18, width);
-  Write32(header + 22, height);
-  Write16(header + 26, 1);
-  Write16(header + 28, 32);
-  Write32(header + 34, static_cast<uint32_t>(imagesize));
-  Write32(header + 38, 2835);
-  Write32(header + 42, 2835);
-
-  bool written = WriteAll(header, HEADERSIZE);
+  bool written = WriteAll(header.GetBytes(), GRPFILEBITMAPBMPHEADER_SIZE);
   if (written)
   {
     std::vector<uint8_t> pixels;
-    pixels.reserve(static_cast<size_t>(imagesize));
+    pixels.reserve(header.GetImageSize());
     for (int64_t y = static_cast<int64_t>(height) - 1; y >= 0; y--)
       for (uint32_t x = 0; x < width; x++)
       {

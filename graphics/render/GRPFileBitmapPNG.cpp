@@ -1,6 +1,8 @@
 #include "GRPFileBitmapPNG.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <png.h>
@@ -15,6 +17,9 @@ namespace
 // Decoded bytes a file may ask for per byte of its own size: above deflate's best ratio (about
 // 1032), so no real file is refused and a small file cannot ask for gigabytes.
 constexpr uint64_t BYTESPERFILEBYTE = 1100;
+// What libpng may allocate for one chunk (a text, a profile) whatever the library's own setting: no
+// chunk this reader uses comes near it, and a longer one refuses the file.
+constexpr png_alloc_size_t CHUNKLIMIT = 8 * 1024 * 1024;
 
 struct READSTATE
 {
@@ -45,12 +50,41 @@ void TraceError(png_structp, png_const_charp text)
   XTRACE::PrintLevel(2, XT("GRPFILEBITMAPPNG: libpng: %s"), message.Get());
 }
 
-void IgnoreWarning(png_structp, png_const_charp) {}
+void TraceWarning(png_structp, png_const_charp text)
+{
+  XSTRING message(text);
+  XTRACE::PrintLevel(1, XT("GRPFILEBITMAPPNG: libpng warning: %s"), message.Get());
+}
+
+// Whether a warning is about a chunk's length or about memory. libpng only warns about a chunk longer
+// than the limit and then allocates what the chunk claims anyway; after an allocation it could not
+// make it goes on without the chunk.
+bool IsAboutSizeOrMemory(png_const_charp text)
+{
+  std::string lower(text ? text : "");
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* words : {"too large", "too long", "length", "memory", "limit"})
+    if (lower.find(words) != std::string::npos)
+      return true;
+  return false;
+}
+
+// Such a warning refuses the file before anything is allocated for the chunk; other warnings are
+// traced and the file loads.
+void RefuseOnSizeWarning(png_structp png, png_const_charp text)
+{
+  TraceWarning(png, text);
+  if (!IsAboutSizeOrMemory(text))
+    return;
+  static_cast<READSTATE*>(png_get_error_ptr(png))->refusal = XT("a chunk is too long or memory ran out");
+  png_error(png, "refused after the warning");
+}
 
 // Between setjmp and the library calls only plain data changes; the vectors live with the caller.
 void DecodeInto(READSTATE* state)
 {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, TraceError, IgnoreWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, TraceError, RefuseOnSizeWarning);
   if (!png)
   {
     state->refusal = XT("out of memory");
@@ -65,6 +99,7 @@ void DecodeInto(READSTATE* state)
     return;
   }
   png_set_user_limits(png, GRPBITMAP_MAXSIDE, GRPBITMAP_MAXSIDE);
+  png_set_chunk_malloc_max(png, CHUNKLIMIT);
   png_set_read_fn(png, state, ReadFromMemory);
   png_set_sig_bytes(png, 8);
   state->position = 8;
@@ -120,7 +155,7 @@ void WriteToFile(png_structp png, png_bytep data, png_size_t count)
 
 void EncodeInto(WRITESTATE* state)
 {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, TraceError, IgnoreWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, TraceError, TraceWarning);
   if (!png)
     return;
   png_infop info = png_create_info_struct(png);

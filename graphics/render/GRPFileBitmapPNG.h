@@ -1,5 +1,7 @@
 // PNG files through libpng: reads 8- and 16-bit RGB and RGBA files (16 bits reduced to 8) into RGB
-// and RGBA bitmaps, and writes any bitmap as an 8-bit RGBA file.
+// and RGBA bitmaps, and writes any bitmap as an 8-bit RGBA file. A chunk longer than 8 MB, or any
+// warning of the library about a chunk's length or about memory, refuses the file; other warnings are
+// traced.
 #pragma once
 
 #include "GRPFileBitmapBase.h"

@@ -6,12 +6,11 @@
 
 #include "GRPBitmap.h"
 #include "GRPFactory.h"
+#include "GRPFileBitmapTGAHeader.h"
 #include "XTrace.h"
 
 namespace
 {
-constexpr uint32_t HEADERSIZE = 18;
-
 GRPBITMAP* Refuse(const XCHAR* why)
 {
   XTRACE::PrintLevel(2, XT("GRPFILEBITMAPTGA::CreateBitmapFromFile: %s"), why);
@@ -29,15 +28,15 @@ GRPBITMAP* GRPFILEBITMAPTGA::CreateBitmapFromFile(const XCHAR* path)
 
 GRPBITMAP* GRPFILEBITMAPTGA::Decode(const uint8_t* data, uint64_t size)
 {
-  if (!data || size < HEADERSIZE)
+  GRPFILEBITMAPTGAHEADER header;
+  if (!header.Take(data, size))
     return Refuse(XT("the header is cut short"));
-  const uint32_t idlength = data[0];
-  const uint32_t colourmaptype = data[1];
-  const uint32_t imagetype = data[2];
-  const uint32_t width = data[12] | (data[13] << 8);
-  const uint32_t height = data[14] | (data[15] << 8);
-  const uint32_t depth = data[16];
-  const uint32_t descriptor = data[17];
+  const uint32_t colourmaptype = header.GetColourMapType();
+  const uint32_t imagetype = header.GetImageType();
+  const uint32_t width = header.GetWidth();
+  const uint32_t height = header.GetHeight();
+  const uint32_t depth = header.GetDepth();
+  const uint32_t descriptor = header.GetDescriptor();
   if (colourmaptype == 1)
     return Refuse(XT("colour-mapped images are not read"));
   if (imagetype != 2 && imagetype != 3 && imagetype != 10 && imagetype != 11)
@@ -49,7 +48,7 @@ GRPBITMAP* GRPFILEBITMAPTGA::Decode(const uint8_t* data, uint64_t size)
     return Refuse(XT("unsupported attribute bits"));
   const uint32_t origin = (descriptor >> 4) & 3;
 
-  uint64_t position = HEADERSIZE + idlength;
+  uint64_t position = header.GetPixelDataOffset();
   if (position > size)
     return Refuse(XT("the image ID is cut short"));
 
@@ -62,9 +61,9 @@ GRPBITMAP* GRPFILEBITMAPTGA::Decode(const uint8_t* data, uint64_t size)
   if ((!rle && pixelcount * bytesperpixel > remaining) || (rle && pixelcount > remaining * 128))
     return Refuse(XT("the pixels do not fit in the file"));
 
-  const int32_t mode = depth == 24 ? GRPPROPERTYMODE_RGB : GRPPROPERTYMODE_RGBA;
+  header.SetMode(depth == 24 ? GRPPROPERTYMODE_RGB : GRPPROPERTYMODE_RGBA);
   uint64_t buffersize;
-  if (!GRPBITMAP::ComputeBufferSize(width, height, mode, buffersize))
+  if (!GRPBITMAP::ComputeBufferSize(width, height, header.GetMode(), buffersize))
     return Refuse(XT("the image is too large"));
 
   std::vector<uint8_t> pixels(static_cast<size_t>(pixelcount * bytesperpixel));
@@ -106,8 +105,9 @@ GRPBITMAP* GRPFILEBITMAPTGA::Decode(const uint8_t* data, uint64_t size)
   for (uint64_t i = 0; i < pixelcount; i++)
     std::swap(pixels[i * bytesperpixel], pixels[i * bytesperpixel + 2]);
 
-  // The array wants the bottom row first: rows stored top first are reversed, and rows stored
-  // right to left (origin bit 0) are mirrored.
+  // The array wants the bottom row first, left to right: rows stored top first are reversed, and rows
+  // stored right to left (descriptor bit 4, as the format defines it) are mirrored, so that such a file
+  // loads as it was drawn.
   const uint64_t rowsize = width * bytesperpixel;
   if (origin & 2)
     for (uint32_t r = 0; r < height / 2; r++)
@@ -123,7 +123,7 @@ GRPBITMAP* GRPFILEBITMAPTGA::Decode(const uint8_t* data, uint64_t size)
   GRPFACTORY* factory = GRPFACTORY::GetInstance();
   if (!factory)
     return Refuse(XT("no graphics factory"));
-  GRPBITMAP* bitmap = factory->CreateBitmap(width, height, mode);
+  GRPBITMAP* bitmap = factory->CreateBitmap(width, height, header.GetMode());
   if (!bitmap || !bitmap->IsValid() || bitmap->GetBufferSize() != pixels.size())
   {
     factory->DeleteBitmap(bitmap);
@@ -140,8 +140,8 @@ bool GRPFILEBITMAPTGA::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
     return false;
   const uint32_t width = bitmap->GetWidth();
   const uint32_t height = bitmap->GetHeight();
-  // The header holds 16-bit sizes.
-  if (width > 0xFFFF || height > 0xFFFF)
+  GRPFILEBITMAPTGAHEADER header;
+  if (!header.Fill(width, height))
   {
     XTRACE::PrintLevel(2, XT("GRPFILEBITMAPTGA::CreateFileFromBitmap: the bitmap is too large"));
     return false;
@@ -149,19 +149,11 @@ bool GRPFILEBITMAPTGA::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
   if (!Create(path))
     return false;
 
-  uint8_t header[HEADERSIZE] = {};
-  header[2] = 2;
-  header[12] = static_cast<uint8_t>(width);
-  header[13] = static_cast<uint8_t>(width >> 8);
-  header[14] = static_cast<uint8_t>(height);
-  header[15] = static_cast<uint8_t>(height >> 8);
-  header[16] = 32;
-  header[17] = 8;
-  bool written = WriteAll(header, HEADERSIZE);
+  bool written = WriteAll(header.GetBytes(), GRPFILEBITMAPTGAHEADER_SIZE);
   if (written)
   {
     std::vector<uint8_t> pixels;
-    pixels.reserve(static_cast<size_t>(width) * height * 4);
+    pixels.reserve(static_cast<size_t>(header.GetWidth()) * header.GetHeight() * 4);
     for (int64_t y = static_cast<int64_t>(height) - 1; y >= 0; y--)
       for (uint32_t x = 0; x < width; x++)
       {

@@ -416,12 +416,7 @@ bool GRPPASS::DrawElements()
   {
     GRPELEMENT* element = node->GetData();
     PrepareElement(element);
-    if (!element->IsVisible() || element->IsDrawSuppressed())
-      continue;
-    element->UpdateMatrices(*viewmatrix, viewprojectionmatrix, *projectionmatrix);
-    element->SetMatrixUniforms(*viewmatrix, viewprojectionmatrix, *projectionmatrix, program);
-    element->ApplyMaterial(program);
-    element->DrawMesh(element->GetRenderMode());
+    element->Draw(this);
   }
   return true;
 }
@@ -440,6 +435,18 @@ bool GRPPASS::DrawElementsMatrices()
     element->Draw(viewmatrix, &viewprojectionmatrix, projectionmatrix);
   }
   return true;
+}
+
+void GRPPASS::LinkPrograms()
+{
+  PASSLOCK lock(mutex);
+  if (program)
+    program->GetHandle();
+  if (!elementlist)
+    return;
+  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+    if (GRPSHADERPROGRAM* own = node->GetData()->GetProgram())
+      own->GetHandle();
 }
 
 bool GRPPASS::Notify(int32_t code, GRPSUBJECT* subject)

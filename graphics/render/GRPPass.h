@@ -87,6 +87,9 @@ public:
   virtual bool DrawElements();
   // Every element with its own program.
   virtual bool DrawElementsMatrices();
+  // Links the pass's program and the programs of its elements that are not linked yet, so that the
+  // light upload of the frame that first draws with them reaches them. Main thread, GL context current.
+  void LinkPrograms();
 
   // A camera of the scene, owned by the scene, with the mode given (0 free, 1 targeted).
   virtual void CreateCamera(int32_t mode);

@@ -15,6 +15,7 @@
 #include "GRPSkyBoxPass.h"
 #include "GRPStencilPass.h"
 #include "GRPViewportPass.h"
+#include "GRPWidgetPass.h"
 #include "XString.h"
 
 #include <new>
@@ -44,6 +45,7 @@ const PASSCLASS PASSCLASSES[] = {
     {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
     {XT("offscreen"), []() -> GRPPASS* { return new (std::nothrow) GRPRENDERTARGETPASS(); }},
     {XT("hdr"), []() -> GRPPASS* { return new (std::nothrow) GRPHIGHDINAMICRANGEPASS(); }},
+    {XT("widget"), []() -> GRPPASS* { return new (std::nothrow) GRPWIDGETPASS(); }},
 };
 } // namespace
 

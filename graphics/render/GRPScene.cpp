@@ -660,6 +660,11 @@ void GRPSCENE::Render()
     if (i < nodes.GetSize())
       nodes.Get(i)->UpdateWorldMatrix();
 
+  // A program links at its first use, which comes after the first light upload of the frame: linked
+  // now, the frame that first draws with it has its light and shadow uniforms.
+  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+    node->GetData()->LinkPrograms();
+
   for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
   {
     GRPPASS* pass = node->GetData();

@@ -116,7 +116,8 @@ public:
   GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger; }
 
   // ---- Per frame ----
-  // One frame: animation, nodes, then every pass in order; a pass whose Ini fails is dropped.
+  // One frame: animation, nodes, the programs the passes draw with linked, then every pass in order; a
+  // pass whose Ini fails is dropped.
   void Render();
   // Sends the lights' matrices to every library program that has the uniforms; true.
   bool UploadLightMatrices();

@@ -5,6 +5,7 @@
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPOpenGLState.h"
+#include "GRPPass.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPSkin.h"
@@ -496,10 +497,10 @@ void GRPELEMENT::RemoveDeformer(GRPDEFORMER* value)
     skin = nullptr;
 }
 
-void GRPELEMENT::UpdateDeformers()
+void GRPELEMENT::UpdateDeformers(GRPSHADERPROGRAM* target)
 {
   for (uint32_t index = 0; index < deformers.GetSize(); index++)
-    deformers.Get(index)->Update();
+    deformers.Get(index)->Update(target);
 }
 
 void GRPELEMENT::UpdateMatrices(const GRPMATRIX& view, const GRPMATRIX&, const GRPMATRIX& projection)
@@ -581,6 +582,26 @@ void GRPELEMENT::ApplyMaterial(GRPSHADERPROGRAM* passprogram)
     attributes->Upload(attributes->GetDiffuseFactor(), location);
 }
 
+bool GRPELEMENT::Draw(GRPPASS* pass)
+{
+  if (!pass || !IsVisible() || drawsuppressed)
+    return true;
+  GRPMATRIX* view = pass->GetViewMatrix();
+  GRPMATRIX* projection = pass->GetProjectionMatrix();
+  if (!view || !projection)
+    return true;
+  UpdateMatrices(*view, pass->GetViewProjectionMatrix(), *projection);
+  GRPSHADERPROGRAM* passprogram = pass->GetProgram();
+  if (!passprogram)
+    GRPSHADERPROGRAM::Use(program);
+  GRPSHADERPROGRAM* target = passprogram ? passprogram : program;
+  SetMatrixUniforms(*view, pass->GetViewProjectionMatrix(), *projection, target);
+  ApplyMaterial(passprogram);
+  UpdateDeformers(target);
+  DrawMesh(rendermode);
+  return true;
+}
+
 bool GRPELEMENT::Draw(GRPMATRIX* view, GRPMATRIX* ignored, GRPMATRIX* projection)
 {
   if (!IsVisible() || drawsuppressed)
@@ -588,7 +609,7 @@ bool GRPELEMENT::Draw(GRPMATRIX* view, GRPMATRIX* ignored, GRPMATRIX* projection
   if (view && projection)
     SetMatrixUniforms(*view, ignored ? *ignored : *view, *projection, program);
   ApplyMaterial(nullptr);
-  UpdateDeformers();
+  UpdateDeformers(program);
   DrawMesh(rendermode);
   return true;
 }

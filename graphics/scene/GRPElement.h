@@ -17,6 +17,7 @@
 class GRPDEFORMER;
 class GRPMESH;
 class GRPNODE;
+class GRPPASS;
 class GRPSHADERPROGRAM;
 class GRPSKIN;
 
@@ -141,8 +142,9 @@ public:
   GRPSKIN* GetSkin() const { return skin; }
   // Forgets a deformer that goes away: out of the list, and no longer current or the skin.
   void RemoveDeformer(GRPDEFORMER* value);
-  // Every deformer's Update in list order, with the element's program in use.
-  void UpdateDeformers();
+  // Every deformer's Update in list order with the program the element is drawn with, which is in
+  // use: the deformers' uniforms must reach that program, not one the element merely keeps.
+  void UpdateDeformers(GRPSHADERPROGRAM* target);
 
   // ---- Drawing (main thread, GL context current) ----
   // Model := the node's placement (times its geometric matrix when it has one), model-view := V·M,
@@ -155,6 +157,11 @@ public:
   // Binds the node material's textures and sends its attributes, or sends the node's attributes with
   // the element colour as diffuse colour, to the given program or else the element's.
   void ApplyMaterial(GRPSHADERPROGRAM* passprogram);
+  // Drawn by a pass that draws with its own program: matrices from the pass's camera and viewport, then
+  // uniforms, material and the deformers' uniforms for the pass's program, which the pass made
+  // current; a pass without a program draws the element with the element's, made current here.
+  // Nothing while invisible or suppressed, or while the pass has no view or projection; always true.
+  virtual bool Draw(GRPPASS* pass);
   // The pass has made the program current and updated the matrices: uniforms, material, the
   // deformers' uniforms and the draw. Nothing while invisible or suppressed; always true.
   bool Draw(GRPMATRIX* view, GRPMATRIX* ignored, GRPMATRIX* projection) override;

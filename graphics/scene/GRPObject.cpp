@@ -1,5 +1,6 @@
 #include "GRPObject.h"
 
+#include "AILogic.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationNode.h"
@@ -96,6 +97,7 @@ GRPOBJECT::~GRPOBJECT()
     delete part;
 
   delete animationcontrol;
+  delete logic;
   // The passes belong to the pass manager or to whoever built them; the texts went with the elements.
   passes.DeleteAll();
   texts.DeleteAll();
@@ -623,6 +625,7 @@ int32_t GRPOBJECT::GetSubjectType()
 
 void GRPOBJECT::Clean()
 {
+  logic = nullptr;
   animationcontrol = nullptr;
   node = nullptr;
   program = nullptr;

@@ -1,10 +1,12 @@
 // What a 3D scene file loads into and what a scene draws: a group of nodes, drawable elements, cameras
-// and lights that the object owns, with the animation control that plays the group's stacks.
+// and lights that the object owns, with the animation control that plays the group's stacks and, for a
+// character, the animation logic that chooses them.
 #pragma once
 
 #include "GRPBB.h"
 #include "GRPObserver.h"
 #include "GRPSubject.h"
+#include "GRPVector.h"
 #include "XVector.h"
 
 #include <cstdint>
@@ -21,13 +23,18 @@ class GRPSCENE;
 class GRPSHADERPROGRAM;
 class GRPTEXTELEMENT;
 
+namespace AI
+{
+class LOGIC;
+}
+
 class GRPOBJECT : public GRPOBSERVER, public GRPSUBJECT
 {
 public:
   // Empty lists and a new animation control of its own.
   GRPOBJECT();
-  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node once, and the
-  // animation control.
+  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node once, the animation
+  // control and the logic.
   ~GRPOBJECT() override;
 
   // ---- Parts (the add operations answer whether the list took the item) ----
@@ -74,10 +81,16 @@ public:
   GRPANIMATIONCONTROL* GetAnimationControl() const { return animationcontrol; }
   // Deletes the current control and keeps the new one, whose owner becomes this object.
   void SetAnimationControl(GRPANIMATIONCONTROL* control);
+  // The character's animation logic; null for objects without one. The game updates it each frame.
+  AI::LOGIC* GetLogic() const { return logic; }
+  // Keeps the logic, which the object then owns; whoever replaces a logic deletes the old one.
+  void SetLogic(AI::LOGIC* value) { logic = value; }
   // The camera at the current index; null when the index is outside the list.
   GRPCAMERA* GetCurrentCamera() const;
   void SetCurrentCamera(int32_t index) { currentcamera = index; }
   GRPBB* GetBoundingBox() { return &boundingbox; }
+  // The up direction the scene files give, (0, 0, 0) until one sets it; new model cameras copy it.
+  GRPVECTOR* GetUpVector() { return &upvector; }
 
   // ---- The whole object ----
   GRPSHADERPROGRAM* GetProgram() const { return program; }
@@ -127,13 +140,14 @@ public:
   // element takes it off the element list. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
-  // Control, node, program and material null; current camera 0.
+  // Logic, control, node, program and material null; current camera 0.
   void Clean() override;
 
 private:
   // Removes every entry that is the pointer; nothing for null.
   template <class T> static void RemoveAll(XVECTOR<T*>& list, T* item);
 
+  AI::LOGIC* logic;
   GRPANIMATIONCONTROL* animationcontrol;
   GRPNODE* node;
   XVECTOR<GRPNODE*> nodes;
@@ -146,4 +160,5 @@ private:
   GRPBB boundingbox;
   XVECTOR<GRPPASS*> passes;
   XVECTOR<GRPTEXTELEMENT*> texts;
+  GRPVECTOR upvector;
 };

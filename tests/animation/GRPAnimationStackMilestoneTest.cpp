@@ -184,6 +184,7 @@ TEST_F(GRPAnimationStackMilestoneTest, SwitchingOnAndOff)
   EXPECT_EQ(0, milestone->GetPassCount());
 }
 
+// A hit milestone on a layer that stands still after it: reached once, never a second hit.
 TEST_F(GRPAnimationStackMilestoneTest, TimeThatDoesNotMoveIsNoNewEntry)
 {
   milestone->SetType(GRPANIMATIONSTACKMILESTONE_NOTIFY);

@@ -1,5 +1,6 @@
 // Skins and morph targets drawn into the window: the uniforms they upload, read back from the
-// program, and the pixels of skinned and morphed meshes against the same deformation done on the CPU.
+// program, and the pixels of skinned and morphed meshes against the same deformation done on the CPU,
+// drawn by the element itself and by a scene's passes.
 #include "DeformerTestSupport.h"
 #include "GRPDeformer.h"
 #include "GRPOpenGLState.h"
@@ -12,6 +13,7 @@
 #include "GRPSubDeformer.h"
 #include "GRPSubDeformerShape.h"
 
+#include "../graphics/render/PassSceneTestSupport.h"
 #include "../graphics/render/RenderGLTestSupport.h"
 
 #include <GL/glew.h>
@@ -271,7 +273,7 @@ TEST_F(GRPSkinGLTest, UpdateUploadsEachBonesWorldAndBindMatrixAndTheInverseNodeM
   node.Update();
   node.UpdateWorldMatrix();
   GRPSHADERPROGRAM::Use(program);
-  ASSERT_TRUE(skin.Update());
+  ASSERT_TRUE(skin.Update(program));
 
   const std::array<glm::mat4, 2> bones = Bones(-45.0f);
   for (int bone = 0; bone < 2; bone++)
@@ -300,7 +302,7 @@ TEST_F(GRPSkinGLTest, ASkinWithoutPoseUploadsNothing)
   glUniformMatrix4fv(program->GetLocations().bonerootmatrix, 1, GL_FALSE, glm::value_ptr(marker));
   skin.GetPoses().DeleteAll();
   UpdateLimbs();
-  EXPECT_TRUE(skin.Update());
+  EXPECT_TRUE(skin.Update(program));
   ExpectMatrix(Uniform(program, "boneMatrices[0]", 16).data(), marker, "bone 0");
   ExpectMatrix(Uniform(program, "boneRootMatrix", 16).data(), marker, "root");
 }
@@ -317,6 +319,97 @@ TEST_F(GRPSkinGLTest, TwoBoneMeshLandsWhereTheSkinningComputedOnTheCpuPutsIt)
     UpdateLimbs();
     DrawElement();
     EXPECT_GT(ExpectCoverage(Skinned(angle), COLOUR), 15);
+  }
+}
+
+// The skinned element of the suite above drawn by a scene: an orthographic view of half side 1 from a
+// camera on +z puts the world's x and y where the element's own draws put them.
+class GRPSkinPassGLTest : public GRPSkinGLTest
+{
+protected:
+  void TearDown() override
+  {
+    DeleteScene(scene);
+    GRPSkinGLTest::TearDown();
+  }
+
+  // A new scene whose main pass, clearing to black, lists the element.
+  void NewScene()
+  {
+    DeleteScene(scene);
+    GRPOPENGLSTATE::ResetState();
+    ASSERT_NO_FATAL_FAILURE(CreateScene(scene, SIZE, SIZE));
+    GRPVIEWPORT* viewport = scene->GetCurrentViewport();
+    viewport->SetType(1);
+    viewport->SetOrthographicSize(1.0f);
+    viewport->UpdateProjection();
+    GRPCAMERA* camera = CreateCamera(scene, 0.0f, 0.0f, 5.0f);
+    ASSERT_NE(camera, nullptr);
+    SelectCamera(scene, camera);
+    GRPPASS* main = scene->GetMainPass();
+    main->SetClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    main->SetClearColor(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(scene->AddToMainPass(&element));
+  }
+
+  GRPSCENE* scene = nullptr;
+};
+
+// Each way a pass draws an element shows the pose of the bones: the main pass with the element's
+// program, the blending pass once it has taken the transparent element, and a pass drawing with a
+// skinning program of its own, to which the bones must go instead of to the element's program.
+TEST_F(GRPSkinPassGLTest, PassesDrawTheSkinnedElementInItsPose)
+{
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  // The basic skinning program draws the element colour, which makes the coverage exact.
+  GRPSHADERPROGRAM* basic = library->GetProgramByName(XT("SkinningBasic"));
+  ASSERT_NE(basic, nullptr);
+  struct CASE
+  {
+    const char* what;
+    const XCHAR* passtype;
+    GRPSHADERPROGRAM* elementprogram;
+    GRPSHADERPROGRAM* passprogram;
+  };
+  const CASE cases[] = {
+      {"main pass", nullptr, basic, nullptr},
+      {"blending pass", XT("blending"), basic, nullptr},
+      {"pass with its own program", XT("skinned"), library->GetProgramByKey("SKD"), basic},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(NewScene());
+    element.SetProgram(c.elementprogram);
+    element.SetTransparent(c.passtype != nullptr && !c.passprogram);
+    GRPPASS* main = scene->GetMainPass();
+    GRPPASS* drawing = main;
+    if (c.passtype)
+    {
+      drawing = scene->CreatePass(c.passtype, 200, true);
+      ASSERT_NE(drawing, nullptr);
+    }
+    if (c.passprogram)
+    {
+      drawing->SetProgram(c.passprogram);
+      drawing->SetUsePassProgram(true);
+      ASSERT_TRUE(main->Remove(&element));
+      ASSERT_TRUE(drawing->Add(&element));
+    }
+    for (float angle : {-45.0f, 60.0f})
+    {
+      SCOPED_TRACE(angle);
+      limbs[1].SetRotation(0.0f, 0.0f, angle);
+      UpdateLimbs();
+      // The blending pass takes its elements from the main pass at its first draw, after the main
+      // pass drew them: the second frame is the first one it alone draws.
+      scene->Render();
+      scene->Render();
+      EXPECT_NE(drawing->GetElementList()->Find(&element), -1);
+      EXPECT_EQ(main->GetElementList()->Find(&element) != -1, drawing == main);
+      EXPECT_EQ(element.GetProgram(), c.elementprogram);
+      EXPECT_GT(ExpectCoverage(Skinned(angle), COLOUR), 15);
+    }
   }
 }
 
@@ -400,7 +493,7 @@ TEST_F(GRPMorphGLTest, WeightsGoOutAsFractionsFourToAVectorAsFarAsTheGlHasAttrib
     deformer->GetSubDeformers().GetElement(target)->SetWeight(10.0f * static_cast<float>(target + 1));
   GRPSHADERPROGRAM* program = element.GetProgram();
   GRPSHADERPROGRAM::Use(program);
-  ASSERT_TRUE(deformer->Update());
+  ASSERT_TRUE(deformer->Update(program));
 
   // A target whose attribute location the GL lacks (llvmpipe has 16: targets 10 to 12) goes out as 0:
   // the linker puts its attribute wherever it likes, perhaps on another channel's array.

@@ -88,6 +88,7 @@ protected:
   {
     script = SCRIPT();
     gametest::WriteWindowConfig(folder);
+    ASSERT_TRUE(gametest::CopyGameSounds(folder));
   }
   void TearDown() override { Xdotool({"keyup", "space", "Escape"}); }
 

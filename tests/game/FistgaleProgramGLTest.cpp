@@ -140,6 +140,7 @@ protected:
     display = XOpenDisplay(nullptr);
     ASSERT_NE(nullptr, display);
     ASSERT_TRUE(gametest::CopyTitleImages(folder));
+    ASSERT_TRUE(gametest::CopyGameSounds(folder));
     gametest::WriteWindowConfig(folder);
     std::error_code error;
     std::filesystem::copy_file(OSTREL_GAME_PROGRAM, folder.Root() / "fistgale", error);
@@ -158,8 +159,9 @@ protected:
       XCloseDisplay(display);
   }
 
-  // Starts the copied program with its output in "output.txt" of the folder.
-  void Start()
+  // Starts the copied program with its output in "output.txt" of the folder; a variable given
+  // ("NAME=value") replaces the one of the test's environment.
+  void Start(const std::string& replaced = "")
   {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -170,11 +172,15 @@ protected:
     // The GL driver unloads itself at the end and leaves blocks that LeakSanitizer cannot place; the
     // game's own leaks are the in-process tests' to find.
     std::vector<std::string> variables;
+    const std::string replacedname = replaced.substr(0, replaced.find('=') + 1);
     for (char** variable = environ; *variable; variable++)
     {
-      if (strncmp(*variable, "ASAN_OPTIONS=", 13))
+      if (strncmp(*variable, "ASAN_OPTIONS=", 13) &&
+          (replacedname.empty() || strncmp(*variable, replacedname.c_str(), replacedname.size())))
         variables.push_back(*variable);
     }
+    if (!replaced.empty())
+      variables.push_back(replaced);
     const char* asan = getenv("ASAN_OPTIONS");
     variables.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
     std::vector<char*> envp;
@@ -212,9 +218,9 @@ protected:
   }
 
   // Starts the game and waits for its window showing the title after the failed load; the window.
-  Window StartToTitle()
+  Window StartToTitle(const std::string& replaced = "")
   {
-    Start();
+    Start(replaced);
     Window window = 0;
     EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << Output();
     // Without scene loaders the load thread fails, and the title stays up without time.
@@ -230,6 +236,8 @@ protected:
 
 TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
 {
+  // Without sound the load fails at once, so the title's time stops at the same frame on every run.
+  gametest::WriteWindowConfig(folder, false);
   const Window window = StartToTitle();
   ASSERT_NE(0u, window);
 
@@ -319,7 +327,7 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
   EXPECT_EQ(closed + 1, closing);
   EXPECT_EQ(static_cast<int>(lines.size()) - 1, closing);
   // The configuration is written back with the window the test asked for.
-  EXPECT_EQ(Upper(ConfigText("no", 0, 0, WIDTH, HEIGHT, "yes", 100)), Upper(folder.Read("fistgale.ini")));
+  EXPECT_EQ(Upper(ConfigText("no", 0, 0, WIDTH, HEIGHT, "no", 100)), Upper(folder.Read("fistgale.ini")));
 }
 
 TEST_F(FistgaleProgramGLTest, SessionEndIsLoggedAsShutDown)
@@ -333,6 +341,26 @@ TEST_F(FistgaleProgramGLTest, SessionEndIsLoggedAsShutDown)
   EXPECT_NE(-1, FindLine(lines, "WARNING General    Application closed by S.O. shutdown."));
   EXPECT_EQ(-1, FindLine(lines, "closed by user"));
   EXPECT_NE(-1, FindLine(lines, "INFO    General    Closing the application ..."));
+}
+
+TEST_F(FistgaleProgramGLTest, WithoutAudioDeviceTheGameRunsSilentAndSaysSoOnce)
+{
+  // openal-soft given an output that does not exist opens no device, as on a machine without sound.
+  ASSERT_NE(0u, StartToTitle("ALSOFT_DRIVERS=nosuchdriver"));
+  SendCloseRequest(FindGameWindow(display));
+  const int status = WaitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+
+  const std::vector<std::string> lines = folder.ReadLines("Fistgale.log");
+  int said = 0;
+  for (const std::string& line : lines)
+    said += line.find("No audio device: the program runs without sound.") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(1, said);
+  // The sounds load as ever (nothing failed before the fighters), and no play complains.
+  EXPECT_EQ(-1, FindLine(lines, "...Failed"));
+  EXPECT_NE(-1, FindLine(lines, "INFO    General    Failed:brute.xml"));
+  EXPECT_EQ(std::string::npos, Output().find("No available Source"));
 }
 
 TEST(FistgaleProgramTest, CrashReportCanNameTheGameFunctions)

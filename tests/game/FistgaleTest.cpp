@@ -1,10 +1,25 @@
-// The game without a window: its configuration, and the title kept for good when no load thread can
-// be made.
+// The game without a window: its configuration, the title kept for good when no load thread can be
+// made, the hand-over of fighters built in code, and its sounds: loaded by the load thread, the title
+// music while loading, the fight music and the start call at the fight.
 #include "Fistgale.h"
+#include "CharacterController.h"
+#include "FighterTestSupport.h"
+#include "GRPApplicationConfig.h"
 #include "GRPMaterialLibrary.h"
+#include "SNDElement.h"
+#include "SNDInstance.h"
+#include "SNDLinuxFactory.h"
+#include "SNDOpenAL.h"
+#include "SNDOpenALElement.h"
+#include "SNDOpenALSource.h"
 #include "XLinuxFactory.h"
+#include "XMutexLock.h"
+#include "XPathsManager.h"
 
 #include "../app/AppTestSupport.h"
+#include "GameTestSupport.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -13,6 +28,55 @@ class NOTHREADFACTORY : public XLINUXFACTORY
 {
 public:
   XTHREAD* CreateThread(int32_t, const XCHAR*, XTHREADFUNCTION, void*) override { return nullptr; }
+};
+
+// The game with the state hand-over of its load thread, for the fight's start.
+class SOUNDGAME : public FISTGALE
+{
+public:
+  void HandOver(int32_t state) { SetGameState(state); }
+};
+
+// A program folder with the game's sounds, the path sections pointing into it, and the sound front end
+// the entry makes (on openal-soft's null output).
+class FistgaleSoundTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&factory);
+    ASSERT_TRUE(gametest::CopyGameSounds(folder));
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT,
+                                                 folder.Resources().string().c_str());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds"));
+    sound = new SNDLINUXFACTORY();
+    SNDFACTORY::SetInstance(sound);
+    sound->Ini();
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(true);
+  }
+
+  void TearDown() override
+  {
+    sound->End();
+    SNDFACTORY::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(true);
+    XFACTORY::SetInstance(nullptr);
+  }
+
+  // Whether the element plays now (its current source bound to a playing instance).
+  bool Playing(SNDELEMENT* element)
+  {
+    if (!element)
+      return false;
+    XMUTEXLOCK lock(sound->GetOpenAL()->GetMutex());
+    SNDOPENALSOURCE* source = static_cast<SNDOPENALELEMENT*>(element)->FindSource();
+    return source && source->GetInstance() && source->GetInstance()->IsPlaying();
+  }
+
+  XLINUXFACTORY factory;
+  ProgramFolder folder;
+  SNDLINUXFACTORY* sound = nullptr;
 };
 } // namespace
 
@@ -62,4 +126,124 @@ TEST(FistgaleTest, WithoutLoadThreadTheTitleStaysWithoutTime)
   }
   GRPMATERIALLIBRARY::DelInstance();
   XFACTORY::SetInstance(nullptr);
+}
+
+TEST(FistgaleTest, HandedOverFightersArePlacedAndFaceEachOther)
+{
+  XLINUXFACTORY factory;
+  XFACTORY::SetInstance(&factory);
+  {
+    FISTGALE game;
+    logictest::CHARACTER brute = fightertest::MakeFighter(XT("brute"));
+    logictest::CHARACTER girl = fightertest::MakeFighter(XT("girl"));
+    GRPOBJECT* rootless = new GRPOBJECT();
+    EXPECT_FALSE(game.AddFighters(brute.object, rootless));
+    EXPECT_FALSE(game.AddFighters(nullptr, girl.object));
+    EXPECT_FALSE(game.AddArena(rootless));
+    EXPECT_EQ(0u, game.GetFighters()->GetSize());
+    EXPECT_EQ(0u, game.GetObjectsToShow()->GetSize());
+    delete rootless;
+
+    ASSERT_TRUE(game.AddFighters(brute.object, girl.object));
+    ASSERT_EQ(2u, game.GetFighters()->GetSize());
+    CHARACTERCONTROLLER* left = game.GetFighters()->Get(0);
+    CHARACTERCONTROLLER* right = game.GetFighters()->Get(1);
+    EXPECT_EQ(brute.object, left->GetObject());
+    EXPECT_EQ(girl.object, right->GetObject());
+    EXPECT_EQ(right, left->GetOpponent());
+    EXPECT_EQ(left, right->GetOpponent());
+    EXPECT_EQ(0, left->GetLifeBarName()->Compare(XT("leftlife")));
+    EXPECT_EQ(0, right->GetLifeBarName()->Compare(XT("rightlife")));
+    // The brute's keys are the arrows, the girl's letters; her forward step goes towards -x.
+    EXPECT_EQ(35, left->GetKey(FIGHTERSTATE_WALKTOWARDS));
+    EXPECT_EQ(49, right->GetKey(FIGHTERSTATE_WALKTOWARDS));
+    EXPECT_FLOAT_EQ(-2.0f, right->GetStep(FIGHTERMOVE_TOWARDS));
+
+    // One fight frame: each distance is the opponent's root minus the own.
+    game.Fight();
+    EXPECT_FLOAT_EQ(200.0f, left->GetDistance()->x);
+    EXPECT_FLOAT_EQ(-200.0f, right->GetDistance()->x);
+    EXPECT_FLOAT_EQ(0.0f, left->GetDistance()->z);
+    EXPECT_EQ(fightertest::IDLE, left->GetLogicController()->GetCurrentStateID());
+
+    GRPOBJECT* arena = new GRPOBJECT();
+    arena->SetNode(arena->CreateNode());
+    ASSERT_TRUE(game.AddArena(arena));
+    ASSERT_EQ(3u, game.GetObjectsToShow()->GetSize());
+    EXPECT_EQ(arena, game.GetObjectsToShow()->Get(2));
+    // The fight never started: the game deletes the objects the scene never took.
+  }
+  GRPMATERIALLIBRARY::DelInstance();
+  XFACTORY::SetInstance(nullptr);
+}
+
+TEST_F(FistgaleSoundTest, TheLoadThreadPlaysTheTitleMusicAndTheFightSwitchesToItsOwn)
+{
+  SOUNDGAME game;
+  TraceCapture trace;
+  FISTGALE::LoadThread(&game);
+  // The sounds load before the fighters, which this program cannot read.
+  EXPECT_TRUE(trace.Contains("Failed:brute.xml"));
+  EXPECT_FALSE(trace.Contains("...Failed"));
+  SNDELEMENT* title = game.GetMusic(0);
+  SNDELEMENT* fight = game.GetMusic(1);
+  ASSERT_NE(nullptr, title);
+  ASSERT_NE(nullptr, fight);
+  ASSERT_NE(nullptr, game.GetStartSound());
+  EXPECT_EQ(title, sound->GetFile(XT("TitleMusic.ogg"), false));
+  EXPECT_EQ(fight, sound->GetFile(XT("FightMusic.ogg"), false));
+  EXPECT_EQ(game.GetStartSound(), sound->GetFile(XT("ReadyFight.ogg"), false));
+  EXPECT_TRUE(title->IsLoop());
+  EXPECT_TRUE(fight->IsLoop());
+  EXPECT_FALSE(game.GetStartSound()->IsLoop());
+  // Each music piece is a loop of at least thirty seconds.
+  EXPECT_GE(title->GetDuration(), 30.0f);
+  EXPECT_GE(fight->GetDuration(), 30.0f);
+  EXPECT_TRUE(Playing(title));
+  EXPECT_FALSE(Playing(fight));
+
+  game.HandOver(FISTGALESTATE_STARTING);
+  EXPECT_TRUE(game.OnUpdate());
+  EXPECT_EQ(FISTGALESTATE_FIGHT, game.GetGameState());
+  EXPECT_FALSE(Playing(title));
+  EXPECT_TRUE(Playing(fight));
+  EXPECT_TRUE(Playing(game.GetStartSound()));
+  sound->Sweep();
+  EXPECT_EQ(2u, sound->GetInstanceCount());
+}
+
+TEST_F(FistgaleSoundTest, WithSoundOffTheGameMakesNoSoundCalls)
+{
+  GRPAPPLICATIONCONFIG::SetGlobalSoundActive(false);
+  SOUNDGAME game;
+  FISTGALE::LoadThread(&game);
+  EXPECT_EQ(nullptr, game.GetMusic(0));
+  EXPECT_EQ(0u, sound->GetOpenAL()->GetStaticCount());
+  game.HandOver(FISTGALESTATE_STARTING);
+  EXPECT_TRUE(game.OnUpdate());
+  EXPECT_EQ(0u, sound->GetInstanceCount());
+}
+
+TEST_F(FistgaleSoundTest, AMissingStartCallOnlySilencesTheStart)
+{
+  std::filesystem::remove(folder.Resources() / "sounds" / "ReadyFight.ogg");
+  SOUNDGAME game;
+  TraceCapture trace;
+  FISTGALE::LoadThread(&game);
+  EXPECT_TRUE(trace.Contains("Failed:brute.xml"));
+  EXPECT_EQ(nullptr, game.GetStartSound());
+  game.HandOver(FISTGALESTATE_STARTING);
+  EXPECT_TRUE(game.OnUpdate());
+  EXPECT_TRUE(Playing(game.GetMusic(1)));
+}
+
+TEST_F(FistgaleSoundTest, AMissingMusicFailsTheLoad)
+{
+  std::filesystem::remove(folder.Resources() / "sounds" / "FightMusic.ogg");
+  SOUNDGAME game;
+  TraceCapture trace;
+  FISTGALE::LoadThread(&game);
+  EXPECT_TRUE(trace.Contains("...Failed : FightMusic.ogg"));
+  EXPECT_FALSE(trace.Contains("brute.xml"));
+  EXPECT_EQ(FISTGALESTATE_FAILED, game.GetGameState());
 }

@@ -33,11 +33,30 @@ inline bool CopyTitleImages(const ProgramFolder& folder)
   return true;
 }
 
-// The configuration of a 640 x 480 window at the top left corner of the screen.
-inline void WriteWindowConfig(const ProgramFolder& folder)
+// The game's sounds, as the repository's resources hold them.
+inline const char* const GAMESOUNDS[] = {"TitleMusic.ogg", "FightMusic.ogg", "ReadyFight.ogg"};
+
+// Copies the repository's game sounds into the folder's sounds folder; false when one is missing.
+inline bool CopyGameSounds(const ProgramFolder& folder)
 {
-  folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=640\r\n"
-                               "resolutiony=480\r\n");
+  for (const char* name : GAMESOUNDS)
+  {
+    std::error_code error;
+    std::filesystem::copy_file(std::filesystem::path(OSTREL_RESOURCES) / "sounds" / name,
+                               folder.Resources() / "sounds" / name,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+      return false;
+  }
+  return true;
+}
+
+// The configuration of a 640 x 480 window at the top left corner of the screen, with sound on or off.
+inline void WriteWindowConfig(const ProgramFolder& folder, bool sound = true)
+{
+  folder.Write("fistgale.ini", std::string("[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\n"
+                                           "resolutionx=640\r\nresolutiony=480\r\n[sound]\r\nisactive=") +
+                                   (sound ? "yes" : "no") + "\r\n");
 }
 
 // Polls the condition every 20 ms for at most the limit; whether it became true.

@@ -3,6 +3,8 @@
 // noted, a bitmap bounded by the image) without a sanitizer report.
 #include "GRPBitmap.h"
 #include "GRPFileBitmapBMP.h"
+#include "GRPFileBitmapBMPColorPalete.h"
+#include "GRPFileBitmapBMPHeader.h"
 #include "GRPFileBitmapJPG.h"
 #include "GRPFileBitmapPNG.h"
 #include "GRPFileBitmapTGA.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +68,42 @@ BYTES Tga(uint32_t type, uint32_t width, uint32_t height, uint32_t depth, uint32
   std::copy(body.begin(), body.end(), b.begin() + 18);
   return b;
 }
+
+// The largest single allocation made while recording, seen through AddressSanitizer's allocation
+// hooks, which also see what libpng allocates.
+#ifdef __SANITIZE_ADDRESS__
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+
+std::atomic<bool> recording{false};
+std::atomic<size_t> largest{0};
+
+void RecordAllocation(const volatile void*, size_t size)
+{
+  if (!recording.load())
+    return;
+  size_t seen = largest.load();
+  while (size > seen && !largest.compare_exchange_weak(seen, size))
+  {
+  }
+}
+
+void IgnoreFree(const volatile void*) {}
+
+bool StartRecording()
+{
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks(RecordAllocation, IgnoreFree) != 0;
+  largest = 0;
+  recording = installed;
+  return installed;
+}
+
+size_t StopRecording()
+{
+  recording = false;
+  return largest.load();
+}
+#endif
 
 struct BitmapDeleter
 {
@@ -161,6 +201,73 @@ TEST_F(GRPFileBitmapHostileTest, BmpHeadersThatLie)
   EXPECT_EQ(*bitmap->GetPixel(0, 0), GRPBUFFERCOLORRGBA8(200, 0, 0, 255));
 }
 
+// The palette entries a header keeps: those after the headers (and the colour masks that follow a
+// 40-byte header) and before the pixels, as many as the colours-used field says but never more than
+// the file holds there, nor more than one per byte index.
+TEST_F(GRPFileBitmapHostileTest, BmpPaletteHoldsTheEntriesTheFileHasBeforeItsPixels)
+{
+  struct Case
+  {
+    const char* what;
+    uint32_t bits;
+    uint32_t compression;
+    uint32_t colours;
+    uint32_t entries; // written between the headers (and masks) and the pixels
+    uint32_t kept;
+  };
+  const Case cases[] = {
+      {"two colours", 24, 0, 2, 2, 2},
+      {"more claimed than written", 24, 0, 3, 1, 1},
+      {"2^32 - 1 claimed, none written", 24, 0, 0xFFFFFFFFu, 0, 0},
+      {"300 written, one per byte index", 32, 0, 300, 300, 256},
+      {"after the 5-6-5 masks", 16, 3, 1, 1, 1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    const uint32_t masks = c.compression == 3 ? 12 : 0;
+    const uint32_t start = 54 + masks;
+    const uint32_t offset = start + c.entries * 4;
+    BYTES file = Bmp(1, 1, c.bits, 4);
+    Put32(file, 10, offset);
+    Put32(file, 30, c.compression);
+    Put32(file, 46, c.colours);
+    file.insert(file.begin() + 54, offset - 54, 0);
+    if (masks)
+    {
+      Put32(file, 54, 0xF800);
+      Put32(file, 58, 0x07E0);
+      Put32(file, 62, 0x001F);
+    }
+    for (uint32_t entry = 0; entry < c.entries; entry++)
+    {
+      // Blue, green, red, reserved.
+      file[start + entry * 4] = uint8_t(entry);
+      file[start + entry * 4 + 1] = uint8_t(entry * 3);
+      file[start + entry * 4 + 2] = uint8_t(entry * 7);
+      file[start + entry * 4 + 3] = 9;
+    }
+
+    GRPFILEBITMAPBMPHEADER header;
+    const XCHAR* refusal = nullptr;
+    ASSERT_TRUE(header.Read(file.data(), file.size(), refusal));
+    XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*>& palette = header.GetPalette();
+    ASSERT_EQ(palette.GetSize(), c.kept);
+    for (uint32_t entry = 0; entry < c.kept; entry++)
+    {
+      const GRPFILEBITMAPBMPCOLORPALETE* colour = palette.Get(static_cast<unsigned char>(entry));
+      ASSERT_NE(colour, nullptr) << entry;
+      EXPECT_EQ(colour->r, uint8_t(entry * 7)) << entry;
+      EXPECT_EQ(colour->g, uint8_t(entry * 3)) << entry;
+      EXPECT_EQ(colour->b, uint8_t(entry)) << entry;
+      EXPECT_EQ(colour->a, 9) << entry;
+    }
+    // The pixels are read from the data offset past the palette.
+    BITMAPPTR bitmap(GRPFILEBITMAPBMP::Decode(file.data(), file.size()));
+    EXPECT_TRUE(bitmap);
+  }
+}
+
 TEST_F(GRPFileBitmapHostileTest, TgaRunsAndSizesAreBounded)
 {
   struct Case
@@ -211,7 +318,8 @@ TEST_F(GRPFileBitmapHostileTest, TgaRunsAndSizesAreBounded)
 TEST_F(GRPFileBitmapHostileTest, TgaOriginsGiveTheSamePicture)
 {
   // 2 x 2, pixels stored in the order of each origin; every one must load as
-  // top row (A, B), bottom row (C, D).
+  // top row (A, B), bottom row (C, D). Origins 1 and 3 store their rows right to left: read as plain
+  // rows they would load mirrored.
   const BYTES A = {1, 1, 1}, B = {2, 2, 2}, C = {3, 3, 3}, D = {4, 4, 4};
   auto join = [](std::initializer_list<BYTES> parts)
   {
@@ -302,4 +410,44 @@ TEST_F(GRPFileBitmapHostileTest, JpegCutDamagedOrTooLarge)
   huge[sof + 7] = 0xFF;
   huge[sof + 8] = 0xDC;
   ExpectRefused<GRPFILEBITMAPJPG>(huge, "65500 x 65500 in a small file");
+}
+
+// 44 bytes: the signature, a 1 x 1 RGB header and a text chunk that claims 2^31 - 1 bytes. libpng only
+// warns about the length and would then allocate 2 GiB for the chunk before finding the file ends.
+TEST_F(GRPFileBitmapHostileTest, PngChunkClaimingTwoGigabytesIsRefusedBeforeItsAllocation)
+{
+#ifdef __SANITIZE_ADDRESS__
+  const BYTES file = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A,                   // signature
+                      0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,                   // IHDR, 13 bytes
+                      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, // 1 x 1, RGB
+                      0x00, 0x00, 0x90, 0x77, 0x53, 0xDE,                               // ... and its CRC
+                      0x7F, 0xFF, 0xFF, 0xFF, 0x74, 0x45, 0x58, 0x74,                   // tEXt, 2^31 - 1
+                      0x61, 0x00, 0x62};                                                // "a", 0, "b"
+  ASSERT_EQ(file.size(), 44u);
+  ASSERT_TRUE(StartRecording());
+  ExpectRefused<GRPFILEBITMAPPNG>(file, "text chunk of 2^31 - 1 bytes");
+  EXPECT_LT(StopRecording(), size_t(4) << 20);
+  EXPECT_NE(filetest::TraceLines().find("chunk data is too large"), std::string::npos) << filetest::TraceLines();
+#else
+  GTEST_SKIP() << "the largest allocation is seen through AddressSanitizer's hooks";
+#endif
+}
+
+// A warning about anything but size or memory is traced and the picture loads: here a text chunk
+// whose checksum is wrong, which libpng drops.
+TEST_F(GRPFileBitmapHostileTest, PngWarningsThatAreNotAboutSizeAreTracedAndTheFileLoads)
+{
+  const BYTES good = Written<GRPFILEBITMAPPNG>("good.png");
+  // After the signature and the 25 bytes of the header chunk.
+  const BYTES text = {0x00, 0x00, 0x00, 0x03, 0x74, 0x45, 0x58, 0x74, 0x61, 0x00, 0x62, 0xDE, 0xAD, 0xBE, 0xEF};
+  BYTES damaged = good;
+  damaged.insert(damaged.begin() + 33, text.begin(), text.end());
+  filetest::TraceLines().clear();
+  BITMAPPTR bitmap(GRPFILEBITMAPPNG::Decode(damaged.data(), damaged.size()));
+  ASSERT_TRUE(bitmap);
+  EXPECT_NE(filetest::TraceLines().find("CRC error"), std::string::npos) << filetest::TraceLines();
+  BITMAPPTR reference(GRPFILEBITMAPPNG::Decode(good.data(), good.size()));
+  ASSERT_TRUE(reference);
+  ASSERT_EQ(bitmap->GetBufferSize(), reference->GetBufferSize());
+  EXPECT_EQ(0, std::memcmp(bitmap->GetBuffer(), reference->GetBuffer(), bitmap->GetBufferSize()));
 }

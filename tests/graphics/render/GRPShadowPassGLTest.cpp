@@ -176,9 +176,7 @@ TEST_F(GRPShadowPassGLTest, DirectionalAndSpotShadowsDarkenWhereTheShadowFalls)
     GRPSHADOWPASS* pass = nullptr;
     ASSERT_NO_FATAL_FAILURE(AddShadowPass(light, pass));
 
-    // The programs link at their first draw, after that frame's light upload: the second frame is
-    // the first one lit.
-    scene->Render();
+    // The first frame is lit.
     scene->Render();
     EXPECT_EQ(pass->GetElementList()->GetSize(), 0u);
     ASSERT_NE(light->GetRenderTarget(), nullptr);
@@ -212,6 +210,49 @@ TEST_F(GRPShadowPassGLTest, DirectionalAndSpotShadowsDarkenWhereTheShadowFalls)
     const int outside = static_cast<int>(c.halfshadow * pixelsperunit) + 3;
     EXPECT_NEAR(Pixel(SIZE / 2 + inside, SIZE / 2)[0], shadowed, 2.0);
     EXPECT_NEAR(Pixel(SIZE / 2 + outside, SIZE / 2)[0], lit, 2.0);
+  }
+}
+
+// The frame that first draws with a lit program already has its light and its shadow map: the floor
+// under a caster that casts from the start is shadowed there and lit beside it in that frame.
+TEST_F(GRPShadowPassGLTest, FirstFrameOfALitProgramHasItsLightAndShadow)
+{
+  const int32_t types[] = {GRPLIGHT_TYPE_DIRECTIONAL, GRPLIGHT_TYPE_SPOT};
+  for (int32_t type : types)
+  {
+    SCOPED_TRACE(type);
+    ASSERT_NO_FATAL_FAILURE(NewScene());
+    // A new library, whose programs have not been linked by the tests before.
+    GRPSHADERLIBRARY::DelInstance();
+    GRPSHADERPROGRAM::ResetCurrent();
+    ASSERT_TRUE(GRPSHADERLIBRARY::GetInstance()->Ini());
+    AddCamera(3.0f);
+    GRPLIGHT* light = AddLight(type, 10.0f);
+    GRPVIEWPORT* lightview = light->GetViewport();
+    lightview->SetType(type == GRPLIGHT_TYPE_DIRECTIONAL ? 1 : 2);
+    lightview->SetOrthographicSize(3.0f);
+    lightview->SetFieldOfView(60.0f);
+    lightview->SetNearFar(1.0f, 20.0f);
+    light->UpdateShaderMatrices();
+    GRPELEMENT* floor = AddSquare(0.0f, 0.0f, 0.0f, 8.0f, GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), "SCF");
+    floor->SetCastsShadows(false);
+    AddSquare(0.0f, 0.0f, 5.0f, 1.0f, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF");
+    GRPSHADOWPASS* pass = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AddShadowPass(light, pass));
+    ASSERT_FALSE(floor->GetProgram()->IsLinked());
+
+    scene->Render();
+    EXPECT_EQ(pass->GetElementList()->GetSize(), 1u);
+    // As in the test above: lambert 10 / sqrt(108) at the floor's corners, shadow factor 10/9 in the
+    // clear and 1.9/9 under the caster.
+    const double lambert = 10.0 / std::sqrt(108.0);
+    const std::array<int, 4> centre = Pixel(SIZE / 2, SIZE / 2);
+    const std::array<int, 4> aside = Pixel(SIZE / 2 + 20, SIZE / 2);
+    for (int channel = 0; channel < 3; channel++)
+    {
+      EXPECT_NEAR(centre[channel], 255.0 * 0.5 * lambert * 1.9 / 9.0, 2.0) << channel;
+      EXPECT_NEAR(aside[channel], 255.0 * 0.5 * lambert * 10.0 / 9.0, 2.0) << channel;
+    }
   }
 }
 

@@ -3,11 +3,14 @@
 #include "GRPObject.h"
 
 #include "../../foundation/FileTestSupport.h"
+#include "AIController.h"
+#include "AILogic.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationCurve.h"
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
+#include "GRPAnimationStackMilestone.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
 #include "GRPLight.h"
@@ -129,6 +132,8 @@ TEST_F(GRPObjectTest, FindersAnswerTheLastMatchAndNullForNone)
 TEST_F(GRPObjectTest, DestructionDeletesEveryPartExactlyOnce)
 {
   DESTRUCTIONCOUNTER counter;
+  DESTRUCTIONCOUNTER controllercounter;
+  GRPSUBJECT* watchedcontroller = nullptr;
   std::vector<GRPSUBJECT*> parts;
   {
     GRPOBJECT object;
@@ -157,12 +162,29 @@ TEST_F(GRPObjectTest, DestructionDeletesEveryPartExactlyOnce)
     sharer->SetParent(element->GetNode());
     object.AddElement(sharer);
     parts.insert(parts.end(), {root, element, sharer, element->GetNode()});
+    // The character's logic goes too, after the control whose milestones its controller watches.
+    AI::LOGIC* logic = new AI::LOGIC();
+    AI::CONTROLLER* controller = new AI::CONTROLLER();
+    controller->SetObject(&object);
+    logic->AddController(controller);
+    object.SetLogic(logic);
+    GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
+    object.GetAnimationControl()->AddStack(stack, 8);
+    GRPANIMATIONSTACKMILESTONE* hit = new GRPANIMATIONSTACKMILESTONE();
+    hit->SetType(GRPANIMATIONSTACKMILESTONE_NOTIFY);
+    stack->AddMilestone(hit);
+    ASSERT_TRUE(controller->ObserveMilestones());
+    parts.push_back(logic);
     for (GRPSUBJECT* part : parts)
       counter.Watch(part);
+    // Apart: the controller passes on what its milestones say, their destruction too.
+    controllercounter.Watch(controller);
+    watchedcontroller = controller;
   }
   ASSERT_EQ(counter.destroyed.size(), parts.size());
   for (GRPSUBJECT* part : parts)
     EXPECT_EQ(counter.destroyed[part], 1);
+  EXPECT_EQ(controllercounter.destroyed[watchedcontroller], 1);
 }
 
 TEST_F(GRPObjectTest, PartsDestroyedElsewhereLeaveTheLists)

@@ -1,0 +1,11 @@
+#include "AICommand.h"
+
+#include "XVariant.h"
+
+namespace AI
+{
+COMMAND::~COMMAND()
+{
+  variablevalues.DeleteElementContents();
+}
+} // namespace AI

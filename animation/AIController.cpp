@@ -1,0 +1,501 @@
+#include "AIController.h"
+
+#include "AIAnimation.h"
+#include "AICommand.h"
+#include "AIOverlay.h"
+#include "AIState.h"
+#include "GRPAnimationControl.h"
+#include "GRPAnimationLayer.h"
+#include "GRPAnimationStack.h"
+#include "GRPAnimationStackMilestone.h"
+#include "GRPObject.h"
+#include "XFactory.h"
+#include "XMutex.h"
+#include "XMutexLock.h"
+#include "XTrace.h"
+#include "XVariant.h"
+
+namespace AI
+{
+CONTROLLER::CONTROLLER()
+{
+  CONTROLLER::Clean();
+  XFACTORY* factory = XFACTORY::GetInstance();
+  mutex = factory ? factory->CreateMutex() : nullptr;
+}
+
+CONTROLLER::~CONTROLLER()
+{
+  // What is deleted below announces its end: nobody is to hear it through the controller.
+  UnsubscribeAll();
+  states.DeleteElementContents();
+  commands.DeleteElementContents();
+  overlays.DeleteElementContents();
+  variables.DeleteElementContents();
+  states.DeleteAll();
+  commands.DeleteAll();
+  overlays.DeleteAll();
+  variables.DeleteAll();
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (mutex && factory)
+    factory->DeleteMutex(mutex);
+  mutex = nullptr;
+}
+
+void CONTROLLER::Clean()
+{
+  verbose = false;
+  object = nullptr;
+  currentstateid = 0;
+  defaultstateid = 0;
+  mutex = nullptr;
+  pending.SetIsMulti(true);
+}
+
+bool CONTROLLER::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  PublishWithParam(code, subject);
+  return true;
+}
+
+bool CONTROLLER::AddState(uint32_t id, STATE* state)
+{
+  if (!state)
+    return false;
+  state->SetController(this);
+  SubscribeTo(state);
+  return states.Add(id, state);
+}
+
+const XCHAR* CONTROLLER::NameOf(STATE* state, const XCHAR* missing)
+{
+  return state ? state->GetName()->Get() : missing;
+}
+
+bool CONTROLLER::RequestState(uint32_t id)
+{
+  XMUTEXLOCK lock(mutex);
+  STATE* requested = states.Get(id);
+  if (!requested)
+  {
+    XTRACE::PrintLevel(4, XT("Invalid state!"));
+    return false;
+  }
+  if (id == currentstateid)
+    return true;
+  STATE* current = GetCurrentState();
+  // The first request finds no state to leave: it starts the requested one, which is a success.
+  if (!current)
+    return SetState(id);
+  if (current->CanGoTo(requested))
+  {
+    if (verbose)
+      XTRACE::PrintLevel(2, XT("Accepted state! %s"), NameOf(requested, XT("")));
+    current->Finish();
+    requested->Start();
+    currentstateid = id;
+    return true;
+  }
+  if (verbose)
+    XTRACE::PrintLevel(4, XT("Unnaceptable : State Requested: %d %s Current: %d %s"),
+                       static_cast<int32_t>(id), NameOf(requested, XT("")),
+                       static_cast<int32_t>(currentstateid), NameOf(current, XT("")));
+  return false;
+}
+
+bool CONTROLLER::SetState(uint32_t id)
+{
+  XMUTEXLOCK lock(mutex);
+  STATE* state = states.Get(id);
+  StartState(state);
+  return state != nullptr;
+}
+
+bool CONTROLLER::StartState(STATE* state)
+{
+  XMUTEXLOCK lock(mutex);
+  if (!state)
+    return false;
+  state->Start();
+  currentstateid = state->GetID();
+  return true;
+}
+
+bool CONTROLLER::PushStateFirst(uint32_t id)
+{
+  if (STATE* current = GetCurrentState())
+    current->Finish();
+  return pending.Insert(0, id);
+}
+
+uint32_t CONTROLLER::PeekState(uint32_t* id) const
+{
+  if (id)
+    *id = pending.IsEmpty() ? 0 : pending.Get(0);
+  return pending.GetSize();
+}
+
+uint32_t CONTROLLER::PopState()
+{
+  if (pending.IsEmpty())
+    return 0;
+  const uint32_t id = pending.Get(0);
+  pending.DeleteIndex(0);
+  return id;
+}
+
+bool CONTROLLER::Update()
+{
+  STATE* old = GetCurrentState();
+  if (!pending.IsEmpty())
+  {
+    const uint32_t id = pending.Get(0);
+    STATE* requested = states.Get(id);
+    if (!requested)
+    {
+      PopState();
+      return false;
+    }
+    if (!old)
+    {
+      SetState(id);
+    }
+    else if (old->CanGoTo(requested))
+    {
+      PopState();
+      RequestState(id);
+      if (verbose)
+        XTRACE::PrintLevel(2, XT("---- POP STATE: %d %s"), static_cast<int32_t>(id),
+                           NameOf(requested, XT("")));
+    }
+    else if (old->IsRejected(requested))
+    {
+      PopState();
+      if (verbose)
+        XTRACE::PrintLevel(3, XT("---- POP STATE: %d %s [REJECTED]"), static_cast<int32_t>(id),
+                           NameOf(requested, XT("")));
+    }
+  }
+  if (old && old->IsRunning())
+    return true;
+  return ReturnToDefault(old);
+}
+
+bool CONTROLLER::ReturnToDefault(STATE* old)
+{
+  GRPANIMATIONCONTROL* control = object ? object->GetAnimationControl() : nullptr;
+  if (!old)
+  {
+    if (verbose)
+      XTRACE::PrintLevel(
+          4,
+          XT("AI::CONTROLLER::Update()  <%s> SEQUENCE ERROR : requested[%d] turned out not valid "
+             "[maximun animation id<%d]"),
+          object ? object->GetName()->Get() : XT(""), static_cast<int32_t>(currentstateid),
+          control ? static_cast<int32_t>(control->GetStacks()->GetSize()) : 0);
+    currentstateid = 0;
+  }
+  else if (control)
+  {
+    // Whatever the ended state left behind starts clean, its milestones off.
+    XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = control->GetStacks();
+    for (uint32_t index = stacks->GetSize(); index > 0; index--)
+    {
+      if (stacks->GetElement(index - 1))
+        stacks->GetElement(index - 1)->Start();
+    }
+  }
+  if (verbose)
+    XTRACE::PrintLevel(4, XT("AI::CONTROLLER::Update()  going back to default: %s"),
+                       NameOf(states.Get(defaultstateid), XT("")));
+  SetState(defaultstateid);
+  return true;
+}
+
+bool CONTROLLER::Step()
+{
+  if (!object)
+    return false;
+  if (states.GetSize())
+    Update();
+  UpdateOverlays();
+  return true;
+}
+
+bool CONTROLLER::ObserveMilestones()
+{
+  GRPANIMATIONCONTROL* control = object ? object->GetAnimationControl() : nullptr;
+  if (!control)
+    return false;
+  XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = control->GetStacks();
+  for (uint32_t index = 0; index < stacks->GetSize(); index++)
+  {
+    GRPANIMATIONSTACK* stack = stacks->GetElement(index);
+    if (!stack)
+      continue;
+    XVECTOR<GRPANIMATIONSTACKMILESTONE*>* milestones = stack->GetMilestones();
+    for (uint32_t mark = 0; mark < milestones->GetSize(); mark++)
+    {
+      GRPANIMATIONSTACKMILESTONE* milestone = milestones->Get(mark);
+      if (!milestone)
+        continue;
+      const bool playlist = milestone->GetSubjectType() == GRPSUBJECTTYPE_SOUNDLISTENER &&
+                            milestone->GetSoundType() == AI_PLAYLISTSOUNDTYPE;
+      if (milestone->GetType() == GRPANIMATIONSTACKMILESTONE_NOTIFY || playlist)
+        SubscribeTo(milestone);
+    }
+  }
+  return true;
+}
+
+GRPANIMATIONSTACK* CONTROLLER::FindStack(uint32_t stackid) const
+{
+  GRPANIMATIONCONTROL* control = object ? object->GetAnimationControl() : nullptr;
+  return control ? control->GetStack(stackid) : nullptr;
+}
+
+// ---- Overlays ----
+
+bool CONTROLLER::AddOverlay(uint32_t id, OVERLAY* overlay)
+{
+  if (!overlay)
+    return false;
+  overlay->SetController(this);
+  SubscribeTo(overlay);
+  return overlays.Add(id, overlay);
+}
+
+bool CONTROLLER::IsAllowed(STATE* current, OVERLAY* overlay)
+{
+  XVECTOR<uint32_t>* required = overlay->GetValidStates();
+  if (required->IsEmpty())
+    return true;
+  ANIMATION* animation = current ? current->GetCurrentAnimation() : nullptr;
+  return animation && required->Find(animation->GetStackID()) != -1;
+}
+
+bool CONTROLLER::UpdateOverlays()
+{
+  STATE* current = GetCurrentState();
+  for (uint32_t index = 0; index < overlays.GetSize(); index++)
+  {
+    OVERLAY* overlay = overlays.GetElement(index);
+    GRPANIMATIONSTACK* stack = overlay ? FindStack(overlay->GetAnimationID()) : nullptr;
+    if (!stack)
+      continue;
+    switch (overlay->GetStatus())
+    {
+    case OVERLAYSTATUS_STARTED:
+      if (StartOverlay(current, overlay))
+      {
+        ApplyLinkedOverlays(current, overlay);
+        overlay->SetStatus(OVERLAYSTATUS_PLAYING);
+        overlay->Publish(GRPMSG_STARTED);
+      }
+      break;
+    case OVERLAYSTATUS_PLAYING:
+      if (!stack->IsFinished())
+        break;
+      if (stack->GetLoopMode() == GRPANIMATIONLAYER_LOOP)
+      {
+        if (RestartOverlay(current, overlay))
+          overlay->SetStatus(OVERLAYSTATUS_PLAYING);
+      }
+      else
+      {
+        overlay->SetStatus(OVERLAYSTATUS_FINISHED);
+        overlay->Publish(GRPMSG_FINISHED);
+      }
+      break;
+    case OVERLAYSTATUS_STOPPED:
+      HoldOverlay(current, overlay);
+      break;
+    case OVERLAYSTATUS_FINISHED:
+      if (DeactivateOverlay(current, overlay))
+        ApplyLinkedOverlays(current, overlay);
+      break;
+    case OVERLAYSTATUS_PAUSED:
+      StopOverlay(current, overlay);
+      break;
+    case OVERLAYSTATUS_INACTIVE:
+      DeactivateOverlay(current, overlay);
+      break;
+    default:
+      break;
+    }
+  }
+  return true;
+}
+
+bool CONTROLLER::StartOverlay(STATE* current, OVERLAY* overlay)
+{
+  if (!current)
+    return true;
+  GRPANIMATIONSTACK* stack = overlay ? FindStack(overlay->GetAnimationID()) : nullptr;
+  if (!stack)
+    return false;
+  if (IsAllowed(current, overlay))
+  {
+    overlay->SetStatus(OVERLAYSTATUS_STARTED);
+    overlay->Publish(GRPMSG_STARTED);
+    stack->SetActive(true);
+    stack->Reset();
+    stack->Play();
+  }
+  return true;
+}
+
+bool CONTROLLER::RestartOverlay(STATE* current, OVERLAY* overlay)
+{
+  if (!current)
+    return true;
+  GRPANIMATIONSTACK* stack = overlay ? FindStack(overlay->GetAnimationID()) : nullptr;
+  if (!stack)
+    return false;
+  overlay->Publish(GRPMSG_RESTARTED);
+  if (IsAllowed(current, overlay))
+  {
+    overlay->SetStatus(OVERLAYSTATUS_STARTED);
+    stack->SetActive(true);
+    stack->Reset();
+    stack->Play();
+  }
+  return true;
+}
+
+bool CONTROLLER::HoldOverlay(STATE* current, OVERLAY* overlay)
+{
+  if (!current)
+    return true;
+  GRPANIMATIONSTACK* stack = overlay ? FindStack(overlay->GetAnimationID()) : nullptr;
+  if (!stack)
+    return false;
+  // A hold applies the links of what it holds: a cycle of hold links comes back here.
+  if (holding.Find(overlay) != -1)
+    return true;
+  holding.Add(overlay);
+  if (IsAllowed(current, overlay))
+  {
+    overlay->SetStatus(OVERLAYSTATUS_STOPPED);
+    stack->SetActive(true);
+    stack->Pause();
+  }
+  ApplyLinkedOverlays(current, overlay);
+  holding.Delete(overlay);
+  return true;
+}
+
+bool CONTROLLER::StopOverlay(STATE* current, OVERLAY* overlay)
+{
+  if (!current)
+    return true;
+  GRPANIMATIONSTACK* stack = overlay ? FindStack(overlay->GetAnimationID()) : nullptr;
+  if (!stack)
+    return false;
+  if (IsAllowed(current, overlay))
+  {
+    overlay->SetStatus(OVERLAYSTATUS_PAUSED);
+    stack->SetActive(false);
+    stack->Stop();
+  }
+  return true;
+}
+
+bool CONTROLLER::DeactivateOverlay(STATE* current, OVERLAY* overlay)
+{
+  if (!current)
+    return true;
+  if (!overlay)
+    return false;
+  overlay->SetStatus(OVERLAYSTATUS_INACTIVE);
+  GRPANIMATIONSTACK* stack = FindStack(overlay->GetAnimationID());
+  if (!stack)
+    return false;
+  stack->SetActive(false);
+  stack->Stop();
+  return true;
+}
+
+bool CONTROLLER::ApplyLinkedOverlays(STATE* current, OVERLAY* overlay)
+{
+  if (!current)
+    return true;
+  if (!overlay || !FindStack(overlay->GetAnimationID()))
+    return false;
+  XMAP<uint32_t, uint32_t>* links = overlay->GetLinkedOverlays();
+  for (uint32_t index = 0; index < links->GetSize(); index++)
+  {
+    const uint32_t id = links->GetKey(index);
+    OVERLAY* linked = overlays.Get(id);
+    if (!linked || !FindStack(id))
+      continue;
+    switch (static_cast<int32_t>(links->GetElement(index)))
+    {
+    case OVERLAYSTATUS_STARTED:
+      StartOverlay(current, linked);
+      break;
+    case OVERLAYSTATUS_STOPPED:
+      HoldOverlay(current, linked);
+      break;
+    case OVERLAYSTATUS_INACTIVE:
+      DeactivateOverlay(current, linked);
+      break;
+    default:
+      break;
+    }
+  }
+  return true;
+}
+
+// ---- Commands ----
+
+bool CONTROLLER::ProcessCommand(COMMAND* command)
+{
+  if (!command)
+    return false;
+  switch (command->GetType())
+  {
+  case COMMANDTYPE_CHANGESTATE:
+    return RequestState(command->GetTarget());
+  case COMMANDTYPE_CHANGEOVERLAY:
+  {
+    XMAP<uint32_t, uint32_t>* statuses = command->GetOverlayStatuses();
+    for (uint32_t index = 0; index < statuses->GetSize(); index++)
+    {
+      if (OVERLAY* overlay = overlays.Get(statuses->GetKey(index)))
+        overlay->SetStatus(static_cast<int32_t>(statuses->GetElement(index)));
+    }
+    return true;
+  }
+  case COMMANDTYPE_ALTERPROPERTY:
+  {
+    XMAP<uint32_t, XVARIANT*>* values = command->GetVariableValues();
+    for (uint32_t index = 0; index < values->GetSize(); index++)
+    {
+      XVARIANT* stored = variables.Get(values->GetKey(index));
+      XVARIANT* value = values->GetElement(index);
+      if (!stored || !value)
+        continue;
+      *stored = *value;
+      Publish(GRPMSG_VARIABLECHANGED);
+    }
+    return true;
+  }
+  case COMMANDTYPE_PUSHSTATE:
+  {
+    const uint32_t target = command->GetTarget();
+    if (pending.IsEmpty())
+      return PushState(target);
+    // A request already newest in the queue is not queued twice.
+    if (pending.GetLast() == target)
+      return true;
+    if (verbose)
+      XTRACE::PrintLevel(0, XT("Pushing state: %d over %d states [current:%s]"), static_cast<int32_t>(target),
+                         static_cast<int32_t>(pending.GetSize()), NameOf(GetCurrentState(), XT("Invalid")));
+    return PushState(target);
+  }
+  default:
+    return true;
+  }
+}
+} // namespace AI

@@ -1,0 +1,52 @@
+#include "AILogic.h"
+
+#include "AIController.h"
+#include "INPButton.h"
+#include "INPDevice.h"
+
+namespace AI
+{
+namespace
+{
+// The state of a button held down since an earlier frame.
+constexpr int32_t BUTTONSTATE_HELD = 4;
+// The part of a command id that names its button.
+constexpr uint32_t COMMANDBUTTONMASK = 0xFFFF;
+} // namespace
+
+LOGIC::~LOGIC()
+{
+  controllers.DeleteContents();
+}
+
+bool LOGIC::Notify(int32_t, GRPSUBJECT*)
+{
+  return true;
+}
+
+bool LOGIC::Update(INPDEVICE* device)
+{
+  for (uint32_t index = 0; index < controllers.GetSize(); index++)
+  {
+    if (controllers.Get(index))
+      controllers.Get(index)->Step();
+  }
+  if (!device)
+    return false;
+  for (uint32_t index = 0; index < controllers.GetSize(); index++)
+  {
+    CONTROLLER* controller = controllers.Get(index);
+    if (!controller)
+      continue;
+    XMAP<uint32_t, COMMAND*>* commands = controller->GetKeyCommands();
+    for (uint32_t entry = 0; entry < commands->GetSize(); entry++)
+    {
+      const uint32_t id = commands->GetKey(entry);
+      INPBUTTON* button = device->GetButton(static_cast<int32_t>(id & COMMANDBUTTONMASK));
+      if (button && button->GetState() == BUTTONSTATE_HELD)
+        controller->ProcessCommandByID(id);
+    }
+  }
+  return false;
+}
+} // namespace AI

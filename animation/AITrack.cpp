@@ -1,0 +1,216 @@
+#include "AITrack.h"
+
+#include "AIAnimation.h"
+#include "AIController.h"
+#include "AIState.h"
+#include "GRPAnimationStack.h"
+#include "GRPAnimationStackMilestone.h"
+#include "GRPAnimationTime.h"
+#include "XTrace.h"
+
+namespace AI
+{
+namespace
+{
+const XCHAR* NameOf(GRPNAMED* named)
+{
+  return named ? named->GetName()->Get() : XT("");
+}
+
+// Enables the milestone at the index of the step's stack, when both exist.
+void ActivateMilestone(GRPANIMATIONSTACK* stack, int32_t milestone)
+{
+  // Any negative index, ANIMATION_NOMILESTONE among them, arms none.
+  if (!stack || milestone < 0)
+    return;
+  GRPANIMATIONSTACKMILESTONE* mark = stack->GetMilestone(static_cast<uint32_t>(milestone));
+  if (mark)
+    mark->SetActive(true);
+}
+} // namespace
+
+TRACK::TRACK() : index(0), loopcounter(0), ownerstate(nullptr) {}
+
+TRACK::~TRACK()
+{
+  animations.DeleteContents();
+}
+
+bool TRACK::AddAnimation(ANIMATION* animation)
+{
+  if (!animation)
+    return false;
+  animation->SetOwnerState(ownerstate);
+  return animations.Add(animation);
+}
+
+GRPANIMATIONSTACK* TRACK::FindStack(const ANIMATION* animation) const
+{
+  return (animation && ownerstate) ? ownerstate->FindStack(animation->GetStackID()) : nullptr;
+}
+
+bool TRACK::IsVerbose() const
+{
+  return ownerstate && ownerstate->IsVerbose();
+}
+
+bool TRACK::Update()
+{
+  ANIMATION* animation = GetCurrentAnimation();
+  GRPANIMATIONSTACK* stack = FindStack(animation);
+  if (!stack)
+    return false;
+  // A step held at its end has ended once: its stack, kept at the end, reports finished again at
+  // every update, which is no new end.
+  const bool held = animation->IsDone() && (animation->GetEndFlags() & ANIMATIONEND_PAUSE);
+  if (held)
+    return true;
+  if (stack->IsFinished())
+    return OnAnimationEnd(stack);
+  ownerstate->Publish(GRPMSG_PROGRESS);
+  return true;
+}
+
+void TRACK::PlayAttached(ANIMATION* animation)
+{
+  XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
+  for (uint32_t entry = 0; entry < attached->GetSize(); entry++)
+  {
+    GRPANIMATIONSTACK* stack = FindStack(attached->Get(entry));
+    if (!stack)
+      continue;
+    stack->SetActive(true);
+    stack->Reset();
+    stack->Play();
+  }
+}
+
+void TRACK::Rest(ANIMATION* animation, GRPANIMATIONSTACK* stack)
+{
+  stack->Start();
+  stack->Pause();
+  stack->SetActive(false);
+  XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
+  for (uint32_t entry = 0; entry < attached->GetSize(); entry++)
+  {
+    GRPANIMATIONSTACK* other = FindStack(attached->Get(entry));
+    if (!other)
+      continue;
+    other->Start();
+    other->Pause();
+    other->SetActive(false);
+  }
+}
+
+bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
+{
+  ANIMATION* animation = GetCurrentAnimation();
+  if (!animation || !ownerstate)
+    return false;
+  const int32_t stackid = static_cast<int32_t>(animation->GetStackID());
+  loopcounter++;
+  if (IsVerbose())
+    XTRACE::PrintLevel(0, XT("animation ended : %d %s  %s"), stackid, NameOf(animation), NameOf(stack));
+
+  // Another play of the same step.
+  if (animation->GetLoops() == 0 || loopcounter < animation->GetLoops())
+  {
+    if (stack)
+      stack->Reset();
+    PlayAttached(animation);
+    if (IsVerbose())
+      XTRACE::PrintLevel(0, XT("animation restart : %d %s loop: %d/%d"), stackid, NameOf(animation),
+                         static_cast<int32_t>(loopcounter), static_cast<int32_t>(animation->GetLoops()));
+    animation->Publish(GRPMSG_RESTARTED);
+    return true;
+  }
+
+  animation->Publish(GRPMSG_FINISHED);
+  if (!stack)
+    return true;
+  Rest(animation, stack);
+  const uint32_t endflags = animation->GetEndFlags();
+  if (endflags & ANIMATIONEND_FORWARD)
+    stack->ResetToEnd();
+
+  // The step stays current, held at its end, and the state keeps running.
+  if (endflags & ANIMATIONEND_PAUSE)
+  {
+    animation->SetDone(true);
+    stack->SetActive(true);
+    stack->ResetToEnd();
+    if (stack->GetState() == GRPANIMATIONSTATE_HELD)
+    {
+      ownerstate->Publish(GRPMSG_TRACKENDED);
+      animation->Publish(GRPMSG_TRACKENDED);
+    }
+    else
+    {
+      ownerstate->Publish(GRPMSG_FINISHED);
+    }
+    stack->Stop();
+    return true;
+  }
+
+  if (endflags & ANIMATIONEND_REWIND)
+  {
+    stack->Reset();
+    if (endflags & ANIMATIONEND_FORWARD)
+      stack->ResetToEnd();
+  }
+  if ((endflags & ANIMATIONEND_NOTIFY) && ownerstate->GetController())
+    ownerstate->GetController()->Publish(GRPMSG_TRACKEND);
+  loopcounter = 0;
+
+  // The last step: the track has ended.
+  if (index + 1 >= animations.GetSize())
+  {
+    animation->SetDone(true);
+    ownerstate->Publish(GRPMSG_FINISHED);
+    if (IsVerbose())
+      XTRACE::PrintLevel(0, XT("finished state : %d"), stackid);
+    index = 0;
+    return false;
+  }
+
+  index++;
+  ActivateMilestones();
+  ANIMATION* next = GetCurrentAnimation();
+  GRPANIMATIONSTACK* nextstack = FindStack(next);
+  if (nextstack)
+  {
+    if (IsVerbose())
+    {
+      const uint32_t attached = next->GetAttachedAnimations()->GetSize();
+      if (attached)
+        XTRACE::PrintLevel(2, XT("\tSwitched stack to [%d] %s milestone: %d  (%d attached)"),
+                           static_cast<int32_t>(next->GetStackID()), NameOf(nextstack), next->GetMilestone(),
+                           static_cast<int32_t>(attached));
+      else
+        XTRACE::PrintLevel(2, XT("\tSwitched stack to [%d] %s milestone: %d"),
+                           static_cast<int32_t>(next->GetStackID()), NameOf(nextstack), next->GetMilestone());
+    }
+    nextstack->SetActive(true);
+    nextstack->Reset();
+    nextstack->Play();
+    next->Publish(GRPMSG_STARTED);
+    PlayAttached(next);
+  }
+  return true;
+}
+
+void TRACK::ActivateMilestones()
+{
+  ANIMATION* animation = GetCurrentAnimation();
+  if (!animation)
+    return;
+  ActivateMilestone(FindStack(animation), animation->GetMilestone());
+  XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
+  for (uint32_t entry = 0; entry < attached->GetSize(); entry++)
+  {
+    ANIMATION* other = attached->Get(entry);
+    if (other)
+      ActivateMilestone(FindStack(other), other->GetMilestone());
+  }
+}
+} // namespace AI

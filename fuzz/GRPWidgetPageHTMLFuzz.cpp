@@ -1,0 +1,61 @@
+// Fuzz program of the page reader: any bytes as an HTML page of the graphics folder, read, built into
+// widgets, laid out and updated on a scene without a window.
+#include "FuzzFile.h"
+
+#include "GRPFactory.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPWidget.h"
+#include "GRPWidgetPageHTML.h"
+#include "GRPWidgetPass.h"
+#include "XPathsManager.h"
+
+namespace
+{
+class FuzzScreen : public GRPSCREEN
+{
+public:
+  bool Create(int32_t) override { return true; }
+  bool Update() override { return true; }
+  bool Delete() override { return true; }
+};
+
+// Image files of a page are read through the graphics factory's bitmap operations.
+class FuzzGraphics : public GRPFACTORY
+{
+public:
+  GRPSCREEN* CreateScreen() override { return nullptr; }
+  bool DeleteScreen(GRPSCREEN*) override { return false; }
+  GRPCONTEXT* CreateContext() override { return nullptr; }
+  bool DeleteContext(GRPCONTEXT*) override { return false; }
+  void CreateTextureFormats() override {}
+};
+
+GRPSCENE* scene = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  fuzzfile::Start("input.html");
+  GRPFACTORY::SetInstance(new FuzzGraphics());
+  const std::string& folder = fuzzfile::Folder();
+  const std::u16string path = std::u16string(folder.begin(), folder.end()) + u"/";
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, path.c_str());
+  GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(path.c_str()));
+  FuzzScreen* screen = new FuzzScreen();
+  screen->SetSize(640, 480);
+  scene = new GRPSCENE(screen);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  fuzzfile::WriteFile(data, size);
+  GRPWIDGETPASS pass;
+  pass.SetScene(scene);
+  GRPWIDGETPAGEHTML* page = pass.CreatePage(XT("input.html"));
+  if (page && page->Load() && page->GetRoot())
+    page->GetRoot()->Update();
+  return 0;
+}

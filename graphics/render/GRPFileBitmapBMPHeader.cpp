@@ -1,0 +1,185 @@
+#include "GRPFileBitmapBMPHeader.h"
+
+#include "GRPFileBitmapBMPColorPalete.h"
+#include "GRPProperties.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace
+{
+constexpr uint32_t FILEHEADERSIZE = 14;
+constexpr uint32_t INFOHEADERSIZE = 40;
+constexpr uint32_t COMPRESSION_RGB = 0;
+constexpr uint32_t COMPRESSION_BITFIELDS = 3;
+// Three colour masks follow a 40-byte information header; larger headers hold them in place.
+constexpr uint32_t MASKSBYTES = 12;
+constexpr uint64_t PALETTEENTRIES = 256;
+
+uint16_t Read16(const uint8_t* p)
+{
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Read32(const uint8_t* p)
+{
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void Write16(uint8_t* p, uint32_t v)
+{
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Write32(uint8_t* p, uint32_t v)
+{
+  Write16(p, v);
+  Write16(p + 2, v >> 16);
+}
+} // namespace
+
+GRPFILEBITMAPBMPHEADER::GRPFILEBITMAPBMPHEADER()
+{
+  mode = 0;
+  std::memset(bytes, 0, sizeof(bytes));
+}
+
+GRPFILEBITMAPBMPHEADER::~GRPFILEBITMAPBMPHEADER()
+{
+  ClearPalette();
+}
+
+void GRPFILEBITMAPBMPHEADER::Reset()
+{
+  mode = 0;
+  std::memset(bytes, 0, sizeof(bytes));
+  ClearPalette();
+}
+
+void GRPFILEBITMAPBMPHEADER::ClearPalette()
+{
+  for (uint32_t index = 0; index < palette.GetSize(); index++)
+    delete palette.GetElement(index);
+  palette.DeleteAll();
+}
+
+int32_t GRPFILEBITMAPBMPHEADER::GetWidth() const
+{
+  return static_cast<int32_t>(Read32(bytes + 18));
+}
+
+int32_t GRPFILEBITMAPBMPHEADER::GetHeight() const
+{
+  return static_cast<int32_t>(Read32(bytes + 22));
+}
+
+uint32_t GRPFILEBITMAPBMPHEADER::GetBitsPerPixel() const
+{
+  return Read16(bytes + 28);
+}
+
+uint32_t GRPFILEBITMAPBMPHEADER::GetPixelDataOffset() const
+{
+  return Read32(bytes + 10);
+}
+
+uint32_t GRPFILEBITMAPBMPHEADER::GetImageSize() const
+{
+  return Read32(bytes + 34);
+}
+
+bool GRPFILEBITMAPBMPHEADER::Read(const uint8_t* data, uint64_t size, const XCHAR*& refusal)
+{
+  Reset();
+  if (!data || size < GRPFILEBITMAPBMPHEADER_SIZE || Read16(data) != 0x4D42)
+  {
+    refusal = XT("not a bitmap file");
+    return false;
+  }
+  std::memcpy(bytes, data, GRPFILEBITMAPBMPHEADER_SIZE);
+  mode = ChooseMode(data, size);
+  ReadPalette(data, size);
+  return true;
+}
+
+int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size) const
+{
+  const uint32_t infosize = Read32(bytes + 14);
+  const uint32_t bits = GetBitsPerPixel();
+  const uint32_t compression = Read32(bytes + 30);
+  // The masks follow the 40-byte header of a BITFIELDS file, or sit inside a larger header at the
+  // same place; the alpha mask exists only in headers of 56 bytes and more.
+  uint32_t masks[4] = {0, 0, 0, 0};
+  if (compression == COMPRESSION_BITFIELDS)
+  {
+    if (size < GRPFILEBITMAPBMPHEADER_SIZE + MASKSBYTES)
+      return 0;
+    for (int i = 0; i < 3; i++)
+      masks[i] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + 4 * i);
+    if (infosize >= 56 && size >= GRPFILEBITMAPBMPHEADER_SIZE + 16)
+      masks[3] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + 12);
+  }
+
+  if (bits == 16 && compression == COMPRESSION_BITFIELDS)
+  {
+    if (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F && masks[3] == 0x8000)
+      return GRPPROPERTYMODE_RGB555;
+    if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F && masks[3] == 0)
+      return GRPPROPERTYMODE_RGB565;
+    return 0;
+  }
+  if (bits == 24 && compression == COMPRESSION_RGB)
+    return GRPPROPERTYMODE_RGB;
+  if (bits == 32 && (compression == COMPRESSION_RGB ||
+                     (compression == COMPRESSION_BITFIELDS && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 &&
+                      masks[2] == 0x000000FF)))
+    return GRPPROPERTYMODE_RGBA;
+  return 0;
+}
+
+void GRPFILEBITMAPBMPHEADER::ReadPalette(const uint8_t* data, uint64_t size)
+{
+  const uint64_t infosize = Read32(bytes + 14);
+  uint64_t start = FILEHEADERSIZE + std::max<uint64_t>(infosize, INFOHEADERSIZE);
+  if (infosize <= INFOHEADERSIZE && Read32(bytes + 30) == COMPRESSION_BITFIELDS)
+    start += MASKSBYTES;
+  // The entries that the file holds before its pixels: the count it claims is not trusted.
+  const uint64_t end = std::min<uint64_t>(size, GetPixelDataOffset());
+  const uint64_t room = end > start ? (end - start) / 4 : 0;
+  const uint64_t count = std::min({static_cast<uint64_t>(Read32(bytes + 46)), room, PALETTEENTRIES});
+  for (uint64_t index = 0; index < count; index++)
+  {
+    const uint8_t* entry = data + start + index * 4;
+    GRPFILEBITMAPBMPCOLORPALETE* colour =
+        new (std::nothrow) GRPFILEBITMAPBMPCOLORPALETE(entry[2], entry[1], entry[0], entry[3]);
+    if (!colour || !palette.Add(static_cast<unsigned char>(index), colour))
+    {
+      delete colour;
+      return;
+    }
+  }
+}
+
+bool GRPFILEBITMAPBMPHEADER::Fill(uint32_t width, uint32_t height)
+{
+  Reset();
+  const uint64_t imagesize = static_cast<uint64_t>(width) * 4 * height;
+  if (width > INT32_MAX || height > INT32_MAX || imagesize + GRPFILEBITMAPBMPHEADER_SIZE > INT32_MAX)
+    return false;
+  Write16(bytes, 0x4D42);
+  Write32(bytes + 2, static_cast<uint32_t>(imagesize + GRPFILEBITMAPBMPHEADER_SIZE));
+  Write32(bytes + 10, GRPFILEBITMAPBMPHEADER_SIZE);
+  Write32(bytes + 14, INFOHEADERSIZE);
+  Write32(bytes + 18, width);
+  Write32(bytes + 22, height);
+  Write16(bytes + 26, 1);
+  Write16(bytes + 28, 32);
+  Write32(bytes + 34, static_cast<uint32_t>(imagesize));
+  Write32(bytes + 38, 2835);
+  Write32(bytes + 42, 2835);
+  mode = GRPPROPERTYMODE_RGBA;
+  return true;
+}

@@ -1,0 +1,54 @@
+// The header of one Windows bitmap file while it is read or written: its 54 bytes as they stand in the
+// file (the 14-byte file header and the 40-byte information header, little-endian), the pixel mode
+// they choose and the file's palette by entry index.
+#pragma once
+
+#include "XBase.h"
+#include "XMap.h"
+
+#include <cstdint>
+
+class GRPFILEBITMAPBMPCOLORPALETE;
+
+constexpr uint32_t GRPFILEBITMAPBMPHEADER_SIZE = 54;
+
+class GRPFILEBITMAPBMPHEADER
+{
+public:
+  GRPFILEBITMAPBMPHEADER();
+  // Deletes the palette's colours.
+  virtual ~GRPFILEBITMAPBMPHEADER();
+
+  // Mode and bytes 0, the palette emptied.
+  void Reset();
+
+  // Takes the header from the start of a whole file: its bytes, the mode that its depth, compression
+  // and colour masks choose (0 when none of the readable kinds matches) and the palette entries that
+  // lie between the headers and the pixel data, at most one per byte index, whatever count the file
+  // claims. False, with the reason, for a file shorter than the header or not of type "BM".
+  bool Read(const uint8_t* data, uint64_t size, const XCHAR*& refusal);
+  // The header of an uncompressed 32-bit file of the size, pixels right after it: mode RGBA. False,
+  // reset, when the file would pass the 2 GiB its size fields can hold.
+  bool Fill(uint32_t width, uint32_t height);
+
+  int32_t GetMode() const { return mode; }
+  const uint8_t* GetBytes() const { return bytes; }
+  int32_t GetWidth() const;
+  int32_t GetHeight() const;
+  uint32_t GetBitsPerPixel() const;
+  uint32_t GetPixelDataOffset() const;
+  // The image size field: the bytes of the pixel rows.
+  uint32_t GetImageSize() const;
+  XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*>& GetPalette() { return palette; }
+
+private:
+  // The mode of the header's depth and compression, with the colour masks that follow or sit in it.
+  int32_t ChooseMode(const uint8_t* data, uint64_t size) const;
+  // The entries in the file after the headers and masks and before the pixels.
+  void ReadPalette(const uint8_t* data, uint64_t size);
+  void ClearPalette();
+
+  int32_t mode;
+  uint8_t bytes[GRPFILEBITMAPBMPHEADER_SIZE];
+  XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*> palette;
+};

@@ -1,0 +1,6 @@
+#include "MEDIACodec.h"
+
+MEDIACODEC::MEDIACODEC()
+{
+  reader = nullptr;
+}

@@ -1,0 +1,84 @@
+// An animation-stack milestone that plays or stops a sound as playback enters or leaves its frame
+// range: type 1 plays on entry, 2 stops on exit, 3 stops on entry, 8 plays the sound of its key from a
+// playlist on entry. It notifies its observers 10 (fired), 31 (played) and 32 (stopped); a character's
+// logic controller observes the playlist listeners.
+#pragma once
+
+#include "GRPAnimationStackMilestone.h"
+#include "XMap.h"
+#include "XString.h"
+
+class SNDELEMENT;
+class SNDFACTORY;
+
+enum SNDANIMATIONLISTENERTYPE : int32_t
+{
+  SNDANIMATIONLISTENER_PLAY = 1,
+  SNDANIMATIONLISTENER_STOPONEXIT = 2,
+  SNDANIMATIONLISTENER_STOP = 3,
+  SNDANIMATIONLISTENER_PLAYLIST = 8,
+};
+
+class SNDANIMATIONLISTENER : public GRPANIMATIONSTACKMILESTONE
+{
+public:
+  // Enabled, type 1, local, volume 1; the global sound front end plays its sounds.
+  SNDANIMATIONLISTENER();
+  // The elements stay the back end's.
+  ~SNDANIMATIONLISTENER() override;
+
+  int32_t GetSubjectType() override;
+  void Clean() override;
+  // Counts the entry; every passes-th entry (every one for passes 0 or 1) publishes 10 and plays (types
+  // 1 and 8) or stops (type 3).
+  void OnEnter(int64_t ticks) override;
+  // Type 2 stops its sound.
+  void OnExit(int64_t ticks) override;
+  // A listener cannot be disabled: it stays enabled whatever it is told.
+  void OnActivate(bool disabled) override;
+
+  // For every type but 8: the element of the file (registered, else loaded from the sounds folder) under
+  // key 0, given the listener's loop flag and volume. False when it cannot be loaded.
+  bool LoadSound();
+  // A playlist's sample: the element of the file under the key; false when it cannot be loaded or the
+  // key is taken.
+  bool AddSound(uint32_t key, const XSTRING* file);
+
+  const XSTRING& GetFile() const { return file; }
+  void SetFile(const XCHAR* text) { file.Set(text); }
+  // The sound's or the playlist's name in the description.
+  const XSTRING& GetSoundName() const { return soundname; }
+  void SetSoundName(const XCHAR* text) { soundname.Set(text); }
+  int32_t GetSoundType() const override { return soundtype; }
+  void SetSoundType(int32_t type) { soundtype = type; }
+  bool IsLoop() const { return loop; }
+  void SetLoop(bool flag) { loop = flag; }
+  bool IsRemote() const { return isremote; }
+  void SetIsRemote(bool flag) { isremote = flag; }
+  // A listener that is not local notifies but plays nothing.
+  bool IsLocal() const { return islocal; }
+  void SetIsLocal(bool flag) { islocal = flag; }
+  uint32_t GetKey() const { return key; }
+  void SetKey(uint32_t value) { key = value; }
+  float GetVolume() const { return volume; }
+  void SetVolume(float value) { volume = value; }
+  XMAP<uint32_t, SNDELEMENT*>& GetSounds() { return sounds; }
+  SNDFACTORY* GetFrontEnd() const { return frontend; }
+
+private:
+  void Play();
+  void Stop();
+  // The element of the file, registered or loaded from the sounds folder; null when it cannot be loaded.
+  SNDELEMENT* FindOrLoad(const XSTRING& name);
+
+  XSTRING file;
+  XSTRING soundname;
+  int32_t soundtype;
+  bool loop;
+  bool isremote;
+  bool islocal;
+  uint32_t key;
+  float volume;
+  XMAP<uint32_t, SNDELEMENT*> sounds;
+  SNDFACTORY* frontend;
+};

@@ -1,0 +1,53 @@
+// One loaded sound, registered by its file name in the back end and played any number of times. It
+// carries the loop flag, volume and pitch that each new playing copies to its source.
+#pragma once
+
+#include "XString.h"
+
+class SNDFILE;
+
+class SNDELEMENT
+{
+public:
+  // Volume and pitch 1.
+  SNDELEMENT();
+  virtual ~SNDELEMENT() = default;
+  SNDELEMENT(const SNDELEMENT&) = delete;
+  SNDELEMENT& operator=(const SNDELEMENT&) = delete;
+
+  // This base only stores the values.
+  virtual void SetLoop(bool flag) { loop = flag; }
+  virtual bool IsLoop() { return loop; }
+  virtual void SetVolume(float value) { volume = value; }
+  virtual float GetVolume() { return volume; }
+  virtual void SetPitch(float value) { pitch = value; }
+  virtual float GetPitch() { return pitch; }
+  virtual void SetFile(SNDFILE* newfile) { file = newfile; }
+
+  // The volume the next playing copies to its source; a copy already playing keeps its own.
+  void SetPlayVolume(float value) { volume = value; }
+
+  // The file name it was loaded from, without folder: the registry key.
+  const XSTRING& GetName() const { return name; }
+  void SetName(const XSTRING& text) { name.Set(text); }
+  SNDFILE* GetFile() const { return file; }
+  float GetDuration() const { return duration; }
+  void SetDuration(float seconds) { duration = seconds; }
+  // Sample frames (per channel).
+  int32_t GetSampleCount() const { return samplecount; }
+  void SetSampleCount(int32_t count) { samplecount = count; }
+  bool IsStream() const { return stream; }
+
+protected:
+  void Clean();
+  void SetStream(bool flag) { stream = flag; }
+
+  XSTRING name;
+  SNDFILE* file;
+  bool loop;
+  float volume;
+  float pitch;
+  float duration;
+  int32_t samplecount;
+  bool stream;
+};

@@ -1,0 +1,172 @@
+#include "SNDFactory.h"
+
+#include "SNDInstance.h"
+#include "SNDOpenAL.h"
+#include "XMutexLock.h"
+#include "XString.h"
+#include "XTrace.h"
+
+namespace
+{
+SNDFACTORY* instance = nullptr;
+} // namespace
+
+SNDFACTORY::SNDFACTORY()
+{
+  Clean();
+}
+
+SNDFACTORY::~SNDFACTORY()
+{
+  XLIST<SNDINSTANCE*> queued;
+  {
+    XMUTEXLOCK lock(GetMutex());
+    queued = deletionqueue;
+    deletionqueue.DeleteAll();
+  }
+  queued.DeleteContents();
+  Clean();
+}
+
+SNDFACTORY* SNDFACTORY::GetInstance()
+{
+  return instance;
+}
+
+void SNDFACTORY::SetInstance(SNDFACTORY* factory)
+{
+  instance = factory;
+}
+
+void SNDFACTORY::DelInstance()
+{
+  SNDFACTORY* factory = instance;
+  instance = nullptr;
+  delete factory;
+}
+
+SNDELEMENT* SNDFACTORY::AddFile(const XPATH&, const XCHAR*, bool)
+{
+  return nullptr;
+}
+
+SNDELEMENT* SNDFACTORY::AddFile(const XPATH& folder, const XSTRING* name, bool stream)
+{
+  return name ? AddFile(folder, name->Get(), stream) : nullptr;
+}
+
+SNDELEMENT* SNDFACTORY::GetFile(const XCHAR*, bool)
+{
+  return nullptr;
+}
+
+SNDELEMENT* SNDFACTORY::GetFile(const XSTRING* name, bool stream)
+{
+  return name ? GetFile(name->Get(), stream) : nullptr;
+}
+
+bool SNDFACTORY::RemoveFile(SNDELEMENT*)
+{
+  return false;
+}
+
+SNDSTREAMELEMENT* SNDFACTORY::CreateStreamElement()
+{
+  return nullptr;
+}
+
+SNDINSTANCE* SNDFACTORY::PlaySound(SNDELEMENT*)
+{
+  return nullptr;
+}
+
+void SNDFACTORY::StopSound(SNDELEMENT*) {}
+
+SNDINSTANCE* SNDFACTORY::PauseSound(SNDELEMENT*)
+{
+  return nullptr;
+}
+
+bool SNDFACTORY::IsAnyPlaying()
+{
+  return false;
+}
+
+void SNDFACTORY::StopAll() {}
+
+void SNDFACTORY::SetMasterVolume(float) {}
+
+float SNDFACTORY::GetMasterVolume()
+{
+  return 0.0f;
+}
+
+void SNDFACTORY::Ini() {}
+
+void SNDFACTORY::End() {}
+
+void SNDFACTORY::Update() {}
+
+bool SNDFACTORY::HasDevice()
+{
+  return false;
+}
+
+void SNDFACTORY::Sweep()
+{
+  // Under the sound mutex throughout: no other thread can end an instance that is still bound to a
+  // source between the update that releases the sources and the deletion.
+  XMUTEXLOCK lock(GetMutex());
+  Update();
+  XLIST<SNDINSTANCE*> queued = deletionqueue;
+  deletionqueue.DeleteAll();
+  queued.DeleteContents();
+  if (instances.GetSize() > SNDFACTORY_MAXINSTANCES)
+    XTRACE::PrintLevel(4, XT("WARNING: too many SNDINSTANCES"));
+}
+
+void SNDFACTORY::QueueForDeletion(SNDINSTANCE* ended)
+{
+  if (!ended)
+    return;
+  XMUTEXLOCK lock(GetMutex());
+  deletionqueue.Add(ended);
+}
+
+void SNDFACTORY::RegisterInstance(SNDINSTANCE* made)
+{
+  XMUTEXLOCK lock(GetMutex());
+  instances.Add(made);
+}
+
+void SNDFACTORY::ForgetInstance(SNDINSTANCE* deleted)
+{
+  XMUTEXLOCK lock(GetMutex());
+  instances.Delete(deleted);
+  deletionqueue.Delete(deleted);
+}
+
+void SNDFACTORY::ForgetSources()
+{
+  XMUTEXLOCK lock(GetMutex());
+  for (uint32_t index = 0; index < instances.GetSize(); index++)
+    instances.FastGet(index)->SetSource(nullptr);
+}
+
+uint32_t SNDFACTORY::GetInstanceCount()
+{
+  XMUTEXLOCK lock(GetMutex());
+  return instances.GetSize();
+}
+
+XMUTEX* SNDFACTORY::GetMutex() const
+{
+  return backend ? backend->GetMutex() : nullptr;
+}
+
+void SNDFACTORY::Clean()
+{
+  backend = nullptr;
+  deletionqueue.SetIsMulti(false);
+  active = false;
+}

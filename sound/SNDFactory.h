@@ -1,0 +1,103 @@
+// The sound system's front end: the one global instance through which the program loads, plays and
+// stops sounds. The platform class forwards every operation to its back end; the front end itself keeps
+// the active flag the frame loop tests, the registry of live sound instances and the queue of ended
+// instances that the per-frame sweep deletes.
+#pragma once
+
+#include "XBase.h"
+#include "XList.h"
+#include "XVector.h"
+
+class SNDELEMENT;
+class SNDFILE;
+class SNDINSTANCE;
+class SNDOPENAL;
+class SNDRESAMPLER;
+class SNDSTREAMELEMENT;
+class XMUTEX;
+class XPATH;
+class XSTRING;
+
+// Above this many live instances each sweep warns.
+constexpr uint32_t SNDFACTORY_MAXINSTANCES = 100;
+
+class SNDFACTORY
+{
+public:
+  SNDFACTORY();
+  // Deletes the instances still waiting in the deletion queue (nothing sweeps them any more).
+  virtual ~SNDFACTORY();
+  SNDFACTORY(const SNDFACTORY&) = delete;
+  SNDFACTORY& operator=(const SNDFACTORY&) = delete;
+
+  // The global front end; null before the process entry makes it and after it is deleted.
+  static SNDFACTORY* GetInstance();
+  // Stores the global front end; the caller keeps ownership.
+  static void SetInstance(SNDFACTORY* factory);
+  // Deletes the global front end, when there is one, and clears it.
+  static void DelInstance();
+
+  // Loads the file of that name from the folder: decoded whole (static) or opened for streaming. A name
+  // already registered gives the registered element unchanged. Null when it cannot be loaded.
+  virtual SNDELEMENT* AddFile(const XPATH& folder, const XCHAR* name, bool stream);
+  SNDELEMENT* AddFile(const XPATH& folder, const XSTRING* name, bool stream);
+  // The element registered under exactly that name in the static or stream registry, or null.
+  virtual SNDELEMENT* GetFile(const XCHAR* name, bool stream);
+  SNDELEMENT* GetFile(const XSTRING* name, bool stream);
+  // Stops the element; it is deleted at the next update. False without a back end.
+  virtual bool RemoveFile(SNDELEMENT* element);
+  // An empty stream element the caller fills with AddData, registered with the back end.
+  virtual SNDSTREAMELEMENT* CreateStreamElement();
+  // Starts a playing of the element on a free source. The instance returned is valid until the end of
+  // the sweep in which its sound ends or is stopped (a stream instance: until its caller deletes it).
+  // Null when no source is free.
+  virtual SNDINSTANCE* PlaySound(SNDELEMENT* element);
+  virtual void StopSound(SNDELEMENT* element);
+  // Pauses the element's current playing; its instance, or null when it is not playing.
+  virtual SNDINSTANCE* PauseSound(SNDELEMENT* element);
+  virtual bool IsAnyPlaying();
+  virtual void StopAll();
+  virtual void SetMasterVolume(float volume);
+  virtual float GetMasterVolume();
+  // Starts the sound system (active from now on) and stops it (inactive).
+  virtual void Ini();
+  virtual void End();
+  virtual SNDRESAMPLER* CreateResampler() = 0;
+  virtual SNDFILE* CreateFile() = 0;
+  // Deletes a file made by CreateFile; null is ignored.
+  virtual void DeleteFile(SNDFILE* file) = 0;
+  // Releases the sources whose sounds ended and deletes removed elements.
+  virtual void Update();
+  // False when no audio device could be opened: the program runs without sound.
+  virtual bool HasDevice();
+
+  // The per-frame sweep of the main thread: Update, then every ended instance is deleted; warns when
+  // more than SNDFACTORY_MAXINSTANCES instances live.
+  void Sweep();
+  bool IsActive() const { return active; }
+
+  // Called by an instance whose sound ended; an instance queued twice is deleted once.
+  void QueueForDeletion(SNDINSTANCE* instance);
+  // Called by every instance when it is made and when it is deleted.
+  void RegisterInstance(SNDINSTANCE* instance);
+  void ForgetInstance(SNDINSTANCE* instance);
+  uint32_t GetInstanceCount();
+  // The back end is about to delete its sources: every live instance forgets the one it played on.
+  void ForgetSources();
+
+  // The back end that serves this front end; it sets itself here.
+  SNDOPENAL* GetBackEnd() const { return backend; }
+  void SetBackEnd(SNDOPENAL* openal) { backend = openal; }
+  // The back end's sound mutex, which also guards the registry and the queue; null without back end.
+  XMUTEX* GetMutex() const;
+
+protected:
+  void SetActive(bool flag) { active = flag; }
+  void Clean();
+
+private:
+  SNDOPENAL* backend;
+  XVECTOR<SNDINSTANCE*> instances;
+  XLIST<SNDINSTANCE*> deletionqueue;
+  bool active;
+};

@@ -1,0 +1,42 @@
+// One playing of an element: the caller's handle, bound to the source that plays it. An ended event
+// clears its playing flag and, unless it serves a stream, queues it on the front end, which deletes it at
+// the end of that frame's sweep.
+#pragma once
+
+#include "XObserver.h"
+
+class SNDELEMENT;
+class SNDFACTORY;
+class SNDSOURCE;
+
+class SNDINSTANCE : public XOBSERVER
+{
+public:
+  // Playing, to be deleted when it ends; registered with the front end.
+  SNDINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, SNDELEMENT* element);
+  // Leaves its source when still bound to it, and the front end's registry and queue.
+  ~SNDINSTANCE() override;
+
+  // Sound events only, and of those only ended ones: playing ends, paused takes the source's state, and
+  // the instance queues itself for deletion when it should.
+  void HandleEvent(XEVENT* event) override;
+
+  bool IsPlaying() const { return playing; }
+  void SetPlaying(bool flag) { playing = flag; }
+  bool IsPaused() const { return paused; }
+  bool IsDeleteWhenEnded() const { return deletewhenended; }
+  void SetDeleteWhenEnded(bool flag) { deletewhenended = flag; }
+  SNDFACTORY* GetOwner() const { return owner; }
+  SNDSOURCE* GetSource() const { return source; }
+  // Null when the back end deletes its sources before the instance goes.
+  void SetSource(SNDSOURCE* playing) { source = playing; }
+  SNDELEMENT* GetElement() const { return element; }
+
+private:
+  SNDFACTORY* owner;
+  SNDSOURCE* source;
+  SNDELEMENT* element;
+  bool playing;
+  bool paused;
+  bool deletewhenended;
+};

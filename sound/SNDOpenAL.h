@@ -1,0 +1,104 @@
+// The sound system on OpenAL: the audio device and context, a pool of 32 sources, the registries of
+// static and stream elements, loading through the front end's file factory, playing on free sources
+// with an instance per playing, and the per-frame release of sources whose sounds ended (publishing
+// the sound event 0xE000). The thread "SNDTHREAD" pumps the playing streams every 10 ms.
+//
+// Every operation takes the sound mutex (recursive): the game's load thread adds and plays sounds
+// while the main thread updates, and the stream thread pumps. Decoding a static file runs outside it.
+#pragma once
+
+#include "XPath.h"
+#include "XSubject.h"
+#include "XVector.h"
+
+class SNDELEMENT;
+class SNDFACTORY;
+class SNDINSTANCE;
+class SNDOPENALELEMENT;
+class SNDOPENALSOURCE;
+class SNDOPENALSTREAMELEMENT;
+class SNDSTREAMELEMENT;
+class XMUTEX;
+class XTHREAD;
+
+constexpr int32_t SNDOPENAL_SOURCES = 32;
+// The stream thread's group.
+constexpr int32_t SNDOPENAL_THREADGROUP = 1;
+
+class SNDOPENAL : public XSUBJECT
+{
+public:
+  // Opens the default audio device and its context, makes the sources and starts the stream thread.
+  // Without a device (or context) there are no sources and the system runs silent: HasDevice is false.
+  explicit SNDOPENAL(SNDFACTORY* owner);
+  // Ends the thread, stops and deletes everything, closes the device.
+  ~SNDOPENAL() override;
+
+  // Registers the sound event with the publisher; active.
+  void Ini();
+  // Stops every sound and withdraws the sound event.
+  void End();
+
+  // Loads "folder/name" as a static element (decoded whole) or a stream element (opened); an element
+  // already registered under the name is returned unchanged. Null, with "Couldn't load %s", when it
+  // cannot be loaded.
+  SNDELEMENT* AddFile(const XPATH& folder, const XCHAR* name, bool stream);
+  // The first element registered under exactly that name, or null.
+  SNDELEMENT* GetFile(const XCHAR* name, bool stream);
+  // Stops the element; it is deleted at the next Update, every source still bound to it released
+  // first. True.
+  bool RemoveFile(SNDELEMENT* element);
+  SNDSTREAMELEMENT* CreateStreamElement();
+  // Plays the element on the first free source (stopped, nothing bound): a static one at once, a stream
+  // once the stream thread has queued its pre-roll. Null when none is free ("No available Source : %s";
+  // silent without a device) or when a stream is already playing.
+  SNDINSTANCE* PlaySound(SNDELEMENT* element);
+  // Stops the element's current playing and hands its instance the ended event; the next Update
+  // publishes it.
+  void StopSound(SNDELEMENT* element);
+  SNDINSTANCE* PauseSound(SNDELEMENT* element);
+  bool IsAnyPlaying();
+  void StopAll();
+  void SetMasterVolume(float volume);
+  float GetMasterVolume() const { return mastervolume; }
+  // Main thread, once a frame: releases every source whose sound ended or was stopped (publishing the
+  // ended event and handing it to its instance), finishes ended streams, deletes removed elements.
+  void Update();
+
+  bool HasDevice() const { return device != nullptr; }
+  bool IsActive() const { return active; }
+  XMUTEX* GetMutex() const { return mutex; }
+  // The pool (empty without a device); a test looks at it under the mutex.
+  XVECTOR<SNDOPENALSOURCE*>& GetSources() { return sources; }
+  uint32_t GetStaticCount();
+  uint32_t GetStreamCount();
+
+private:
+  void Clean();
+  bool OpenDevice();
+  void CloseDevice();
+  SNDELEMENT* AddStaticFile(const XPATH& path, const XCHAR* name);
+  SNDELEMENT* AddStreamFile(const XPATH& path, const XCHAR* name);
+  SNDELEMENT* FindElement(const XCHAR* name, bool stream);
+  SNDOPENALSOURCE* FindFreeSource();
+  // The source the element currently plays on, or null.
+  SNDOPENALSOURCE* FindCurrentSource(SNDELEMENT* element);
+  // The source is free again: the ended event published and handed to its instance, nothing bound.
+  void ReleaseSource(SNDOPENALSOURCE* source);
+  // As ReleaseSource for a stream's source, after its buffers are released; the file starts over.
+  void FinishStream(SNDOPENALSOURCE* source);
+  void DeleteElement(SNDELEMENT* element);
+  static void StreamThread(void* param);
+
+  void* device;
+  void* context;
+  float mastervolume;
+  bool active;
+  SNDFACTORY* owner;
+  XVECTOR<SNDOPENALSOURCE*> sources;
+  XVECTOR<SNDOPENALELEMENT*> staticelements;
+  XVECTOR<SNDOPENALSTREAMELEMENT*> streamelements;
+  XVECTOR<SNDELEMENT*> removalqueue;
+  XTHREAD* thread;
+  XMUTEX* mutex;
+};

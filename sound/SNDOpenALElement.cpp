@@ -1,0 +1,94 @@
+#include "SNDOpenALElement.h"
+
+#include "SNDFile.h"
+#include "SNDOpenAL.h"
+#include "SNDOpenALBuffer.h"
+#include "SNDOpenALSource.h"
+#include "XBuffer.h"
+#include "XMutexLock.h"
+
+#include <new> // Required for: std::nothrow
+
+SNDOPENALELEMENT::SNDOPENALELEMENT(SNDOPENAL* newowner)
+{
+  owner = newowner;
+  lastsource = nullptr;
+  uploaded = false;
+  sources.SetIsMulti(false);
+  buffer = new (std::nothrow) SNDOPENALBUFFER();
+  if (buffer)
+    buffer->Gen();
+}
+
+SNDOPENALELEMENT::~SNDOPENALELEMENT()
+{
+  if (buffer)
+  {
+    buffer->Delete();
+    delete buffer;
+  }
+  buffer = nullptr;
+  lastsource = nullptr;
+}
+
+void SNDOPENALELEMENT::SetLoop(bool flag)
+{
+  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  SNDELEMENT::SetLoop(flag);
+  SNDOPENALSOURCE* source = FindSource();
+  if (source)
+    source->SetLoop(flag);
+}
+
+void SNDOPENALELEMENT::SetVolume(float value)
+{
+  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  SNDELEMENT::SetVolume(value);
+  SNDOPENALSOURCE* source = FindSource();
+  if (source)
+    source->SetVolume(value);
+}
+
+void SNDOPENALELEMENT::SetPitch(float value)
+{
+  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  SNDELEMENT::SetPitch(value);
+  SNDOPENALSOURCE* source = FindSource();
+  if (source)
+    source->SetPitch(value);
+}
+
+void SNDOPENALELEMENT::SetFile(SNDFILE* newfile)
+{
+  if (!newfile)
+    return;
+  XBUFFER* pcm = newfile->GetPCM();
+  uploaded = buffer && pcm &&
+             buffer->SetData(newfile->GetChannels(), pcm->Get(), static_cast<int32_t>(pcm->GetSize()),
+                             newfile->GetSampleRate());
+  filename.Set(newfile->GetName());
+  name.Set(newfile->GetName());
+}
+
+void SNDOPENALELEMENT::RecordSource(SNDOPENALSOURCE* source)
+{
+  sources.Add(source);
+  lastsource = source;
+}
+
+SNDOPENALSOURCE* SNDOPENALELEMENT::FindSource()
+{
+  for (uint32_t index = 0; index < sources.GetSize(); index++)
+  {
+    SNDOPENALSOURCE* source = sources.FastGet(index);
+    if (source && source->GetElement() == this)
+      return source;
+  }
+  return nullptr;
+}
+
+void SNDOPENALELEMENT::PlayOnLastSource()
+{
+  if (lastsource)
+    lastsource->PlayBuffer(buffer);
+}

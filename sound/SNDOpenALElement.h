@@ -1,0 +1,44 @@
+// A static sound: the whole decoded sound in one OpenAL buffer, with the sources it has been played on.
+// Changing its loop flag, volume or pitch also changes its current playing.
+#pragma once
+
+#include "SNDElement.h"
+#include "XVector.h"
+
+class SNDOPENAL;
+class SNDOPENALBUFFER;
+class SNDOPENALSOURCE;
+
+class SNDOPENALELEMENT : public SNDELEMENT
+{
+public:
+  // Generates its buffer; the back end's mutex guards the settings applied to a playing source.
+  explicit SNDOPENALELEMENT(SNDOPENAL* owner);
+  // Deletes the buffer.
+  ~SNDOPENALELEMENT() override;
+
+  void SetLoop(bool flag) override;
+  void SetVolume(float value) override;
+  void SetPitch(float value) override;
+  // Uploads the file's samples with its channels and rate, and takes its name; the element keeps no
+  // reference to the file.
+  void SetFile(SNDFILE* newfile) override;
+  // Whether the last SetFile reached OpenAL (never without an audio device).
+  bool IsUploaded() const { return uploaded; }
+
+  // Remembers the source (once) as the last one played on.
+  void RecordSource(SNDOPENALSOURCE* source);
+  // The first source played on that still has this element bound, or null.
+  SNDOPENALSOURCE* FindSource();
+  void PlayOnLastSource();
+  SNDOPENALBUFFER* GetBuffer() const { return buffer; }
+  const XSTRING& GetFileName() const { return filename; }
+
+private:
+  SNDOPENAL* owner;
+  SNDOPENALBUFFER* buffer;
+  XVECTOR<SNDOPENALSOURCE*> sources;
+  SNDOPENALSOURCE* lastsource;
+  XSTRING filename;
+  bool uploaded;
+};

@@ -1,0 +1,20 @@
+#include "SNDStreamElement.h"
+
+#include "SNDFile.h"
+
+SNDSTREAMELEMENT::SNDSTREAMELEMENT()
+{
+  SetStream(true);
+  channels = 0;
+  samplerate = 0;
+}
+
+void SNDSTREAMELEMENT::SetFile(SNDFILE* newfile)
+{
+  file = newfile;
+  if (!newfile)
+    return;
+  name.Set(newfile->GetName());
+  channels = newfile->GetChannels();
+  samplerate = newfile->GetSampleRate();
+}

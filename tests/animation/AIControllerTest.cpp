@@ -1,0 +1,415 @@
+// The logic controller over a character built in code: requests accepted or refused by the current
+// state, the queue of pending requests, states that end, loop or hold at their end, and the
+// notifications passed on to the controller's observers with the subject that sent them.
+#include "../foundation/TraceCapture.h"
+#include "AITrack.h"
+#include "LogicTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace logictest;
+
+namespace
+{
+enum : uint32_t
+{
+  IDLE = 1,
+  WALK = 2,
+  ATTACK = 3,
+  HIT = 4,
+  KNOCKOUT = 5,
+  SLOW = 6,
+  UNKNOWN = 99,
+};
+
+class AIControllerTest : public LOGICTEST
+{
+protected:
+  void SetUp() override
+  {
+    LOGICTEST::SetUp();
+    AddStack(character, 101, 30);
+    AddStack(character, 102, 20);
+    AddStack(character, 103, 10, CHANNEL_X);
+    AddStack(character, 104, 8);
+    AddStack(character, 105, 6);
+    AddStack(character, 106, 6);
+    AddState(character, IDLE, 101, 0, AI::ACCEPTANCE_ALWAYS, {WALK, ATTACK, KNOCKOUT, SLOW});
+    AddState(character, WALK, 102, 0, AI::ACCEPTANCE_ALWAYS, {IDLE, ATTACK});
+    AddState(character, ATTACK, 103, 1, AI::ACCEPTANCE_ALWAYS, {HIT})->GetRejectList()->Add(SLOW);
+    AddState(character, HIT, 104, 1, AI::ACCEPTANCE_ALWAYS, {HIT, KNOCKOUT});
+    AddState(character, KNOCKOUT, 105, 1, AI::ACCEPTANCE_NEVER, {}, AI::ANIMATIONEND_PAUSE);
+    AddState(character, SLOW, 106, 2, AI::ACCEPTANCE_FINISHED, {IDLE, ATTACK}, AI::ANIMATIONEND_PAUSE);
+    Play();
+  }
+};
+
+// One step of a sequence: what is done and the current state id afterwards.
+struct STEP
+{
+  enum KIND
+  {
+    REQUEST, // RequestState(id), whose answer must be the result
+    PUSH,    // PushState(id)
+    FRAMES,  // id frames
+    UNTILEND // frames until the current state changes
+  } kind;
+  uint32_t id;
+  bool result;
+  uint32_t expected;
+};
+
+STEP Request(uint32_t id, bool result, uint32_t expected)
+{
+  return {STEP::REQUEST, id, result, expected};
+}
+STEP Push(uint32_t id, uint32_t expected)
+{
+  return {STEP::PUSH, id, true, expected};
+}
+STEP Frames(uint32_t count, uint32_t expected)
+{
+  return {STEP::FRAMES, count, true, expected};
+}
+STEP UntilEnd(uint32_t expected)
+{
+  return {STEP::UNTILEND, 0, true, expected};
+}
+
+struct SEQUENCE
+{
+  const char* name;
+  std::vector<STEP> steps;
+};
+
+TEST_F(AIControllerTest, RequestSequencesReachTheirStates)
+{
+  const SEQUENCE sequences[] = {
+      {"the first request starts its state and succeeds", {Request(IDLE, true, IDLE)}},
+      {"a first request starts even a state that accepts nothing, which then holds",
+       {Request(KNOCKOUT, true, KNOCKOUT), Request(IDLE, false, KNOCKOUT)}},
+      {"accepted transitions",
+       {Request(IDLE, true, IDLE), Request(WALK, true, WALK), Request(ATTACK, true, ATTACK)}},
+      {"a state missing from the accept list is refused",
+       {Request(IDLE, true, IDLE), Request(ATTACK, true, ATTACK), Request(WALK, false, ATTACK)}},
+      {"an unknown id changes nothing", {Request(IDLE, true, IDLE), Request(UNKNOWN, false, IDLE)}},
+      {"requesting the current state succeeds", {Request(IDLE, true, IDLE), Request(IDLE, true, IDLE)}},
+      {"an ended attack gives way to the default state",
+       {Request(IDLE, true, IDLE), Request(ATTACK, true, ATTACK), UntilEnd(IDLE)}},
+      {"the default state loops for ever", {Request(IDLE, true, IDLE), Frames(100, IDLE)}},
+      {"a walk loops until something else is requested",
+       {Request(IDLE, true, IDLE), Request(WALK, true, WALK), Frames(70, WALK), Request(IDLE, true, IDLE)}},
+      {"a knock-out holds at its end and accepts nothing",
+       {Request(IDLE, true, IDLE), Request(KNOCKOUT, true, KNOCKOUT), Frames(40, KNOCKOUT),
+        Request(IDLE, false, KNOCKOUT)}},
+      {"acceptance on finish waits for the last loop",
+       {Request(IDLE, true, IDLE), Request(SLOW, true, SLOW), Request(ATTACK, false, SLOW), Frames(30, SLOW),
+        Request(ATTACK, true, ATTACK)}},
+      {"queued requests are taken in order, one a frame",
+       {Request(IDLE, true, IDLE), Push(ATTACK, IDLE), Push(HIT, IDLE), Frames(1, ATTACK), Frames(1, HIT)}},
+      {"a queued request neither accepted nor rejected waits and blocks those behind it",
+       {Request(IDLE, true, IDLE), Request(ATTACK, true, ATTACK), Push(WALK, ATTACK), Push(ATTACK, ATTACK),
+        Frames(3, ATTACK), UntilEnd(IDLE), Frames(1, WALK), Frames(1, ATTACK)}},
+      {"a queued request the current state rejects is dropped",
+       {Request(IDLE, true, IDLE), Request(ATTACK, true, ATTACK), Push(SLOW, ATTACK), Push(HIT, ATTACK),
+        Frames(1, ATTACK), Frames(1, HIT)}},
+      {"a queued id that names no state is dropped",
+       {Request(IDLE, true, IDLE), Push(UNKNOWN, IDLE), Push(WALK, IDLE), Frames(1, IDLE), Frames(1, WALK)}},
+      {"a request queued on a fresh controller waits behind the default state",
+       {Push(WALK, 0), Frames(1, IDLE), Frames(1, WALK)}},
+  };
+  for (const SEQUENCE& sequence : sequences)
+  {
+    SCOPED_TRACE(sequence.name);
+    TearDown();
+    SetUp();
+    for (size_t index = 0; index < sequence.steps.size(); index++)
+    {
+      const STEP& step = sequence.steps[index];
+      SCOPED_TRACE("step " + std::to_string(index));
+      switch (step.kind)
+      {
+      case STEP::REQUEST:
+        EXPECT_EQ(step.result, controller->RequestState(step.id));
+        break;
+      case STEP::PUSH:
+        EXPECT_TRUE(controller->PushState(step.id));
+        break;
+      case STEP::FRAMES:
+        for (uint32_t frame = 0; frame < step.id; frame++)
+          Frame();
+        break;
+      case STEP::UNTILEND:
+        EXPECT_LT(UntilStateChanges(), 300);
+        break;
+      }
+      EXPECT_EQ(step.expected, controller->GetCurrentStateID());
+    }
+  }
+}
+
+TEST_F(AIControllerTest, NotificationsReachTheObserversWithTheirSenders)
+{
+  AI::STATE* idle = State(IDLE);
+  AI::STATE* attack = State(ATTACK);
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->RequestState(ATTACK));
+  Frame();
+  EXPECT_EQ(1, recorder.Count(GRPMSG_PROGRESS, attack));
+  recorder.received.clear();
+  ASSERT_LT(UntilStateChanges(), 300);
+
+  // The attack's step ends its loops, the state its track, and the default state starts again.
+  const std::vector<std::pair<int32_t, GRPSUBJECT*>> ending = {
+      {GRPMSG_FINISHED, Step(ATTACK)}, {GRPMSG_FINISHED, attack}, {GRPMSG_STARTED, idle}};
+  EXPECT_EQ(ending, recorder.Events());
+  for (const auto& entry : recorder.received)
+    EXPECT_NE(static_cast<GRPSUBJECT*>(controller), entry.second);
+}
+
+TEST_F(AIControllerTest, RequestsFinishTheOldStateAndStartTheNewOne)
+{
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_STARTED, State(IDLE))) << "the current state is not started again";
+  ASSERT_TRUE(controller->RequestState(WALK));
+  ASSERT_FALSE(controller->RequestState(HIT));
+  const std::vector<std::pair<int32_t, GRPSUBJECT*>> expected = {
+      {GRPMSG_STARTED, State(IDLE)}, {GRPMSG_FINISHED, State(IDLE)}, {GRPMSG_STARTED, State(WALK)}};
+  EXPECT_EQ(expected, recorder.Events());
+
+  // The new state's stack plays; the old one's is paused where the finish left it.
+  GRPANIMATIONSTACK* walk = Control()->GetStack(102);
+  GRPANIMATIONSTACK* idle = Control()->GetStack(101);
+  EXPECT_TRUE(walk->IsActive());
+  EXPECT_FALSE(idle->GetLayer(0)->IsActive());
+}
+
+TEST_F(AIControllerTest, StacksMoveTheNodesOfTheStatePlaying)
+{
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  for (int frame = 0; frame < 5; frame++)
+    Frame();
+  // The idle stack turns the arm about z; the attack's stack, not playing, leaves x alone.
+  EXPECT_GT(character.arm->GetRotation()->z, 0.0f);
+  EXPECT_EQ(0.0f, character.arm->GetRotation()->x);
+
+  ASSERT_TRUE(controller->RequestState(ATTACK));
+  for (int frame = 0; frame < 5; frame++)
+    Frame();
+  const float turned = character.arm->GetRotation()->x;
+  EXPECT_GT(turned, 0.0f);
+  // Ten frames of ten degrees: the attack ends at 100.
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_FLOAT_EQ(100.0f, character.arm->GetRotation()->x);
+}
+
+TEST_F(AIControllerTest, LoopsAreCountedAndAnInterruptedStateGoesOnCounting)
+{
+  AddStack(character, 107, 4);
+  AddState(character, 7, 107, 3, AI::ACCEPTANCE_ALWAYS, {IDLE});
+  State(IDLE)->GetAcceptList()->Add(7);
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->RequestState(7));
+  AI::ANIMATION* step = Step(7);
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_EQ(IDLE, controller->GetCurrentStateID());
+  // Three plays: two restarts, then the end.
+  EXPECT_EQ(2, recorder.Count(GRPMSG_RESTARTED, step));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, step));
+
+  // Interrupted in its second play, the state started again plays only what is left.
+  recorder.received.clear();
+  ASSERT_TRUE(controller->RequestState(7));
+  while (recorder.Count(GRPMSG_RESTARTED, step) == 0)
+    Frame();
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->RequestState(7));
+  recorder.received.clear();
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_EQ(1, recorder.Count(GRPMSG_RESTARTED, step));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, step));
+}
+
+TEST_F(AIControllerTest, TrackStepsPlayOneAfterTheOther)
+{
+  AddStack(character, 107, 4);
+  AddStack(character, 108, 4);
+  AI::STATE* combo = new AI::STATE(7, XT("combo"));
+  AI::ANIMATION* first = new AI::ANIMATION(107, 1, AI::ANIMATION_NOMILESTONE);
+  AI::ANIMATION* second = new AI::ANIMATION(108, 1, AI::ANIMATION_NOMILESTONE);
+  combo->AddAnimation(first);
+  combo->AddAnimation(second);
+  ASSERT_EQ(1u, combo->GetTracks()->GetSize());
+  ASSERT_TRUE(controller->AddState(7, combo));
+  ASSERT_TRUE(controller->RequestState(7));
+  EXPECT_EQ(first, combo->GetCurrentAnimation());
+  EXPECT_EQ(second, combo->GetNextAnimation());
+  EXPECT_EQ(nullptr, combo->GetPreviousAnimation());
+
+  while (combo->GetCurrentAnimation() == first && controller->GetCurrentStateID() == 7)
+    Frame();
+  EXPECT_EQ(7u, controller->GetCurrentStateID());
+  EXPECT_EQ(second, combo->GetCurrentAnimation());
+  EXPECT_EQ(first, combo->GetPreviousAnimation());
+  EXPECT_EQ(Control()->GetStack(108), combo->GetCurrentStack());
+  EXPECT_EQ(1, recorder.Count(GRPMSG_STARTED, second));
+  EXPECT_FALSE(Control()->GetStack(107)->IsActive());
+  EXPECT_TRUE(Control()->GetStack(108)->IsActive());
+
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_EQ(IDLE, controller->GetCurrentStateID());
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, combo));
+}
+
+TEST_F(AIControllerTest, StatesWithoutStacksOrTracks)
+{
+  // A step whose stack does not exist ends its state at the next update.
+  AddState(character, 7, 999, 1, AI::ACCEPTANCE_ALWAYS, {});
+  ASSERT_TRUE(controller->RequestState(7));
+  Frame();
+  EXPECT_EQ(IDLE, controller->GetCurrentStateID());
+
+  // A state without tracks accepts every request and never ends by itself.
+  ASSERT_TRUE(controller->AddState(8, new AI::STATE(8, XT("empty"))));
+  ASSERT_TRUE(controller->SetState(8));
+  for (int frame = 0; frame < 50; frame++)
+    Frame();
+  EXPECT_EQ(8u, controller->GetCurrentStateID());
+  EXPECT_TRUE(controller->RequestState(HIT));
+}
+
+TEST_F(AIControllerTest, AStateArmsTheMilestoneItsStepNames)
+{
+  GRPANIMATIONSTACK* stack = AddStack(character, 107, 10);
+  GRPANIMATIONSTACKMILESTONE* mark = new GRPANIMATIONSTACKMILESTONE();
+  mark->SetStartFrame(2.0f);
+  mark->SetEndFrame(4.0f);
+  stack->AddMilestone(mark);
+  ASSERT_TRUE(mark->IsDisabled());
+  AI::STATE* armed = new AI::STATE(7, XT("armed"));
+  armed->AddAnimation(new AI::ANIMATION(107, 1, 0));
+  ASSERT_TRUE(controller->AddState(7, armed));
+  ASSERT_TRUE(controller->RequestState(7));
+  EXPECT_FALSE(mark->IsDisabled());
+  // The end of the state starts every stack afresh, its milestones off.
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_TRUE(mark->IsDisabled());
+}
+
+TEST_F(AIControllerTest, HitMilestonesReachTheObserversOnceObserved)
+{
+  GRPANIMATIONSTACKMILESTONE* hit = AddHitMilestone(Control()->GetStack(103), 3.0f, 6.0f);
+  ASSERT_TRUE(controller->ObserveMilestones());
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->RequestState(ATTACK));
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_EQ(1, recorder.Count(GRPMSG_MILESTONEREACHED, hit));
+  // Entering and leaving the range are passed on as well.
+  EXPECT_EQ(1, recorder.Count(GRPMSG_STARTED, hit));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, hit));
+
+  AI::CONTROLLER orphan;
+  EXPECT_FALSE(orphan.ObserveMilestones());
+}
+
+TEST_F(AIControllerTest, AKnockOutHoldsAtTheEndOfItsStack)
+{
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->RequestState(KNOCKOUT));
+  GRPANIMATIONSTACK* stack = Control()->GetStack(105);
+  for (int frame = 0; frame < 40; frame++)
+    Frame();
+  EXPECT_EQ(KNOCKOUT, controller->GetCurrentStateID());
+  EXPECT_TRUE(Step(KNOCKOUT)->IsDone());
+  EXPECT_EQ(Step(KNOCKOUT), State(KNOCKOUT)->GetCurrentAnimation());
+  EXPECT_EQ(stack->GetMaxTime(), stack->GetLayer(0)->GetCurrentTime());
+  EXPECT_FLOAT_EQ(60.0f, character.arm->GetRotation()->z);
+  // Its end was told once, though its stack kept at the end reports finished every frame; the
+  // default state did not start again.
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, Step(KNOCKOUT)));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, State(KNOCKOUT)));
+  EXPECT_EQ(0, recorder.Count(GRPMSG_TRACKENDED));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_STARTED, State(IDLE)));
+  EXPECT_EQ(1u, State(KNOCKOUT)->GetTracks()->Get(0)->GetLoopCounter());
+}
+
+TEST_F(AIControllerTest, TheNotifyEndFlagIsPublishedByTheController)
+{
+  AddState(character, 7, 104, 1, AI::ACCEPTANCE_ALWAYS, {}, AI::ANIMATIONEND_NOTIFY);
+  ASSERT_TRUE(controller->RequestState(7));
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_EQ(1, recorder.Count(GRPMSG_TRACKEND, controller));
+}
+
+TEST_F(AIControllerTest, QueueOperations)
+{
+  uint32_t oldest = 77;
+  EXPECT_EQ(0u, controller->PeekState(&oldest));
+  EXPECT_EQ(0u, oldest);
+  EXPECT_EQ(0u, controller->PopState());
+  controller->PushState(WALK);
+  controller->PushState(WALK);
+  EXPECT_EQ(2u, controller->PeekState(&oldest));
+  EXPECT_EQ(WALK, oldest);
+
+  // Put first, after the current state is finished, for the next update to take.
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->PushStateFirst(ATTACK));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, State(IDLE)));
+  EXPECT_EQ(3u, controller->PeekState(&oldest));
+  EXPECT_EQ(ATTACK, oldest);
+  Frame();
+  EXPECT_EQ(ATTACK, controller->GetCurrentStateID());
+  EXPECT_EQ(WALK, controller->PopState());
+}
+
+TEST_F(AIControllerTest, StepNeedsAnObject)
+{
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  controller->PushState(WALK);
+  controller->SetObject(nullptr);
+  EXPECT_FALSE(controller->Step());
+  EXPECT_EQ(IDLE, controller->GetCurrentStateID());
+  EXPECT_EQ(1u, controller->PeekState());
+  controller->SetObject(character.object);
+  EXPECT_TRUE(controller->Step());
+  EXPECT_EQ(WALK, controller->GetCurrentStateID());
+}
+
+TEST_F(AIControllerTest, AddingStatesUnderATakenId)
+{
+  AI::STATE* second = new AI::STATE(IDLE, XT("second"));
+  EXPECT_FALSE(controller->AddState(IDLE, second));
+  // Linked and observed all the same; the caller deletes it.
+  EXPECT_EQ(controller, second->GetController());
+  EXPECT_NE(-1, second->GetObservers().Find(controller));
+  delete second;
+  EXPECT_FALSE(controller->AddState(9, nullptr));
+}
+
+TEST_F(AIControllerTest, VerboseControllersTraceTheirDecisions)
+{
+  tracecapture::StartCapture();
+  controller->RequestState(UNKNOWN);
+  controller->RequestState(IDLE);
+  controller->RequestState(HIT);
+  EXPECT_TRUE(tracecapture::Traced("Invalid state!"));
+  EXPECT_FALSE(tracecapture::Traced("Unnaceptable"));
+
+  controller->SetVerbose(true);
+  controller->RequestState(HIT);
+  controller->RequestState(ATTACK);
+  ASSERT_LT(UntilStateChanges(), 300);
+  XTRACE::SetSink(nullptr);
+  EXPECT_TRUE(tracecapture::Traced("Unnaceptable : State Requested: 4 state Current: 1 state"));
+  EXPECT_TRUE(tracecapture::Traced("Accepted state! state"));
+  EXPECT_TRUE(tracecapture::Traced("fighter finishing state: state"));
+  EXPECT_TRUE(tracecapture::Traced("animation ended : 103"));
+  EXPECT_TRUE(tracecapture::Traced("finished state : 103"));
+  EXPECT_TRUE(tracecapture::Traced("AI::CONTROLLER::Update()  going back to default: state"));
+}
+} // namespace

@@ -1,0 +1,265 @@
+// The game's fight in process, with two fighters and an arena built in code by a loading thread of
+// the test while the title runs: that thread requests each fighter's first state and hands the
+// fighters over as the game's load thread does. After Space, key holds walk the brute up to the girl
+// and strike until she is knocked out; Escape's release then ends the program with exit type 3.
+// Also run under ThreadSanitizer: building the fighters meets the main thread's title frames.
+#include "CharacterController.h"
+#include "FighterTestSupport.h"
+#include "Fistgale.h"
+#include "GRPCamera.h"
+#include "GRPLinuxScreen.h"
+#include "GRPScene.h"
+#include "LinuxMain.h"
+#include "XFactory.h"
+#include "XThread.h"
+
+#include "../app/GLTestSupport.h"
+#include "GameTestSupport.h"
+
+#include <functional>
+
+// Mesa's software rasteriser syncs its worker threads in code ThreadSanitizer does not see: the
+// driver's own reports are not the engine's.
+extern "C" const char* __tsan_default_suppressions()
+{
+  return "race:_dri.so\n";
+}
+
+namespace
+{
+const ::testing::Environment* const displayenvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+class GAMEDOUBLE;
+
+// Called on every frame before the game's own step, with the frame's number from 1.
+std::function<void(GAMEDOUBLE&, int)> script;
+
+class GAMEDOUBLE : public FISTGALE
+{
+public:
+  bool OnUpdate() override
+  {
+    frame++;
+    if (script)
+      script(*this, frame);
+    return FISTGALE::OnUpdate();
+  }
+  void HandOver(int32_t state) { SetGameState(state); }
+  void RequestClose() { SendCloseRequest(static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow()); }
+
+  int frame = 0;
+};
+
+// An arena with a root node and a camera of its own, the one the fight is seen through.
+GRPOBJECT* MakeArena()
+{
+  GRPOBJECT* arena = new GRPOBJECT();
+  GRPNODE* root = arena->CreateNode();
+  arena->SetNode(root);
+  GRPCAMERA* camera = arena->CreateCamera();
+  camera->SetName(XT("arenacamera"));
+  arena->SetCurrentCamera(0);
+  return arena;
+}
+
+// The test's loading thread and the game it loads for.
+struct LOADER
+{
+  GAMEDOUBLE* game = nullptr;
+  XTHREAD* thread = nullptr;
+};
+
+// The body of the test's loading thread, run once: what the game's load thread does once the
+// descriptions are read. The readers request each fighter's default state as they finish it.
+void LoadFighters(void* param)
+{
+  LOADER* loader = static_cast<LOADER*>(param);
+  logictest::CHARACTER brute = fightertest::MakeFighter(XT("brute"));
+  logictest::CHARACTER girl = fightertest::MakeFighter(XT("girl"));
+  const bool handed =
+      loader->game->AddFighters(brute.object, girl.object) && loader->game->AddArena(MakeArena());
+  // The state goes last, as the game's load thread stores it.
+  loader->game->HandOver(handed ? FISTGALESTATE_LOADED : FISTGALESTATE_FAILED);
+  loader->thread->Exit();
+}
+
+// Runs the entry as the program does, for at most two minutes; the exit type the game recorded.
+int32_t RunGame(const ProgramFolder& folder, bool& started)
+{
+  LINUXMAIN entry;
+  const XPATH exec = folder.ExecPath();
+  started = entry.Ini(&exec);
+  int32_t exittype = -1;
+  if (started)
+  {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (entry.Update() && std::chrono::steady_clock::now() < end)
+    {
+    }
+  }
+  if (entry.GetApplication())
+    exittype = entry.GetApplication()->GetExitType();
+  entry.End();
+  return exittype;
+}
+} // namespace
+
+XAPPLICATION* XAPPLICATION::Create()
+{
+  return new GAMEDOUBLE();
+}
+
+namespace
+{
+class FistgaleFightGLTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    script = nullptr;
+    gametest::WriteWindowConfig(folder);
+    ASSERT_TRUE(gametest::CopyTitleImages(folder));
+  }
+  void TearDown() override { Xdotool({"keyup", "space", "Escape", "Right", "a", "KP_0"}); }
+
+  ProgramFolder folder;
+};
+} // namespace
+
+TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgram)
+{
+  enum PHASE
+  {
+    TITLE,   // the game's own load fails (it reads no descriptions); the test loads in its place
+    LOADING, // the test's thread builds the fighters while the title runs
+    LOADED,  // Space pressed and released
+    WALK,    // both walk towards each other
+    STRIKE,  // the brute strikes until the girl is down
+    DOWN,    // Escape pressed and released
+  } phase = TITLE;
+  LOADER loader;
+  int phaseat = 0;
+  // What the fight's first frame found, and the fight's end.
+  GRPVECTOR brutestart, girlstart;
+  float brutescale = 0, girlturn = 0, bruteturn = 0, arenascale = 0;
+  bool arenacamera = false;
+  uint32_t girlstate = 0, brutestate = 0;
+  int32_t girllife = -1, brutelife = -1;
+  int blows = 0;
+
+  auto next = [&](PHASE value, int frame)
+  {
+    phase = value;
+    phaseat = frame;
+  };
+  script = [&](GAMEDOUBLE& game, int frame)
+  {
+    XVECTOR<CHARACTERCONTROLLER*>* fighters = game.GetFighters();
+    switch (phase)
+    {
+    case TITLE:
+      if (game.GetGameState() != FISTGALESTATE_FAILED)
+        return;
+      loader.game = &game;
+      loader.thread = XFACTORY::GetInstance()->CreateThread(0, nullptr, LoadFighters, &loader);
+      ASSERT_NE(nullptr, loader.thread);
+      ASSERT_TRUE(loader.thread->Ini(true));
+      next(LOADING, frame);
+      return;
+    case LOADING:
+      if (game.GetGameState() != FISTGALESTATE_LOADED)
+        return;
+      XFACTORY::GetInstance()->DeleteThread(0, loader.thread);
+      loader.thread = nullptr;
+      Xdotool({"keydown", "space"});
+      next(LOADED, frame);
+      return;
+    case LOADED:
+      // The keyboard is read once a frame: the key stays down for a few.
+      if (frame == phaseat + 3)
+        Xdotool({"keyup", "space"});
+      if (game.GetGameState() != FISTGALESTATE_FIGHT)
+        return;
+      {
+        GRPNODE* bruteroot = fighters->Get(0)->GetObject()->GetNode();
+        GRPNODE* girlroot = fighters->Get(1)->GetObject()->GetNode();
+        brutestart = *bruteroot->GetPosition();
+        girlstart = *girlroot->GetPosition();
+        brutescale = bruteroot->GetScale()->x;
+        bruteturn = bruteroot->GetRotation()->y;
+        girlturn = girlroot->GetRotation()->y;
+        GRPOBJECT* arena = game.GetObjectsToShow()->Get(2);
+        arenascale = arena->GetNode()->GetScale()->x;
+        arenacamera = game.GetMainScene()->GetCurrentCamera() == arena->GetCurrentCamera();
+      }
+      Xdotool({"keydown", "Right", "a"});
+      next(WALK, frame);
+      return;
+    case WALK:
+      if (fighters->Get(0)->GetDistance()->GetLength() >= 60.0f)
+        return;
+      Xdotool({"keyup", "Right", "a"});
+      Xdotool({"keydown", "KP_0"});
+      next(STRIKE, frame);
+      return;
+    case STRIKE:
+    {
+      const int32_t life = fighters->Get(1)->GetLife();
+      if (life != girllife && girllife != -1)
+        blows++;
+      girllife = life;
+      const uint32_t state = fighters->Get(1)->GetLogicController()->GetCurrentStateID();
+      if (state < FIGHTERSTATE_KNOCKOUT1 || state > FIGHTERSTATE_KNOCKOUT3)
+      {
+        // Lost hits only make the fight longer; a fight this long has gone wrong.
+        if (frame > phaseat + 4000)
+          game.RequestClose();
+        return;
+      }
+      Xdotool({"keyup", "KP_0"});
+      next(DOWN, frame);
+      return;
+    }
+    case DOWN:
+      girlstate = fighters->Get(1)->GetLogicController()->GetCurrentStateID();
+      brutestate = fighters->Get(0)->GetLogicController()->GetCurrentStateID();
+      girllife = fighters->Get(1)->GetLife();
+      brutelife = fighters->Get(0)->GetLife();
+      if (frame == phaseat + 10)
+        Xdotool({"keydown", "Escape"});
+      if (frame == phaseat + 12)
+        Xdotool({"keyup", "Escape"});
+      // The program should have ended by now.
+      if (frame == phaseat + 100)
+        game.RequestClose();
+      return;
+    }
+  };
+
+  bool started = false;
+  const int32_t exittype = RunGame(folder, started);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(DOWN, phase) << "the fight stopped in phase " << phase;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, exittype);
+
+  // Placed as the game places them, the arena's camera the view.
+  EXPECT_FLOAT_EQ(-100.0f, brutestart.x);
+  EXPECT_FLOAT_EQ(50.0f, brutestart.z);
+  EXPECT_FLOAT_EQ(100.0f, girlstart.x);
+  EXPECT_FLOAT_EQ(50.0f, girlstart.z);
+  EXPECT_FLOAT_EQ(0.4f, brutescale);
+  EXPECT_FLOAT_EQ(90.0f, bruteturn);
+  EXPECT_FLOAT_EQ(270.0f, girlturn);
+  EXPECT_FLOAT_EQ(0.12f, arenascale);
+  EXPECT_TRUE(arenacamera);
+
+  // Nine blows of 60 knock the girl out; the brute wins untouched.
+  EXPECT_EQ(9, blows);
+  EXPECT_EQ(0, girllife);
+  EXPECT_EQ(FIGHTERSTATE_KNOCKOUT3, girlstate);
+  EXPECT_EQ(FIGHTERSTATE_VICTORY, brutestate);
+  EXPECT_EQ(CHARACTERCONTROLLER_LIFE, brutelife);
+  const std::vector<std::string> lines = folder.ReadLines("Fistgale.log");
+  EXPECT_NE(-1, FindLine(lines, "INFO    General    Application closed by user."));
+}

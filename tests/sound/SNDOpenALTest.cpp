@@ -1,0 +1,408 @@
+// The OpenAL back end on openal-soft's null output: the pool of 32 sources, ended sounds released and
+// published once, stopping, pausing, removing, registering names, and streams with their pre-roll.
+#include "SNDEvent.h"
+#include "SNDInstance.h"
+#include "SNDOpenALBuffer.h"
+#include "SNDOpenALElement.h"
+#include "SNDOpenALSource.h"
+#include "SNDOpenALStreamElement.h"
+#include "SNDStreamInstance.h"
+#include "SoundTestSupport.h"
+#include "XObserver.h"
+
+#include <memory>
+
+using namespace soundtest;
+
+namespace
+{
+struct PUBLISHED
+{
+  int32_t subtype;
+  SNDELEMENT* element;
+  SNDINSTANCE* instance;
+};
+
+// Records the sound events the publisher delivers.
+class EVENTRECORDER : public XOBSERVER
+{
+public:
+  void HandleEvent(XEVENT* event) override
+  {
+    SNDEVENT* sound = static_cast<SNDEVENT*>(event);
+    events.push_back({sound->GetSubType(), sound->GetElement(), sound->GetInstance()});
+  }
+  std::vector<PUBLISHED> events;
+};
+
+class SNDOpenALTest : public SOUNDFIXTURE
+{
+protected:
+  void SetUp() override
+  {
+    SOUNDFIXTURE::SetUp();
+    ASSERT_TRUE(frontend->HasDevice());
+    ASSERT_TRUE(recorder.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+  }
+
+  void TearDown() override
+  {
+    recorder.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+    SOUNDFIXTURE::TearDown();
+  }
+
+  // Reads the source under the sound mutex, as the threads that use it do.
+  template <class READ> auto Locked(READ read)
+  {
+    XMUTEXLOCK lock(OpenAL()->GetMutex());
+    return read();
+  }
+
+  uint32_t BoundSources()
+  {
+    return Locked(
+        [this]
+        {
+          uint32_t count = 0;
+          for (uint32_t index = 0; index < OpenAL()->GetSources().GetSize(); index++)
+            count += OpenAL()->GetSources().Get(index)->GetElement() ? 1 : 0;
+          return count;
+        });
+  }
+
+  EVENTRECORDER recorder;
+};
+} // namespace
+
+TEST_F(SNDOpenALTest, ThePoolHoldsThirtyTwoSoundsAndRefusesTheThirtyThird)
+{
+  SNDELEMENT* element = Load("tone-stereo-44100.ogg");
+  SNDELEMENT* other = Load("tone440-mono-44100.ogg");
+  ASSERT_NE(nullptr, element);
+  ASSERT_NE(nullptr, other);
+  element->SetLoop(true);
+  ASSERT_EQ(static_cast<uint32_t>(SNDOPENAL_SOURCES), OpenAL()->GetSources().GetSize());
+
+  std::vector<SNDINSTANCE*> instances;
+  for (int index = 0; index < SNDOPENAL_SOURCES; index++)
+  {
+    instances.push_back(frontend->PlaySound(element));
+    ASSERT_NE(nullptr, instances.back()) << index;
+  }
+  EXPECT_EQ(nullptr, frontend->PlaySound(element));
+  EXPECT_TRUE(tracecapture::Traced("No available Source : tone-stereo-44100.ogg"));
+  EXPECT_EQ(nullptr, frontend->PlaySound(other));
+  EXPECT_TRUE(tracecapture::Traced("No available Source : tone440-mono-44100.ogg"));
+
+  // Nothing was interrupted.
+  frontend->Sweep();
+  for (SNDINSTANCE* instance : instances)
+    EXPECT_TRUE(instance->IsPlaying());
+  EXPECT_EQ(static_cast<uint32_t>(SNDOPENAL_SOURCES), BoundSources());
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_TRUE(frontend->IsAnyPlaying());
+
+  frontend->StopAll();
+  frontend->Sweep();
+  EXPECT_EQ(0u, BoundSources());
+  EXPECT_EQ(static_cast<size_t>(SNDOPENAL_SOURCES), recorder.events.size());
+  EXPECT_EQ(0u, frontend->GetInstanceCount());
+  EXPECT_NE(nullptr, frontend->PlaySound(other));
+}
+
+TEST_F(SNDOpenALTest, AnEndedSoundIsPublishedOnceAndItsInstanceDeleted)
+{
+  SNDELEMENT* element = Load("tone440-mono-44100.ogg");
+  ASSERT_NE(nullptr, element);
+  SNDINSTANCE* instance = frontend->PlaySound(element);
+  ASSERT_NE(nullptr, instance);
+  EXPECT_TRUE(instance->IsPlaying());
+  EXPECT_EQ(1u, frontend->GetInstanceCount());
+
+  ASSERT_TRUE(SweepUntil([this] { return !recorder.events.empty(); }));
+  ASSERT_EQ(1u, recorder.events.size());
+  EXPECT_EQ(SNDEVENT_ENDED, recorder.events[0].subtype);
+  EXPECT_EQ(element, recorder.events[0].element);
+  EXPECT_EQ(instance, recorder.events[0].instance);
+  // Deleted at the end of the sweep that published it.
+  EXPECT_EQ(0u, frontend->GetInstanceCount());
+  EXPECT_EQ(0u, BoundSources());
+
+  for (int sweep = 0; sweep < 20; sweep++)
+    frontend->Sweep();
+  EXPECT_EQ(1u, recorder.events.size());
+}
+
+TEST_F(SNDOpenALTest, StopSoundEndsTheInstanceAtOnceAndTheNextUpdatePublishes)
+{
+  SNDELEMENT* element = Load("tone440-mono-44100.ogg");
+  ASSERT_NE(nullptr, element);
+  element->SetLoop(true);
+  SNDINSTANCE* instance = frontend->PlaySound(element);
+  ASSERT_NE(nullptr, instance);
+
+  frontend->StopSound(element);
+  EXPECT_FALSE(instance->IsPlaying());
+  EXPECT_TRUE(recorder.events.empty());
+  frontend->Sweep();
+  ASSERT_EQ(1u, recorder.events.size());
+  EXPECT_EQ(element, recorder.events[0].element);
+  EXPECT_EQ(nullptr, recorder.events[0].instance);
+  EXPECT_EQ(0u, frontend->GetInstanceCount());
+  EXPECT_EQ(0u, BoundSources());
+}
+
+TEST_F(SNDOpenALTest, APausedSoundKeepsItsSourceAndDoesNotEnd)
+{
+  SNDOPENALELEMENT* element = static_cast<SNDOPENALELEMENT*>(Load("tone440-mono-44100.ogg"));
+  SNDELEMENT* other = Load("tone-stereo-44100.ogg");
+  ASSERT_NE(nullptr, element);
+  SNDINSTANCE* instance = frontend->PlaySound(element);
+  ASSERT_NE(nullptr, instance);
+  EXPECT_EQ(instance, frontend->PauseSound(element));
+  SNDOPENALSOURCE* paused = Locked([element] { return element->FindSource(); });
+  ASSERT_NE(nullptr, paused);
+
+  // Longer than the sound: a paused one never ends.
+  Sleep(0.5);
+  for (int sweep = 0; sweep < 10; sweep++)
+    frontend->Sweep();
+  EXPECT_TRUE(recorder.events.empty());
+  EXPECT_TRUE(instance->IsPlaying());
+  EXPECT_TRUE(Locked([paused] { return paused->IsPaused() && paused->Update(); }));
+
+  ASSERT_NE(nullptr, frontend->PlaySound(other));
+  EXPECT_EQ(2u, BoundSources());
+  EXPECT_EQ(element, Locked([paused] { return paused->GetElement(); }));
+}
+
+TEST_F(SNDOpenALTest, AddingANameAgainGivesTheSameElementUnchanged)
+{
+  SNDELEMENT* element = Load("tone440-mono-22050.ogg");
+  ASSERT_NE(nullptr, element);
+  EXPECT_EQ(Wide("tone440-mono-22050.ogg"), element->GetName());
+  EXPECT_FALSE(element->IsStream());
+  EXPECT_NEAR(0.3f, element->GetDuration(), 0.01f);
+  element->SetLoop(true);
+  element->SetVolume(0.25f);
+  element->SetPitch(1.5f);
+
+  EXPECT_EQ(element, Load("tone440-mono-22050.ogg"));
+  EXPECT_TRUE(element->IsLoop());
+  EXPECT_FLOAT_EQ(0.25f, element->GetVolume());
+  EXPECT_FLOAT_EQ(1.5f, element->GetPitch());
+  EXPECT_EQ(1u, OpenAL()->GetStaticCount());
+  EXPECT_EQ(element, frontend->GetFile(XT("tone440-mono-22050.ogg"), false));
+  // Names are exact, and the two registries are apart.
+  EXPECT_EQ(nullptr, frontend->GetFile(XT("TONE440-mono-22050.ogg"), false));
+  EXPECT_EQ(nullptr, frontend->GetFile(XT("tone440-mono-22050.ogg"), true));
+  // A name is a file name: one with a folder in it is refused.
+  EXPECT_EQ(nullptr, Load("../sound/tone440-mono-22050.ogg"));
+  EXPECT_EQ(nullptr, Load("missing.ogg"));
+  EXPECT_TRUE(tracecapture::Traced("Couldn't load missing.ogg"));
+}
+
+TEST_F(SNDOpenALTest, RemovingAPlayingElementReleasesEverySourceFirst)
+{
+  SNDELEMENT* element = Load("tone-stereo-44100.ogg");
+  SNDELEMENT* other = Load("tone440-mono-44100.ogg");
+  ASSERT_NE(nullptr, element);
+  element->SetLoop(true);
+  SNDINSTANCE* first = frontend->PlaySound(element);
+  SNDINSTANCE* second = frontend->PlaySound(element);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+
+  EXPECT_TRUE(frontend->RemoveFile(element));
+  // Queued: still registered until the next update.
+  EXPECT_EQ(element, frontend->GetFile(XT("tone-stereo-44100.ogg"), false));
+  frontend->Sweep();
+  EXPECT_EQ(nullptr, frontend->GetFile(XT("tone-stereo-44100.ogg"), false));
+  EXPECT_EQ(1u, OpenAL()->GetStaticCount());
+  EXPECT_EQ(0u, BoundSources());
+  EXPECT_EQ(2u, recorder.events.size());
+  EXPECT_EQ(0u, frontend->GetInstanceCount());
+
+  // The released sources play on.
+  ASSERT_NE(nullptr, frontend->PlaySound(other));
+  ASSERT_TRUE(SweepUntil([this] { return recorder.events.size() == 3; }));
+}
+
+TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
+{
+  SNDOPENALSTREAMELEMENT* stream =
+      static_cast<SNDOPENALSTREAMELEMENT*>(Load("stream-stereo-44100.ogg", true));
+  ASSERT_NE(nullptr, stream);
+  EXPECT_TRUE(stream->IsStream());
+  EXPECT_EQ(2, stream->GetChannels());
+  EXPECT_EQ(44100, stream->GetSampleRate());
+  EXPECT_EQ(stream, frontend->GetFile(XT("stream-stereo-44100.ogg"), true));
+  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+  ASSERT_NE(nullptr, instance);
+  SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+  EXPECT_FALSE(instance->IsDeleteWhenEnded());
+  // A playing stream gets no second source.
+  EXPECT_EQ(nullptr, frontend->PlaySound(stream));
+
+  // Before its pre-roll is queued the source has buffers but has not started.
+  int32_t queuedbeforestart = 0;
+  bool silentbeforestart = true;
+  float queuedatstart = 0.0f;
+  ASSERT_TRUE(SweepUntil(
+      [&]
+      {
+        return Locked(
+            [&]
+            {
+              SNDOPENALSOURCE* source = stream->GetSource();
+              if (!pump->IsStarted())
+              {
+                silentbeforestart = silentbeforestart && source && source->IsStopped();
+                queuedbeforestart = source ? source->GetBuffersQueued() : 0;
+                return false;
+              }
+              queuedatstart = pump->GetQueuedTime();
+              return true;
+            });
+      }));
+  EXPECT_TRUE(silentbeforestart);
+  EXPECT_GT(queuedbeforestart, 0);
+  EXPECT_GE(queuedatstart, SNDSTREAMINSTANCE_PREROLL);
+
+  ASSERT_TRUE(SweepUntil([this] { return !recorder.events.empty(); }));
+  ASSERT_EQ(1u, recorder.events.size());
+  EXPECT_EQ(stream, recorder.events[0].element);
+  EXPECT_EQ(instance.get(), recorder.events[0].instance);
+  EXPECT_FALSE(instance->IsPlaying());
+  EXPECT_NEAR(3.0f, pump->GetQueuedTime(), 0.05f);
+  Locked(
+      [&]
+      {
+        EXPECT_EQ(nullptr, stream->GetSource());
+        EXPECT_EQ(0u, stream->GetBufferCount());
+        return true;
+      });
+  EXPECT_EQ(0u, BoundSources());
+  // The stream instance stays its caller's; the file starts over for the next playing.
+  EXPECT_EQ(1u, frontend->GetInstanceCount());
+  instance.reset();
+  std::unique_ptr<SNDINSTANCE> again(frontend->PlaySound(stream));
+  ASSERT_NE(nullptr, again);
+  ASSERT_TRUE(SweepUntil([&] { return Locked([&] { return stream->GetBufferCount() > 0; }); }));
+  frontend->StopSound(stream);
+  EXPECT_FALSE(again->IsPlaying());
+  frontend->Sweep();
+  EXPECT_EQ(2u, recorder.events.size());
+  EXPECT_EQ(0u, BoundSources());
+}
+
+TEST_F(SNDOpenALTest, AStreamShorterThanItsPreRollStillPlays)
+{
+  SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
+  ASSERT_NE(nullptr, stream);
+  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+  ASSERT_NE(nullptr, instance);
+  SNDOPENALSOURCE* source =
+      Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
+  ASSERT_NE(nullptr, source);
+
+  bool heard = false;
+  ASSERT_TRUE(SweepUntil(
+      [&]
+      {
+        heard = heard || Locked([source] { return !source->IsStopped(); });
+        return !recorder.events.empty();
+      }));
+  EXPECT_TRUE(heard);
+  EXPECT_TRUE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
+  EXPECT_LT(static_cast<SNDSTREAMINSTANCE*>(instance.get())->GetQueuedTime(), SNDSTREAMINSTANCE_PREROLL);
+}
+
+TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasData)
+{
+  // Without a source the data only counts: one second of 16-bit stereo at 44.1 kHz.
+  SNDSTREAMELEMENT* counted = frontend->CreateStreamElement();
+  ASSERT_NE(nullptr, counted);
+  counted->SetChannels(2);
+  counted->SetSampleRate(44100);
+  std::vector<uint8_t> data(176400, 0);
+  counted->AddData(static_cast<uint32_t>(data.size()), data.data());
+  EXPECT_FLOAT_EQ(1.0f, counted->GetDuration());
+  counted->AddData(0, data.data());
+  EXPECT_FLOAT_EQ(1.0f, counted->GetDuration());
+
+  SNDSTREAMELEMENT* stream = frontend->CreateStreamElement();
+  ASSERT_NE(nullptr, stream);
+  EXPECT_EQ(2u, OpenAL()->GetStreamCount());
+  stream->SetChannels(1);
+  stream->SetSampleRate(22050);
+  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+  ASSERT_NE(nullptr, instance);
+  SNDOPENALSOURCE* source =
+      Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
+  // Nothing to play yet: the pump waits.
+  Sleep(0.1);
+  EXPECT_FALSE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
+
+  // A fifth of a second of a square wave.
+  for (size_t index = 0; index < 8820; index += 2)
+    data[index + 1] = (index / 100) % 2 ? 0x20 : 0xE0;
+  Locked(
+      [&]
+      {
+        stream->AddData(8820, data.data());
+        EXPECT_EQ(1u, static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetBufferCount());
+        return true;
+      });
+  bool heard = false;
+  ASSERT_TRUE(SweepUntil(
+      [&]
+      {
+        heard = heard || Locked([source] { return !source->IsStopped(); });
+        return !recorder.events.empty();
+      }));
+  EXPECT_TRUE(heard);
+  EXPECT_TRUE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
+}
+
+TEST_F(SNDOpenALTest, BuffersTakeMonoAndStereoOnly)
+{
+  const std::vector<int16_t> samples(600, 0);
+  SNDOPENALBUFFER buffer;
+  ASSERT_TRUE(buffer.Gen());
+  EXPECT_TRUE(buffer.SetData(1, samples.data(), 1200, 96000));
+  EXPECT_TRUE(buffer.SetData(2, samples.data(), 1200, 22050));
+  for (uint16_t channels : {0, 3, 6})
+    EXPECT_FALSE(buffer.SetData(channels, samples.data(), 1200, 44100)) << channels;
+  EXPECT_TRUE(tracecapture::Traced("SNDOPENALBUFFER::SetData : 6 channels cannot be played"));
+  buffer.Delete();
+  EXPECT_EQ(0u, buffer.GetName());
+}
+
+TEST_F(SNDOpenALTest, TheSweepDeletesEachEndedInstanceOnceAndWarnsAboveAHundred)
+{
+  std::vector<SNDINSTANCE*> instances;
+  for (int index = 0; index < 100; index++)
+    instances.push_back(new SNDINSTANCE(frontend, nullptr, nullptr));
+  frontend->Sweep();
+  EXPECT_FALSE(tracecapture::Traced("WARNING: too many SNDINSTANCES"));
+  instances.push_back(new SNDINSTANCE(frontend, nullptr, nullptr));
+  frontend->Sweep();
+  EXPECT_TRUE(tracecapture::Traced("WARNING: too many SNDINSTANCES"));
+
+  // Events of another type and started events change nothing; an ended one twice queues it once.
+  XEVENT other(nullptr, 0x1234);
+  SNDEVENT started(OpenAL(), SNDEVENT_STARTED);
+  SNDEVENT ended(OpenAL(), SNDEVENT_ENDED);
+  for (SNDINSTANCE* instance : instances)
+  {
+    instance->HandleEvent(&other);
+    instance->HandleEvent(&started);
+    EXPECT_TRUE(instance->IsPlaying());
+    instance->HandleEvent(&ended);
+    instance->HandleEvent(&ended);
+    EXPECT_FALSE(instance->IsPlaying());
+  }
+  frontend->Sweep();
+  EXPECT_EQ(0u, frontend->GetInstanceCount());
+}

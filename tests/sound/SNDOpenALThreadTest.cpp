@@ -1,0 +1,82 @@
+// The game's pattern under ThreadSanitizer: a load thread adds sounds and plays them while the main thread
+// sweeps every frame and the stream thread pumps a stream.
+#include "SNDEvent.h"
+#include "SNDInstance.h"
+#include "SoundTestSupport.h"
+#include "XObserver.h"
+#include "XThread.h"
+
+#include <atomic>
+#include <memory>
+
+using namespace soundtest;
+
+// openal-soft's mixer thread shares the library's own memory through atomics that ThreadSanitizer cannot
+// see in the uninstrumented library; what the engine shares between its threads stays checked.
+extern "C" const char* __tsan_default_suppressions()
+{
+  return "called_from_lib:libopenal.so.1\n";
+}
+
+namespace
+{
+class ENDCOUNTER : public XOBSERVER
+{
+public:
+  void HandleEvent(XEVENT*) override { ended++; }
+  std::atomic<int> ended{0};
+};
+
+struct LOADER
+{
+  SNDFACTORY* frontend = nullptr;
+  XTHREAD* thread = nullptr;
+  std::atomic<int> played{0};
+  std::atomic<bool> done{false};
+};
+
+// The body of the load thread, run once: loads and plays, as the game's load thread does.
+void LoadAndPlay(void* param)
+{
+  LOADER* loader = static_cast<LOADER*>(param);
+  const char* files[] = {"tone440-mono-44100.ogg", "tone440-mono-22050.ogg", "tone-stereo-22050.ogg",
+                         "tone440-mono-opus.ogg"};
+  for (int round = 0; round < 3; round++)
+  {
+    for (const char* file : files)
+    {
+      SNDELEMENT* element = loader->frontend->AddFile(DataFolder(), Wide(file).Get(), false);
+      if (element && loader->frontend->GetFile(Wide(file).Get(), false) == element &&
+          loader->frontend->PlaySound(element))
+        loader->played++;
+    }
+  }
+  loader->done = true;
+  loader->thread->Exit();
+}
+} // namespace
+
+using SNDOpenALThreadTest = SOUNDFIXTURE;
+
+TEST_F(SNDOpenALThreadTest, ALoadThreadAddsAndPlaysWhileTheMainThreadSweeps)
+{
+  ENDCOUNTER counter;
+  ASSERT_TRUE(counter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+  std::unique_ptr<SNDINSTANCE> stream(frontend->PlaySound(Load("stream-short-44100.ogg", true)));
+  ASSERT_NE(nullptr, stream);
+
+  LOADER loader;
+  loader.frontend = frontend;
+  loader.thread = factory->CreateThread(0, XT("load"), LoadAndPlay, &loader);
+  ASSERT_NE(nullptr, loader.thread);
+  ASSERT_TRUE(loader.thread->Ini(true));
+
+  // Every sound played ends once, the stream too; then nothing is left.
+  EXPECT_TRUE(SweepUntil(
+      [&] { return loader.done && counter.ended == loader.played + 1 && frontend->GetInstanceCount() == 1; },
+      30.0));
+  EXPECT_EQ(12, loader.played.load());
+  EXPECT_FALSE(stream->IsPlaying());
+  factory->DeleteThread(0, loader.thread);
+  counter.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+}

@@ -1,0 +1,162 @@
+// Layout: holders around runs of non-block children, block stacking, inline lines with wrapping,
+// alignment and justification, tables with shared and declared columns and spans, and positions.
+// Expected positions are worked out by hand from the box model.
+#include "WidgetTestSupport.h"
+
+#include <string>
+#include <vector>
+
+using namespace widgettest;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+class GRPWidgetLayoutTest : public PageTest
+{
+protected:
+  // x,y of the widget's node in page space, as integers.
+  std::string At(GRPWIDGETPAGE* page, const char* name)
+  {
+    GRPWIDGET* widget = Find(page, name);
+    if (!widget)
+      return "missing";
+    const GRPVECTOR p = WorldPosition(widget);
+    return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+  }
+
+  std::string Size(GRPWIDGETPAGE* page, const char* name)
+  {
+    GRPWIDGET* widget = Find(page, name);
+    if (!widget)
+      return "missing";
+    return std::to_string(static_cast<int>(widget->GetBox().width)) + "x" +
+           std::to_string(static_cast<int>(widget->GetBox().height));
+  }
+};
+} // namespace
+
+TEST_F(GRPWidgetLayoutTest, RunsOfNonBlockChildrenGetHolders)
+{
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("", "<div id=\"c\"><span id=\"s1\"/><div id=\"d1\"/><span id=\"s2\"/><i id=\"s3\"/><div id=\"d2\"/></div>"
+                   "<div id=\"only\"><span/><span/></div>");
+  GRPWIDGET* c = Find(page, "c");
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < c->GetChildren().GetSize(); i++)
+    names.push_back(N(*c->GetChildren().Get(i)->GetName()));
+  EXPECT_EQ(names, std::vector<std::string>({"anonymousholder", "d1", "anonymousholder", "d2"}));
+  EXPECT_EQ(c->GetChildren().Get(2)->GetChildren().GetSize(), 2u);
+  EXPECT_EQ(Find(page, "s2")->GetParent(), c->GetChildren().Get(2));
+  // Only inline children: no holder.
+  EXPECT_EQ(Find(page, "only")->GetChildren().GetSize(), 2u);
+}
+
+TEST_F(GRPWidgetLayoutTest, BlocksStackWithMarginsAndBordersAndGrowTheirContainer)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "body{margin:0} div{width:100px; height:20px} #b{margin-top:5px; margin-left:7px; margin-bottom:9px}"
+      " #c{border-width:3px; border-style:solid; border-color:red} #hidden{visibility:hidden} #none{display:none}"
+      " #right{float:right} #box{width:300px; height:200px}",
+      "<div id=\"box\"><div id=\"a\"/><div id=\"b\"/><div id=\"hidden\"/><div id=\"none\"/><div id=\"c\"/>"
+      "<div id=\"right\"/></div>");
+  // body's padding shorthand moves nothing: the box starts at the origin.
+  EXPECT_EQ(At(page, "box"), "0,0");
+  EXPECT_EQ(At(page, "a"), "0,0");
+  EXPECT_EQ(At(page, "b"), "7,25");
+  // The bottom margin pushes the next block; hidden keeps its space, none takes none.
+  EXPECT_EQ(At(page, "hidden"), "0,54");
+  // The node sits inside the border.
+  EXPECT_EQ(At(page, "c"), "3,77");
+  EXPECT_EQ(At(page, "right"), "200,100");
+  EXPECT_FALSE(Find(page, "hidden")->GetNode()->IsVisible());
+  // The body shrink-wraps to its widest child and total height.
+  const GRPWIDGETBOX& body = page->GetRoot()->GetChildren().Get(1)->GetBox();
+  EXPECT_FLOAT_EQ(body.width, 300.0f);
+  EXPECT_FLOAT_EQ(body.height, 200.0f);
+}
+
+TEST_F(GRPWidgetLayoutTest, DeclaredHeightSmallerThanItsContentSettles)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("#outer{height:10px; width:50px} #inner{height:40px; width:40px; display:block}",
+                                     "<div id=\"outer\"><div id=\"inner\"/></div>");
+  EXPECT_EQ(Size(page, "outer"), "50x10");
+  EXPECT_FALSE(WasTraced("did not settle"));
+}
+
+TEST_F(GRPWidgetLayoutTest, InlineBoxesWrapAndAlign)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "#line{width:100px; display:block} span{display:inline-block; height:10px}"
+      " #a{width:60px} #b{width:50px; height:20px} #c{width:30px}"
+      " #wide{width:40px; display:block} #w{width:90px}",
+      "<div id=\"line\"><span id=\"a\"/><span id=\"b\"/><span id=\"c\"/></div>"
+      "<div id=\"wide\"><span id=\"w\"/><span id=\"after\" style=\"width:5px\"/></div>");
+  // Line 1 holds a; line 2 b and c, bottom-aligned on the taller b.
+  EXPECT_EQ(At(page, "a"), "0,0");
+  EXPECT_EQ(At(page, "b"), "0,10");
+  EXPECT_EQ(At(page, "c"), "50,20");
+  EXPECT_EQ(Size(page, "line"), "100x30");
+  // A box wider than the line sits alone on its line and keeps its width.
+  const int top = static_cast<int>(WorldPosition(Find(page, "wide")).y);
+  EXPECT_EQ(At(page, "w"), "0," + std::to_string(top));
+  EXPECT_EQ(At(page, "after"), "0," + std::to_string(top + 10));
+  EXPECT_EQ(Size(page, "w"), "90x10");
+}
+
+TEST_F(GRPWidgetLayoutTest, TextAlignAndJustifyMoveOnlyLinesOfText)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; width:100px} span{display:inline-block; width:20px; height:5px}",
+                                     "<div id=\"centre\" style=\"text-align:center\"><span id=\"s\"/></div>");
+  // The line starts with a box, not text: no shift.
+  EXPECT_EQ(At(page, "s"), "0,0");
+  // With a text widget first on the line it shifts by half the free space.
+  GRPWIDGET* centre = Find(page, "centre");
+  GRPWIDGET* word = page->CreateWidget(GRPWIDGET::ANONYMOUSTEXT, XT("w"), GRPWIDGET::ANONYMOUSTEXT, XT(""), XT(""));
+  word->SetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
+  centre->GetChildren().Insert(0, word);
+  word->GetBox().width = 10.0f;
+  word->GetNode()->SetParent(centre->GetNode());
+  centre->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  page->GetRoot()->Update();
+  EXPECT_EQ(static_cast<int>(WorldPosition(word).x - WorldPosition(centre).x), 35);
+}
+
+TEST_F(GRPWidgetLayoutTest, TablesShareColumnsAndRowsAndShiftCellsBelowARowspan)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "table{width:200px; height:100px} tr{height:30px}",
+      "<table id=\"t\"><tr id=\"r0\"><td id=\"a\" rowspan=\"2\"/><td id=\"b\"/></tr>"
+      "<tr id=\"r1\"><td id=\"c\"/></tr></table>"
+      "<table id=\"t2\"><tr><td id=\"d\" colspan=\"2\"/><td id=\"e\" style=\"width:50px\"/></tr>"
+      "<tr><td id=\"f\"/><td id=\"g\"/><td id=\"h\"/></tr></table>");
+  // (200 - 3 * 2) / 2 = 97 per column.
+  EXPECT_EQ(Size(page, "b"), "97x30");
+  const GRPVECTOR table = WorldPosition(Find(page, "t"));
+  const GRPVECTOR b = WorldPosition(Find(page, "b"));
+  EXPECT_EQ(static_cast<int>(b.x - table.x), 101);
+  EXPECT_EQ(static_cast<int>(b.y - table.y), 2);
+  // The rowspan covers two rows and a spacing; the next row's first cell moves to column 1.
+  EXPECT_EQ(Size(page, "a"), "97x62");
+  const GRPVECTOR c = WorldPosition(Find(page, "c"));
+  EXPECT_EQ(static_cast<int>(c.x - table.x), 101);
+  EXPECT_EQ(static_cast<int>(c.y - table.y), 34);
+  // Declared column 50 wide; the two others share (200 - 50 - 4 * 2) / 2 = 71; the colspan covers
+  // both and the spacing between them.
+  EXPECT_EQ(Size(page, "d"), "144x30");
+  const GRPVECTOR t2 = WorldPosition(Find(page, "t2"));
+  EXPECT_EQ(static_cast<int>(WorldPosition(Find(page, "e")).x - t2.x), 148);
+  EXPECT_EQ(static_cast<int>(WorldPosition(Find(page, "g")).x - t2.x), 75);
+}
+
+TEST_F(GRPWidgetLayoutTest, AbsoluteAndRelativeOffsets)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "body{margin:0} div{width:50px; height:50px} #frame{width:300px; height:300px; margin-left:20px}"
+      " #abs{position:absolute; left:100px; top:40px} #rel{left:5px; top:6px}",
+      "<div id=\"frame\"><div id=\"first\"/><div id=\"abs\"/><div id=\"rel\"/></div>");
+  // The absolute box hangs on the root's node: placed from the page's origin, taking no room.
+  EXPECT_EQ(At(page, "abs"), "100,40");
+  EXPECT_EQ(Find(page, "abs")->GetNode()->GetParent(), page->GetRoot()->GetNode());
+  EXPECT_EQ(At(page, "rel"), "25,56");
+}

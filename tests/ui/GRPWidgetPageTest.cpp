@@ -1,0 +1,248 @@
+// Pages read from the graphics folder: the tree they build, class words and names, the cascade of the
+// built-in sheet, style elements and style attributes, entity decoding, attributes that turn into
+// declarations, and what broken and hostile pages do.
+#include "GRPColor.h"
+#include "GRPWidgetPageHTML.h"
+#include "GRPWidgetStyleClass.h"
+
+#include "WidgetTestSupport.h"
+
+#include <string>
+
+using namespace widgettest;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+class GRPWidgetPageTest : public PageTest
+{
+protected:
+  // The text colour the widget ends with, as 0..255 channels "r,g,b".
+  static std::string Colour(GRPWIDGET* widget)
+  {
+    const GRPCOLOR* colour = widget ? widget->GetColor(GRPWIDGETSECTION_TEXT) : nullptr;
+    if (!colour)
+      return "none";
+    return std::to_string(static_cast<int>(colour->GetRed() * 255 + 0.5f)) + "," +
+           std::to_string(static_cast<int>(colour->GetGreen() * 255 + 0.5f)) + "," +
+           std::to_string(static_cast<int>(colour->GetBlue() * 255 + 0.5f));
+  }
+};
+} // namespace
+
+TEST_F(GRPWidgetPageTest, BuildsTheTreeWithTagsClassWordsAndNames)
+{
+  GRPWIDGETPAGEHTML* page = LoadPage("<html><!-- no widget --><body><p id=\"x\" class=\"big\"/>"
+                                     "<div name=\"byname\" id=\"byid\" class=\"\"><span id=\"inner\"/></div>"
+                                     "</body></html>");
+  GRPWIDGET* root = page->GetRoot();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(N(root->GetTag()), "html");
+  EXPECT_EQ(root->GetRoot(), root);
+  EXPECT_FLOAT_EQ(root->GetBox().width, WIDTH);
+  EXPECT_EQ(root->GetProperty(GRPWIDGETSTYLETYPE_MAXHEIGHT), HEIGHT);
+  ASSERT_EQ(root->GetChildren().GetSize(), 1u);
+  GRPWIDGET* body = root->GetChildren().Get(0);
+  EXPECT_EQ(N(body->GetTag()), "body");
+  // The name attribute wins over id.
+  GRPWIDGET* div = Find(page, "byname");
+  EXPECT_EQ(page->FindWidget(XT("byid")), nullptr);
+  ASSERT_NE(div, nullptr);
+  EXPECT_EQ(N(div->GetClasses()), "div");
+  EXPECT_EQ(N(div->GetAttributes().Get(XT("id"))), "byid");
+  EXPECT_EQ(Find(page, "inner")->GetParent(), div);
+  EXPECT_EQ(page->FindWidget(XT("missing")), nullptr);
+  // The tag is a class word.
+  EXPECT_EQ(N(Find(page, "x")->GetClasses()), "p big");
+}
+
+TEST_F(GRPWidgetPageTest, CascadeRunsBySheetThenSelectorKindThenSourceOrderWithTheStyleAttributeLast)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "#a{color:#000001} .c{color:#000002} p{color:#000003} *{color:#000004}"
+      " .d{color:#000005} .c{color:#000006} .p{color:#000007}"
+      " div .bar{color:#000008} i:visited{color:#000009} @x{color:#00000a}",
+      "<p id=\"a\" class=\"c d\"/><p id=\"b\" class=\"d c\"/><div id=\"e\" class=\"c\" style=\"color:#00000b\"/>"
+      "<div id=\"f\"/><em id=\"g\" class=\"bar\"/><i id=\"h\"/>");
+  // Id over class over tag over universal; within classes the later rule, whatever the word order.
+  EXPECT_EQ(Colour(Find(page, "a")), "0,0,1");
+  EXPECT_EQ(Colour(Find(page, "b")), "0,0,7");
+  EXPECT_EQ(Colour(Find(page, "e")), "0,0,11");
+  EXPECT_EQ(Colour(Find(page, "f")), "0,0,4");
+  // "div .bar" applies to every .bar.
+  EXPECT_EQ(Colour(Find(page, "g")), "0,0,8");
+  // Never-set states and "@" rules never apply: the universal rule colours the i.
+  EXPECT_EQ(Colour(Find(page, "h")), "0,0,4");
+}
+
+TEST_F(GRPWidgetPageTest, LaterSheetsWinAndStyleElementsReachOnlyLaterElements)
+{
+  GRPWIDGETPAGEHTML* page =
+      LoadPage("<html><body><p id=\"early\"/><style>p{display:none;color:red}</style><p id=\"late\"/>"
+               "<style>*{display:block}</style><p id=\"latest\"/></body></html>");
+  EXPECT_EQ(Find(page, "early")->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
+  EXPECT_EQ(Colour(Find(page, "early")), "0,0,0");
+  EXPECT_EQ(Find(page, "late")->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_NONE);
+  // A universal rule of the page sheet beats the built-in sheet's tag rule, and the page's own tag
+  // rule (universal comes before tag within a sheet).
+  EXPECT_EQ(Find(page, "latest")->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_NONE);
+  EXPECT_EQ(Colour(Find(page, "latest")), "255,0,0");
+}
+
+TEST_F(GRPWidgetPageTest, InheritanceOfColourSizeVisibilityAndAlignment)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("#outer{color:#102030; font-size:20px; visibility:hidden; text-align:center}",
+                                     "<div id=\"outer\"><div id=\"mid\"><span id=\"leaf\"/></div></div>");
+  GRPWIDGET* leaf = Find(page, "leaf");
+  EXPECT_EQ(Colour(leaf), "16,32,48");
+  EXPECT_EQ(leaf->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 20u);
+  EXPECT_EQ(leaf->GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY), GRPWIDGETVISIBILITY_HIDDEN);
+  EXPECT_EQ(leaf->GetProperty(GRPWIDGETSTYLETYPE_TEXTALIGN), GRPWIDGETTEXTALIGN_CENTER);
+  // Not inherited: display and margins.
+  EXPECT_EQ(leaf->GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT), 0u);
+}
+
+TEST_F(GRPWidgetPageTest, EntitiesDecodeInOnePassAndTextBecomesWords)
+{
+  struct CASE
+  {
+    const char* written;
+    std::u16string decoded;
+  } cases[] = {
+      {"&Aacute;&eacute;&euro;&cent;&copy;&reg;", u"\u00C1\u00E9\u20AC\u00A2\u00A9\u00AE"},
+      {"&lt;&gt;&quot;&apos;&amp;", u"<>\"'&"},
+      {"A&nbsp;B", u"A B"},
+      {"&nacute;", u"\u00F1"},
+      // Decoded once: what an "&amp;" gives is not read again.
+      {"&amp;lt;", u"&lt;"},
+      {"&hellip; &amp", u"&hellip; &amp"},
+  };
+  for (const CASE& c : cases)
+  {
+    XSTRING text(c.written);
+    GRPWIDGETPAGEHTML::DecodeEntities(text);
+    EXPECT_EQ(std::u16string(text.Get()), c.decoded) << c.written;
+  }
+  // Line ends and tabs go; every blank splits a word; text comes before child elements.
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<p id=\"p\">one\ntwo  three&nbsp;four<b id=\"b\"/></p>");
+  GRPWIDGET* p = Find(page, "p");
+  std::string words;
+  for (uint32_t i = 0; i < p->GetChildren().GetSize(); i++)
+  {
+    GRPWIDGET* child = p->GetChildren().Get(i);
+    words += child->IsText() ? N(child->GetText()) + "|" : "<" + N(child->GetTag()) + ">|";
+  }
+  EXPECT_EQ(words, "onetwo|three|four|<b>|");
+  EXPECT_EQ(N(p->GetChildren().Get(0)->GetTag()), "anonymous_text");
+  EXPECT_EQ(p->GetChildren().Get(0)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_INLINE);
+}
+
+TEST_F(GRPWidgetPageTest, AttributesBecomeDeclarationsThatCannotInjectOthers)
+{
+  WriteFile("red.png", "not an image");
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "", "<table><tr><td id=\"span\" colspan=\"3\" rowspan=\"2;width:999\" style=\"box-shadow:none\"/>"
+          "<td id=\"huge\" colspan=\"99999999\"/></tr></table>"
+          "<img id=\"img\" src=\"x');width:999;a:url('y\" style=\"content:url('red.png');height:5px\"/>");
+  GRPWIDGET* span = Find(page, "span");
+  EXPECT_EQ(span->GetProperty(GRPWIDGETSTYLETYPE_COLSPAN), 2u);
+  // The injected text is no number: one row.
+  EXPECT_EQ(span->GetProperty(GRPWIDGETSTYLETYPE_ROWSPAN), 0u);
+  EXPECT_FALSE(span->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH));
+  EXPECT_EQ(Find(page, "huge")->GetProperty(GRPWIDGETSTYLETYPE_COLSPAN), 999u);
+  GRPWIDGET* img = Find(page, "img");
+  EXPECT_FALSE(img->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH));
+  EXPECT_TRUE(img->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT));
+  // The src replaced the style attribute's content.
+  const GRPWIDGETSTYLE* content = img->GetInlineStyle()->GetDeclaration(GRPWIDGETSTYLETYPE_CONTENT);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(N(content->value), "url('x');width:999;a:url('y')");
+}
+
+TEST_F(GRPWidgetPageTest, ImageNamesStayInsideTheGraphicsFolder)
+{
+  struct CASE
+  {
+    const char* value;
+    bool accepted;
+    const char* name;
+  } cases[] = {
+      {"url('a.png')", true, "a.png"},
+      {"url('sub/a.png')", true, "sub/a.png"},
+      {"url('a.png", true, "a.png"},
+      {"url('../a.png')", false, ""},
+      {"url('sub/../../a.png')", false, ""},
+      {"url('/etc/passwd')", false, ""},
+      {"url('..')", false, ""},
+      {"url('a\\\\b.png')", false, ""},
+      {"url('frame%d.png')", false, ""},
+      {"url('')", false, ""},
+      {"url(a.png)", false, ""},
+      {"none", false, ""},
+  };
+  for (const CASE& c : cases)
+  {
+    XSTRING name;
+    EXPECT_EQ(GRPWIDGETSTYLECLASS::ReadImageName(XSTRING(c.value), name), c.accepted) << c.value;
+    if (c.accepted)
+    {
+      EXPECT_EQ(N(name), c.name) << c.value;
+    }
+  }
+  XSTRING name;
+  EXPECT_TRUE(GRPWIDGETSTYLECLASS::ReadImageName(XSTRING(("url('" + std::string(500, 'a') + "')").c_str()), name));
+  EXPECT_FALSE(GRPWIDGETSTYLECLASS::ReadImageName(XSTRING(("url('" + std::string(501, 'a') + "')").c_str()), name));
+  // A refused name loads nothing and says so.
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<img id=\"i\" src=\"../../outside.png\"/>");
+  EXPECT_EQ(Find(page, "i")->GetMaterial(GRPWIDGETSECTION_CONTENT), nullptr);
+  EXPECT_TRUE(WasTraced("Failed loading content image"));
+}
+
+TEST_F(GRPWidgetPageTest, MissingAndBrokenPagesFailWithTheirMessage)
+{
+  GRPWIDGETPAGEHTML* missing = pass->CreatePage(XT("absent.html"));
+  EXPECT_FALSE(missing->Load());
+  EXPECT_TRUE(WasTraced("Unable to open page file"));
+  EXPECT_EQ(missing->FindWidget(XT("anything")), nullptr);
+  // Nested deeper than the XML reader allows.
+  std::string deep;
+  for (int i = 0; i < 100000; i++)
+    deep += "<div>";
+  GRPWIDGETPAGEHTML* page = LoadPage("<html><body>" + deep + "</body></html>", false);
+  EXPECT_TRUE(WasTraced("Parse error on file"));
+  EXPECT_EQ(page->GetRoot(), nullptr);
+  // A page loads once; loading again answers the same.
+  EXPECT_FALSE(page->Load());
+}
+
+TEST_F(GRPWidgetPageTest, HostileValuesDegradeCleanly)
+{
+  const std::string big(10 * 1024 * 1024, 'x');
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "#n{width:99999999999999999999px; height:-5px; margin:1e39 1e39 1e39 1e39; padding:1 2 3 4 5 6 7;"
+      " border:1e30px solid red; font-size:2147483648; left:-99999999999; top:1e10%; border-spacing:1e20px}"
+      " #m{margin-top:50%; border: 1px inset}",
+      "<div id=\"n\" title=\"" + big + "\" style=\"color:" + big + "\"><p id=\"m\"/></div>");
+  GRPWIDGET* n = Find(page, "n");
+  ASSERT_NE(n, nullptr);
+  // The size is no wider than the screen grows it and no negative height is kept.
+  EXPECT_LE(n->GetBox().width, GRPWIDGETSTYLE::MAXLENGTH);
+  EXPECT_GE(n->GetBox().height, 0.0f);
+  // The fifth padding part would have made it a text widget.
+  EXPECT_FALSE(n->IsText());
+  EXPECT_EQ(N(n->GetAttributes().Get(XT("title"))).size(), big.size());
+  // Two parts of a three-part border take effect, the third stays as it was.
+  EXPECT_EQ(Find(page, "m")->GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH), 1u);
+}
+
+TEST_F(GRPWidgetPageTest, LongTextIsCutAtThePagesWidgetLimit)
+{
+  std::string words;
+  while (words.size() < 100000)
+    words += "w ";
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<p id=\"p\">" + words + "</p>");
+  EXPECT_EQ(page->GetWidgetCount(), GRPWIDGETPAGE::MAXWIDGETS);
+  EXPECT_TRUE(WasTraced("makes more than"));
+  EXPECT_EQ(Find(page, "p")->GetChildren().GetSize(), GRPWIDGETPAGE::MAXWIDGETS - 4);
+}

@@ -1,0 +1,155 @@
+// Pages drawn by the widget pass into a window and read back: background colours, borders, an image
+// from url() and overflow clipping land on the pixels headless Chromium showed for the same page
+// (tests/data/widgets/drawing.boxes).
+#include "GRPPassManager.h"
+#include "GRPScene.h"
+#include "GRPShaderProgram.h"
+#include "GRPViewport.h"
+#include "GRPWidgetPageHTML.h"
+#include "GRPWidgetPass.h"
+#include "XPathsManager.h"
+
+#include "../graphics/render/GRPTestGraphicsFactory.h"
+#include "../graphics/render/PassSceneTestSupport.h"
+#include "BrowserReference.h"
+#include "WidgetTestSupport.h"
+
+#include <GL/glew.h>
+
+#include <fstream>
+#include <string>
+
+using widgettest::BROWSERREFERENCE;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+
+const std::string PAGES = std::string(OSTREL_TEST_DATA) + "/widgets/";
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 600;
+
+class GRPWidgetPassGLTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    GRPFACTORY::SetInstance(&graphics);
+    window = new RenderGLWindow();
+    opened = window->Open(WIDTH, HEIGHT);
+    if (opened)
+      GRPSHADERLIBRARY::GetInstance()->Ini();
+  }
+  static void TearDownTestSuite()
+  {
+    GRPSHADERLIBRARY::DelInstance();
+    window->Close();
+    delete window;
+    window = nullptr;
+    GRPFACTORY::SetInstance(nullptr);
+  }
+
+  void SetUp() override
+  {
+    ASSERT_TRUE(opened) << "no window or GL context";
+    GRPOPENGLSTATE::ResetState();
+    char pattern[] = "/tmp/ostrel-widgets-gl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = std::string(pattern) + "/";
+    for (const char* file : {"drawing.xhtml", "quad.png"})
+    {
+      std::ifstream in(PAGES + file, std::ios::binary);
+      std::ofstream out(folder + file, std::ios::binary);
+      out << in.rdbuf();
+    }
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, widgettest::U(folder).c_str());
+    GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(widgettest::U(folder).c_str()));
+    scene = new GRPSCENE(window->GetScreen());
+    ASSERT_TRUE(scene->CreateViewport(1 | 2 | 4));
+  }
+
+  void TearDown() override
+  {
+    delete scene;
+    GRPPASSMANAGER::DelInstance();
+    GRPMATERIALLIBRARY::DelInstance();
+    GRPOBJECTBUILDER::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    GRPSHADERPROGRAM::ResetCurrent();
+    glUseProgram(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::string command = "rm -rf '" + folder + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // One frame of the scene over black; the scene's own pass draws nothing.
+  void Frame()
+  {
+    GRPOPENGLSTATE::StartFrame();
+    ClearFrame(0.0f, 0.0f, 0.0f);
+    scene->Render();
+    glFinish();
+  }
+
+  bool Listed(GRPPASS* pass)
+  {
+    for (XLISTDATA<GRPPASS*>* node = scene->GetPasses()->GetFirstNode(); node; node = node->GetNext())
+      if (node->GetData() == pass)
+        return true;
+    return false;
+  }
+
+  static inline GRPTESTGRAPHICSFACTORY graphics;
+  static inline RenderGLWindow* window = nullptr;
+  static inline bool opened = false;
+  std::string folder;
+  GRPSCENE* scene = nullptr;
+};
+} // namespace
+
+TEST_F(GRPWidgetPassGLTest, DrawnPageShowsWhatTheBrowserShowed)
+{
+  BROWSERREFERENCE reference;
+  ASSERT_TRUE(reference.Read(PAGES + "drawing.boxes"));
+  ASSERT_FALSE(reference.pixels.empty());
+  GRPPASS* made = scene->CreatePass(XT("widget"), 300, false);
+  GRPWIDGETPASS* pass = dynamic_cast<GRPWIDGETPASS*>(made);
+  ASSERT_NE(pass, nullptr);
+  pass->SetClearMask(0);
+  ASSERT_NE(pass->CreatePage(XT("drawing.xhtml")), nullptr);
+  ASSERT_TRUE(scene->AddPass(pass, false));
+  // Twice: the first frame loads the page, every frame draws it.
+  Frame();
+  Frame();
+  EXPECT_TRUE(pass->IsInitialised());
+  for (const BROWSERREFERENCE::PIXEL& pixel : reference.pixels)
+  {
+    const std::array<int, 3> actual = PixelRGB(pixel.x, HEIGHT - 1 - pixel.y);
+    for (int c = 0; c < 3; c++)
+      EXPECT_NEAR(actual[c], pixel.rgb[c], 2) << "at " << pixel.x << "," << pixel.y << " channel " << c;
+  }
+  // The scissor the clipping widget used is off again.
+  EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(GRPWidgetPassGLTest, AMissingPageStopsThePassAndAPassWithoutPagesDrawsNothing)
+{
+  GRPWIDGETPASS empty;
+  empty.SetClearMask(0);
+  ASSERT_TRUE(scene->AddPass(&empty, false));
+  Frame();
+  EXPECT_TRUE(empty.IsInitialised());
+  EXPECT_EQ(empty.GetCurrentPage(), nullptr);
+  EXPECT_EQ(PixelRGB(WIDTH / 2, HEIGHT / 2), (std::array<int, 3>{0, 0, 0}));
+  scene->GetPasses()->Delete(&empty);
+  EXPECT_FALSE(Listed(&empty));
+
+  GRPWIDGETPASS broken;
+  broken.SetClearMask(0);
+  broken.CreatePage(XT("drawing.xhtml"));
+  broken.CreatePage(XT("absent.xhtml"));
+  ASSERT_TRUE(scene->AddPass(&broken, false));
+  Frame();
+  // The scene dropped the pass whose set-up failed.
+  EXPECT_FALSE(Listed(&broken));
+}

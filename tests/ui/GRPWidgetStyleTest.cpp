@@ -1,0 +1,116 @@
+// Value readers of the style language: lengths with their unit kinds, colours in every written form
+// (expected channels are the CSS definitions: hex digit pairs over 255, single digits over 15), and
+// the saturating conversions that keep hostile numbers defined.
+#include "GRPColor.h"
+#include "GRPWidgetStyle.h"
+#include "GRPWidgetStyleParser.h"
+
+#include "WidgetTestSupport.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace widgettest;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+}
+
+TEST(GRPWidgetStyleTest, ParseLengthGivesValueUnitKindAndStrippedText)
+{
+  struct CASE
+  {
+    const char* text;
+    bool result;
+    float value;
+    int32_t unit;
+    const char* left;
+  } cases[] = {
+      {"12px", true, 12.0f, GRPWIDGETSTYLEUNIT_PIXELS, "12"},
+      {"50%", true, 50.0f, GRPWIDGETSTYLEUNIT_PERCENT, "50"},
+      {"1.5em", true, 24.0f, GRPWIDGETSTYLEUNIT_PIXELS, "1.5"},
+      {"1.5EM", true, 24.0f, GRPWIDGETSTYLEUNIT_PIXELS, "1.5"},
+      {"-3px", true, -3.0f, GRPWIDGETSTYLEUNIT_PIXELS, "-3"},
+      {"7", true, 7.0f, GRPWIDGETSTYLEUNIT_PIXELS, "7"},
+      // "px" anywhere cuts the last two characters: "10p" is no number.
+      {"10px5", true, 0.0f, GRPWIDGETSTYLEUNIT_PIXELS, "10p"},
+      // Other units fail the character check.
+      {"12pt", true, 0.0f, GRPWIDGETSTYLEUNIT_PIXELS, "12pt"},
+      // Keywords leave the value as it was (here 99).
+      {"auto", false, 99.0f, GRPWIDGETSTYLEUNIT_PLAIN, "auto"},
+  };
+  for (const CASE& c : cases)
+  {
+    XSTRING text(c.text);
+    float value = 99.0f;
+    int32_t unit = 0;
+    EXPECT_EQ(GRPWIDGETSTYLE::ParseLength(text, value, unit), c.result) << c.text;
+    EXPECT_FLOAT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(unit, c.unit) << c.text;
+    EXPECT_EQ(N(text), c.left) << c.text;
+  }
+}
+
+TEST(GRPWidgetStyleTest, ParseColorReadsEveryFormAndRefusesMalformedOnes)
+{
+  GRPWIDGETSTYLEPARSER parser; // deletes the named colours it makes on the way
+  struct CASE
+  {
+    const char* text;
+    bool colour;
+    float r, g, b, a;
+  } cases[] = {
+      {"#FF8000", true, 1.0f, 128 / 255.0f, 0.0f, 1.0f},
+      {"#ff8000", true, 1.0f, 128 / 255.0f, 0.0f, 1.0f},
+      {"#f80", true, 1.0f, 8 / 15.0f, 0.0f, 1.0f},
+      {"#fff", true, 1.0f, 1.0f, 1.0f, 1.0f},
+      {"rgb(255,0,0)", true, 1.0f, 0.0f, 0.0f, 1.0f},
+      {"rgba(0,0,255,0.5)", true, 0.0f, 0.0f, 1.0f, 0.5f},
+      {"red", true, 1.0f, 0.0f, 0.0f, 1.0f},
+      {"cornflowerblue", true, 100 / 255.0f, 149 / 255.0f, 237 / 255.0f, 1.0f},
+      // Unknown names and the empty text are opaque white.
+      {"notacolour", true, 1.0f, 1.0f, 1.0f, 1.0f},
+      {"", true, 1.0f, 1.0f, 1.0f, 1.0f},
+      // The trailing blank a sheet may leave defeats the name.
+      {"red ", true, 1.0f, 1.0f, 1.0f, 1.0f},
+      {"RGB(255,0,0)", false, 0, 0, 0, 0},
+      {"rgb(255,0)", false, 0, 0, 0, 0},
+      {"hsl(0,100%,50%)", false, 0, 0, 0, 0},
+      {"#ab", false, 0, 0, 0, 0},
+  };
+  for (const CASE& c : cases)
+  {
+    std::unique_ptr<GRPCOLOR> colour(GRPWIDGETSTYLE::ParseColor(XSTRING(c.text)));
+    ASSERT_EQ(colour != nullptr, c.colour) << c.text;
+    if (!colour)
+      continue;
+    EXPECT_NEAR(colour->GetRed(), c.r, 1e-6) << c.text;
+    EXPECT_NEAR(colour->GetGreen(), c.g, 1e-6) << c.text;
+    EXPECT_NEAR(colour->GetBlue(), c.b, 1e-6) << c.text;
+    EXPECT_NEAR(colour->GetAlpha(), c.a, 1e-6) << c.text;
+  }
+}
+
+TEST(GRPWidgetStyleTest, UnknownColourNamesDoNotGrowTheSharedDictionary)
+{
+  GRPWIDGETSTYLEPARSER parser;
+  const uint32_t size = GRPWIDGETSTYLEPARSER::GetNamedColors()->GetSize();
+  for (int i = 0; i < 100; i++)
+    delete GRPWIDGETSTYLE::ParseColor(XSTRING(("colour" + std::to_string(i)).c_str()));
+  EXPECT_EQ(GRPWIDGETSTYLEPARSER::GetNamedColors()->GetSize(), size);
+}
+
+TEST(GRPWidgetStyleTest, NumbersOfAnySizeStayDefined)
+{
+  EXPECT_EQ(GRPWIDGETSTYLE::Truncate(1e300), INT32_MAX);
+  EXPECT_EQ(GRPWIDGETSTYLE::Truncate(-1e300), INT32_MIN);
+  EXPECT_EQ(GRPWIDGETSTYLE::Truncate(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(GRPWIDGETSTYLE::Truncate(-2.9), -2);
+  EXPECT_EQ(GRPWIDGETSTYLE::ReadFloat(XSTRING("1e40")), GRPWIDGETSTYLE::MAXLENGTH);
+  EXPECT_EQ(GRPWIDGETSTYLE::ReadFloat(XSTRING("-1e40")), -GRPWIDGETSTYLE::MAXLENGTH);
+  EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING("1.5")), 0);
+  EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING("auto")), 0);
+  EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING("-12")), -12);
+}

@@ -1,0 +1,268 @@
+// The widget model: property resolution (inheritance, percentages), states and their events, growing
+// boxes, hit testing, section building and the update loop; and rule application property by
+// property.
+#include "GRPColor.h"
+#include "GRPElement.h"
+#include "GRPWidgetStyleClass.h"
+#include "INPCursor.h"
+#include "INPDevice.h"
+
+#include "WidgetTestSupport.h"
+
+#include <string>
+
+using namespace widgettest;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+// Counts the events a widget sends to its observers.
+class Listener : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    if (code == GRPWIDGETMSG_ACTIVATED)
+      activations++;
+    return true;
+  }
+  int activations = 0;
+};
+
+class GRPWidgetTest : public PageTest
+{
+protected:
+  // A page whose body holds the markup, with the rules given.
+  GRPWIDGETPAGEHTML* Page(const std::string& style, const std::string& body) { return LoadBody(style, body); }
+
+  // Applies one rule of the declarations to the widget.
+  static void Apply(GRPWIDGETPAGE* page, GRPWIDGET* widget, const char* declarations)
+  {
+    GRPWIDGETSTYLECLASS rule;
+    page->GetParser()->ParseDeclarations(&rule, XSTRING(declarations));
+    rule.Apply(widget);
+  }
+};
+} // namespace
+
+TEST_F(GRPWidgetTest, FreshWidgetsTakeInheritedAndPercentValuesFromTheirParent)
+{
+  GRPWIDGETPAGEHTML* page = Page("#p{width:300px} #q{width:301px}", "<div id=\"p\"><span id=\"c\"/></div>"
+                                                                     "<div id=\"q\"><span id=\"d\"/></div>");
+  GRPWIDGET* child = Find(page, "c");
+  EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_INLINE);
+  EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_POSITION), GRPWIDGETPOSITION_RELATIVE);
+  EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_FLOAT), 1u);
+  EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_VERTICALALIGN), GRPWIDGETVALIGN_BASELINE);
+  // Width is inherited while unset.
+  EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_WIDTH), 300u);
+  child->SetProperty(GRPWIDGETSTYLETYPE_WIDTH, 50, GRPWIDGETSTYLEUNIT_PERCENT);
+  EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_WIDTH), 150u);
+  child->SetProperty(GRPWIDGETSTYLETYPE_WIDTH, 50, GRPWIDGETSTYLEUNIT_PIXELS);
+  EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_WIDTH), 50u);
+  EXPECT_EQ(child->GetUnit(GRPWIDGETSTYLETYPE_WIDTH), GRPWIDGETSTYLEUNIT_PIXELS);
+  GRPWIDGET* other = Find(page, "d");
+  other->SetProperty(GRPWIDGETSTYLETYPE_WIDTH, 50, GRPWIDGETSTYLEUNIT_PERCENT);
+  EXPECT_EQ(other->GetProperty(GRPWIDGETSTYLETYPE_WIDTH), 150u);
+  // A negative percentage stays a negative length.
+  other->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, static_cast<uint32_t>(-10), GRPWIDGETSTYLEUNIT_PERCENT);
+  EXPECT_EQ(static_cast<int32_t>(other->GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT)), -30);
+  // A number no property has is reported.
+  EXPECT_EQ(other->GetProperty(static_cast<GRPWIDGETSTYLETYPE>(96)), 0u);
+  EXPECT_TRUE(WasTraced("unknown property 96 "));
+}
+
+TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOncePerFrame)
+{
+  GRPWIDGETPAGEHTML* page = Page("a:hover{color:red} a:active{color:blue}", "<a id=\"a\"/><b id=\"b\"/>");
+  GRPWIDGET* b = Find(page, "b");
+  b->ClearDirty(0xFFFFFFFF);
+  b->SetState(GRPWIDGETSTATE_HOVER);
+  EXPECT_EQ(b->GetState(), GRPWIDGETSTATE_NONE);
+  EXPECT_EQ(b->GetDirty(), 0u);
+
+  GRPWIDGET* a = Find(page, "a");
+  Listener listener;
+  a->AddObserver(&listener);
+  a->Notify(GRPWIDGETMSG_PRESSED, page);
+  EXPECT_EQ(a->GetState(), GRPWIDGETSTATE_ACTIVE);
+  a->Notify(GRPWIDGETMSG_PRESSED, page);
+  EXPECT_EQ(listener.activations, 1);
+  // The a has only state rules; it still goes back to normal after the frame.
+  a->SetState(GRPWIDGETSTATE_NONE);
+  EXPECT_EQ(a->GetState(), GRPWIDGETSTATE_NONE);
+  a->Notify(GRPWIDGETMSG_PRESSED, page);
+  EXPECT_EQ(listener.activations, 2);
+  a->RemoveObserver(&listener);
+  // Code 2 from something that is not a widget.
+  EXPECT_FALSE(a->Notify(GRPMSG_DESTROYED, page));
+}
+
+TEST_F(GRPWidgetTest, HoverValuesApplyWhileHoveredAndStayAfterwards)
+{
+  GRPWIDGETPAGEHTML* page = Page("a{color:green} a:hover{color:red; font-size:30px}", "<a id=\"a\"/>");
+  GRPWIDGET* a = Find(page, "a");
+  a->Notify(GRPWIDGETMSG_HOVER, page);
+  page->GetRoot()->Update();
+  EXPECT_FLOAT_EQ(a->GetColor(GRPWIDGETSECTION_TEXT)->GetRed(), 1.0f);
+  a->SetState(GRPWIDGETSTATE_NONE);
+  page->GetRoot()->Update();
+  // The plain rule sets the colour again; the font size the hover rule set stays.
+  EXPECT_FLOAT_EQ(a->GetColor(GRPWIDGETSECTION_TEXT)->GetRed(), 0.0f);
+  EXPECT_EQ(a->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 30u);
+}
+
+TEST_F(GRPWidgetTest, BoxesGrowOnlyUpToTheScreen)
+{
+  GRPWIDGETPAGEHTML* page = Page("", "<div id=\"d\"/>");
+  GRPWIDGET* d = Find(page, "d");
+  EXPECT_TRUE(d->SetMinWidth(5000.0f));
+  EXPECT_FLOAT_EQ(d->GetBox().width, WIDTH);
+  EXPECT_FALSE(d->SetMinWidth(5000.0f));
+  EXPECT_FALSE(d->SetMinHeight(-20.0f));
+  EXPECT_TRUE(d->SetMinHeight(1e30f));
+  EXPECT_FLOAT_EQ(d->GetBox().height, HEIGHT);
+  EXPECT_EQ(d->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), HEIGHT);
+}
+
+TEST_F(GRPWidgetTest, InsideIsStrictlyWithinTheBox)
+{
+  GRPWIDGETPAGEHTML* page = Page("body{margin:0} #d{width:40px; height:20px; margin-left:10px; margin-top:5px}",
+                                 "<div id=\"d\"/>");
+  GRPWIDGET* d = Find(page, "d");
+  WorldPosition(d);
+  EXPECT_TRUE(d->IsInside(11.0f, 6.0f));
+  EXPECT_TRUE(d->IsInside(49.0f, 24.0f));
+  EXPECT_FALSE(d->IsInside(10.0f, 10.0f));
+  EXPECT_FALSE(d->IsInside(20.0f, 5.0f));
+  EXPECT_FALSE(d->IsInside(50.0f, 10.0f));
+}
+
+TEST_F(GRPWidgetTest, SectionsAreBuiltFromColoursAndBordersInDrawingOrder)
+{
+  GRPWIDGETPAGEHTML* page =
+      Page("#d{width:40px; height:20px; background-color:#ff0000; border:2px solid blue; box-shadow:3px 4px 10px 5px}"
+           " #e{width:40px; height:20px; border-style:solid} #f{width:10px; height:10px; outline:1px solid red}",
+           "<div id=\"d\"/><div id=\"e\"/><div id=\"f\"/>");
+  GRPWIDGET* d = Find(page, "d");
+  XMAP<uint32_t, GRPELEMENT*>& sections = d->GetSectionElements();
+  ASSERT_EQ(sections.GetSize(), 3u);
+  // The shadow is drawn just before the background, the border after it.
+  EXPECT_EQ(sections.GetKey(0), GRPWIDGETSECTION_BOXSHADOW);
+  EXPECT_EQ(sections.GetKey(1), GRPWIDGETSECTION_BACKGROUND);
+  EXPECT_EQ(sections.GetKey(2), GRPWIDGETSECTION_BORDER);
+  EXPECT_EQ(d->GetSectionElement(GRPWIDGETSECTION_BACKGROUND)->GetColor(), GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(d->GetSectionElement(GRPWIDGETSECTION_BORDER)->GetColor(), GRPCOLOR(0.0f, 0.0f, 1.0f, 1.0f));
+  EXPECT_FLOAT_EQ(d->GetBox().borderleft, 2.0f);
+  const GRPVECTOR* shadow = d->GetSectionNode(GRPWIDGETSECTION_BOXSHADOW)->GetPosition();
+  EXPECT_FLOAT_EQ(shadow->x, 3.0f);
+  EXPECT_FLOAT_EQ(shadow->y, 4.0f);
+  // Border style alone, no side present: no border.
+  EXPECT_EQ(Find(page, "e")->GetSectionElement(GRPWIDGETSECTION_BORDER), nullptr);
+  EXPECT_EQ(Find(page, "e")->GetDirty() & GRPWIDGETDIRTY_CREATEBORDER, 0u);
+  EXPECT_NE(Find(page, "f")->GetSectionElement(GRPWIDGETSECTION_OUTLINE), nullptr);
+  // A new width with the resize bits rebuilds border, background and shadow.
+  d->GetBox().width = 80.0f;
+  d->AddDirty(GRPWIDGETDIRTY_RESIZED);
+  page->GetRoot()->Update();
+  EXPECT_EQ(d->GetDirty(), 0u);
+  EXPECT_EQ(sections.GetSize(), 3u);
+  d->GetSectionElement(GRPWIDGETSECTION_BACKGROUND)->UpdateBoundingBox();
+  EXPECT_FLOAT_EQ(d->GetSectionElement(GRPWIDGETSECTION_BACKGROUND)->GetBoundingBox()->extents[0], 80.0f);
+}
+
+TEST_F(GRPWidgetTest, RuleApplicationPropertyByProperty)
+{
+  GRPWIDGETPAGEHTML* page = Page("#p{width:200px; height:100px}", "<div id=\"p\"><div id=\"w\"/></div>");
+  GRPWIDGET* w = Find(page, "w");
+  const GRPWIDGETBOX& box = w->GetBox();
+
+  Apply(page, w, "border: 2px solid red; border-width: 4px");
+  EXPECT_FLOAT_EQ(box.bordertop, 4.0f);
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH), 4u);
+
+  Apply(page, w, "width: 50%");
+  EXPECT_EQ(w->GetUnit(GRPWIDGETSTYLETYPE_WIDTH), GRPWIDGETSTYLEUNIT_PERCENT);
+  EXPECT_FLOAT_EQ(box.width, 100.0f);
+  Apply(page, w, "width: auto");
+  EXPECT_FLOAT_EQ(box.width, 0.0f);
+
+  Apply(page, w, "margin: 10px 20px 10px 20px");
+  EXPECT_FLOAT_EQ(box.margintop, 0.0f);
+  EXPECT_FLOAT_EQ(box.marginleft, 20.0f);
+  Apply(page, w, "margin: 17");
+  EXPECT_FLOAT_EQ(box.marginright, 17.0f);
+  Apply(page, w, "margin: 1 2");
+  EXPECT_FLOAT_EQ(box.marginright, 17.0f);
+  Apply(page, w, "margin-top: 10%");
+  EXPECT_FLOAT_EQ(box.margintop, 10.0f);
+
+  Apply(page, w, "padding: 8px");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_PADDINGLEFT), 8u);
+  EXPECT_FLOAT_EQ(box.paddingleft, 0.0f);
+  Apply(page, w, "padding-left: 5");
+  EXPECT_FLOAT_EQ(box.paddingleft, 0.0f);
+  Apply(page, w, "padding-left: 5px");
+  EXPECT_FLOAT_EQ(box.paddingleft, 5.0f);
+
+  Apply(page, w, "font-style: italic; font-weight: bold");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE), 3u);
+  Apply(page, w, "font-style: regular");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE), 0u);
+
+  // A shadow value of one part is passed over; the rest of the rule still applies.
+  Apply(page, w, "box-shadow: none; border-spacing: 3px 4px; colspan: 3");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOW), 0u);
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGX), 3u);
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY), 4u);
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_COLSPAN), 2u);
+  Apply(page, w, "colspan: 0");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_COLSPAN), 0u);
+
+  // Any rule without overflow makes it visible again; one without declarations does not.
+  Apply(page, w, "overflow: hidden");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_OVERFLOW), GRPWIDGETOVERFLOW_HIDDEN);
+  Apply(page, w, "");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_OVERFLOW), GRPWIDGETOVERFLOW_HIDDEN);
+  Apply(page, w, "color: red");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_OVERFLOW), 3u);
+
+  // float: any other word is 0.
+  Apply(page, w, "float: sideways");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_FLOAT), 0u);
+  // Keywords are case-sensitive and a trailing blank defeats them.
+  Apply(page, w, "display: Block");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
+  Apply(page, w, "display: none ");
+  EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
+}
+
+TEST_F(GRPWidgetTest, CursorPositionsTurnIntoPagePointsByTheScreenHeightAndThePassScale)
+{
+  // A cursor 50 pixels above the bottom of the 600-pixel screen, at x 100, with scale 2: the page
+  // point (200, 1100).
+  GRPWIDGETPAGEHTML* page = Page("#t{position:absolute; left:190px; top:1090px; width:20px; height:20px}"
+                                 " #t:hover{color:red}",
+                                 "<div id=\"t\"/>");
+  pass->Resize(2.0f);
+  EXPECT_FLOAT_EQ(pass->GetScale(), 2.0f);
+  class ONECURSOR : public INPDEVICE
+  {
+  public:
+    ONECURSOR()
+    {
+      cursor.Set(100.0f, 50.0f, 0.0f);
+      cursors.Add(&cursor);
+    }
+    ~ONECURSOR() override { cursors.DeleteAll(); }
+    bool SetScreen(GRPSCREEN*) override { return true; }
+    XVECTOR<INPCURSOR*>* GetCursors() override { return &cursors; }
+    INPCURSOR cursor;
+    XVECTOR<INPCURSOR*> cursors;
+  } device;
+  page->AddInputDevice(&device);
+  page->ProcessInput();
+  EXPECT_EQ(Find(page, "t")->GetState(), GRPWIDGETSTATE_HOVER);
+  EXPECT_EQ(N(*pass->GetName()), "UI");
+}

@@ -1,0 +1,182 @@
+// What the widget tests share: the platform factory, a screen without a window, a scene and widget pass
+// for pages to live in, pages written to a scratch graphics folder and loaded, widget lookups and
+// captured trace lines.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "GRPFactory.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPNode.h"
+#include "GRPObjectBuilder.h"
+#include "GRPPassManager.h"
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPShaderLibrary.h"
+#include "GRPStyleSheet.h"
+#include "GRPWidget.h"
+#include "GRPWidgetPageHTML.h"
+#include "GRPWidgetPass.h"
+#include "GRPWidgetStyleParser.h"
+#include "XFactory.h"
+#include "XLinuxFactory.h"
+#include "XPathsManager.h"
+#include "XPublisher.h"
+#include "XTrace.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace widgettest
+{
+// The graphics factory's bitmap operations, which image loading needs; no screen or context.
+class BitmapFactory : public GRPFACTORY
+{
+public:
+  GRPSCREEN* CreateScreen() override { return nullptr; }
+  bool DeleteScreen(GRPSCREEN*) override { return false; }
+  GRPCONTEXT* CreateContext() override { return nullptr; }
+  bool DeleteContext(GRPCONTEXT*) override { return false; }
+  void CreateTextureFormats() override {}
+};
+
+class FactoryEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&factory);
+    GRPFACTORY::SetInstance(&graphics);
+  }
+  void TearDown() override
+  {
+    GRPFACTORY::SetInstance(nullptr);
+    XFACTORY::SetInstance(nullptr);
+  }
+
+private:
+  XLINUXFACTORY factory;
+  BitmapFactory graphics;
+};
+
+// A screen of a given size without a window: what the page reads of it.
+class PlainScreen : public GRPSCREEN
+{
+public:
+  bool Create(int32_t) override { return true; }
+  bool Update() override { return true; }
+  bool Delete() override { return true; }
+};
+
+inline std::string& Traced()
+{
+  static std::string text;
+  return text;
+}
+
+inline void Capture(const char* text, size_t size)
+{
+  Traced().append(text, size);
+}
+
+inline std::u16string U(const std::string& text)
+{
+  return std::u16string(text.begin(), text.end());
+}
+
+inline std::string N(const XSTRING& text)
+{
+  std::string narrow;
+  for (int i = 0; i < text.GetSize(); i++)
+    narrow.push_back(static_cast<char>(text.Get()[i]));
+  return narrow;
+}
+
+// A screen, a scene and a widget pass on it, and a scratch graphics folder that pages are written to.
+// Without a GL context: widgets are laid out, and their sections are built without programs.
+class PageTest : public ::testing::Test
+{
+protected:
+  static constexpr uint32_t WIDTH = 800;
+  static constexpr uint32_t HEIGHT = 600;
+
+  void SetUp() override
+  {
+    char pattern[] = "/tmp/ostrel-widgets-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = std::string(pattern) + "/";
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, U(folder).c_str());
+    GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(U(folder).c_str()));
+    screen = new PlainScreen();
+    screen->SetSize(WIDTH, HEIGHT);
+    scene = new GRPSCENE(screen);
+    pass = new GRPWIDGETPASS();
+    pass->SetScene(scene);
+    Traced().clear();
+    XTRACE::SetSink(Capture);
+  }
+
+  void TearDown() override
+  {
+    XTRACE::SetSink(nullptr);
+    delete pass;
+    delete scene;
+    delete screen;
+    GRPPASSMANAGER::DelInstance();
+    GRPMATERIALLIBRARY::DelInstance();
+    GRPOBJECTBUILDER::DelInstance();
+    GRPSHADERLIBRARY::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    XPUBLISHER::DelInstance();
+    std::string command = "rm -rf '" + folder + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  void WriteFile(const std::string& name, const std::string& content)
+  {
+    std::ofstream out(folder + name, std::ios::binary);
+    out << content;
+  }
+
+  // The page written as a file of the graphics folder, made by the pass and loaded.
+  GRPWIDGETPAGEHTML* LoadPage(const std::string& content, bool expected = true)
+  {
+    WriteFile("page.html", content);
+    GRPWIDGETPAGEHTML* page = pass->CreatePage(XT("page.html"));
+    EXPECT_EQ(page->Load(), expected);
+    return page;
+  }
+
+  // A page of the body's content, with the style element first.
+  GRPWIDGETPAGEHTML* LoadBody(const std::string& style, const std::string& body)
+  {
+    return LoadPage("<html><head><style>" + style + "</style></head><body>" + body + "</body></html>");
+  }
+
+  static GRPWIDGET* Find(GRPWIDGETPAGE* page, const char* name)
+  {
+    GRPWIDGET* widget = page->FindWidget(U(name).c_str());
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  // The widget's node position in page space.
+  static GRPVECTOR WorldPosition(GRPWIDGET* widget)
+  {
+    widget->GetNode()->Update();
+    widget->GetNode()->UpdateWorldMatrix();
+    return widget->GetNode()->GetWorldPosition();
+  }
+
+  static bool WasTraced(const std::string& text) { return Traced().find(text) != std::string::npos; }
+
+  std::string folder;
+  PlainScreen* screen = nullptr;
+  GRPSCENE* scene = nullptr;
+  GRPWIDGETPASS* pass = nullptr;
+};
+} // namespace widgettest

@@ -1,0 +1,490 @@
+// Scenes built in code saved to a ZEF file and read back: everything the format stores comes back
+// equal (floats bit for bit), what it does not store is asserted as lost, and saving what was read
+// gives the same bytes again.
+#include "ZEFSceneFixture.h"
+
+#include "../foundation/TraceCapture.h"
+
+namespace
+{
+using zeftest::SCENEPARTS;
+
+// Bit patterns, so that -0.0 and 0.0 or two NaNs are told apart.
+uint32_t Bits(float value)
+{
+  uint32_t bits;
+  memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
+
+void ExpectVector(const GRPVECTOR& expected, const GRPVECTOR& actual, bool withw, const char* what)
+{
+  EXPECT_EQ(Bits(expected.x), Bits(actual.x)) << what;
+  EXPECT_EQ(Bits(expected.y), Bits(actual.y)) << what;
+  EXPECT_EQ(Bits(expected.z), Bits(actual.z)) << what;
+  if (withw)
+  {
+    EXPECT_EQ(Bits(expected.w), Bits(actual.w)) << what;
+  }
+}
+
+void ExpectColor(const GRPCOLOR& expected, const GRPCOLOR& actual, const char* what)
+{
+  EXPECT_EQ(expected, actual) << what;
+}
+
+void ExpectMatrix(const GRPMATRIX& expected, const GRPMATRIX& actual, const char* what)
+{
+  for (int index = 0; index < 16; index++)
+    EXPECT_EQ(Bits(expected.GetData()[index]), Bits(actual.GetData()[index])) << what << " value " << index;
+}
+
+std::string Name(GRPNAMED* named)
+{
+  return named ? zeftest::Narrow(named->GetName()->Get()) : std::string("(none)");
+}
+
+class GRPFile3DZEFRoundTripTest : public zeftest::ZEFSceneFixture
+{
+protected:
+  // Saves the built object and reads the file back. Fresh: the original is deleted and the material
+  // library emptied first, as a new process would have them (the parts are gone then); otherwise the
+  // original stays for comparison and the reader adds its materials beside the original ones.
+  GRPOBJECT* SaveAndLoad(SCENEPARTS& parts, std::vector<uint8_t>& bytes, bool fresh = false)
+  {
+    bytes = Save(SceneWith(parts.object));
+    EXPECT_FALSE(bytes.empty());
+    if (fresh)
+    {
+      scene.reset();
+      ResetMaterials();
+    }
+    GRPOBJECT* loaded = Load(bytes);
+    loadedscene = std::make_unique<GRPSCENE>();
+    if (loaded)
+      loadedscene->GetObjects()->Add(loaded);
+    return loaded;
+  }
+
+  void TearDown() override
+  {
+    loadedscene.reset();
+    ZEFSceneFixture::TearDown();
+  }
+
+  std::unique_ptr<GRPSCENE> loadedscene;
+};
+
+TEST_F(GRPFile3DZEFRoundTripTest, NodesComeBackWithTheirHierarchyTransformsAndProperties)
+{
+  SCENEPARTS parts = BuildObject();
+  std::vector<uint8_t> bytes;
+  GRPOBJECT* loaded = SaveAndLoad(parts, bytes);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(Name(loaded), "fighter");
+  // Root, hips, arm, hand, eye (the camera), lamp: the order of the original's list.
+  ASSERT_EQ(loaded->GetNodes()->GetSize(), parts.object->GetNodes()->GetSize());
+  for (uint32_t index = 0; index < loaded->GetNodes()->GetSize(); index++)
+  {
+    GRPNODE* original = parts.object->GetNodes()->Get(index);
+    GRPNODE* node = loaded->GetNodes()->Get(index);
+    SCOPED_TRACE(Name(original));
+    EXPECT_EQ(Name(node), Name(original));
+    EXPECT_EQ(Name(node->GetParent()), Name(original->GetParent()));
+    EXPECT_EQ(node->GetClassTag(), original->GetClassTag());
+    EXPECT_EQ(node->GetGUID() >> 32, 0u);
+    ExpectVector(*original->GetPosition(), *node->GetPosition(), false, "position");
+    ExpectVector(*original->GetRotation(), *node->GetRotation(), false, "rotation");
+    ExpectVector(*original->GetScale(), *node->GetScale(), false, "scale");
+    ExpectVector(*original->GetGeometricTranslation(), *node->GetGeometricTranslation(), false,
+                 "geometric translation");
+    ExpectVector(*original->GetGeometricRotation(), *node->GetGeometricRotation(), false,
+                 "geometric rotation");
+    ExpectVector(*original->GetGeometricScale(), *node->GetGeometricScale(), false, "geometric scaling");
+    ExpectVector(*original->GetRotationOffset(), *node->GetRotationOffset(), true, "rotation offset");
+    ExpectVector(*original->GetRotationPivot(), *node->GetRotationPivot(), true, "rotation pivot");
+    ExpectVector(*original->GetScalingOffset(), *node->GetScalingOffset(), true, "scaling offset");
+    ExpectVector(*original->GetScalingPivot(), *node->GetScalingPivot(), true, "scaling pivot");
+    ExpectVector(*original->GetPreRotation(), *node->GetPreRotation(), true, "pre-rotation");
+    ExpectVector(*original->GetPostRotation(), *node->GetPostRotation(), true, "post-rotation");
+    EXPECT_EQ(node->GetTransformMode(), original->GetTransformMode());
+    EXPECT_EQ(node->GetUserValue(), original->GetUserValue());
+    EXPECT_EQ(node->HasGeometricTransform(), original->HasGeometricTransform());
+    EXPECT_EQ(node->HasGeometricTranslation(), original->HasGeometricTranslation());
+    EXPECT_EQ(node->HasGeometricRotation(), original->HasGeometricRotation());
+    EXPECT_EQ(node->HasGeometricScaling(), original->HasGeometricScaling());
+    EXPECT_EQ(node->IsRotationOffsetGiven(), original->IsRotationOffsetGiven());
+    EXPECT_EQ(node->IsRotationPivotGiven(), original->IsRotationPivotGiven());
+    EXPECT_EQ(node->IsScalingOffsetGiven(), original->IsScalingOffsetGiven());
+    EXPECT_EQ(node->IsScalingPivotGiven(), original->IsScalingPivotGiven());
+    EXPECT_EQ(node->IsPreRotationEnabled(), original->IsPreRotationEnabled());
+    EXPECT_EQ(node->IsPostRotationEnabled(), original->IsPostRotationEnabled());
+    EXPECT_EQ(node->GetVisibility(), original->GetVisibility());
+    EXPECT_EQ(node->GetInheritVisibility(), original->GetInheritVisibility());
+    EXPECT_EQ(node->GetFormatFlag(), original->GetFormatFlag());
+    EXPECT_EQ(node->GetInheritType(), original->GetInheritType());
+    EXPECT_EQ(Name(node->GetMaterial()), Name(original->GetMaterial()));
+    ExpectMatrix(*original->GetLocalMatrix(), *node->GetLocalMatrix(), "local matrix");
+    GRPUSERDATACONTAINER* userdata = node->GetUserDataContainer();
+    ASSERT_EQ(userdata->GetCount(), original->GetUserDataContainer()->GetCount());
+    for (uint32_t entry = 0; entry < userdata->GetCount(); entry++)
+    {
+      XMAP<XSTRING*, XSTRING*>& expected = original->GetUserDataContainer()->GetUserDataMap();
+      EXPECT_EQ(*userdata->GetUserDataMap().GetKey(entry), *expected.GetKey(entry));
+      EXPECT_EQ(*userdata->GetUserDataMap().GetElement(entry), *expected.GetElement(entry));
+    }
+  }
+  EXPECT_EQ(loaded->GetNode(), loaded->GetNodes()->Get(0));
+  EXPECT_NE(dynamic_cast<GRPSKINLIMB*>(loaded->FindNode(XT("arm"))), nullptr);
+  EXPECT_NE(dynamic_cast<GRPSKINLIMB*>(loaded->FindNode(XT("hand"))), nullptr);
+}
+
+TEST_F(GRPFile3DZEFRoundTripTest, CamerasAndLightsComeBackWithEveryValue)
+{
+  SCENEPARTS parts = BuildObject();
+  std::vector<uint8_t> bytes;
+  GRPOBJECT* loaded = SaveAndLoad(parts, bytes);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->GetCameras()->GetSize(), 1u);
+  GRPCAMERA* camera = loaded->GetCameras()->Get(0);
+  GRPCAMERA* original = parts.camera;
+  // The camera took the place of the locator of its name.
+  EXPECT_EQ(loaded->GetNodes()->Find(camera), parts.object->GetNodes()->Find(original));
+  EXPECT_EQ(camera->GetMode(), GRPCAMERA_MODE_TARGETED);
+  EXPECT_EQ(Name(camera->GetTarget()), "hips");
+  ExpectVector(*original->GetSpareVector(), *camera->GetSpareVector(), false, "position attribute");
+  ExpectVector(original->GetUpVector(), camera->GetUpVector(), false, "up vector");
+  ExpectVector(*original->GetInterestPosition(), *camera->GetInterestPosition(), false, "interest");
+  EXPECT_EQ(camera->GetAspectWidth(), original->GetAspectWidth());
+  EXPECT_EQ(camera->GetAspectHeight(), original->GetAspectHeight());
+  EXPECT_EQ(camera->GetNear(), original->GetNear());
+  EXPECT_EQ(camera->GetFar(), original->GetFar());
+  EXPECT_EQ(camera->GetFieldOfView(), original->GetFieldOfView());
+  EXPECT_EQ(camera->GetSpareFloat(), original->GetSpareFloat());
+  EXPECT_EQ(camera->GetFocalLength(), original->GetFocalLength());
+  for (int index = 0; index < 3; index++)
+    EXPECT_EQ(camera->GetSpareFloats()[index], original->GetSpareFloats()[index]);
+  EXPECT_EQ(camera->GetSecondWidth(), original->GetSecondWidth());
+  EXPECT_EQ(camera->GetSecondHeight(), original->GetSecondHeight());
+  EXPECT_EQ(camera->IsFocalLengthGiven(), original->IsFocalLengthGiven());
+  ExpectVector(*original->GetPosition(), *camera->GetPosition(), false, "camera position");
+
+  ASSERT_EQ(loaded->GetLights()->GetSize(), 1u);
+  GRPLIGHT* light = loaded->GetLights()->Get(0);
+  GRPLIGHT* lamp = parts.light;
+  EXPECT_EQ(Name(light), "lamp");
+  EXPECT_EQ(light->GetType(), lamp->GetType());
+  EXPECT_EQ(light->GetDecayType(), lamp->GetDecayType());
+  EXPECT_EQ(light->GetIntensity(), lamp->GetIntensity());
+  EXPECT_EQ(light->GetMultiplier(), lamp->GetMultiplier());
+  EXPECT_EQ(light->GetConstantAttenuation(), lamp->GetConstantAttenuation());
+  EXPECT_EQ(light->GetLinearAttenuation(), lamp->GetLinearAttenuation());
+  EXPECT_EQ(light->GetQuadraticAttenuation(), lamp->GetQuadraticAttenuation());
+  EXPECT_EQ(light->GetCubicAttenuation(), lamp->GetCubicAttenuation());
+  ExpectColor(lamp->GetDiffuseColor(), light->GetDiffuseColor(), "diffuse");
+  ExpectColor(lamp->GetAmbientColor(), light->GetAmbientColor(), "ambient");
+  ExpectColor(lamp->GetSpecularColor(), light->GetSpecularColor(), "specular");
+  EXPECT_EQ(light->GetInnerAngle(), lamp->GetInnerAngle());
+  EXPECT_EQ(light->GetOuterAngle(), lamp->GetOuterAngle());
+  EXPECT_EQ(light->GetScaleFactor(), lamp->GetScaleFactor());
+  EXPECT_EQ(light->GetViewportScale(), lamp->GetViewportScale());
+  EXPECT_EQ(light->GetShadowBias(), lamp->GetShadowBias());
+  // From the node of its name, which stays in the node list.
+  ExpectVector(*parts.lampnode->GetPosition(), *light->GetPosition(), false, "light position");
+  EXPECT_EQ(loaded->GetNodes()->Find(light), -1);
+  EXPECT_NE(loaded->FindNode(XT("lamp")), nullptr);
+}
+
+TEST_F(GRPFile3DZEFRoundTripTest, ElementsComeBackWithTheirMeshesBitForBit)
+{
+  SCENEPARTS parts = BuildObject();
+  std::vector<uint8_t> bytes;
+  GRPOBJECT* loaded = SaveAndLoad(parts, bytes);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_EQ(loaded->GetElements()->GetSize(), 3u);
+  GRPELEMENT* body = loaded->FindElement(XT("body"));
+  GRPELEMENT* copy = loaded->FindElement(XT("copy"));
+  GRPELEMENT* prop = loaded->FindElement(XT("prop"));
+  ASSERT_TRUE(body && copy && prop);
+  for (auto pair :
+       {std::make_pair(parts.body, body), std::make_pair(parts.copy, copy), std::make_pair(parts.prop, prop)})
+  {
+    GRPELEMENT* original = pair.first;
+    GRPELEMENT* element = pair.second;
+    SCOPED_TRACE(Name(original));
+    EXPECT_EQ(Name(element->GetNode()), Name(original->GetNode()));
+    EXPECT_EQ(Name(element->GetProgram()), Name(original->GetProgram()));
+    EXPECT_EQ(element->IsTransparent(), original->IsTransparent());
+    EXPECT_EQ(element->GetBlendingMode(), original->GetBlendingMode());
+    ExpectColor(original->GetColor(), element->GetColor(), "colour");
+    EXPECT_EQ(element->GetRenderMode(), original->GetRenderMode());
+    EXPECT_EQ(element->GetFlags(), original->GetFlags());
+    EXPECT_EQ(element->GetCastsShadows(), original->GetCastsShadows());
+    EXPECT_EQ(element->GetFormatFlag1(), original->GetFormatFlag1());
+    EXPECT_EQ(element->IsReflective(), original->IsReflective());
+    EXPECT_EQ(element->GetFormatFlag2(), original->GetFormatFlag2());
+    EXPECT_EQ(element->GetPriority(), original->GetPriority());
+    EXPECT_EQ(element->IsMeshShared(), original->IsMeshShared());
+
+    GRPMESH* expected = original->GetMesh();
+    GRPMESH* mesh = element->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(Name(mesh), Name(expected));
+    EXPECT_FALSE(mesh->GetChannelsKept());
+    ASSERT_EQ(mesh->GetChannels().GetSize(), expected->GetChannels().GetSize());
+    for (uint32_t index = 0; index < mesh->GetChannels().GetSize(); index++)
+      EXPECT_EQ(mesh->GetChannels().Get(index), expected->GetChannels().Get(index));
+    ASSERT_EQ(mesh->GetNumIndex(), expected->GetNumIndex());
+    for (int32_t index = 0; index < mesh->GetNumIndex(); index++)
+      EXPECT_EQ(mesh->GetIndexData()[index], expected->GetIndexData()[index]);
+    ASSERT_EQ(mesh->GetFaces().GetSize(), expected->GetFaces().GetSize());
+    for (uint32_t face = 0; face < mesh->GetFaces().GetSize(); face++)
+      for (int corner = 0; corner < 3; corner++)
+        EXPECT_EQ(mesh->GetFaces().Get(face)->vertexindices[corner],
+                  expected->GetFaces().Get(face)->vertexindices[corner]);
+    ASSERT_EQ(mesh->GetNumVertex(), expected->GetNumVertex());
+    // Channels the mesh lists come back bit for bit; the others are 0 in a read mesh.
+    for (int32_t vertex = 0; vertex < mesh->GetNumVertex(); vertex++)
+      for (uint32_t channel = 0; channel < GRPVERTEX_CHANNELS; channel++)
+      {
+        const bool listed = expected->GetChannels().Find(static_cast<GRPVERTEX_CHANNEL>(channel)) != -1;
+        const GRPVERTEXATTRIBUTE& attribute = GRPVERTEX_ATTRIBUTES[channel];
+        const float* want = reinterpret_cast<const float*>(
+            reinterpret_cast<const uint8_t*>(&expected->GetVertexData()[vertex]) + attribute.offset);
+        const float* got = reinterpret_cast<const float*>(
+            reinterpret_cast<const uint8_t*>(&mesh->GetVertexData()[vertex]) + attribute.offset);
+        for (int component = 0; component < attribute.components; component++)
+          EXPECT_EQ(Bits(got[component]), listed ? Bits(want[component]) : 0u)
+              << "vertex " << vertex << " channel " << channel << " component " << component;
+      }
+  }
+  // One mesh for the two elements that share it, owned by the body.
+  EXPECT_EQ(copy->GetMesh(), body->GetMesh());
+  EXPECT_TRUE(copy->IsMeshShared());
+  EXPECT_FALSE(body->IsMeshShared());
+}
+
+TEST_F(GRPFile3DZEFRoundTripTest, MaterialsTexturesDeformersAndSkinsComeBack)
+{
+  SCENEPARTS parts = BuildObject();
+  const GRPMATERIALATTRIBUTES expected = parts.material->GetAttributes();
+  std::vector<GRPMATRIX> matrices;
+  for (const auto& cluster : parts.clusters)
+  {
+    matrices.push_back(cluster->GetTransform());
+    matrices.push_back(cluster->GetLink());
+  }
+  const GRPMATRIX bind = parts.poses[0]->GetMatrix();
+  std::vector<uint8_t> bytes;
+  GRPOBJECT* loaded = SaveAndLoad(parts, bytes, true);
+  ASSERT_NE(loaded, nullptr);
+  GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
+  GRPMATERIAL* material = library->FindMaterial(XT("skin"));
+  ASSERT_NE(material, nullptr);
+  GRPMATERIALATTRIBUTES& attributes = material->GetAttributes();
+  EXPECT_EQ(attributes.GetValueA(), expected.GetValueA());
+  EXPECT_EQ(attributes.GetShininessExponent(), expected.GetShininessExponent());
+  EXPECT_EQ(attributes.GetValueB(), expected.GetValueB());
+  EXPECT_EQ(attributes.GetShininess(), expected.GetShininess());
+  EXPECT_EQ(attributes.GetSpecularFactor(), expected.GetSpecularFactor());
+  ExpectColor(GRPCOLOR(0.1f, 0.2f, 0.3f, 1.0f), attributes.GetAmbient(), "ambient");
+  ExpectColor(GRPCOLOR(0.9f, 0.8f, 0.7f, 0.5f), attributes.GetDiffuse(), "diffuse");
+  ExpectColor(GRPCOLOR(1.0f, 0.5f, 0.25f, 1.0f), attributes.GetSpecular(), "specular");
+  ExpectColor(GRPCOLOR(0.0f, 0.01f, 0.02f, 1.0f), attributes.GetEmissive(), "emissive");
+  EXPECT_EQ(attributes.GetDiffuseFactor(), expected.GetDiffuseFactor());
+  EXPECT_EQ(attributes.GetOpacity(), expected.GetOpacity());
+  // The texture was loaded again from the graphics folder, on both units.
+  GRPTEXTURE* texture = library->FindTexture(XT("wall"));
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->GetType(), 5);
+  EXPECT_EQ(texture->GetWidth(), 4.0f);
+  ASSERT_EQ(material->GetLayers().GetSize(), 2u);
+  EXPECT_EQ(material->GetLayer(GRPMATERIAL_LAYER_BASE), texture);
+  EXPECT_EQ(material->GetLayer(GRPMATERIAL_LAYER_REFLECTION), texture);
+  GRPMATERIAL* wall = library->FindMaterial(XT("wall"));
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(wall->GetLayer(GRPMATERIAL_LAYER_BASE), texture);
+  EXPECT_EQ(library->GetMaterials().GetSize(), 2u);
+  EXPECT_EQ(loaded->FindNode(XT("hips"))->GetMaterial(), material);
+
+  GRPELEMENT* body = loaded->FindElement(XT("body"));
+  ASSERT_NE(body, nullptr);
+  GRPDEFORMER* deformer = body->GetDeformer();
+  ASSERT_NE(deformer, nullptr);
+  EXPECT_NE(deformer, body->GetSkin());
+  EXPECT_EQ(Name(deformer), "faces");
+  EXPECT_EQ(deformer->GetElement(), body);
+  ASSERT_EQ(deformer->GetSubDeformers().GetSize(), 2u);
+  EXPECT_EQ(Name(deformer->GetSubDeformers().GetElement(0)), "smile");
+  EXPECT_EQ(Name(deformer->GetSubDeformers().GetElement(1)), "frown");
+
+  GRPSKIN* skin = body->GetSkin();
+  ASSERT_NE(skin, nullptr);
+  EXPECT_EQ(Name(skin), "skin");
+  ASSERT_EQ(skin->GetClusters().GetSize(), 2u);
+  const XCHAR* bones[] = {XT("arm"), XT("hand")};
+  for (uint32_t index = 0; index < 2; index++)
+  {
+    GRPSKINCLUSTER* cluster = skin->GetClusters().Get(index);
+    GRPSKINCLUSTER* original = parts.clusters[index].get();
+    SCOPED_TRACE(Name(original));
+    EXPECT_EQ(Name(cluster), Name(original));
+    ASSERT_EQ(cluster->GetIndices().GetSize(), original->GetIndices().GetSize());
+    ASSERT_EQ(cluster->GetWeights().GetSize(), original->GetWeights().GetSize());
+    for (uint32_t entry = 0; entry < cluster->GetIndices().GetSize(); entry++)
+    {
+      EXPECT_EQ(cluster->GetIndices().Get(entry), original->GetIndices().Get(entry));
+      EXPECT_EQ(cluster->GetWeights().Get(entry), original->GetWeights().Get(entry));
+    }
+    ExpectMatrix(matrices[2 * index], cluster->GetTransform(), "transform");
+    ExpectMatrix(matrices[2 * index + 1], cluster->GetLink(), "link");
+    ASSERT_EQ(cluster->GetLimbs().GetSize(), 1u);
+    EXPECT_EQ(cluster->GetLimbs().Get(0), loaded->FindNode(bones[index]));
+  }
+  ASSERT_EQ(skin->GetPoses().GetSize(), 1u);
+  GRPSKINPOSE* pose = skin->GetPoses().Get(0);
+  EXPECT_EQ(Name(pose), "bind");
+  EXPECT_EQ(pose->GetNodeID(), 77u);
+  ExpectMatrix(bind, pose->GetMatrix(), "bind matrix");
+  EXPECT_EQ(pose->GetNode(), loaded->FindNode(XT("arm")));
+}
+
+TEST_F(GRPFile3DZEFRoundTripTest, AnimationComesBackWithCurvesTargetsAndMilestones)
+{
+  SCENEPARTS parts = BuildObject();
+  std::vector<uint8_t> bytes;
+  GRPOBJECT* loaded = SaveAndLoad(parts, bytes);
+  ASSERT_NE(loaded, nullptr);
+  GRPANIMATIONCONTROL* expected = parts.object->GetAnimationControl();
+  GRPANIMATIONCONTROL* control = loaded->GetAnimationControl();
+  EXPECT_EQ(control->GetSpeed(), expected->GetSpeed());
+  EXPECT_EQ(control->GetTimeMode(), expected->GetTimeMode());
+  EXPECT_EQ(control->GetTimeProtocol(), expected->GetTimeProtocol());
+  EXPECT_EQ(control->IsStarted(), expected->IsStarted());
+  ASSERT_EQ(control->GetStacks()->GetSize(), 2u);
+  EXPECT_EQ(control->GetStacks()->GetKey(0), 7u);
+  EXPECT_EQ(control->GetStacks()->GetKey(1), 9u);
+
+  GRPANIMATIONSTACK* punch = control->GetStack(7);
+  GRPANIMATIONSTACK* original = parts.punch;
+  EXPECT_EQ(Name(punch), "punch");
+  EXPECT_EQ(punch->GetID(), 7u);
+  EXPECT_EQ(punch->GetStopTime(), original->GetStopTime());
+  EXPECT_EQ(punch->GetTimeOffset(), original->GetTimeOffset());
+  EXPECT_EQ(punch->GetMaxTime(), original->GetMaxTime());
+  EXPECT_EQ(punch->GetMinTime(), original->GetMinTime());
+  EXPECT_TRUE(punch->IsDefaultActive());
+  EXPECT_TRUE(punch->IsActive());
+  EXPECT_EQ(punch->GetSpeed(), original->GetSpeed());
+  EXPECT_EQ(punch->GetAcceleration(), original->GetAcceleration());
+  EXPECT_EQ(punch->GetDeceleration(), original->GetDeceleration());
+  EXPECT_EQ(punch->GetLoopMode(), original->GetLoopMode());
+  EXPECT_FALSE(control->GetStack(9)->IsActive());
+  EXPECT_FALSE(control->GetStack(9)->GetLayer(0)->IsActive());
+
+  ASSERT_EQ(punch->GetLayers()->GetSize(), 1u);
+  GRPANIMATIONLAYER* layer = punch->GetLayer(0);
+  GRPANIMATIONLAYER* expectedlayer = original->GetLayer(0);
+  EXPECT_EQ(Name(layer), "base");
+  EXPECT_TRUE(layer->IsActive());
+  EXPECT_EQ(layer->GetLoopMode(), GRPANIMATIONLAYER_LOOP);
+  EXPECT_EQ(layer->GetMaxTime(), expectedlayer->GetMaxTime());
+  EXPECT_EQ(layer->GetMinTime(), expectedlayer->GetMinTime());
+  ASSERT_EQ(layer->GetCurves()->GetSize(), 3u);
+  for (uint32_t index = 0; index < 3; index++)
+  {
+    GRPANIMATIONCURVE* curve = layer->GetCurves()->Get(index);
+    GRPANIMATIONCURVE* want = expectedlayer->GetCurves()->Get(index);
+    SCOPED_TRACE(Name(want));
+    EXPECT_EQ(Name(curve), Name(want));
+    EXPECT_EQ(curve->IsEnabled(), want->IsEnabled());
+    ASSERT_EQ(curve->GetKeyTimes().GetSize(), want->GetKeyTimes().GetSize());
+    for (uint32_t key = 0; key < curve->GetKeyTimes().GetSize(); key++)
+    {
+      EXPECT_EQ(curve->GetKeyTimes().Get(key), want->GetKeyTimes().Get(key));
+      EXPECT_EQ(curve->GetKeyValues().Get(key), want->GetKeyValues().Get(key));
+    }
+    ASSERT_EQ(curve->GetKeyAttrFlags().GetSize(), want->GetKeyAttrFlags().GetSize());
+    EXPECT_EQ(curve->GetKeyAttrFlags().Get(0), want->GetKeyAttrFlags().Get(0));
+    ASSERT_EQ(curve->GetKeyAttrData().GetSize(), want->GetKeyAttrData().GetSize());
+    for (uint32_t entry = 0; entry < curve->GetKeyAttrData().GetSize(); entry++)
+      EXPECT_EQ(curve->GetKeyAttrData().Get(entry), want->GetKeyAttrData().Get(entry));
+    ASSERT_EQ(curve->GetKeyAttrRefCount().GetSize(), want->GetKeyAttrRefCount().GetSize());
+    EXPECT_EQ(curve->GetKeyAttrRefCount().Get(0), want->GetKeyAttrRefCount().Get(0));
+    // Compiled again from the keys: the same curve at every time.
+    for (int64_t ticks = 0; ticks <= zeftest::SECOND; ticks += zeftest::SECOND / 8)
+    {
+      curve->Update(ticks);
+      want->Update(ticks);
+      EXPECT_EQ(Bits(curve->GetValue()), Bits(want->GetValue())) << "at " << ticks;
+    }
+  }
+
+  ASSERT_EQ(layer->GetNodes()->GetSize(), expectedlayer->GetNodes()->GetSize());
+  GRPINTERFACEANIMABLE* targets[] = {
+      loaded->FindNode(XT("hips")),
+      loaded->FindElement(XT("body"))->GetDeformer()->GetSubDeformers().GetElement(0),
+      loaded->FindNode(XT("hips"))->GetMaterial(), loaded->GetCameras()->Get(0), loaded->GetLights()->Get(0)};
+  for (uint32_t index = 0; index < layer->GetNodes()->GetSize(); index++)
+  {
+    GRPANIMATIONNODE* node = layer->GetNodes()->Get(index);
+    GRPANIMATIONNODE* want = expectedlayer->GetNodes()->Get(index);
+    SCOPED_TRACE(Name(want));
+    EXPECT_EQ(Name(node), Name(want));
+    EXPECT_EQ(*node->GetTargetName(), *want->GetTargetName());
+    EXPECT_EQ(node->GetType(), want->GetType());
+    EXPECT_EQ(node->GetTarget(), targets[index]);
+    ASSERT_EQ(node->GetCurves()->GetSize(), want->GetCurves()->GetSize());
+    for (uint32_t binding = 0; binding < node->GetCurves()->GetSize(); binding++)
+    {
+      EXPECT_EQ(node->GetCurves()->GetKey(binding), want->GetCurves()->GetKey(binding));
+      EXPECT_EQ(layer->GetCurves()->Find(node->GetCurves()->GetElement(binding)),
+                expectedlayer->GetCurves()->Find(want->GetCurves()->GetElement(binding)));
+    }
+  }
+
+  ASSERT_EQ(punch->GetMilestones()->GetSize(), 2u);
+  for (uint32_t index = 0; index < 2; index++)
+  {
+    GRPANIMATIONSTACKMILESTONE* milestone = punch->GetMilestone(index);
+    GRPANIMATIONSTACKMILESTONE* want = original->GetMilestone(index);
+    SCOPED_TRACE(index);
+    EXPECT_EQ(milestone->GetType(), want->GetType());
+    EXPECT_EQ(milestone->IsDisabled(), want->IsDisabled());
+    EXPECT_EQ(milestone->GetPasses(), want->GetPasses());
+    EXPECT_EQ(milestone->GetStartFrame(), want->GetStartFrame());
+    EXPECT_EQ(milestone->GetEndFrame(), want->GetEndFrame());
+    EXPECT_EQ(milestone->GetParameter(), want->GetParameter());
+    EXPECT_EQ(milestone->GetStack(), punch);
+    EXPECT_EQ(milestone->GetStartTime(), want->GetStartTime());
+    EXPECT_EQ(milestone->GetEndTime(), want->GetEndTime());
+  }
+}
+
+TEST_F(GRPFile3DZEFRoundTripTest, SavingWhatWasReadGivesTheSameBytes)
+{
+  SCENEPARTS parts = BuildObject();
+  std::vector<uint8_t> first;
+  ASSERT_NE(SaveAndLoad(parts, first, true), nullptr);
+  const std::vector<uint8_t> second = Save(loadedscene.get(), "again.zef");
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first == second);
+}
+
+TEST_F(GRPFile3DZEFRoundTripTest, TheSameSceneBuiltTwiceSavesTheSameBytes)
+{
+  SCENEPARTS parts = BuildObject();
+  const std::vector<uint8_t> first = Save(SceneWith(parts.object));
+  scene.reset();
+  ResetMaterials();
+  // Other addresses for every object of the second build: ids must not come from them.
+  std::vector<std::unique_ptr<GRPNODE>> shifted(37);
+  for (auto& node : shifted)
+    node = std::make_unique<GRPNODE>();
+  SCENEPARTS again = BuildObject();
+  const std::vector<uint8_t> second = Save(SceneWith(again.object), "second.zef");
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == second);
+}
+} // namespace

@@ -1,0 +1,1247 @@
+#include "GRPWidget.h"
+
+#include "GRPColor.h"
+#include "GRPElement.h"
+#include "GRPMaterial.h"
+#include "GRPMesh.h"
+#include "GRPNode.h"
+#include "GRPObjectBuilder.h"
+#include "GRPOpenGLState.h"
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
+#include "GRPWidgetAlignBlock.h"
+#include "GRPWidgetAlignInline.h"
+#include "GRPWidgetAlignTable.h"
+#include "GRPWidgetAlignTableRow.h"
+#include "GRPWidgetAligner.h"
+#include "GRPWidgetPage.h"
+#include "GRPWidgetStyle.h"
+#include "GRPWidgetStyleParser.h"
+#include "XTrace.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+namespace
+{
+GRPSHADERPROGRAM* Program(const XCHAR* name)
+{
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  return library ? library->GetProgramByName(name) : nullptr;
+}
+
+// A stored property as the signed number it was written as.
+float Signed(uint32_t value)
+{
+  return static_cast<float>(static_cast<int32_t>(value));
+}
+} // namespace
+
+GRPWIDGET::GRPWIDGET()
+{
+  Clean();
+}
+
+GRPWIDGET::~GRPWIDGET()
+{
+  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
+    delete sectioncolours.GetElement(i);
+  sectioncolours.DeleteAll();
+  for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
+    delete sectionelements.GetElement(i);
+  sectionelements.DeleteAll();
+  // The list is emptied first: each child tells this widget that it goes, while the loop runs.
+  XVECTOR<GRPWIDGET*> owned = children;
+  children.DeleteAll();
+  for (uint32_t i = 0; i < owned.GetSize(); i++)
+    delete owned.Get(i);
+  delete aligner;
+  aligner = nullptr;
+  // Each node tells this widget that it goes, which would change the map while the loop runs.
+  XMAP<uint32_t, GRPNODE*> nodes = sectionnodes;
+  sectionnodes.DeleteAll();
+  for (uint32_t i = 0; i < nodes.GetSize(); i++)
+    delete nodes.GetElement(i);
+  delete node;
+  node = nullptr;
+  // Told while the widget is whole, so that observers can still see what it is.
+  Publish(GRPMSG_DESTROYED);
+}
+
+void GRPWIDGET::Clean()
+{
+  GRPSUBJECT::Clean();
+  values.SetIsMulti(false);
+  units.SetIsMulti(false);
+  const struct
+  {
+    GRPWIDGETSTYLETYPE id;
+    uint32_t value;
+  } defaults[] = {{GRPWIDGETSTYLETYPE_FLOAT, 1},       {GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETPOSITION_RELATIVE},
+                  {GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_INLINE},
+                  {GRPWIDGETSTYLETYPE_CLEAR, 0},       {GRPWIDGETSTYLETYPE_VISIBILITY, 0},
+                  {GRPWIDGETSTYLETYPE_MAXWIDTH, 0},    {GRPWIDGETSTYLETYPE_MAXHEIGHT, 0},
+                  {GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETVALIGN_BASELINE},
+                  {GRPWIDGETSTYLETYPE_TEXTDECORATION, 0}};
+  for (const auto& entry : defaults)
+    SetProperty(entry.id, entry.value, GRPWIDGETSTYLEUNIT_PIXELS);
+  SetName(XT("undefined"));
+  backgroundscalex = 1.0f;
+  backgroundscaley = 1.0f;
+  backgroundoffsetx = 0.0f;
+  backgroundoffsety = 0.0f;
+  page = nullptr;
+  scene = nullptr;
+  root = nullptr;
+  parent = nullptr;
+  reparenttarget = nullptr;
+  node = nullptr;
+  aligner = nullptr;
+  state = GRPWIDGETSTATE_NONE;
+  dirty = 0;
+  pendingtext.Empty();
+}
+
+// ---- Identity and tree ----
+
+void GRPWIDGET::SetTag(const XCHAR* value)
+{
+  tag.Set(value);
+}
+
+void GRPWIDGET::SetClasses(const XCHAR* value)
+{
+  classes.Set(value);
+}
+
+bool GRPWIDGET::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  switch (code)
+  {
+  case GRPMSG_DESTROYED:
+  {
+    // The scene may delete the nodes it made before the widget goes: the widget then forgets them.
+    if (subject && subject == static_cast<GRPSUBJECT*>(node))
+    {
+      node = nullptr;
+      return true;
+    }
+    for (uint32_t i = 0; i < sectionnodes.GetSize(); i++)
+      if (subject && subject == static_cast<GRPSUBJECT*>(sectionnodes.GetElement(i)))
+      {
+        sectionnodes.Delete(sectionnodes.GetKey(i));
+        return true;
+      }
+    GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
+    if (!widget)
+      return false;
+    RemoveChild(widget);
+    return true;
+  }
+  case GRPWIDGETMSG_HOVER:
+    SetState(GRPWIDGETSTATE_HOVER);
+    return true;
+  case GRPWIDGETMSG_PRESSED:
+    if (state != GRPWIDGETSTATE_ACTIVE)
+    {
+      SetState(GRPWIDGETSTATE_ACTIVE);
+      Publish(GRPWIDGETMSG_ACTIVATED);
+    }
+    return true;
+  default:
+    return true;
+  }
+}
+
+void GRPWIDGET::SetNode(GRPNODE* value)
+{
+  node = value;
+  if (node)
+    node->AddObserver(this);
+}
+
+bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
+{
+  const int32_t index = children.Find(child);
+  if (index == -1)
+    return false;
+  children.DeleteIndex(static_cast<uint32_t>(index));
+  return true;
+}
+
+bool GRPWIDGET::AddChild(GRPWIDGET* child)
+{
+  if (!child || child == this)
+    return false;
+  if (child->parent)
+  {
+    child->parent->RemoveChild(child);
+    child->RemoveObserver(child->parent);
+  }
+  child->parent = this;
+  if (child->node && node)
+    child->node->SetParent(node);
+  children.Add(child);
+  // Watching the child lets this widget drop it when it is deleted elsewhere.
+  child->AddObserver(this);
+  child->root = root;
+  child->Rebuild();
+  AddParentLayout();
+  return true;
+}
+
+bool GRPWIDGET::Reparent(GRPWIDGET* widget)
+{
+  if (!widget || widget == this)
+    return true;
+  if (parent)
+  {
+    parent->RemoveChild(this);
+    RemoveObserver(parent);
+  }
+  parent = widget;
+  if (node && widget->node)
+    node->SetParent(widget->node);
+  widget->children.Add(this);
+  AddObserver(widget);
+  reparenttarget = widget;
+  root = widget->root;
+  InheritFromParent();
+  return true;
+}
+
+int GRPWIDGET::GetDepth() const
+{
+  int depth = 0;
+  for (const GRPWIDGET* ancestor = parent; ancestor; ancestor = ancestor->parent)
+    depth++;
+  return depth;
+}
+
+XSTRING GRPWIDGET::GetDescription() const
+{
+  XSTRING description;
+  description.Format(XT("%010x"), static_cast<int32_t>(reinterpret_cast<uintptr_t>(this)));
+  for (int i = GetDepth(); i > 0; i--)
+    description.Add(XT(" > "));
+  for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
+  {
+    description.Add(collectedrules.Get(i)->selector.name);
+    description.Add(XCHAR(' '));
+  }
+  return description;
+}
+
+void GRPWIDGET::AddParentLayout()
+{
+  if (parent)
+    parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
+}
+
+// ---- Properties ----
+
+uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
+{
+  const uint32_t value = values.Get(id);
+  if (!parent)
+    return value;
+  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
+  const GRPWIDGETSTYLE* definition = parser ? parser->GetDefinition(id) : nullptr;
+  if (value == 0)
+  {
+    if (definition && definition->inherited)
+      return parent->GetProperty(id);
+    if (!definition && parser)
+      XTRACE::PrintLevel(4, XT("unknown property %d "), static_cast<int32_t>(id));
+    return 0;
+  }
+  if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition && definition->reference != GRPWIDGETSTYLETYPE_NONE)
+  {
+    // A percentage may be negative and the parent's value large: the product saturates.
+    const double of = static_cast<double>(Signed(parent->GetProperty(definition->reference)));
+    return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(static_cast<double>(Signed(value)) / 100.0 * of));
+  }
+  return value;
+}
+
+void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
+{
+  if (!values.Set(id, value))
+    values.Add(id, value);
+  if (!units.Set(id, static_cast<uint32_t>(unit)))
+    units.Add(id, static_cast<uint32_t>(unit));
+  dirty |= GRPWIDGETDIRTY_STYLE;
+}
+
+int32_t GRPWIDGET::GetUnit(GRPWIDGETSTYLETYPE id) const
+{
+  for (const GRPWIDGET* widget = this; widget; widget = widget->parent)
+  {
+    const uint32_t unit = widget->units.Get(id);
+    if (unit)
+      return static_cast<int32_t>(unit);
+  }
+  return 0;
+}
+
+bool GRPWIDGET::IsDeclared(GRPWIDGETSTYLETYPE id) const
+{
+  for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
+  {
+    const GRPWIDGETSTYLECLASS* rule = collectedrules.Get(i);
+    if (rule->MatchState(this) && rule->Declares(id))
+      return true;
+  }
+  return inlinestyle.Declares(id);
+}
+
+// ---- Style and state ----
+
+bool GRPWIDGET::ApplyStyles()
+{
+  for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
+  {
+    GRPWIDGETSTYLECLASS* rule = collectedrules.Get(i);
+    if (rule->MatchState(this))
+      rule->Apply(this);
+  }
+  inlinestyle.Apply(this);
+  dirty &= ~GRPWIDGETDIRTY_STYLE;
+  return true;
+}
+
+bool GRPWIDGET::InheritFromParent()
+{
+  if (parent)
+    box = parent->box;
+  return ApplyStyles();
+}
+
+bool GRPWIDGET::HasStateRules(int32_t value) const
+{
+  for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
+    if (collectedrules.Get(i)->selector.pseudoclass == value)
+      return true;
+  return false;
+}
+
+void GRPWIDGET::SetState(int32_t value)
+{
+  if (value == state)
+    return;
+  // Going back to the normal state needs no rule of its own: a widget styled only by state rules
+  // would otherwise keep its hover for good.
+  if (value != GRPWIDGETSTATE_NONE && !HasStateRules(value))
+    return;
+  AddParentLayout();
+  dirty |= GRPWIDGETDIRTY_STYLE;
+  state = value;
+}
+
+void GRPWIDGET::SetStateAt(int32_t value, float x, float y)
+{
+  if (value == GRPWIDGETSTATE_NONE || IsInside(x, y))
+    SetState(value);
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    children.Get(i)->SetStateAt(value, x, y);
+}
+
+// ---- Colours and materials ----
+
+GRPCOLOR* GRPWIDGET::GetOwnColor(GRPWIDGETSECTION section) const
+{
+  return sectioncolours.Get(section);
+}
+
+GRPCOLOR* GRPWIDGET::GetColor(GRPWIDGETSECTION section) const
+{
+  for (const GRPWIDGET* widget = this; widget; widget = widget->parent)
+  {
+    GRPCOLOR* colour = widget->sectioncolours.Get(section);
+    if (colour)
+      return colour;
+  }
+  return nullptr;
+}
+
+bool GRPWIDGET::SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour)
+{
+  if (!colour)
+    return false;
+  GRPCOLOR* previous = sectioncolours.Get(section);
+  const bool changed = !previous || !(*previous == *colour);
+  if (previous)
+  {
+    sectioncolours.Set(section, colour);
+    delete previous;
+  }
+  else if (!sectioncolours.Add(section, colour))
+  {
+    delete colour;
+    return false;
+  }
+  return changed;
+}
+
+GRPMATERIAL* GRPWIDGET::GetMaterial(GRPWIDGETSECTION section) const
+{
+  return sectionmaterials.Get(section);
+}
+
+void GRPWIDGET::SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material)
+{
+  if (!sectionmaterials.Set(section, material))
+    sectionmaterials.Add(section, material);
+}
+
+void GRPWIDGET::SetBackgroundScale(float x, float y)
+{
+  backgroundscalex = x;
+  backgroundscaley = y;
+}
+
+void GRPWIDGET::SetBackgroundOffset(float x, float y)
+{
+  backgroundoffsetx = x;
+  backgroundoffsety = y;
+}
+
+// ---- Box ----
+
+bool GRPWIDGET::SetMinWidth(float w)
+{
+  const float largest = static_cast<float>(GetProperty(GRPWIDGETSTYLETYPE_MAXWIDTH));
+  if (w > largest)
+    w = largest;
+  if (!(w > box.width))
+    return false;
+  box.width = w;
+  dirty |= GRPWIDGETDIRTY_RESIZED;
+  if (parent)
+  {
+    parent->SetMinWidth(w);
+    parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  }
+  return true;
+}
+
+bool GRPWIDGET::SetMinHeight(float h)
+{
+  // A negative or unreadable height asks for nothing.
+  uint32_t n = h > 0.0f ? static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(h)) : 0;
+  const uint32_t largest = GetProperty(GRPWIDGETSTYLETYPE_MAXHEIGHT);
+  if (largest < n)
+    n = largest;
+  h = static_cast<float>(n);
+  if (!(box.height < h))
+    return false;
+  box.height = h;
+  SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, n, GRPWIDGETSTYLEUNIT_PIXELS);
+  dirty |= GRPWIDGETDIRTY_RESIZED;
+  if (parent && parent->box.height < h)
+  {
+    parent->SetMinHeight(h);
+    parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  }
+  return true;
+}
+
+bool GRPWIDGET::IsInside(float x, float y)
+{
+  if (!node)
+    return false;
+  // Layout may have moved the node since its world matrix was last made.
+  node->UpdateWorldMatrix();
+  const GRPVECTOR position = node->GetWorldPosition();
+  const float dx = x - position.x;
+  const float dy = y - position.y;
+  return dx > 0.0f && dx < box.width && dy > 0.0f && dy < box.height;
+}
+
+// ---- Text ----
+
+bool GRPWIDGET::SetText(const XCHAR* value)
+{
+  text.Set(value);
+  pendingtext.Set(value);
+  CreateText();
+  return Update();
+}
+
+void GRPWIDGET::AssignText(const XCHAR* value)
+{
+  text.Set(value);
+  pendingtext.Set(value);
+}
+
+// ---- Building and updating ----
+
+void GRPWIDGET::DeleteSections()
+{
+  for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
+    delete sectionelements.GetElement(i);
+  sectionelements.DeleteAll();
+  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
+    delete sectioncolours.GetElement(i);
+  sectioncolours.DeleteAll();
+}
+
+bool GRPWIDGET::Rebuild()
+{
+  dirty = 0;
+  DeleteSections();
+  backgroundscalex = 1.0f;
+  backgroundscaley = 1.0f;
+  ApplyStyles();
+  CreateText();
+  UpdateText();
+  CreateBackground();
+  UpdateBackground();
+  CreateContent();
+  CreateBorder();
+  UpdateBorder();
+  CreateTextShadow();
+  UpdateTextShadow();
+  if (!text.IsEmpty())
+    pendingtext.Set(text);
+  return true;
+}
+
+bool GRPWIDGET::Update()
+{
+  struct SECTIONSTEP
+  {
+    uint32_t bits;
+    bool create;
+    uint32_t section;
+  };
+  static const SECTIONSTEP STEPS[] = {
+      {GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN, true, GRPWIDGETSECTION_TEXT},
+      {GRPWIDGETDIRTY_UPDATETEXT, false, GRPWIDGETSECTION_TEXT},
+      {GRPWIDGETDIRTY_CREATEBACKGROUND, true, GRPWIDGETSECTION_BACKGROUND},
+      {GRPWIDGETDIRTY_UPDATEBACKGROUND, false, GRPWIDGETSECTION_BACKGROUND},
+      {GRPWIDGETDIRTY_CREATEBOXSHADOW, true, GRPWIDGETSECTION_BOXSHADOW},
+      {GRPWIDGETDIRTY_UPDATEBOXSHADOW, false, GRPWIDGETSECTION_BOXSHADOW},
+      {GRPWIDGETDIRTY_CREATEBORDER, true, GRPWIDGETSECTION_BORDER},
+      {GRPWIDGETDIRTY_UPDATEBORDER, false, GRPWIDGETSECTION_BORDER},
+      {GRPWIDGETDIRTY_CREATEOUTLINE, true, GRPWIDGETSECTION_OUTLINE},
+      {GRPWIDGETDIRTY_UPDATEOUTLINE, false, GRPWIDGETSECTION_OUTLINE},
+      {GRPWIDGETDIRTY_CREATECONTENT, true, GRPWIDGETSECTION_CONTENT},
+      {GRPWIDGETDIRTY_UPDATECONTENT, false, GRPWIDGETSECTION_CONTENT},
+      {GRPWIDGETDIRTY_CREATETEXTSHADOW, true, GRPWIDGETSECTION_TEXTSHADOW},
+      {GRPWIDGETDIRTY_UPDATETEXTSHADOW, false, GRPWIDGETSECTION_TEXTSHADOW},
+  };
+  // Work sets bits again (a built section asks for its update, a grown box for its parent's layout)
+  // until the tree settles. A page whose styles never settle is left for the next frame instead of
+  // holding the frame for ever.
+  for (int pass = 0; pass < MAXUPDATEPASSES; pass++)
+  {
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      children.Get(i)->Update();
+    if (dirty & GRPWIDGETDIRTY_STYLE)
+      ApplyStyles();
+    for (const SECTIONSTEP& step : STEPS)
+      if (dirty & step.bits)
+      {
+        if (step.create)
+          CreateSection(step.section);
+        else
+          UpdateSection(step.section);
+      }
+    if (dirty & GRPWIDGETDIRTY_LAYOUT)
+    {
+      if (aligner)
+        aligner->Align(this);
+      else
+        dirty &= ~GRPWIDGETDIRTY_LAYOUT;
+    }
+    if (dirty == 0)
+      return true;
+  }
+  XTRACE::PrintLevel(4, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
+  return true;
+}
+
+void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
+{
+  if (value == aligner)
+    return;
+  delete aligner;
+  aligner = value;
+}
+
+void GRPWIDGET::SelectAligner()
+{
+  const uint32_t display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+  if (display == GRPWIDGETDISPLAY_TABLE)
+    SetAligner(new (std::nothrow) GRPWIDGETALIGNTABLE());
+  else if (display == GRPWIDGETDISPLAY_TABLEROW)
+    SetAligner(new (std::nothrow) GRPWIDGETALIGNTABLEROW());
+  else if (display == GRPWIDGETDISPLAY_TABLECELL)
+    SetAligner(new (std::nothrow) GRPWIDGETALIGNINLINE());
+  else
+  {
+    bool inlinechild = false;
+    bool blockchild = false;
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+    {
+      const uint32_t d = children.Get(i)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+      if (d == 0 || d == GRPWIDGETDISPLAY_INLINE || d == GRPWIDGETDISPLAY_INITIAL || d == GRPWIDGETDISPLAY_INLINEBLOCK)
+        inlinechild = true;
+      else if (d == GRPWIDGETDISPLAY_BLOCK || d == GRPWIDGETDISPLAY_LISTITEM)
+        blockchild = true;
+    }
+    if (!blockchild)
+      SetAligner(new (std::nothrow) GRPWIDGETALIGNINLINE());
+    else
+    {
+      SetAligner(new (std::nothrow) GRPWIDGETALIGNBLOCK());
+      // Every run of children that are not blocks gets a holder of its own.
+      uint32_t i = 0;
+      while (inlinechild && i < children.GetSize())
+      {
+        uint32_t end = i;
+        while (end < children.GetSize() &&
+               children.Get(end)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_BLOCK)
+          end++;
+        if (end > i && WrapInHolder(i, end))
+          i += 2;
+        else
+          i = end + 1;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    children.Get(i)->SelectAligner();
+}
+
+bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
+{
+  GRPWIDGET* holder = new (std::nothrow) GRPWIDGET();
+  if (!holder)
+    return false;
+  holder->page = page;
+  holder->SetProperty(GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_BLOCK, GRPWIDGETSTYLEUNIT_PIXELS);
+  holder->SetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION, 0, GRPWIDGETSTYLEUNIT_PIXELS);
+  holder->SetName(XT("anonymousholder"));
+  if (!children.Insert(first, holder))
+  {
+    delete holder;
+    return false;
+  }
+  holder->scene = scene;
+  holder->SetNode(scene ? scene->CreateNode() : nullptr);
+  if (holder->node && node)
+    holder->node->SetParent(node);
+  holder->parent = this;
+  holder->root = root;
+  holder->AddObserver(this);
+  // A new container has children to place.
+  holder->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  for (uint32_t moved = first; moved < last; moved++)
+    holder->AddChild(children.Get(first + 1));
+  return true;
+}
+
+void GRPWIDGET::CreateAnonymousText()
+{
+  if (!page)
+    return;
+  // Word by word (the whole text when white space is not "normal"), so that a long text is never
+  // held twice; past the page's limit the rest of it is not shown.
+  const bool words = GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE) == GRPWIDGETWHITESPACE_NORMAL;
+  const XSTRING source(pendingtext);
+  XSTRING piece;
+  int position = 0;
+  for (uint32_t i = 0; words ? GRPWIDGETSTYLE::NextPiece(source, ' ', position, piece) : i == 0; i++)
+  {
+    if (!words)
+      piece.Set(source);
+    GRPWIDGET* child = page->CreateWidget(ANONYMOUSTEXT, piece.Get(), ANONYMOUSTEXT, XT(""), piece.Get());
+    if (!child)
+      break;
+    child->SetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
+    const uint32_t indent = GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT);
+    if (i == 0 && indent != 0)
+      child->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
+    child->dirty |= GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN;
+    AddChild(child);
+    child->SetAligner(new (std::nothrow) GRPWIDGETALIGNINLINE());
+    if (child->node)
+    {
+      child->node->Update();
+      child->node->UpdateWorldMatrix();
+    }
+  }
+  SelectAligner();
+}
+
+// ---- Drawing ----
+
+bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* projection)
+{
+  // A widget that is not displayed draws nothing, neither does its subtree.
+  const uint32_t display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+  if (display == GRPWIDGETDISPLAY_NONE)
+    return true;
+  if (node)
+  {
+    node->Update();
+    node->UpdateWorldMatrix();
+  }
+  const bool text = IsText();
+  const bool clips = GetProperty(GRPWIDGETSTYLETYPE_OVERFLOW) == GRPWIDGETOVERFLOW_HIDDEN;
+  if (clips && (display == GRPWIDGETDISPLAY_BLOCK || display == GRPWIDGETDISPLAY_INLINEBLOCK) && node)
+  {
+    const GRPVECTOR position = node->GetWorldPosition();
+    GRPSCREEN* screen = root && root->page ? root->page->GetScreen() : nullptr;
+    const int32_t h = screen ? static_cast<int32_t>(screen->GetHeight()) : 0;
+    const int32_t x = GRPWIDGETSTYLE::Truncate(position.x);
+    const int32_t y = GRPWIDGETSTYLE::Truncate(position.y);
+    // The box the background covers, from the node: margins lie outside it and clip nothing.
+    const int32_t w = GRPWIDGETSTYLE::Truncate(box.width + box.paddingleft + box.paddingright);
+    const int32_t oh = GRPWIDGETSTYLE::Truncate(box.height + box.paddingtop + box.paddingbottom);
+    GRPOPENGLSTATE::SetScissor(true, x, h - y - oh, x + w, h - y);
+  }
+  for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
+  {
+    GRPELEMENT* element = sectionelements.GetElement(i);
+    GRPSHADERPROGRAM* program = element->GetProgram();
+    if (!program)
+      continue;
+    GRPSHADERPROGRAM::Use(program);
+    element->UpdateMatrices(*view, *viewprojection, *projection);
+    element->Draw(view, viewprojection, projection);
+  }
+  if (text && node && node->GetPosition()->x == 0.0f && node->GetPosition()->y == 0.0f)
+    XTRACE::PrintLevel(3, XT("%s %f,%f,%f"), classes.Get(), static_cast<double>(node->GetPosition()->x),
+                       static_cast<double>(node->GetPosition()->y), static_cast<double>(node->GetPosition()->z));
+  GRPOPENGLSTATE::GetStatistics().elementslisted += static_cast<int32_t>(sectionelements.GetSize());
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    children.Get(i)->Draw(view, viewprojection, projection);
+  if (!text && clips)
+    GRPOPENGLSTATE::SetScissor(false, 0, 0, 0, 0);
+  if (state == GRPWIDGETSTATE_HOVER || state == GRPWIDGETSTATE_ACTIVE)
+    SetState(GRPWIDGETSTATE_NONE);
+  return true;
+}
+
+// ---- Sections ----
+
+bool GRPWIDGET::CreateSection(uint32_t section)
+{
+  switch (section)
+  {
+  case GRPWIDGETSECTION_BORDER:
+    return CreateBorder();
+  case GRPWIDGETSECTION_OUTLINE:
+    return CreateOutline();
+  case GRPWIDGETSECTION_BACKGROUND:
+    return CreateBackground();
+  case GRPWIDGETSECTION_BOXSHADOW:
+    return CreateBoxShadow();
+  case GRPWIDGETSECTION_CONTENT:
+    return CreateContent();
+  case GRPWIDGETSECTION_TEXT:
+    return CreateText();
+  case GRPWIDGETSECTION_TEXTSHADOW:
+    return CreateTextShadow();
+  default:
+    return false;
+  }
+}
+
+bool GRPWIDGET::UpdateSection(uint32_t section)
+{
+  switch (section)
+  {
+  case GRPWIDGETSECTION_BORDER:
+    return UpdateBorder();
+  case GRPWIDGETSECTION_OUTLINE:
+    return UpdateOutline();
+  case GRPWIDGETSECTION_BACKGROUND:
+    return UpdateBackground();
+  case GRPWIDGETSECTION_BOXSHADOW:
+    return UpdateBoxShadow();
+  case GRPWIDGETSECTION_CONTENT:
+    return UpdateContent();
+  case GRPWIDGETSECTION_TEXT:
+    return UpdateText();
+  case GRPWIDGETSECTION_TEXTSHADOW:
+    return UpdateTextShadow();
+  default:
+    return false;
+  }
+}
+
+GRPNODE* GRPWIDGET::GetSectionNode(GRPWIDGETSECTION section)
+{
+  GRPNODE* sectionnode = sectionnodes.Get(section);
+  if (sectionnode || !scene)
+    return sectionnode;
+  sectionnode = scene->CreateNode();
+  if (!sectionnode)
+    return nullptr;
+  if (node)
+    sectionnode->SetParent(node);
+  if (!sectionnodes.Add(section, sectionnode))
+  {
+    delete sectionnode;
+    return nullptr;
+  }
+  sectionnode->AddObserver(this);
+  return sectionnode;
+}
+
+void GRPWIDGET::DeleteSectionElement(GRPWIDGETSECTION section, bool detach)
+{
+  GRPELEMENT* element = sectionelements.Get(section);
+  if (!element)
+    return;
+  sectionelements.Delete(section);
+  if (detach)
+    element->SetNode(nullptr);
+  delete element;
+}
+
+bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element, GRPWIDGETSECTION before,
+                                    bool insert)
+{
+  GRPNODE* sectionnode = GetSectionNode(section);
+  if (sectionnode)
+    element->SetNode(sectionnode);
+  if (sectionelements.Set(section, element))
+    return true;
+  if (insert)
+  {
+    // Drawn just before the element it shades; the map keeps drawing order.
+    XMAP<uint32_t, GRPELEMENT*> ordered;
+    bool placed = false;
+    for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
+    {
+      if (!placed && sectionelements.GetKey(i) == before)
+        placed = ordered.Add(section, element);
+      ordered.Add(sectionelements.GetKey(i), sectionelements.GetElement(i));
+    }
+    if (!placed)
+      placed = ordered.Add(section, element);
+    if (placed)
+    {
+      sectionelements = ordered;
+      return true;
+    }
+  }
+  else if (sectionelements.Add(section, element))
+    return true;
+  delete element;
+  return false;
+}
+
+void GRPWIDGET::GetMapping(float w, float h, float mapping[4]) const
+{
+  // A scale of 0 (background-size: 0) would divide by nothing.
+  const float sx = backgroundscalex != 0.0f ? backgroundscalex : 1.0f;
+  const float sy = backgroundscaley != 0.0f ? backgroundscaley : 1.0f;
+  mapping[0] = w / sx;
+  mapping[1] = -h / sy;
+  mapping[2] = backgroundoffsetx / sx;
+  mapping[3] = backgroundoffsety / sy;
+}
+
+void GRPWIDGET::ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity)
+{
+  element->SetColor(colour);
+  GRPNODE* elementnode = element->GetNode();
+  if (elementnode)
+  {
+    elementnode->GetMaterialAttributes()->SetDiffuse(colour);
+    elementnode->GetMaterialAttributes()->SetOpacity(opacity);
+  }
+}
+
+void GRPWIDGET::ApplyInlineOpacity(GRPELEMENT* element)
+{
+  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
+  if (!opacity || !element)
+    return;
+  const float value = GRPWIDGETSTYLE::ReadFloat(opacity->value);
+  element->SetTransparent(true);
+  element->SetBlendingMode(5);
+  GRPNODE* elementnode = element->GetNode();
+  if (!elementnode)
+    return;
+  if (elementnode->GetMaterial())
+    elementnode->GetMaterial()->GetAttributes().SetOpacity(value);
+  elementnode->GetMaterialAttributes()->SetOpacity(value);
+}
+
+bool GRPWIDGET::CreateBackground()
+{
+  DeleteSectionElement(GRPWIDGETSECTION_BACKGROUND, true);
+  dirty &= ~GRPWIDGETDIRTY_CREATEBACKGROUND;
+  if (!sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND) && !sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND))
+    return true;
+  const float w = box.width + box.paddingleft + box.paddingright;
+  const float h = box.height + box.paddingtop + box.paddingbottom;
+  float mapping[4];
+  GetMapping(w, h, mapping);
+  GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateRectangle(
+      w, h, Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS)), mapping[0], mapping[1], mapping[2], mapping[3]);
+  if (!element || !StoreSectionElement(GRPWIDGETSECTION_BACKGROUND, element))
+    return false;
+  // The border is rebuilt after every background.
+  dirty |= GRPWIDGETDIRTY_UPDATEBACKGROUND | GRPWIDGETDIRTY_CREATEBORDER;
+  AddParentLayout();
+  return true;
+}
+
+bool GRPWIDGET::CreateBoxShadow()
+{
+  DeleteSectionElement(GRPWIDGETSECTION_BOXSHADOW, true);
+  dirty &= ~GRPWIDGETDIRTY_CREATEBOXSHADOW;
+  if (GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOW) == 0)
+  {
+    dirty &= ~GRPWIDGETDIRTY_UPDATEBOXSHADOW;
+    return true;
+  }
+  GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateOutline(
+      box.width, box.height, 0.2f, Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR)), 15);
+  if (!element)
+    return false;
+  GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_BOXSHADOW);
+  if (sectionnode)
+    sectionnode->SetPosition(Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWX)),
+                             Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWY)), 0.0f);
+  if (!StoreSectionElement(GRPWIDGETSECTION_BOXSHADOW, element, GRPWIDGETSECTION_BACKGROUND, true))
+    return false;
+  dirty |= GRPWIDGETDIRTY_UPDATEBOXSHADOW;
+  AddParentLayout();
+  return true;
+}
+
+bool GRPWIDGET::CreateBorder()
+{
+  dirty &= ~GRPWIDGETDIRTY_CREATEBORDER;
+  int mask = 0;
+  if (IsText())
+  {
+    // Text decoration: a line of a tenth of the word's height along its bottom or top.
+    const uint32_t decoration = GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION);
+    if (decoration == GRPWIDGETDECORATION_NONE)
+      return true;
+    mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1 : (decoration == GRPWIDGETDECORATION_OVERLINE ? 8 : 0);
+    SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH, static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(box.height / 10.0f)),
+                GRPWIDGETSTYLEUNIT_PIXELS);
+  }
+  else if (GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) == 0)
+    return true;
+  const float width = Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH));
+  const struct
+  {
+    GRPWIDGETSTYLETYPE present;
+    float* field;
+    int bit;
+  } sides[] = {{GRPWIDGETSTYLETYPE_BORDERBOTTOM, &box.borderbottom, 1},
+               {GRPWIDGETSTYLETYPE_BORDERTOP, &box.bordertop, 8},
+               {GRPWIDGETSTYLETYPE_BORDERLEFT, &box.borderleft, 4},
+               {GRPWIDGETSTYLETYPE_BORDERRIGHT, &box.borderright, 2}};
+  for (const auto& side : sides)
+    if (GetProperty(side.present) != 0)
+    {
+      *side.field = width;
+      mask |= side.bit;
+    }
+  if (mask == 0)
+    return true;
+  XTRACE::PrintLevel(0, XT("Creating border for %s:%s"), GetName()->Get(), tag.Get());
+  DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
+  if (!colour)
+    colour = GetColor(GRPWIDGETSECTION_TEXT);
+  if (!colour)
+    return true;
+  float mapping[4];
+  GetMapping(box.width, box.height, mapping);
+  GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateBorder(
+      box.width, box.height, Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS)), width, mask, mapping[0],
+      mapping[1], mapping[2], mapping[3]);
+  if (!element || !StoreSectionElement(GRPWIDGETSECTION_BORDER, element))
+    return false;
+  dirty |= GRPWIDGETDIRTY_UPDATEBORDER;
+  AddParentLayout();
+  return true;
+}
+
+bool GRPWIDGET::CreateOutline()
+{
+  dirty &= ~GRPWIDGETDIRTY_CREATEOUTLINE;
+  if (IsText() || GetProperty(GRPWIDGETSTYLETYPE_OUTLINE) == 0 || GetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE) == 0)
+  {
+    dirty &= ~GRPWIDGETDIRTY_UPDATEOUTLINE;
+    return true;
+  }
+  DeleteSectionElement(GRPWIDGETSECTION_OUTLINE, false);
+  if (!GetColor(GRPWIDGETSECTION_OUTLINE) && !GetColor(GRPWIDGETSECTION_TEXT))
+    return true;
+  const float offset = Signed(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEOFFSET));
+  const float w = box.width + box.borderleft + box.borderright + 2.0f * offset;
+  const float h = box.height + box.bordertop + box.borderbottom + 2.0f * offset;
+  float mapping[4];
+  GetMapping(w, h, mapping);
+  GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateBorder(
+      w, h, 0.0f, Signed(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH)), 15, mapping[0], mapping[1], mapping[2],
+      mapping[3]);
+  if (!element)
+    return false;
+  GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_OUTLINE);
+  if (sectionnode)
+    sectionnode->SetPosition(-box.borderleft - offset, -box.bordertop - offset, 0.0f);
+  if (!StoreSectionElement(GRPWIDGETSECTION_OUTLINE, element))
+    return false;
+  dirty |= GRPWIDGETDIRTY_UPDATEOUTLINE;
+  AddParentLayout();
+  return true;
+}
+
+bool GRPWIDGET::CreateContent()
+{
+  DeleteSectionElement(GRPWIDGETSECTION_CONTENT, true);
+  dirty &= ~GRPWIDGETDIRTY_CREATECONTENT;
+  GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_CONTENT);
+  if (!material)
+    return true;
+  XTRACE::PrintLevel(0, XT("Creating content for %s:%s"), GetName()->Get(), tag.Get());
+  float mapping[4];
+  GetMapping(box.width, box.height, mapping);
+  GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateRectangle(
+      box.width, box.height, Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS)), mapping[0], mapping[1],
+      mapping[2], mapping[3]);
+  if (!element || !StoreSectionElement(GRPWIDGETSECTION_CONTENT, element))
+    return false;
+  element->SetProgram(Program(XT("Texture")));
+  GRPNODE* sectionnode = element->GetNode();
+  if (sectionnode)
+  {
+    sectionnode->SetMaterial(material);
+    sectionnode->GetMaterialAttributes()->SetOpacity(1.0f);
+  }
+  ApplyInlineOpacity(element);
+  element->SetTransparent(true);
+  // The parent places this widget again in its own loop; updating it from here would change the
+  // children it is walking.
+  AddParentLayout();
+  return true;
+}
+
+bool GRPWIDGET::CreateText()
+{
+  const bool istext = IsText();
+  if (!istext && (dirty & GRPWIDGETDIRTY_CREATETEXTCHILDREN))
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      if (children.Get(i)->IsText())
+        children.Get(i)->dirty |= GRPWIDGETDIRTY_STYLE;
+  dirty |= GRPWIDGETDIRTY_LAYOUT;
+  const uint32_t textbits = GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN;
+  if (pendingtext.IsEmpty() && text.IsEmpty())
+  {
+    dirty &= ~textbits;
+    return true;
+  }
+  if (!istext)
+  {
+    if (pendingtext.IsEmpty())
+    {
+      dirty &= ~textbits;
+      return true;
+    }
+    for (uint32_t i = children.GetSize(); i > 0; i--)
+    {
+      GRPWIDGET* child = children.Get(i - 1);
+      if (child->IsText())
+      {
+        RemoveChild(child);
+        delete child;
+      }
+    }
+    CreateAnonymousText();
+    pendingtext.Empty();
+    // The text children are styled on the next pass of the update loop.
+    dirty &= ~GRPWIDGETDIRTY_CREATETEXT;
+    if (node)
+    {
+      node->Update();
+      node->UpdateWorldMatrix();
+    }
+    return true;
+  }
+  // A word: its glyphs come from the font its family names.
+  dirty &= ~textbits;
+  int blanks = 0;
+  while (text.GetCharacter(blanks) == ' ' && blanks < text.GetSize())
+    blanks++;
+  text.DeleteCharacters(0, blanks);
+  DeleteSectionElement(GRPWIDGETSECTION_TEXT, true);
+  return false;
+}
+
+bool GRPWIDGET::CreateTextShadow()
+{
+  dirty &= ~GRPWIDGETDIRTY_CREATETEXTSHADOW;
+  DeleteSectionElement(GRPWIDGETSECTION_TEXTSHADOW, true);
+  GRPELEMENT* textelement = sectionelements.Get(GRPWIDGETSECTION_TEXT);
+  if (!textelement)
+  {
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      if (children.Get(i)->IsText())
+        children.Get(i)->CreateTextShadow();
+    return false;
+  }
+  // text-shadow is declared on the element that owns the words.
+  if (!parent || parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX) == 0)
+    return true;
+  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
+  if (!element)
+    return false;
+  element->ShareMesh(textelement);
+  GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXTSHADOW);
+  if (sectionnode)
+    sectionnode->SetPosition(Signed(parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX)),
+                             Signed(parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)), 0.0f);
+  if (!StoreSectionElement(GRPWIDGETSECTION_TEXTSHADOW, element, GRPWIDGETSECTION_TEXT, true))
+    return false;
+  dirty |= GRPWIDGETDIRTY_UPDATETEXTSHADOW;
+  AddParentLayout();
+  return true;
+}
+
+bool GRPWIDGET::UpdateText()
+{
+  dirty &= ~GRPWIDGETDIRTY_UPDATETEXT;
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
+  if (!colour)
+    return true;
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    GRPWIDGET* child = children.Get(i);
+    GRPELEMENT* element = child->IsText() ? child->sectionelements.Get(GRPWIDGETSECTION_TEXT) : nullptr;
+    if (element)
+    {
+      element->SetColor(*colour);
+      if (element->GetNode())
+        element->GetNode()->GetMaterialAttributes()->SetDiffuse(*colour);
+    }
+  }
+  return true;
+}
+
+bool GRPWIDGET::UpdateBackground()
+{
+  dirty &= ~GRPWIDGETDIRTY_UPDATEBACKGROUND;
+  GRPELEMENT* element = sectionelements.Get(GRPWIDGETSECTION_BACKGROUND);
+  if (!element)
+    return true;
+  const GRPCOLOR* colour = sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND);
+  if (colour)
+    ColourElement(element, *colour, colour->GetAlpha());
+  element->SetProgram(Program(XT("Diffuse")));
+  GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND);
+  if (material && element->GetNode())
+  {
+    element->GetNode()->SetMaterial(material);
+    element->SetProgram(Program(XT("Texture")));
+  }
+  ApplyInlineOpacity(element);
+  element->SetTransparent(true);
+  return true;
+}
+
+bool GRPWIDGET::UpdateBorder()
+{
+  dirty &= ~GRPWIDGETDIRTY_UPDATEBORDER;
+  GRPELEMENT* element = sectionelements.Get(GRPWIDGETSECTION_BORDER);
+  if (!element)
+    return true;
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
+  if (!colour)
+    colour = GetColor(GRPWIDGETSECTION_TEXT);
+  if (colour)
+    ColourElement(element, *colour, colour->GetAlpha());
+  element->SetProgram(Program(XT("Diffuse")));
+  GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_BORDER);
+  if (material && element->GetNode())
+  {
+    element->GetNode()->SetMaterial(material);
+    element->SetProgram(Program(XT("Texture")));
+  }
+  ApplyInlineOpacity(element);
+  element->SetTransparent(true);
+  return true;
+}
+
+bool GRPWIDGET::UpdateContent()
+{
+  dirty &= ~GRPWIDGETDIRTY_UPDATECONTENT;
+  return true;
+}
+
+bool GRPWIDGET::UpdateBoxShadow()
+{
+  dirty &= ~GRPWIDGETDIRTY_UPDATEBOXSHADOW;
+  GRPELEMENT* element = sectionelements.Get(GRPWIDGETSECTION_BOXSHADOW);
+  if (!element)
+    return true;
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BOXSHADOW);
+  if (!colour)
+    colour = GetColor(GRPWIDGETSECTION_TEXT);
+  if (colour)
+    ColourElement(element, *colour, colour->GetAlpha());
+  GRPSHADERPROGRAM* program = Program(XT("2DShadow"));
+  element->SetProgram(program);
+  if (program && program->GetHandle() > 0)
+  {
+    // How far into the ring the shade starts: spread against blur; without a blur it starts at once.
+    const float blur = Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR));
+    const float spread = Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD));
+    GRPSHADERPROGRAM::Use(program);
+    program->SetUniformFloat("gradient_factor", blur != 0.0f ? 2.0f * spread / blur - 1.0f : -1.0f);
+  }
+  element->SetTransparent(true);
+  return true;
+}
+
+bool GRPWIDGET::UpdateOutline()
+{
+  dirty &= ~GRPWIDGETDIRTY_UPDATEOUTLINE;
+  GRPELEMENT* element = sectionelements.Get(GRPWIDGETSECTION_OUTLINE);
+  if (!element)
+    return true;
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_OUTLINE);
+  const GRPCOLOR* text = GetColor(GRPWIDGETSECTION_TEXT);
+  if (colour)
+    ColourElement(element, *colour, colour->GetAlpha());
+  else if (text)
+    ColourElement(element, *text, text->GetAlpha() / 2.0f);
+  element->SetProgram(Program(XT("Diffuse")));
+  element->SetTransparent(true);
+  return true;
+}
+
+bool GRPWIDGET::UpdateTextShadow()
+{
+  dirty &= ~GRPWIDGETDIRTY_UPDATETEXTSHADOW;
+  GRPELEMENT* element = sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW);
+  if (!element)
+    return true;
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXTSHADOW);
+  const GRPCOLOR* textcolour = GetColor(GRPWIDGETSECTION_TEXT);
+  if (colour)
+    ColourElement(element, *colour, colour->GetAlpha());
+  else if (textcolour)
+    ColourElement(element, *textcolour, textcolour->GetAlpha() / 2.0f);
+  element->SetProgram(Program(XT("Diffuse")));
+  element->SetTransparent(true);
+  return true;
+}

@@ -1,0 +1,302 @@
+// One element of an HTML page as a drawable box: tag, classes, name and attributes, a parent and
+// children, integer style properties with their units, a layout box, and up to seven drawn sections
+// (border, outline, background, box shadow, content image, text, text shadow), each an element on a
+// node of its own under the widget's node. A dirty word says what Update must restyle, lay out and
+// rebuild. Main thread only.
+#pragma once
+
+#include "GRPDrawable.h"
+#include "GRPObserver.h"
+#include "GRPSubject.h"
+#include "GRPWidgetBox.h"
+#include "GRPWidgetStyleClass.h"
+#include "GRPWidgetStyleType.h"
+#include "XDictionary.h"
+#include "XMap.h"
+#include "XString.h"
+#include "XVector.h"
+
+class GRPCOLOR;
+class GRPELEMENT;
+class GRPMATERIAL;
+class GRPNODE;
+class GRPSCENE;
+class GRPWIDGETALIGNER;
+class GRPWIDGETPAGE;
+
+// The drawn parts of a widget; the section elements map keeps them in drawing order.
+enum GRPWIDGETSECTION : uint32_t
+{
+  GRPWIDGETSECTION_BORDER = 0,
+  GRPWIDGETSECTION_OUTLINE = 1,
+  GRPWIDGETSECTION_BACKGROUND = 2,
+  GRPWIDGETSECTION_BOXSHADOW = 3,
+  GRPWIDGETSECTION_CONTENT = 4,
+  GRPWIDGETSECTION_TEXT = 5,
+  GRPWIDGETSECTION_TEXTSHADOW = 6,
+};
+
+// Bits of the dirty word. Every section routine clears its own bit on every path; the aligners clear
+// the layout bit; Update runs until the word is clear.
+enum GRPWIDGETDIRTY : uint32_t
+{
+  GRPWIDGETDIRTY_CREATEBORDER = 0x1,
+  GRPWIDGETDIRTY_CREATEBACKGROUND = 0x2,
+  GRPWIDGETDIRTY_CREATECONTENT = 0x4,
+  GRPWIDGETDIRTY_CREATETEXT = 0x8,
+  // Also: restyle the text children once they are made.
+  GRPWIDGETDIRTY_CREATETEXTCHILDREN = 0x10,
+  GRPWIDGETDIRTY_STYLE = 0x20,
+  GRPWIDGETDIRTY_LAYOUT = 0x40,
+  GRPWIDGETDIRTY_UPDATETEXT = 0x80,
+  GRPWIDGETDIRTY_UPDATEBACKGROUND = 0x100,
+  GRPWIDGETDIRTY_UPDATEBORDER = 0x200,
+  GRPWIDGETDIRTY_UPDATECONTENT = 0x400,
+  GRPWIDGETDIRTY_CREATEBOXSHADOW = 0x800,
+  GRPWIDGETDIRTY_UPDATEBOXSHADOW = 0x1000,
+  GRPWIDGETDIRTY_CREATETEXTSHADOW = 0x2000,
+  GRPWIDGETDIRTY_UPDATETEXTSHADOW = 0x4000,
+  GRPWIDGETDIRTY_CREATEOUTLINE = 0x8000,
+  GRPWIDGETDIRTY_UPDATEOUTLINE = 0x10000,
+  // What a resized box rebuilds: border, background, content and box shadow.
+  GRPWIDGETDIRTY_RESIZED = 0x807,
+};
+
+// Notification codes of the widget layer.
+enum GRPWIDGETMSG : int32_t
+{
+  GRPWIDGETMSG_ACTIVATED = 35, // a widget became active (sent to its own observers)
+  GRPWIDGETMSG_HOVER = 40,     // the cursor is over the widget
+  GRPWIDGETMSG_PRESSED = 41,   // a cursor button is down over the widget
+};
+
+class GRPWIDGET : public GRPDRAWABLE, public GRPSUBJECT, public GRPOBSERVER
+{
+public:
+  // The tag of the widgets that show one word of text.
+  static constexpr const XCHAR* ANONYMOUSTEXT = XT("anonymous_text");
+  // Passes of Update's loop after which a tree that does not settle is left for the next frame.
+  static constexpr int MAXUPDATEPASSES = 256;
+
+  // The defaults of Clean: display inline, position relative, float none, vertical-align baseline.
+  GRPWIDGET();
+  // Deletes the section colours and elements, the children, the aligner, the section nodes and the
+  // widget's own node, then tells its observers (code 2).
+  ~GRPWIDGET() override;
+
+  // ---- Drawable ----
+  GRPSHADERPROGRAM* GetProgram() override { return nullptr; }
+  void SetProgram(GRPSHADERPROGRAM*) override {}
+  // Draws the subtree with the pass's matrices, clipped to the background's box for overflow: hidden;
+  // ends hover and active.
+  bool Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* projection) override;
+
+  // ---- Subject and observer ----
+  int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
+  void Clean() override;
+  // Code 2 from a child drops it; 40 asks for hover; 41 for active, telling the observers (35) when
+  // the widget becomes active. False for code 2 from something that is not a widget.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+
+  // ---- Identity ----
+  virtual void SetTag(const XCHAR* text);
+  virtual void SetClasses(const XCHAR* text);
+  const XSTRING& GetTag() const { return tag; }
+  const XSTRING& GetClasses() const { return classes; }
+  // Every HTML attribute by name (a repeated name keeps its last value).
+  XDICTIONARY<XSTRING>& GetAttributes() { return attributes; }
+
+  // ---- Tree ----
+  GRPWIDGETPAGE* GetPage() const { return page; }
+  void SetPage(GRPWIDGETPAGE* value) { page = value; }
+  GRPSCENE* GetScene() const { return scene; }
+  void SetScene(GRPSCENE* value) { scene = value; }
+  GRPWIDGET* GetRoot() const { return root; }
+  void SetRoot(GRPWIDGET* value) { root = value; }
+  GRPWIDGET* GetParent() const { return parent; }
+  GRPWIDGET* GetReparentTarget() const { return reparenttarget; }
+  XVECTOR<GRPWIDGET*>& GetChildren() { return children; }
+  GRPNODE* GetNode() const { return node; }
+  // The widget owns the node from then on, and watches it: the scene that made it may delete it first.
+  void SetNode(GRPNODE* value);
+  // Takes the child from its old parent, hangs its node under this node, rebuilds it and asks the
+  // grandparent for a new layout. True.
+  bool AddChild(GRPWIDGET* child);
+  // Moves this widget under another one and restyles it from there; null does nothing. True.
+  bool Reparent(GRPWIDGET* widget);
+  // Number of ancestors.
+  int GetDepth() const;
+  // Identity, one " > " per ancestor and the names of the collected rules, for diagnostics.
+  XSTRING GetDescription() const;
+
+  // ---- Properties ----
+  // The value; 0 (unset) takes the parent's for inherited properties; percentages are taken of the
+  // parent's reference property.
+  uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
+  // Stores value and unit and asks for a restyle.
+  void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
+  // The widget's unit for the property, else its ancestors'; 0 when none has one.
+  int32_t GetUnit(GRPWIDGETSTYLETYPE id) const;
+  // A collected rule that applies in the current state, or the inline rule, declares it.
+  bool IsDeclared(GRPWIDGETSTYLETYPE id) const;
+  // Properties 95: a widget that shows one word of text.
+  bool IsText() const { return GetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG) != 0; }
+
+  // ---- Style ----
+  XVECTOR<GRPWIDGETSTYLECLASS*>& GetCollectedRules() { return collectedrules; }
+  GRPWIDGETSTYLECLASS* GetInlineStyle() { return &inlinestyle; }
+  // Applies the collected rules whose state holds, then the inline rule; clears the style bit.
+  virtual bool ApplyStyles();
+  // Takes the parent's box and restyles.
+  virtual bool InheritFromParent();
+  int32_t GetState() const { return state; }
+  // Takes the state only when a collected rule has that pseudo-class; then restyles and asks the
+  // parent for a new layout.
+  void SetState(int32_t value);
+  bool HasStateRules(int32_t value) const;
+  // The state on every widget of the subtree that holds the point (0: on every widget).
+  void SetStateAt(int32_t value, float x, float y);
+
+  // ---- Colours and materials of the sections (set by rule application) ----
+  // The widget's own colour, else the nearest ancestor's; null when none.
+  GRPCOLOR* GetColor(GRPWIDGETSECTION section) const;
+  GRPCOLOR* GetOwnColor(GRPWIDGETSECTION section) const;
+  // The widget owns the colour; the previous one is deleted. Answers whether the widget had no colour
+  // for the section or a different one.
+  bool SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour);
+  GRPMATERIAL* GetMaterial(GRPWIDGETSECTION section) const;
+  void SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material);
+
+  // ---- Box ----
+  GRPWIDGETBOX& GetBox() { return box; }
+  const GRPWIDGETBOX& GetBox() const { return box; }
+  float GetOuterWidth() const { return box.GetOuterWidth(); }
+  float GetOuterHeight() const { return box.GetOuterHeight(); }
+  float GetInnerWidth() const { return box.GetInnerWidth(); }
+  float GetInnerHeight() const { return box.GetInnerHeight(); }
+  // Grow the box (at most to the largest size, properties 10 and 11) and its ancestors; false when
+  // nothing changed.
+  bool SetMinWidth(float w);
+  bool SetMinHeight(float h);
+  // The point (page space) lies strictly inside the box at the node's world position.
+  bool IsInside(float x, float y);
+
+  // ---- Texture mapping of background, border, outline and content ----
+  float GetBackgroundScaleX() const { return backgroundscalex; }
+  float GetBackgroundScaleY() const { return backgroundscaley; }
+  void SetBackgroundScale(float x, float y);
+  float GetBackgroundOffsetX() const { return backgroundoffsetx; }
+  float GetBackgroundOffsetY() const { return backgroundoffsety; }
+  void SetBackgroundOffset(float x, float y);
+
+  // ---- Text ----
+  // Text and pending text become the text; the text is made and the tree updated at once.
+  bool SetText(const XCHAR* value);
+  // Text and pending text become the text; it is made when the widget is next rebuilt.
+  void AssignText(const XCHAR* value);
+  const XSTRING& GetText() const { return text; }
+  // The text still to be split into anonymous text children.
+  XSTRING& GetPendingText() { return pendingtext; }
+  XSTRING& GetFontFamily() { return fontfamily; }
+
+  // ---- Dirty word ----
+  uint32_t GetDirty() const { return dirty; }
+  void AddDirty(uint32_t bits) { dirty |= bits; }
+  void ClearDirty(uint32_t bits) { dirty &= ~bits; }
+  // The parent's layout bit, when there is a parent.
+  void AddParentLayout();
+
+  // ---- Building and updating ----
+  // Empties the sections and colours, then restyles and builds the sections once.
+  virtual bool Rebuild();
+  // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, again
+  // and again until nothing is dirty. True.
+  bool Update();
+  // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
+  // children of a block container in holders; then the same on every child.
+  void SelectAligner();
+  GRPWIDGETALIGNER* GetAligner() const { return aligner; }
+  // The widget owns the aligner; the previous one is deleted.
+  void SetAligner(GRPWIDGETALIGNER* value);
+  // Turns the pending text into one anonymous text child per word (or one for the whole text when
+  // white space is not "normal").
+  void CreateAnonymousText();
+  // Table scratch of the table aligner: column widths and row heights, -1 where not fixed yet.
+  XVECTOR<int32_t>& GetColumnWidths() { return columnwidths; }
+  XVECTOR<int32_t>& GetRowHeights() { return rowheights; }
+
+  // Section routines by section id; false for an id outside 0..6.
+  virtual bool CreateSection(uint32_t section);
+  virtual bool UpdateSection(uint32_t section);
+  virtual bool CreateBackground();
+  virtual bool CreateBoxShadow();
+  virtual bool CreateBorder();
+  virtual bool CreateOutline();
+  virtual bool CreateContent();
+  virtual bool CreateText();
+  virtual bool CreateTextShadow();
+  virtual bool UpdateText();
+  virtual bool UpdateBackground();
+  virtual bool UpdateBorder();
+  virtual bool UpdateContent();
+  virtual bool UpdateBoxShadow();
+  virtual bool UpdateTextShadow();
+  virtual bool UpdateOutline();
+
+  XMAP<uint32_t, GRPELEMENT*>& GetSectionElements() { return sectionelements; }
+  GRPELEMENT* GetSectionElement(GRPWIDGETSECTION section) const { return sectionelements.Get(section); }
+  // The node of the section, made from the widget's scene under the widget's node on first use;
+  // null without a scene.
+  GRPNODE* GetSectionNode(GRPWIDGETSECTION section);
+
+private:
+  // Removes the section's element from the map and deletes it; detach first when asked.
+  void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
+  // Hangs the element on the section's node and stores it: appended, or inserted before the element
+  // of the section given (appended when there is none).
+  bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element,
+                           GRPWIDGETSECTION before = GRPWIDGETSECTION_BORDER, bool insert = false);
+  // Opacity from the style attribute onto the section's element and node.
+  void ApplyInlineOpacity(GRPELEMENT* element);
+  // Colour, diffuse and opacity of a section element.
+  static void ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity);
+  // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
+  void GetMapping(float w, float h, float mapping[4]) const;
+  // Removes the child from the children; true when it was there.
+  bool RemoveChild(GRPWIDGET* child);
+  // A holder around children [first, last) of this block container.
+  bool WrapInHolder(uint32_t first, uint32_t last);
+  void DeleteSections();
+
+  XSTRING tag;
+  XSTRING classes;
+  XDICTIONARY<XSTRING> attributes;
+  GRPWIDGETPAGE* page;
+  GRPSCENE* scene;
+  GRPWIDGET* root;
+  GRPWIDGET* parent;
+  GRPWIDGET* reparenttarget;
+  XVECTOR<GRPWIDGET*> children;
+  GRPNODE* node;
+  int32_t state;
+  uint32_t dirty;
+  XMAP<GRPWIDGETSTYLETYPE, uint32_t> values;
+  XMAP<GRPWIDGETSTYLETYPE, uint32_t> units;
+  XVECTOR<GRPWIDGETSTYLECLASS*> collectedrules;
+  GRPWIDGETSTYLECLASS inlinestyle;
+  GRPWIDGETBOX box;
+  XMAP<uint32_t, GRPELEMENT*> sectionelements;
+  XMAP<uint32_t, GRPNODE*> sectionnodes;
+  XMAP<uint32_t, GRPCOLOR*> sectioncolours;
+  XMAP<uint32_t, GRPMATERIAL*> sectionmaterials;
+  XSTRING text;
+  XSTRING pendingtext;
+  XSTRING fontfamily;
+  float backgroundscalex;
+  float backgroundscaley;
+  float backgroundoffsetx;
+  float backgroundoffsety;
+  GRPWIDGETALIGNER* aligner;
+  XVECTOR<int32_t> columnwidths;
+  XVECTOR<int32_t> rowheights;
+};

@@ -1,0 +1,22 @@
+// Layout strategy of a widget: places the widget's children relative to its node and grows the widget
+// when they need more room. Each widget owns one, chosen from its display value and its children's.
+#pragma once
+
+class GRPWIDGET;
+
+class GRPWIDGETALIGNER
+{
+public:
+  GRPWIDGETALIGNER() = default;
+  virtual ~GRPWIDGETALIGNER() = default;
+  GRPWIDGETALIGNER(const GRPWIDGETALIGNER&) = delete;
+  GRPWIDGETALIGNER& operator=(const GRPWIDGETALIGNER&) = delete;
+
+  // Places the children and clears the widget's layout bit; the bit is set again when the widget
+  // grew and must be placed once more. True.
+  virtual bool Align(GRPWIDGET* widget) = 0;
+
+protected:
+  // Moves the child's node to the position, updates it and shows it unless the child is hidden.
+  static void Place(GRPWIDGET* child, float x, float y);
+};

@@ -1,0 +1,251 @@
+#include "GRPWidgetPage.h"
+
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPStyleSheet.h"
+#include "GRPWidget.h"
+#include "GRPWidgetFactory.h"
+#include "GRPWidgetPass.h"
+#include "GRPWidgetStyle.h"
+#include "GRPWidgetStyleParser.h"
+#include "INPCursor.h"
+#include "INPDevice.h"
+#include "XTrace.h"
+
+#include <new>
+#include <vector>
+
+GRPWIDGETPAGE::GRPWIDGETPAGE(const XCHAR* name)
+{
+  Clean();
+  GRPSTYLESHEET* sheet = new (std::nothrow) GRPSTYLESHEET();
+  factory = new (std::nothrow) GRPWIDGETFACTORY();
+  parser = new (std::nothrow) GRPWIDGETSTYLEPARSER();
+  if (sheet)
+  {
+    sheet->name.Set(XT("default"));
+    if (parser)
+      parser->LoadDefault(sheet);
+    if (!sheets.Add(sheet))
+      delete sheet;
+  }
+  pagename.Set(name);
+}
+
+GRPWIDGETPAGE::~GRPWIDGETPAGE()
+{
+  // The tree goes first: its widgets point into the sheets and ask the parser for definitions.
+  delete root;
+  root = nullptr;
+  for (uint32_t i = 0; i < sheets.GetSize(); i++)
+    delete sheets.Get(i);
+  sheets.DeleteAll();
+  delete factory;
+  factory = nullptr;
+  delete parser;
+  parser = nullptr;
+}
+
+void GRPWIDGETPAGE::Clean()
+{
+  GRPSUBJECT::Clean();
+  parser = nullptr;
+  factory = nullptr;
+  root = nullptr;
+  pass = nullptr;
+  widgetcount = 0;
+  limitreported = false;
+}
+
+bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
+  if (!widget)
+    return false;
+  if (code != GRPMSG_DESTROYED)
+    PublishWithParam(code, widget);
+  return true;
+}
+
+GRPWIDGET* GRPWIDGETPAGE::CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes,
+                                       const XCHAR* style, const XCHAR* text)
+{
+  if (widgetcount >= MAXWIDGETS)
+  {
+    if (!limitreported)
+      XTRACE::PrintLevel(4, XT("GRPWIDGETPAGE::CreateWidget: %s makes more than %d widgets"), pagename.Get(),
+                         static_cast<int32_t>(MAXWIDGETS));
+    limitreported = true;
+    return nullptr;
+  }
+  GRPWIDGET* widget = factory ? factory->CreateWidget(tag) : nullptr;
+  if (!widget)
+    return nullptr;
+  widgetcount++;
+  widget->SetClasses(classes);
+  widget->SetName(name);
+  AttachWidget(widget);
+  CollectStyles(widget);
+  GRPSCENE* scene = GetScene();
+  widget->SetScene(scene);
+  if (scene)
+    widget->SetNode(scene->CreateNode());
+  if (parser && style)
+    parser->ParseDeclarations(widget->GetInlineStyle(), XSTRING(style));
+  widget->AssignText(text ? text : XT(""));
+  return widget;
+}
+
+bool GRPWIDGETPAGE::AddInputDevice(INPDEVICE* device)
+{
+  return device && devices.Add(device);
+}
+
+bool GRPWIDGETPAGE::AddStyleSheet(GRPSTYLESHEET* sheet)
+{
+  return sheet && sheets.Add(sheet);
+}
+
+bool GRPWIDGETPAGE::AddStyle(const XSTRING& text)
+{
+  if (sheets.IsEmpty())
+  {
+    GRPSTYLESHEET* sheet = new (std::nothrow) GRPSTYLESHEET();
+    if (!sheet || !sheets.Add(sheet))
+    {
+      delete sheet;
+      return false;
+    }
+  }
+  return parser && parser->Parse(sheets.GetLast(), text);
+}
+
+bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
+{
+  if (!widget)
+    return false;
+  // The page watches the widget to pass its events on. Nothing the page tells concerns a widget, so
+  // widgets do not watch the page: a page of many widgets would otherwise keep a list of them all.
+  widget->SetPage(this);
+  widget->AddObserver(this);
+  return true;
+}
+
+bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
+{
+  if (!widget)
+    return true;
+  std::vector<XSTRING> words;
+  XSTRING word;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(widget->GetClasses(), ' ', position, word))
+    words.push_back(word);
+  XVECTOR<GRPWIDGETSTYLECLASS*>& collected = widget->GetCollectedRules();
+  for (uint32_t s = 0; s < sheets.GetSize(); s++)
+  {
+    XVECTOR<GRPWIDGETSTYLECLASS*>& rules = sheets.Get(s)->GetRules();
+    for (int32_t kind : {GRPWIDGETSELECTORKIND_UNIVERSAL, GRPWIDGETSELECTORKIND_TAG, GRPWIDGETSELECTORKIND_CLASS,
+                         GRPWIDGETSELECTORKIND_ID})
+      for (uint32_t r = 0; r < rules.GetSize(); r++)
+      {
+        GRPWIDGETSTYLECLASS* rule = rules.Get(r);
+        if (rule->selector.kind != kind)
+          continue;
+        bool match = false;
+        switch (kind)
+        {
+        case GRPWIDGETSELECTORKIND_UNIVERSAL:
+          match = true;
+          break;
+        case GRPWIDGETSELECTORKIND_TAG:
+          match = rule->name.Compare(widget->GetTag()) == 0;
+          break;
+        case GRPWIDGETSELECTORKIND_CLASS:
+          for (size_t w = 0; w < words.size() && !match; w++)
+            match = rule->name.Compare(words[w]) == 0;
+          break;
+        default:
+          match = rule->name.Compare(*widget->GetName()) == 0;
+          break;
+        }
+        if (match)
+          collected.Add(rule);
+      }
+  }
+  return true;
+}
+
+GRPWIDGET* GRPWIDGETPAGE::FindWidget(const XCHAR* name)
+{
+  if (!root || !name)
+    return nullptr;
+  // Depth first, parent before children, without recursion: the tree may be deep.
+  std::vector<GRPWIDGET*> pending = {root};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    if (widget->GetName()->Compare(name) == 0)
+      return widget;
+    XVECTOR<GRPWIDGET*>& children = widget->GetChildren();
+    for (uint32_t i = children.GetSize(); i > 0; i--)
+      pending.push_back(children.Get(i - 1));
+  }
+  return nullptr;
+}
+
+bool GRPWIDGETPAGE::ProcessInput()
+{
+  GRPSCREEN* screen = GetScreen();
+  for (uint32_t d = 0; d < devices.GetSize(); d++)
+  {
+    INPDEVICE* device = devices.Get(d);
+    device->Update();
+    XVECTOR<INPCURSOR*>* cursors = device->GetCursors();
+    if (!cursors || cursors->IsEmpty() || !root)
+      continue;
+    const INPCURSOR* cursor = cursors->Get(0);
+    const float scale = pass ? pass->GetScale() : 1.0f;
+    const float height = screen ? static_cast<float>(screen->GetHeight()) : 0.0f;
+    const float x = cursor->GetX() * scale;
+    const float y = (height - cursor->GetY()) * scale;
+    // A button counts when it was pressed, is held or was released this frame; a device without such
+    // a button (its null button answers 0) presses nothing.
+    bool pressed = false;
+    for (int32_t b = 0; b < 3; b++)
+    {
+      const int32_t state = device->GetButtonByIndex(b)->GetState();
+      pressed = pressed || state == 1 || state == 3 || state == 4;
+    }
+    std::vector<GRPWIDGET*> under;
+    std::vector<GRPWIDGET*> pending = {root};
+    while (!pending.empty())
+    {
+      GRPWIDGET* widget = pending.back();
+      pending.pop_back();
+      if (widget->IsInside(x, y))
+        under.push_back(widget);
+      XVECTOR<GRPWIDGET*>& children = widget->GetChildren();
+      for (uint32_t i = children.GetSize(); i > 0; i--)
+        pending.push_back(children.Get(i - 1));
+    }
+    for (GRPWIDGET* widget : under)
+    {
+      widget->Notify(GRPWIDGETMSG_HOVER, this);
+      if (pressed)
+        widget->Notify(GRPWIDGETMSG_PRESSED, this);
+    }
+  }
+  return true;
+}
+
+GRPSCENE* GRPWIDGETPAGE::GetScene() const
+{
+  return pass ? pass->GetScene() : nullptr;
+}
+
+GRPSCREEN* GRPWIDGETPAGE::GetScreen() const
+{
+  GRPSCENE* scene = GetScene();
+  return scene ? scene->GetScreen() : nullptr;
+}

@@ -1,0 +1,84 @@
+// One user-interface document: a tree of widgets under a root widget, the style sheets that style
+// them (the built-in sheet first), the style parser, the widget factory and the input devices whose
+// first cursor it tracks. It passes its widgets' notifications on to its own observers.
+#pragma once
+
+#include "GRPObserver.h"
+#include "GRPSubject.h"
+#include "XString.h"
+#include "XVector.h"
+
+class GRPSCENE;
+class GRPSCREEN;
+class GRPSTYLESHEET;
+class GRPWIDGET;
+class GRPWIDGETFACTORY;
+class GRPWIDGETPASS;
+class GRPWIDGETSTYLEPARSER;
+class INPDEVICE;
+
+class GRPWIDGETPAGE : public GRPOBSERVER, public GRPSUBJECT
+{
+public:
+  // Widgets a page may make, its own and those of its words: a page or a text that would make more
+  // is cut there.
+  static constexpr uint32_t MAXWIDGETS = 4096;
+
+  // The built-in sheet, parsed, as the first sheet; the name is the page's file, relative to the
+  // graphics folder.
+  explicit GRPWIDGETPAGE(const XCHAR* name);
+  // Deletes the sheets, the widget tree, the factory and the parser; the devices are not the page's.
+  ~GRPWIDGETPAGE() override;
+
+  int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
+  void Clean() override;
+  // Code 2 is ignored; any other code from a widget goes to the page's observers with the widget as
+  // subject. False for a subject that is not a widget.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+  // Reads the page and builds the widget tree; false, traced, when it cannot.
+  virtual bool Load() = 0;
+  // A widget of the tag with its names, classes, style attribute and text, styled by the page's
+  // sheets and with a node of the page's scene; null past MAXWIDGETS or without memory.
+  virtual GRPWIDGET* CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes, const XCHAR* style,
+                                  const XCHAR* text);
+
+  // The page takes the device's first cursor and buttons every frame; not owned.
+  bool AddInputDevice(INPDEVICE* device);
+  // The page owns the sheet from then on.
+  bool AddStyleSheet(GRPSTYLESHEET* sheet);
+  // Parses the text into the last sheet (made when there is none).
+  bool AddStyle(const XSTRING& text);
+  // The widget belongs to the page, which observes it.
+  bool AttachWidget(GRPWIDGET* widget);
+  // Collects the rules of the page's sheets that may apply to the widget, once. True.
+  bool CollectStyles(GRPWIDGET* widget);
+  // The first widget of that exact name, depth first from the root; null before loading or when none.
+  GRPWIDGET* FindWidget(const XCHAR* name);
+  // Hover and active states for the widgets under each device's first cursor. True.
+  bool ProcessInput();
+
+  GRPSCENE* GetScene() const;
+  GRPSCREEN* GetScreen() const;
+  GRPWIDGET* GetRoot() const { return root; }
+  GRPWIDGETSTYLEPARSER* GetParser() const { return parser; }
+  XVECTOR<GRPSTYLESHEET*>& GetStyleSheets() { return sheets; }
+  GRPWIDGETPASS* GetPass() const { return pass; }
+  void SetPass(GRPWIDGETPASS* value) { pass = value; }
+  const XSTRING& GetPageName() const { return pagename; }
+  uint32_t GetWidgetCount() const { return widgetcount; }
+
+protected:
+  // The page owns the root and the tree under it.
+  void SetRoot(GRPWIDGET* widget) { root = widget; }
+
+private:
+  GRPWIDGETSTYLEPARSER* parser;
+  GRPWIDGETFACTORY* factory;
+  GRPWIDGET* root;
+  XVECTOR<GRPSTYLESHEET*> sheets;
+  GRPWIDGETPASS* pass;
+  XSTRING pagename;
+  XVECTOR<INPDEVICE*> devices;
+  uint32_t widgetcount;
+  bool limitreported;
+};

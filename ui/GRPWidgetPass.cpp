@@ -1,0 +1,116 @@
+#include "GRPWidgetPass.h"
+
+#include "GRPCamera.h"
+#include "GRPNode.h"
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPViewport.h"
+#include "GRPWidget.h"
+#include "GRPWidgetPageHTML.h"
+
+#include <GL/glew.h>
+
+#include <new>
+
+GRPWIDGETPASS::GRPWIDGETPASS()
+    : GRPPASS(XT("UI")), screenwidth(0.0f), screenheight(0.0f), scale(1.0f), currentpage(0), screen(nullptr)
+{
+  SetRenderState(GRPPASSSTATE_BLENDING | GRPPASSSTATE_CULLING | GRPPASSSTATE_DEPTHFUNC | GRPPASSSTATE_DEPTHTEST);
+  SetDepthTest(false);
+  SetDepthFunc(GL_LEQUAL);
+  SetCulling(false, cullmode);
+  SetBlending(true, 5);
+  SetClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  SetClearColor(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+GRPWIDGETPASS::~GRPWIDGETPASS()
+{
+  for (uint32_t i = 0; i < pages.GetSize(); i++)
+    delete pages.Get(i);
+  pages.DeleteAll();
+}
+
+GRPWIDGETPAGEHTML* GRPWIDGETPASS::CreatePage(const XCHAR* name)
+{
+  GRPWIDGETPAGEHTML* page = new (std::nothrow) GRPWIDGETPAGEHTML(name);
+  if (!page)
+    return nullptr;
+  if (!pages.Add(page))
+  {
+    delete page;
+    return nullptr;
+  }
+  page->SetPass(this);
+  return page;
+}
+
+GRPWIDGETPAGE* GRPWIDGETPASS::GetCurrentPage()
+{
+  return pages.Get(currentpage);
+}
+
+void GRPWIDGETPASS::Resize(float value)
+{
+  screenwidth = screen ? static_cast<float>(screen->GetWidth()) : 0.0f;
+  screenheight = screen ? static_cast<float>(screen->GetHeight()) : 0.0f;
+  scale = value;
+  if (viewport)
+  {
+    viewport->SetWindowSize(screenwidth, screenheight);
+    viewport->Set2D(scale);
+  }
+  // Page space runs downward: the projection turns the y axis over, so that the page's top is the
+  // screen's top, as the scissor and the cursor mapping take it.
+  pageprojection.BuildOrtho2D(0.0f, screenwidth * scale, 0.0f, screenheight * scale, 0.5f, 1.5f);
+}
+
+bool GRPWIDGETPASS::Ini()
+{
+  if (!camera)
+    CreateCamera(0);
+  if (!viewport)
+    CreateViewport(3);
+  screen = scene ? scene->GetScreen() : nullptr;
+  if (viewport)
+  {
+    viewport->SetWindowSize(screen ? static_cast<float>(screen->GetWidth()) : 0.0f,
+                            screen ? static_cast<float>(screen->GetHeight()) : 0.0f);
+    viewport->SetPosition(0.0f, 0.0f);
+  }
+  Resize(1.0f);
+  if (camera)
+  {
+    camera->SetViewport(viewport);
+    camera->SetPosition(0.0f, 0.0f, 1.0f);
+  }
+  for (uint32_t i = 0; i < pages.GetSize(); i++)
+    if (!pages.Get(i)->Load())
+      return false;
+  return true;
+}
+
+bool GRPWIDGETPASS::DrawElementsMatrices()
+{
+  GRPWIDGETPAGE* page = GetCurrentPage();
+  if (!page)
+    return true;
+  page->ProcessInput();
+  GRPWIDGET* root = page->GetRoot();
+  if (root)
+    root->Update();
+  if (scene)
+  {
+    XVECTOR<GRPNODE*>* nodes = scene->GetNodes();
+    for (uint32_t i = 0; i < nodes->GetSize(); i++)
+    {
+      nodes->Get(i)->Update();
+      nodes->Get(i)->UpdateWorldMatrix();
+    }
+  }
+  if (!root || !viewmatrix)
+    return true;
+  pageviewprojection.GetMultiplication(*viewmatrix, pageprojection);
+  root->Draw(viewmatrix, &pageviewprojection, &pageprojection);
+  return true;
+}

@@ -1,0 +1,51 @@
+// The render pass that shows widget pages over a scene: a two-dimensional projection of the screen in
+// page space (x right, y down, pixels), and each frame the current page's input, update and drawing.
+// It owns its pages.
+#pragma once
+
+#include "GRPMatrix.h"
+#include "GRPPass.h"
+#include "XVector.h"
+
+class GRPSCREEN;
+class GRPWIDGETPAGE;
+class GRPWIDGETPAGEHTML;
+
+class GRPWIDGETPASS : public GRPPASS
+{
+public:
+  // Named "UI": blending mode 5, no depth test (GL_LEQUAL), no culling, clears colour, depth and
+  // stencil in white unless told otherwise.
+  GRPWIDGETPASS();
+  // Deletes the pages.
+  ~GRPWIDGETPASS() override;
+
+  // A new HTML page of the file, loaded at the pass's first drawing; null without memory.
+  GRPWIDGETPAGEHTML* CreatePage(const XCHAR* name);
+  // The page at the current index; null when there is none.
+  GRPWIDGETPAGE* GetCurrentPage();
+  XVECTOR<GRPWIDGETPAGE*>& GetPages() { return pages; }
+  void SetCurrentPage(uint32_t index) { currentpage = index; }
+  float GetScale() const { return scale; }
+  GRPSCREEN* GetScreen() const { return screen; }
+  // The projection covers the screen's size times the scale; cursor positions are multiplied by it.
+  void Resize(float value);
+  // The projection of page space the widgets are drawn with.
+  const GRPMATRIX& GetPageProjection() const { return pageprojection; }
+
+  bool Check(int32_t) override { return true; }
+  // Camera and viewport when missing, the projection, then every page loaded; false when one fails.
+  bool Ini() override;
+  // The current page: input, update, the scene's nodes, then its widgets. True.
+  bool DrawElementsMatrices() override;
+
+private:
+  float screenwidth;
+  float screenheight;
+  float scale;
+  XVECTOR<GRPWIDGETPAGE*> pages;
+  uint32_t currentpage;
+  GRPSCREEN* screen;
+  GRPMATRIX pageprojection;
+  GRPMATRIX pageviewprojection;
+};

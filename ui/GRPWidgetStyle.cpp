@@ -1,0 +1,127 @@
+#include "GRPWidgetStyle.h"
+
+#include "GRPColor.h"
+#include "GRPWidgetStyleParser.h"
+
+#include <cmath>
+#include <cstdint>
+#include <new>
+
+GRPWIDGETSTYLE::GRPWIDGETSTYLE(GRPWIDGETSTYLETYPE propertynumber, bool inheritedflag,
+                               GRPWIDGETSTYLETYPE referencenumber)
+    : unit(GRPWIDGETSTYLEUNIT_PIXELS), property(propertynumber), reference(referencenumber),
+      inherited(inheritedflag)
+{
+}
+
+bool GRPWIDGETSTYLE::ParseLength(XSTRING& text, float& result, int32_t& kind)
+{
+  kind = GRPWIDGETSTYLEUNIT_PIXELS;
+  if (XSTRING::Character_IsAlpha(text.GetCharacter(0)))
+  {
+    kind = GRPWIDGETSTYLEUNIT_PLAIN;
+    return false;
+  }
+  const int size = text.GetSize();
+  if (text.Find(XT("em"), true) != -1)
+  {
+    text.DeleteCharacters(size - 2, 2);
+    result = ReadFloat(text) * 16.0f;
+  }
+  else if (text.Find(XT("px"), true) != -1)
+  {
+    text.DeleteCharacters(size - 2, 2);
+    result = ReadFloat(text);
+  }
+  else if (text.Find(XT("%"), false) != -1)
+  {
+    text.DeleteCharacters(size - 1, 1);
+    kind = GRPWIDGETSTYLEUNIT_PERCENT;
+    result = ReadFloat(text);
+  }
+  else
+    result = ReadFloat(text);
+  return true;
+}
+
+GRPCOLOR* GRPWIDGETSTYLE::ParseColor(const XSTRING& text)
+{
+  if (text.GetCharacter(0) == '#' && !text.IsEmpty())
+  {
+    unsigned int r = 0, g = 0, b = 0;
+    if (text.Scan(XT("#%02x%02x%02x"), &r, &g, &b) == 3)
+      return new (std::nothrow) GRPCOLOR(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    if (text.Scan(XT("#%1x%1x%1x"), &r, &g, &b) == 3)
+      return new (std::nothrow) GRPCOLOR(r / 15.0f, g / 15.0f, b / 15.0f, 1.0f);
+    return nullptr;
+  }
+  const int bracket = text.FindCharacter('(');
+  if (bracket != -1)
+  {
+    XSTRING prefix;
+    text.Copy(0, bracket, prefix);
+    int r = 0, g = 0, b = 0;
+    float a = 0.0f;
+    if (prefix.Compare(XT("rgba")) == 0)
+    {
+      if (text.Scan(XT("rgba(%d,%d,%d,%f)"), &r, &g, &b, &a) != 4)
+        return nullptr;
+      return new (std::nothrow) GRPCOLOR(r / 255.0f, g / 255.0f, b / 255.0f, a);
+    }
+    if (prefix.Compare(XT("rgb")) == 0 && text.Scan(XT("rgb(%d,%d,%d)"), &r, &g, &b) == 3)
+      return new (std::nothrow) GRPCOLOR(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+    return nullptr;
+  }
+  GRPCOLOR* colour = new (std::nothrow) GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+  if (!colour)
+    return nullptr;
+  // Looked up without adding: names come from style sheets, and the dictionary is shared by the
+  // whole process. No colour has a long name.
+  XDICTIONARY<GRPCOLOR>* names = text.GetSize() <= MAXCOLOURNAME ? GRPWIDGETSTYLEPARSER::GetNamedColors() : nullptr;
+  const GRPCOLOR* named = names ? names->Find(text.Get()) : nullptr;
+  if (named)
+    *colour = *named;
+  return colour;
+}
+
+int32_t GRPWIDGETSTYLE::ReadInteger(const XSTRING& text)
+{
+  return text.ConvertToInt(0, nullptr, true);
+}
+
+float GRPWIDGETSTYLE::ReadFloat(const XSTRING& text)
+{
+  // Lengths past the exact integers of a float mean nothing on a screen; keeping them below that
+  // keeps every sum and product of the layout finite.
+  const float value = text.ConvertToFloat(0, nullptr, true);
+  if (std::isnan(value))
+    return 0.0f;
+  return std::fmax(-MAXLENGTH, std::fmin(MAXLENGTH, value));
+}
+
+int32_t GRPWIDGETSTYLE::Truncate(double value)
+{
+  if (std::isnan(value))
+    return 0;
+  if (value >= 2147483647.0)
+    return INT32_MAX;
+  if (value <= -2147483648.0)
+    return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+bool GRPWIDGETSTYLE::NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece)
+{
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  while (position < size && characters[position] == separator)
+    position++;
+  if (position >= size)
+    return false;
+  int end = position;
+  while (end < size && characters[end] != separator)
+    end++;
+  piece.Set(characters + position, end - position);
+  position = end;
+  return true;
+}

@@ -1,0 +1,50 @@
+// One style declaration (property number, name and value as written, unit kind), also the record of
+// the defaults table (inherited flag, reference property for percentages); and the readers that turn
+// value text into lengths, colours and integers.
+#pragma once
+
+#include "GRPWidgetStyleType.h"
+#include "XFString.h"
+
+class GRPCOLOR;
+
+class GRPWIDGETSTYLE
+{
+public:
+  // Name and value empty, unit kind pixels.
+  GRPWIDGETSTYLE(GRPWIDGETSTYLETYPE property, bool inherited, GRPWIDGETSTYLETYPE reference);
+  virtual ~GRPWIDGETSTYLE() = default;
+  GRPWIDGETSTYLE(const GRPWIDGETSTYLE&) = delete;
+  GRPWIDGETSTYLE& operator=(const GRPWIDGETSTYLE&) = delete;
+
+  // One length: "em" anywhere (any case) drops the last two characters and multiplies by 16, "px"
+  // drops them, "%" drops the last one and gives unit kind 2, anything else is read whole. Text that
+  // starts with a letter is a keyword: false, unit kind 3, value untouched. The text loses its unit.
+  static bool ParseLength(XSTRING& text, float& value, int32_t& unit);
+  // A new colour the caller deletes, from "#rrggbb", "#rgb", "rgb(r,g,b)", "rgba(r,g,b,a)" or a
+  // colour name (an unknown name gives opaque white); null when the text is no colour.
+  static GRPCOLOR* ParseColor(const XSTRING& text);
+  // The whole text as an integer, 0 when it holds anything but "0123456789-+".
+  static int32_t ReadInteger(const XSTRING& text);
+  // Longest text looked up as a colour name.
+  static constexpr int MAXCOLOURNAME = 64;
+  // Largest length a value may give, in pixels.
+  static constexpr float MAXLENGTH = 16777216.0f;
+
+  // The whole text as a float, 0 when it holds anything but "0123456789-+.eE"; held within
+  // +-MAXLENGTH.
+  static float ReadFloat(const XSTRING& text);
+  // The next piece of the text between separators from position on, empty pieces skipped; false when
+  // none is left. Walking a text so is linear in its length, however many pieces it holds.
+  static bool NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece);
+  // Truncation toward zero that saturates at the 32-bit range (NaN gives 0): style numbers come from
+  // outside and may be any size.
+  static int32_t Truncate(double value);
+
+  XFSTRING name;
+  XFSTRING value;
+  int32_t unit;
+  GRPWIDGETSTYLETYPE property;
+  GRPWIDGETSTYLETYPE reference;
+  bool inherited;
+};

@@ -1,0 +1,409 @@
+#include "GRPWidgetStyleParser.h"
+
+#include "GRPColor.h"
+#include "GRPStyleSheet.h"
+#include "GRPWidgetStyle.h"
+#include "GRPWidgetStyleClass.h"
+#include "XTrace.h"
+
+#include <new>
+#include <string>
+
+namespace
+{
+XDICTIONARY<GRPCOLOR>* namedcolours = nullptr;
+
+struct PROPERTYNAME
+{
+  const XCHAR* name;
+  GRPWIDGETSTYLETYPE number;
+};
+
+const PROPERTYNAME PROPERTYNAMES[] = {
+    {XT("display"), GRPWIDGETSTYLETYPE_DISPLAY},
+    {XT("visibility"), GRPWIDGETSTYLETYPE_VISIBILITY},
+    {XT("float"), GRPWIDGETSTYLETYPE_FLOAT},
+    {XT("clear"), GRPWIDGETSTYLETYPE_CLEAR},
+    {XT("position"), GRPWIDGETSTYLETYPE_POSITION},
+    {XT("width"), GRPWIDGETSTYLETYPE_WIDTH},
+    {XT("height"), GRPWIDGETSTYLETYPE_HEIGHT},
+    {XT("top"), GRPWIDGETSTYLETYPE_TOP},
+    {XT("left"), GRPWIDGETSTYLETYPE_LEFT},
+    {XT("background-color"), GRPWIDGETSTYLETYPE_BACKGROUNDCOLOR},
+    {XT("background"), GRPWIDGETSTYLETYPE_BACKGROUND},
+    {XT("background-size"), GRPWIDGETSTYLETYPE_BACKGROUNDSIZE},
+    {XT("background-size-x"), GRPWIDGETSTYLETYPE_BACKGROUNDSIZEX},
+    {XT("background-size-y"), GRPWIDGETSTYLETYPE_BACKGROUNDSIZEY},
+    {XT("background-position"), GRPWIDGETSTYLETYPE_BACKGROUNDPOSITION},
+    {XT("background-position-x"), GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONX},
+    {XT("background-position-y"), GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONY},
+    {XT("border"), GRPWIDGETSTYLETYPE_BORDER},
+    {XT("border-style"), GRPWIDGETSTYLETYPE_BORDERSTYLE},
+    {XT("border-width"), GRPWIDGETSTYLETYPE_BORDERWIDTH},
+    {XT("border-color"), GRPWIDGETSTYLETYPE_BORDERCOLOR},
+    {XT("border-radius"), GRPWIDGETSTYLETYPE_BORDERRADIUS},
+    {XT("border-bottom"), GRPWIDGETSTYLETYPE_BORDERBOTTOM},
+    {XT("border-top"), GRPWIDGETSTYLETYPE_BORDERTOP},
+    {XT("border-left"), GRPWIDGETSTYLETYPE_BORDERLEFT},
+    {XT("border-right"), GRPWIDGETSTYLETYPE_BORDERRIGHT},
+    {XT("border-bottom-width"), GRPWIDGETSTYLETYPE_BORDERBOTTOMWIDTH},
+    {XT("border-top-width"), GRPWIDGETSTYLETYPE_BORDERTOPWIDTH},
+    {XT("border-left-width"), GRPWIDGETSTYLETYPE_BORDERLEFTWIDTH},
+    {XT("border-right-width"), GRPWIDGETSTYLETYPE_BORDERRIGHTWIDTH},
+    {XT("border-bottom-style"), GRPWIDGETSTYLETYPE_BORDERSTYLE},
+    {XT("border-top-style"), GRPWIDGETSTYLETYPE_BORDERSTYLE},
+    {XT("border-left-style"), GRPWIDGETSTYLETYPE_BORDERSTYLE},
+    {XT("border-right-style"), GRPWIDGETSTYLETYPE_BORDERSTYLE},
+    {XT("border-bottom-color"), GRPWIDGETSTYLETYPE_BORDERCOLOR},
+    {XT("border-top-color"), GRPWIDGETSTYLETYPE_BORDERCOLOR},
+    {XT("border-left-color"), GRPWIDGETSTYLETYPE_BORDERCOLOR},
+    {XT("border-right-color"), GRPWIDGETSTYLETYPE_BORDERCOLOR},
+    {XT("border-spacing"), GRPWIDGETSTYLETYPE_BORDERSPACING},
+    {XT("rowspan"), GRPWIDGETSTYLETYPE_ROWSPAN},
+    {XT("colspan"), GRPWIDGETSTYLETYPE_COLSPAN},
+    {XT("color"), GRPWIDGETSTYLETYPE_COLOR},
+    {XT("font-size"), GRPWIDGETSTYLETYPE_FONTSIZE},
+    {XT("font-family"), GRPWIDGETSTYLETYPE_FONTFAMILY},
+    {XT("text-decoration"), GRPWIDGETSTYLETYPE_TEXTDECORATION},
+    {XT("text-indent"), GRPWIDGETSTYLETYPE_TEXTINDENT},
+    {XT("line-height"), GRPWIDGETSTYLETYPE_LINEHEIGHT},
+    {XT("font-style"), GRPWIDGETSTYLETYPE_FONTSTYLE},
+    {XT("font-weight"), GRPWIDGETSTYLETYPE_FONTWEIGHT},
+    {XT("vertical-align"), GRPWIDGETSTYLETYPE_VERTICALALIGN},
+    {XT("word-spacing"), GRPWIDGETSTYLETYPE_WORDSPACING},
+    {XT("white-space"), GRPWIDGETSTYLETYPE_WHITESPACE},
+    {XT("text-align"), GRPWIDGETSTYLETYPE_TEXTALIGN},
+    {XT("opacity"), GRPWIDGETSTYLETYPE_OPACITY},
+    {XT("overflow"), GRPWIDGETSTYLETYPE_OVERFLOW},
+    {XT("box-shadow"), GRPWIDGETSTYLETYPE_BOXSHADOW},
+    {XT("text-shadow"), GRPWIDGETSTYLETYPE_TEXTSHADOW},
+    {XT("content"), GRPWIDGETSTYLETYPE_CONTENT},
+    {XT("outline"), GRPWIDGETSTYLETYPE_OUTLINE},
+    {XT("outline-width"), GRPWIDGETSTYLETYPE_OUTLINEWIDTH},
+    {XT("outline-style"), GRPWIDGETSTYLETYPE_OUTLINESTYLE},
+    {XT("outline-color"), GRPWIDGETSTYLETYPE_OUTLINECOLOR},
+    {XT("outline-offset"), GRPWIDGETSTYLETYPE_OUTLINEOFFSET},
+    {XT("margin"), GRPWIDGETSTYLETYPE_MARGIN},
+    {XT("margin-top"), GRPWIDGETSTYLETYPE_MARGINTOP},
+    {XT("margin-right"), GRPWIDGETSTYLETYPE_MARGINRIGHT},
+    {XT("margin-bottom"), GRPWIDGETSTYLETYPE_MARGINBOTTOM},
+    {XT("margin-left"), GRPWIDGETSTYLETYPE_MARGINLEFT},
+    {XT("padding"), GRPWIDGETSTYLETYPE_PADDING},
+    {XT("padding-top"), GRPWIDGETSTYLETYPE_PADDINGTOP},
+    {XT("padding-right"), GRPWIDGETSTYLETYPE_PADDINGRIGHT},
+    {XT("padding-bottom"), GRPWIDGETSTYLETYPE_PADDINGBOTTOM},
+    {XT("padding-left"), GRPWIDGETSTYLETYPE_PADDINGLEFT},
+};
+
+// Properties a widget without a value of its own takes from its parent.
+const uint32_t INHERITED[] = {2, 6, 7, 10, 11, 51, 52, 53, 56, 57, 58, 60, 61, 62, 63, 64, 67, 68, 69};
+// Properties whose percentages are of the parent's width, of its height, and of its own value.
+const uint32_t OFWIDTH[] = {6, 9, 21, 24, 30, 38, 42, 46, 50, 52, 60, 71, 76, 87, 89, 92, 94};
+const uint32_t OFHEIGHT[] = {7, 8, 22, 25, 53, 72, 77, 86, 88, 91, 93};
+const uint32_t OFSELF[] = {2, 10, 11, 57, 61};
+
+template <size_t N> bool Holds(const uint32_t (&list)[N], uint32_t value)
+{
+  for (uint32_t entry : list)
+    if (entry == value)
+      return true;
+  return false;
+}
+
+// The built-in sheet, rule by rule.
+const char DEFAULTSHEET[] =
+    "html { visibility:visible; display:block; color:black; font-size:1em;"
+    " font-family: Times New Roman, Arial, Roboto; white-space:normal;}"
+    "html, address,blockquote,body,dd,div,dl,dt,fieldset,form,frame, frameset,h1,h2,h3,h4,h5,h6,"
+    "noframes,ol,p,ul,center,dir,hr,menu,pre { display: block;}"
+    "li { display: list-item;}"
+    "head { display: none;}"
+    "table { display: table;}"
+    "tr { display: table-row;}"
+    "thead { display: table-header-group; vertical-align:middle;}"
+    "tbody { display: table-row-group;    vertical-align:middle;}"
+    "tfoot { display: table-footer-group; vertical-align:middle;}"
+    "col { display: table-column;}"
+    "colgroup { display: table-column-group;}"
+    "td, th { display: table-cell;}"
+    "caption { display: table-caption}"
+    "th { font-weight:bold; text-align:center;}"
+    "caption { text-align: center;}"
+    "body { padding: 8px;}"
+    "h1 { font-size: 2em; margin: .67em 0;}"
+    "h2 { font-size: 1.5em; margin: .75em 0;}"
+    "h3 { font-size: 1.17em; margin: .83em 0;}"
+    "h4, p, blockquote, ul, fieldset, form, ol, dl, dir,menu { margin: 1.12em;}"
+    "h5 { font-size: .83em; margin: 1.5em 0;}"
+    "h6 { font-size: .75em; margin: 1.67em 0;}"
+    "h1, h2, h3, h4,h5, h6, b,strong { font-weight: bolder;}"
+    "blockquote { margin-left: 40px; margin-right: 40px;}"
+    "i, cite, em, var, address { font-style: italic;}"
+    "pre, tt, code, kbd, samp { font-family: monospace;}"
+    "pre { white-space: pre;}"
+    "button, textarea,input, select { display: inline-block;}"
+    "big { font-size: 1.17em;}"
+    "small, sub, sup { font-size: 0.83em;}"
+    "sub { vertical-align: sub;}"
+    "sup { vertical-align: super;}"
+    "table { border-spacing: 2px;}"
+    "thead,tbody,tfoot { vertical-align: middle;}"
+    "td, th, tr { vertical-align: inherit;}"
+    "s, strike, del { text-decoration: line-through;}"
+    "hr { border: 1px inset;}"
+    "ol, ul, dir,menu, dd { margin-left: 40px;}"
+    "ol { list-style-type: decimal;}"
+    "u, ins { text-decoration: underline;}"
+    "center { text-align: center;}";
+
+void TrimStart(XSTRING& text)
+{
+  int blanks = 0;
+  while (text.GetCharacter(blanks) == ' ' && blanks < text.GetSize())
+    blanks++;
+  text.DeleteCharacters(0, blanks);
+}
+
+void TrimEnd(XSTRING& text)
+{
+  int size = text.GetSize();
+  while (size > 0 && text.Get()[size - 1] == ' ')
+    size--;
+  text.DeleteCharacters(size, text.GetSize() - size);
+}
+
+bool EndsWith(const XSTRING& text, const XCHAR* end)
+{
+  const int size = text.GetSize();
+  const int length = XSTRING::GetTextSize(end);
+  if (size < length)
+    return false;
+  for (int i = 0; i < length; i++)
+    if (text.Get()[size - length + i] != end[i])
+      return false;
+  return true;
+}
+} // namespace
+
+GRPWIDGETSTYLEPARSER::~GRPWIDGETSTYLEPARSER()
+{
+  names.DeleteAll();
+  for (uint32_t i = 0; i < defaults.GetSize(); i++)
+    delete defaults.GetElement(i);
+  defaults.DeleteAll();
+  delete namedcolours;
+  namedcolours = nullptr;
+}
+
+bool GRPWIDGETSTYLEPARSER::Ini()
+{
+  for (const PROPERTYNAME& property : PROPERTYNAMES)
+    names.Get(property.name) = property.number;
+  for (uint32_t number = 1; number <= GRPWIDGETSTYLETYPE_TEXTFLAG; number++)
+  {
+    if ((number > GRPWIDGETSTYLETYPE_MAXHEIGHT && number < GRPWIDGETSTYLETYPE_BACKGROUNDCOLOR) ||
+        defaults.Get(static_cast<GRPWIDGETSTYLETYPE>(number)))
+      continue;
+    uint32_t reference = 0;
+    if (Holds(OFWIDTH, number))
+      reference = GRPWIDGETSTYLETYPE_WIDTH;
+    else if (Holds(OFHEIGHT, number))
+      reference = GRPWIDGETSTYLETYPE_HEIGHT;
+    else if (Holds(OFSELF, number))
+      reference = number;
+    GRPWIDGETSTYLE* record = new (std::nothrow) GRPWIDGETSTYLE(
+        static_cast<GRPWIDGETSTYLETYPE>(number), Holds(INHERITED, number), static_cast<GRPWIDGETSTYLETYPE>(reference));
+    if (!record)
+      return false;
+    if (!defaults.Add(record->property, record))
+    {
+      delete record;
+      return false;
+    }
+    definitions[number] = record;
+  }
+  return true;
+}
+
+bool GRPWIDGETSTYLEPARSER::LoadDefault(GRPSTYLESHEET* sheet)
+{
+  if (!Ini())
+    return false;
+  Parse(sheet, XSTRING(DEFAULTSHEET));
+  Parse(sheet, XSTRING(XT("anonymous_text { display:inline;}")));
+  return true;
+}
+
+bool GRPWIDGETSTYLEPARSER::Strip(XSTRING& text)
+{
+  // One pass over the text: a sheet of many comments must not cost a move of the whole rest per
+  // comment.
+  std::u16string kept;
+  kept.reserve(static_cast<size_t>(text.GetSize()));
+  for (int i = 0; i < text.GetSize(); i++)
+  {
+    const XCHAR character = text.Get()[i];
+    if (character != '\r' && character != '\n' && character != '\t')
+      kept.push_back(character);
+  }
+  std::u16string stripped;
+  stripped.reserve(kept.size());
+  for (size_t i = 0; i < kept.size(); i++)
+  {
+    if (kept[i] == '/' && i + 1 < kept.size() && kept[i + 1] == '*')
+    {
+      // "/*/" closes itself: the closing mark is searched from the opening one; without one the
+      // comment runs to the end.
+      size_t close = i + 1;
+      while (close + 1 < kept.size() && !(kept[close] == '*' && kept[close + 1] == '/'))
+        close++;
+      i = close + 1;
+      continue;
+    }
+    stripped.push_back(kept[i]);
+  }
+  text.Set(stripped.c_str(), static_cast<int>(stripped.size()));
+  TrimStart(text);
+  return true;
+}
+
+bool GRPWIDGETSTYLEPARSER::Parse(GRPSTYLESHEET* sheet, const XSTRING& source)
+{
+  if (!sheet || source.IsEmpty())
+    return true;
+  XSTRING text(source);
+  Strip(text);
+  XSTRING piece;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(text, '}', position, piece))
+  {
+    TrimStart(piece);
+    const int brace = piece.FindCharacter('{');
+    // A piece without "{" (a stray closing brace) ends the parse; the rules before it stay.
+    if (brace == -1)
+      break;
+    XSTRING selectors;
+    XSTRING declarations;
+    piece.Copy(0, brace, selectors);
+    piece.Copy(brace + 1, declarations);
+    TrimEnd(selectors);
+    XSTRING selector;
+    int next = 0;
+    while (GRPWIDGETSTYLE::NextPiece(selectors, ',', next, selector))
+    {
+      GRPWIDGETSTYLECLASS* rule = ParseSelector(selector, declarations);
+      if (rule && !sheet->AddStyleClass(rule))
+        delete rule;
+    }
+  }
+  return true;
+}
+
+GRPWIDGETSTYLECLASS* GRPWIDGETSTYLEPARSER::ParseSelector(const XSTRING& selector, const XSTRING& declarations)
+{
+  GRPWIDGETSTYLECLASS* rule = new (std::nothrow) GRPWIDGETSTYLECLASS();
+  if (!rule)
+    return nullptr;
+  // Only the last compound decides which widgets the rule applies to.
+  XSTRING subject;
+  XSTRING compound;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(selector, ' ', position, compound))
+    subject.Set(compound);
+  if (!subject.IsEmpty())
+  {
+    rule->selector.name.Set(subject);
+    rule->selector.kind = GRPWIDGETSTYLECLASSSELECTOR::GetKind(subject);
+    const int colon = subject.FindCharacter(':');
+    XSTRING name;
+    if (colon == -1)
+      name.Set(subject);
+    else
+    {
+      XSTRING pseudo;
+      subject.Copy(colon + 1, pseudo);
+      rule->selector.pseudoclass = GRPWIDGETSTYLECLASSSELECTOR::GetPseudoClass(pseudo);
+      subject.Copy(0, colon, name);
+    }
+    if (rule->selector.kind != GRPWIDGETSELECTORKIND_TAG)
+      name.DeleteCharacters(0, 1);
+    rule->name.Set(name);
+    // Parsed once: every compound would only parse the same declarations again.
+    XSTRING text(declarations);
+    TrimStart(text);
+    ParseDeclarations(rule, text);
+  }
+  return rule;
+}
+
+bool GRPWIDGETSTYLEPARSER::ParseDeclarations(GRPWIDGETSTYLECLASS* rule, const XSTRING& text)
+{
+  if (!rule)
+    return true;
+  XSTRING piece;
+  int position = 0;
+  while (GRPWIDGETSTYLE::NextPiece(text, ';', position, piece))
+  {
+    // Only the first two parts count: a value is cut at a colon.
+    XSTRING name;
+    XSTRING value;
+    int at = 0;
+    if (!GRPWIDGETSTYLE::NextPiece(piece, ':', at, name) || !GRPWIDGETSTYLE::NextPiece(piece, ':', at, value))
+      continue;
+    TrimStart(name);
+    TrimEnd(name);
+    TrimStart(value);
+    const GRPWIDGETSTYLETYPE number = GetPropertyNumber(name.Get());
+    if (number == GRPWIDGETSTYLETYPE_NONE)
+    {
+      XTRACE::PrintLevel(4, XT("GRPWIDGETSTYLE: unknown style  %s"), name.Get());
+      continue;
+    }
+    GRPWIDGETSTYLE* declaration = new (std::nothrow) GRPWIDGETSTYLE(number, false, GRPWIDGETSTYLETYPE_NONE);
+    if (!declaration)
+      continue;
+    declaration->name.Set(name);
+    declaration->unit = GRPWIDGETSTYLEUNIT_PIXELS;
+    if (!XSTRING::Character_IsAlpha(value.GetCharacter(0)))
+    {
+      const int size = value.GetSize();
+      if (EndsWith(value, XT("px")))
+        value.DeleteCharacters(size - 2, 2);
+      else if (EndsWith(value, XT("em")))
+      {
+        value.DeleteCharacters(size - 2, 2);
+        const double em = value.ConvertToDouble(0, nullptr, true) * 16.0;
+        value.Format(XT("%d"), GRPWIDGETSTYLE::Truncate(em));
+      }
+      else if (EndsWith(value, XT("%")))
+      {
+        value.DeleteCharacters(size - 1, 1);
+        declaration->unit = GRPWIDGETSTYLEUNIT_PERCENT;
+      }
+      else
+        declaration->unit = GRPWIDGETSTYLEUNIT_PLAIN;
+    }
+    declaration->value.Set(value);
+    if (!rule->AddDeclaration(declaration))
+      delete declaration;
+  }
+  return true;
+}
+
+GRPWIDGETSTYLETYPE GRPWIDGETSTYLEPARSER::GetPropertyNumber(const XCHAR* name) const
+{
+  // Found without adding: unknown names come from style sheets and must not grow the table.
+  const GRPWIDGETSTYLETYPE* number = names.Find(name);
+  return number ? *number : GRPWIDGETSTYLETYPE_NONE;
+}
+
+XDICTIONARY<GRPCOLOR>* GRPWIDGETSTYLEPARSER::GetNamedColors()
+{
+  if (!namedcolours)
+  {
+    namedcolours = new (std::nothrow) XDICTIONARY<GRPCOLOR>();
+    if (namedcolours)
+      GRPCOLOR::LoadNamedColors(*namedcolours);
+  }
+  return namedcolours;
+}

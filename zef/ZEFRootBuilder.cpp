@@ -1,0 +1,141 @@
+#include "ZEFRootBuilder.h"
+
+#include "GRPAnimationControl.h"
+#include "GRPFile3DZEF.h"
+#include "GRPMaterial.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPObject.h"
+#include "GRPScene.h"
+#include "GRPShaderLibrary.h"
+#include "GRPTexture.h"
+#include "XTrace.h"
+#include "ZEFCursor.h"
+#include "ZEFSectionBlock.h"
+
+#include <memory>
+#include <new>
+
+namespace
+{
+// Progress added after each group of sections: six groups reach 96.
+constexpr float PROGRESSSTEP = 16.0f;
+// The header keeps each count in one byte.
+constexpr uint64_t MAXCOUNT = UINT8_MAX;
+
+// Reads count sections of the type; false at the first that fails.
+bool ReadSections(GRPFILE3DZEF* file, ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, uint32_t count)
+{
+  for (uint32_t index = 0; index < count; index++)
+    if (!file->ReadSection(type, cursor, nullptr))
+      return false;
+  return true;
+}
+} // namespace
+
+ZEFSECTIONBLOCK* ZEFROOT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED*)
+{
+  // One snapshot of each library and of the scene: the header counts what the sections then write.
+  XVECTOR<GRPSHADERPROGRAM*> programs;
+  if (GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance())
+    programs = *library->GetPrograms();
+  XMAP<XFSTRING*, GRPMATERIAL*> materials;
+  XMAP<XFSTRING*, GRPTEXTURE*> textures;
+  if (GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance())
+  {
+    materials = library->GetMaterials();
+    textures = library->GetTextures();
+  }
+  XVECTOR<GRPOBJECT*> objects;
+  if (file->GetScene())
+    objects = *file->GetScene()->GetObjects();
+
+  const XSTRING whole(XT("the file"));
+  if (!CountFits(programs.GetSize(), MAXCOUNT, XT("shader programs"), whole) ||
+      !CountFits(objects.GetSize(), MAXCOUNT, XT("objects"), whole) ||
+      !CountFits(materials.GetSize(), MAXCOUNT, XT("materials"), whole) ||
+      !CountFits(textures.GetSize(), MAXCOUNT, XT("textures"), whole))
+    return nullptr;
+  ZEFCOUNTS& counts = file->GetCounts();
+  counts.shaders = programs.GetSize();
+  counts.fonts = 0;
+  counts.objects = objects.GetSize();
+  counts.materials = materials.GetSize();
+  counts.textures = textures.GetSize();
+
+  std::unique_ptr<ZEFSECTIONBLOCK> root(new (std::nothrow) ZEFSECTIONBLOCK(ZEF_SECTION_ROOT));
+  if (!root || !root->AddChild(file->WriteSection(ZEF_SECTION_HEADER, nullptr)))
+    return nullptr;
+  for (uint32_t index = 0; index < programs.GetSize(); index++)
+  {
+    GRPSHADERPROGRAM* program = programs.Get(index);
+    file->Register(file->GetID(program), ZEF_SECTION_SHADER);
+    if (!root->AddChild(file->WriteSection(ZEF_SECTION_SHADER, program)))
+      return nullptr;
+  }
+  for (uint32_t index = 0; index < objects.GetSize(); index++)
+  {
+    GRPOBJECT* object = objects.Get(index);
+    file->Register(file->GetID(object), ZEF_SECTION_OBJECT);
+    if (!root->AddChild(file->WriteSection(ZEF_SECTION_OBJECT, object)))
+      return nullptr;
+  }
+  for (uint32_t index = 0; index < materials.GetSize(); index++)
+  {
+    GRPMATERIAL* material = materials.GetElement(index);
+    file->Register(file->GetID(material), ZEF_SECTION_MATERIAL);
+    if (!root->AddChild(file->WriteSection(ZEF_SECTION_MATERIAL, material)))
+      return nullptr;
+  }
+  for (uint32_t index = 0; index < textures.GetSize(); index++)
+  {
+    GRPTEXTURE* texture = textures.GetElement(index);
+    file->Register(file->GetID(texture), ZEF_SECTION_TEXTURE);
+    if (!root->AddChild(file->WriteSection(ZEF_SECTION_TEXTURE, texture)))
+      return nullptr;
+  }
+  for (uint32_t index = 0; index < objects.GetSize(); index++)
+  {
+    GRPOBJECT* object = objects.Get(index);
+    file->Register(file->GetID(object->GetAnimationControl()), ZEF_SECTION_ANIMATION);
+    if (!root->AddChild(file->WriteSection(ZEF_SECTION_ANIMATION, object)))
+      return nullptr;
+  }
+  // Built last, so that they hold every id and link record the other sections collected.
+  if (!root->InsertChild(1, file->WriteSection(ZEF_SECTION_DICTIONARY, nullptr)) ||
+      !root->InsertChild(2, file->WriteSection(ZEF_SECTION_PROPERTY, nullptr)))
+    return nullptr;
+  return root.release();
+}
+
+bool ZEFROOT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*)
+{
+  if (!file->ReadSection(ZEF_SECTION_HEADER, cursor, nullptr) ||
+      !file->ReadSection(ZEF_SECTION_DICTIONARY, cursor, nullptr) ||
+      !file->ReadSection(ZEF_SECTION_PROPERTY, cursor, nullptr))
+    return false;
+
+  // The link records come before the objects: a locator that a cluster names as its bone is read as a
+  // skin limb, which a cluster can hold.
+  ZEFREADLISTS& lists = file->GetLists();
+  for (const ZEFPROPERTY& link : file->GetLinks())
+    if (link.ownertype == ZEF_SECTION_SKINCLUSTER && link.targettype == ZEF_SECTION_LOCATOR && link.targetid)
+      lists.limbids.insert(link.targetid);
+
+  const ZEFCOUNTS counts = file->GetCounts();
+  const struct
+  {
+    ZEF_SECTION_TYPE type;
+    uint32_t count;
+  } groups[] = {
+      {ZEF_SECTION_SHADER, counts.shaders},   {ZEF_SECTION_FONT, counts.fonts},
+      {ZEF_SECTION_OBJECT, counts.objects},   {ZEF_SECTION_MATERIAL, counts.materials},
+      {ZEF_SECTION_TEXTURE, counts.textures}, {ZEF_SECTION_ANIMATION, counts.objects},
+  };
+  for (const auto& group : groups)
+  {
+    if (!ReadSections(file, cursor, group.type, group.count))
+      return false;
+    file->AddProgress(PROGRESSSTEP);
+  }
+  return true;
+}
