@@ -33,10 +33,6 @@ def normalize(a):
     return (a[0] / n, a[1] / n, a[2] / n) if n > 0.0 else (0.0, 0.0, 0.0)
 
 
-def lerp(a, b, t):
-    return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t)
-
-
 # Matrices are 16 floats in column-major order (translation in elements 12 to 14), as the file format
 # stores them.
 

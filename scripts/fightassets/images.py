@@ -51,9 +51,6 @@ class Canvas:
         self.height = height
         self.pixels = [list(colour) for _ in range(width * height)]
 
-    def get(self, x, y):
-        return self.pixels[y * self.width + x]
-
     def blend(self, x, y, colour, alpha=1.0):
         if 0 <= x < self.width and 0 <= y < self.height and alpha > 0.0:
             pixel = self.pixels[y * self.width + x]
@@ -192,12 +189,6 @@ class Tile:
 
     def fill(self, colour):
         self.rect(0.0, 0.0, 1.0, 1.0, colour)
-
-    def vertical_gradient(self, v0, v1, low, high):
-        """low at v0 blending to high at v1."""
-        x0, ya = self.to_pixels(0.0, v0)
-        x1, yb = self.to_pixels(1.0, v1)
-        self.canvas.vertical_gradient(x0, yb, x1, ya, high, low)
 
     def grain(self, random, amount):
         self.canvas.grain(self.x0, self.y0, self.x0 + self.size, self.y0 + self.size, random, amount)
