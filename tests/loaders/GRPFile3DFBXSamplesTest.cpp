@@ -159,9 +159,10 @@ protected:
   std::string TriangulatedSausage()
   {
     const std::string target = (root / "sausage_triangulated.fbx").string();
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "triangulate_fbx.py").string();
-    EXPECT_EQ(0, filetest::RunCommand("python3 '" + script + "' '" + Sample("maya_game_sausage_7500_ascii.fbx") + "' '" +
-                                      target + "'"));
+    const std::string script =
+        (std::filesystem::path(OSTREL_TEST_DATA).parent_path() / "loaders" / "triangulate_fbx.py").string();
+    EXPECT_EQ(0, filetest::RunCommand("python3 '" + script + "' '" +
+                                      Sample("maya_game_sausage_7500_ascii.fbx") + "' '" + target + "'"));
     return target;
   }
 };
@@ -199,8 +200,8 @@ TEST_F(GRPFile3DFBXSamplesTest, TriangleFilesLoadWithTheNodesAndCountsAssimpRepo
 
 TEST_F(GRPFile3DFBXSamplesTest, QuadFilesAreRefusedAndTheirAnimationStillLoads)
 {
-  for (const char* name : {"maya_cube_7500_ascii.fbx", "maya_leading_comma_7500_ascii.fbx",
-                           "maya_game_sausage_7500_ascii.fbx"})
+  for (const char* name :
+       {"maya_cube_7500_ascii.fbx", "maya_leading_comma_7500_ascii.fbx", "maya_game_sausage_7500_ascii.fbx"})
   {
     filetest::TraceLines().clear();
     EXPECT_EQ(nullptr, LoadData(std::string("fbx-samples/") + name)) << name;
@@ -211,7 +212,8 @@ TEST_F(GRPFile3DFBXSamplesTest, QuadFilesAreRefusedAndTheirAnimationStillLoads)
   for (const char* name : {"maya_game_sausage_7500_ascii_wiggle.fbx", "maya_game_sausage_7500_ascii_spin.fbx",
                            "maya_anim_linear_7700_ascii.fbx", "motionbuilder_tangent_linear_7700_ascii.fbx"})
   {
-    std::unique_ptr<GRPOBJECT> object(LoadData(std::string("fbx-samples/") + name, GRPFILE3D_LOADFLAG_ANIMATION));
+    std::unique_ptr<GRPOBJECT> object(
+        LoadData(std::string("fbx-samples/") + name, GRPFILE3D_LOADFLAG_ANIMATION));
     ASSERT_TRUE(object) << name << ": " << filetest::TraceLines();
     GRPANIMATIONSTACK* stack = object->GetAnimationControl()->GetStack(0);
     ASSERT_NE(nullptr, stack) << name;
@@ -225,7 +227,8 @@ TEST_F(GRPFile3DFBXSamplesTest, QuadFilesAreRefusedAndTheirAnimationStillLoads)
 
 TEST_F(GRPFile3DFBXSamplesTest, LinearCurvesGiveTheirKeysAndInterpolateBetweenThem)
 {
-  std::unique_ptr<GRPOBJECT> object(LoadData("fbx-samples/maya_anim_linear_7700_ascii.fbx", GRPFILE3D_LOADFLAG_ANIMATION));
+  std::unique_ptr<GRPOBJECT> object(
+      LoadData("fbx-samples/maya_anim_linear_7700_ascii.fbx", GRPFILE3D_LOADFLAG_ANIMATION));
   ASSERT_TRUE(object) << filetest::TraceLines();
   GRPANIMATIONLAYER* layer = object->GetAnimationControl()->GetStack(0)->GetLayer(0);
   ASSERT_NE(nullptr, layer);
@@ -281,8 +284,8 @@ TEST_F(GRPFile3DFBXSamplesTest, SkinnedSampleMatchesTheReferencePosesAtFramesTen
   GRPOBJECT* object = Load(filetest::Wide(TriangulatedSausage()));
   ASSERT_NE(nullptr, object) << filetest::TraceLines();
   std::unique_ptr<GRPOBJECT> owner(object);
-  ASSERT_EQ(object, LoadData("fbx-samples/maya_game_sausage_7500_ascii_wiggle.fbx", GRPFILE3D_LOADFLAG_ANIMATION,
-                             object, 1))
+  ASSERT_EQ(object, LoadData("fbx-samples/maya_game_sausage_7500_ascii_wiggle.fbx",
+                             GRPFILE3D_LOADFLAG_ANIMATION, object, 1))
       << filetest::TraceLines();
   ASSERT_TRUE(object->LinkAnimations());
   GRPELEMENT* element = object->GetElements()->Get(0);
@@ -330,7 +333,8 @@ TEST_F(GRPFile3DFBXSamplesTest, SkinnedSampleMatchesTheReferencePosesAtFramesTen
         const float weight = record.boneweights[influence];
         if (weight == 0.0f)
           continue;
-        GRPSKINCLUSTER* cluster = skin->GetClusters().Get(static_cast<uint32_t>(record.boneindices[influence]));
+        GRPSKINCLUSTER* cluster =
+            skin->GetClusters().Get(static_cast<uint32_t>(record.boneindices[influence]));
         GRPMATRIX matrix;
         matrix.GetMultiplication(*cluster->GetLimbs().Get(0)->GetWorldMatrixPointer(), cluster->GetLink());
         const float* m = matrix.GetData();
