@@ -1170,11 +1170,11 @@ bool GRPWIDGET::CreateText()
   if (!element)
     return false;
   // Glyphs are y-up in font units: scaled to pixels, flipped into page space and moved down by the
-  // ascent, so that the word's box starts at the top of its line.
+  // ascent, so that the word's box starts at the top of its line. Baking puts the node back where the
+  // section's other elements are, and measures the baked mesh.
   sectionnode->SetPosition(0.0f, font->GetAscent() * scale, 0.0f);
   sectionnode->SetScale(scale, -scale, 1.0f);
   element->BakeFullTransform();
-  element->UpdateBoundingBox();
   const float lineheight = font->GetLineHeight() * scale;
   element->GetBoundingBox()->extents[1] = lineheight;
   // The word is as wide as the pen moves over it, bearings included, as the next word starts there.

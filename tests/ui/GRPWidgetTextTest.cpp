@@ -179,6 +179,7 @@ TEST_F(GRPWidgetTextTest, FamiliesResolveByNameElseTheFirstRegisteredFontWhichKe
       "", "<p id=\"named\" style=\"font-family:Liberation Sans\">x</p>"
           "<p id=\"second\" style=\"font-family:Nowhere,liberation sans\">x</p>"
           "<p id=\"blank\" style=\"font-family:Nowhere, Liberation Sans\">x</p>"
+          "<p id=\"quoted\" style=\"font-family:'Liberation Sans'\">x</p>"
           "<div style=\"font-family:Liberation Sans\"><p id=\"inherited\">x</p></div>");
   const std::string liberation = FontsFolder() + "arial.ttf";
   struct CASE
@@ -186,9 +187,13 @@ TEST_F(GRPWidgetTextTest, FamiliesResolveByNameElseTheFirstRegisteredFontWhichKe
     const char* id;
     std::string file;
   };
-  // Names are cut at commas and compared without regard to case, blanks kept: " Liberation Sans" is
-  // no family, and the first registered font stands in.
-  const CASE cases[] = {{"named", liberation}, {"second", liberation}, {"blank", DEJAVUSANS}, {"inherited", liberation}};
+  // Names are cut at commas and compared without regard to case, kept as written: " Liberation Sans"
+  // and "'Liberation Sans'" are no family, and the first registered font stands in.
+  const CASE cases[] = {{"named", liberation},
+                        {"second", liberation},
+                        {"blank", DEJAVUSANS},
+                        {"quoted", DEJAVUSANS},
+                        {"inherited", liberation}};
   for (const CASE& c : cases)
     EXPECT_EQ(FontFileOf(Find(page, c.id)), c.file) << c.id;
   EXPECT_TRUE(WasTraced("Unable to resolve font-families: Nowhere, Liberation Sans"));
@@ -402,4 +407,20 @@ TEST_F(GRPWidgetTextTest, WordsKeepTheirGapsThroughRestylesAndHoldTheirPaddings)
     page->GetRoot()->Update();
   }
   EXPECT_NEAR(WorldPosition(words[1]).x - WorldPosition(words[0]).x, words[0]->GetBox().width + gap, 0.01f);
+}
+
+TEST_F(GRPWidgetTextTest, ALongTextMakesGlyphsUpToThePagesWidgetLimitAndSettles)
+{
+  std::string words;
+  while (words.size() < 100000)
+    words += "wo ";
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans}", "<p id=\"p\">" + words + "</p>");
+  EXPECT_EQ(page->GetWidgetCount(), GRPWIDGETPAGE::MAXWIDGETS);
+  const std::vector<GRPWIDGET*> made = Words(Find(page, "p"));
+  ASSERT_FALSE(made.empty());
+  EXPECT_NE(TextOf(made.back()), nullptr);
+  // Lines run on past the screen, which the paragraph does not grow beyond.
+  EXPECT_GT(WorldPosition(made.back()).y, static_cast<float>(HEIGHT));
+  EXPECT_FLOAT_EQ(Find(page, "p")->GetBox().height, static_cast<float>(HEIGHT));
+  EXPECT_FALSE(WasTraced("did not settle"));
 }
