@@ -1,9 +1,11 @@
 // Fuzz program of the page reader: any bytes as an HTML page of the graphics folder, read, built into
-// widgets, laid out and updated on a scene without a window.
+// widgets whose words take glyphs of the project's default font, laid out and updated on a scene
+// without a window.
 #include "FuzzFile.h"
 
 #include "GRPFactory.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPWidget.h"
@@ -43,6 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   const std::u16string path = std::u16string(folder.begin(), folder.end()) + u"/";
   XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, path.c_str());
   GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(path.c_str()));
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT(OSTREL_RESOURCES "/fonts/"));
+  GRPOBJECTBUILDER::GetInstance()->Ini();
   FuzzScreen* screen = new FuzzScreen();
   screen->SetSize(640, 480);
   scene = new GRPSCENE(screen);

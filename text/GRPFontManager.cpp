@@ -51,6 +51,7 @@ GRPFONTMANAGER::~GRPFONTMANAGER()
 void GRPFONTMANAGER::Clean()
 {
   status = GRPFONTMANAGERSTATUS_OK;
+  indexed = false;
   defaultfont.Set(XT("arial.ttf"));
 }
 
@@ -158,7 +159,15 @@ bool GRPFONTMANAGER::IndexFolder()
       XTRACE::PrintLevel(1, XT("GRPFONTMANAGER::IndexFolder: %s not indexed"), path.Get());
   }
   factory->DeleteDir(dir);
+  const LOCK guard(lock);
+  indexed = true;
   return true;
+}
+
+bool GRPFONTMANAGER::IsIndexed()
+{
+  const LOCK guard(lock);
+  return indexed;
 }
 
 bool GRPFONTMANAGER::IndexFile(const XCHAR* path)

@@ -46,6 +46,8 @@ public:
   // and a second font of a family with the same style flags, are passed over with a trace line; the
   // others are indexed. False only when the folder cannot be searched.
   bool IndexFolder();
+  // Whether a search of the fonts folder has filled the family index.
+  bool IsIndexed();
   // Indexes one font file; false when it does not load or its family already has its style flags.
   bool IndexFile(const XCHAR* path);
   int32_t GetStatus();
@@ -55,6 +57,7 @@ private:
 
   XSTRING defaultfont;
   int32_t status;
+  bool indexed;
   // Owns keys and fonts.
   XMAP<XSTRING*, GRPFONT*> fonts;
   // Family name to style flags to font; owns keys, inner maps and fonts.

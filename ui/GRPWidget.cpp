@@ -2,6 +2,10 @@
 
 #include "GRPColor.h"
 #include "GRPElement.h"
+#include "GRPFileTTF.h"
+#include "GRPFont.h"
+#include "GRPFontAttributes.h"
+#include "GRPFontManager.h"
 #include "GRPMaterial.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
@@ -11,6 +15,7 @@
 #include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
+#include "GRPTextElement.h"
 #include "GRPWidgetAlignBlock.h"
 #include "GRPWidgetAlignInline.h"
 #include "GRPWidgetAlignTable.h"
@@ -19,6 +24,8 @@
 #include "GRPWidgetPage.h"
 #include "GRPWidgetStyle.h"
 #include "GRPWidgetStyleParser.h"
+#include "XPath.h"
+#include "XPathsManager.h"
 #include "XTrace.h"
 
 #include <cmath>
@@ -37,6 +44,53 @@ GRPSHADERPROGRAM* Program(const XCHAR* name)
 float Signed(uint32_t value)
 {
   return static_cast<float>(static_cast<int32_t>(value));
+}
+
+// Pixels of page space per font unit of glyph outlines, per pixel of font size.
+constexpr float GLYPHSCALE = 3.375f;
+
+// How far the pen moves over the text, in font units: the advances and kerning that place its glyphs,
+// characters without a glyph left out, as the text element lays them out.
+float PenAdvance(GRPFONT* font, const XSTRING& text)
+{
+  float pen = 0.0f;
+  const int size = text.GetSize();
+  for (int index = 0; index < size; index++)
+  {
+    const XCHAR character = text.Get()[index];
+    GRPELEMENT* glyph = font->GetGlyphElement(character);
+    if (!glyph)
+      continue;
+    pen += glyph->GetBoundingBox()->GetAdvance();
+    if (index + 1 < size && font->GetFile())
+      pen += font->GetFile()->GetKerning(character, text.Get()[index + 1]);
+  }
+  return pen;
+}
+
+// The name under which the widgets' flat copy of a font file is registered.
+XSTRING TextFontName(const XSTRING& path)
+{
+  XSTRING name(XT("widget text:"));
+  name.Add(path);
+  return name;
+}
+
+// The widgets' copy of the font file, made flat: loaded and registered the first time it is asked for.
+// A font that scenes or the console use keeps its own attributes and glyph cache.
+GRPFONT* TextFont(GRPFONTMANAGER* fonts, const XSTRING& path)
+{
+  const XSTRING name = TextFontName(path);
+  GRPFONT* font = fonts->GetFont(name.Get());
+  if (font)
+    return font;
+  GRPFONTATTRIBUTES flat;
+  flat.quality = 4;
+  flat.front = true;
+  flat.extrude = 0.0f;
+  if (!fonts->LoadFont(path.Get(), name.Get(), &flat))
+    return nullptr;
+  return fonts->GetFont(name.Get());
 }
 } // namespace
 
@@ -103,6 +157,8 @@ void GRPWIDGET::Clean()
   state = GRPWIDGETSTATE_NONE;
   dirty = 0;
   pendingtext.Empty();
+  textspace = 0.0f;
+  textsize = 0;
 }
 
 // ---- Identity and tree ----
@@ -309,6 +365,12 @@ bool GRPWIDGET::ApplyStyles()
       rule->Apply(this);
   }
   inlinestyle.Apply(this);
+  // A word's gaps are its font's, whatever margins a universal rule gives every widget.
+  if (sectionelements.Get(GRPWIDGETSECTION_TEXT) && IsText())
+  {
+    box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
+    box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
+  }
   dirty &= ~GRPWIDGETDIRTY_STYLE;
   return true;
 }
@@ -811,7 +873,8 @@ bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* elemen
                                     bool insert)
 {
   GRPNODE* sectionnode = GetSectionNode(section);
-  if (sectionnode)
+  // Setting the node an element already has would take it off again.
+  if (sectionnode && element->GetNode() != sectionnode)
     element->SetNode(sectionnode);
   if (sectionelements.Set(section, element))
     return true;
@@ -929,7 +992,7 @@ bool GRPWIDGET::CreateBorder()
   if (IsText())
   {
     // Text decoration: a line of a tenth of the word's height along its bottom or top.
-    const uint32_t decoration = GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION);
+    const uint32_t decoration = GetTextDecoration();
     if (decoration == GRPWIDGETDECORATION_NONE)
       return true;
     mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1 : (decoration == GRPWIDGETDECORATION_OVERLINE ? 8 : 0);
@@ -1054,7 +1117,16 @@ bool GRPWIDGET::CreateText()
   {
     if (pendingtext.IsEmpty())
     {
+      // The words take their font from this element: a new font, size or style reaches them on the next
+      // pass of the update loop, which the children bit asks for.
+      const bool fontchanged = (dirty & GRPWIDGETDIRTY_CREATETEXT) != 0;
       dirty &= ~textbits;
+      for (uint32_t i = 0; fontchanged && i < children.GetSize(); i++)
+        if (children.Get(i)->IsText())
+        {
+          children.Get(i)->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+          dirty |= GRPWIDGETDIRTY_CREATETEXTCHILDREN;
+        }
       return true;
     }
     for (uint32_t i = children.GetSize(); i > 0; i--)
@@ -1080,11 +1152,106 @@ bool GRPWIDGET::CreateText()
   // A word: its glyphs come from the font its family names.
   dirty &= ~textbits;
   int blanks = 0;
-  while (text.GetCharacter(blanks) == ' ' && blanks < text.GetSize())
+  while (blanks < text.GetSize() && text.GetCharacter(blanks) == ' ')
     blanks++;
   text.DeleteCharacters(0, blanks);
+  GRPFONT* font = ResolveFont();
+  const uint32_t size = GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE);
+  // Asked again with the same font, size and text (its element restyled): the glyphs stand.
+  const GRPTEXTELEMENT* shown = dynamic_cast<GRPTEXTELEMENT*>(sectionelements.Get(GRPWIDGETSECTION_TEXT));
+  if (shown && font && shown->GetFont() == font && size == textsize && shown->GetText().Compare(text) == 0)
+    return true;
   DeleteSectionElement(GRPWIDGETSECTION_TEXT, true);
-  return false;
+  GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXT);
+  if (!font || !sectionnode)
+    return false;
+  const float scale = GLYPHSCALE * static_cast<float>(size);
+  GRPTEXTELEMENT* element = font->CreateTextElement(sectionnode, text.Get(), GRPTEXTALIGN_LEFT);
+  if (!element)
+    return false;
+  // Glyphs are y-up in font units: scaled to pixels, flipped into page space and moved down by the
+  // ascent, so that the word's box starts at the top of its line. Baking puts the node back where the
+  // section's other elements are, and measures the baked mesh.
+  sectionnode->SetPosition(0.0f, font->GetAscent() * scale, 0.0f);
+  sectionnode->SetScale(scale, -scale, 1.0f);
+  element->BakeFullTransform();
+  const float lineheight = font->GetLineHeight() * scale;
+  element->GetBoundingBox()->extents[1] = lineheight;
+  // The word is as wide as the pen moves over it, bearings included, as the next word starts there.
+  const float width = PenAdvance(font, text) * scale;
+  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && box.width < width)
+    box.width = width;
+  textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
+  textsize = size;
+  box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
+  box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
+  // The paddings lie inside the height, as they lie inside the width.
+  if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
+    box.height = lineheight + box.paddingtop + box.paddingbottom;
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
+  if (colour)
+  {
+    element->SetColor(*colour);
+    sectionnode->GetMaterialAttributes()->SetDiffuse(*colour);
+  }
+  // A decoration follows the word's new height; a shadow shows the new glyphs.
+  const uint32_t decoration = GetTextDecoration();
+  if (decoration == GRPWIDGETDECORATION_UNDERLINE || decoration == GRPWIDGETDECORATION_OVERLINE)
+    dirty |= GRPWIDGETDIRTY_CREATEBORDER;
+  if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
+    dirty |= GRPWIDGETDIRTY_CREATETEXTSHADOW;
+  element->SetProgram(Program(XT("Diffuse")));
+  if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
+    return false;
+  AddParentLayout();
+  return true;
+}
+
+GRPFONT* GRPWIDGET::ResolveFont()
+{
+  const XSTRING* families = nullptr;
+  for (const GRPWIDGET* widget = this; widget && !families; widget = widget->parent)
+    if (!widget->fontfamily.IsEmpty())
+      families = &widget->fontfamily;
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  GRPFONTMANAGER* fonts = builder ? builder->GetFontManager() : nullptr;
+  if (!families || !fonts)
+    return nullptr;
+  const uint32_t style = GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE);
+  GRPFONT* found = nullptr;
+  XSTRING name;
+  int position = 0;
+  while (!found && GRPWIDGETSTYLE::NextPiece(*families, ',', position, name))
+    found = fonts->GetFontByFamily(name.Get(), style);
+  XSTRING path;
+  if (found)
+    path.Set(found->GetFileName());
+  else
+  {
+    XTRACE::PrintLevel(4, XT("Unable to resolve font-families: %s"), families->Get());
+    XMAP<XSTRING*, GRPFONT*> registered = fonts->GetFonts();
+    XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+    XSTRING folder;
+    if (registered.GetSize())
+      path.Set(registered.GetElement(0)->GetFileName());
+    else if (paths && paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_FONTS, folder))
+    {
+      XPATH file(folder);
+      file.Slash_Add();
+      file.Add(fonts->GetDefaultFontName());
+      path.Set(file);
+    }
+  }
+  return path.IsEmpty() ? nullptr : TextFont(fonts, path);
+}
+
+uint32_t GRPWIDGET::GetTextDecoration() const
+{
+  const uint32_t own = GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION);
+  // Words are the children of the element whose text they show, and which declares their decoration.
+  if (own == 0 && parent && IsText())
+    return parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION);
+  return own;
 }
 
 bool GRPWIDGET::CreateTextShadow()

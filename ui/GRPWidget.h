@@ -18,6 +18,7 @@
 
 class GRPCOLOR;
 class GRPELEMENT;
+class GRPFONT;
 class GRPMATERIAL;
 class GRPNODE;
 class GRPSCENE;
@@ -198,6 +199,14 @@ public:
   // The text still to be split into anonymous text children.
   XSTRING& GetPendingText() { return pendingtext; }
   XSTRING& GetFontFamily() { return fontfamily; }
+  // The font of the widget's words: the first name of the nearest family text (names cut at commas,
+  // blanks kept) that the font manager knows with the widget's style, else the first font registered,
+  // else the default font of the fonts folder. Glyphs are made flat (quality 4, front face, no
+  // extrusion) from a copy of that font registered for the widgets, so that the attributes of a font
+  // that other texts use are never changed. Null without a family text or when no font loads.
+  GRPFONT* ResolveFont();
+  // A word's decoration: its own, else that of the element that owns the word.
+  uint32_t GetTextDecoration() const;
 
   // ---- Dirty word ----
   uint32_t GetDirty() const { return dirty; }
@@ -292,6 +301,10 @@ private:
   XSTRING text;
   XSTRING pendingtext;
   XSTRING fontfamily;
+  // The gap a word keeps after itself (the font's space, whole pixels) and the font size its glyphs
+  // were made at.
+  float textspace;
+  uint32_t textsize;
   float backgroundscalex;
   float backgroundscaley;
   float backgroundoffsetx;

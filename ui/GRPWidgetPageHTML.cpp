@@ -1,5 +1,7 @@
 #include "GRPWidgetPageHTML.h"
 
+#include "GRPFontManager.h"
+#include "GRPObjectBuilder.h"
 #include "GRPScreen.h"
 #include "GRPStyleSheet.h"
 #include "GRPWidget.h"
@@ -62,6 +64,11 @@ bool GRPWIDGETPAGEHTML::Load()
   XFILEXMLELEMENT* element = file.GetRoot();
   if (!element)
     return false;
+  // The family names of the page's sheets resolve against the fonts folder, searched once.
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  GRPFONTMANAGER* fonts = builder ? builder->GetFontManager() : nullptr;
+  if (fonts && !fonts->IsIndexed())
+    fonts->IndexFolder();
   GRPSTYLESHEET* sheet = new (std::nothrow) GRPSTYLESHEET();
   if (!AddStyleSheet(sheet))
   {

@@ -1,6 +1,6 @@
 // The facts headless Chromium recorded for a comparison page of tests/data/widgets/ (written by
-// scripts/make-widget-references): boxes, computed colours, hover colours, texts and screenshot
-// pixels, read from the page's ".boxes" file.
+// scripts/make-widget-references): boxes, computed colours, hover colours, texts, word boxes and
+// screenshot pixels, read from the page's ".boxes" file.
 #pragma once
 
 #include <array>
@@ -19,6 +19,8 @@ struct BROWSERREFERENCE
   std::map<std::pair<std::string, std::string>, std::array<int, 4>> colours;
   std::map<std::string, std::array<int, 4>> hovers;
   std::map<std::string, std::string> texts;
+  // The boxes of an element's words, in text order.
+  std::map<std::string, std::vector<std::array<float, 4>>> words;
   struct PIXEL
   {
     int x, y;
@@ -65,6 +67,16 @@ struct BROWSERREFERENCE
         for (size_t i = 0; i + 1 < hex.size(); i += 2)
           text.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
         texts[id] = text;
+      }
+      else if (kind == "word")
+      {
+        size_t index = 0;
+        std::array<float, 4> box{};
+        fields >> id >> index >> box[0] >> box[1] >> box[2] >> box[3];
+        std::vector<std::array<float, 4>>& list = words[id];
+        if (list.size() <= index)
+          list.resize(index + 1);
+        list[index] = box;
       }
       else if (kind == "pixel")
       {

@@ -1,7 +1,8 @@
 // The engine's layout of the comparison pages against what headless Chromium made of the same pages
-// (tests/data/widgets/*.boxes, committed beside the pages): border boxes within a pixel, computed
-// colours, colours while hovered and decoded entity text. The pages keep to what both agree on; the
-// engine-only tests pin where the engine's rules differ.
+// (tests/data/widgets/*.boxes, committed beside the pages, laid out with the engine's own font file):
+// border boxes within a pixel, computed colours, colours while hovered, decoded entity text, and the
+// line breaks and positions of words. The pages keep to what both agree on; the engine-only tests pin
+// where the engine's rules differ.
 #include "GRPColor.h"
 #include "INPCursor.h"
 #include "INPDevice.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace widgettest;
 
@@ -19,6 +21,8 @@ namespace
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
 
 const std::string PAGES = std::string(OSTREL_TEST_DATA) + "/widgets/";
+// Pixels by which a word may stand off the browser's place for it.
+constexpr float TEXTTOLERANCE = 3.0f;
 
 // A device with one cursor (x right, y upward from the window's bottom, as devices report it) and no
 // buttons.
@@ -67,7 +71,7 @@ std::array<int, 4> Channels(const GRPCOLOR* colour)
           static_cast<int>(std::lround(colour->GetBlue() * 255)), static_cast<int>(std::lround(colour->GetAlpha() * 255))};
 }
 
-class GRPWidgetBrowserTest : public PageTest, public ::testing::WithParamInterface<const char*>
+class GRPWidgetBrowserTest : public TextPageTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
   // The page and its image copied into the graphics folder, loaded; the reference read.
@@ -122,11 +126,28 @@ TEST_P(GRPWidgetBrowserTest, BoxesColoursAndTextsMatchTheBrowser)
   }
   for (const auto& [id, expected] : reference.texts)
     EXPECT_EQ(UTF8(Find(page, id.c_str())->GetText()), expected) << name << " " << id;
+  // Words: the same line breaks, and positions within a few pixels per line. The engine's glyphs are
+  // 0.9 % larger than the browser's for fonts of 2048 units per em, its gap between words is the space
+  // advance cut to whole pixels, centring counts the gap after a line's last word, and a line is as
+  // high as its tallest word cut to whole pixels.
+  for (const auto& [id, expected] : reference.words)
+  {
+    const std::vector<GRPWIDGET*> words = Words(Find(page, id.c_str()));
+    ASSERT_EQ(words.size(), expected.size()) << name << " " << id;
+    for (size_t i = 0; i < words.size(); i++)
+    {
+      const GRPVECTOR at = WorldPosition(words[i]);
+      const bool newline = i == 0 || expected[i][1] != expected[i - 1][1];
+      EXPECT_EQ(i == 0 || at.y != WorldPosition(words[i - 1]).y, newline) << name << " " << id << " word " << i;
+      EXPECT_NEAR(at.x, expected[i][0], TEXTTOLERANCE) << name << " " << id << " word " << i;
+      EXPECT_NEAR(at.y, expected[i][1], TEXTTOLERANCE) << name << " " << id << " word " << i;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, GRPWidgetBrowserTest,
                          ::testing::Values("colours", "lengths", "cascade", "blocks", "inline", "tables", "positions",
-                                           "drawing", "hover", "entities"));
+                                           "drawing", "hover", "entities", "text"));
 
 TEST_F(PageTest, HoveredColoursMatchTheBrowser)
 {

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace widgettest
 {
@@ -178,5 +179,34 @@ protected:
   PlainScreen* screen = nullptr;
   GRPSCENE* scene = nullptr;
   GRPWIDGETPASS* pass = nullptr;
+};
+
+// The project's fonts folder (arial.ttf, of the family "Liberation Sans"), as the application sets it.
+inline std::string FontsFolder()
+{
+  return std::string(OSTREL_RESOURCES) + "/fonts/";
+}
+
+// Pages whose words find their fonts: the fonts folder is the project's, and the object builder has
+// its font manager.
+class TextPageTest : public PageTest
+{
+protected:
+  void SetUp() override
+  {
+    PageTest::SetUp();
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, U(FontsFolder()).c_str());
+    ASSERT_TRUE(GRPOBJECTBUILDER::GetInstance()->Ini());
+  }
+
+  // The widget's words (its text children), in order.
+  static std::vector<GRPWIDGET*> Words(GRPWIDGET* widget)
+  {
+    std::vector<GRPWIDGET*> words;
+    for (uint32_t i = 0; widget && i < widget->GetChildren().GetSize(); i++)
+      if (widget->GetChildren().Get(i)->IsText())
+        words.push_back(widget->GetChildren().Get(i));
+    return words;
+  }
 };
 } // namespace widgettest

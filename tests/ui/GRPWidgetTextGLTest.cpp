@@ -1,0 +1,279 @@
+// Words drawn by the widget pass into a window and read back: their glyphs land inside the boxes the
+// layout gave them, upright and on their baseline; underlines run along the bottom of each word; text
+// shadows fall at their offset behind the glyphs.
+#include "GRPObjectBuilder.h"
+#include "GRPPassManager.h"
+#include "GRPScene.h"
+#include "GRPShaderProgram.h"
+#include "GRPWidgetPageHTML.h"
+#include "GRPWidgetPass.h"
+#include "XPathsManager.h"
+
+#include "../graphics/render/GRPTestGraphicsFactory.h"
+#include "../graphics/render/PassSceneTestSupport.h"
+#include "WidgetTestSupport.h"
+
+#include <GL/glew.h>
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 600;
+// Pixels per font unit at 32 pixels.
+constexpr double SCALE = 3.375 * 32.0 / 6853.0;
+// Of the default font, as fontTools reads it: the hhea ascent, and the top of "l", "d" and "h".
+constexpr double ASCENT = 1854.0;
+constexpr double ASCENDER = 1466.0;
+
+const char* const PAGE = "<html><head><style>"
+                         "p{font-family:Liberation Sans; font-size:32px; margin-left:20px; width:700px}"
+                         " #plain{color:#00ff00} #under{color:#ffff00; text-decoration:underline}"
+                         " #shade{color:#0000ff; text-shadow:5px 4px #ff0000}"
+                         "</style></head><body>"
+                         "<p id=\"plain\">Text lands where laid</p><p id=\"under\">Lines under words</p>"
+                         "<p id=\"shade\">Shaded with shadows</p></body></html>";
+
+// A word's box in page pixels.
+struct BOX
+{
+  float x, y, w, h;
+  bool Holds(int px, int py, float margin, float dx = 0.0f, float dy = 0.0f) const
+  {
+    return px + 0.5f >= x + dx - margin && px + 0.5f <= x + dx + w + margin && py + 0.5f >= y + dy - margin &&
+           py + 0.5f <= y + dy + h + margin;
+  }
+};
+
+enum class INK
+{
+  NONE,
+  GREEN,
+  YELLOW,
+  BLUE,
+  RED,
+};
+
+class GRPWidgetTextGLTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    GRPFACTORY::SetInstance(&graphics);
+    window = new RenderGLWindow();
+    opened = window->Open(WIDTH, HEIGHT);
+    if (opened)
+      GRPSHADERLIBRARY::GetInstance()->Ini();
+  }
+  static void TearDownTestSuite()
+  {
+    GRPSHADERLIBRARY::DelInstance();
+    window->Close();
+    delete window;
+    window = nullptr;
+    GRPFACTORY::SetInstance(nullptr);
+  }
+
+  void SetUp() override
+  {
+    ASSERT_TRUE(opened) << "no window or GL context";
+    GRPOPENGLSTATE::ResetState();
+    char pattern[] = "/tmp/ostrel-widgets-text-gl-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = std::string(pattern) + "/";
+    std::ofstream(folder + "text.html") << PAGE;
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, widgettest::U(folder).c_str());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS,
+                                                 widgettest::U(widgettest::FontsFolder()).c_str());
+    GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(widgettest::U(folder).c_str()));
+    ASSERT_TRUE(GRPOBJECTBUILDER::GetInstance()->Ini());
+    scene = new GRPSCENE(window->GetScreen());
+    ASSERT_TRUE(scene->CreateViewport(1 | 2 | 4));
+  }
+
+  void TearDown() override
+  {
+    delete scene;
+    GRPPASSMANAGER::DelInstance();
+    GRPMATERIALLIBRARY::DelInstance();
+    GRPOBJECTBUILDER::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    GRPSHADERPROGRAM::ResetCurrent();
+    glUseProgram(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::string command = "rm -rf '" + folder + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // The page drawn by a widget pass over black (twice: the first frame loads it), read back.
+  GRPWIDGETPAGE* Draw()
+  {
+    GRPWIDGETPASS* pass = dynamic_cast<GRPWIDGETPASS*>(scene->CreatePass(XT("widget"), 300, false));
+    if (!pass)
+      return nullptr;
+    pass->SetClearMask(0);
+    pass->CreatePage(XT("text.html"));
+    scene->AddPass(pass, false);
+    for (int frame = 0; frame < 2; frame++)
+    {
+      GRPOPENGLSTATE::StartFrame();
+      ClearFrame(0.0f, 0.0f, 0.0f);
+      scene->Render();
+    }
+    glFinish();
+    pixels.assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pass->GetCurrentPage();
+  }
+
+  // The colour at a page pixel (y downward).
+  INK At(int x, int y) const
+  {
+    const uint8_t* p = &pixels[(static_cast<size_t>(HEIGHT - 1 - y) * WIDTH + static_cast<size_t>(x)) * 4];
+    const bool r = p[0] > 200, g = p[1] > 200, b = p[2] > 200;
+    const bool rl = p[0] < 60, gl = p[1] < 60, bl = p[2] < 60;
+    if (g && rl && bl)
+      return INK::GREEN;
+    if (r && g && bl)
+      return INK::YELLOW;
+    if (b && rl && gl)
+      return INK::BLUE;
+    if (r && gl && bl)
+      return INK::RED;
+    return INK::NONE;
+  }
+
+  // The boxes of the words of a paragraph, from the layout.
+  static std::vector<BOX> Boxes(GRPWIDGETPAGE* page, const char* id)
+  {
+    std::vector<BOX> boxes;
+    GRPWIDGET* widget = page->FindWidget(widgettest::U(id).c_str());
+    for (uint32_t i = 0; widget && i < widget->GetChildren().GetSize(); i++)
+    {
+      GRPWIDGET* word = widget->GetChildren().Get(i);
+      word->GetNode()->UpdateWorldMatrix();
+      const GRPVECTOR at = word->GetNode()->GetWorldPosition();
+      boxes.push_back({at.x, at.y, word->GetBox().width, word->GetBox().height});
+    }
+    return boxes;
+  }
+
+  // Pixels of the colour in the box (moved by dx, dy), and outside every box of the list (with a margin
+  // for glyphs that reach past their pen advance).
+  int CountInside(const BOX& box, INK ink, float dx = 0.0f, float dy = 0.0f) const
+  {
+    int count = 0;
+    for (int y = std::max(0, static_cast<int>(box.y + dy)); y < std::min(HEIGHT, static_cast<int>(box.y + dy + box.h) + 1); y++)
+      for (int x = std::max(0, static_cast<int>(box.x + dx)); x < std::min(WIDTH, static_cast<int>(box.x + dx + box.w) + 1); x++)
+        count += At(x, y) == ink && box.Holds(x, y, 0.0f, dx, dy);
+    return count;
+  }
+  int CountOutside(const std::vector<BOX>& boxes, INK ink, float dx = 0.0f, float dy = 0.0f) const
+  {
+    int count = 0;
+    for (int y = 0; y < HEIGHT; y++)
+      for (int x = 0; x < WIDTH; x++)
+      {
+        if (At(x, y) != ink)
+          continue;
+        bool inside = false;
+        for (const BOX& box : boxes)
+          inside = inside || box.Holds(x, y, 2.0f, dx, dy);
+        count += !inside;
+      }
+    return count;
+  }
+
+  static inline GRPTESTGRAPHICSFACTORY graphics;
+  static inline RenderGLWindow* window = nullptr;
+  static inline bool opened = false;
+  std::string folder;
+  GRPSCENE* scene = nullptr;
+  std::vector<uint8_t> pixels;
+};
+} // namespace
+
+TEST_F(GRPWidgetTextGLTest, GlyphsLandInTheirWordsBoxesOnTheBaseline)
+{
+  GRPWIDGETPAGE* page = Draw();
+  ASSERT_NE(page, nullptr);
+  const std::vector<BOX> words = Boxes(page, "plain");
+  ASSERT_EQ(words.size(), 4u);
+  for (size_t i = 0; i < words.size(); i++)
+  {
+    const BOX& word = words[i];
+    EXPECT_GT(CountInside(word, INK::GREEN), static_cast<int>(0.08f * word.w * word.h)) << "word " << i;
+    // Rows of ink: from the top of the tallest letters to the baseline (no letter goes below it).
+    int top = HEIGHT, bottom = -1;
+    for (int y = static_cast<int>(word.y); y < static_cast<int>(word.y + word.h) + 1; y++)
+      for (int x = static_cast<int>(word.x); x < static_cast<int>(word.x + word.w) + 1; x++)
+        if (At(x, y) == INK::GREEN)
+        {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+    EXPECT_NEAR(top, word.y + (ASCENT - ASCENDER) * SCALE, 1.0) << "word " << i;
+    EXPECT_NEAR(bottom + 1, word.y + ASCENT * SCALE, 1.0) << "word " << i;
+  }
+  EXPECT_EQ(CountOutside(words, INK::GREEN), 0);
+  // The words stand on one line, in order, the paragraph's margin in from the left.
+  EXPECT_FLOAT_EQ(words[0].x, 20.0f);
+  for (size_t i = 1; i < words.size(); i++)
+  {
+    EXPECT_FLOAT_EQ(words[i].y, words[0].y);
+    EXPECT_GT(words[i].x, words[i - 1].x + words[i - 1].w);
+  }
+}
+
+TEST_F(GRPWidgetTextGLTest, UnderlinesRunAlongTheBottomOfEachWord)
+{
+  GRPWIDGETPAGE* page = Draw();
+  ASSERT_NE(page, nullptr);
+  const std::vector<BOX> words = Boxes(page, "under");
+  ASSERT_EQ(words.size(), 3u);
+  for (size_t i = 0; i < words.size(); i++)
+  {
+    const BOX& word = words[i];
+    const float thickness = std::floor(word.h / 10.0f);
+    ASSERT_GE(thickness, 3.0f);
+    const int row = static_cast<int>(word.y + word.h + thickness / 2.0f);
+    int covered = 0;
+    for (int x = static_cast<int>(word.x) + 1; x < static_cast<int>(word.x + word.w); x++)
+      covered += At(x, row) == INK::YELLOW;
+    EXPECT_EQ(covered, static_cast<int>(word.x + word.w) - static_cast<int>(word.x) - 1) << "word " << i;
+    // Nothing beyond the line's thickness, nor past the word's ends.
+    EXPECT_NE(At(static_cast<int>(word.x + word.w / 2), static_cast<int>(word.y + word.h + thickness) + 1), INK::YELLOW);
+    EXPECT_NE(At(static_cast<int>(word.x + word.w) + 2, row), INK::YELLOW) << "word " << i;
+  }
+}
+
+TEST_F(GRPWidgetTextGLTest, ShadowsFallAtTheirOffsetBehindTheGlyphs)
+{
+  GRPWIDGETPAGE* page = Draw();
+  ASSERT_NE(page, nullptr);
+  const std::vector<BOX> words = Boxes(page, "shade");
+  ASSERT_EQ(words.size(), 3u);
+  for (size_t i = 0; i < words.size(); i++)
+  {
+    EXPECT_GT(CountInside(words[i], INK::BLUE), 0) << "word " << i;
+    EXPECT_GT(CountInside(words[i], INK::RED, 5.0f, 4.0f), 0) << "word " << i;
+  }
+  EXPECT_EQ(CountOutside(words, INK::BLUE), 0);
+  EXPECT_EQ(CountOutside(words, INK::RED, 5.0f, 4.0f), 0);
+  // Where glyph and shadow overlap, the glyph is on top: a blue pixel 5, 4 before a pixel puts the
+  // shadow on that pixel, which still shows blue.
+  const BOX& first = words[0];
+  int overlap = 0;
+  for (int y = static_cast<int>(first.y) + 4; y < static_cast<int>(first.y + first.h); y++)
+    for (int x = static_cast<int>(first.x) + 5; x < static_cast<int>(first.x + first.w); x++)
+      overlap += At(x, y) == INK::BLUE && At(x - 5, y - 4) == INK::BLUE;
+  EXPECT_GT(overlap, 0);
+}

@@ -1,0 +1,426 @@
+// Words of text: the font their family names (else the first registered font, else the default font
+// of the fonts folder), never changing a font other texts use; their boxes measured from the font as
+// fontTools reads it; decorations, shadows and colours; font changes that reach the words of an
+// element; gaps and paddings kept through restyles.
+#include "GRPColor.h"
+#include "GRPElement.h"
+#include "GRPFont.h"
+#include "GRPFontAttributes.h"
+#include "GRPFontManager.h"
+#include "GRPMaterialAttributes.h"
+#include "GRPMesh.h"
+#include "GRPTextElement.h"
+
+#include "WidgetTestSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace widgettest;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+const std::string DEJAVUSANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string DEJAVUSANSBOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Font units of every font to pixels, per pixel of font size.
+constexpr double UNITSCALE = 3.375 / 6853.0;
+
+// What fontTools reads of a font, in font units: the hhea ascent, descent and line gap, the space's
+// advance, and per word the pen's advance over it (advances and kern-table pairs) and its glyphs'
+// highest and lowest points.
+struct FONTREFERENCE
+{
+  double ascent = 0.0;
+  double descent = 0.0;
+  double linegap = 0.0;
+  double space = 0.0;
+  struct WORD
+  {
+    double pen = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+  };
+  std::map<std::string, WORD> words;
+
+  bool Read(const std::string& font, const std::vector<std::string>& list)
+  {
+    const std::string scriptpath = "/tmp/ostrel-widget-fonttools-" + std::to_string(getpid()) + ".py";
+    {
+      std::ofstream out(scriptpath);
+      out << "import sys\n"
+             "from fontTools.ttLib import TTFont\n"
+             "f = TTFont(sys.argv[1])\n"
+             "cmap, glyf, hmtx = f.getBestCmap(), f['glyf'], f['hmtx']\n"
+             "kern = f['kern'].kernTables[0].kernTable if 'kern' in f else {}\n"
+             "print('metrics', f['hhea'].ascent, f['hhea'].descent, f['hhea'].lineGap, hmtx[cmap[32]][0])\n"
+             "for word in sys.argv[2:]:\n"
+             "    names = [cmap.get(ord(c), '.notdef') for c in word]\n"
+             "    pen = sum(hmtx[n][0] for n in names) + sum(kern.get(p, 0) for p in zip(names, names[1:]))\n"
+             "    glyphs = [glyf[n] for n in names if glyf[n].numberOfContours]\n"
+             "    print('word', word, pen, max(g.yMax for g in glyphs), min(g.yMin for g in glyphs))\n";
+    }
+    std::string command = "/usr/bin/python3 " + scriptpath + " '" + font + "'";
+    for (const std::string& word : list)
+      command += " '" + word + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    char line[512];
+    while (pipe && fgets(line, sizeof(line), pipe))
+    {
+      std::istringstream fields(line);
+      std::string kind;
+      fields >> kind;
+      if (kind == "metrics")
+        fields >> ascent >> descent >> linegap >> space;
+      else if (kind == "word")
+      {
+        std::string word;
+        WORD values;
+        fields >> word >> values.pen >> values.top >> values.bottom;
+        words[word] = values;
+      }
+    }
+    const bool read = pipe && pclose(pipe) == 0;
+    unlink(scriptpath.c_str());
+    return read && words.size() == list.size();
+  }
+};
+
+class GRPWidgetTextTest : public TextPageTest
+{
+protected:
+  static GRPTEXTELEMENT* TextOf(GRPWIDGET* word)
+  {
+    return dynamic_cast<GRPTEXTELEMENT*>(word->GetSectionElement(GRPWIDGETSECTION_TEXT));
+  }
+
+  // The font file a widget's first word is drawn with; empty when it has no glyphs.
+  static std::string FontFileOf(GRPWIDGET* widget)
+  {
+    const std::vector<GRPWIDGET*> words = Words(widget);
+    GRPTEXTELEMENT* text = words.empty() ? nullptr : TextOf(words[0]);
+    return text && text->GetFont() ? N(text->GetFont()->GetFileName()) : "";
+  }
+
+  // Lowest and highest x and y of the element's vertices, in the coordinates of its node.
+  static std::array<float, 4> Extent(GRPELEMENT* element)
+  {
+    std::array<float, 4> extent = {1e9f, 1e9f, -1e9f, -1e9f};
+    const GRPMESH* mesh = element ? element->GetMesh() : nullptr;
+    for (int32_t i = 0; mesh && i < mesh->GetNumVertex(); i++)
+    {
+      const float* p = mesh->GetVertexData()[i].position;
+      extent = {std::min(extent[0], p[0]), std::min(extent[1], p[1]), std::max(extent[2], p[0]),
+                std::max(extent[3], p[1])};
+    }
+    return extent;
+  }
+
+  GRPFONTMANAGER* Fonts() { return GRPOBJECTBUILDER::GetInstance()->GetFontManager(); }
+};
+} // namespace
+
+TEST_F(GRPWidgetTextTest, WordsAreAsWideAsThePenMovesAndAsHighAsTheFontsLines)
+{
+  struct CASE
+  {
+    const char* id;
+    const char* word;
+    int size;
+    int spacing;
+  };
+  // Kerned pairs (AV, VA, To), a word with descenders, a word spaced out, sizes from 10 to 40 pixels.
+  const CASE cases[] = {{"a", "AVAST", 16, 0}, {"b", "Tower", 40, 0}, {"c", "jiggly", 10, 0}, {"d", "spaced", 20, 7}};
+  std::string body;
+  std::vector<std::string> list;
+  for (const CASE& c : cases)
+  {
+    body += std::string("<p id=\"") + c.id + "\" style=\"font-size:" + std::to_string(c.size) +
+            "px;word-spacing:" + std::to_string(c.spacing) + "px\">" + c.word + "</p>";
+    list.push_back(c.word);
+  }
+  FONTREFERENCE font;
+  ASSERT_TRUE(font.Read(FontsFolder() + "arial.ttf", list));
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans}", body);
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.word);
+    const std::vector<GRPWIDGET*> words = Words(Find(page, c.id));
+    ASSERT_EQ(words.size(), 1u);
+    const GRPWIDGETBOX& box = words[0]->GetBox();
+    const FONTREFERENCE::WORD& word = font.words.at(c.word);
+    const double scale = UNITSCALE * c.size;
+    EXPECT_NEAR(box.width, word.pen * scale, 0.01);
+    EXPECT_NEAR(box.height, (font.ascent - font.descent + font.linegap) * scale, 0.01);
+    // The gap after a word: the space's advance in whole pixels, and the word spacing.
+    EXPECT_FLOAT_EQ(box.marginright, std::floor(font.space * scale) + c.spacing);
+    // The glyphs stand on the baseline, one ascent below the box's top, upright in page space (y down).
+    const std::array<float, 4> extent = Extent(TextOf(words[0]));
+    EXPECT_NEAR(extent[1], (font.ascent - word.top) * scale, 0.05);
+    EXPECT_NEAR(extent[3], (font.ascent - word.bottom) * scale, 0.05);
+  }
+  // A font size of 16 scales the glyphs by 54 pixels per engine unit: the word's ascent is 54 units.
+  EXPECT_NEAR(Words(Find(page, "a"))[0]->GetBox().height,
+              (font.ascent - font.descent + font.linegap) / 6853.0 * 54.0, 0.01);
+}
+
+TEST_F(GRPWidgetTextTest, FamiliesResolveByNameElseTheFirstRegisteredFontWhichKeepsItsAttributes)
+{
+  GRPFONTATTRIBUTES solid;
+  ASSERT_TRUE(Fonts()->LoadFont(U(DEJAVUSANS).c_str(), XT("scene font"), &solid));
+  GRPFONT* scenefont = Fonts()->GetFont(XT("scene font"));
+  ASSERT_NE(scenefont, nullptr);
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "", "<p id=\"named\" style=\"font-family:Liberation Sans\">x</p>"
+          "<p id=\"second\" style=\"font-family:Nowhere,liberation sans\">x</p>"
+          "<p id=\"blank\" style=\"font-family:Nowhere, Liberation Sans\">x</p>"
+          "<p id=\"quoted\" style=\"font-family:'Liberation Sans'\">x</p>"
+          "<div style=\"font-family:Liberation Sans\"><p id=\"inherited\">x</p></div>");
+  const std::string liberation = FontsFolder() + "arial.ttf";
+  struct CASE
+  {
+    const char* id;
+    std::string file;
+  };
+  // Names are cut at commas and compared without regard to case, kept as written: " Liberation Sans"
+  // and "'Liberation Sans'" are no family, and the first registered font stands in.
+  const CASE cases[] = {{"named", liberation},
+                        {"second", liberation},
+                        {"blank", DEJAVUSANS},
+                        {"quoted", DEJAVUSANS},
+                        {"inherited", liberation}};
+  for (const CASE& c : cases)
+    EXPECT_EQ(FontFileOf(Find(page, c.id)), c.file) << c.id;
+  EXPECT_TRUE(WasTraced("Unable to resolve font-families: Nowhere, Liberation Sans"));
+  EXPECT_FALSE(WasTraced("Unable to resolve font-families: Nowhere,liberation sans"));
+  // The words are flat glyphs of the widgets' own copy of the file; the scene's font keeps its
+  // extrusion and builds no glyph for the words.
+  GRPFONT* used = TextOf(Words(Find(page, "blank"))[0])->GetFont();
+  ASSERT_NE(used, scenefont);
+  EXPECT_EQ(used->GetAttributes()->extrude, 0.0f);
+  EXPECT_EQ(used->GetAttributes()->quality, 4);
+  EXPECT_TRUE(used->GetAttributes()->front);
+  EXPECT_EQ(scenefont->GetAttributes()->extrude, solid.extrude);
+  EXPECT_FALSE(scenefont->IsGlyphElementCached('x'));
+  const std::array<float, 4> extent = Extent(TextOf(Words(Find(page, "blank"))[0]));
+  EXPECT_GT(extent[3], extent[1]);
+  const GRPMESH* mesh = TextOf(Words(Find(page, "blank"))[0])->GetMesh();
+  for (int32_t i = 0; i < mesh->GetNumVertex(); i++)
+    ASSERT_EQ(mesh->GetVertexData()[i].position[2], 0.0f) << "vertex " << i;
+}
+
+TEST_F(GRPWidgetTextTest, WithoutARegisteredFontTheFontsFoldersDefaultStandsIn)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<p id=\"p\">default font</p>");
+  // The built-in sheet's families are not in the fonts folder, which holds the default file.
+  EXPECT_TRUE(WasTraced("Unable to resolve font-families: Times New Roman, Arial, Roboto"));
+  EXPECT_EQ(FontFileOf(Find(page, "p")), FontsFolder() + "arial.ttf");
+}
+
+TEST_F(GRPWidgetTextTest, WithoutAnyFontWordsHaveNoGlyphs)
+{
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, U(folder + "nofonts/").c_str());
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<p id=\"p\">no glyphs</p>");
+  const std::vector<GRPWIDGET*> words = Words(Find(page, "p"));
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(words[0]->GetSectionElement(GRPWIDGETSECTION_TEXT), nullptr);
+  EXPECT_FALSE(words[0]->CreateText());
+  EXPECT_FLOAT_EQ(words[0]->GetBox().width, 0.0f);
+}
+
+TEST_F(GRPWidgetTextTest, StyleFlagsPickTheFaceOfTheFamily)
+{
+  const std::string fonts = folder + "fonts/";
+  ASSERT_EQ(std::system(("mkdir -p '" + fonts + "' && cp '" + DEJAVUSANS + "' '" + DEJAVUSANSBOLD + "' '" + fonts + "'")
+                            .c_str()),
+            0);
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, U(fonts).c_str());
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:DejaVu Sans}",
+                                     "<p id=\"regular\">x</p><p id=\"bold\" style=\"font-weight:bold\">x</p>"
+                                     "<h1 id=\"heading\">x</h1><p id=\"italic\" style=\"font-style:italic\">x</p>");
+  EXPECT_EQ(FontFileOf(Find(page, "regular")), fonts + "DejaVuSans.ttf");
+  EXPECT_EQ(FontFileOf(Find(page, "bold")), fonts + "DejaVuSans-Bold.ttf");
+  // The built-in sheet makes headings bolder; their family is the built-in one, which falls back.
+  EXPECT_FALSE(FontFileOf(Find(page, "heading")).empty());
+  // No italic face: one of the family's faces.
+  const std::string italic = FontFileOf(Find(page, "italic"));
+  EXPECT_TRUE(italic == fonts + "DejaVuSans.ttf" || italic == fonts + "DejaVuSans-Bold.ttf") << italic;
+  EXPECT_TRUE(Fonts()->IsIndexed());
+}
+
+TEST_F(GRPWidgetTextTest, FontAndColourChangesOfAnElementReachItsWords)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("#p{font-family:Liberation Sans; font-size:16px; font-weight:normal; color:#0000ff}"
+                                     " #p:hover{font-size:32px; color:#ff0000}",
+                                     "<p id=\"p\">two words</p>");
+  GRPWIDGET* p = Find(page, "p");
+  std::vector<GRPWIDGET*> words = Words(p);
+  ASSERT_EQ(words.size(), 2u);
+  GRPTEXTELEMENT* first = TextOf(words[0]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetColor(), GRPCOLOR(0.0f, 0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(first->GetNode()->GetMaterialAttributes()->GetDiffuse(), GRPCOLOR(0.0f, 0.0f, 1.0f, 1.0f));
+  const float height = words[0]->GetBox().height;
+  const float second = WorldPosition(words[1]).x - WorldPosition(p).x;
+
+  // A restyle that changes no font keeps the glyphs (font-weight is applied again on every restyle).
+  p->AddDirty(GRPWIDGETDIRTY_STYLE);
+  page->GetRoot()->Update();
+  EXPECT_EQ(TextOf(words[0]), first);
+
+  p->SetState(GRPWIDGETSTATE_HOVER);
+  page->GetRoot()->Update();
+  EXPECT_NE(TextOf(words[0]), nullptr);
+  EXPECT_NEAR(words[0]->GetBox().height, 2.0f * height, 0.01f);
+  EXPECT_NEAR(WorldPosition(words[1]).x - WorldPosition(p).x, 2.0f * second, 4.0f);
+  for (GRPWIDGET* word : words)
+  {
+    EXPECT_EQ(TextOf(word)->GetColor(), GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(TextOf(word)->GetNode()->GetMaterialAttributes()->GetDiffuse(), GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
+  }
+}
+
+// Rule: underline and overline are a border of a tenth of the word's height (whole pixels) in the text
+// colour, just below or above the word's box; line-through is kept but not drawn.
+TEST_F(GRPWidgetTextTest, DecorationsDrawALineATenthOfTheWordHigh)
+{
+  struct CASE
+  {
+    const char* id;
+    int size;
+    bool bottom;
+    bool top;
+  };
+  const CASE cases[] = {{"under", 24, true, false},
+                        {"small", 16, true, false},
+                        {"large", 40, true, false},
+                        {"over", 24, false, true},
+                        {"struck", 24, false, false},
+                        {"plain", 24, false, false}};
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "*{font-family:Liberation Sans; color:#00ff00} #under, #small, #large {font-size:24px}"
+      " #small{font-size:16px} #large{font-size:40px} #over{text-decoration:overline; font-size:24px}"
+      " #struck, #plain{font-size:24px}",
+      "<u id=\"under\">under lined</u><u id=\"small\">small</u><u id=\"large\">large</u><p id=\"over\">over</p>"
+      "<s id=\"struck\">struck</s><p id=\"plain\">plain</p>");
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    const std::vector<GRPWIDGET*> words = Words(Find(page, c.id));
+    ASSERT_FALSE(words.empty());
+    for (GRPWIDGET* word : words)
+    {
+      GRPELEMENT* line = word->GetSectionElement(GRPWIDGETSECTION_BORDER);
+      ASSERT_EQ(line != nullptr, c.bottom || c.top);
+      if (!line)
+        continue;
+      const GRPWIDGETBOX& box = word->GetBox();
+      const float thickness = std::floor(box.height / 10.0f);
+      EXPECT_EQ(word->GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH), static_cast<uint32_t>(thickness));
+      EXPECT_EQ(thickness, std::floor(UNITSCALE * c.size * 2355.0 / 10.0));
+      const std::array<float, 4> extent = Extent(line);
+      EXPECT_NEAR(extent[0], 0.0f, 0.01f);
+      EXPECT_NEAR(extent[2], box.width, 0.01f);
+      EXPECT_NEAR(extent[1], c.bottom ? box.height : -thickness, 0.01f);
+      EXPECT_NEAR(extent[3], c.bottom ? box.height + thickness : 0.0f, 0.01f);
+      EXPECT_EQ(line->GetColor(), GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f));
+      // The line takes no room: the word's box and its place in the line stay as they were.
+      EXPECT_FLOAT_EQ(box.borderbottom + box.bordertop, 0.0f);
+    }
+  }
+}
+
+TEST_F(GRPWidgetTextTest, TextShadowsShareTheWordsGlyphsAtTheElementsOffset)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "p{font-family:Liberation Sans; font-size:20px; color:rgba(255,0,0,0.5)} #own{text-shadow:2px 3px #00ff00}"
+      " #half{text-shadow:-2px 4px} #none{text-shadow:0px 3px} #grow:hover{font-size:30px}",
+      "<p id=\"own\">own colour</p><p id=\"half\">half alpha</p><p id=\"none\">no shadow</p>"
+      "<p id=\"grow\" style=\"text-shadow:1px 1px\">grows</p>");
+  struct CASE
+  {
+    const char* id;
+    bool shadow;
+    float x, y;
+    GRPCOLOR colour;
+    float opacity;
+  };
+  const CASE cases[] = {{"own", true, 2.0f, 3.0f, GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f), 1.0f},
+                        {"half", true, -2.0f, 4.0f, GRPCOLOR(1.0f, 0.0f, 0.0f, 0.5f), 0.25f},
+                        {"none", false, 0.0f, 0.0f, GRPCOLOR(), 0.0f}};
+  for (const CASE& c : cases)
+    for (GRPWIDGET* word : Words(Find(page, c.id)))
+    {
+      SCOPED_TRACE(c.id);
+      GRPELEMENT* shadow = word->GetSectionElement(GRPWIDGETSECTION_TEXTSHADOW);
+      ASSERT_EQ(shadow != nullptr, c.shadow);
+      if (!shadow)
+        continue;
+      EXPECT_EQ(shadow->GetMesh(), TextOf(word)->GetMesh());
+      const GRPVECTOR* at = shadow->GetNode()->GetPosition();
+      EXPECT_FLOAT_EQ(at->x, c.x);
+      EXPECT_FLOAT_EQ(at->y, c.y);
+      EXPECT_EQ(shadow->GetColor(), c.colour);
+      EXPECT_FLOAT_EQ(shadow->GetNode()->GetMaterialAttributes()->GetOpacity(), c.opacity);
+      // Drawn just before the word's glyphs.
+      XMAP<uint32_t, GRPELEMENT*>& order = word->GetSectionElements();
+      uint32_t text = 0;
+      while (text < order.GetSize() && order.GetKey(text) != GRPWIDGETSECTION_TEXT)
+        text++;
+      ASSERT_GT(text, 0u);
+      ASSERT_LT(text, order.GetSize());
+      EXPECT_EQ(order.GetKey(text - 1), static_cast<uint32_t>(GRPWIDGETSECTION_TEXTSHADOW));
+    }
+  // Glyphs made again at another size take their shadow along.
+  GRPWIDGET* grow = Find(page, "grow");
+  grow->SetState(GRPWIDGETSTATE_HOVER);
+  page->GetRoot()->Update();
+  GRPWIDGET* word = Words(grow)[0];
+  ASSERT_NE(word->GetSectionElement(GRPWIDGETSECTION_TEXTSHADOW), nullptr);
+  EXPECT_EQ(word->GetSectionElement(GRPWIDGETSECTION_TEXTSHADOW)->GetMesh(), TextOf(word)->GetMesh());
+}
+
+TEST_F(GRPWidgetTextTest, WordsKeepTheirGapsThroughRestylesAndHoldTheirPaddings)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("*{margin:0; font-family:Liberation Sans; font-size:16px}"
+                                     " anonymous_text{padding-top:2px; padding-bottom:3px}",
+                                     "<p id=\"p\">first second</p>");
+  const std::vector<GRPWIDGET*> words = Words(Find(page, "p"));
+  ASSERT_EQ(words.size(), 2u);
+  GRPFONT* font = TextOf(words[0])->GetFont();
+  const float gap = std::floor(font->GetSpaceAdvance() * 54.0f);
+  const float lineheight = font->GetLineHeight() * 54.0f;
+  for (int pass = 0; pass < 2; pass++)
+  {
+    // The second time after both words are styled again (the universal rule sets their margins to 0).
+    for (GRPWIDGET* word : words)
+    {
+      EXPECT_FLOAT_EQ(word->GetBox().marginright, gap) << "pass " << pass;
+      EXPECT_NEAR(word->GetBox().height, lineheight + 5.0f, 0.001f) << "pass " << pass;
+      word->AddDirty(GRPWIDGETDIRTY_STYLE);
+    }
+    page->GetRoot()->Update();
+  }
+  EXPECT_NEAR(WorldPosition(words[1]).x - WorldPosition(words[0]).x, words[0]->GetBox().width + gap, 0.01f);
+}
+
+TEST_F(GRPWidgetTextTest, ALongTextMakesGlyphsUpToThePagesWidgetLimitAndSettles)
+{
+  std::string words;
+  while (words.size() < 100000)
+    words += "wo ";
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans}", "<p id=\"p\">" + words + "</p>");
+  EXPECT_EQ(page->GetWidgetCount(), GRPWIDGETPAGE::MAXWIDGETS);
+  const std::vector<GRPWIDGET*> made = Words(Find(page, "p"));
+  ASSERT_FALSE(made.empty());
+  EXPECT_NE(TextOf(made.back()), nullptr);
+  // Lines run on past the screen, which the paragraph does not grow beyond.
+  EXPECT_GT(WorldPosition(made.back()).y, static_cast<float>(HEIGHT));
+  EXPECT_FLOAT_EQ(Find(page, "p")->GetBox().height, static_cast<float>(HEIGHT));
+  EXPECT_FALSE(WasTraced("did not settle"));
+}
