@@ -1,5 +1,8 @@
 #include "GRPFile3DZEF.h"
 
+#include "AIAnimation.h"
+#include "AIController.h"
+#include "AILogic.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationNode.h"
 #include "GRPCamera.h"
@@ -33,9 +36,15 @@
 #include "ZEFDeformerBuilder.h"
 #include "ZEFDictionaryBuilder.h"
 #include "ZEFElementBuilder.h"
+#include "ZEFFontBuilder.h"
 #include "ZEFHeaderBuilder.h"
 #include "ZEFLightBuilder.h"
 #include "ZEFLocatorBuilder.h"
+#include "ZEFLogicAnimationBuilder.h"
+#include "ZEFLogicBuilder.h"
+#include "ZEFLogicControllerBuilder.h"
+#include "ZEFLogicOverlayBuilder.h"
+#include "ZEFLogicStateBuilder.h"
 #include "ZEFMaterialBuilder.h"
 #include "ZEFMeshBuilder.h"
 #include "ZEFMeshLayerBuilder.h"
@@ -56,14 +65,14 @@
 
 namespace
 {
-// The section types this reader knows, in the order their builders are made. The animation-logic
-// sections (30 to 34) and the font section (54) join this list with their builders.
+// The section types this reader knows, in the order their builders are made.
 constexpr ZEF_SECTION_TYPE REGISTERED[] = {
     ZEF_SECTION_DATA,
     ZEF_SECTION_ROOT,
     ZEF_SECTION_DICTIONARY,
     ZEF_SECTION_PROPERTY,
     ZEF_SECTION_HEADER,
+    ZEF_SECTION_FONT,
     ZEF_SECTION_OBJECT,
     ZEF_SECTION_ELEMENT,
     ZEF_SECTION_CAMERA,
@@ -80,6 +89,11 @@ constexpr ZEF_SECTION_TYPE REGISTERED[] = {
     ZEF_SECTION_ANIMATION_NODE,
     ZEF_SECTION_ANIMATION_CURVE,
     ZEF_SECTION_ANIMATION_EVENT,
+    ZEF_SECTION_LOGIC,
+    ZEF_SECTION_LOGIC_CONTROLLER,
+    ZEF_SECTION_LOGIC_STATE,
+    ZEF_SECTION_LOGIC_ANIMATION,
+    ZEF_SECTION_LOGIC_OVERLAY,
     ZEF_SECTION_DEFORMER,
     ZEF_SECTION_SUBDEFORMER,
     ZEF_SECTION_SKIN,
@@ -93,7 +107,7 @@ const XCHAR* const DEFAULTUNTEXTUREDPROGRAM = XT("DOTDiff");
 
 GRPFILE3DZEF::GRPFILE3DZEF()
     : object(nullptr), objectmade(false), scene(nullptr), progress(0.0f), nextid(1), keeper(nullptr),
-      timer(nullptr), texturetime(0)
+      timer(nullptr), texturetime(0), fonttime(0)
 {
   InitBuilders();
   if (XFACTORY* factory = XFACTORY::GetInstance())
@@ -168,6 +182,18 @@ ZEFSECTIONBUILDER* GRPFILE3DZEF::CreateBuilder(ZEF_SECTION_TYPE type)
     return new (std::nothrow) ZEFSHADER_BUILDER();
   case ZEF_SECTION_DATA:
     return new (std::nothrow) ZEFDATA_BUILDER();
+  case ZEF_SECTION_FONT:
+    return new (std::nothrow) ZEFFONT_BUILDER();
+  case ZEF_SECTION_LOGIC:
+    return new (std::nothrow) ZEFLOGIC_BUILDER();
+  case ZEF_SECTION_LOGIC_CONTROLLER:
+    return new (std::nothrow) ZEFLOGIC_CONTROLLER_BUILDER();
+  case ZEF_SECTION_LOGIC_STATE:
+    return new (std::nothrow) ZEFLOGIC_STATE_BUILDER();
+  case ZEF_SECTION_LOGIC_ANIMATION:
+    return new (std::nothrow) ZEFLOGIC_ANIMATION_BUILDER();
+  case ZEF_SECTION_LOGIC_OVERLAY:
+    return new (std::nothrow) ZEFLOGIC_OVERLAY_BUILDER();
   default:
     return nullptr;
   }
@@ -310,6 +336,7 @@ void GRPFILE3DZEF::Clear()
   counts = ZEFCOUNTS();
   keeper = nullptr;
   texturetime = 0;
+  fonttime = 0;
   progress = 0.0f;
   // A header builder keeps the version it read: a new read or save starts from fresh builders.
   InitBuilders();
@@ -367,8 +394,9 @@ GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
 
   const int64_t elapsed = static_cast<int64_t>(timer->GetMeasureMilliSeconds());
   XTRACE::PrintLevel(3, XT(" texture time: %lld"), texturetime);
+  XTRACE::PrintLevel(3, XT(" font time: %lld"), fonttime);
   XTRACE::PrintLevel(3, XT(" animation time: %lld"), static_cast<int64_t>(0));
-  XTRACE::PrintLevel(3, XT(" reading time: %lld"), elapsed - texturetime);
+  XTRACE::PrintLevel(3, XT(" reading time: %lld"), elapsed - texturetime - fonttime);
   XTRACE::PrintLevel(3, XT("--------------------------------   ZEF::Load : %lld"), elapsed);
   return loaded;
 }
@@ -474,6 +502,9 @@ void GRPFILE3DZEF::LinkProperties()
       break;
     case ZEF_SECTION_MATERIAL:
       LinkMaterial(link);
+      break;
+    case ZEF_SECTION_LOGIC_ANIMATION:
+      LinkLogicAnimation(link);
       break;
     default:
       // Among them the animation record of each object, which links nothing, and records that would
@@ -648,9 +679,24 @@ void GRPFILE3DZEF::LinkMaterial(const ZEFPROPERTY& link)
   material->AddLayer(link.kind, texture);
 }
 
+void GRPFILE3DZEF::LinkLogicAnimation(const ZEFPROPERTY& link)
+{
+  // The record names the step by the stack it plays: the first step read of that stack takes it.
+  AI::ANIMATION* step = lists.logicanimations.FindFirst(link.ownerid);
+  if (!step)
+    return;
+  AI::ANIMATION* attached = new (std::nothrow) AI::ANIMATION(link.targetid, 0, 0);
+  if (!attached)
+    return;
+  if (!step->AddAnimation(attached))
+    delete attached;
+}
+
 void GRPFILE3DZEF::FinishObject()
 {
   object->LinkAnimations();
+  // A locator without a font the manager knows gets no text; the object loads all the same.
+  object->CreateTextsFromLocators();
 
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
   XVECTOR<GRPELEMENT*>* elements = object->GetElements();
@@ -682,9 +728,12 @@ void GRPFILE3DZEF::FinishObject()
     if (GRPSKIN* skin = elements->Get(index) ? elements->Get(index)->GetSkin() : nullptr)
       skin->Ini();
 
-  if (GRPANIMATIONCONTROL* control = object->GetAnimationControl())
-  {
+  GRPANIMATIONCONTROL* control = object->GetAnimationControl();
+  if (control)
     control->Rewind();
+  AI::LOGIC* logic = object->GetLogic();
+  if (AI::CONTROLLER* first = logic ? logic->GetControllers()->Get(0) : nullptr)
+    first->RequestDefaultState();
+  if (control)
     control->Play();
-  }
 }

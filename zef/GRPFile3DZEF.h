@@ -1,10 +1,11 @@
-// Reader and writer of ZEF files, the engine's binary scene format: Save writes a scene's objects with
-// the shader programs, materials and textures of the libraries as one little-endian stream of
-// sections; Load reads such a file into one object, then resolves the links between what it read and
-// finishes the object (default programs, deformers and skins, animation). One builder per section type
-// writes and reads that type's sections. The reader treats its file as hostile: every read stays inside
-// the file and the section it belongs to, and every count is checked against the bytes left before it
-// sizes anything.
+// Reader and writer of ZEF files, the engine's binary scene format: Save writes a scene's objects (with
+// their animation logic) with the shader programs, fonts, materials and textures of the libraries as
+// one little-endian stream of sections; Load reads such a file into one object, then resolves the
+// links between what it read and finishes the object (texts on locators, default programs, deformers
+// and skins, animation, the logic's default state). One builder per section type writes and reads
+// that type's sections. The reader treats its file as hostile: every read stays inside the file and
+// the section it belongs to, and every count is checked against the bytes left before it sizes
+// anything.
 //
 // Ids in a file are given per save, in the order the writer meets the objects (1, 2, 3 ...), so that
 // the same scene always gives the same bytes.
@@ -116,9 +117,10 @@ public:
   ZEFPARTSKEEPER* GetKeeper();
   // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS).
   void AddProgress(float step);
-  // The timer of the read and the milliseconds spent loading textures.
+  // The timer of the read and the milliseconds spent loading textures and fonts.
   XTIMER* GetTimer() const { return timer; }
   void AddTextureTime(int64_t milliseconds) { texturetime += milliseconds; }
+  void AddFontTime(int64_t milliseconds) { fonttime += milliseconds; }
 
   int32_t GetSubjectType() override;
 
@@ -142,6 +144,7 @@ private:
   void LinkSkin(const ZEFPROPERTY& link);
   void LinkAnimationNode(const ZEFPROPERTY& link);
   void LinkMaterial(const ZEFPROPERTY& link);
+  void LinkLogicAnimation(const ZEFPROPERTY& link);
   void FinishObject();
 
   GRPOBJECT* object;
@@ -164,5 +167,6 @@ private:
   ZEFPARTSKEEPER* keeper;
   XTIMER* timer;
   int64_t texturetime;
+  int64_t fonttime;
   std::vector<XCHAR> scratch;
 };

@@ -24,6 +24,10 @@ class GRPSKINCLUSTER;
 class GRPSKINPOSE;
 class GRPSUBDEFORMER;
 class GRPTEXTURE;
+namespace AI
+{
+class ANIMATION;
+}
 
 class ZEFREADLISTS
 {
@@ -48,6 +52,8 @@ public:
   ZEFWORKLIST<GRPSKINPOSE> poses;
   // Nodes still waiting for their target; a bound node leaves the list.
   ZEFWORKLIST<GRPANIMATIONNODE> animationnodes;
+  // The steps of the logic's states, by the stack id they play: sub-animation records name them so.
+  ZEFWORKLIST<AI::ANIMATION> logicanimations;
   // Ids that cluster link records name as limbs: their locators are read as skin limbs.
   std::unordered_set<uint32_t> limbids;
 
@@ -68,6 +74,7 @@ public:
     clusters.Clear();
     poses.Clear();
     animationnodes.Clear();
+    logicanimations.Clear();
     limbids.clear();
   }
 };

@@ -1,6 +1,7 @@
 #include "ZEFSectionBuilder.h"
 
 #include "GRPNamed.h"
+#include "XPath.h"
 #include "XTrace.h"
 #include "ZEFCursor.h"
 #include "ZEFSectionBlock.h"
@@ -117,6 +118,16 @@ uint32_t ZEFSECTIONBUILDER::GetLinkType(GRPNAMED* target)
   default:
     return 0;
   }
+}
+
+XSTRING ZEFSECTIONBUILDER::GetSafeFileName(const XSTRING& stored)
+{
+  XSTRING leaf;
+  XPATH(stored).GetNamefileExt(leaf);
+  if (leaf.Compare(XT(".")) == 0 || leaf.Compare(XT("..")) == 0 || leaf.FindCharacter(u'/') >= 0 ||
+      leaf.FindCharacter(u'\\') >= 0)
+    leaf.Empty();
+  return leaf;
 }
 
 bool ZEFSECTIONBUILDER::ReadType(ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, const XCHAR* message)
