@@ -62,6 +62,7 @@
 
 #include <climits>
 #include <new>
+#include <unordered_map>
 
 namespace
 {
@@ -483,6 +484,18 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
 
 void GRPFILE3DZEF::LinkProperties()
 {
+  // How many attached steps each step is given, so that its list is sized once.
+  std::unordered_map<uint32_t, uint32_t> attachments;
+  for (const ZEFPROPERTY& link : links)
+    if (link.ownertype == ZEF_SECTION_LOGIC_ANIMATION)
+      attachments[link.ownerid]++;
+  for (const auto& attachment : attachments)
+  {
+    const auto step = lists.logicanimations.find(attachment.first);
+    if (step != lists.logicanimations.end())
+      step->second->GetAttachedAnimations()->SetStep(attachment.second);
+  }
+
   for (const ZEFPROPERTY& link : links)
   {
     switch (link.ownertype)
@@ -682,13 +695,11 @@ void GRPFILE3DZEF::LinkMaterial(const ZEFPROPERTY& link)
 void GRPFILE3DZEF::LinkLogicAnimation(const ZEFPROPERTY& link)
 {
   // The record names the step by the stack it plays: the first step read of that stack takes it.
-  AI::ANIMATION* step = lists.logicanimations.FindFirst(link.ownerid);
-  if (!step)
+  const auto step = lists.logicanimations.find(link.ownerid);
+  if (step == lists.logicanimations.end())
     return;
   AI::ANIMATION* attached = new (std::nothrow) AI::ANIMATION(link.targetid, 0, 0);
-  if (!attached)
-    return;
-  if (!step->AddAnimation(attached))
+  if (attached && !step->second->AddAnimation(attached))
     delete attached;
 }
 

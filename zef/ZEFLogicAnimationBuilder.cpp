@@ -76,6 +76,6 @@ bool ZEFLOGIC_ANIMATION_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor
   if (!state->AddAnimation(step.get()))
     return false;
   AI::ANIMATION* added = step.release();
-  file->GetLists().logicanimations.Add(stackid, added);
+  file->GetLists().logicanimations.emplace(stackid, added);
   return true;
 }

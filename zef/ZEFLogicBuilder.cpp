@@ -58,7 +58,7 @@ bool ZEFLOGIC_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED
   if (!logic)
     return false;
   // The steps the link phase would search belong to the logic that goes: an object has one logic.
-  file->GetLists().logicanimations.Clear();
+  file->GetLists().logicanimations.clear();
   delete object->GetLogic();
   object->SetLogic(logic);
   logic->SetName(name.Get());

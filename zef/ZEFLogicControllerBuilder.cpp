@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <new>
+#include <unordered_set>
 
 namespace
 {
@@ -19,32 +20,25 @@ constexpr uint64_t FIXEDSIZE = 27;
 constexpr uint64_t COMMANDSIZE = 16;
 constexpr uint64_t PAIRSIZE = 8;
 
-// Reads one command at the cursor into a new command; null when it is cut short.
-std::unique_ptr<AI::COMMAND> ReadCommand(ZEFCURSOR& cursor)
+// The smallest state and overlay sections: the readers of a controller's children need that many bytes
+// for each, which bounds the room its maps are given.
+constexpr uint64_t STATESIZE = 23;
+constexpr uint64_t OVERLAYSIZE = 32;
+} // namespace
+
+std::unique_ptr<AI::COMMAND> ZEFLOGIC_CONTROLLER_BUILDER::ReadCommand(ZEFCURSOR& cursor)
 {
   uint32_t id, type, target, pairs;
-  if (!cursor.ReadU32(id) || !cursor.ReadU32(type) || !cursor.ReadU32(target) || !cursor.ReadU32(pairs) ||
-      !cursor.Fits(pairs, PAIRSIZE))
+  if (!cursor.ReadU32(id) || !cursor.ReadU32(type) || !cursor.ReadU32(target) || !cursor.ReadU32(pairs))
     return nullptr;
   std::unique_ptr<AI::COMMAND> command(new (std::nothrow) AI::COMMAND());
-  if (!command)
+  if (!command || !ReadPairs(cursor, pairs, *command->GetOverlayStatuses()))
     return nullptr;
   command->SetID(id);
   command->SetType(static_cast<int32_t>(type));
   command->SetTarget(target);
-  XMAP<uint32_t, uint32_t>* statuses = command->GetOverlayStatuses();
-  statuses->SetStep(pairs);
-  for (uint32_t index = 0; index < pairs; index++)
-  {
-    uint32_t overlay, status;
-    cursor.ReadU32(overlay);
-    cursor.ReadU32(status);
-    // A map keeps one status per overlay: a repeated overlay keeps its first.
-    statuses->Add(overlay, status);
-  }
   return command;
 }
-} // namespace
 
 ZEFSECTIONBLOCK* ZEFLOGIC_CONTROLLER_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
 {
@@ -117,23 +111,9 @@ bool ZEFLOGIC_CONTROLLER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& curso
   if (!cursor.ReadU32(id) || !file->ReadString(name, cursor) || !cursor.ReadU32(defaultstate) ||
       !cursor.ReadU32(states) || !cursor.ReadU32(overlays) || !cursor.ReadU32(count))
     return Malformed(ZEF_SECTION_LOGIC_CONTROLLER, XT("its fields cut short"));
-  if (!cursor.Fits(count, COMMANDSIZE))
-    return Malformed(ZEF_SECTION_LOGIC_CONTROLLER, XT("more commands than bytes"));
   controller->SetName(name.Get());
-  XMAP<uint32_t, AI::COMMAND*>* commands = controller->GetKeyCommands();
-  commands->SetStep(count);
-  for (uint32_t index = 0; index < count; index++)
-  {
-    std::unique_ptr<AI::COMMAND> command = ReadCommand(cursor);
-    if (!command)
-      return Malformed(ZEF_SECTION_LOGIC_CONTROLLER, XT("more overlay statuses than bytes"));
-    // The map keeps one command per id: a second would belong to nobody.
-    if (commands->Get(command->GetID()))
-      return Malformed(ZEF_SECTION_LOGIC_CONTROLLER, XT("the id of a command read before"));
-    if (!commands->Add(command->GetID(), command.get()))
-      return false;
-    command.release();
-  }
+  if (!ReadCommands(cursor, count, *controller->GetKeyCommands()))
+    return false;
   CloseSection(cursor);
 
   // The logic owns the controller from here on, whatever its states and overlays do.
@@ -143,11 +123,56 @@ bool ZEFLOGIC_CONTROLLER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& curso
   controller.release();
   added->SetObject(file->GetObject());
   added->SetDefaultState(defaultstate);
-  for (uint32_t index = 0; index < states; index++)
-    if (!file->ReadSection(ZEF_SECTION_LOGIC_STATE, cursor, added))
-      return false;
-  for (uint32_t index = 0; index < overlays; index++)
-    if (!file->ReadSection(ZEF_SECTION_LOGIC_OVERLAY, cursor, added))
-      return false;
-  return true;
+  // The state and overlay readers tell ids apart through the read lists: the controller's maps
+  // would search every key they hold for each one added.
+  ZEFREADLISTS& lists = file->GetLists();
+  lists.stateids.clear();
+  lists.overlayids.clear();
+  XMAP<uint32_t, AI::STATE*>* statemap = added->GetStates();
+  XMAP<uint32_t, AI::OVERLAY*>* overlaymap = added->GetOverlays();
+  // Room for what the file can hold at once, so that the lists are not copied again and again; the
+  // controller observes each state and overlay.
+  const uint32_t staterooms = cursor.Cap(states, STATESIZE);
+  const uint32_t overlayrooms = cursor.Cap(overlays, OVERLAYSIZE);
+  statemap->SetStep(staterooms);
+  overlaymap->SetStep(overlayrooms);
+  added->GetSubjects().SetStep(staterooms + overlayrooms);
+  statemap->SetIsMulti(true);
+  overlaymap->SetIsMulti(true);
+  bool read = true;
+  for (uint32_t index = 0; read && index < states; index++)
+    read = file->ReadSection(ZEF_SECTION_LOGIC_STATE, cursor, added);
+  for (uint32_t index = 0; read && index < overlays; index++)
+    read = file->ReadSection(ZEF_SECTION_LOGIC_OVERLAY, cursor, added);
+  statemap->SetIsMulti(false);
+  overlaymap->SetIsMulti(false);
+  return read;
+}
+
+bool ZEFLOGIC_CONTROLLER_BUILDER::ReadCommands(ZEFCURSOR& cursor, uint32_t count,
+                                               XMAP<uint32_t, AI::COMMAND*>& commands)
+{
+  if (!cursor.Fits(count, COMMANDSIZE))
+    return Malformed(ZEF_SECTION_LOGIC_CONTROLLER, XT("more commands than bytes"));
+  std::unordered_set<uint32_t> ids;
+  commands.SetStep(count);
+  commands.SetIsMulti(true);
+  bool read = true;
+  for (uint32_t index = 0; read && index < count; index++)
+  {
+    std::unique_ptr<AI::COMMAND> command = ReadCommand(cursor);
+    if (!command)
+      read = Malformed(ZEF_SECTION_LOGIC_CONTROLLER, XT("more overlay statuses than bytes"));
+    // The map keeps one command per id: a second would belong to nobody.
+    else if (!ids.insert(command->GetID()).second)
+      read = Malformed(ZEF_SECTION_LOGIC_CONTROLLER, XT("the id of a command read before"));
+    else
+    {
+      read = commands.Add(command->GetID(), command.get());
+      if (read)
+        command.release();
+    }
+  }
+  commands.SetIsMulti(false);
+  return read;
 }

@@ -99,25 +99,16 @@ bool ZEFLOGIC_OVERLAY_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, 
     return Malformed(ZEF_SECTION_LOGIC_OVERLAY, XT("its fields cut short"));
   if (!ReadIDs(cursor, valid, *overlay->GetValidStates()) ||
       !ReadIDs(cursor, accepted, *overlay->GetAcceptList()) ||
-      !ReadIDs(cursor, rejected, *overlay->GetRejectList()) || !cursor.Fits(links, PAIRSIZE))
+      !ReadIDs(cursor, rejected, *overlay->GetRejectList()) ||
+      !ReadPairs(cursor, links, *overlay->GetLinkedOverlays()))
     return Malformed(ZEF_SECTION_LOGIC_OVERLAY, XT("more ids than bytes"));
-  XMAP<uint32_t, uint32_t>* linked = overlay->GetLinkedOverlays();
-  linked->SetStep(links);
-  for (uint32_t index = 0; index < links; index++)
-  {
-    uint32_t other, otherstatus;
-    cursor.ReadU32(other);
-    cursor.ReadU32(otherstatus);
-    // A map keeps one status per overlay: a repeated overlay keeps its first.
-    linked->Add(other, otherstatus);
-  }
   CloseSection(cursor);
   overlay->SetGUID(id);
   overlay->SetName(name.Get());
   overlay->SetAnimationID(animationid);
   overlay->SetStatus(status);
   // The controller keeps one overlay per stack: a second would belong to nobody.
-  if (controller->GetOverlays()->Get(animationid))
+  if (!file->GetLists().overlayids.insert(animationid).second)
     return Malformed(ZEF_SECTION_LOGIC_OVERLAY, XT("the stack id of an overlay read before"));
   if (!controller->AddOverlay(animationid, overlay.get()))
     return false;

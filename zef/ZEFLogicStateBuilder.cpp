@@ -16,7 +16,21 @@ namespace
 {
 constexpr uint64_t FIXEDSIZE = 23;
 constexpr uint64_t IDSIZE = 4;
+// The smallest step section.
+constexpr uint64_t STEPSIZE = 39;
 } // namespace
+
+bool ZEFLOGIC_STATE_BUILDER::PrepareTrack(AI::STATE* state, uint32_t rooms)
+{
+  std::unique_ptr<AI::TRACK> track(new (std::nothrow) AI::TRACK());
+  if (!track || !state->AddTrack(track.get()))
+    return false;
+  // Room for the steps the file can hold at once, so that the lists are not copied again and again:
+  // the track keeps the steps and the state observes each.
+  track.release()->GetAnimations()->SetStep(rooms);
+  state->GetSubjects().SetStep(rooms);
+  return true;
+}
 
 ZEFSECTIONBLOCK* ZEFLOGIC_STATE_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
 {
@@ -83,11 +97,13 @@ bool ZEFLOGIC_STATE_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GR
   }
   CloseSection(cursor);
   // The controller keeps one state per id: a second would belong to nobody.
-  if (controller->GetStates()->Get(stateid))
+  if (!file->GetLists().stateids.insert(stateid).second)
     return Malformed(ZEF_SECTION_LOGIC_STATE, XT("the id of a state read before"));
   if (!controller->AddState(stateid, state.get()))
     return false;
   AI::STATE* added = state.release();
+  if (steps && !PrepareTrack(added, cursor.Cap(steps, STEPSIZE)))
+    return false;
   for (uint32_t index = 0; index < steps; index++)
     if (!file->ReadSection(ZEF_SECTION_LOGIC_ANIMATION, cursor, added))
       return false;

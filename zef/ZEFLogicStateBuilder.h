@@ -4,6 +4,13 @@
 
 #include "ZEFSectionBuilder.h"
 
+#include <cstdint>
+
+namespace AI
+{
+class STATE;
+}
+
 class ZEFLOGIC_STATE_BUILDER : public ZEFSECTIONBUILDER
 {
 public:
@@ -13,4 +20,8 @@ public:
   // The parent is the AI::CONTROLLER, which takes the new state under its id before its steps are
   // read; an id the controller holds already fails the section.
   bool ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED* parent) override;
+
+private:
+  // Gives the state the track its steps go to, with room for that many; false without memory.
+  static bool PrepareTrack(AI::STATE* state, uint32_t rooms);
 };

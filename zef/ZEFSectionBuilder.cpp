@@ -7,6 +7,7 @@
 #include "ZEFSectionBlock.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace
 {
@@ -128,6 +129,30 @@ XSTRING ZEFSECTIONBUILDER::GetSafeFileName(const XSTRING& stored)
       leaf.FindCharacter(u'\\') >= 0)
     leaf.Empty();
   return leaf;
+}
+
+bool ZEFSECTIONBUILDER::ReadPairs(ZEFCURSOR& cursor, uint32_t count, XMAP<uint32_t, uint32_t>& map)
+{
+  constexpr uint64_t PAIRSIZE = 8;
+  if (!cursor.Fits(count, PAIRSIZE))
+    return false;
+  // The map would search its keys for every one added: the keys are told apart here instead.
+  std::unordered_set<uint32_t> keys;
+  for (uint32_t index = 0; index < map.GetSize(); index++)
+    keys.insert(map.GetKey(index));
+  map.SetStep(count);
+  map.SetIsMulti(true);
+  bool added = true;
+  for (uint32_t index = 0; index < count; index++)
+  {
+    uint32_t key, value;
+    cursor.ReadU32(key);
+    cursor.ReadU32(value);
+    if (keys.insert(key).second)
+      added = added && map.Add(key, value);
+  }
+  map.SetIsMulti(false);
+  return added;
 }
 
 bool ZEFSECTIONBUILDER::ReadType(ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, const XCHAR* message)

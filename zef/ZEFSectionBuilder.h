@@ -4,6 +4,7 @@
 #pragma once
 
 #include "XBase.h"
+#include "XMap.h"
 #include "XString.h"
 #include "ZEFSectionType.h"
 
@@ -56,6 +57,10 @@ protected:
   // latter); empty when it has none or would name a folder ("." or ".."). A reader puts it in its own
   // resource folder, so that no file can reach outside it.
   static XSTRING GetSafeFileName(const XSTRING& stored);
+
+  // Adds count pairs of u32 key and u32 value at the cursor to the map; a key met again keeps its first
+  // value. False when the pairs pass the section. Linear in the pairs, however many the file holds.
+  static bool ReadPairs(ZEFCURSOR& cursor, uint32_t count, XMAP<uint32_t, uint32_t>& map);
 
   // Reads the type byte; another type logs the message with the type read (the message may use %d)
   // and fails.
