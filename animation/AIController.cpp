@@ -237,7 +237,11 @@ bool CONTROLLER::ObserveMilestones()
     for (uint32_t mark = 0; mark < milestones->GetSize(); mark++)
     {
       GRPANIMATIONSTACKMILESTONE* milestone = milestones->Get(mark);
-      if (milestone && milestone->GetType() == GRPANIMATIONSTACKMILESTONE_NOTIFY)
+      if (!milestone)
+        continue;
+      const bool playlist = milestone->GetSubjectType() == GRPSUBJECTTYPE_SOUNDLISTENER &&
+                            milestone->GetSoundType() == AI_PLAYLISTSOUNDTYPE;
+      if (milestone->GetType() == GRPANIMATIONSTACKMILESTONE_NOTIFY || playlist)
         SubscribeTo(milestone);
     }
   }

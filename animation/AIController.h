@@ -22,6 +22,10 @@ class GRPOBJECT;
 class XMUTEX;
 class XVARIANT;
 
+// The sound type of a milestone sound listener that plays from a playlist: the controller relays what
+// those listeners report, as it relays its notify milestones.
+constexpr int32_t AI_PLAYLISTSOUNDTYPE = 8;
+
 namespace AI
 {
 class COMMAND;
@@ -86,8 +90,8 @@ public:
   bool Update();
   // Update when there are states, then UpdateOverlays; false, doing nothing, without an object.
   bool Step();
-  // Observes every notify milestone of every stack of the object, whose hits then reach the
-  // controller's observers; false without an object.
+  // Observes every notify milestone and every playlist sound listener of every stack of the object,
+  // whose hits and sounds then reach the controller's observers; false without an object.
   bool ObserveMilestones();
 
   // ---- Overlays: stacks played over the current state ----

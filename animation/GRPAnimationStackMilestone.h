@@ -27,6 +27,9 @@ public:
   void Clean() override;
   virtual void SetType(int32_t value);
   virtual int32_t GetType();
+  // The sound type of a milestone that plays sounds (its subject type says so); 0 for the others. The
+  // logic asks it to find the playlist sounds it relays without knowing the sound classes.
+  virtual int32_t GetSoundType() const { return 0; }
   // The type's reactions to a triggering entry, to a check inside the range and to leaving it.
   virtual void OnEnter(int64_t ticks);
   virtual void OnInside(int64_t ticks);

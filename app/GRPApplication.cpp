@@ -3,12 +3,18 @@
 #include "GRPApplicationConfig.h"
 #include "GRPContext.h"
 #include "GRPFactory.h"
+#include "GRPFile3D.h"
+#include "GRPLoader.h"
+#include "GRPLoaderInterface.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPObject.h"
+#include "GRPObjectLibrary.h"
 #include "GRPOpenGLState.h"
 #include "GRPProperties.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
+#include "GRPShaderLibrary.h"
 #include "GRPSubject.h"
 #include "INPDevice.h"
 #include "INPFactory.h"
@@ -16,6 +22,7 @@
 #include "SNDAnimationManager.h"
 #include "SNDFactory.h"
 #include "XLog.h"
+#include "XPath.h"
 #include "XPathsManager.h"
 #include "XTrace.h"
 
@@ -58,6 +65,7 @@ GRPAPPLICATION::GRPAPPLICATION()
 
 GRPAPPLICATION::~GRPAPPLICATION()
 {
+  delete loaderinterface;
   delete config;
   Clean();
 }
@@ -177,6 +185,8 @@ bool GRPAPPLICATION::End()
   DeleteRenderer();
   DeleteScreen();
 
+  delete loaderinterface;
+  loaderinterface = nullptr;
   delete config;
   config = nullptr;
 
@@ -481,6 +491,7 @@ void GRPAPPLICATION::SetPosition(int32_t x, int32_t y)
 
 void GRPAPPLICATION::Clean()
 {
+  loaderinterface = nullptr;
   screen = nullptr;
   context = nullptr;
   mainscene = nullptr;
@@ -536,4 +547,63 @@ void GRPAPPLICATION::LogExitType()
     log->AddEntry(XLOGLEVEL_ERROR, XT("General"), false, XT("No information closing."));
     break;
   }
+}
+
+bool GRPAPPLICATION::LoadScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname)
+{
+  if (!filename || !mainscene)
+    return false;
+  XPATH path;
+  path.Create(XPATHSMANAGERSECTIONTYPE_GRAPHICS, 1, filename);
+  GRPSHADERLIBRARY* shaders = GRPSHADERLIBRARY::GetInstance();
+  GRPSHADERPROGRAM* program = shaders && programname ? shaders->GetProgramByName(programname) : nullptr;
+  delete loaderinterface;
+  loaderinterface = new (std::nothrow) GRPLOADERINTERFACE(mainscene, image, program);
+  if (!loaderinterface || !SubscribeTo(loaderinterface) || !loaderinterface->Ini() ||
+      !loaderinterface->AddTask(path.Get()))
+    return false;
+  GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance();
+  GRPLOADER* loader = library ? library->GetLoader() : nullptr;
+  if (!loader)
+    return false;
+  loader->Start();
+  return true;
+}
+
+GRPOBJECT* GRPAPPLICATION::LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags,
+                                      uint32_t logflags, int32_t stackid)
+{
+  if (!mainscene)
+    return nullptr;
+  return LoadObjectFile(object, filename, loadflags, logflags, stackid);
+}
+
+GRPOBJECT* GRPAPPLICATION::LoadObjectFile(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags,
+                                          uint32_t logflags, int32_t stackid)
+{
+  if (!filename)
+    return nullptr;
+  XPATH path;
+  path.Create(XPATHSMANAGERSECTIONTYPE_GRAPHICS, 1, filename);
+  const bool created = !object;
+  if (created)
+    object = new (std::nothrow) GRPOBJECT();
+  GRPFILE3D* reader = object ? new (std::nothrow) GRPFILE3D() : nullptr;
+  if (!reader)
+  {
+    if (created)
+      delete object;
+    return nullptr;
+  }
+  reader->SetObject(object);
+  reader->SetScene(mainscene);
+  reader->SetLogFlags(logflags);
+  reader->SetLoadFlags(loadflags);
+  reader->SetStackID(stackid);
+  GRPOBJECT* loaded = reader->Load(path.Get());
+  delete reader;
+  // A front end never deletes an object it was handed: the one made here goes here.
+  if (!loaded && created)
+    delete object;
+  return loaded;
 }

@@ -9,6 +9,8 @@
 
 class GRPAPPLICATIONCONFIG;
 class GRPCONTEXT;
+class GRPLOADERINTERFACE;
+class GRPOBJECT;
 class GRPPROPERTIES;
 class GRPRENDERER;
 class GRPSCENE;
@@ -90,6 +92,15 @@ public:
   // then OnConfigLoaded; true at once without a key.
   virtual bool LoadConfig();
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
+  // A loading screen on the main scene with the backdrop image and the library program of that name,
+  // watched by the application, loading the file of the graphics folder on a loader thread (load flags
+  // 1021); the object library's loader starts. False at the first step that fails.
+  virtual bool LoadScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname);
+  // The file of the graphics folder loaded into the object (a new one when null) for the main scene,
+  // with the log flags, load flags and stack id given; the filled object, or null (an object made here
+  // is then deleted). Null without a main scene.
+  virtual GRPOBJECT* LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
+                                int32_t stackid);
 
   // Hooks for the subclass; each answers true here.
   // The main scene exists and is not yet in the renderer; false ends the start-up.
@@ -133,9 +144,13 @@ public:
   XSTRING* GetApplicationKey() { return &applicationkey; }
   void SetApplicationKey(const XCHAR* key) { applicationkey.Set(key); }
   GRPAPPLICATIONCONFIG* GetConfig() const { return config; }
+  GRPLOADERINTERFACE* GetLoaderInterface() const { return loaderinterface; }
 
 protected:
   void Clean();
+  // The shared part of both LoadObject forms: the file of the graphics folder through a front end.
+  GRPOBJECT* LoadObjectFile(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
+                            int32_t stackid);
 
 private:
   // Logs the line of the exit type in section "General".
@@ -160,4 +175,5 @@ private:
   int32_t state;
   XSTRING applicationkey;
   GRPAPPLICATIONCONFIG* config;
+  GRPLOADERINTERFACE* loaderinterface;
 };

@@ -1,5 +1,9 @@
 #include "Ostrel.h"
 
+#include "GRPAnimationControl.h"
+#include "GRPAnimationStack.h"
+#include "GRPFile3D.h"
+#include "GRPObject.h"
 #include "GRPOpenGLState.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
@@ -15,6 +19,10 @@ constexpr uint32_t OSTRELSTEPS = GRPAPPLICATIONSTEP_INPUTDEVICES | GRPAPPLICATIO
                                  GRPAPPLICATIONSTEP_SCREEN | GRPAPPLICATIONSTEP_CONFIG;
 // The engine writes its frame statistics every second (the default interval is a minute).
 constexpr int32_t STATISTICSINTERVALSECONDS = 1;
+// The model the engine shows, read with every diagnostic of the log flags but verbose.
+constexpr const XCHAR* MODELFILE = XT("skin.fbx");
+constexpr uint32_t MODELLOGFLAGS = 63;
+constexpr uint32_t MODELSTACK = 1;
 } // namespace
 
 OSTREL::OSTREL()
@@ -47,7 +55,30 @@ bool OSTREL::LoadResources()
 {
   Clean();
   GRPOPENGLSTATE::SetStatisticsInterval(STATISTICSINTERVALSECONDS);
+  // The model's stack goes under the id that is made active below.
+  GRPOBJECT* object = LoadObject(nullptr, MODELFILE, GRPFILE3D_LOADFLAG_ALL, MODELLOGFLAGS, MODELSTACK);
+  if (!object)
+    return false;
+  object->LinkAnimations();
+  GRPANIMATIONCONTROL* control = object->GetAnimationControl();
+  if (control && control->GetStack(MODELSTACK))
+    control->GetStack(MODELSTACK)->SetActive(true);
+  GRPSCENE* scene = GetMainScene();
+  if (!scene || !scene->Add(object))
+  {
+    delete object;
+    return false;
+  }
+  currentobject = object;
+  object->StartAnimations();
   return true;
+}
+
+GRPOBJECT* OSTREL::LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
+                              int32_t stackid)
+{
+  XTRACE::PrintLevel(0, XT("Starting Load"));
+  return LoadObjectFile(object, filename, loadflags, logflags, stackid);
 }
 
 bool OSTREL::OnUpdate()
@@ -77,5 +108,6 @@ bool OSTREL::Output(const XCHAR* format, ...)
 
 void OSTREL::Clean()
 {
+  currentobject = nullptr;
   SetStepFlags(OSTRELSTEPS);
 }

@@ -1,6 +1,6 @@
 // The engine's own application: title "Ostrel Engine", application key "ostrel", a 640 x 480 window
-// (the INI file overrides it), log, configuration, window, keyboard and mouse. The game derives from
-// it.
+// (the INI file overrides it), log, configuration, window, keyboard and mouse; it loads and plays the
+// animated model "skin.fbx". The game derives from it.
 #pragma once
 
 #include "GRPApplication.h"
@@ -13,15 +13,26 @@ public:
 
   // Title, application key and window defaults; the extra values 0, 0, 1. True.
   bool Configure() override;
-  // Step flags back to 0x5C, frame statistics every second. True.
+  // Step flags back to 0x5C, frame statistics every second, then "skin.fbx" of the graphics folder
+  // loaded (log flags 63) with its stack under id 1, linked, stack 1 made active, put into the main
+  // scene and played. False when the file does not load.
   bool LoadResources() override;
   // Every frame: the renderer clears to dark grey (0.2, 0.2, 0.2). True.
   bool OnUpdate() override;
+
+  // As the graphic application's, without needing a main scene, and with a "Starting Load" trace.
+  GRPOBJECT* LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
+                        int32_t stackid) override;
+  // The object LoadResources loaded; the scene owns it.
+  GRPOBJECT* GetCurrentObject() const { return currentobject; }
 
   // Formats the text and writes it to the log (INFO, section "General") and to the trace; false.
   virtual bool Output(const XCHAR* format, ...);
 
 protected:
-  // Step flags 0x5C: log, window, configuration, keyboard and mouse; no extra step.
+  // No current object; step flags 0x5C: log, window, configuration, keyboard and mouse; no extra step.
   void Clean();
+
+private:
+  GRPOBJECT* currentobject;
 };

@@ -1,86 +1,227 @@
-// Hole bridging and ear clipping of large outlines with holes and of glyph-sized outlines.
+// Hole bridging and ear clipping of large outlines with holes, beside the GLU tessellator on the same
+// points, and of glyph-sized outlines.
 #include "GRPObjectBuilder.h"
 #include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
 
+#include <GL/glu.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
-// A closed circle of the given number of points, clockwise for an outer contour.
-GRPSPLINE* Circle(float cx, float cy, float rx, float ry, int count, bool clockwise)
+// A page fault costs tens of microseconds on the virtual machines these figures are taken on, and
+// glibc hands the freed top of the heap back after one fill only to fault it in again at the next:
+// both algorithms are timed with the heap kept, as a long-running program keeps it.
+const bool heapkept = []
+{
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  return true;
+}();
+
+// A closed wavy circle of the given number of points, clockwise for an outer contour.
+GRPSPLINE* Circle(double cx, double cy, double radius, double wave, int count, bool clockwise)
+{
+  GRPSPLINE* contour = new GRPSPLINE();
+  contour->GetAnchors().SetStep(static_cast<uint32_t>(count) + 1);
+  for (int i = 0; i <= count; i++)
+  {
+    const double angle = 2.0 * M_PI * (i % count) / count * (clockwise ? -1.0 : 1.0);
+    const double r = radius * (1.0 + wave * std::sin(12.0 * angle));
+    contour->Add(0, GRPPOINT(static_cast<float>(cx + r * std::cos(angle)), static_cast<float>(cy + r * std::sin(angle)),
+                             0.0f));
+  }
+  return contour;
+}
+
+// An outline of range(0) points, wavy so that it is not convex, with range(1) round holes on a
+// square grid inside it, of half as many points together as the outline (eight at least).
+std::unique_ptr<GRPSHAPE> Outline(int points, int holes)
+{
+  auto shape = std::make_unique<GRPSHAPE>();
+  shape->contours.Add(Circle(0, 0, 100, 0.05, points, true));
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(holes))));
+  const int holepoints = holes ? std::max(8, points / (2 * holes)) : 0;
+  for (int h = 0; h < holes; h++)
+  {
+    const double cx = -60.0 + 120.0 * (h % side + 0.5) / side;
+    const double cy = -60.0 + 120.0 * (h / side + 0.5) / side;
+    shape->contours.Add(Circle(cx, cy, 40.0 / side, 0.0, holepoints, false));
+  }
+  return shape;
+}
+
+// Bridges the holes and fills every resulting contour into the corner list, which is emptied
+// first and keeps its room from one fill to the next, as the tessellator's list below does; returns
+// the number of triangle corners.
+uint32_t Fill(const GRPSHAPE& shape, XVECTOR<GRPPOINT*>& corners)
+{
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  corners.DeleteContents();
+  std::unique_ptr<GRPSHAPE> merged(builder->MergeHoles(shape));
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(builder);
+  for (uint32_t c = 0; c < merged->contours.GetSize(); c++)
+  {
+    ear.Triangulate(*merged->contours.Get(c), corners);
+  }
+  return corners.GetSize();
+}
+
+// The GLU tessellator's triangles of the same contours (odd winding), as corner coordinates.
+class GLUFILL
+{
+public:
+  GLUFILL() : tessellator(gluNewTess())
+  {
+    gluTessCallback(tessellator, GLU_TESS_VERTEX_DATA, reinterpret_cast<void (*)()>(&Vertex));
+    // With an edge flag callback the tessellator gives separate triangles only.
+    gluTessCallback(tessellator, GLU_TESS_EDGE_FLAG, reinterpret_cast<void (*)()>(&EdgeFlag));
+    gluTessCallback(tessellator, GLU_TESS_COMBINE_DATA, reinterpret_cast<void (*)()>(&Combine));
+    gluTessProperty(tessellator, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+  }
+  ~GLUFILL() { gluDeleteTess(tessellator); }
+  GLUFILL(const GLUFILL&) = delete;
+  GLUFILL& operator=(const GLUFILL&) = delete;
+
+  // Takes the shape's points once, as the tessellator reads them by pointer.
+  void SetShape(const GRPSHAPE& shape)
+  {
+    rings.clear();
+    for (uint32_t c = 0; c < shape.contours.GetSize(); c++)
+    {
+      const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(c)->GetAnchors();
+      std::vector<GLdouble> ring;
+      // The closing anchor repeats the first: the tessellator closes contours itself.
+      for (uint32_t a = 0; a + 1 < anchors.GetSize(); a++)
+      {
+        ring.insert(ring.end(), {anchors.Get(a)->point.x, anchors.Get(a)->point.y, 0.0});
+      }
+      rings.push_back(std::move(ring));
+    }
+  }
+
+  size_t Fill()
+  {
+    corners.clear();
+    gluTessBeginPolygon(tessellator, this);
+    for (std::vector<GLdouble>& ring : rings)
+    {
+      gluTessBeginContour(tessellator);
+      for (size_t p = 0; p < ring.size(); p += 3)
+      {
+        gluTessVertex(tessellator, &ring[p], &ring[p]);
+      }
+      gluTessEndContour(tessellator);
+    }
+    gluTessEndPolygon(tessellator);
+    added.clear();
+    return corners.size() / 2;
+  }
+
+private:
+  static void Vertex(void* vertex, void* self)
+  {
+    const GLdouble* p = static_cast<const GLdouble*>(vertex);
+    static_cast<GLUFILL*>(self)->corners.insert(static_cast<GLUFILL*>(self)->corners.end(), {p[0], p[1]});
+  }
+  static void EdgeFlag(GLboolean) {}
+  static void Combine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* self)
+  {
+    auto point = std::make_unique<GLdouble[]>(3);
+    point[0] = coords[0];
+    point[1] = coords[1];
+    point[2] = coords[2];
+    *out = point.get();
+    static_cast<GLUFILL*>(self)->added.push_back(std::move(point));
+  }
+
+  GLUtesselator* tessellator;
+  std::vector<std::vector<GLdouble>> rings;
+  std::vector<GLdouble> corners;
+  std::vector<std::unique_ptr<GLdouble[]>> added;
+};
+
+void BM_Outline(benchmark::State& state, int holes)
+{
+  const std::unique_ptr<GRPSHAPE> shape = Outline(static_cast<int>(state.range(0)), holes);
+  XVECTOR<GRPPOINT*> corners;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(Fill(*shape, corners));
+  }
+  corners.DeleteContents();
+  state.SetComplexityN(state.range(0));
+}
+
+void BM_OutlineGLU(benchmark::State& state, int holes)
+{
+  const std::unique_ptr<GRPSHAPE> shape = Outline(static_cast<int>(state.range(0)), holes);
+  GLUFILL glu;
+  glu.SetShape(*shape);
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(glu.Fill());
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+// Outline sizes from a thousand to thirty thousand points.
+void Sizes(benchmark::internal::Benchmark* benchmark)
+{
+  for (int points : {1000, 2000, 5000, 10000, 20000, 30000})
+  {
+    benchmark->Arg(points);
+  }
+  benchmark->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+}
+
+BENCHMARK_CAPTURE(BM_Outline, holes0, 0)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_OutlineGLU, holes0, 0)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Outline, holes10, 10)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_OutlineGLU, holes10, 10)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Outline, holes50, 50)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_OutlineGLU, holes50, 50)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Outline, holes100, 100)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_OutlineGLU, holes100, 100)->Apply(Sizes);
+
+// A closed ellipse of the given number of points, clockwise for an outer contour.
+GRPSPLINE* Ellipse(float cx, float cy, float rx, float ry, int count, bool clockwise)
 {
   GRPSPLINE* contour = new GRPSPLINE();
   for (int i = 0; i <= count; i++)
   {
     const double angle = 2.0 * M_PI * (i % count) / count * (clockwise ? -1.0 : 1.0);
-    contour->Add(0, GRPPOINT(cx + rx * static_cast<float>(std::cos(angle)),
-                             cy + ry * static_cast<float>(std::sin(angle)), 0.0f));
+    contour->Add(0, GRPPOINT(cx + rx * static_cast<float>(std::cos(angle)), cy + ry * static_cast<float>(std::sin(angle)),
+                             0.0f));
   }
   return contour;
 }
 
-// Bridges the holes and fills every resulting contour; returns the number of triangle corners.
-uint32_t Fill(const GRPSHAPE& shape)
-{
-  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
-  std::unique_ptr<GRPSHAPE> merged(builder->MergeHoles(shape));
-  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(builder);
-  uint32_t corners = 0;
-  for (uint32_t c = 0; c < merged->contours.GetSize(); c++)
-  {
-    XVECTOR<GRPPOINT*> triangles;
-    ear.Triangulate(*merged->contours.Get(c), triangles);
-    corners += triangles.GetSize();
-    triangles.DeleteContents();
-  }
-  return corners;
-}
-
-// A disc of range(0) points with four holes of a tenth of that each.
-void BM_LargeOutlineWithHoles(benchmark::State& state)
-{
-  const int points = static_cast<int>(state.range(0));
-  GRPSHAPE shape;
-  shape.contours.Add(Circle(0, 0, 100, 100, points, true));
-  for (int h = 0; h < 4; h++)
-  {
-    shape.contours.Add(Circle(50 * static_cast<float>(std::cos(h * M_PI / 2)),
-                              50 * static_cast<float>(std::sin(h * M_PI / 2)), 20, 20, points / 10, false));
-  }
-  for (auto _ : state)
-  {
-    benchmark::DoNotOptimize(Fill(shape));
-  }
-  state.SetComplexityN(points);
-}
-BENCHMARK(BM_LargeOutlineWithHoles)
-    ->RangeMultiplier(2)
-    ->Range(500, 8000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity();
-
 // Glyph-like outlines at font scale: an "o" (one hole), an "8" (two holes), a "%" (two outer
-// contours with a hole each and a bar), each curve flattened to range(0) points.
+// contours with a hole each), each curve flattened to range(0) points.
 void BM_GlyphShapes(benchmark::State& state)
 {
   const int points = static_cast<int>(state.range(0));
   GRPSHAPE o, eight, percent;
-  o.contours.Add(Circle(0.05f, 0.05f, 0.04f, 0.05f, points, true));
-  o.contours.Add(Circle(0.05f, 0.05f, 0.025f, 0.035f, points, false));
-  eight.contours.Add(Circle(0.05f, 0.05f, 0.045f, 0.075f, points * 2, true));
-  eight.contours.Add(Circle(0.05f, 0.09f, 0.025f, 0.022f, points, false));
-  eight.contours.Add(Circle(0.05f, 0.02f, 0.027f, 0.02f, points, false));
-  percent.contours.Add(Circle(0.02f, 0.08f, 0.018f, 0.02f, points, true));
-  percent.contours.Add(Circle(0.02f, 0.08f, 0.01f, 0.012f, points, false));
-  percent.contours.Add(Circle(0.08f, 0.02f, 0.018f, 0.02f, points, true));
-  percent.contours.Add(Circle(0.08f, 0.02f, 0.01f, 0.012f, points, false));
+  o.contours.Add(Ellipse(0.05f, 0.05f, 0.04f, 0.05f, points, true));
+  o.contours.Add(Ellipse(0.05f, 0.05f, 0.025f, 0.035f, points, false));
+  eight.contours.Add(Ellipse(0.05f, 0.05f, 0.045f, 0.075f, points * 2, true));
+  eight.contours.Add(Ellipse(0.05f, 0.09f, 0.025f, 0.022f, points, false));
+  eight.contours.Add(Ellipse(0.05f, 0.02f, 0.027f, 0.02f, points, false));
+  percent.contours.Add(Ellipse(0.02f, 0.08f, 0.018f, 0.02f, points, true));
+  percent.contours.Add(Ellipse(0.02f, 0.08f, 0.01f, 0.012f, points, false));
+  percent.contours.Add(Ellipse(0.08f, 0.02f, 0.018f, 0.02f, points, true));
+  percent.contours.Add(Ellipse(0.08f, 0.02f, 0.01f, 0.012f, points, false));
+  XVECTOR<GRPPOINT*> corners;
   for (auto _ : state)
   {
-    benchmark::DoNotOptimize(Fill(o) + Fill(eight) + Fill(percent));
+    benchmark::DoNotOptimize(Fill(o, corners) + Fill(eight, corners) + Fill(percent, corners));
   }
+  corners.DeleteContents();
 }
 BENCHMARK(BM_GlyphShapes)->Arg(8)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -49,7 +49,7 @@ public:
   // The sound's or the playlist's name in the description.
   const XSTRING& GetSoundName() const { return soundname; }
   void SetSoundName(const XCHAR* text) { soundname.Set(text); }
-  int32_t GetSoundType() const { return soundtype; }
+  int32_t GetSoundType() const override { return soundtype; }
   void SetSoundType(int32_t type) { soundtype = type; }
   bool IsLoop() const { return loop; }
   void SetLoop(bool flag) { loop = flag; }

@@ -3,6 +3,7 @@
 #include "GRPBezierSpline.h"
 #include "GRPElement.h"
 #include "GRPFontManager.h"
+#include "GRPHoleBridger.h"
 #include "GRPMesh.h"
 #include "GRPObjectBuilderAlgorithm.h"
 #include "GRPObjectBuilderAlgorithmStroke.h"
@@ -25,9 +26,10 @@ constexpr float EPSILON = 1e-11f;
 
 XGUARDEDINSTANCE<GRPOBJECTBUILDER> instance;
 
-bool SamePosition(const GRPPOINT& a, const GRPPOINT& b)
+// Twice the signed area of (o, a, b) in x and y: positive when they turn left.
+double Turn(const GRPPOINT& o, const GRPPOINT& a, const GRPPOINT& b)
 {
-  return a.x == b.x && a.y == b.y;
+  return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
 }
 
 // Appends a new anchor; false when memory runs out.
@@ -46,29 +48,6 @@ void NumberAnchors(GRPSPLINE* contour)
   }
 }
 
-// Counter-clockwise angle in [0, 2 pi) from the direction towards the outer contour's previous
-// distinct anchor to the direction towards the hole.
-float GetBridgeAngle(const GRPSPLINE& outer, int32_t vertex, const GRPPOINT& target)
-{
-  const XVECTOR<GRPANCHORPOINT*>& anchors = outer.GetAnchors();
-  const int32_t count = static_cast<int32_t>(anchors.GetSize());
-  const GRPPOINT& origin = anchors.Get(static_cast<uint32_t>(vertex))->point;
-  const GRPPOINT* previous = &origin;
-  for (int32_t step = 1; step < count && SamePosition(*previous, origin); step++)
-  {
-    previous = &anchors.Get(static_cast<uint32_t>((vertex - step + count) % count))->point;
-  }
-  const double px = previous->x - origin.x;
-  const double py = previous->y - origin.y;
-  const double bx = target.x - origin.x;
-  const double by = target.y - origin.y;
-  double angle = std::atan2(px * by - py * bx, px * bx + py * by);
-  if (angle < 0.0)
-  {
-    angle += 2.0 * M_PI;
-  }
-  return static_cast<float>(angle);
-}
 // One corner of a face under construction: position, normal and texture coordinate.
 struct CORNER
 {
@@ -324,6 +303,7 @@ GRPELEMENT* GRPOBJECTBUILDER::ApplyAlgorithm(GRPSHAPE* shape, GRPOBJECTBUILDERAL
         continue;
       }
       const XVECTOR<GRPANCHORPOINT*>& anchors = shape->contours.Get(c - 1)->GetAnchors();
+      contour->GetAnchors().SetStep(anchors.GetSize());
       for (uint32_t a = 0; a < anchors.GetSize(); a++)
       {
         contour->Add(anchors.Get(a)->type, anchors.Get(a)->point);
@@ -382,58 +362,7 @@ float GRPOBJECTBUILDER::GetDistanceSquared(const GRPPOINT& a, const GRPPOINT& b)
 
 int32_t GRPOBJECTBUILDER::GetContainingContour(int32_t contour, const GRPSHAPE& shape)
 {
-  const int32_t count = static_cast<int32_t>(shape.contours.GetSize());
-  if (contour < 0 || contour >= count)
-  {
-    return -1;
-  }
-  auto inside = [&shape](int32_t inner, int32_t outer)
-  {
-    const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(static_cast<uint32_t>(inner))->GetAnchors();
-    const GRPSPLINE* container = shape.contours.Get(static_cast<uint32_t>(outer));
-    for (uint32_t a = 0; a < anchors.GetSize(); a++)
-    {
-      if (container->IsPointInside(*anchors.Get(a)))
-      {
-        return true;
-      }
-    }
-    return false;
-  };
-  std::vector<int32_t> containers;
-  for (int32_t i = 0; i < count; i++)
-  {
-    if (i != contour && inside(contour, i))
-    {
-      containers.push_back(i);
-    }
-  }
-  if (containers.size() % 2 == 0)
-  {
-    return -1;
-  }
-  // The hole belongs to the innermost of its containers, the one lying inside most of the others;
-  // among equals the highest-indexed. That container is an outer contour itself, so no hole is
-  // left without one.
-  int32_t best = -1;
-  int32_t bestdepth = -1;
-  for (int32_t candidate : containers)
-  {
-    int32_t depth = 0;
-    for (int32_t other : containers)
-    {
-      if (other != candidate && inside(candidate, other))
-      {
-        depth++;
-      }
-    }
-    if (depth >= bestdepth)
-    {
-      best = candidate;
-      bestdepth = depth;
-    }
-  }
-  return best;
+  return GRPHOLEBRIDGER::GetContainer(shape, contour);
 }
 
 GRPANCHORPOINT* GRPOBJECTBUILDER::GetNearestVertex(GRPSPLINE* contour, const GRPPOINT* point, float* distance)
@@ -481,171 +410,52 @@ GRPANCHORPOINT* GRPOBJECTBUILDER::GetNearestVertexPair(GRPSPLINE* hole, GRPSPLIN
   return holeanchor;
 }
 
-bool GRPOBJECTBUILDER::IsBridgeClear(const GRPSHAPE& shape, const GRPPOINT& a, const GRPPOINT& b,
-                                     const XVECTOR<GRPSEAM*>& seams)
-{
-  auto blocks = [&a, &b](const GRPPOINT& e0, const GRPPOINT& e1)
-  {
-    // Edges meeting the bridge at one of its ends do not block it.
-    if (SamePosition(e0, a) || SamePosition(e0, b) || SamePosition(e1, a) || SamePosition(e1, b))
-    {
-      return false;
-    }
-    return SegmentsCross(a, b, e0, e1);
-  };
-  for (uint32_t c = 0; c < shape.contours.GetSize(); c++)
-  {
-    const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(c)->GetAnchors();
-    const uint32_t count = anchors.GetSize();
-    for (uint32_t e = 0; e < count; e++)
-    {
-      if (blocks(anchors.Get(e)->point, anchors.Get((e + 1) % count)->point))
-      {
-        return false;
-      }
-    }
-  }
-  for (uint32_t s = 0; s < seams.GetSize(); s++)
-  {
-    if (blocks(seams.Get(s)->outeranchor->point, seams.Get(s)->holeanchor->point))
-    {
-      return false;
-    }
-  }
-  return true;
-}
-
-GRPANCHORPOINT* GRPOBJECTBUILDER::GetVisibleVertexPair(const GRPSHAPE& shape, GRPSPLINE* hole,
-                                                       GRPSPLINE* outer, const XVECTOR<GRPSEAM*>& seams,
-                                                       GRPANCHORPOINT** outeranchor)
-{
-  struct CANDIDATE
-  {
-    float distance;
-    uint32_t outervertex;
-    GRPANCHORPOINT* outer;
-    GRPANCHORPOINT* hole;
-  };
-  // Shortest first; among equals the later outer vertex, as the plain nearest pair has it.
-  auto order = [](const CANDIDATE& l, const CANDIDATE& r)
-  { return l.distance != r.distance ? l.distance < r.distance : l.outervertex > r.outervertex; };
-  XVECTOR<GRPANCHORPOINT*>& outeranchors = outer->GetAnchors();
-  XVECTOR<GRPANCHORPOINT*>& holeanchors = hole->GetAnchors();
-  std::vector<CANDIDATE> candidates;
-
-  // First each outer vertex with its nearest hole vertex, then each hole vertex with its nearest
-  // outer vertex: the nearest pair is usually visible, and the second round finds bridges the
-  // first hides behind a nearer but blocked hole vertex.
-  for (int round = 0; round < 2; round++)
-  {
-    candidates.clear();
-    XVECTOR<GRPANCHORPOINT*>& from = round == 0 ? outeranchors : holeanchors;
-    for (uint32_t a = 0; a < from.GetSize(); a++)
-    {
-      float d = 0.0f;
-      GRPANCHORPOINT* nearest = GetNearestVertex(round == 0 ? hole : outer, &from.Get(a)->point, &d);
-      if (!nearest)
-      {
-        continue;
-      }
-      GRPANCHORPOINT* o = round == 0 ? from.Get(a) : nearest;
-      GRPANCHORPOINT* h = round == 0 ? nearest : from.Get(a);
-      candidates.push_back({d, static_cast<uint32_t>(outeranchors.Find(o)), o, h});
-    }
-    std::sort(candidates.begin(), candidates.end(), order);
-    for (const CANDIDATE& candidate : candidates)
-    {
-      if (IsBridgeClear(shape, candidate.outer->point, candidate.hole->point, seams))
-      {
-        *outeranchor = candidate.outer;
-        return candidate.hole;
-      }
-    }
-  }
-  return nullptr;
-}
-
 GRPSHAPE* GRPOBJECTBUILDER::MergeHoles(const GRPSHAPE& shape)
 {
   if (shape.contours.GetSize() < 2)
   {
     return shape.Copy();
   }
-
-  // Index of the anchor object, searched from the end so that equal coordinates never mix up two
-  // anchors.
-  auto indexof = [](GRPSPLINE* contour, const GRPANCHORPOINT* anchor)
+  const std::vector<int32_t> containers = GRPHOLEBRIDGER::GetContainers(shape);
+  std::vector<int32_t> outers;
+  std::vector<std::vector<int32_t>> holes(containers.size());
+  for (size_t c = 0; c < containers.size(); c++)
   {
-    const XVECTOR<GRPANCHORPOINT*>& anchors = contour->GetAnchors();
-    for (int32_t a = static_cast<int32_t>(anchors.GetSize()) - 1; a >= 0; a--)
+    if (containers[c] < 0)
     {
-      if (anchors.Get(static_cast<uint32_t>(a)) == anchor)
+      // An outer contour without anchors has nothing to give: an empty first contour would even
+      // leave the whole merged shape unfilled.
+      if (!shape.contours.Get(static_cast<uint32_t>(c))->GetAnchors().IsEmpty())
       {
-        return a;
+        outers.push_back(static_cast<int32_t>(c));
       }
     }
-    return -1;
-  };
+    else
+    {
+      holes[static_cast<size_t>(containers[c])].push_back(static_cast<int32_t>(c));
+    }
+  }
 
-  std::vector<int32_t> outers;
   XVECTOR<GRPSEAM*> seams;
+  // Working storage kept by each thread, its arrays keeping their room from one shape to the next.
+  thread_local GRPHOLEBRIDGER bridger;
   bool failed = false;
-  for (uint32_t c = 0; c < shape.contours.GetSize() && !failed; c++)
+  for (int32_t outer : outers)
   {
-    GRPSPLINE* contour = shape.contours.Get(c);
-    const int32_t container = GetContainingContour(static_cast<int32_t>(c), shape);
-    if (container < 0)
+    if (!holes[static_cast<size_t>(outer)].empty() &&
+        !bridger.Plan(*this, shape, outer, holes[static_cast<size_t>(outer)], seams))
     {
-      outers.push_back(static_cast<int32_t>(c));
-      continue;
-    }
-    if (contour->GetAnchors().IsEmpty())
-    {
-      continue;
-    }
-    GRPSEAM* seam = new (std::nothrow) GRPSEAM();
-    if (!seam || !seams.Add(seam))
-    {
-      delete seam;
       failed = true;
       break;
     }
-    seam->hole = contour;
-    seam->outer = shape.contours.Get(static_cast<uint32_t>(container));
-    seam->holecontour = static_cast<int32_t>(c);
-    seam->outercontour = container;
   }
-
-  // Bridges are planned hole by hole, each clear of every contour and of the bridges before it;
-  // only when every bridge of a hole is blocked does it take the plain nearest pair.
-  XVECTOR<GRPSEAM*> planned;
-  for (uint32_t s = 0; s < seams.GetSize() && !failed; s++)
-  {
-    GRPSEAM* seam = seams.Get(s);
-    seam->holeanchor = GetVisibleVertexPair(shape, seam->hole, seam->outer, planned, &seam->outeranchor);
-    if (!seam->holeanchor)
-    {
-      seam->holeanchor = GetNearestVertexPair(seam->hole, seam->outer, &seam->outeranchor);
-    }
-    seam->holevertex = indexof(seam->hole, seam->holeanchor);
-    seam->outervertex = indexof(seam->outer, seam->outeranchor);
-    seam->angle = GetBridgeAngle(*seam->outer, seam->outervertex, seam->holeanchor->point);
-    failed = !planned.Add(seam);
-  }
-
   GRPSHAPE* result = failed ? nullptr : new (std::nothrow) GRPSHAPE();
-  if (!result || outers.empty())
-  {
-    seams.DeleteContents();
-    seams.DeleteAll();
-    return result;
-  }
-
   std::vector<GRPSEAM*> sorted;
   for (uint32_t s = 0; s < seams.GetSize(); s++)
   {
     sorted.push_back(seams.Get(s));
   }
+  // Bridges from one vertex are walked in the order of their angles, so that they do not cross.
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const GRPSEAM* l, const GRPSEAM* r)
                    {
@@ -659,70 +469,123 @@ GRPSHAPE* GRPOBJECTBUILDER::MergeHoles(const GRPSHAPE& shape)
                      }
                      return l->angle < r->angle;
                    });
-
-  auto add = [&result, &failed](const GRPANCHORPOINT* anchor)
+  for (size_t k = 0; k < outers.size() && result; k++)
   {
-    if (!failed && !result->AddPoint(anchor->type, anchor->point))
+    const int32_t outer = outers[k];
+    GRPSPLINE* contour = new (std::nothrow) GRPSPLINE();
+    if (!contour || !result->contours.Add(contour))
     {
-      failed = true;
+      delete contour;
+      delete result;
+      result = nullptr;
+      break;
     }
-  };
-  size_t j = 0;
-  for (size_t k = 0; k < outers.size() && !failed; k++)
-  {
-    GRPSPLINE* outer = shape.contours.Get(static_cast<uint32_t>(outers[k]));
-    const XVECTOR<GRPANCHORPOINT*>& anchors = outer->GetAnchors();
-    if (k > 0)
+    // Room for the outer contour and every hole with the two ends of its bridge, at once.
+    uint32_t size = shape.contours.Get(static_cast<uint32_t>(outer))->GetAnchors().GetSize();
+    for (int32_t hole : holes[static_cast<size_t>(outer)])
     {
-      NumberAnchors(result->contours.GetLast());
-      GRPSPLINE* contour = new (std::nothrow) GRPSPLINE();
-      if (!contour || !result->contours.Add(contour))
-      {
-        delete contour;
-        failed = true;
-        break;
-      }
+      size += shape.contours.Get(static_cast<uint32_t>(hole))->GetAnchors().GetSize() + 2;
     }
-    int32_t i = 0;
-    while (!failed)
+    contour->GetAnchors().SetStep(size);
+    if (!WalkBridges(shape, outer, sorted, contour))
     {
-      const bool seamhere = j < sorted.size() && sorted[j]->outer == outer;
-      const int32_t limit = seamhere ? sorted[j]->outervertex : static_cast<int32_t>(anchors.GetSize());
-      for (; i < limit; i++)
-      {
-        add(anchors.Get(static_cast<uint32_t>(i)));
-      }
-      if (!seamhere)
-      {
-        break;
-      }
-      const GRPSEAM* seam = sorted[j];
-      const XVECTOR<GRPANCHORPOINT*>& holeanchors = seam->hole->GetAnchors();
-      add(anchors.Get(static_cast<uint32_t>(i)));
-      for (uint32_t h = static_cast<uint32_t>(seam->holevertex); h < holeanchors.GetSize(); h++)
-      {
-        add(holeanchors.Get(h));
-      }
-      for (uint32_t h = 0; h < static_cast<uint32_t>(seam->holevertex); h++)
-      {
-        add(holeanchors.Get(h));
-      }
-      add(seam->holeanchor);
-      j++;
+      delete result;
+      result = nullptr;
+      break;
     }
+    NumberAnchors(contour);
   }
   seams.DeleteContents();
   seams.DeleteAll();
-  if (failed)
-  {
-    delete result;
-    return nullptr;
-  }
-  if (!result->contours.IsEmpty())
-  {
-    NumberAnchors(result->contours.GetLast());
-  }
   return result;
+}
+
+bool GRPOBJECTBUILDER::WalkBridges(const GRPSHAPE& shape, int32_t outer, const std::vector<GRPSEAM*>& sorted,
+                                   GRPSPLINE* result)
+{
+  // One walk round a contour: the outer contour from its first vertex, a hole from its bridge
+  // vertex round to that vertex once more. Every bridge leaving a vertex takes the walk into its
+  // hole and back to that vertex before it goes on.
+  struct FRAME
+  {
+    int32_t contour;
+    uint32_t start;
+    uint32_t visits;
+    uint32_t visit;
+    // Bridges from a hole's own bridge vertex at a greater angle than its way back leave on the
+    // first visit, the others on the last.
+    float backangle;
+    size_t seam;
+    size_t seamend;
+    bool entered;
+  };
+  auto anchorat = [&shape](const FRAME& frame)
+  {
+    const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(static_cast<uint32_t>(frame.contour))->GetAnchors();
+    return anchors.Get((frame.start + frame.visit) % anchors.GetSize());
+  };
+  auto range = [&sorted, &shape](FRAME& frame, uint32_t vertex)
+  {
+    auto first = std::lower_bound(sorted.begin(), sorted.end(), std::pair(frame.contour, int32_t(vertex)),
+                                  [](const GRPSEAM* seam, const std::pair<int32_t, int32_t>& key)
+                                  { return std::pair(seam->outercontour, seam->outervertex) < key; });
+    auto last = first;
+    while (last != sorted.end() && (*last)->outercontour == frame.contour && (*last)->outervertex == int32_t(vertex))
+    {
+      last++;
+    }
+    if (frame.visits > shape.contours.Get(static_cast<uint32_t>(frame.contour))->GetAnchors().GetSize() &&
+        vertex == frame.start)
+    {
+      auto split = std::find_if(first, last, [&frame](const GRPSEAM* seam) { return seam->angle > frame.backangle; });
+      (frame.visit == 0 ? first : last) = split;
+    }
+    frame.seam = static_cast<size_t>(first - sorted.begin());
+    frame.seamend = static_cast<size_t>(last - sorted.begin());
+  };
+
+  const uint32_t outercount = shape.contours.Get(static_cast<uint32_t>(outer))->GetAnchors().GetSize();
+  std::vector<FRAME> stack = {{outer, 0, outercount, 0, 0.0f, 0, 0, false}};
+  while (!stack.empty())
+  {
+    FRAME& frame = stack.back();
+    if (frame.visit >= frame.visits)
+    {
+      stack.pop_back();
+      if (!stack.empty())
+      {
+        // Back over the bridge to the vertex it left from.
+        const GRPANCHORPOINT* back = anchorat(stack.back());
+        if (!result->Add(back->type, back->point))
+        {
+          return false;
+        }
+        stack.back().seam++;
+      }
+      continue;
+    }
+    const uint32_t count = shape.contours.Get(static_cast<uint32_t>(frame.contour))->GetAnchors().GetSize();
+    if (!frame.entered)
+    {
+      const GRPANCHORPOINT* anchor = anchorat(frame);
+      if (!result->Add(anchor->type, anchor->point))
+      {
+        return false;
+      }
+      frame.entered = true;
+      range(frame, (frame.start + frame.visit) % count);
+    }
+    if (frame.seam < frame.seamend)
+    {
+      const GRPSEAM* seam = sorted[frame.seam];
+      const uint32_t holecount = seam->hole->GetAnchors().GetSize();
+      stack.push_back({seam->holecontour, uint32_t(seam->holevertex), holecount + 1, 0, seam->holeangle, 0, 0, false});
+      continue;
+    }
+    frame.visit++;
+    frame.entered = false;
+  }
+  return true;
 }
 
 void GRPOBJECTBUILDER::GetExtremePoints(const XVECTOR<GRPPOINT*>& points, GRPPOINT** maxy, GRPPOINT** minx,
@@ -810,6 +673,20 @@ bool GRPOBJECTBUILDER::IsPointInTriangle(const GRPPOINT& p, const GRPPOINT& c, c
   if (IsPointOnSegment(c, n, p) || IsPointOnSegment(c, r, p) || IsPointOnSegment(n, r, p))
   {
     return true;
+  }
+  if (c.z == n.z && c.z == r.z && c.z == p.z)
+  {
+    // A triangle in a plane of constant z, as every outline lies: the signs of three turns, in
+    // double precision, tell inside from outside. Barycentric weights with fixed tolerances would
+    // take every triangle with sides below a few thousandths (a fine detail of a glyph) for flat
+    // and let points inside it through, and lose long thin triangles to cancellation.
+    const double area = Turn(c, n, r);
+    if (area == 0.0)
+    {
+      return false;
+    }
+    const double s1 = Turn(c, n, p), s2 = Turn(n, r, p), s3 = Turn(r, c, p);
+    return area > 0.0 ? s1 >= 0.0 && s2 >= 0.0 && s3 >= 0.0 : s1 <= 0.0 && s2 <= 0.0 && s3 <= 0.0;
   }
   // Double precision throughout: in single precision the products of long thin triangles cancel
   // out and points lying inside them slip through.

@@ -7,13 +7,16 @@
 #include "GRPSpline.h"
 #include "XVector.h"
 
+#include <vector>
+
 class GRPELEMENT;
 class GRPFONTMANAGER;
 class GRPMESH;
 class GRPOBJECTBUILDERALGORITHM;
 class XMUTEX;
 
-// One planned bridge from an outer contour to one of its holes.
+// One planned bridge into a hole, from a vertex of the contour that holds it or of a hole bridged
+// before it ("outer" names the contour the bridge leaves from).
 struct GRPSEAM
 {
   GRPSPLINE* hole = nullptr;
@@ -24,9 +27,12 @@ struct GRPSEAM
   int32_t holecontour = -1;
   int32_t outervertex = -1;
   int32_t outercontour = -1;
-  // Counter-clockwise angle (radians) from the outer contour's incoming edge to the bridge: holes
-  // bridged at the same outer vertex are spliced in this order so that their bridges do not cross.
+  // Counter-clockwise angle (radians) from the edge back to the vertex the bridge leaves from to
+  // the bridge: bridges leaving one vertex are spliced in this order so that they do not cross.
   float angle = 0.0f;
+  // The same at the hole's end, from its edge back to the bridge: a later bridge leaving the hole's
+  // bridge vertex goes out before or after the hole's walk by this angle.
+  float holeangle = 0.0f;
 };
 
 class GRPOBJECTBUILDER
@@ -58,8 +64,9 @@ public:
   // contour 0. Null when a merge fails.
   GRPELEMENT* ApplyAlgorithm(GRPSHAPE* shape, GRPOBJECTBUILDERALGORITHM* algorithm);
 
-  // A new shape with one contour per outer contour, each hole spliced into the contour that holds
-  // it through a bridge; null when memory runs out.
+  // A new shape with one contour per outer contour that has anchors, each hole spliced in through a
+  // bridge from the contour that holds it or from a hole bridged before it; null when memory runs
+  // out.
   GRPSHAPE* MergeHoles(const GRPSHAPE& shape);
   // Index of the contour holding the given one as a hole, or -1 for an outer contour.
   int32_t GetContainingContour(int32_t contour, const GRPSHAPE& shape);
@@ -133,12 +140,8 @@ private:
   void Clean();
   // Stroke of the selected sides of the rectangle, as borders and outlines are built.
   GRPELEMENT* StrokeRectangle(float w, float h, float radius, float width, int mask);
-  // The hole anchor of the shortest bridge from the outer contour that crosses no contour edge and
-  // no bridge already planned; null when every bridge is blocked.
-  GRPANCHORPOINT* GetVisibleVertexPair(const GRPSHAPE& shape, GRPSPLINE* hole, GRPSPLINE* outer,
-                                       const XVECTOR<GRPSEAM*>& seams, GRPANCHORPOINT** outeranchor);
-  bool IsBridgeClear(const GRPSHAPE& shape, const GRPPOINT& a, const GRPPOINT& b,
-                     const XVECTOR<GRPSEAM*>& seams);
+  // Appends the walk round the outer contour and, through their bridges, its holes.
+  bool WalkBridges(const GRPSHAPE& shape, int32_t outer, const std::vector<GRPSEAM*>& sorted, GRPSPLINE* result);
 
   XMUTEX* mutex;
   GRPFONTMANAGER* fontmanager;

@@ -131,5 +131,7 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMEXTRUDE::Execute(GRPSHAPE* shape)
       f2->facenormal = facenormal;
     }
   }
+  // The count of ring points is not stored on the mesh: the one count it keeps per face is the
+  // vertices per face, which GetNumFaces divides the index count by, and must stay 3.
   return element;
 }

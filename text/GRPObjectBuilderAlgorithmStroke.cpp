@@ -367,6 +367,8 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMSTROKE::Execute(GRPSHAPE* shape)
       }
     }
   }
+  // The count of band points is not stored on the mesh: the one count it keeps per face is the
+  // vertices per face, which GetNumFaces divides the index count by, and must stay 3.
   band.DeleteContents();
   band.DeleteAll();
   if (!made)

@@ -1,5 +1,6 @@
 #include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
 
+#include "GRPEarClipper.h"
 #include "GRPElement.h"
 #include "GRPMesh.h"
 #include "GRPObjectBuilder.h"
@@ -7,20 +8,28 @@
 #include "XTrace.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
+#include <vector>
 
 namespace
 {
 constexpr float EPSILON = 1e-11f;
-// Distance from the line of its neighbours, relative to its longer edge, below which a vertex
-// counts as lying on that line.
-constexpr double FLAT = 1e-5;
 
-void DeletePoints(XVECTOR<GRPPOINT*>& points)
+// The nearest point of the list in one direction (step 1 forwards, count - 1 backwards) that is not
+// at the same place as point index; null when all are.
+const GRPPOINT* DistinctNeighbour(const XVECTOR<GRPPOINT*>& points, uint32_t index, uint32_t step)
 {
-  points.DeleteContents();
-  points.DeleteAll();
+  const uint32_t count = points.GetSize();
+  const GRPPOINT& place = *points.Get(index);
+  for (uint32_t other = (index + step) % count; other != index; other = (other + step) % count)
+  {
+    const GRPPOINT* candidate = points.Get(other);
+    if (candidate->x != place.x || candidate->y != place.y)
+    {
+      return candidate;
+    }
+  }
+  return nullptr;
 }
 } // namespace
 
@@ -72,60 +81,24 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::IsEar(const XVECTOR<GRPPOINT*>
     {
       return false;
     }
+    // A point on a corner blocks the ear when the outline runs from it into the triangle.
+    const GRPPOINT* corners[3] = {&c, next, previous};
+    for (int k = 0; k < 3; k++)
+    {
+      if (point.x != corners[k]->x || point.y != corners[k]->y)
+      {
+        continue;
+      }
+      const GRPPOINT* before = DistinctNeighbour(points, p, count - 1);
+      const GRPPOINT* after = DistinctNeighbour(points, p, 1);
+      if (before && after &&
+          GRPEARCLIPPER::EntersCorner(*corners[k], *corners[(k + 1) % 3], *corners[(k + 2) % 3], *before, *after))
+      {
+        return false;
+      }
+    }
   }
   return true;
-}
-
-GRPPOINT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::FindEar(const XVECTOR<GRPPOINT*>& points,
-                                                               uint32_t& cursor)
-{
-  GRPPOINT* maxy = nullptr;
-  GRPPOINT* minx = nullptr;
-  GRPPOINT* miny = nullptr;
-  GRPPOINT* maxx = nullptr;
-  GRPOBJECTBUILDER::GetExtremePoints(points, &maxy, &minx, &miny, &maxx);
-  GRPPOINT* candidates[] = {minx, maxx, maxy, miny};
-  for (GRPPOINT* candidate : candidates)
-  {
-    if (candidate && IsEar(points, candidate))
-    {
-      return candidate;
-    }
-  }
-  // The scan goes on where the last one stopped and takes the first ear it meets, so that long
-  // outlines are not searched from their start at every step.
-  const uint32_t count = points.GetSize();
-  for (uint32_t step = 0; step < count; step++)
-  {
-    const uint32_t index = (cursor + step) % count;
-    if (IsEar(points, points.Get(index)))
-    {
-      cursor = index;
-      return points.Get(index);
-    }
-  }
-  return nullptr;
-}
-
-GRPPOINT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::FindFlatVertex(const XVECTOR<GRPPOINT*>& points)
-{
-  const uint32_t count = points.GetSize();
-  for (uint32_t p = 0; p < count; p++)
-  {
-    const GRPPOINT& c = *points.Get(p);
-    const GRPPOINT& previous = *points.Get((p + count - 1) % count);
-    const GRPPOINT& next = *points.Get((p + 1) % count);
-    const double ax = static_cast<double>(c.x) - previous.x, ay = static_cast<double>(c.y) - previous.y;
-    const double bx = static_cast<double>(next.x) - c.x, by = static_cast<double>(next.y) - c.y;
-    const double cross = ax * by - ay * bx;
-    // The vertex lies off the line of its longer edge by a negligible fraction of that edge: a
-    // straight run, a spike or an edge of no length. Leaving it out changes the area by as little.
-    if (std::fabs(cross) <= FLAT * std::max(ax * ax + ay * ay, bx * bx + by * by))
-    {
-      return points.Get(p);
-    }
-  }
-  return nullptr;
 }
 
 bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& contour,
@@ -137,108 +110,56 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& c
   {
     return true;
   }
-  XVECTOR<GRPPOINT*> points;
-  points.SetStep(n);
+  // Working storage kept by each thread: its arrays keep their room from one contour to the next
+  // instead of being allocated afresh for every one.
+  thread_local GRPEARCLIPPER clipper;
+  thread_local std::vector<GRPPOINT> points;
+  thread_local std::vector<uint32_t> triangles;
+  points.clear();
+  triangles.clear();
+  // The closing anchor repeats the first and is left out.
   for (uint32_t a = 0; a + 1 < n; a++)
   {
-    GRPPOINT* point = new (std::nothrow) GRPPOINT(anchors.Get(a)->point);
-    if (!point)
-    {
-      DeletePoints(points);
-      return false;
-    }
-    point->tag = static_cast<int32_t>(points.GetSize());
-    if (!points.Add(point))
-    {
-      delete point;
-    }
+    points.push_back(anchors.Get(a)->point);
+    points.back().tag = static_cast<int32_t>(a);
+  }
+  const GRPEARCLIPPER::RESULT result = clipper.Clip(points, triangles);
+  if (result == GRPEARCLIPPER::GRPEARCLIPPER_REFUSED)
+  {
+    // A contour that runs counter-clockwise is refused without a word, as the holes of a glyph are.
+    return false;
+  }
+  if (result == GRPEARCLIPPER::GRPEARCLIPPER_UNFILLED)
+  {
+    XTRACE::PrintLevel(
+        4, XT("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute : %d of %d points left unfilled"),
+        static_cast<int32_t>(clipper.GetUnfilled()), static_cast<int32_t>(n - 1));
+    return false;
   }
 
   const uint32_t firstcorner = corners.GetSize();
+  corners.SetStep(static_cast<uint32_t>(triangles.size()) + 1);
   const bool front = static_cast<double>(normal.z) > 0.0;
-  uint32_t cursor = 0;
-  bool clipped = false;
-  bool filled = true;
-  // A loop, not a recursion: outlines of many thousand points must not use up the stack.
-  while (points.GetSize() >= 3)
+  for (size_t t = 0; t + 2 < triangles.size(); t += 3)
   {
-    GRPPOINT* ear = FindEar(points, cursor);
-    if (!ear)
+    const uint32_t order[3] = {triangles[t], triangles[t + (front ? 1 : 2)], triangles[t + (front ? 2 : 1)]};
+    for (uint32_t source : order)
     {
-      // Rounding leaves spikes and folds of no width (a flattened curve that overshoots its end by
-      // a hair, a side of no length): such a vertex goes without a face, and clipping goes on.
-      GRPPOINT* flat = FindFlatVertex(points);
-      if (!flat)
+      GRPPOINT* corner = new (std::nothrow) GRPPOINT(points[source]);
+      if (!corner || !corners.Add(corner))
       {
-        filled = false;
-        break;
-      }
-      points.Delete(flat);
-      delete flat;
-      if (cursor >= points.GetSize())
-      {
-        cursor = 0;
-      }
-      continue;
-    }
-    GRPPOINT* next = nullptr;
-    GRPPOINT* previous = nullptr;
-    uint32_t count = 0, nextindex = 0, previousindex = 0;
-    GRPOBJECTBUILDER::GetNeighbours(points, ear, &next, &previous, &count, &nextindex, &previousindex);
-    const bool degenerate =
-        (ear->x == previous->x && ear->y == previous->y) || (ear->x == next->x && ear->y == next->y);
-    if (!degenerate)
-    {
-      const GRPPOINT* order[3] = {ear, front ? previous : next, front ? next : previous};
-      for (const GRPPOINT* source : order)
-      {
-        GRPPOINT* corner = new (std::nothrow) GRPPOINT(*source);
-        if (!corner || !corners.Add(corner))
+        delete corner;
+        while (corners.GetSize() > firstcorner)
         {
-          delete corner;
-          filled = false;
-          break;
+          delete corners.GetLast();
+          corners.DeleteLast();
         }
-        corner->z += zoffset;
+        return false;
       }
-      if (!filled)
-      {
-        break;
-      }
-    }
-    points.Delete(ear);
-    delete ear;
-    clipped = true;
-    if (cursor >= points.GetSize())
-    {
-      cursor = 0;
+      corner->z += zoffset;
     }
   }
-
-  if (!filled)
-  {
-    // A contour that runs counter-clockwise has no ear at all: it is refused without a word, as the
-    // holes of a glyph are. Anything else left unfilled is a fault of the outline and is reported.
-    GRPSPLINE rest;
-    for (uint32_t p = 0; p < points.GetSize(); p++)
-    {
-      rest.Add(0, *points.Get(p));
-    }
-    if (clipped || !rest.IsCounterClockwise())
-    {
-      XTRACE::PrintLevel(
-          4, XT("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute : %d of %d points left unfilled"),
-          static_cast<int32_t>(points.GetSize()), static_cast<int32_t>(n - 1));
-    }
-    while (corners.GetSize() > firstcorner)
-    {
-      GRPPOINT* corner = corners.GetLast();
-      corners.DeleteLast();
-      delete corner;
-    }
-  }
-  DeletePoints(points);
-  return filled;
+  return true;
 }
 
 GRPELEMENT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute(GRPSHAPE* shape)
@@ -256,6 +177,8 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute(GRPSHAPE* shape
   {
     return element;
   }
+  // The count of the contour's points is not stored on the mesh: the one count it keeps per face is
+  // the vertices per face, which GetNumFaces divides the index count by, and must stay 3.
   XVECTOR<GRPPOINT*> corners;
   if (!Triangulate(*shape->contours.Get(0), corners))
   {

@@ -1,5 +1,7 @@
-// Fills one simple closed contour (clockwise, y up) with triangles by ear clipping: a convex vertex
-// whose triangle with its neighbours holds no other vertex is cut off, until the contour is used up.
+// Fills one closed contour (clockwise, y up) with triangles by ear clipping: a convex vertex whose
+// triangle with its neighbours holds no other vertex is cut off, until the contour is used up. A
+// contour left without an ear is cured (repeated and flat points dropped, twists cut, split along a
+// diagonal) before it is given up.
 #pragma once
 
 #include "GRPObjectBuilderAlgorithm.h"
@@ -23,7 +25,8 @@ public:
   // with corners as they were, for a contour that runs the wrong way and, with a trace line, for
   // one that cannot be filled completely.
   bool Triangulate(const GRPSPLINE& contour, XVECTOR<GRPPOINT*>& corners);
-  // True when the candidate is a convex (or straight) vertex whose triangle holds no other point.
+  // True when the candidate is a convex (or straight) vertex whose triangle holds no other point of
+  // the list; the clipping makes the same test through its grid of the points.
   bool IsEar(const XVECTOR<GRPPOINT*>& points, GRPPOINT* candidate);
 
   // Only the sign of z counts: positive faces +z, otherwise -z.
@@ -32,9 +35,4 @@ public:
 
 private:
   void Clean();
-  // The ear to cut next, or null when there is none. Tries the extreme points first, then every
-  // point from the cursor onwards.
-  GRPPOINT* FindEar(const XVECTOR<GRPPOINT*>& points, uint32_t& cursor);
-  // A vertex on the line of its two neighbours (or on one of them), or null.
-  static GRPPOINT* FindFlatVertex(const XVECTOR<GRPPOINT*>& points);
 };

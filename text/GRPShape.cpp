@@ -41,6 +41,11 @@ GRPSHAPE* GRPSHAPE::Copy() const
   for (uint32_t c = 0; c < contours.GetSize(); c++)
   {
     GRPSPLINE* contour = new (std::nothrow) GRPSPLINE();
+    // Room for every anchor at once: growing ten at a time costs time squared in the anchor count.
+    if (contour)
+    {
+      contour->GetAnchors().SetStep(contours.Get(c)->GetAnchors().GetSize());
+    }
     if (!contour || !contour->CopyFrom(*contours.Get(c)) || !copy->contours.Add(contour))
     {
       delete contour;

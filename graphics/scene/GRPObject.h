@@ -6,6 +6,7 @@
 #include "GRPBB.h"
 #include "GRPObserver.h"
 #include "GRPSubject.h"
+#include "GRPVector.h"
 #include "XVector.h"
 
 #include <cstdint>
@@ -88,6 +89,8 @@ public:
   GRPCAMERA* GetCurrentCamera() const;
   void SetCurrentCamera(int32_t index) { currentcamera = index; }
   GRPBB* GetBoundingBox() { return &boundingbox; }
+  // The up direction the scene files give, (0, 0, 0) until one sets it; new model cameras copy it.
+  GRPVECTOR* GetUpVector() { return &upvector; }
 
   // ---- The whole object ----
   GRPSHADERPROGRAM* GetProgram() const { return program; }
@@ -157,4 +160,5 @@ private:
   GRPBB boundingbox;
   XVECTOR<GRPPASS*> passes;
   XVECTOR<GRPTEXTELEMENT*> texts;
+  GRPVECTOR upvector;
 };

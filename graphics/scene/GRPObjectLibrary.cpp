@@ -1,6 +1,7 @@
 #include "GRPObjectLibrary.h"
 
 #include "GRPElement.h"
+#include "GRPLoader.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPObjectLibraryItem.h"
@@ -47,6 +48,7 @@ GRPOBJECTLIBRARY::GRPOBJECTLIBRARY()
   factory = XFACTORY::GetInstance();
   if (factory)
     mutex = factory->CreateMutex();
+  loader = new (std::nothrow) GRPLOADER();
 }
 
 GRPOBJECTLIBRARY::~GRPOBJECTLIBRARY()
@@ -67,6 +69,8 @@ GRPOBJECTLIBRARY::~GRPOBJECTLIBRARY()
   items.DeleteKeyContents();
   items.DeleteElementContents();
   items.DeleteAll();
+  // Its tasks stop before it goes.
+  delete loader;
   if (factory && mutex)
     factory->DeleteMutex(mutex);
   GRPOBJECTLIBRARY::Clean();
@@ -147,6 +151,7 @@ void GRPOBJECTLIBRARY::Clean()
 {
   factory = nullptr;
   mutex = nullptr;
+  loader = nullptr;
 }
 
 int32_t GRPOBJECTLIBRARY::FindMeshIndexLocked(const XCHAR* name) const

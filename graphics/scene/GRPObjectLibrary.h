@@ -1,6 +1,7 @@
 // The process-wide cache of reusable geometry: meshes kept under a name, so that a mesh built once is
-// shared by every element that needs it, and named items from which new elements are made. Locked, so
-// a loading thread and the main thread may use it at once.
+// shared by every element that needs it, and named items from which new elements are made; and the
+// owner of the queue of background loads. Locked, so a loading thread and the main thread may use it
+// at once.
 #pragma once
 
 #include "GRPSubject.h"
@@ -9,6 +10,7 @@
 #include "XVector.h"
 
 class GRPELEMENT;
+class GRPLOADER;
 class GRPMESH;
 class GRPOBJECTLIBRARYITEM;
 class XFACTORY;
@@ -39,6 +41,10 @@ public:
   // Instantiate on the item of that name; null when there is none.
   GRPELEMENT* CreateElement(const XCHAR* name);
 
+  // The queue of background loads, made with the library and deleted with it; null only when it
+  // could not be made.
+  GRPLOADER* GetLoader() const { return loader; }
+
   int32_t GetSubjectType() override;
   void Clean() override;
 
@@ -51,6 +57,7 @@ private:
 
   XFACTORY* factory;
   XMUTEX* mutex;
+  GRPLOADER* loader;
   XMAP<XSTRING*, GRPMESH*> meshes;
   XMAP<XSTRING*, GRPOBJECTLIBRARYITEM*> items;
   // Meshes replaced under their name; deleted with the library.

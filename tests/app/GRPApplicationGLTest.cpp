@@ -9,6 +9,11 @@
 #include "INPManager.h"
 #include "LinuxMain.h"
 #include "LinuxMessagePump.h"
+#include "GRPAnimationControl.h"
+#include "GRPAnimationStack.h"
+#include "GRPElement.h"
+#include "GRPObject.h"
+#include "GRPSkin.h"
 #include "Ostrel.h"
 
 #include "ApplicationTestSupport.h"
@@ -19,6 +24,8 @@
 #include <X11/Xutil.h>
 
 #include <signal.h>
+
+#include <atomic>
 
 namespace
 {
@@ -42,12 +49,24 @@ struct SCRIPT
   uint32_t width = 0;
   uint32_t height = 0;
   bool devices = false;
-  // The middle of the window as the last frame showed it, and the renderer's clear colour then.
+  // A corner and the middle of the window as the last frame showed them, and the renderer's clear
+  // colour then.
   unsigned long pixel = ~0ul;
+  unsigned long middle = ~0ul;
   GRPCOLOR clearcolour;
+  // The model the engine loaded: in the main scene, skinned, its stack 1 active.
+  uint32_t objects = 0;
+  bool skinned = false;
+  bool stackactive = false;
+  // Whether the start also loads the model again through a loading screen, and the frames counted
+  // only once that load has finished.
+  bool loadscene = false;
   // What the final hook saw: renderer, main scene, screen and context all gone.
   bool endedclean = false;
 } script;
+
+// Set on the load thread when the loading screen reports the end of its load.
+std::atomic<bool> sceneloaded{false};
 
 // The pixel of the window as the X server shows it after the last buffer swap, as 0xRRGGBB; read
 // through a connection of its own, apart from the GL.
@@ -69,16 +88,36 @@ unsigned long ShownPixel(unsigned long window, int x, int y)
 class ENGINEDOUBLE : public OSTREL
 {
 public:
+  bool OnStart() override
+  {
+    if (script.loadscene && !LoadScene(XT("skin.fbx"), XT("skin.png"), XT("LoadingBar")))
+      return false;
+    return OSTREL::OnStart();
+  }
+  bool OnLoadingFinished() override
+  {
+    sceneloaded = true;
+    return OSTREL::OnLoadingFinished();
+  }
   bool OnUpdate() override
   {
+    if (script.loadscene && !sceneloaded)
+      return OSTREL::OnUpdate();
     script.frames++;
     if (script.frames == script.frame)
     {
       script.width = GetScreen()->GetWidth();
       script.height = GetScreen()->GetHeight();
       script.devices = GetKeyboard() && GetMouse() && INPMANAGER::GetInstance()->GetNumberDevices() == 2;
-      script.pixel = ShownPixel(static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow(),
-                                static_cast<int>(script.width / 2), static_cast<int>(script.height / 2));
+      const unsigned long window = static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow();
+      script.pixel = ShownPixel(window, 1, 1);
+      script.middle = ShownPixel(window, static_cast<int>(script.width / 2), static_cast<int>(script.height / 2));
+      script.objects = GetMainScene()->GetObjects()->GetSize();
+      if (GRPOBJECT* model = GetCurrentObject())
+      {
+        script.skinned = model->GetElements()->GetSize() == 1 && model->GetElements()->Get(0)->GetSkin();
+        script.stackactive = model->GetAnimationControl()->IsStackActive(1);
+      }
       if (GetRenderer())
         script.clearcolour = GetRenderer()->GetClearColor();
       switch (script.action)
@@ -126,7 +165,15 @@ int32_t RunEngine(const ProgramFolder& folder, bool& started)
 class GRPApplicationGLTest : public ::testing::Test
 {
 protected:
-  void SetUp() override { script = SCRIPT(); }
+  // The engine application shows the model of its resources.
+  void SetUp() override
+  {
+    script = SCRIPT();
+    sceneloaded = false;
+    for (const char* name : {"skin.fbx", "skin.png"})
+      std::filesystem::copy_file(std::filesystem::path(OSTREL_RESOURCES) / "graphics" / name,
+                                 folder.Resources() / "graphics" / name);
+  }
 
   ProgramFolder folder;
 };
@@ -151,6 +198,11 @@ TEST_F(GRPApplicationGLTest, CloseRequestEndsWithClosedByUser)
   EXPECT_FLOAT_EQ(0.2f, script.clearcolour.GetRed());
   EXPECT_EQ(0x333333ul, script.pixel);
   EXPECT_TRUE(script.endedclean);
+  // The model drawn over the clear colour in the middle of the window.
+  EXPECT_EQ(1u, script.objects);
+  EXPECT_TRUE(script.skinned);
+  EXPECT_TRUE(script.stackactive);
+  EXPECT_NE(0x333333ul, script.middle);
 
   // Written back with every key, the file's own values kept.
   EXPECT_EQ(Upper(ConfigText("no", 0, 0, 320, 240, "yes", 100)), Upper(folder.Read("ostrel.ini")));
@@ -189,6 +241,29 @@ TEST_F(GRPApplicationGLTest, WithoutConfigurationRunsFullScreenAtDesktopSize)
   EXPECT_EQ(static_cast<uint32_t>(DisplayWidth(display, DefaultScreen(display))), script.width);
   EXPECT_EQ(static_cast<uint32_t>(DisplayHeight(display, DefaultScreen(display))), script.height);
   XCloseDisplay(display);
+}
+
+TEST_F(GRPApplicationGLTest, LoadingScreenLoadsASceneOnItsThreadAndHandsItToTheMainScene)
+{
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
+  script.loadscene = true;
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(sceneloaded);
+  EXPECT_GE(script.frames, script.frame);
+  // The model of the resource step and the one the loading screen brought.
+  EXPECT_EQ(2u, script.objects);
+}
+
+TEST_F(GRPApplicationGLTest, MissingModelEndsTheFirstFrame)
+{
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
+  std::filesystem::remove(folder.Resources() / "graphics" / "skin.fbx");
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, RunEngine(folder, started));
+  ASSERT_TRUE(started);
+  EXPECT_EQ(0, script.frames);
 }
 
 TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)

@@ -1,10 +1,13 @@
 // The application chain without a display: the exit type, the lifecycle steps, the start-up sequence
 // with its configuration file and log, and the per-frame sequence over a screen double.
 #include "GRPApplication.h"
+#include "GRPAnimationControl.h"
 #include "GRPApplicationConfig.h"
 #include "GRPContext.h"
 #include "GRPFactory.h"
+#include "GRPFile3D.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPObject.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
@@ -19,6 +22,8 @@
 #include "XSubject.h"
 
 #include "ApplicationTestSupport.h"
+
+#include <memory>
 
 namespace
 {
@@ -472,4 +477,30 @@ TEST_F(GRPApplicationTest, EngineApplicationConfiguresItsWindowAndOutputsToTheLo
   const std::vector<std::string> lines = folder.ReadLines("engine.log");
   ASSERT_EQ(1u, lines.size());
   EXPECT_NE(std::string::npos, lines[0].find("INFO    General    Loaded skin %d.fbx in 12 ms"));
+}
+
+TEST_F(GRPApplicationTest, LoadObjectReadsTheGraphicsFolderAndKeepsASuppliedObject)
+{
+  // Sections lie below the root, the program folder here.
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XPATH("resources/graphics/"));
+  GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH((folder.Resources() / "graphics").string().c_str()));
+  for (const char* name : {"skin.fbx", "skin.png"})
+    std::filesystem::copy_file(std::filesystem::path(OSTREL_RESOURCES) / "graphics" / name,
+                               folder.Resources() / "graphics" / name);
+
+  // The engine's form needs no main scene; the stack goes under the id given.
+  OSTREL engine;
+  std::unique_ptr<GRPOBJECT> object(engine.LoadObject(nullptr, XT("skin.fbx"), GRPFILE3D_LOADFLAG_ALL, 63, 4));
+  ASSERT_TRUE(object);
+  EXPECT_NE(nullptr, object->GetAnimationControl()->GetStack(4));
+  EXPECT_EQ(1u, object->GetElements()->GetSize());
+
+  // A file that does not load: null, and a supplied object stays the caller's.
+  GRPOBJECT supplied;
+  EXPECT_EQ(nullptr, engine.LoadObject(&supplied, XT("absent.fbx"), GRPFILE3D_LOADFLAG_ALL, 0, 0));
+  EXPECT_EQ(nullptr, engine.LoadObject(nullptr, XT("absent.fbx"), GRPFILE3D_LOADFLAG_ALL, 0, 0));
+
+  // The graphic application's form needs the main scene.
+  APPLICATIONDOUBLE application;
+  EXPECT_EQ(nullptr, application.LoadObject(nullptr, XT("skin.fbx"), GRPFILE3D_LOADFLAG_ALL, 0, 0));
 }

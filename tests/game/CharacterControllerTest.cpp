@@ -1,11 +1,17 @@
-// A fighter controller without keyboard or display: what it does to the fighter it is given, and a
-// fighter without logic or root node, which it must survive.
+// A fighter controller without keyboard or display: what it does to the fighter it is given, what its
+// logic relays from the fighter's playlist sounds, and a fighter without logic or root node, which it
+// must survive.
 #include "CharacterController2.h"
 #include "FighterTestSupport.h"
 #include "GRPElement.h"
 #include "GRPMaterial.h"
+#include "SNDAnimationListener.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -47,6 +53,58 @@ TEST_F(CharacterControllerTest, TheFighterItIsGivenIsWatchedAndItsMaterialsSet)
     EXPECT_FLOAT_EQ(1.0f, material.GetAttributes().GetValueB());
   }
   delete fighter.object;
+}
+
+// Records what reaches the fighter controller from its logic.
+class RECORDINGCONTROLLER : public CHARACTERCONTROLLER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    heard.push_back({code, subject});
+    return CHARACTERCONTROLLER::Notify(code, subject);
+  }
+  std::vector<std::pair<int32_t, GRPSUBJECT*>> heard;
+};
+
+TEST_F(CharacterControllerTest, PlaylistSoundsOnAnAttackReachTheFighterButNeverHit)
+{
+  logictest::CHARACTER fighter = MakeFighter(XT("brute"));
+  logictest::CHARACTER target = MakeFighter(XT("girl"));
+  GRPANIMATIONSTACK* punch = fighter.object->GetAnimationControl()->GetStack(FIGHTERSTATE_ATTACK1);
+  // A playlist sound and a plain one where the blow lands; neither has a sound to play.
+  SNDANIMATIONLISTENER* playlist = new SNDANIMATIONLISTENER();
+  playlist->SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
+  SNDANIMATIONLISTENER* plain = new SNDANIMATIONLISTENER();
+  plain->SetSoundType(SNDANIMATIONLISTENER_PLAY);
+  for (SNDANIMATIONLISTENER* listener : {playlist, plain})
+  {
+    listener->SetStartFrame(HITSTART);
+    listener->SetEndFrame(HITEND);
+    ASSERT_TRUE(punch->AddMilestone(listener));
+  }
+  {
+    RECORDINGCONTROLLER brute;
+    CHARACTERCONTROLLER2 girl;
+    brute.SetObject(fighter.object);
+    brute.Init();
+    girl.SetObject(target.object);
+    girl.Init();
+    brute.SetOpponent(&girl);
+    // Well within every reach.
+    brute.GetDistance()->Set(10.0f, 0.0f, 0.0f);
+
+    EXPECT_NE(-1, playlist->GetObservers().Find(fighter.controller));
+    EXPECT_EQ(-1, plain->GetObservers().Find(fighter.controller));
+
+    playlist->Enter(playlist->GetStartTime());
+    const std::pair<int32_t, GRPSUBJECT*> started = {GRPMSG_STARTED, playlist};
+    EXPECT_NE(brute.heard.end(), std::find(brute.heard.begin(), brute.heard.end(), started));
+    // A sound is no blow.
+    EXPECT_EQ(CHARACTERCONTROLLER_LIFE, girl.GetLife());
+  }
+  delete fighter.object;
+  delete target.object;
 }
 
 TEST_F(CharacterControllerTest, EntriesNoBindingSetsHoldNeitherKeyNorDamage)

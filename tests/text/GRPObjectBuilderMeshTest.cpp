@@ -95,6 +95,28 @@ TEST_F(GRPObjectBuilderMeshTest, EarClippingFacesCarryTheirSideAndIndices)
   EXPECT_EQ(wrong.contours.GetSize(), 1u);
 }
 
+TEST_F(GRPObjectBuilderMeshTest, AlgorithmsKeepThreeVerticesPerFace)
+{
+  // The contour's vertex count stored as the mesh's vertices per face, where it would be recorded,
+  // would make the face count of every filled, extruded or stroked mesh wrong.
+  GRPSHAPE pentagon;
+  pentagon.contours.Add(MakeContour(Oriented(RegularPolygon(0, 0, 1, 5), true)));
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(builder);
+  GRPOBJECTBUILDERALGORITHMEXTRUDE extrude(builder);
+  GRPOBJECTBUILDERALGORITHMSTROKE stroke(builder);
+  stroke.SetOuterWidth(0.1f);
+  GRPOBJECTBUILDERALGORITHM* algorithms[] = {&ear, &extrude, &stroke};
+  for (GRPOBJECTBUILDERALGORITHM* algorithm : algorithms)
+  {
+    std::unique_ptr<GRPELEMENT> element(algorithm->Execute(&pentagon));
+    ASSERT_NE(element, nullptr);
+    GRPMESH* mesh = element->GetMesh();
+    ASSERT_TRUE(mesh->SetFaceBuffers());
+    EXPECT_EQ(mesh->GetNumVerticesPerFace(), 3);
+    EXPECT_EQ(mesh->GetNumFaces(), static_cast<int32_t>(mesh->GetFaces().GetSize()));
+  }
+}
+
 TEST_F(GRPObjectBuilderMeshTest, ExtrusionBuildsTwoFacesPerEdgeAndSectionAtTheRingDepths)
 {
   GRPSHAPE square;

@@ -253,6 +253,149 @@ TEST(GRPTriangulationTest, SquareClipsItsLeastXVertexFirst)
   GRPOBJECTBUILDER::DelInstance();
 }
 
+namespace
+{
+// A contour of plain anchors through the points, closed by repeating the first.
+GRPSPLINE* ContourOf(const std::vector<std::pair<float, float>>& points)
+{
+  GRPSPLINE* contour = new GRPSPLINE();
+  for (auto [x, y] : points)
+  {
+    contour->Add(0, GRPPOINT(x, y, 0.0f));
+  }
+  contour->Add(0, GRPPOINT(points[0].first, points[0].second, 0.0f));
+  return contour;
+}
+
+// Sum of the triangles' areas, none of which may be inverted.
+double FilledArea(const XVECTOR<GRPPOINT*>& corners)
+{
+  double total = 0.0;
+  for (uint32_t t = 0; t + 2 < corners.GetSize(); t += 3)
+  {
+    const double area = 0.5 * TriangleDoubleArea(*corners.Get(t), *corners.Get(t + 1), *corners.Get(t + 2));
+    EXPECT_GE(area, 0.0) << "triangle " << t / 3;
+    total += area;
+  }
+  return total;
+}
+} // namespace
+
+TEST(GRPTriangulationTest, FirstEarIsAnExtremePointElseTheLastEarInListOrder)
+{
+  struct EARCASE
+  {
+    const char* name;
+    std::vector<std::pair<float, float>> points;
+    uint32_t faces;
+    // Point indices of the first face: the ear, the point before it, the point after it.
+    int32_t ear, previous, next;
+  };
+  const std::vector<EARCASE> cases = {
+      // No point of least or greatest x or y is an ear; of the ears 2, 4, 5 and 8 the last is cut
+      // (a scan from the start, or from where the last one stopped, would cut 2).
+      {"no extreme ear", {{4, 0}, {1, 1}, {1, 3}, {3, 4}, {4, 3}, {4, 1}, {3, 3}, {2, 1}, {3, 1}}, 7, 8, 7, 0},
+      // Straight runs count as ears: the point of least x goes first, with a flat face.
+      {"collinear", {{0, 0}, {1, 0}, {2, 0}}, 1, 0, 2, 1},
+      // The first ear, (0,0), lies on top of the point after it and goes without a face.
+      {"repeated corner", {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0}}, 2, 1, 4, 2},
+  };
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  for (const EARCASE& earcase : cases)
+  {
+    SCOPED_TRACE(earcase.name);
+    std::unique_ptr<GRPSPLINE> contour(ContourOf(earcase.points));
+    XVECTOR<GRPPOINT*> corners;
+    ASSERT_TRUE(ear.Triangulate(*contour, corners));
+    ASSERT_EQ(corners.GetSize(), 3 * earcase.faces);
+    EXPECT_EQ(corners.Get(0)->tag, earcase.ear);
+    EXPECT_EQ(corners.Get(1)->tag, earcase.previous);
+    EXPECT_EQ(corners.Get(2)->tag, earcase.next);
+    corners.DeleteContents();
+  }
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, OutlineRunningBackOverItsOwnPointsIsFilled)
+{
+  // The left side runs up to (0,4), back down to (0,3.5) and up again, so the outline passes those
+  // places twice: clipping as designed cuts ears reaching across them and is left with three points
+  // and no ear.
+  std::unique_ptr<GRPSPLINE> contour(
+      ContourOf({{0, 4}, {3, 4}, {4, 4}, {3, 3}, {0, 3}, {0, 3}, {0, 3.5f}, {0, 4}, {0, 3.5f}}));
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  XVECTOR<GRPPOINT*> corners;
+  ASSERT_TRUE(ear.Triangulate(*contour, corners));
+  EXPECT_DOUBLE_EQ(FilledArea(corners), 3.5);
+  corners.DeleteContents();
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, PillFillsOnceItsFlatPointsGo)
+{
+  // A rectangle rounded by half its height: where the flattened corners meet, rounding leaves spikes
+  // of no width that no ear can take, and the fill stops unless those flat points go.
+  std::unique_ptr<GRPSPLINE> contour(
+      GRPOBJECTBUILDER::GetInstance()->CreateRectangleContour(GRPPOINT(0, 0, 0), GRPPOINT(20, 6, 0), 3, 15));
+  ASSERT_NE(contour, nullptr);
+  Polygon outline;
+  for (uint32_t a = 0; a + 1 < contour->GetAnchors().GetSize(); a++)
+  {
+    outline.push_back({contour->GetAnchors().Get(a)->point.x, contour->GetAnchors().Get(a)->point.y});
+  }
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  XVECTOR<GRPPOINT*> corners;
+  ASSERT_TRUE(ear.Triangulate(*contour, corners));
+  const double expected = 0.5 * std::fabs(DoubleArea(outline));
+  EXPECT_NEAR(FilledArea(corners), expected, 1e-6 * expected);
+  corners.DeleteContents();
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+TEST(GRPTriangulationTest, EarTestsFindPointsInSmallThinAndTouchingTriangles)
+{
+  struct POINTCASE
+  {
+    const char* name;
+    GRPPOINT p, c, n, r;
+    bool inside;
+  };
+  const std::vector<POINTCASE> cases = {
+      // Sides of a few thousandths, as fine details of a glyph have them.
+      {"small triangle", {0.0011f, 0.0004f, 0}, {0.001f, 0, 0}, {0.002f, 0.002f, 0}, {0, 0.002f, 0}, true},
+      // Ten units long and a thousandth wide, with a point well inside.
+      {"thin triangle",
+       {86.4806595f, 44.4526558f, 0},
+       {86.4794083f, 54.7291832f, 0},
+       {86.4806671f, 44.4755592f, 0},
+       {86.4806595f, 44.42976f, 0},
+       true},
+      {"on an edge", {1, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, true},
+      {"on a corner", {2, 0, 0}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, false},
+      {"outside", {2, 2, 0}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, false},
+      {"flat triangle", {3, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, false},
+  };
+  for (const POINTCASE& pointcase : cases)
+  {
+    EXPECT_EQ(GRPOBJECTBUILDER::IsPointInTriangle(pointcase.p, pointcase.c, pointcase.n, pointcase.r),
+              pointcase.inside)
+        << pointcase.name;
+  }
+
+  // An outline passing a second time through the ear's corner (0,2) and running into the ear's
+  // triangle: no point lies inside it, yet it is no ear.
+  XVECTOR<GRPPOINT*> points;
+  for (auto [x, y] : std::vector<std::pair<float, float>>{{0, 2}, {0, 4}, {4, 4}, {4, 2.5f}, {0, 2}, {4, 1.5f}, {4, 0}})
+  {
+    points.Add(new GRPPOINT(x, y, 0.0f));
+  }
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
+  EXPECT_FALSE(ear.IsEar(points, points.Get(0)));
+  EXPECT_TRUE(ear.IsEar(points, points.Get(2)));
+  points.DeleteContents();
+  GRPOBJECTBUILDER::DelInstance();
+}
+
 TEST(GRPTriangulationTest, CounterClockwiseContourIsRefusedSilently)
 {
   GRPSPLINE square;

@@ -5,6 +5,7 @@
 
 #include "../../foundation/FileTestSupport.h"
 #include "GRPElement.h"
+#include "GRPLoader.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
@@ -230,3 +231,21 @@ TEST_F(GRPObjectLibraryTest, LoadingThreadAndMainThreadAddAtOnce)
   EXPECT_NE(library->GetMesh(XT("loader")), nullptr);
 }
 } // namespace
+
+TEST_F(GRPObjectLibraryTest, OwnsOneLoaderQueueThatGoesWithItsTasks)
+{
+  GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance();
+  ASSERT_NE(nullptr, library);
+  GRPLOADER* loader = library->GetLoader();
+  ASSERT_NE(nullptr, loader);
+  EXPECT_EQ(loader, library->GetLoader());
+  // A task never started is deleted with the library's loader.
+  GRPLOADERTASK* task = loader->CreateTask(XT("model.fbx"));
+  ASSERT_NE(nullptr, task);
+  ASSERT_TRUE(loader->AddTask(task));
+  ASSERT_TRUE(GRPOBJECTLIBRARY::DelInstance());
+  library = GRPOBJECTLIBRARY::GetInstance();
+  ASSERT_NE(nullptr, library->GetLoader());
+  EXPECT_TRUE(library->GetLoader()->GetTasks()->IsEmpty());
+  GRPOBJECTLIBRARY::DelInstance();
+}

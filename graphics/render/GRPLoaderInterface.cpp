@@ -1,0 +1,304 @@
+#include "GRPLoaderInterface.h"
+
+#include "GRPCamera.h"
+#include "GRPElement.h"
+#include "GRPLoader.h"
+#include "GRPLoaderTask.h"
+#include "GRPMaterial.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPNode.h"
+#include "GRPObject.h"
+#include "GRPObjectBuilder.h"
+#include "GRPObjectLibrary.h"
+#include "GRPOpenGLState.h"
+#include "GRPPass.h"
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
+#include "GRPTexture.h"
+#include "XPath.h"
+#include "XPathsManager.h"
+#include "XTrace.h"
+
+#include <GL/glew.h>
+
+#include <new>
+
+namespace
+{
+// The whole percent last written to a program; shared by every loading screen.
+std::atomic<int32_t> lastwritten{0};
+
+// The colour, depth and stencil bits of the main pass's clear.
+constexpr uint32_t FULLCLEAR = 0x4500;
+
+void SetUniform2(GRPSHADERPROGRAM* program, const char* name, float x, float y)
+{
+  const int32_t handle = program->GetHandle();
+  if (handle <= 0)
+    return;
+  const GLint location = glGetUniformLocation(static_cast<GLuint>(handle), name);
+  if (location == -1)
+    return;
+  GRPSHADERPROGRAM::UseTemporarily(handle);
+  glUniform2f(location, x, y);
+  GRPSHADERPROGRAM::RestoreCurrent();
+}
+} // namespace
+
+GRPLOADERINTERFACE::GRPLOADERINTERFACE()
+{
+  GRPLOADERINTERFACE::Clean();
+  if (GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance())
+    loader = library->GetLoader();
+  SubscribeTo(loader);
+}
+
+GRPLOADERINTERFACE::GRPLOADERINTERFACE(GRPSCENE* target, const XCHAR* imagename, GRPSHADERPROGRAM* shader)
+{
+  GRPLOADERINTERFACE::Clean();
+  scene = target;
+  if (scene)
+  {
+    SubscribeTo(scene);
+    screen = scene->GetScreen();
+  }
+  image.Set(imagename);
+  program = shader;
+  if (GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance())
+    loader = library->GetLoader();
+  SubscribeTo(loader);
+}
+
+GRPLOADERINTERFACE::~GRPLOADERINTERFACE()
+{
+  UnsubscribeAll();
+  TakeDown();
+}
+
+void GRPLOADERINTERFACE::Clean()
+{
+  progress = 0.0f;
+  image.Empty();
+  loader = nullptr;
+  scene = nullptr;
+  plane = nullptr;
+  planenode = nullptr;
+  screen = nullptr;
+  program = nullptr;
+  aborted = false;
+  finished = false;
+}
+
+void GRPLOADERINTERFACE::TakeDown()
+{
+  if (!plane)
+    return;
+  if (scene)
+    scene->RemoveFromPasses(plane);
+  GRPELEMENT* element = plane;
+  GRPNODE* node = planenode;
+  plane = nullptr;
+  planenode = nullptr;
+  delete element;
+  delete node;
+}
+
+bool GRPLOADERINTERFACE::Ini()
+{
+  TakeDown();
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  plane = builder ? builder->CreatePlane(1, false) : nullptr;
+  if (!plane)
+    return false;
+  planenode = new (std::nothrow) GRPNODE();
+  if (!planenode)
+  {
+    delete plane;
+    plane = nullptr;
+    return false;
+  }
+  plane->SetNode(planenode);
+  planenode->SetScale(1.0f);
+  plane->SetName(XT("LoaderScreenPlane"));
+  planenode->SetName(XT("LoaderScreenPlaneNode"));
+
+  if (!program)
+    if (GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance())
+      program = library->GetProgramByKey("LDB");
+  if (program && screen)
+  {
+    SetUniform2(program, "iResolution", static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
+    program->SetUniformFloat("iGlobalTime", 0.0f);
+    plane->SetProgram(program);
+  }
+
+  GRPMATERIALLIBRARY* materials = GRPMATERIALLIBRARY::GetInstance();
+  XSTRING graphics;
+  if (XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance())
+    paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, graphics);
+  if (materials && !image.IsEmpty())
+  {
+    materials->SetResourcePath(XPATH(graphics));
+    XPATH imagepath(graphics);
+    imagepath.Slash_Add();
+    imagepath.Add(image);
+    if (materials->Load(imagepath.Get(), image.Get(), 1, -1) == GRPMATERIALLIBRARY_LOAD_FAILED)
+      XTRACE::PrintLevel(4, XT("Error loading Texture data : %s"), image.Get());
+    GRPMATERIAL* material = materials->GetMaterial(image.Get());
+    GRPTEXTURE* texture = material ? material->GetLayer(GRPMATERIAL_LAYER_BASE) : nullptr;
+    if (texture)
+    {
+      if (program)
+        SetUniform2(program, "textureSize0", texture->GetWidth(), texture->GetHeight());
+      if (scene && scene->GetMainPass())
+        scene->GetMainPass()->SetClearMask(FULLCLEAR);
+      planenode->SetMaterial(material);
+      plane->SetTransparent(true);
+    }
+  }
+  if (scene && scene->GetCurrentCamera())
+    scene->GetCurrentCamera()->SetPosition(0.0f, 0.0f, 1.0f);
+  if (!loader)
+    if (GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance())
+      loader = library->GetLoader();
+  SubscribeTo(loader);
+  SubscribeTo(scene);
+  if (scene)
+    scene->AddToMainPass(plane);
+  return true;
+}
+
+bool GRPLOADERINTERFACE::AddTask(const XCHAR* path)
+{
+  if (!loader)
+  {
+    XTRACE::PrintLevel(4, XT("Unable to add task, loader is not defined"));
+    return false;
+  }
+  GRPLOADERTASK* task = loader->CreateTask(path);
+  if (!task)
+    return false;
+  if (!loader->AddTask(task))
+  {
+    delete task;
+    return false;
+  }
+  return true;
+}
+
+bool GRPLOADERINTERFACE::Update()
+{
+  if (!program || !program->IsLinked() || !(GRPOPENGLSTATE::GetStatistics().totalframes & 1))
+    return true;
+  const float current = progress;
+  const int32_t whole = static_cast<int32_t>(current);
+  if (whole == lastwritten)
+    return true;
+  program->SetUniformFloat("iProgress", current / 100.0f);
+  lastwritten = whole;
+  return true;
+}
+
+bool GRPLOADERINTERFACE::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (!subject || (finished && code != GRPMSG_DESTROYED))
+    return true;
+  const int32_t type = subject->GetSubjectType();
+  switch (code)
+  {
+  case GRPMSG_DESTROYED:
+    if (subject == static_cast<GRPSUBJECT*>(scene))
+      scene = nullptr;
+    if (subject == static_cast<GRPSUBJECT*>(loader))
+      loader = nullptr;
+    return true;
+  case GRPMSG_FINISHED:
+    if (type != GRPSUBJECTTYPE_FILE3D)
+      return true;
+    PublishWithParam(GRPMSG_FINISHED, subject);
+    return false;
+  case GRPMSG_PROGRESS:
+    if (type == GRPSUBJECTTYPE_SCENE)
+      return Update();
+    if (type != GRPSUBJECTTYPE_FILE3D)
+      return true;
+    if (GRPLOADERTASK* task = dynamic_cast<GRPLOADERTASK*>(subject))
+    {
+      task->UpdatePercent();
+      progress = task->GetPercent();
+      PublishWithParam(GRPMSG_PROGRESS, task);
+    }
+    else if (GRPFILE3D* reader = dynamic_cast<GRPFILE3D*>(subject))
+    {
+      const float read = reader->GetProgress();
+      if (static_cast<int32_t>(read) != static_cast<int32_t>(static_cast<float>(progress)))
+      {
+        progress = read;
+        PublishWithParam(GRPMSG_PROGRESS, this);
+      }
+    }
+    return true;
+  case GRPMSG_LOADED:
+  {
+    GRPLOADERTASK* task = dynamic_cast<GRPLOADERTASK*>(subject);
+    if (type != GRPSUBJECTTYPE_FILE3D || !task)
+      return true;
+    progress = 100.0f;
+    if (scene)
+    {
+      // Between two frames: the scene draws under the same lock.
+      scene->Lock();
+      if (plane)
+        plane->SetAlpha(0.0f);
+      if (GRPOBJECT* object = task->GetObject())
+      {
+        scene->Add(object);
+        XVECTOR<GRPPASS*>* passes = object->GetPasses();
+        for (uint32_t index = 0; index < passes->GetSize(); index++)
+          scene->AddPass(passes->FastGet(index), false);
+        const int32_t camera = scene->GetCameras()->Find(object->GetCurrentCamera());
+        if (camera >= 0)
+          scene->SelectCamera(static_cast<uint32_t>(camera));
+      }
+      finished = true;
+      StopWatchingLoads();
+      scene->Unlock();
+    }
+    finished = true;
+    StopWatchingLoads();
+    Publish(GRPMSG_LOADED);
+    return true;
+  }
+  default:
+    return true;
+  }
+}
+
+void GRPLOADERINTERFACE::StopWatchingLoads()
+{
+  // The scene stays watched: the backdrop leaves its passes when either goes.
+  XVECTOR<GRPSUBJECT*> watched = GetSubjects();
+  for (uint32_t index = 0; index < watched.GetSize(); index++)
+    if (watched.FastGet(index) != static_cast<GRPSUBJECT*>(scene))
+      RemoveSubject(watched.FastGet(index));
+}
+
+void GRPLOADERINTERFACE::Abort()
+{
+  if (aborted.exchange(true))
+    return;
+  Publish(GRPMSG_FINISHED);
+  if (loader)
+    loader->StopAll();
+  XTRACE::PrintLevel(0, XT(" -------------- ABORTED -----------------"));
+}
+
+void GRPLOADERINTERFACE::End()
+{
+  Abort();
+  UnsubscribeAll();
+  Publish(GRPMSG_DESTROYED);
+  TakeDown();
+}

@@ -1,0 +1,79 @@
+// The loading screen: a full-screen backdrop drawn by a shader program while a scene file loads on a
+// loader thread, the load's progress fed to the program, and, when the load has finished, the loaded
+// object and its passes put into the scene, whose camera becomes the object's.
+//
+// Threads: the loader's notifications (12, 17, 20) arrive on the load task's thread; the scene's
+// per-frame notification (17) and every GL call are on the main thread. The reaction to 20 holds the
+// scene's lock, which the scene also holds while it draws, so the object joins between two frames.
+#pragma once
+
+#include "GRPObserver.h"
+#include "GRPSubject.h"
+#include "XString.h"
+
+#include <atomic>
+
+class GRPELEMENT;
+class GRPLOADER;
+class GRPNODE;
+class GRPSCENE;
+class GRPSCREEN;
+class GRPSHADERPROGRAM;
+
+class GRPLOADERINTERFACE : public GRPOBSERVER, public GRPSUBJECT
+{
+public:
+  GRPLOADERINTERFACE();
+  // Watches the scene (whose screen gives the resolution) and the object library's loader; the image
+  // is a file of the graphics folder; a null program means "LDB" from the shader library.
+  GRPLOADERINTERFACE(GRPSCENE* scene, const XCHAR* image, GRPSHADERPROGRAM* program);
+  // Stops watching and takes the backdrop down.
+  ~GRPLOADERINTERFACE() override;
+
+  // Builds the backdrop (main thread): a plane with the program and the image's material, in the
+  // scene's main pass; an earlier backdrop is replaced. False when no plane can be made.
+  virtual bool Ini();
+  // A load task for the path (a file of the graphics folder, as the caller built it) in the loader;
+  // started by the loader's Start. False, traced, without a loader.
+  virtual bool AddTask(const XCHAR* path);
+  // Writes the progress to the program's "iProgress" (main thread); true.
+  virtual bool Update();
+  // 2: a scene going away is forgotten. 12 from a reader or task: passed on, false. 17 from the scene:
+  // Update; from a task or reader: the progress, passed on. 20 from a task: the object and its passes
+  // join the scene, the backdrop hides, 20 is published and only the scene's end is still heard.
+  // True otherwise.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+
+  // Once: publishes 12, stops every task of the loader, traces the abort.
+  void Abort();
+  // Abort, stop watching, publish 2 and take the backdrop down.
+  void End();
+  // The program of the next Ini.
+  void SetProgram(GRPSHADERPROGRAM* value) { program = value; }
+
+  // Progress 0 to 100; written on the load thread, read on the main thread.
+  float GetProgress() const { return progress; }
+  GRPELEMENT* GetPlane() const { return plane; }
+  GRPLOADER* GetLoader() const { return loader; }
+  bool IsAborted() const { return aborted; }
+
+  int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOADER; }
+  void Clean() override;
+
+private:
+  // The plane leaves the scene's passes; its node and the element are deleted.
+  void TakeDown();
+  // Stops watching everything but the scene.
+  void StopWatchingLoads();
+
+  std::atomic<float> progress;
+  XSTRING image;
+  GRPLOADER* loader;
+  GRPSCENE* scene;
+  GRPELEMENT* plane;
+  GRPNODE* planenode;
+  GRPSCREEN* screen;
+  GRPSHADERPROGRAM* program;
+  std::atomic<bool> aborted;
+  std::atomic<bool> finished;
+};

@@ -1,0 +1,45 @@
+#include "GRPLoader.h"
+
+#include "GRPLoaderTask.h"
+#include "XTrace.h"
+
+#include <new>
+
+GRPLOADER::GRPLOADER() = default;
+
+GRPLOADER::~GRPLOADER()
+{
+  // The tasks must stop notifying before the observer part goes.
+  StopAll();
+}
+
+GRPLOADERTASK* GRPLOADER::CreateTask(const XCHAR* path)
+{
+  GRPLOADERTASK* task = new (std::nothrow) GRPLOADERTASK(path);
+  if (task && !task->SetTargetCopy(path))
+  {
+    delete task;
+    return nullptr;
+  }
+  if (task)
+    task->AddObserver(this);
+  return task;
+}
+
+void GRPLOADER::Output(int level, const XCHAR* text)
+{
+  if (text)
+    XTRACE::PrintLevel(level, XT("%s"), text);
+}
+
+bool GRPLOADER::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (!subject || (code != GRPMSG_FINISHED && code != GRPMSG_PROGRESS && code != GRPMSG_LOADED))
+    return true;
+  if (subject->GetSubjectType() != GRPSUBJECTTYPE_FILE3D)
+    return true;
+  std::lock_guard<std::recursive_mutex> hold(mutex);
+  UpdateProgress();
+  PublishWithParam(code, subject);
+  return true;
+}

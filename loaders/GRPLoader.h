@@ -1,0 +1,35 @@
+// The queue of background loads: it makes the load tasks, keeps their combined progress and passes
+// their notifications (12 failed, 17 progress, 20 done) on to whoever watches it, such as the loading
+// screen. Tasks notify it from their own threads at the same time: one lock serialises the update of
+// the combined progress and the relay.
+#pragma once
+
+#include "GRPLoaderTask.h"
+#include "GRPObserver.h"
+#include "GRPSubject.h"
+#include "XLoader.h"
+
+#include <mutex>
+
+
+class GRPLOADER : public XLOADER, public GRPOBSERVER, public GRPSUBJECT
+{
+public:
+  GRPLOADER();
+  // Stops and deletes every task.
+  ~GRPLOADER() override;
+
+  // A new load task for the path (its name and, as a copy the task owns, its target), watched by the
+  // loader; not yet in the list and not started (AddTask, then Start). Null without memory.
+  GRPLOADERTASK* CreateTask(const XCHAR* path) override;
+  // The tasks' text output, on the trace channel.
+  void Output(int level, const XCHAR* text) override;
+
+  // 12, 17 and 20 from a subject of type 33 (a task, or a reader a task relays): the combined progress
+  // is updated and the notification passed on. Others are ignored. True.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+  int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOADER; }
+
+private:
+  std::recursive_mutex mutex;
+};

@@ -1,0 +1,367 @@
+// The FBX scene built from hand-written files: layer mappings and references, a skinned strip, a camera
+// with its attribute, lights, textures in each search place, a morph shape, two files in one object,
+// and the files whose build fails.
+#include "LoaderTestSupport.h"
+
+#include "GRPAnimationControl.h"
+#include "GRPAnimationCurve.h"
+#include "GRPAnimationLayer.h"
+#include "GRPAnimationNode.h"
+#include "GRPAnimationStack.h"
+#include "GRPCamera.h"
+#include "GRPDeformer.h"
+#include "GRPFile3DFBX.h"
+#include "GRPLight.h"
+#include "GRPMaterial.h"
+#include "GRPSkin.h"
+#include "GRPSkinCluster.h"
+#include "GRPSkinLimb.h"
+#include "GRPSubDeformer.h"
+#include "GRPSubDeformerShape.h"
+#include "GRPTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace loadertest;
+
+namespace
+{
+using VEC3 = std::array<float, 3>;
+
+VEC3 Get(const float* values)
+{
+  return {values[0], values[1], values[2]};
+}
+
+class GRPFile3DFBXSceneTest : public LoaderFixture
+{
+protected:
+  // The element hanging on the node of that name.
+  static GRPELEMENT* Element(GRPOBJECT* object, const char* node)
+  {
+    return object->FindElementByNodeName(filetest::Wide(node).c_str());
+  }
+};
+} // namespace
+
+TEST_F(GRPFile3DFBXSceneTest, EveryLayerMappingAndReferenceGivesEachCornerItsEntry)
+{
+  std::unique_ptr<GRPOBJECT> object(LoadData("loaders/layers.fbx"));
+  ASSERT_TRUE(object) << filetest::TraceLines();
+  ASSERT_EQ(4u, object->GetElements()->GetSize());
+
+  // By corner, normals direct and texture coordinates through UVIndex.
+  GRPELEMENT* corner = Element(object.get(), "Model::Corner");
+  ASSERT_NE(nullptr, corner);
+  GRPMESH* mesh = corner->GetMesh();
+  ASSERT_EQ(6, mesh->GetNumVertex());
+  const std::vector<VEC3> normals = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  const std::vector<std::array<float, 2>> uvs = {{0.5f, 0}, {0.75f, 1}, {0.25f, 0.5f},
+                                                 {0.25f, 0.5f}, {0.25f, 0.5f}, {0.75f, 1}};
+  const std::vector<VEC3> positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}};
+  for (int vertex = 0; vertex < 6; vertex++)
+  {
+    const GRPVERTEX& record = mesh->GetVertexData()[vertex];
+    EXPECT_EQ(positions[vertex], Get(record.position)) << vertex;
+    EXPECT_EQ(normals[vertex], Get(record.normal)) << vertex;
+    EXPECT_EQ(uvs[vertex][0], record.texcoord[0]) << vertex;
+    EXPECT_EQ(uvs[vertex][1], record.texcoord[1]) << vertex;
+  }
+  EXPECT_EQ((std::vector<int>{0, 1, 4}), std::vector<int>({mesh->GetChannels().Get(0), mesh->GetChannels().Get(1),
+                                                          mesh->GetChannels().Get(2)}));
+  EXPECT_EQ(3u, mesh->GetChannels().GetSize());
+  EXPECT_FALSE(mesh->GetChannelsKept());
+
+  // By control point for normals, binormals and texture coordinates; tangents by corner.
+  GRPELEMENT* vertex = Element(object.get(), "Model::Vertex");
+  ASSERT_NE(nullptr, vertex);
+  mesh = vertex->GetMesh();
+  ASSERT_EQ(6, mesh->GetNumVertex());
+  const int points[6] = {0, 1, 2, 3, 4, 2};
+  for (int index = 0; index < 6; index++)
+  {
+    const GRPVERTEX& record = mesh->GetVertexData()[index];
+    const float point = static_cast<float>(points[index] + 1);
+    EXPECT_EQ((VEC3{0, 0, point}), Get(record.normal)) << index;
+    EXPECT_EQ((VEC3{point, 0, 0}), Get(record.binormal)) << index;
+    EXPECT_EQ((VEC3{0, static_cast<float>(index + 1), 0}), Get(record.tangent)) << index;
+    EXPECT_FLOAT_EQ(0.1f * static_cast<float>(points[index]), record.texcoord[0]) << index;
+  }
+  EXPECT_EQ(5u, mesh->GetChannels().GetSize());
+
+  // Index-to-direct normals take the first normal; "AllSame" texture coordinates the first entry.
+  mesh = Element(object.get(), "Model::Same")->GetMesh();
+  for (int index = 0; index < 3; index++)
+  {
+    EXPECT_EQ((VEC3{0, 0, -1}), Get(mesh->GetVertexData()[index].normal));
+    EXPECT_EQ(0.5f, mesh->GetVertexData()[index].texcoord[0]);
+    EXPECT_EQ(0.25f, mesh->GetVertexData()[index].texcoord[1]);
+  }
+
+  // A texture index of -1 drops its triangle only.
+  mesh = Element(object.get(), "Model::Dropped")->GetMesh();
+  EXPECT_EQ(2u, mesh->GetFaces().GetSize());
+  EXPECT_EQ(6, mesh->GetNumVertex());
+  EXPECT_EQ((VEC3{0, 1, 0}), Get(mesh->GetVertexData()[5].position));
+}
+
+TEST_F(GRPFile3DFBXSceneTest, SkinnedStripGetsItsBonesAndWeightsAndUploadsNothingWithoutAPose)
+{
+  std::unique_ptr<GRPOBJECT> object(LoadData("loaders/skinned_strip.fbx"));
+  ASSERT_TRUE(object) << filetest::TraceLines();
+  GRPELEMENT* strip = Element(object.get(), "Model::Strip");
+  ASSERT_NE(nullptr, strip);
+  GRPSKIN* skin = strip->GetSkin();
+  ASSERT_NE(nullptr, skin);
+  ASSERT_EQ(2u, skin->GetClusters().GetSize());
+  EXPECT_TRUE(skin->GetPoses().IsEmpty());
+  // The cluster's zero weight is dropped together with its control point.
+  EXPECT_EQ(4u, skin->GetClusters().Get(0)->GetIndices().GetSize());
+  ASSERT_EQ(1u, skin->GetClusters().Get(0)->GetLimbs().GetSize());
+  EXPECT_EQ(u"Model::Lower", std::u16string(skin->GetClusters().Get(0)->GetLimbs().Get(0)->GetName()->Get()));
+  EXPECT_EQ(u"Model::Upper", std::u16string(skin->GetClusters().Get(1)->GetLimbs().Get(0)->GetName()->Get()));
+  // Cluster 1's matrix moves the upper bone's points down by its bind height.
+  EXPECT_EQ(-1.0f, skin->GetClusters().Get(1)->GetLink().GetData()[13]);
+
+  // Bone indices and weights of every corner, by the control point it stands for.
+  struct INFLUENCE
+  {
+    float bones[2];
+    float weights[2];
+  };
+  const INFLUENCE expected[6] = {{{0, 0}, {1, 0}},     {{0, 0}, {1, 0}}, {{0, 1}, {0.75f, 0.25f}},
+                                 {{0, 1}, {0.25f, 0.75f}}, {{1, 0}, {1, 0}}, {{1, 0}, {1, 0}}};
+  GRPMESH* mesh = strip->GetMesh();
+  ASSERT_EQ(12, mesh->GetNumVertex());
+  for (int index = 0; index < 12; index++)
+  {
+    const GRPVERTEX& record = mesh->GetVertexData()[index];
+    const int point = mesh->GetFaces().Get(static_cast<uint32_t>(index / 3))->vertexindices[index % 3];
+    for (int influence = 0; influence < 2; influence++)
+    {
+      EXPECT_EQ(expected[point].bones[influence], record.boneindices[influence]) << index;
+      EXPECT_EQ(expected[point].weights[influence], record.boneweights[influence]) << index;
+    }
+  }
+  // The limbs are nodes of the object, the upper one below the lower one.
+  GRPNODE* upper = object->FindNode(XT("Model::Upper"));
+  ASSERT_NE(nullptr, upper);
+  EXPECT_EQ(object->FindNode(XT("Model::Lower")), upper->GetParent());
+  EXPECT_NE(nullptr, dynamic_cast<GRPSKINLIMB*>(upper));
+}
+
+TEST_F(GRPFile3DFBXSceneTest, CameraTakesItsAttributeTargetAndTheDefaultName)
+{
+  std::unique_ptr<GRPOBJECT> object(LoadData("loaders/camera.fbx"));
+  ASSERT_TRUE(object) << filetest::TraceLines();
+  ASSERT_EQ(2u, object->GetCameras()->GetSize());
+  // "DefaultCamera" Second: camera 1.
+  GRPCAMERA* second = object->GetCurrentCamera();
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(u"Model::Second", std::u16string(second->GetName()->Get()));
+  EXPECT_EQ(640.0f, second->GetAspectWidth());
+  EXPECT_EQ(480.0f, second->GetAspectHeight());
+  EXPECT_EQ(35.0f, second->GetFocalLength());
+  EXPECT_TRUE(second->IsFocalLengthGiven());
+  // The interest position wins over LookAt.
+  EXPECT_EQ(4.0f, second->GetInterestPosition()->x);
+  EXPECT_EQ(6.0f, second->GetInterestPosition()->z);
+  EXPECT_EQ(1.0f, second->GetUpVector().z);
+  // The first camera looks at the null model.
+  GRPCAMERA* first = object->FindCamera(XT("Model::First"));
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(object->FindNode(XT("Model::Aim")), first->GetTarget());
+  EXPECT_EQ(GRPCAMERA_MODE_TARGETED, first->GetMode());
+  // A Z-up file: the object's up vector and the cameras made for it.
+  EXPECT_EQ(1.0f, object->GetUpVector()->z);
+  EXPECT_EQ(0.0f, object->GetUpVector()->y);
+  // The root scaled by OriginalUnitScaleFactor / UnitScaleFactor.
+  ASSERT_NE(nullptr, object->GetNode());
+  EXPECT_EQ(100.0f, object->GetNode()->GetScale()->x);
+  // A string user value: the text, and the number 0.
+  GRPNODE* aim = object->FindNode(XT("Model::Aim"));
+  ASSERT_NE(nullptr, aim->GetUserDataContainer()->Get(XT("UserValue")));
+  EXPECT_EQ(u"12 points", std::u16string(aim->GetUserDataContainer()->Get(XT("UserValue"))->Get()));
+  EXPECT_EQ(0.0, aim->GetUserValue());
+  EXPECT_EQ(7.0f, aim->GetPosition()->x);
+}
+
+TEST_F(GRPFile3DFBXSceneTest, LightsTakeDecayAttenuationIntensityAndTargets)
+{
+  std::unique_ptr<GRPOBJECT> object(LoadData("loaders/light.fbx"));
+  ASSERT_TRUE(object) << filetest::TraceLines();
+  ASSERT_EQ(2u, object->GetLights()->GetSize());
+  GRPLIGHT* lamp = object->FindLight(XT("Model::Lamp"));
+  ASSERT_NE(nullptr, lamp);
+  // 3ds Max: decay 2 is 8 and brings the attenuation 1, 0.3, 0.1, 0.1; a multiplier without intensity.
+  EXPECT_EQ(8, lamp->GetDecayType());
+  EXPECT_EQ(1.0f, lamp->GetConstantAttenuation());
+  EXPECT_EQ(0.3f, lamp->GetLinearAttenuation());
+  EXPECT_EQ(0.1f, lamp->GetQuadraticAttenuation());
+  EXPECT_EQ(100.0f, lamp->GetIntensity());
+  EXPECT_EQ(0.5f, lamp->GetMultiplier());
+  EXPECT_EQ(0.5f, lamp->GetDiffuseColor().GetGreen());
+  EXPECT_EQ(GRPLIGHT_TYPE_POINT, lamp->GetType());
+  EXPECT_EQ(10.0f, lamp->GetPosition()->y);
+
+  GRPLIGHT* sun = object->FindLight(XT("Model::Sun"));
+  ASSERT_NE(nullptr, sun);
+  EXPECT_EQ(GRPLIGHT_TYPE_DIRECTIONAL, sun->GetType());
+  EXPECT_EQ(80.0f, sun->GetIntensity());
+  EXPECT_EQ(1.0f, sun->GetMultiplier());
+  ASSERT_NE(nullptr, sun->GetTarget());
+  EXPECT_EQ(-250.0f, sun->GetTarget()->GetPosition()->z);
+  EXPECT_EQ(sun, sun->GetTarget()->GetParent());
+  ASSERT_NE(nullptr, sun->GetUpNode());
+  EXPECT_EQ(1.0f, sun->GetUpNode()->GetPosition()->y);
+}
+
+TEST_F(GRPFile3DFBXSceneTest, TexturesAreFoundInEachSearchPlaceInsideTheResourceFolders)
+{
+  // The library folder differs from the graphics folder here, so each place is told apart.
+  const std::filesystem::path library = root / "library";
+  std::filesystem::create_directories(library);
+  GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(filetest::Wide(library.string()).c_str()));
+  CopyData("loaders/tile.png", "library/library.png");
+  CopyData("loaders/tile.png", "graphics/sub/written.png");
+  CopyData("loaders/tile.png", "graphics/base.png");
+
+  std::unique_ptr<GRPOBJECT> object(LoadData("loaders/textures.fbx"));
+  ASSERT_TRUE(object) << filetest::TraceLines();
+  GRPMATERIAL* material = Element(object.get(), "Model::Plate")->GetNode()->GetMaterial();
+  ASSERT_NE(nullptr, material);
+  EXPECT_EQ(0.25f, material->GetAttributes().GetDiffuse().GetGreen());
+  struct CASE
+  {
+    uint32_t layer;
+    std::filesystem::path file;
+  };
+  const CASE cases[] = {{0, library / "library.png"}, {2, Graphics() / "sub/written.png"}, {8, Graphics() / "base.png"}};
+  for (const CASE& item : cases)
+  {
+    GRPTEXTURE* texture = material->GetLayer(item.layer);
+    ASSERT_NE(nullptr, texture) << item.layer;
+    EXPECT_EQ(static_cast<int32_t>(item.layer), texture->GetType());
+    EXPECT_EQ(item.file.string(), Narrow(texture->GetFileName().Get())) << item.layer;
+    EXPECT_EQ(4.0f, texture->GetWidth());
+  }
+}
+
+TEST_F(GRPFile3DFBXSceneTest, MorphShapeKeepsOffsetsAndNormalsOnItsChannel)
+{
+  std::unique_ptr<GRPOBJECT> object(LoadData("loaders/morph.fbx"));
+  ASSERT_TRUE(object) << filetest::TraceLines();
+  GRPELEMENT* face = Element(object.get(), "Model::Face");
+  ASSERT_NE(nullptr, face);
+  GRPDEFORMER* deformer = face->GetDeformer();
+  ASSERT_NE(nullptr, deformer);
+  EXPECT_EQ(face, deformer->GetElement());
+  ASSERT_EQ(1u, deformer->GetSubDeformers().GetSize());
+  GRPSUBDEFORMER* channel = deformer->GetSubDeformers().GetElement(0);
+  ASSERT_NE(nullptr, channel->GetShape());
+  GRPSUBDEFORMERSHAPE* shape = channel->GetShape();
+  ASSERT_EQ(5u, shape->GetVertices().GetSize());
+  for (int32_t index = 0; index < 5; index++)
+  {
+    EXPECT_EQ(index, shape->GetIndices().Get(static_cast<uint32_t>(index)));
+    EXPECT_EQ(0.5f * static_cast<float>(index + 1), shape->GetVertex(index)->position[1]);
+    EXPECT_EQ(1.0f, shape->GetVertex(index)->normal[2]);
+  }
+  // The morph was written into slot 0 of the vertices whose control points the shape lists.
+  GRPMESH* mesh = face->GetMesh();
+  EXPECT_NE(-1, mesh->GetChannels().Find(GRPVERTEX_CHANNEL_MORPH1));
+  EXPECT_EQ(1.0f, mesh->GetVertexData()[1].morph[0][1]);
+}
+
+TEST_F(GRPFile3DFBXSceneTest, SecondFileReusesNamesAndAddsItsStack)
+{
+  GRPOBJECT* object = LoadData("loaders/twofile_body.fbx", GRPFILE3D_LOADFLAG_ALL, nullptr, 1);
+  ASSERT_NE(nullptr, object) << filetest::TraceLines();
+  std::unique_ptr<GRPOBJECT> owner(object);
+  const uint32_t nodes = object->GetNodes()->GetSize();
+  ASSERT_EQ(object, LoadData("loaders/twofile_wave.fbx", GRPFILE3D_LOADFLAG_ANIMATION, object, 2))
+      << filetest::TraceLines();
+  // The arm was found by name: no second node, and its transform was not read again.
+  EXPECT_EQ(nodes, object->GetNodes()->GetSize());
+  GRPNODE* arm = object->FindNode(XT("Model::Arm"));
+  EXPECT_EQ(1.0f, arm->GetPosition()->x);
+
+  GRPANIMATIONCONTROL* control = object->GetAnimationControl();
+  ASSERT_EQ(2u, control->GetStacks()->GetSize());
+  GRPANIMATIONSTACK* wave = control->GetStack(2);
+  ASSERT_NE(nullptr, wave);
+  // Named after the file, ending at LocalStop.
+  EXPECT_EQ(u"twofile_wave", std::u16string(wave->GetName()->Get()));
+  EXPECT_EQ(92372316000, wave->GetMaxTime());
+  EXPECT_EQ(46186158000, control->GetStack(1)->GetMaxTime());
+  ASSERT_EQ(1u, wave->GetLayers()->GetSize());
+  GRPANIMATIONLAYER* layer = wave->GetLayer(0);
+  ASSERT_EQ(1u, layer->GetNodes()->GetSize());
+  GRPANIMATIONNODE* node = layer->GetNodes()->Get(0);
+  // An animation-only file binds by name later; only d|Visibility is a default value.
+  EXPECT_EQ(nullptr, node->GetTarget());
+  EXPECT_EQ(u"Model::Arm", std::u16string(node->GetTargetName()->Get()));
+  EXPECT_EQ(1u, node->GetDefaultValues()->GetSize());
+  ASSERT_TRUE(object->LinkAnimations());
+  EXPECT_EQ(static_cast<GRPINTERFACEANIMABLE*>(arm), node->GetTarget());
+  ASSERT_EQ(1u, layer->GetCurves()->GetSize());
+  GRPANIMATIONCURVE* curve = layer->GetCurves()->Get(0);
+  EXPECT_EQ(u"AnimCurve::AnimCurveNode::T d|X", std::u16string(curve->GetName()->Get()));
+  // Halfway: linear keys give half of 10.
+  ASSERT_TRUE(curve->Update(46186158000));
+  EXPECT_FLOAT_EQ(5.0f, curve->GetValue());
+}
+
+TEST_F(GRPFile3DFBXSceneTest, FilesThatCannotBeBuiltFailAndLeaveASuppliedObjectToItsOwner)
+{
+  const std::string header = "; FBX\nFBXHeaderExtension:  {\n\tP: \"Original|ApplicationName\", \"KString\", \"\", \"\", \"T\"\n}\n";
+  const std::string triangle = "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n";
+  struct CASE
+  {
+    const char* name;
+    std::string text;
+    const char* trace;
+  };
+  const CASE cases[] = {
+      {"no header", "; FBX\nObjects:  {\n\tModel: 5, \"Model::N\", \"Null\" {\n\t}\n}\nConnections:  {\n\tC: \"OO\",5,0\n}\n",
+       "GRPFILE3DFBX::LoadHeader"},
+      {"no connections", header + "Objects:  {\n\tModel: 5, \"Model::N\", \"Null\" {\n\t}\n}\n", "GRPFILE3DFBX::LoadConnections"},
+      {"empty objects", header + "Objects:  {\n}\nConnections:  {\n\tC: \"OO\",5,0\n}\n", "GRPFILE3DFBX::LoadObjects"},
+      {"quad first", header + "Objects:  {\n\tGeometry: 1, \"Geometry::Q\", \"Mesh\" {\n\t\tVertices: *12 {\n\t\t\ta: "
+                              "0,0,0,1,0,0,1,1,0,0,1,0\n\t\t}\n\t\tPolygonVertexIndex: *4 {\n\t\t\ta: 0,1,2,-4\n\t\t}\n\t}\n}\n"
+                              "Connections:  {\n\tC: \"OO\",1,0\n}\n",
+       "only triangles"},
+      {"quad later", header + "Objects:  {\n\tGeometry: 1, \"Geometry::Q\", \"Mesh\" {\n" + triangle +
+                         "\t\tPolygonVertexIndex: *7 {\n\t\t\ta: 0,1,-3,0,1,2,-3\n\t\t}\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,0\n}\n",
+       "only triangles"},
+      {"no vertices", header + "Objects:  {\n\tGeometry: 1, \"Geometry::V\", \"Mesh\" {\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,0\n}\n",
+       "a mesh without vertices"},
+      {"nurbs", header + "Objects:  {\n\tGeometry: 1, \"Geometry::S\", \"NurbsSurface\" {\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,0\n}\n",
+       "NURBS"},
+      {"texture nowhere", header + "Objects:  {\n\tTexture: 1, \"Texture::T\", \"\" {\n\t\tFileName: \"missing.png\"\n\t}\n}\n"
+                                   "Connections:  {\n\tC: \"OO\",1,0\n}\n",
+       "texture missing.png not found"},
+      {"texture by corner without index",
+       header + "Objects:  {\n\tGeometry: 1, \"Geometry::U\", \"Mesh\" {\n" + triangle +
+           "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t\tLayerElementUV: 0 {\n\t\t\tMappingInformationType: "
+           "\"ByPolygonVertex\"\n\t\t\tUV: *2 {\n\t\t\t\ta: 0,0\n\t\t\t}\n\t\t}\n\t}\n}\nConnections:  {\n\tC: \"OO\",1,0\n}\n",
+       "without UVIndex"},
+  };
+  for (const CASE& item : cases)
+  {
+    filetest::TraceLines().clear();
+    const std::u16string path = WriteText("broken.fbx", item.text);
+    // Made here: the front end deletes it (once) and returns null.
+    EXPECT_EQ(nullptr, Load(path)) << item.name;
+    EXPECT_TRUE(Traced(item.trace)) << item.name << ": " << filetest::TraceLines();
+    // Supplied: still the caller's, whole and usable.
+    GRPOBJECT supplied;
+    EXPECT_EQ(nullptr, Load(path, GRPFILE3D_LOADFLAG_ALL, &supplied)) << item.name;
+    EXPECT_NE(nullptr, supplied.GetAnimationControl());
+  }
+}

@@ -1,0 +1,179 @@
+// Background loads: a task's notifications (progress with the reader as subject, failure once, success
+// with the loaded object), the loader's combined progress and relay, a failed task that never hangs
+// the wait, and several tasks reporting at once (also run under ThreadSanitizer).
+#include "LoaderTestSupport.h"
+
+#include "../foundation/TraceCapture.h"
+
+#include "GRPLoader.h"
+#include "GRPLoaderTask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+using namespace loadertest;
+
+namespace
+{
+// The subject is only compared afterwards: a reader is gone once its load returns.
+struct EVENT
+{
+  int32_t code;
+  GRPSUBJECT* subject;
+  int32_t type;
+  float percent;
+};
+
+// Records what the loader relays, from whichever task thread it comes.
+class RECORDER : public GRPOBSERVER
+{
+public:
+  explicit RECORDER(GRPLOADER* loader) : loader(loader) {}
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    events.push_back({code, subject, subject->GetSubjectType(), loader->GetPercent()});
+    return true;
+  }
+  std::vector<EVENT> Events()
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    return events;
+  }
+  int Count(int32_t code, GRPSUBJECT* subject)
+  {
+    int count = 0;
+    for (const EVENT& event : Events())
+      count += event.code == code && event.subject == subject;
+    return count;
+  }
+
+private:
+  GRPLOADER* loader;
+  std::mutex mutex;
+  std::vector<EVENT> events;
+};
+
+class GRPLoaderTest : public LoaderFixture
+{
+protected:
+  // Tasks trace from their own threads: the capture that takes a lock.
+  void SetUp() override
+  {
+    LoaderFixture::SetUp();
+    tracecapture::StartCapture();
+  }
+};
+} // namespace
+
+TEST_F(GRPLoaderTest, TasksPublishProgressThenSuccessOrOneFailureAndWaitingEnds)
+{
+  const std::u16string good = filetest::Wide(DataFile("loaders/layers.fbx").string());
+  const std::u16string bad = WriteText("bad.fbx", "; FBX\nObjects:  {\n}\n");
+  GRPLOADER loader;
+  RECORDER recorder(&loader);
+  loader.AddObserver(&recorder);
+  GRPLOADERTASK* done = loader.CreateTask(good.c_str());
+  GRPLOADERTASK* failed = loader.CreateTask(bad.c_str());
+  GRPLOADERTASK* empty = loader.CreateTask(XT("none"));
+  ASSERT_TRUE(done && failed && empty);
+  empty->SetTarget(nullptr);
+  ASSERT_TRUE(loader.AddTask(done));
+  ASSERT_TRUE(loader.AddTask(failed));
+  ASSERT_TRUE(loader.AddTask(empty));
+  loader.Start();
+
+  // One task failed: the wait returns, and says so.
+  EXPECT_FALSE(loader.WaitAll());
+  EXPECT_TRUE(done->IsFinished());
+  EXPECT_TRUE(empty->IsFinished());
+  EXPECT_FALSE(failed->IsFinished());
+  EXPECT_TRUE(failed->HasFailed());
+
+  EXPECT_EQ(1, recorder.Count(GRPMSG_LOADED, done));
+  EXPECT_EQ(0, recorder.Count(GRPMSG_FINISHED, done));
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, failed));
+  EXPECT_EQ(0, recorder.Count(GRPMSG_LOADED, failed));
+  // A task without a target makes an empty object and succeeds.
+  EXPECT_EQ(1, recorder.Count(GRPMSG_LOADED, empty));
+  ASSERT_NE(nullptr, empty->GetObject());
+  EXPECT_TRUE(empty->GetObject()->GetElements()->IsEmpty());
+
+  // Progress comes with the reader as subject, not the task; no value passes 100.
+  int progress = 0;
+  for (const EVENT& event : recorder.Events())
+  {
+    EXPECT_LE(event.percent, 100.0f);
+    if (event.code != GRPMSG_PROGRESS)
+      continue;
+    progress++;
+    EXPECT_NE(static_cast<GRPSUBJECT*>(done), event.subject);
+    EXPECT_EQ(GRPSUBJECTTYPE_FILE3D, event.type);
+  }
+  EXPECT_GT(progress, 0);
+  EXPECT_FLOAT_EQ(100.0f, done->GetPercent());
+  EXPECT_LE(failed->GetPercent(), 100.0f);
+
+  // The loaded object belongs to whoever takes it; the failed task holds none.
+  ASSERT_NE(nullptr, done->GetObject());
+  EXPECT_EQ(4u, done->GetObject()->GetElements()->GetSize());
+  EXPECT_EQ(nullptr, failed->GetObject());
+  delete done->GetObject();
+  delete empty->GetObject();
+}
+
+TEST_F(GRPLoaderTest, OnlyLoadNotificationsOfReadersAndTasksAreCountedAndRelayed)
+{
+  class SUBJECT : public GRPSUBJECT
+  {
+  public:
+    explicit SUBJECT(int32_t type) : type(type) {}
+    int32_t GetSubjectType() override { return type; }
+
+  private:
+    int32_t type;
+  };
+  GRPLOADER loader;
+  RECORDER recorder(&loader);
+  loader.AddObserver(&recorder);
+  SUBJECT reader(GRPSUBJECTTYPE_FILE3D);
+  SUBJECT scene(GRPSUBJECTTYPE_SCENE);
+  reader.AddObserver(&loader);
+  scene.AddObserver(&loader);
+  reader.Publish(GRPMSG_PROGRESS);
+  reader.Publish(GRPMSG_CHANGED);
+  scene.Publish(GRPMSG_PROGRESS);
+  scene.Publish(GRPMSG_LOADED);
+  const std::vector<EVENT> events = recorder.Events();
+  ASSERT_EQ(1u, events.size());
+  EXPECT_EQ(GRPMSG_PROGRESS, events[0].code);
+  EXPECT_EQ(static_cast<GRPSUBJECT*>(&reader), events[0].subject);
+  reader.RemoveAllObservers();
+  scene.RemoveAllObservers();
+}
+
+TEST_F(GRPLoaderTest, SeveralTasksLoadAtOnceIntoTheirOwnObjects)
+{
+  GRPLOADER loader;
+  RECORDER recorder(&loader);
+  loader.AddObserver(&recorder);
+  std::vector<GRPLOADERTASK*> tasks;
+  for (const char* name : {"loaders/layers.fbx", "loaders/skinned_strip.fbx", "loaders/morph.fbx", "loaders/light.fbx"})
+  {
+    GRPLOADERTASK* task = loader.CreateTask(filetest::Wide(DataFile(name).string()).c_str());
+    ASSERT_TRUE(task && loader.AddTask(task));
+    tasks.push_back(task);
+  }
+  loader.Start();
+  EXPECT_TRUE(loader.WaitAll());
+  EXPECT_FLOAT_EQ(100.0f, loader.GetPercent());
+  for (GRPLOADERTASK* task : tasks)
+  {
+    EXPECT_EQ(1, recorder.Count(GRPMSG_LOADED, task));
+    ASSERT_NE(nullptr, task->GetObject());
+    delete task->GetObject();
+  }
+}
