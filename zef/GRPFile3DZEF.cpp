@@ -104,27 +104,24 @@ constexpr ZEF_SECTION_TYPE REGISTERED[] = {
 
 const XCHAR* const DEFAULTPROGRAM = XT("DOT3");
 const XCHAR* const DEFAULTUNTEXTUREDPROGRAM = XT("DOTDiff");
+
+GRPFILE3D* MakeReader()
+{
+  return new (std::nothrow) GRPFILE3DZEF();
+}
+
+// A program that links this reader in has the front end make it for ".zef" paths.
+[[maybe_unused]] const bool handedover = (GRPFILE3D::SetZEFReaderMaker(MakeReader), true);
 } // namespace
 
-GRPFILE3DZEF::GRPFILE3DZEF()
-    : object(nullptr), objectmade(false), scene(nullptr), progress(0.0f), nextid(1), keeper(nullptr),
-      timer(nullptr), texturetime(0), fonttime(0)
+GRPFILE3DZEF::GRPFILE3DZEF() : nextid(1), keeper(nullptr), texturetime(0), fonttime(0)
 {
   InitBuilders();
-  if (XFACTORY* factory = XFACTORY::GetInstance())
-    timer = factory->CreateTimer();
 }
 
 GRPFILE3DZEF::~GRPFILE3DZEF()
 {
   DeleteBuilders();
-  if (timer)
-    XFACTORY::GetInstance()->DeleteTimer(timer);
-}
-
-int32_t GRPFILE3DZEF::GetSubjectType()
-{
-  return GRPSUBJECTTYPE_FILE3D;
 }
 
 ZEFSECTIONBUILDER* GRPFILE3DZEF::CreateBuilder(ZEF_SECTION_TYPE type)
@@ -304,15 +301,6 @@ void GRPFILE3DZEF::AddLink(uint32_t kind, uint32_t ownertype, uint32_t ownerid, 
   links.push_back(ZEFPROPERTY{kind, ownertype, ownerid, targettype, targetid});
 }
 
-GRPOBJECT* GRPFILE3DZEF::GetOrCreateObject()
-{
-  if (object)
-    return object;
-  object = new (std::nothrow) GRPOBJECT();
-  objectmade = object != nullptr;
-  return object;
-}
-
 ZEFPARTSKEEPER* GRPFILE3DZEF::GetKeeper()
 {
   if (!keeper)
@@ -322,7 +310,7 @@ ZEFPARTSKEEPER* GRPFILE3DZEF::GetKeeper()
 
 void GRPFILE3DZEF::AddProgress(float step)
 {
-  progress += step;
+  progress = progress + step;
   Publish(GRPMSG_PROGRESS);
 }
 
@@ -347,12 +335,7 @@ void GRPFILE3DZEF::Abandon()
 {
   // The keeper goes with the object it watches.
   keeper = nullptr;
-  if (objectmade)
-  {
-    delete object;
-    object = nullptr;
-  }
-  objectmade = false;
+  DropOwnObject();
 }
 
 GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
@@ -429,7 +412,7 @@ GRPOBJECT* GRPFILE3DZEF::Read(const uint8_t* data, uint64_t size)
   FinishObject();
   GRPOBJECT* loaded = object;
   // The object is the caller's from here on.
-  objectmade = false;
+  KeepOwnObject();
   keeper = nullptr;
   return loaded;
 }
@@ -443,12 +426,11 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
   dictionary.clear();
   dictionaryindex.clear();
   links.clear();
-  path.Set(filepath);
 
   std::unique_ptr<ZEFSECTIONBLOCK> root(WriteSection(ZEF_SECTION_ROOT, nullptr));
   if (!root)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : %s not written"), path.Get());
+    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : %s not written"), filepath);
     return false;
   }
   const uint64_t total = root->GetTotalSize();
@@ -478,7 +460,7 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
     file->Erase(filepath);
   factory->DeleteFile(file);
   if (!written)
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : cannot write %s"), path.Get());
+    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : cannot write %s"), filepath);
   return written;
 }
 
