@@ -1,16 +1,20 @@
 // Fuzz target of the ZEF scene reader: any input gives an object or null, never a fault, a leak or an
 // allocation the input cannot back. The reader finds the same surroundings as in a program: the two
-// default programs in the shader library and a graphics folder holding "wall.bmp", the image the
-// seed's texture names.
+// default programs in the shader library, a graphics folder holding "wall.bmp", the image the seed's
+// texture names, and a fonts folder holding "tiny.ttf", the font of the seed's texts (the project's
+// small test font, copied from the source tree).
 #include "FuzzFile.h"
 #include "GRPFile3DZEF.h"
 #include "GRPFuzzGraphicsFactory.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
+#include "GRPObjectBuilder.h"
 #include "GRPShaderLibrary.h"
 #include "XPathsManager.h"
 
 #include <sys/stat.h> // Required for: mkdir
+
+#include <filesystem>
 
 namespace
 {
@@ -48,11 +52,22 @@ void Start()
   const std::vector<uint8_t> bitmap = SmallBitmap();
   image.write(reinterpret_cast<const char*>(bitmap.data()), static_cast<std::streamsize>(bitmap.size()));
   image.close();
-  atexit([] { unlink((fuzzfile::File() + "/wall.bmp").c_str()); });
+  const std::string fonts = fuzzfile::Folder() + "/fonts";
+  mkdir(fonts.c_str(), 0700);
+  std::filesystem::copy_file(OSTREL_FUZZ_FONT, fonts + "/tiny.ttf");
+  atexit(
+      []
+      {
+        unlink((fuzzfile::File() + "/wall.bmp").c_str());
+        rmdir(fuzzfile::File().c_str());
+        unlink((fuzzfile::Folder() + "/fonts/tiny.ttf").c_str());
+        rmdir((fuzzfile::Folder() + "/fonts").c_str());
+      });
   XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
   const std::string& root = fuzzfile::Folder();
   paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, std::u16string(root.begin(), root.end()).c_str());
   paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics"));
+  paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts"));
   GRPSHADERLIBRARY* programs = GRPSHADERLIBRARY::GetInstance();
   programs->AddProgram(0, "DOT", "DOT3", "void main(){}", "void main(){}", "textured");
   programs->AddProgram(1, "DDF", "DOTDiff", "void main(){}", "void main(){}", "diffuse");
@@ -69,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GRPFILE3DZEF reader;
     delete reader.Load(data, size);
   }
-  // Each input starts from an empty material library, as a program's first load does.
+  // Each input starts from an empty material library and font manager, as a program's first load does.
   GRPMATERIALLIBRARY::DelInstance();
+  GRPOBJECTBUILDER::DelInstance();
   return 0;
 }

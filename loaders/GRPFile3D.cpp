@@ -56,6 +56,17 @@ bool GRPFILE3D::Notify(int32_t code, GRPSUBJECT* subject)
   return true;
 }
 
+namespace
+{
+// Handed over before main by the ZEF reader's own translation unit, read by loading threads.
+std::atomic<GRPFILE3DREADERMAKER> zefreadermaker{nullptr};
+} // namespace
+
+void GRPFILE3D::SetZEFReaderMaker(GRPFILE3DREADERMAKER maker)
+{
+  zefreadermaker = maker;
+}
+
 GRPFILE3D* GRPFILE3D::CreateReader(const XCHAR* text)
 {
   const XSTRING searched(text);
@@ -63,7 +74,12 @@ GRPFILE3D* GRPFILE3D::CreateReader(const XCHAR* text)
     return new (std::nothrow) GRPFILE3DOBJ();
   if (searched.Find(XT(".fbx"), true) != -1)
     return new (std::nothrow) GRPFILE3DFBX();
-  if (searched.Find(XT(".xml"), true) != -1 || searched.Find(XT(".zef"), true) != -1)
+  const bool xml = searched.Find(XT(".xml"), true) != -1;
+  const bool zef = !xml && searched.Find(XT(".zef"), true) != -1;
+  const GRPFILE3DREADERMAKER maker = zefreadermaker;
+  if (zef && maker)
+    return maker();
+  if (xml || zef)
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3D::Load : Error, no reader for this format yet: %s"), text);
     return nullptr;

@@ -39,6 +39,10 @@ enum GRPFILE3D_LOADFLAG : uint32_t
 // The log flag that asks readers for timings and counts.
 constexpr uint32_t GRPFILE3D_LOGFLAG_VERBOSE = 0x40;
 
+class GRPFILE3D;
+// Makes a new reader; null without memory.
+using GRPFILE3DREADERMAKER = GRPFILE3D* (*)();
+
 class GRPFILE3D : public GRPOBSERVER, public GRPSUBJECT
 {
 public:
@@ -60,7 +64,8 @@ public:
   // The front end: picks the reader by the first of ".obj", ".fbx", ".xml", ".zef" found anywhere in
   // the path (ASCII case folded), hands the settings over and returns the reader's result, which is
   // the caller's from then on. Null, with a trace line, for an unknown format and for the formats
-  // whose readers this build does not have (".xml", ".zef"); the object field is then untouched.
+  // whose readers the program does not have (".xml", and ".zef" without the ZEF reader linked in); the
+  // object field is then untouched.
   virtual GRPOBJECT* Load(const XCHAR* path);
   // Writing is a reader's own matter: the base writes nothing and answers false with a trace line.
   virtual bool Save(const XCHAR* path);
@@ -72,6 +77,11 @@ public:
   virtual void Clear() {}
   // The mean of the progress value and every partial value, 0 to 100.
   virtual float GetProgress();
+
+  // The ZEF reader lives in a library above this one, which names none of its readers' classes: the
+  // reader hands its maker over as the program starts (linking GRPFILE3DZEF in is enough), and the
+  // front end makes it for ".zef" paths from then on.
+  static void SetZEFReaderMaker(GRPFILE3DREADERMAKER maker);
 
   // The stop request a reader that builds in steps honours; any thread.
   void SetAbort(bool value) { stop = value; }

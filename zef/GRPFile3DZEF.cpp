@@ -1,5 +1,8 @@
 #include "GRPFile3DZEF.h"
 
+#include "AIAnimation.h"
+#include "AIController.h"
+#include "AILogic.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationNode.h"
 #include "GRPCamera.h"
@@ -33,9 +36,15 @@
 #include "ZEFDeformerBuilder.h"
 #include "ZEFDictionaryBuilder.h"
 #include "ZEFElementBuilder.h"
+#include "ZEFFontBuilder.h"
 #include "ZEFHeaderBuilder.h"
 #include "ZEFLightBuilder.h"
 #include "ZEFLocatorBuilder.h"
+#include "ZEFLogicAnimationBuilder.h"
+#include "ZEFLogicBuilder.h"
+#include "ZEFLogicControllerBuilder.h"
+#include "ZEFLogicOverlayBuilder.h"
+#include "ZEFLogicStateBuilder.h"
 #include "ZEFMaterialBuilder.h"
 #include "ZEFMeshBuilder.h"
 #include "ZEFMeshLayerBuilder.h"
@@ -53,17 +62,18 @@
 
 #include <climits>
 #include <new>
+#include <unordered_map>
 
 namespace
 {
-// The section types this reader knows, in the order their builders are made. The animation-logic
-// sections (30 to 34) and the font section (54) join this list with their builders.
+// The section types this reader knows, in the order their builders are made.
 constexpr ZEF_SECTION_TYPE REGISTERED[] = {
     ZEF_SECTION_DATA,
     ZEF_SECTION_ROOT,
     ZEF_SECTION_DICTIONARY,
     ZEF_SECTION_PROPERTY,
     ZEF_SECTION_HEADER,
+    ZEF_SECTION_FONT,
     ZEF_SECTION_OBJECT,
     ZEF_SECTION_ELEMENT,
     ZEF_SECTION_CAMERA,
@@ -80,6 +90,11 @@ constexpr ZEF_SECTION_TYPE REGISTERED[] = {
     ZEF_SECTION_ANIMATION_NODE,
     ZEF_SECTION_ANIMATION_CURVE,
     ZEF_SECTION_ANIMATION_EVENT,
+    ZEF_SECTION_LOGIC,
+    ZEF_SECTION_LOGIC_CONTROLLER,
+    ZEF_SECTION_LOGIC_STATE,
+    ZEF_SECTION_LOGIC_ANIMATION,
+    ZEF_SECTION_LOGIC_OVERLAY,
     ZEF_SECTION_DEFORMER,
     ZEF_SECTION_SUBDEFORMER,
     ZEF_SECTION_SKIN,
@@ -89,27 +104,24 @@ constexpr ZEF_SECTION_TYPE REGISTERED[] = {
 
 const XCHAR* const DEFAULTPROGRAM = XT("DOT3");
 const XCHAR* const DEFAULTUNTEXTUREDPROGRAM = XT("DOTDiff");
+
+GRPFILE3D* MakeReader()
+{
+  return new (std::nothrow) GRPFILE3DZEF();
+}
+
+// A program that links this reader in has the front end make it for ".zef" paths.
+[[maybe_unused]] const bool handedover = (GRPFILE3D::SetZEFReaderMaker(MakeReader), true);
 } // namespace
 
-GRPFILE3DZEF::GRPFILE3DZEF()
-    : object(nullptr), objectmade(false), scene(nullptr), progress(0.0f), nextid(1), keeper(nullptr),
-      timer(nullptr), texturetime(0)
+GRPFILE3DZEF::GRPFILE3DZEF() : nextid(1), keeper(nullptr), texturetime(0), fonttime(0)
 {
   InitBuilders();
-  if (XFACTORY* factory = XFACTORY::GetInstance())
-    timer = factory->CreateTimer();
 }
 
 GRPFILE3DZEF::~GRPFILE3DZEF()
 {
   DeleteBuilders();
-  if (timer)
-    XFACTORY::GetInstance()->DeleteTimer(timer);
-}
-
-int32_t GRPFILE3DZEF::GetSubjectType()
-{
-  return GRPSUBJECTTYPE_FILE3D;
 }
 
 ZEFSECTIONBUILDER* GRPFILE3DZEF::CreateBuilder(ZEF_SECTION_TYPE type)
@@ -168,6 +180,18 @@ ZEFSECTIONBUILDER* GRPFILE3DZEF::CreateBuilder(ZEF_SECTION_TYPE type)
     return new (std::nothrow) ZEFSHADER_BUILDER();
   case ZEF_SECTION_DATA:
     return new (std::nothrow) ZEFDATA_BUILDER();
+  case ZEF_SECTION_FONT:
+    return new (std::nothrow) ZEFFONT_BUILDER();
+  case ZEF_SECTION_LOGIC:
+    return new (std::nothrow) ZEFLOGIC_BUILDER();
+  case ZEF_SECTION_LOGIC_CONTROLLER:
+    return new (std::nothrow) ZEFLOGIC_CONTROLLER_BUILDER();
+  case ZEF_SECTION_LOGIC_STATE:
+    return new (std::nothrow) ZEFLOGIC_STATE_BUILDER();
+  case ZEF_SECTION_LOGIC_ANIMATION:
+    return new (std::nothrow) ZEFLOGIC_ANIMATION_BUILDER();
+  case ZEF_SECTION_LOGIC_OVERLAY:
+    return new (std::nothrow) ZEFLOGIC_OVERLAY_BUILDER();
   default:
     return nullptr;
   }
@@ -277,15 +301,6 @@ void GRPFILE3DZEF::AddLink(uint32_t kind, uint32_t ownertype, uint32_t ownerid, 
   links.push_back(ZEFPROPERTY{kind, ownertype, ownerid, targettype, targetid});
 }
 
-GRPOBJECT* GRPFILE3DZEF::GetOrCreateObject()
-{
-  if (object)
-    return object;
-  object = new (std::nothrow) GRPOBJECT();
-  objectmade = object != nullptr;
-  return object;
-}
-
 ZEFPARTSKEEPER* GRPFILE3DZEF::GetKeeper()
 {
   if (!keeper)
@@ -295,7 +310,7 @@ ZEFPARTSKEEPER* GRPFILE3DZEF::GetKeeper()
 
 void GRPFILE3DZEF::AddProgress(float step)
 {
-  progress += step;
+  progress = progress + step;
   Publish(GRPMSG_PROGRESS);
 }
 
@@ -310,6 +325,7 @@ void GRPFILE3DZEF::Clear()
   counts = ZEFCOUNTS();
   keeper = nullptr;
   texturetime = 0;
+  fonttime = 0;
   progress = 0.0f;
   // A header builder keeps the version it read: a new read or save starts from fresh builders.
   InitBuilders();
@@ -319,12 +335,7 @@ void GRPFILE3DZEF::Abandon()
 {
   // The keeper goes with the object it watches.
   keeper = nullptr;
-  if (objectmade)
-  {
-    delete object;
-    object = nullptr;
-  }
-  objectmade = false;
+  DropOwnObject();
 }
 
 GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
@@ -367,8 +378,9 @@ GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
 
   const int64_t elapsed = static_cast<int64_t>(timer->GetMeasureMilliSeconds());
   XTRACE::PrintLevel(3, XT(" texture time: %lld"), texturetime);
+  XTRACE::PrintLevel(3, XT(" font time: %lld"), fonttime);
   XTRACE::PrintLevel(3, XT(" animation time: %lld"), static_cast<int64_t>(0));
-  XTRACE::PrintLevel(3, XT(" reading time: %lld"), elapsed - texturetime);
+  XTRACE::PrintLevel(3, XT(" reading time: %lld"), elapsed - texturetime - fonttime);
   XTRACE::PrintLevel(3, XT("--------------------------------   ZEF::Load : %lld"), elapsed);
   return loaded;
 }
@@ -400,7 +412,7 @@ GRPOBJECT* GRPFILE3DZEF::Read(const uint8_t* data, uint64_t size)
   FinishObject();
   GRPOBJECT* loaded = object;
   // The object is the caller's from here on.
-  objectmade = false;
+  KeepOwnObject();
   keeper = nullptr;
   return loaded;
 }
@@ -414,12 +426,11 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
   dictionary.clear();
   dictionaryindex.clear();
   links.clear();
-  path.Set(filepath);
 
   std::unique_ptr<ZEFSECTIONBLOCK> root(WriteSection(ZEF_SECTION_ROOT, nullptr));
   if (!root)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : %s not written"), path.Get());
+    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : %s not written"), filepath);
     return false;
   }
   const uint64_t total = root->GetTotalSize();
@@ -449,12 +460,24 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
     file->Erase(filepath);
   factory->DeleteFile(file);
   if (!written)
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : cannot write %s"), path.Get());
+    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : cannot write %s"), filepath);
   return written;
 }
 
 void GRPFILE3DZEF::LinkProperties()
 {
+  // How many attached steps each step is given, so that its list is sized once.
+  std::unordered_map<uint32_t, uint32_t> attachments;
+  for (const ZEFPROPERTY& link : links)
+    if (link.ownertype == ZEF_SECTION_LOGIC_ANIMATION)
+      attachments[link.ownerid]++;
+  for (const auto& attachment : attachments)
+  {
+    const auto step = lists.logicanimations.find(attachment.first);
+    if (step != lists.logicanimations.end())
+      step->second->GetAttachedAnimations()->SetStep(attachment.second);
+  }
+
   for (const ZEFPROPERTY& link : links)
   {
     switch (link.ownertype)
@@ -474,6 +497,9 @@ void GRPFILE3DZEF::LinkProperties()
       break;
     case ZEF_SECTION_MATERIAL:
       LinkMaterial(link);
+      break;
+    case ZEF_SECTION_LOGIC_ANIMATION:
+      LinkLogicAnimation(link);
       break;
     default:
       // Among them the animation record of each object, which links nothing, and records that would
@@ -648,9 +674,22 @@ void GRPFILE3DZEF::LinkMaterial(const ZEFPROPERTY& link)
   material->AddLayer(link.kind, texture);
 }
 
+void GRPFILE3DZEF::LinkLogicAnimation(const ZEFPROPERTY& link)
+{
+  // The record names the step by the stack it plays: the first step read of that stack takes it.
+  const auto step = lists.logicanimations.find(link.ownerid);
+  if (step == lists.logicanimations.end())
+    return;
+  AI::ANIMATION* attached = new (std::nothrow) AI::ANIMATION(link.targetid, 0, 0);
+  if (attached && !step->second->AddAnimation(attached))
+    delete attached;
+}
+
 void GRPFILE3DZEF::FinishObject()
 {
   object->LinkAnimations();
+  // A locator without a font the manager knows gets no text; the object loads all the same.
+  object->CreateTextsFromLocators();
 
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
   XVECTOR<GRPELEMENT*>* elements = object->GetElements();
@@ -682,9 +721,12 @@ void GRPFILE3DZEF::FinishObject()
     if (GRPSKIN* skin = elements->Get(index) ? elements->Get(index)->GetSkin() : nullptr)
       skin->Ini();
 
-  if (GRPANIMATIONCONTROL* control = object->GetAnimationControl())
-  {
+  GRPANIMATIONCONTROL* control = object->GetAnimationControl();
+  if (control)
     control->Rewind();
+  AI::LOGIC* logic = object->GetLogic();
+  if (AI::CONTROLLER* first = logic ? logic->GetControllers()->Get(0) : nullptr)
+    first->RequestDefaultState();
+  if (control)
     control->Play();
-  }
 }

@@ -1,19 +1,21 @@
-// Reader and writer of ZEF files, the engine's binary scene format: Save writes a scene's objects with
-// the shader programs, materials and textures of the libraries as one little-endian stream of
-// sections; Load reads such a file into one object, then resolves the links between what it read and
-// finishes the object (default programs, deformers and skins, animation). One builder per section type
-// writes and reads that type's sections. The reader treats its file as hostile: every read stays inside
-// the file and the section it belongs to, and every count is checked against the bytes left before it
-// sizes anything.
+// Reader and writer of ZEF files, the engine's binary scene format: Save writes a scene's objects (with
+// their animation logic) with the shader programs, fonts, materials and textures of the libraries as
+// one little-endian stream of sections; Load reads such a file into one object, then resolves the
+// links between what it read and finishes the object (texts on locators, default programs, deformers
+// and skins, animation, the logic's default state). One builder per section type writes and reads
+// that type's sections. The reader treats its file as hostile: every read stays inside the file and
+// the section it belongs to, and every count is checked against the bytes left before it sizes
+// anything.
 //
 // Ids in a file are given per save, in the order the writer meets the objects (1, 2, 3 ...), so that
 // the same scene always gives the same bytes.
 //
-// A reader runs on the thread that calls it and takes no lock of its own; the libraries it fills take
-// theirs.
+// The 3D file front end makes this reader for ".zef" paths: linking the reader into a program hands
+// its maker to the front end. A reader runs on the thread that calls it and takes no lock of its own;
+// the libraries it fills take theirs.
 #pragma once
 
-#include "GRPSubject.h"
+#include "GRPFile3D.h"
 #include "XString.h"
 #include "ZEFProperty.h"
 #include "ZEFReadLists.h"
@@ -30,7 +32,6 @@ class GRPOBJECT;
 class GRPSCENE;
 class GRPSKINCLUSTER;
 class GRPSKINPOSE;
-class XTIMER;
 class ZEFCURSOR;
 class ZEFPARTSKEEPER;
 class ZEFSECTIONBLOCK;
@@ -46,38 +47,29 @@ struct ZEFCOUNTS
   uint32_t textures = 0;
 };
 
-class GRPFILE3DZEF : public GRPSUBJECT
+class GRPFILE3DZEF : public GRPFILE3D
 {
 public:
-  // Every builder registered; no object, no scene.
+  // Every builder registered; no object, no scene (the base's fields: the object to fill, null to let
+  // Load make one; the scene Save writes; the path; the progress, 0 to 96 while a file is read, in
+  // steps of 16 after each group of sections; the timer).
   GRPFILE3DZEF();
   // Deletes the builders and what the read lists own; what was read stays with the object and the
   // libraries.
   ~GRPFILE3DZEF() override;
 
-  // ---- Hand-over ----
-  // The object to fill; null lets Load make one.
-  void SetObject(GRPOBJECT* value) { object = value; }
-  GRPOBJECT* GetObject() const { return object; }
-  // The scene Save writes.
-  void SetScene(GRPSCENE* value) { scene = value; }
-  GRPSCENE* GetScene() const { return scene; }
-  const XSTRING& GetPath() const { return path; }
-  // 0 to 96 while a file is read, in steps of 16 after each group of sections.
-  float GetProgress() const { return progress; }
-
   // ---- Reading and writing ----
   // Reads the file into the object and links it; the object, or null when the file cannot be read or
   // is not a well-formed ZEF file. A failed read deletes the object when Load made it; an object handed
   // over keeps what was added to it before the failure.
-  GRPOBJECT* Load(const XCHAR* filepath);
+  GRPOBJECT* Load(const XCHAR* filepath) override;
   // The same for the bytes of a whole file in memory.
   GRPOBJECT* Load(const uint8_t* data, uint64_t size);
-  // Writes the scene's objects and the libraries' programs, materials and textures; false (and no file
-  // left behind) when a section cannot be written as it is or the file cannot be written.
-  bool Save(const XCHAR* filepath);
+  // Writes the scene's objects and the libraries' programs, fonts, materials and textures; false (and
+  // no file left behind) when a section cannot be written as it is or the file cannot be written.
+  bool Save(const XCHAR* filepath) override;
   // Forgets everything of the last read or save; what was read stays with its owners.
-  void Clear();
+  void Clear() override;
 
   // ---- For the section builders ----
   ZEFSECTIONBUILDER* GetBuilder(ZEF_SECTION_TYPE type) const;
@@ -111,16 +103,14 @@ public:
   ZEFCOUNTS& GetCounts() { return counts; }
   ZEFREADLISTS& GetLists() { return lists; }
   // Creates the object to fill when none was handed over; null without memory.
-  GRPOBJECT* GetOrCreateObject();
+  GRPOBJECT* GetOrCreateObject() { return EnsureObject() ? object : nullptr; }
   // The keeper of the parts no engine object owns (skin clusters and poses); null without memory.
   ZEFPARTSKEEPER* GetKeeper();
   // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS).
   void AddProgress(float step);
-  // The timer of the read and the milliseconds spent loading textures.
-  XTIMER* GetTimer() const { return timer; }
+  // The milliseconds spent loading textures and fonts, measured with the base's timer.
   void AddTextureTime(int64_t milliseconds) { texturetime += milliseconds; }
-
-  int32_t GetSubjectType() override;
+  void AddFontTime(int64_t milliseconds) { fonttime += milliseconds; }
 
 private:
   // The builder of a type this reader knows; null for the others.
@@ -142,13 +132,9 @@ private:
   void LinkSkin(const ZEFPROPERTY& link);
   void LinkAnimationNode(const ZEFPROPERTY& link);
   void LinkMaterial(const ZEFPROPERTY& link);
+  void LinkLogicAnimation(const ZEFPROPERTY& link);
   void FinishObject();
 
-  GRPOBJECT* object;
-  bool objectmade;
-  GRPSCENE* scene;
-  XSTRING path;
-  float progress;
   ZEFCOUNTS counts;
 
   std::vector<ZEF_SECTION_TYPE> types;
@@ -162,7 +148,7 @@ private:
 
   ZEFREADLISTS lists;
   ZEFPARTSKEEPER* keeper;
-  XTIMER* timer;
   int64_t texturetime;
+  int64_t fonttime;
   std::vector<XCHAR> scratch;
 };

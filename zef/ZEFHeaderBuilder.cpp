@@ -46,7 +46,7 @@ bool ZEFHEADER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAME
       return Malformed(ZEF_SECTION_HEADER, XT("fewer than 11 bytes"));
   if (bytes[0] != SIGNATURE[0] || bytes[1] != SIGNATURE[1] || bytes[2] != SIGNATURE[2])
   {
-    XTRACE::PrintLevel(4, XT("File mark failed reading file: %s "), file->GetPath().Get());
+    XTRACE::PrintLevel(4, XT("File mark failed reading file: %s "), file->GetPath()->Get());
     return false;
   }
   versionmajor = bytes[3];

@@ -1,5 +1,6 @@
 #include "ZEFObjectBuilder.h"
 
+#include "AILogic.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
 #include "GRPFile3DZEF.h"
@@ -77,8 +78,8 @@ ZEFSECTIONBLOCK* ZEFOBJECT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
   block->PutU16(static_cast<uint16_t>(nodes.size()));
   block->PutU16(static_cast<uint16_t>(cameras.size()));
   block->PutU16(static_cast<uint16_t>(lights.size()));
-  // Objects carry no animation logic yet.
-  block->PutU16(0);
+  AI::LOGIC* logic = object->GetLogic();
+  block->PutU16(logic ? 1 : 0);
   if (!CompleteBlock(block, name))
     return nullptr;
 
@@ -106,6 +107,9 @@ ZEFSECTIONBLOCK* ZEFOBJECT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
     if (!block->AddChild(file->WriteSection(ZEF_SECTION_LIGHT, light)))
       return nullptr;
   }
+  // The logic has no id in the dictionary: no link record names it.
+  if (logic && !block->AddChild(file->WriteSection(ZEF_SECTION_LOGIC, logic)))
+    return nullptr;
   return block.release();
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -24,6 +25,10 @@ class GRPSKINCLUSTER;
 class GRPSKINPOSE;
 class GRPSUBDEFORMER;
 class GRPTEXTURE;
+namespace AI
+{
+class ANIMATION;
+}
 
 class ZEFREADLISTS
 {
@@ -48,6 +53,12 @@ public:
   ZEFWORKLIST<GRPSKINPOSE> poses;
   // Nodes still waiting for their target; a bound node leaves the list.
   ZEFWORKLIST<GRPANIMATIONNODE> animationnodes;
+  // The first step read of each stack id among the logic's states: sub-animation records name steps
+  // by the stack they play.
+  std::unordered_map<uint32_t, AI::ANIMATION*> logicanimations;
+  // The state ids and overlay stack ids of the controller being read, which must differ.
+  std::unordered_set<uint32_t> stateids;
+  std::unordered_set<uint32_t> overlayids;
   // Ids that cluster link records name as limbs: their locators are read as skin limbs.
   std::unordered_set<uint32_t> limbids;
 
@@ -68,6 +79,9 @@ public:
     clusters.Clear();
     poses.Clear();
     animationnodes.Clear();
+    logicanimations.clear();
+    stateids.clear();
+    overlayids.clear();
     limbids.clear();
   }
 };

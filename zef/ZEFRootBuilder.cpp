@@ -2,9 +2,12 @@
 
 #include "GRPAnimationControl.h"
 #include "GRPFile3DZEF.h"
+#include "GRPFont.h"
+#include "GRPFontManager.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
+#include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPTexture.h"
@@ -45,19 +48,24 @@ ZEFSECTIONBLOCK* ZEFROOT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED*)
     materials = library->GetMaterials();
     textures = library->GetTextures();
   }
+  XMAP<XSTRING*, GRPFONT*> fonts;
+  if (GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance())
+    if (GRPFONTMANAGER* manager = builder->GetFontManager())
+      fonts = manager->GetFonts();
   XVECTOR<GRPOBJECT*> objects;
   if (file->GetScene())
     objects = *file->GetScene()->GetObjects();
 
   const XSTRING whole(XT("the file"));
   if (!CountFits(programs.GetSize(), MAXCOUNT, XT("shader programs"), whole) ||
+      !CountFits(fonts.GetSize(), MAXCOUNT, XT("fonts"), whole) ||
       !CountFits(objects.GetSize(), MAXCOUNT, XT("objects"), whole) ||
       !CountFits(materials.GetSize(), MAXCOUNT, XT("materials"), whole) ||
       !CountFits(textures.GetSize(), MAXCOUNT, XT("textures"), whole))
     return nullptr;
   ZEFCOUNTS& counts = file->GetCounts();
   counts.shaders = programs.GetSize();
-  counts.fonts = 0;
+  counts.fonts = fonts.GetSize();
   counts.objects = objects.GetSize();
   counts.materials = materials.GetSize();
   counts.textures = textures.GetSize();
@@ -70,6 +78,13 @@ ZEFSECTIONBLOCK* ZEFROOT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED*)
     GRPSHADERPROGRAM* program = programs.Get(index);
     file->Register(file->GetID(program), ZEF_SECTION_SHADER);
     if (!root->AddChild(file->WriteSection(ZEF_SECTION_SHADER, program)))
+      return nullptr;
+  }
+  for (uint32_t index = 0; index < fonts.GetSize(); index++)
+  {
+    GRPFONT* font = fonts.GetElement(index);
+    file->Register(file->GetID(font), ZEF_SECTION_FONT);
+    if (!root->AddChild(file->WriteSection(ZEF_SECTION_FONT, font)))
       return nullptr;
   }
   for (uint32_t index = 0; index < objects.GetSize(); index++)

@@ -1,11 +1,13 @@
 #include "ZEFSectionBuilder.h"
 
 #include "GRPNamed.h"
+#include "XPath.h"
 #include "XTrace.h"
 #include "ZEFCursor.h"
 #include "ZEFSectionBlock.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace
 {
@@ -117,6 +119,40 @@ uint32_t ZEFSECTIONBUILDER::GetLinkType(GRPNAMED* target)
   default:
     return 0;
   }
+}
+
+XSTRING ZEFSECTIONBUILDER::GetSafeFileName(const XSTRING& stored)
+{
+  XSTRING leaf;
+  XPATH(stored).GetNamefileExt(leaf);
+  if (leaf.Compare(XT(".")) == 0 || leaf.Compare(XT("..")) == 0 || leaf.FindCharacter(u'/') >= 0 ||
+      leaf.FindCharacter(u'\\') >= 0)
+    leaf.Empty();
+  return leaf;
+}
+
+bool ZEFSECTIONBUILDER::ReadPairs(ZEFCURSOR& cursor, uint32_t count, XMAP<uint32_t, uint32_t>& map)
+{
+  constexpr uint64_t PAIRSIZE = 8;
+  if (!cursor.Fits(count, PAIRSIZE))
+    return false;
+  // The map would search its keys for every one added: the keys are told apart here instead.
+  std::unordered_set<uint32_t> keys;
+  for (uint32_t index = 0; index < map.GetSize(); index++)
+    keys.insert(map.GetKey(index));
+  map.SetStep(count);
+  map.SetIsMulti(true);
+  bool added = true;
+  for (uint32_t index = 0; index < count; index++)
+  {
+    uint32_t key, value;
+    cursor.ReadU32(key);
+    cursor.ReadU32(value);
+    if (keys.insert(key).second)
+      added = added && map.Add(key, value);
+  }
+  map.SetIsMulti(false);
+  return added;
 }
 
 bool ZEFSECTIONBUILDER::ReadType(ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, const XCHAR* message)

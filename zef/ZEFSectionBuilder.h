@@ -4,6 +4,8 @@
 #pragma once
 
 #include "XBase.h"
+#include "XMap.h"
+#include "XString.h"
 #include "ZEFSectionType.h"
 
 #include <cstdint>
@@ -11,7 +13,6 @@
 
 class GRPFILE3DZEF;
 class GRPNAMED;
-class XSTRING;
 class ZEFCURSOR;
 class ZEFSECTIONBLOCK;
 
@@ -52,6 +53,14 @@ protected:
   // The section type a link record gives a target, by its class tag: a node, camera, light, material or
   // morph target; 0, which no link acts on, for anything else and for null.
   static uint32_t GetLinkType(GRPNAMED* target);
+  // The file name of a stored path, "/" and "\" both separators (files written on Windows use the
+  // latter); empty when it has none or would name a folder ("." or ".."). A reader puts it in its own
+  // resource folder, so that no file can reach outside it.
+  static XSTRING GetSafeFileName(const XSTRING& stored);
+
+  // Adds count pairs of u32 key and u32 value at the cursor to the map; a key met again keeps its first
+  // value. False when the pairs pass the section. Linear in the pairs, however many the file holds.
+  static bool ReadPairs(ZEFCURSOR& cursor, uint32_t count, XMAP<uint32_t, uint32_t>& map);
 
   // Reads the type byte; another type logs the message with the type read (the message may use %d)
   // and fails.

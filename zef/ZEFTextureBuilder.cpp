@@ -17,16 +17,6 @@ namespace
 constexpr uint64_t FIXEDSIZE = 21;
 } // namespace
 
-XSTRING ZEFTEXTURE_BUILDER::GetSafeFileName(const XSTRING& stored)
-{
-  XSTRING leaf;
-  XPATH(stored).GetNamefileExt(leaf);
-  if (leaf.Compare(XT(".")) == 0 || leaf.Compare(XT("..")) == 0 || leaf.FindCharacter(u'/') >= 0 ||
-      leaf.FindCharacter(u'\\') >= 0)
-    leaf.Empty();
-  return leaf;
-}
-
 ZEFSECTIONBLOCK* ZEFTEXTURE_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
 {
   GRPTEXTURE* texture = dynamic_cast<GRPTEXTURE*>(value);

@@ -14,7 +14,4 @@ public:
   // would leave the folder, or an image that cannot be loaded, is reported and the read goes on
   // without the texture.
   bool ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED* parent) override;
-
-  // The file name of the stored path, or empty when it has none or would name a folder ("." or "..").
-  static XSTRING GetSafeFileName(const XSTRING& stored);
 };

@@ -34,15 +34,18 @@ void GRPOBSERVER::RemoveSubject(GRPSUBJECT* subject)
 
 void GRPOBSERVER::UnsubscribeAll()
 {
+  // From the last subject, so that no entry is moved: an observer of many subjects (a controller of
+  // many states) leaves them all in a time that grows with their number, not with its square.
   while (!subjects.IsEmpty())
   {
-    GRPSUBJECT* subject = subjects.Get(0);
+    const uint32_t last = subjects.GetSize() - 1;
+    GRPSUBJECT* subject = subjects.Get(last);
     // A subject lists each observer once.
     if (subject)
     {
       subject->Unlist(this);
     }
-    subjects.DeleteIndex(0);
+    subjects.DeleteIndex(last);
   }
   subjects.DeleteAll();
 }

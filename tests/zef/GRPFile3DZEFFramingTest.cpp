@@ -78,10 +78,16 @@ TEST_F(GRPFile3DZEFFramingTest, EverySectionSizeIsTheLayoutsFormula)
       {25, "22 + 2 name + 8 (times + values + flags + data) + 4 counts"},
       {26, "16 + 2 name + 2 target name + 6 bindings"},
       {29, "28"},
+      {30, "12 + 2 name"},
+      {31, "27 + 2 name + (16 + 8 overlay statuses) per command"},
+      {32, "39 + 2 name"},
+      {33, "23 + 2 name + 4 accepted states"},
+      {34, "32 + 2 name + 4 (valid + accepted + rejected) + 8 linked overlays"},
       {41, "101 + 2 name"},
       {42, "21 + 2 name + 2 file name"},
       {43, "9 + 2 name"},
       {53, "9 + entries"},
+      {54, "43 + 2 (name + path)"},
   };
   std::map<uint8_t, int> seen;
   for (const zeftest::WALKEDSECTION& section : walker.GetSections())
@@ -96,6 +102,15 @@ TEST_F(GRPFile3DZEFFramingTest, EverySectionSizeIsTheLayoutsFormula)
   // The camera's target name counts only where it is written.
   const size_t camera = walker.Find(14);
   EXPECT_EQ(bytes[camera + 11 + 2 * 3 + 98], 4) << "the target \"hips\"";
+  // Sizes worked by hand: the controller "calm" without commands, states or overlays (27 + 2 x 4); the
+  // controller "moves" with four commands, one of two overlay statuses (27 + 2 x 5 + 3 x 16 + 32).
+  const zeftest::WALKEDSECTION* controllers[2] = {};
+  for (const zeftest::WALKEDSECTION& section : walker.GetSections())
+    if (section.type == 31)
+      controllers[controllers[0] ? 1 : 0] = &section;
+  ASSERT_TRUE(controllers[0] && controllers[1]);
+  EXPECT_EQ(controllers[0]->size, 27u + 10 + 48 + 32);
+  EXPECT_EQ(controllers[1]->size, 27u + 8);
 }
 
 TEST_F(GRPFile3DZEFFramingTest, SectionsLongerThanTheirFieldsAreReadPastTheExtraBytes)
@@ -106,7 +121,7 @@ TEST_F(GRPFile3DZEFFramingTest, SectionsLongerThanTheirFieldsAreReadPastTheExtra
   ASSERT_TRUE(walker.Walk());
   // Four bytes more in one section of each sized type with a 32-bit size field: the size grows, the
   // bytes go at its end, and the file reads as before.
-  for (uint8_t type : {9, 10, 12, 13, 14, 15, 19, 21, 23, 24, 25, 26, 29})
+  for (uint8_t type : {9, 10, 12, 13, 14, 15, 19, 21, 23, 24, 25, 26, 29, 30, 31, 32, 33, 34, 54})
   {
     SCOPED_TRACE(int(type));
     std::vector<uint8_t> padded = bytes;
@@ -119,8 +134,12 @@ TEST_F(GRPFile3DZEFFramingTest, SectionsLongerThanTheirFieldsAreReadPastTheExtra
     padded.insert(padded.begin() + offset + size, {0xAB, 0xCD, 0xEF, 0x01});
     GRPOBJECT* object = Read(padded);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(object->GetElements()->GetSize(), 3u);
+    // The three elements of the file and the texts of the two text locators.
+    EXPECT_EQ(object->GetElements()->GetSize(), 5u);
     EXPECT_EQ(object->GetAnimationControl()->GetStacks()->GetSize(), 2u);
+    ASSERT_NE(object->GetLogic(), nullptr);
+    EXPECT_EQ(object->GetLogic()->GetControllers()->GetSize(), 2u);
+    EXPECT_EQ(object->GetLogic()->GetControllers()->Get(0)->GetStates()->GetSize(), 3u);
     loaded.reset();
   }
 }
@@ -162,6 +181,7 @@ TEST_F(GRPFile3DZEFFramingTest, AReadReportsItsProgressAfterEachGroupOfSections)
   loaded.reset(reader.Load(Path("scene.zef").c_str()));
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(recorder.values, (std::vector<float>{16, 32, 48, 64, 80, 96}));
+  EXPECT_TRUE(tracecapture::Traced(" font time: "));
   EXPECT_TRUE(tracecapture::Traced(" animation time: 0"));
   EXPECT_TRUE(tracecapture::Traced("ZEF::Load : "));
 }
@@ -237,6 +257,36 @@ TEST_F(GRPFile3DZEFFramingTest, TheWriterRefusesWhatItsFieldsCannotHold)
        [](SCENEPARTS& p) { p.prop->GetMesh()->GetChannels().Add(GRPVERTEX_CHANNEL_POSITION); }, false},
       {"a face vertex index past 16 bits",
        [](SCENEPARTS& p) { p.body->GetMesh()->GetFaces().Get(0)->vertexindices[1] = 65536; }, false},
+      {"255 controllers in a logic",
+       [](SCENEPARTS& p)
+       {
+         for (int index = 0; index < 253; index++)
+           p.logic->AddController(new AI::CONTROLLER());
+       },
+       true},
+      {"256 controllers in a logic",
+       [](SCENEPARTS& p)
+       {
+         for (int index = 0; index < 254; index++)
+           p.logic->AddController(new AI::CONTROLLER());
+       },
+       false},
+      {"256 fonts in the font manager",
+       [this](SCENEPARTS&)
+       {
+         const std::u16string file = zeftest::Wide((root / "fonts" / "tiny.ttf").string());
+         for (int index = 0; index < 255; index++)
+           ASSERT_TRUE(
+               Fonts()->LoadFont(file.c_str(), zeftest::Wide(std::to_string(index)).c_str(), nullptr));
+       },
+       false},
+      {"a font name of 65536 characters",
+       [this](SCENEPARTS&)
+       {
+         const std::u16string file = zeftest::Wide((root / "fonts" / "tiny.ttf").string());
+         ASSERT_TRUE(Fonts()->LoadFont(file.c_str(), Letters(65536).Get(), nullptr));
+       },
+       false},
       {"a curve of 65536 keys",
        [](SCENEPARTS& p)
        {
@@ -263,6 +313,7 @@ TEST_F(GRPFile3DZEFFramingTest, TheWriterRefusesWhatItsFieldsCannotHold)
     }
     scene.reset();
     ResetMaterials();
+    ResetFonts();
   }
 }
 } // namespace

@@ -1,8 +1,7 @@
 // Hostile ZEF files. A fixture holding every section type the writer makes is cut at every length and
 // changed at thousands of seeded places: each read fails cleanly or loads, and no single allocation is
 // larger than the file's bytes can describe. Crafted sections with counts, indices, channels or sizes
-// that would overrun are refused by name; texture names never reach outside the graphics folder; link
-// records cannot give a mesh two owners.
+// that would overrun are refused by name.
 #include "ZEFSceneFixture.h"
 #include "ZEFSectionWalker.h"
 
@@ -139,7 +138,14 @@ protected:
 
 TEST_F(GRPFile3DZEFHostileTest, TheFuzzSeedIsTheFixtureSceneAsAnotherProcessSavesIt)
 {
-  // The seed names its image without the temporary folder, so that every process writes the same bytes.
+  // The seed names its image and its font without the temporary folder, so that every process writes
+  // the same bytes: the font is loaded by a path relative to the resource root.
+  ResetFonts();
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  GRPFONT* font = RegisterFont("fonts/tiny.ttf");
+  std::filesystem::current_path(here);
+  ASSERT_NE(font, nullptr);
   SCENEPARTS parts = BuildObject();
   parts.texture->SetFileName(XSTRING(XT("textures\\wall.bmp")));
   const std::vector<uint8_t> bytes = Save(SceneWith(parts.object), "seed.zef");
@@ -292,11 +298,53 @@ TEST_F(GRPFile3DZEFHostileTest, CraftedSectionsThatWouldOverrunAreRefused)
        "a size outside the file"},
       {"a wrong object type byte", [](std::vector<uint8_t>& b, const ZEFWALKER& w) { b[w.Find(9)] = 10; },
        "ZEFOBJECT_BUILDER::ReadBlock Unexpected Section! : 10"},
-      {"a font in the header", [](std::vector<uint8_t>& b, const ZEFWALKER&) { b[6] = 1; },
-       "no reader for section type 54"},
-      {"animation logic in the object",
-       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put16(b, AfterString(b, w.Find(9) + 9) + 8, 1); },
-       "no reader for section type 30"},
+      {"a second font in the header", [](std::vector<uint8_t>& b, const ZEFWALKER&) { b[6] = 2; },
+       "ZEFFONT_BUILDER::ReadBlock Unexpected Section"},
+      {"a font attribute that is no number",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, AfterString(b, w.Find(54) + 9)) + 1, 0x7FC00000u); },
+       "an attribute that is not a finite number"},
+      {"a second logic in the object",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put16(b, AfterString(b, w.Find(9) + 9) + 8, 2); },
+       "ZEF_SECTION_LOGIC Unexpected Section! : 41"},
+      {"a third controller in the logic",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { b[AfterString(b, w.Find(30) + 9)] = 3; },
+       "ZEF_SECTION_LOGIC_CONTROLLER Unexpected Section! : 41"},
+      {"commands of every byte",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, w.Find(31) + 9) + 12, 0xFFFFFFFFu); },
+       "more commands than bytes"},
+      {"overlay statuses past the controller",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, w.Find(31) + 9) + 16 + 12, 0x0FFFFFFFu); },
+       "more overlay statuses than bytes"},
+      {"two commands of one id",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       {
+         const size_t commands = AfterString(b, w.Find(31) + 9) + 16;
+         Put32(b, commands + 16, Get32(b, commands));
+       },
+       "the id of a command read before"},
+      {"accepted states past the state",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, w.Find(33) + 9) + 8, 0x3FFFFFFFu); },
+       "more accepted states than bytes"},
+      {"two states of one id",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, w.Find(33, 1) + 9), Get32(b, AfterString(b, w.Find(33) + 9))); },
+       "the id of a state read before"},
+      {"valid states past the overlay",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, w.Find(34) + 9) + 5, 0x3FFFFFFFu); },
+       "more ids than bytes"},
+      {"linked overlays past the overlay",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, w.Find(34) + 9) + 17, 0x1FFFFFFFu); },
+       "more ids than bytes"},
+      {"two overlays of one stack",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w)
+       { Put32(b, AfterString(b, w.Find(34, 1) + 9), Get32(b, AfterString(b, w.Find(34) + 9))); },
+       "the stack id of an overlay read before"},
       {"two stacks of one id",
        [](std::vector<uint8_t>& b, const ZEFWALKER& w)
        { Put32(b, AfterString(b, w.Find(23, 1) + 9), Get32(b, AfterString(b, w.Find(23) + 9))); },

@@ -1,8 +1,9 @@
-// What a read does beyond restoring the fields: texture names that would leave the graphics folder,
-// link records that would give a mesh two owners or name the root, the programs an element without a
-// program link gets, what the format does not store, several objects in one file, and a reader used
-// again.
+// What a read does beyond restoring the fields: texture and font names that would leave their
+// folders, link records that would give a mesh two owners or name the root, the programs an element
+// without a program link gets, what the format does not store, a logic read over another, several
+// objects in one file, and a reader used again.
 #include "GRPAnimationTime.h"
+#include "XVariant.h"
 #include "ZEFSceneFixture.h"
 #include "ZEFSectionWalker.h"
 
@@ -69,7 +70,8 @@ protected:
     return loaded.get();
   }
 
-  // The built scene's bytes, the original then deleted and the material library emptied.
+  // The built scene's bytes, the original then deleted and the material library and font manager
+  // emptied.
   std::vector<uint8_t> Fixture(const std::function<void(SCENEPARTS&)>& change = nullptr)
   {
     SCENEPARTS parts = BuildObject();
@@ -78,6 +80,7 @@ protected:
     std::vector<uint8_t> bytes = Save(SceneWith(parts.object));
     scene.reset();
     ResetMaterials();
+    ResetFonts();
     return bytes;
   }
 
@@ -130,6 +133,75 @@ TEST_F(GRPFile3DZEFReadTest, TextureNamesNeverLeaveTheGraphicsFolder)
     }
     loaded.reset();
     ResetMaterials();
+  }
+}
+
+// The bytes with the path of the font section replaced, its size following.
+std::vector<uint8_t> WithFontPath(const std::vector<uint8_t>& bytes, const std::string& path)
+{
+  ZEFWALKER walker(bytes);
+  EXPECT_TRUE(walker.Walk());
+  const size_t font = walker.Find(54);
+  const size_t at = AfterString(bytes, font + 9);
+  const size_t end = AfterString(bytes, at);
+  std::vector<uint8_t> stored = {static_cast<uint8_t>(path.size()), static_cast<uint8_t>(path.size() >> 8)};
+  for (char character : path)
+    stored.insert(stored.end(), {static_cast<uint8_t>(character), 0});
+  std::vector<uint8_t> changed(bytes.begin(), bytes.begin() + at);
+  changed.insert(changed.end(), stored.begin(), stored.end());
+  changed.insert(changed.end(), bytes.begin() + end, bytes.end());
+  uint32_t size;
+  memcpy(&size, &changed[font + 1], 4);
+  size = static_cast<uint32_t>(size + stored.size() - (end - at));
+  memcpy(&changed[font + 1], &size, 4);
+  return changed;
+}
+
+TEST_F(GRPFile3DZEFReadTest, FontNamesNeverLeaveTheFontsFolder)
+{
+  // A font outside the fonts folder, which no name may reach.
+  std::filesystem::copy_file(root / "fonts" / "tiny.ttf", root / "secret.ttf");
+  const std::vector<uint8_t> bytes = Fixture();
+  const std::string outside = (root / "secret.ttf").string();
+  const struct
+  {
+    std::string path;
+    bool loads;
+  } cases[] = {
+      {"tiny.ttf", true},
+      {"fonts\\tiny.ttf", true},
+      {"C:\\Windows\\Fonts\\tiny.ttf", true},
+      {"/usr/share/fonts/tiny.ttf", true},
+      {"../fonts/tiny.ttf", true},
+      {"../secret.ttf", false},
+      {"..\\..\\secret.ttf", false},
+      {outside, false},
+      {"..", false},
+      {"fonts/..", false},
+      {"fonts\\..", false},
+      {".", false},
+      {"", false},
+  };
+  for (const auto& entry : cases)
+  {
+    SCOPED_TRACE(entry.path);
+    tracecapture::StartCapture();
+    GRPOBJECT* object = Read(WithFontPath(bytes, entry.path));
+    EXPECT_EQ(object != nullptr, entry.loads);
+    GRPFONT* font = Fonts()->GetFont(zeftest::FONTNAME);
+    if (entry.loads)
+    {
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->GetFileName(), XSTRING(zeftest::Wide((root / "fonts" / "tiny.ttf").string()).c_str()));
+    }
+    else
+    {
+      EXPECT_EQ(font, nullptr);
+      EXPECT_TRUE(tracecapture::Traced(("Error loading Font: " + entry.path).c_str()));
+    }
+    loaded.reset();
+    ResetMaterials();
+    ResetFonts();
   }
 }
 
@@ -278,6 +350,30 @@ TEST_F(GRPFile3DZEFReadTest, WhatTheFormatDoesNotStoreIsLost)
         GRPELEMENT* shape = GRPELEMENT::CreateWithMesh();
         shape->SetName(XT("shape"));
         parts.object->AddElement(shape);
+        GRPFONTATTRIBUTES* font = parts.font->GetAttributes();
+        font->quality = 300;
+        font->spare2 = 7;
+        font->spare3 = 8;
+        // The logic: the ids of what it holds, a state's reject list and tracks after its first,
+        // variable values, the controller's verbose flag, and the values of attached steps.
+        parts.moves->SetVerbose(true);
+        parts.moves->GetVariables()->Add(1, new XVARIANT());
+        AI::COMMAND* alter = parts.moves->GetKeyCommands()->Get(4);
+        alter->GetVariableValues()->Add(1, new XVARIANT());
+        AI::STATE* jab = parts.moves->GetStates()->Get(2);
+        jab->GetRejectList()->Add(3);
+        AI::TRACK* track = new AI::TRACK();
+        jab->AddTrack(track);
+        track->AddAnimation(new AI::ANIMATION(9, 1, 0));
+        AI::ANIMATION* recover = jab->GetTracks()->Get(0)->GetAnimations()->Get(1);
+        recover->GetAttachedAnimations()->Get(0)->SetLoops(3);
+        recover->GetAttachedAnimations()->Get(0)->SetMilestone(AI::ANIMATION_NOMILESTONE);
+        // Attached to the second step that plays stack 7: the file names steps by their stack.
+        jab->GetTracks()->Get(0)->GetAnimations()->Get(0)->AddAnimation(new AI::ANIMATION(11, 0, 0));
+        parts.logic->SetGUID(5);
+        parts.moves->SetGUID(6);
+        jab->SetGUID(7);
+        recover->SetGUID(8);
       });
   EXPECT_TRUE(tracecapture::Traced("element shape left out"));
   ZEFWALKER walker(bytes);
@@ -304,6 +400,53 @@ TEST_F(GRPFile3DZEFReadTest, WhatTheFormatDoesNotStoreIsLost)
   EXPECT_EQ(punch->GetMilestones()->GetSize(), 2u);
   EXPECT_NE(punch->GetLayer(0)->GetState(), GRPANIMATIONSTATE_HELD);
   EXPECT_EQ(GRPMATERIALLIBRARY::GetInstance()->FindTexture(XT("wall"))->GetWidth(), 4.0f);
+
+  const GRPFONTATTRIBUTES* font = Fonts()->GetFont(zeftest::FONTNAME)->GetAttributes();
+  EXPECT_EQ(font->quality, 300 % 256);
+  EXPECT_EQ(font->spare2, 0);
+  EXPECT_EQ(font->spare3, 0);
+
+  AI::LOGIC* logic = object->GetLogic();
+  ASSERT_NE(logic, nullptr);
+  AI::CONTROLLER* moves = logic->GetControllers()->Get(0);
+  EXPECT_FALSE(moves->IsVerbose());
+  EXPECT_EQ(moves->GetVariables()->GetSize(), 0u);
+  EXPECT_EQ(moves->GetKeyCommands()->Get(4)->GetVariableValues()->GetSize(), 0u);
+  AI::STATE* jab = moves->GetStates()->Get(2);
+  EXPECT_EQ(jab->GetRejectList()->GetSize(), 0u);
+  ASSERT_EQ(jab->GetTracks()->GetSize(), 1u);
+  XVECTOR<AI::ANIMATION*>* steps = jab->GetTracks()->Get(0)->GetAnimations();
+  ASSERT_EQ(steps->GetSize(), 2u);
+  AI::ANIMATION* attached = steps->Get(1)->GetAttachedAnimations()->Get(0);
+  ASSERT_NE(attached, nullptr);
+  EXPECT_EQ(attached->GetLoops(), 0u);
+  EXPECT_EQ(attached->GetMilestone(), 0);
+  // The second step of stack 7 lost its attached step to the first ("guard" of the state "stand").
+  EXPECT_EQ(steps->Get(0)->GetAttachedAnimations()->GetSize(), 0u);
+  XVECTOR<AI::ANIMATION*>* guard =
+      moves->GetStates()->Get(1)->GetTracks()->Get(0)->GetAnimations()->Get(0)->GetAttachedAnimations();
+  ASSERT_EQ(guard->GetSize(), 1u);
+  EXPECT_EQ(guard->Get(0)->GetStackID(), 11u);
+  EXPECT_EQ(logic->GetGUID(), 0u);
+  EXPECT_EQ(moves->GetGUID(), 0u);
+  EXPECT_EQ(jab->GetGUID(), 0u);
+  EXPECT_EQ(steps->Get(1)->GetGUID(), 0u);
+}
+
+TEST_F(GRPFile3DZEFReadTest, ALogicReadIntoAnObjectReplacesItsLogic)
+{
+  const std::vector<uint8_t> bytes = Fixture();
+  GRPOBJECT object;
+  AI::LOGIC* old = new AI::LOGIC();
+  old->AddController(new AI::CONTROLLER());
+  object.SetLogic(old);
+  GRPFILE3DZEF reader;
+  reader.SetObject(&object);
+  ASSERT_EQ(reader.Load(bytes.data(), bytes.size()), &object);
+  ASSERT_NE(object.GetLogic(), nullptr);
+  EXPECT_EQ(zeftest::Narrow(object.GetLogic()->GetName()->Get()), "brain");
+  EXPECT_EQ(object.GetLogic()->GetControllers()->GetSize(), 2u);
+  // The old logic is deleted (the sanitizer would tell of a leak or a second deletion).
 }
 
 TEST_F(GRPFile3DZEFReadTest, TheObjectsOfOneFileFillOneObject)
@@ -324,7 +467,9 @@ TEST_F(GRPFile3DZEFReadTest, TheObjectsOfOneFileFillOneObject)
   EXPECT_EQ(zeftest::Narrow(object->GetName()->Get()), "arena");
   EXPECT_EQ(zeftest::Narrow(object->GetNode()->GetName()->Get()), "root");
   EXPECT_EQ(object->FindNode(XT("floor"))->GetParent(), object->GetNode());
-  EXPECT_EQ(object->GetElements()->GetSize(), 3u);
+  // The elements of the fighter and the texts of its locators.
+  EXPECT_EQ(object->GetElements()->GetSize(), 5u);
+  EXPECT_EQ(object->GetLogic()->GetControllers()->GetSize(), 2u);
 }
 
 TEST_F(GRPFile3DZEFReadTest, AReaderSavesAfterALoadAsAFreshWriterDoes)

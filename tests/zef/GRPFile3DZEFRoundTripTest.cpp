@@ -1,6 +1,5 @@
 // Scenes built in code saved to a ZEF file and read back: everything the format stores comes back
-// equal (floats bit for bit), what it does not store is asserted as lost, and saving what was read
-// gives the same bytes again.
+// equal (floats bit for bit), and saving what was read gives the same bytes again.
 #include "ZEFSceneFixture.h"
 
 #include "../foundation/TraceCapture.h"
@@ -48,16 +47,18 @@ class GRPFile3DZEFRoundTripTest : public zeftest::ZEFSceneFixture
 {
 protected:
   // Saves the built object and reads the file back. Fresh: the original is deleted and the material
-  // library emptied first, as a new process would have them (the parts are gone then); otherwise the
-  // original stays for comparison and the reader adds its materials beside the original ones.
+  // library and font manager emptied first, as a new process would have them (the parts are gone
+  // then); otherwise the original stays for comparison and the reader adds its materials beside the
+  // original ones and finds its font registered.
   GRPOBJECT* SaveAndLoad(SCENEPARTS& parts, std::vector<uint8_t>& bytes, bool fresh = false)
   {
     bytes = Save(SceneWith(parts.object));
-    EXPECT_FALSE(bytes.empty());
+    EXPECT_FALSE(bytes.empty()) << filetest::TraceLines();
     if (fresh)
     {
       scene.reset();
       ResetMaterials();
+      ResetFonts();
     }
     GRPOBJECT* loaded = Load(bytes);
     loadedscene = std::make_unique<GRPSCENE>();
@@ -201,7 +202,8 @@ TEST_F(GRPFile3DZEFRoundTripTest, ElementsComeBackWithTheirMeshesBitForBit)
   std::vector<uint8_t> bytes;
   GRPOBJECT* loaded = SaveAndLoad(parts, bytes);
   ASSERT_NE(loaded, nullptr);
-  ASSERT_EQ(loaded->GetElements()->GetSize(), 3u);
+  // The texts of the locators are made again, not read.
+  ASSERT_EQ(loaded->GetElements()->GetSize(), parts.object->GetElements()->GetSize());
   GRPELEMENT* body = loaded->FindElement(XT("body"));
   GRPELEMENT* copy = loaded->FindElement(XT("copy"));
   GRPELEMENT* prop = loaded->FindElement(XT("prop"));
@@ -461,6 +463,185 @@ TEST_F(GRPFile3DZEFRoundTripTest, AnimationComesBackWithCurvesTargetsAndMileston
   }
 }
 
+TEST_F(GRPFile3DZEFRoundTripTest, FontsComeBackFromTheFontsFolderAndTextsAreMadeAgain)
+{
+  SCENEPARTS parts = BuildObject();
+  const GRPFONTATTRIBUTES expected = FontAttributes();
+  std::vector<uint8_t> bytes;
+  GRPOBJECT* loaded = SaveAndLoad(parts, bytes, true);
+  ASSERT_NE(loaded, nullptr);
+  GRPFONT* font = Fonts()->GetFont(zeftest::FONTNAME);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(Fonts()->GetFonts().GetSize(), 1u);
+  EXPECT_EQ(font->GetFileName(), XSTRING(zeftest::Wide((root / "fonts" / "tiny.ttf").string()).c_str()));
+  const GRPFONTATTRIBUTES& attributes = *font->GetAttributes();
+  EXPECT_EQ(attributes.quality, expected.quality);
+  EXPECT_EQ(Bits(attributes.strokedepth), Bits(expected.strokedepth));
+  EXPECT_EQ(Bits(attributes.strokeouterwidth), Bits(expected.strokeouterwidth));
+  EXPECT_EQ(Bits(attributes.strokeinnerwidth), Bits(expected.strokeinnerwidth));
+  EXPECT_EQ(attributes.strokejoin, expected.strokejoin);
+  EXPECT_EQ(attributes.strokeoption, expected.strokeoption);
+  EXPECT_EQ(attributes.front, expected.front);
+  EXPECT_EQ(attributes.back, expected.back);
+  EXPECT_EQ(Bits(attributes.extrude), Bits(expected.extrude));
+  EXPECT_EQ(Bits(attributes.strokezoffset), Bits(expected.strokezoffset));
+  EXPECT_EQ(attributes.spare1, expected.spare1);
+  EXPECT_EQ(attributes.spare4, expected.spare4);
+  EXPECT_EQ(attributes.spare5, expected.spare5);
+  EXPECT_EQ(attributes.unifynormals, expected.unifynormals);
+  EXPECT_EQ(attributes.reversenormals, expected.reversenormals);
+
+  // Each text locator has its text in that font, on its node, in the program its node's material asks
+  // for.
+  ASSERT_EQ(loaded->GetTexts()->GetSize(), 2u);
+  const struct
+  {
+    const XCHAR* node;
+    const char* text;
+    const char* program;
+  } texts[] = {{XT("hips"), "", "DOT3"}, {XT("sign"), "AO", "DOTDiff"}};
+  for (const auto& entry : texts)
+  {
+    SCOPED_TRACE(entry.text);
+    GRPTEXTELEMENT* text = loaded->FindText(entry.node);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetNode(), loaded->FindNode(entry.node));
+    EXPECT_EQ(text->GetFont(), font);
+    EXPECT_EQ(zeftest::Narrow(text->GetText().Get()), entry.text);
+    EXPECT_EQ(Name(text->GetProgram()), entry.program);
+    EXPECT_NE(loaded->GetElements()->Find(text), -1);
+  }
+  EXPECT_EQ(loaded->FindText(XT("sign"))->GetAlign(), 2);
+  EXPECT_EQ(loaded->FindText(XT("hips"))->GetAlign(), 1);
+  EXPECT_GT(loaded->FindText(XT("sign"))->GetMesh()->GetNumVertex(), 0);
+}
+
+std::vector<uint32_t> IDs(XVECTOR<uint32_t>* list)
+{
+  std::vector<uint32_t> ids;
+  for (uint32_t index = 0; index < list->GetSize(); index++)
+    ids.push_back(list->Get(index));
+  return ids;
+}
+
+TEST_F(GRPFile3DZEFRoundTripTest, TheLogicComesBackWithItsControllersStatesStepsCommandsAndOverlays)
+{
+  SCENEPARTS parts = BuildObject();
+  std::vector<uint8_t> bytes;
+  GRPOBJECT* loaded = SaveAndLoad(parts, bytes);
+  ASSERT_NE(loaded, nullptr);
+  AI::LOGIC* logic = loaded->GetLogic();
+  ASSERT_NE(logic, nullptr);
+  EXPECT_EQ(Name(logic), "brain");
+  ASSERT_EQ(logic->GetControllers()->GetSize(), 2u);
+  for (uint32_t index = 0; index < 2; index++)
+  {
+    AI::CONTROLLER* controller = logic->GetControllers()->Get(index);
+    AI::CONTROLLER* original = parts.logic->GetControllers()->Get(index);
+    SCOPED_TRACE(Name(original));
+    EXPECT_EQ(Name(controller), Name(original));
+    EXPECT_EQ(controller->GetObject(), loaded);
+    EXPECT_EQ(controller->GetDefaultStateID(), original->GetDefaultStateID());
+    EXPECT_EQ(controller->GetStates()->GetSize(), original->GetStates()->GetSize());
+    EXPECT_EQ(controller->GetOverlays()->GetSize(), original->GetOverlays()->GetSize());
+    EXPECT_EQ(controller->GetKeyCommands()->GetSize(), original->GetKeyCommands()->GetSize());
+  }
+  AI::CONTROLLER* moves = logic->GetControllers()->Get(0);
+  // The first controller went to its default state as the file was finished.
+  EXPECT_EQ(moves->GetCurrentStateID(), 1u);
+  EXPECT_EQ(logic->GetControllers()->Get(1)->GetCurrentStateID(), 0u);
+
+  XMAP<uint32_t, AI::COMMAND*>* commands = moves->GetKeyCommands();
+  XMAP<uint32_t, AI::COMMAND*>* expectedcommands = parts.moves->GetKeyCommands();
+  for (uint32_t index = 0; index < commands->GetSize(); index++)
+  {
+    AI::COMMAND* command = commands->GetElement(index);
+    AI::COMMAND* want = expectedcommands->GetElement(index);
+    SCOPED_TRACE(want->GetID());
+    EXPECT_EQ(commands->GetKey(index), expectedcommands->GetKey(index));
+    EXPECT_EQ(command->GetID(), want->GetID());
+    EXPECT_EQ(command->GetType(), want->GetType());
+    EXPECT_EQ(command->GetTarget(), want->GetTarget());
+    ASSERT_EQ(command->GetOverlayStatuses()->GetSize(), want->GetOverlayStatuses()->GetSize());
+    for (uint32_t pair = 0; pair < command->GetOverlayStatuses()->GetSize(); pair++)
+    {
+      EXPECT_EQ(command->GetOverlayStatuses()->GetKey(pair), want->GetOverlayStatuses()->GetKey(pair));
+      EXPECT_EQ(command->GetOverlayStatuses()->GetElement(pair),
+                want->GetOverlayStatuses()->GetElement(pair));
+    }
+  }
+
+  XMAP<uint32_t, AI::STATE*>* states = moves->GetStates();
+  XMAP<uint32_t, AI::STATE*>* expectedstates = parts.moves->GetStates();
+  for (uint32_t index = 0; index < states->GetSize(); index++)
+  {
+    AI::STATE* state = states->GetElement(index);
+    AI::STATE* want = expectedstates->GetElement(index);
+    SCOPED_TRACE(Name(want));
+    EXPECT_EQ(states->GetKey(index), expectedstates->GetKey(index));
+    EXPECT_EQ(Name(state), Name(want));
+    EXPECT_EQ(state->GetID(), want->GetID());
+    EXPECT_EQ(state->GetController(), moves);
+    EXPECT_EQ(IDs(state->GetAcceptList()), IDs(want->GetAcceptList()));
+    ASSERT_EQ(state->GetTracks()->GetSize(), want->GetTracks()->GetSize());
+    if (want->GetTracks()->IsEmpty())
+      continue;
+    XVECTOR<AI::ANIMATION*>* steps = state->GetTracks()->Get(0)->GetAnimations();
+    XVECTOR<AI::ANIMATION*>* expectedsteps = want->GetTracks()->Get(0)->GetAnimations();
+    ASSERT_EQ(steps->GetSize(), expectedsteps->GetSize());
+    for (uint32_t entry = 0; entry < steps->GetSize(); entry++)
+    {
+      AI::ANIMATION* step = steps->Get(entry);
+      AI::ANIMATION* expectedstep = expectedsteps->Get(entry);
+      SCOPED_TRACE(Name(expectedstep));
+      EXPECT_EQ(Name(step), Name(expectedstep));
+      EXPECT_EQ(step->GetStackID(), expectedstep->GetStackID());
+      EXPECT_EQ(step->GetLoops(), expectedstep->GetLoops());
+      EXPECT_EQ(step->GetMilestone(), expectedstep->GetMilestone());
+      EXPECT_EQ(step->IsDone(), expectedstep->IsDone());
+      EXPECT_EQ(step->GetStartFlags(), expectedstep->GetStartFlags());
+      EXPECT_EQ(step->GetEndFlags(), expectedstep->GetEndFlags());
+      EXPECT_EQ(step->GetAcceptance(), expectedstep->GetAcceptance());
+      EXPECT_EQ(step->GetOwnerState(), state);
+      XVECTOR<AI::ANIMATION*>* attached = step->GetAttachedAnimations();
+      ASSERT_EQ(attached->GetSize(), expectedstep->GetAttachedAnimations()->GetSize());
+      for (uint32_t other = 0; other < attached->GetSize(); other++)
+        EXPECT_EQ(attached->Get(other)->GetStackID(),
+                  expectedstep->GetAttachedAnimations()->Get(other)->GetStackID());
+    }
+  }
+  EXPECT_EQ(Name(moves->GetStates()->Get(1)->GetCurrentAnimation()), "guard");
+  EXPECT_EQ(moves->GetStates()->Get(2)->GetTracks()->Get(0)->GetAnimations()->Get(1)->GetMilestone(), 1);
+  EXPECT_EQ(moves->GetStates()->Get(1)->GetTracks()->Get(0)->GetAnimations()->Get(0)->GetMilestone(),
+            AI::ANIMATION_NOMILESTONE);
+
+  XMAP<uint32_t, AI::OVERLAY*>* overlays = moves->GetOverlays();
+  XMAP<uint32_t, AI::OVERLAY*>* expectedoverlays = parts.moves->GetOverlays();
+  for (uint32_t index = 0; index < overlays->GetSize(); index++)
+  {
+    AI::OVERLAY* overlay = overlays->GetElement(index);
+    AI::OVERLAY* want = expectedoverlays->GetElement(index);
+    SCOPED_TRACE(Name(want));
+    EXPECT_EQ(overlays->GetKey(index), expectedoverlays->GetKey(index));
+    EXPECT_EQ(Name(overlay), Name(want));
+    EXPECT_EQ(overlay->GetAnimationID(), want->GetAnimationID());
+    EXPECT_EQ(overlay->GetStatus(), want->GetStatus());
+    EXPECT_EQ(overlay->GetController(), moves);
+    EXPECT_NE(overlay->GetGUID(), 0u);
+    EXPECT_EQ(overlay->GetGUID() >> 32, 0u);
+    EXPECT_EQ(IDs(overlay->GetValidStates()), IDs(want->GetValidStates()));
+    EXPECT_EQ(IDs(overlay->GetAcceptList()), IDs(want->GetAcceptList()));
+    EXPECT_EQ(IDs(overlay->GetRejectList()), IDs(want->GetRejectList()));
+    XMAP<uint32_t, uint32_t>* links = overlay->GetLinkedOverlays();
+    ASSERT_EQ(links->GetSize(), want->GetLinkedOverlays()->GetSize());
+    for (uint32_t link = 0; link < links->GetSize(); link++)
+    {
+      EXPECT_EQ(links->GetKey(link), want->GetLinkedOverlays()->GetKey(link));
+      EXPECT_EQ(links->GetElement(link), want->GetLinkedOverlays()->GetElement(link));
+    }
+  }
+}
+
 TEST_F(GRPFile3DZEFRoundTripTest, SavingWhatWasReadGivesTheSameBytes)
 {
   SCENEPARTS parts = BuildObject();
@@ -478,6 +659,7 @@ TEST_F(GRPFile3DZEFRoundTripTest, TheSameSceneBuiltTwiceSavesTheSameBytes)
   const std::vector<uint8_t> first = Save(SceneWith(parts.object));
   scene.reset();
   ResetMaterials();
+  ResetFonts();
   // Other addresses for every object of the second build: ids must not come from them.
   std::vector<std::unique_ptr<GRPNODE>> shifted(37);
   for (auto& node : shifted)

@@ -1,16 +1,25 @@
 // The scene file tests' common ground: a temporary resource root with a graphics folder holding a BMP
-// image, the Linux and graphics factories, the shader and material libraries, and one object built in
-// code that holds something of every kind a scene file stores (nodes with pivots and user properties,
-// skin limbs, a camera and a light, elements with a shared mesh, a morph deformer and a skin, materials
-// with texture layers, stacks, layers, curves, animation nodes on every target kind, milestones). The
-// object is built in the form a loader leaves it (skins and deformers initialised, animation reset and
-// playing), so that what a file gives back can be compared with it as it is.
+// image and a fonts folder holding a small TrueType font, the Linux and graphics factories, the shader
+// and material libraries, the font manager, and one object built in code that holds something of every
+// kind a scene file stores (nodes with pivots and user properties, skin limbs, a camera and a light,
+// elements with a shared mesh, a morph deformer and a skin, materials with texture layers, stacks,
+// layers, curves, animation nodes on every target kind, milestones, texts on locators in a registered
+// font, and an animation logic with every kind of record). The object is built in the form a loader
+// leaves it (texts made, skins and deformers initialised, animation reset, the logic in its default
+// state and the animation playing), so that what a file gives back can be compared with it as it is.
 #pragma once
 
 #include "../foundation/FileTestSupport.h"
 #include "../graphics/render/BmpFixture.h"
 #include "../graphics/render/GRPTestGraphicsFactory.h"
 
+#include "AIAnimation.h"
+#include "AICommand.h"
+#include "AIController.h"
+#include "AILogic.h"
+#include "AIOverlay.h"
+#include "AIState.h"
+#include "AITrack.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationCurve.h"
 #include "GRPAnimationLayer.h"
@@ -21,12 +30,16 @@
 #include "GRPDeformer.h"
 #include "GRPElement.h"
 #include "GRPFile3DZEF.h"
+#include "GRPFont.h"
+#include "GRPFontAttributes.h"
+#include "GRPFontManager.h"
 #include "GRPLight.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPObject.h"
+#include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPSkin.h"
@@ -34,6 +47,7 @@
 #include "GRPSkinLimb.h"
 #include "GRPSkinPose.h"
 #include "GRPSubDeformer.h"
+#include "GRPTextElement.h"
 #include "GRPTexture.h"
 #include "XPath.h"
 #include "XPathsManager.h"
@@ -50,6 +64,8 @@ namespace zeftest
 {
 // Ticks of one second.
 constexpr int64_t SECOND = 46186158000;
+// The font of the texts, under the name the locators ask for ("Font" "tiny" with ".ttf" added).
+constexpr const XCHAR* FONTNAME = XT("tiny.ttf");
 
 // The parts of the built object that the tests look at.
 struct SCENEPARTS
@@ -70,6 +86,10 @@ struct SCENEPARTS
   GRPMATERIAL* material = nullptr;
   GRPTEXTURE* texture = nullptr;
   GRPANIMATIONSTACK* punch = nullptr;
+  GRPNODE* sign = nullptr;
+  GRPFONT* font = nullptr;
+  AI::LOGIC* logic = nullptr;
+  AI::CONTROLLER* moves = nullptr;
   // The parts the engine leaves to their maker.
   std::vector<std::unique_ptr<GRPSKINCLUSTER>> clusters;
   std::vector<std::unique_ptr<GRPSKINPOSE>> poses;
@@ -96,10 +116,14 @@ protected:
     FilesFixture::SetUp();
     std::filesystem::create_directories(root / "graphics");
     filetest::WriteBytes(root / "graphics" / "wall.bmp", Bmp(4, 2, 9));
+    std::filesystem::create_directories(root / "fonts");
+    std::filesystem::copy_file(std::filesystem::path(OSTREL_TEST_DATA) / "fonts" / "tiny.ttf",
+                               root / "fonts" / "tiny.ttf");
     XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
     ASSERT_NE(paths, nullptr);
     paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, Wide(root.string()).c_str());
     paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics"));
+    paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts"));
     GRPSHADERLIBRARY* programs = GRPSHADERLIBRARY::GetInstance();
     ASSERT_NE(programs, nullptr);
     // Two programs are enough for the scene and keep the files small; nothing compiles them.
@@ -110,6 +134,8 @@ protected:
   void TearDown() override
   {
     scene.reset();
+    // After the scene: its texts share the fonts' glyph meshes.
+    GRPOBJECTBUILDER::DelInstance();
     GRPMATERIALLIBRARY::DelInstance();
     GRPSHADERLIBRARY::DelInstance();
     XPATHSMANAGER::DelInstance();
@@ -155,6 +181,47 @@ protected:
   {
     GRPMATERIALLIBRARY::DelInstance();
     ASSERT_NE(GRPMATERIALLIBRARY::GetInstance(), nullptr);
+  }
+
+  // Empties the font manager, as a new process would find it; the texts of its fonts must be gone.
+  static void ResetFonts()
+  {
+    GRPOBJECTBUILDER::DelInstance();
+    ASSERT_NE(GRPOBJECTBUILDER::GetInstance(), nullptr);
+  }
+
+  static GRPFONTMANAGER* Fonts() { return GRPOBJECTBUILDER::GetInstance()->GetFontManager(); }
+
+  // The attributes the fixture's font is registered with: none of them a default.
+  static GRPFONTATTRIBUTES FontAttributes()
+  {
+    GRPFONTATTRIBUTES attributes;
+    attributes.quality = 6;
+    attributes.strokedepth = 0.125f;
+    attributes.strokeouterwidth = 0.01f;
+    attributes.strokeinnerwidth = 0.005f;
+    attributes.strokejoin = 1;
+    attributes.strokeoption = 2;
+    attributes.front = true;
+    attributes.back = true;
+    attributes.extrude = -0.25f;
+    attributes.strokezoffset = 0.0625f;
+    attributes.spare1 = 3;
+    attributes.spare4 = 4;
+    attributes.spare5 = 5;
+    attributes.unifynormals = true;
+    attributes.reversenormals = true;
+    return attributes;
+  }
+
+  // Registers the fixture's font from the path (the fonts folder's file by default) unless a font of
+  // its name is registered already.
+  GRPFONT* RegisterFont(const std::filesystem::path& path = {})
+  {
+    const GRPFONTATTRIBUTES attributes = FontAttributes();
+    const std::filesystem::path file = path.empty() ? root / "fonts" / "tiny.ttf" : path;
+    EXPECT_TRUE(Fonts()->LoadFont(Wide(file.string()).c_str(), FONTNAME, &attributes));
+    return Fonts()->GetFont(FONTNAME);
   }
 
   // The object with one of everything; see the file comment.
@@ -254,6 +321,95 @@ inline GRPANIMATIONNODE* AnimationNode(GRPANIMATIONLAYER* layer, const XCHAR* na
   node->SetTarget(target);
   return node;
 }
+inline AI::ANIMATION* Step(AI::STATE* state, const XCHAR* name, uint32_t stack, uint32_t loops,
+                           int32_t milestone, int32_t acceptance)
+{
+  AI::ANIMATION* step = new AI::ANIMATION(stack, loops, milestone);
+  step->SetName(name);
+  step->SetAcceptance(acceptance);
+  state->AddAnimation(step);
+  return step;
+}
+
+// A logic of two controllers: "moves" with states that play the stacks (one without steps), commands of
+// every type and two overlays, and "calm", empty but for its default state.
+inline void BuildLogic(SCENEPARTS& parts)
+{
+  parts.logic = new AI::LOGIC();
+  parts.logic->SetName(XT("brain"));
+  parts.object->SetLogic(parts.logic);
+  parts.moves = new AI::CONTROLLER();
+  parts.moves->SetName(XT("moves"));
+  parts.moves->SetObject(parts.object);
+  parts.moves->SetDefaultState(1);
+  parts.logic->AddController(parts.moves);
+
+  AI::STATE* stand = new AI::STATE(1, XT("stand"));
+  stand->GetAcceptList()->Add(2);
+  stand->GetAcceptList()->Add(3);
+  Step(stand, XT("guard"), 7, 0, AI::ANIMATION_NOMILESTONE, AI::ACCEPTANCE_ALWAYS);
+  parts.moves->AddState(1, stand);
+  AI::STATE* jab = new AI::STATE(2, XT("jab"));
+  jab->GetAcceptList()->Add(1);
+  AI::ANIMATION* wind = Step(jab, XT("wind"), 7, 1, 0, AI::ACCEPTANCE_FINISHED);
+  wind->SetStartFlags(AI::ANIMATIONEND_NOTIFY | AI::ANIMATIONEND_REWIND);
+  wind->SetEndFlags(AI::ANIMATIONEND_PAUSE | AI::ANIMATIONEND_NOTIFY);
+  wind->SetDone(true);
+  AI::ANIMATION* recover = Step(jab, XT("recover"), 9, 2, 1, AI::ACCEPTANCE_NEVER);
+  recover->SetEndFlags(AI::ANIMATIONEND_FORWARD);
+  recover->AddAnimation(new AI::ANIMATION(7, 0, 0));
+  recover->AddAnimation(new AI::ANIMATION(9, 0, 0));
+  parts.moves->AddState(2, jab);
+  parts.moves->AddState(3, new AI::STATE(3, XT("fall")));
+
+  const struct
+  {
+    uint32_t id;
+    int32_t type;
+    uint32_t target;
+    std::vector<std::pair<uint32_t, uint32_t>> statuses;
+  } commands[] = {
+      {0x10001, AI::COMMANDTYPE_CHANGESTATE, 2, {}},
+      {0x10002,
+       AI::COMMANDTYPE_CHANGEOVERLAY,
+       0,
+       {{9, AI::OVERLAYSTATUS_STARTED}, {11, AI::OVERLAYSTATUS_STOPPED}}},
+      {3, AI::COMMANDTYPE_PUSHSTATE, 3, {}},
+      {4, AI::COMMANDTYPE_ALTERPROPERTY, 0, {}},
+  };
+  for (const auto& entry : commands)
+  {
+    AI::COMMAND* command = new AI::COMMAND();
+    command->SetID(entry.id);
+    command->SetType(entry.type);
+    command->SetTarget(entry.target);
+    for (const auto& status : entry.statuses)
+      command->GetOverlayStatuses()->Add(status.first, status.second);
+    parts.moves->GetKeyCommands()->Add(entry.id, command);
+  }
+
+  AI::OVERLAY* wave = new AI::OVERLAY();
+  wave->SetName(XT("wave"));
+  wave->SetAnimationID(9);
+  wave->SetStatus(AI::OVERLAYSTATUS_INACTIVE);
+  wave->GetValidStates()->Add(7);
+  wave->GetAcceptList()->Add(1);
+  wave->GetAcceptList()->Add(2);
+  wave->GetRejectList()->Add(3);
+  wave->GetLinkedOverlays()->Add(11, AI::OVERLAYSTATUS_STARTED);
+  parts.moves->AddOverlay(9, wave);
+  AI::OVERLAY* blink = new AI::OVERLAY();
+  blink->SetName(XT("blink"));
+  blink->SetAnimationID(11);
+  blink->SetStatus(AI::OVERLAYSTATUS_FINISHED);
+  parts.moves->AddOverlay(11, blink);
+
+  AI::CONTROLLER* calm = new AI::CONTROLLER();
+  calm->SetName(XT("calm"));
+  calm->SetObject(parts.object);
+  calm->SetDefaultState(5);
+  parts.logic->AddController(calm);
+}
 } // namespace detail
 
 inline SCENEPARTS ZEFSceneFixture::BuildObject()
@@ -308,6 +464,7 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   parts.hips->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, 0, 42.5, 0.0);
   parts.hips->GetUserDataContainer()->Add(XT("Align"), XT("1"));
   parts.hips->GetUserDataContainer()->Add(XT(""), XT(""));
+  parts.hips->GetUserDataContainer()->Add(XT("Font"), XT("tiny"));
   parts.hips->SetMaterial(parts.material);
   parts.hips->LinkTo(parts.root);
 
@@ -364,6 +521,15 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   parts.light->SetScaleFactor(0.01f);
   parts.light->SetViewportScale(2.0f);
   parts.light->SetShadowBias(0.001f);
+
+  // A text locator: the reader makes its text again from these properties.
+  parts.font = RegisterFont();
+  parts.sign = object->CreateNode();
+  parts.sign->SetName(XT("sign"));
+  detail::SetTransform(parts.sign, 7.0f);
+  parts.sign->LinkTo(parts.root);
+  parts.sign->GetUserDataContainer()->Add(XT("Font"), XT("tiny"));
+  parts.sign->GetUserDataContainer()->Add(XT("UserValue"), XT("AO"));
 
   // The body owns the square; the copy uses it; the prop has a mesh of its own.
   parts.body = new GRPELEMENT();
@@ -499,7 +665,10 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   idle->AddLayer(empty);
   idle->SetActive(false);
 
-  // What a loader does last: matrices, programs, deformers and skins, the animation reset and started.
+  detail::BuildLogic(parts);
+
+  // What a loader does last: matrices, texts, programs, deformers and skins, the animation reset, the
+  // logic's default state, the animation started.
   for (uint32_t index = 0; index < object->GetNodes()->GetSize(); index++)
   {
     object->GetNodes()->Get(index)->UpdateLocalMatrix();
@@ -507,11 +676,18 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   }
   parts.camera->BuildLookAtMatrix();
   parts.light->Update();
+  EXPECT_TRUE(object->CreateTextsFromLocators());
+  GRPSHADERLIBRARY* programs = GRPSHADERLIBRARY::GetInstance();
   for (GRPELEMENT* element : {parts.body, parts.copy, parts.prop})
-    element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByName(XT("DOT3")));
+    element->SetProgram(programs->GetProgramByName(XT("DOT3")));
+  for (GRPTEXTELEMENT* text : {object->FindText(XT("hips")), object->FindText(XT("sign"))})
+    if (text)
+      text->SetProgram(
+          programs->GetProgramByName(text->GetNode()->GetMaterial() ? XT("DOT3") : XT("DOTDiff")));
   parts.deformer->Ini();
   parts.skin->Ini();
   control->Rewind();
+  EXPECT_TRUE(parts.moves->RequestDefaultState());
   control->Play();
   return parts;
 }

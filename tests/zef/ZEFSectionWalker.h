@@ -37,7 +37,8 @@ public:
     Property();
     for (uint32_t index = 0; good && index < shaders; index++)
       Shader();
-    good = good && fonts == 0;
+    for (uint32_t index = 0; good && index < fonts; index++)
+      Font();
     for (uint32_t index = 0; good && index < objects; index++)
       Object();
     for (uint32_t index = 0; good && index < materials; index++)
@@ -130,8 +131,7 @@ private:
     if (!Fits(n, 10))
       return;
     const uint64_t elements = Get(n, 2), locators = Get(n + 2, 2), cameras = Get(n + 4, 2),
-                   lights = Get(n + 6, 2);
-    good = good && Get(n + 8, 2) == 0;
+                   lights = Get(n + 6, 2), logic = Get(n + 8, 2);
     Sized(9, 4, 21 + 2 * name);
     for (uint64_t index = 0; good && index < locators; index++)
     {
@@ -164,6 +164,76 @@ private:
     for (uint64_t index = 0; good && index < lights; index++)
       if (Fits(position, 11))
         Sized(15, 4, 105 + 2 * Units(position + 9));
+    for (uint64_t index = 0; good && index < logic; index++)
+      Logic();
+  }
+
+  void Font()
+  {
+    if (!Fits(position, 11))
+      return;
+    const uint64_t name = Units(position + 9);
+    const size_t path = position + 11 + 2 * name;
+    if (Fits(path, 2))
+      Sized(54, 4, 43 + 2 * (name + Units(path)));
+  }
+
+  // Where the fields after a section's name begin (type, size, id, name).
+  size_t AfterName()
+  {
+    if (!Fits(position, 11))
+      return bytes.size();
+    const size_t n = position + 11 + 2 * Units(position + 9);
+    return Fits(n, 0) ? n : bytes.size();
+  }
+
+  void Logic()
+  {
+    const size_t n = AfterName();
+    if (!Fits(n, 1))
+      return;
+    const uint64_t controllers = bytes[n];
+    Sized(30, 4, 12 + 2 * Units(position + 9));
+    for (uint64_t index = 0; good && index < controllers; index++)
+      Controller();
+  }
+
+  void Controller()
+  {
+    const size_t n = AfterName();
+    if (!Fits(n, 16))
+      return;
+    const uint64_t states = Get(n + 4, 4), overlays = Get(n + 8, 4), commands = Get(n + 12, 4);
+    uint64_t formula = 27 + 2 * Units(position + 9);
+    size_t at = n + 16;
+    for (uint64_t command = 0; good && command < commands; command++)
+    {
+      if (!Fits(at, 16))
+        return;
+      const uint64_t pairs = Get(at + 12, 4);
+      formula += 16 + 8 * pairs;
+      at += 16 + 8 * pairs;
+    }
+    Sized(31, 4, formula);
+    for (uint64_t state = 0; good && state < states; state++)
+    {
+      const size_t m = AfterName();
+      if (!Fits(m, 12))
+        return;
+      const uint64_t steps = Get(m + 4, 4);
+      Sized(33, 4, 23 + 2 * Units(position + 9) + 4 * Get(m + 8, 4));
+      for (uint64_t step = 0; good && step < steps; step++)
+        if (Fits(position, 11))
+          Sized(32, 4, 39 + 2 * Units(position + 9));
+    }
+    for (uint64_t overlay = 0; good && overlay < overlays; overlay++)
+    {
+      const size_t m = AfterName();
+      if (Fits(m, 21))
+        Sized(34, 4,
+              32 + 2 * Units(position + 9) + 4 * (Get(m + 5, 4) + Get(m + 9, 4) + Get(m + 13, 4)) +
+                  8 * Get(m + 17, 4));
+    }
   }
 
   void Element()
