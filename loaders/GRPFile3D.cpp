@@ -2,6 +2,7 @@
 
 #include "GRPFile3DFBX.h"
 #include "GRPFile3DOBJ.h"
+#include "GRPFile3DXML.h"
 #include "GRPObject.h"
 #include "XFactory.h"
 #include "XPath.h"
@@ -63,7 +64,9 @@ GRPFILE3D* GRPFILE3D::CreateReader(const XCHAR* text)
     return new (std::nothrow) GRPFILE3DOBJ();
   if (searched.Find(XT(".fbx"), true) != -1)
     return new (std::nothrow) GRPFILE3DFBX();
-  if (searched.Find(XT(".xml"), true) != -1 || searched.Find(XT(".zef"), true) != -1)
+  if (searched.Find(XT(".xml"), true) != -1)
+    return new (std::nothrow) GRPFILE3DXML();
+  if (searched.Find(XT(".zef"), true) != -1)
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3D::Load : Error, no reader for this format yet: %s"), text);
     return nullptr;
