@@ -111,16 +111,17 @@ bool GRPFILE3DXML::BuildMaterials()
     return false;
   for (const std::unique_ptr<MATERIAL>& record : materials)
   {
-    // The library shares materials and textures by name: a description loaded again, or another one
-    // naming the same material, finds what the first made.
-    GRPMATERIAL* material = library->FindMaterial(record->name.Get());
-    if (!material)
-      material = library->CreateMaterial(record->name.Get());
-    if (!material)
+    // The library shares materials by name: a material it holds already (another description's, or
+    // this one's loaded before) stays as it is. One that other threads may use is never changed, so a
+    // new material is filled first and handed to the library whole.
+    if (library->FindMaterial(record->name.Get()))
     {
-      PrintTrace(4, XT("GRPFILE3DXML::BuildMaterials : the material %s cannot be made"), record->name.Get());
-      return false;
+      record->built = 1;
+      continue;
     }
+    std::unique_ptr<GRPMATERIAL> material(new (std::nothrow) GRPMATERIAL(record->name.Get()));
+    if (!material)
+      return false;
     for (const std::unique_ptr<MATERIAL::SLOT>& slot : record->layers)
     {
       // Six files make a cube map, which gets no texture here; a layer without a file has none either.
@@ -146,9 +147,14 @@ bool GRPFILE3DXML::BuildMaterials()
                    file->Get(), record->name.Get());
         return false;
       }
-      if (!material->GetLayer(slot->kind))
-        material->AddLayer(slot->kind, texture);
+      material->AddLayer(slot->kind, texture);
     }
+    if (!library->AddMaterial(material.get()))
+    {
+      PrintTrace(4, XT("GRPFILE3DXML::BuildMaterials : the material %s cannot be kept"), record->name.Get());
+      return false;
+    }
+    material.release();
     record->built = 1;
   }
   return true;

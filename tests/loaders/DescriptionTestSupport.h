@@ -29,8 +29,9 @@ protected:
     XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
     paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, filetest::Wide((root / "fonts").string()).c_str());
     paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, filetest::Wide((root / "sounds").string()).c_str());
-    for (const char* name : {"body.fbx", "wave.fbx", "step.fbx", "tile.png", "character.xml"})
+    for (const char* name : {"body.fbx", "wave.fbx", "step.fbx", "character.xml"})
       CopyData(std::string("xml/") + name, std::string("graphics/") + name);
+    CopyData("loaders/tile.png", "graphics/tile.png");
     CopyData("fonts/tiny.ttf", "fonts/tiny.ttf");
     CopyData("sound/tone440-mono-22050.ogg", "sounds/hit.ogg");
     CopyData("sound/tone-stereo-22050.ogg", "sounds/ko.ogg");
