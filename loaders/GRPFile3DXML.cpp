@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -99,7 +100,7 @@ bool GRPFILE3DXML::Parse(const XCHAR* text)
   ReleaseRecords();
   if (!text)
     return false;
-  xml.reset(new (std::nothrow) XFILEXML());
+  std::unique_ptr<XFILEXML> xml(new (std::nothrow) XFILEXML());
   if (!xml || !xml->Open(XPATH(text), true))
   {
     PrintTrace(4, XT("Unable to open XML file %s"), text);
@@ -143,8 +144,6 @@ bool GRPFILE3DXML::Parse(const XCHAR* text)
     ReleaseRecords();
     return false;
   }
-  // The records hold copies of what they need.
-  xml.reset();
   return true;
 }
 
@@ -199,9 +198,6 @@ void GRPFILE3DXML::ReleaseRecords()
   materials.clear();
   passes.clear();
   sounds.clear();
-  if (xml)
-    xml->Close();
-  xml.reset();
   logic.reset();
 }
 
@@ -280,6 +276,31 @@ bool GRPFILE3DXML::IsElement(XFILEXMLELEMENT* node)
 bool GRPFILE3DXML::IsNamed(XFILEXMLELEMENT* node, const XCHAR* name)
 {
   return IsElement(node) && node->GetName()->Compare(name) == 0;
+}
+
+XFILEXMLELEMENT* GRPFILE3DXML::FindBelow(XFILEXMLELEMENT* element, const XCHAR* name, int& index)
+{
+  // A list, not a recursion: the document's depth comes from the file.
+  std::vector<XFILEXMLELEMENT*> pending;
+  for (int child = index < 0 ? 0 : index; child < element->GetChildCount(); child++)
+  {
+    pending.assign(1, element->GetChild(child));
+    while (!pending.empty())
+    {
+      XFILEXMLELEMENT* node = pending.back();
+      pending.pop_back();
+      if (!node)
+        continue;
+      if (IsNamed(node, name))
+      {
+        index = child;
+        return node;
+      }
+      for (int inner = node->GetChildCount(); inner > 0; inner--)
+        pending.push_back(node->GetChild(inner - 1));
+    }
+  }
+  return nullptr;
 }
 
 bool GRPFILE3DXML::HasAttribute(XFILEXMLELEMENT* node, const XCHAR* attribute)

@@ -37,7 +37,6 @@
 #include <utility>
 #include <vector>
 
-class XFILEXML;
 class XFILEXMLELEMENT;
 class GRPANIMATIONSTACK;
 
@@ -330,6 +329,9 @@ private:
   static bool IsElement(XFILEXMLELEMENT* node);
   static bool IsNamed(XFILEXMLELEMENT* node, const XCHAR* name);
   static bool HasAttribute(XFILEXMLELEMENT* node, const XCHAR* attribute);
+  // Depth-first below the element, from its child number index: the first element of the name; index
+  // becomes the number of the child that is or holds it, so a search from index + 1 goes on after it.
+  static XFILEXMLELEMENT* FindBelow(XFILEXMLELEMENT* element, const XCHAR* name, int& index);
   // A record, or null when memory runs out (the section then fails).
   template <class T> static std::unique_ptr<T> MakeRecord() { return std::unique_ptr<T>(new (std::nothrow) T()); }
 
@@ -397,7 +399,6 @@ private:
   std::vector<std::unique_ptr<MATERIAL>> materials;
   std::vector<std::unique_ptr<PASS>> passes;
   std::vector<std::unique_ptr<SOUND>> sounds;
-  std::unique_ptr<XFILEXML> xml;
   // The logic the description builds; the object takes it when the load succeeds.
   std::unique_ptr<AI::LOGIC> logic;
   float mastervolume;

@@ -195,7 +195,7 @@ bool GRPFILE3DXML::ProcessStates(XFILEXMLELEMENT* element)
     for (const XCHAR* trackname : {XT("animations"), XT("track")})
     {
       int position = 0;
-      while (XFILEXMLELEMENT* track = xml->FindElement(trackname, position, child))
+      while (XFILEXMLELEMENT* track = FindBelow(child, trackname, position))
       {
         if (!ProcessAnimations(track, state.get()))
           return false;
@@ -203,7 +203,7 @@ bool GRPFILE3DXML::ProcessStates(XFILEXMLELEMENT* element)
       }
     }
     int position = 0;
-    if (XFILEXMLELEMENT* transitions = xml->FindElement(XT("transitions"), position, child))
+    if (XFILEXMLELEMENT* transitions = FindBelow(child, XT("transitions"), position))
       if (!ProcessTransitions(transitions, state.get()))
         return false;
 
