@@ -8,10 +8,13 @@
 #include "GRPNode.h"
 #include "GRPObject.h"
 #include "GRPShaderLibrary.h"
+#include "XFactory.h"
 #include "XFileTXT.h"
+#include "XMemoryFile.h"
 #include "XPath.h"
 #include "XTrace.h"
 
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -123,6 +126,28 @@ bool GRPFILE3DOBJ::ReadNumbers(LINE& line, float* values, int count)
 
 GRPOBJECT* GRPFILE3DOBJ::Load(const XCHAR* text)
 {
+  return ReadAndBuild(text, nullptr);
+}
+
+GRPOBJECT* GRPFILE3DOBJ::LoadFromMemory(const XCHAR* text, const uint8_t* bytes, size_t size)
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (!text || !factory)
+    return nullptr;
+  XMEMORYFILE* memory =
+      size <= static_cast<size_t>(INT32_MAX) ? factory->CreateMemoryFile(bytes, static_cast<int32_t>(size)) : nullptr;
+  if (!memory)
+  {
+    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadFromMemory : no memory file for %s"), text);
+    return nullptr;
+  }
+  GRPOBJECT* loaded = ReadAndBuild(text, memory);
+  factory->DeleteFile(memory);
+  return loaded;
+}
+
+GRPOBJECT* GRPFILE3DOBJ::ReadAndBuild(const XCHAR* text, XFILE* given)
+{
   if (!text)
     return nullptr;
   path.Set(text);
@@ -141,7 +166,7 @@ GRPOBJECT* GRPFILE3DOBJ::Load(const XCHAR* text)
   currentelement = nullptr;
 
   XFILETXT file;
-  if (!file.Open(XPATH(text), true))
+  if (!(given ? file.Open(given) : file.Open(XPATH(text), true)))
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::Load : cannot open %s"), text);
     DropOwnObject();
@@ -391,6 +416,17 @@ bool GRPFILE3DOBJ::LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpa
     XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot open %s"), libraryPath.Get());
     return false;
   }
+  return ReadMaterialLibrary(file, objpath);
+}
+
+bool GRPFILE3DOBJ::LoadMaterialLibrary(XFILE* given, const XSTRING& objpath)
+{
+  XFILETXT file;
+  return file.Open(given) && ReadMaterialLibrary(file, objpath);
+}
+
+bool GRPFILE3DOBJ::ReadMaterialLibrary(XFILETXT& file, const XSTRING& objpath)
+{
   file.ReadAll();
   file.Close();
   GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();

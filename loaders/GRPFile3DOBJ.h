@@ -11,6 +11,8 @@
 #include <vector>
 
 class GRPMATERIAL;
+class XFILE;
+class XFILETXT;
 
 // Kinds of OBJ line, by their first word.
 enum GRPFILE3DWAVEFRONTFILESECTION : int32_t
@@ -37,12 +39,22 @@ public:
   // The filled object; null when the file cannot be opened, a number does not fit, or a face is not
   // three v/t/n triples whose indices all name points of the current object.
   GRPOBJECT* Load(const XCHAR* path) override;
+  // The same from bytes in memory, read through a memory file as a file is read; the path names the
+  // file, beside which its material libraries and textures are looked for.
+  GRPOBJECT* LoadFromMemory(const XCHAR* path, const uint8_t* bytes, size_t size);
   // Reads the named MTL file, found beside the OBJ file, into the material library; false when the
   // name leaves that folder or the file cannot be opened. Materials go to the library; a texture
   // that cannot be loaded leaves its material without it.
   bool LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpath);
+  // The same from an open file the caller made and keeps, such as a memory file of the factory.
+  bool LoadMaterialLibrary(XFILE* given, const XSTRING& objpath);
 
 private:
+  // Reads the file of the path, or the open file given in its place, into the object.
+  GRPOBJECT* ReadAndBuild(const XCHAR* path, XFILE* given);
+  // The materials of an open MTL file into the library.
+  bool ReadMaterialLibrary(XFILETXT& file, const XSTRING& objpath);
+
   // One line, as UTF-8 bytes, with the reading position.
   struct LINE
   {
