@@ -148,10 +148,8 @@ GRPOBJECT* GRPFILE3DOBJ::LoadFromMemory(const XCHAR* text, const uint8_t* bytes,
 
 GRPOBJECT* GRPFILE3DOBJ::ReadAndBuild(const XCHAR* text, XFILE* given)
 {
-  if (!text)
-    return nullptr;
-  path.Set(text);
-  if (!EnsureObject())
+  // The path finds the material libraries: without it they would be looked for in the wrong place.
+  if (!text || !path.Set(text) || !EnsureObject())
     return nullptr;
   if (!object->GetNode())
   {
@@ -172,10 +170,10 @@ GRPOBJECT* GRPFILE3DOBJ::ReadAndBuild(const XCHAR* text, XFILE* given)
     DropOwnObject();
     return nullptr;
   }
-  file.ReadAll();
+  const bool read = file.ReadAll();
   file.Close();
 
-  bool ok = true;
+  bool ok = read;
   for (int32_t index = 0; ok && index < file.GetLineCount(); index++)
     ok = HandleLine(Narrow(*file.GetLine(index)));
   if (ok)
@@ -247,9 +245,12 @@ bool GRPFILE3DOBJ::HandleLine(const std::string& text)
   {
     std::string name;
     ReadWord(line, name, NAMELIMIT);
+    // A library that is missing or outside the folder leaves the materials out, as a missing texture
+    // does; one that is there but cannot be read whole fails the load.
+    outofmemory = false;
     LoadMaterialLibrary(Wide(name), path);
     Trace(XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_MATERIAL_LIBRARY : %s "), name);
-    return true;
+    return !outofmemory;
   }
   case GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_VERTEX:
   case GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NORMAL:
@@ -411,27 +412,25 @@ bool GRPFILE3DOBJ::LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpa
   if (!GetSiblingPath(Narrow(name), objpath, libraryPath))
     return false;
   XFILETXT file;
+  if (!file.GetFileObject())
+  {
+    outofmemory = true;
+    return false;
+  }
   if (!file.Open(XPATH(libraryPath), true))
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot open %s"), libraryPath.Get());
     return false;
   }
-  return ReadMaterialLibrary(file, objpath);
-}
-
-bool GRPFILE3DOBJ::LoadMaterialLibrary(XFILE* given, const XSTRING& objpath)
-{
-  XFILETXT file;
-  return file.Open(given) && ReadMaterialLibrary(file, objpath);
-}
-
-bool GRPFILE3DOBJ::ReadMaterialLibrary(XFILETXT& file, const XSTRING& objpath)
-{
-  file.ReadAll();
+  const bool read = file.ReadAll();
   file.Close();
   GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
-  if (!library)
+  if (!read || !library)
+  {
+    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot read %s"), libraryPath.Get());
+    outofmemory = true;
     return false;
+  }
 
   GRPMATERIAL* material = nullptr;
   for (int32_t index = 0; index < file.GetLineCount(); index++)
@@ -446,10 +445,12 @@ bool GRPFILE3DOBJ::ReadMaterialLibrary(XFILETXT& file, const XSTRING& objpath)
       std::string materialname;
       ReadWord(line, materialname, NAMELIMIT);
       material = new (std::nothrow) GRPMATERIAL(Wide(materialname).Get());
-      if (material && !library->AddMaterial(material))
+      // A new material is refused only when the library cannot grow.
+      if (!material || !library->AddMaterial(material))
       {
         delete material;
-        material = nullptr;
+        outofmemory = true;
+        return false;
       }
       continue;
     }

@@ -12,7 +12,6 @@
 
 class GRPMATERIAL;
 class XFILE;
-class XFILETXT;
 
 // Kinds of OBJ line, by their first word.
 enum GRPFILE3DWAVEFRONTFILESECTION : int32_t
@@ -43,17 +42,14 @@ public:
   // file, beside which its material libraries and textures are looked for.
   GRPOBJECT* LoadFromMemory(const XCHAR* path, const uint8_t* bytes, size_t size);
   // Reads the named MTL file, found beside the OBJ file, into the material library; false when the
-  // name leaves that folder or the file cannot be opened. Materials go to the library; a texture
+  // name leaves that folder, the file cannot be opened, or it cannot be read whole for want of
+  // memory (which a load of the OBJ file does not pass over). Materials go to the library; a texture
   // that cannot be loaded leaves its material without it.
   bool LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpath);
-  // The same from an open file the caller made and keeps, such as a memory file of the factory.
-  bool LoadMaterialLibrary(XFILE* given, const XSTRING& objpath);
 
 private:
   // Reads the file of the path, or the open file given in its place, into the object.
   GRPOBJECT* ReadAndBuild(const XCHAR* path, XFILE* given);
-  // The materials of an open MTL file into the library.
-  bool ReadMaterialLibrary(XFILETXT& file, const XSTRING& objpath);
 
   // One line, as UTF-8 bytes, with the reading position.
   struct LINE
@@ -87,6 +83,8 @@ private:
   std::vector<GRPPOINT> positions;
   std::vector<GRPPOINT> normals;
   std::vector<GRPPOINT> texturecoordinates;
+  // The last material library could not be read whole (see LoadMaterialLibrary).
+  bool outofmemory = false;
   int64_t positionsbefore = 0;
   int64_t normalsbefore = 0;
   int64_t texturecoordinatesbefore = 0;

@@ -96,7 +96,7 @@ void FAILURES::End()
   armed = false;
 }
 
-void SweepAllocations(const READER& reader, bool fromFile)
+void SweepAllocations(const READER& reader, bool fromFile, OUTCOME outcome)
 {
   QUIET quiet;
   bool failed = false;
@@ -115,7 +115,7 @@ void SweepAllocations(const READER& reader, bool fromFile)
         break;
       }
       // A failure the reader passed over must have cost nothing of what it loads.
-      if (loaded)
+      if (loaded && outcome == OUTCOME_SAME)
       {
         EXPECT_EQ(*loaded, *whole) << reader.name << " " << Source(fromFile) << ": allocation " << n
                                    << " failed and the load succeeded with something else";

@@ -80,8 +80,18 @@ private:
   XMEMORYFILE* file;
 };
 
+// What a load that passed over a failed allocation and succeeded must give.
+enum OUTCOME
+{
+  // The load without failure: every failure the reader meets is reported.
+  OUTCOME_SAME,
+  // Anything, as long as nothing leaks or breaks: for readers that build on parts whose own failures
+  // are not reported yet (the names of scene objects).
+  OUTCOME_SOUND,
+};
+
 // From the file when fromFile is set, else from memory.
-void SweepAllocations(const READER& reader, bool fromFile);
+void SweepAllocations(const READER& reader, bool fromFile, OUTCOME outcome = OUTCOME_SAME);
 void SweepTruncations(const READER& reader, TRUNCATION truncation);
 
 // The bytes of a file of the test data, or of any path.
