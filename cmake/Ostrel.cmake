@@ -24,6 +24,10 @@ function(ostrel_tests subsystem)
     set(target ${subsystem}_${base})
     add_executable(${target} ${test})
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    # A failure sweep replaces the program's allocator (tests/sweep): no other program links it.
+    if(base MATCHES "SweepTest$")
+      target_link_libraries(${target} PRIVATE sweep)
+    endif()
     target_compile_definitions(${target} PRIVATE OSTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                                  OSTREL_RESOURCES="${PROJECT_SOURCE_DIR}/resources")
     if(base MATCHES "GLTest$")

@@ -9,6 +9,7 @@ class XTIMER;
 class XDATETIME;
 class XRAND;
 class XFILE;
+class XMEMORYFILE;
 class XDIR;
 class XSYSTEM;
 class XCONSOLE;
@@ -39,6 +40,9 @@ public:
   virtual bool DeleteRand(XRAND*) { return false; }
   virtual XFILE* CreateFile() { return nullptr; }
   virtual bool DeleteFile(XFILE*) { return false; }
+  // An open file holding a copy of the bytes, for readers fed from memory; handed back through
+  // DeleteFile.
+  virtual XMEMORYFILE* CreateMemoryFile(const uint8_t*, int32_t) { return nullptr; }
   virtual XDIR* CreateDir() { return nullptr; }
   virtual bool DeleteDir(XDIR*) { return false; }
   virtual XSYSTEM* CreateSystem() { return nullptr; }

@@ -33,14 +33,25 @@ bool IsASCII(const std::string& text)
   return true;
 }
 
-// UTF-8 bytes from the archive as text; an empty byte run empties it.
-void SetFromLibraryText(XSTRING& text, const char* bytes, uLong size)
+// UTF-8 bytes from the archive as text; an empty byte run, or one of continuation bytes alone,
+// empties it. False when memory runs out: an entry must not lose its name without a word.
+bool SetFromLibraryText(XSTRING& text, const char* bytes, uLong size)
 {
   text.Empty();
-  if (size > 0 && size <= static_cast<uLong>(INT_MAX))
+  if (size == 0 || size > static_cast<uLong>(INT_MAX) ||
+      text.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(size)))
   {
-    text.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(bytes), static_cast<int>(size));
+    return true;
   }
+  for (uLong index = 0; index < size; index++)
+  {
+    const uint8_t byte = static_cast<uint8_t>(bytes[index]);
+    if (byte < 0x80 || byte > 0xBF)
+    {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Reads up to count bytes from the open entry; the count read, or -1 on a library error.
@@ -218,8 +229,11 @@ bool XFILECMPZIP::ReadInformation()
   {
     return false;
   }
-  SetFromLibraryText(name, nameBytes.data(), info.size_filename);
-  SetFromLibraryText(comment, commentBytes.data(), info.size_file_comment);
+  if (!SetFromLibraryText(name, nameBytes.data(), info.size_filename) ||
+      !SetFromLibraryText(comment, commentBytes.data(), info.size_file_comment))
+  {
+    return false;
+  }
   method = static_cast<uint32_t>(info.compression_method);
   uncompressedSize = static_cast<uint32_t>(info.uncompressed_size);
   compressedSize = static_cast<uint32_t>(info.compressed_size);

@@ -33,6 +33,19 @@ bool XFILECONTAINER::CreateFileObject()
   return true;
 }
 
+bool XFILECONTAINER::SetFileObject(XFILE* given)
+{
+  if (!given)
+    return false;
+  // The container's own file stays its own.
+  if (given == file)
+    return true;
+  ReleaseFileObject();
+  file = given;
+  owned = false;
+  return true;
+}
+
 bool XFILECONTAINER::ReleaseFileObject()
 {
   XFACTORY* factory = XFACTORY::GetInstance();

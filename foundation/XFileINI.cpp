@@ -1,6 +1,7 @@
 #include "XFileINI.h"
 
 #include "XFile.h"
+#include "XTrace.h"
 
 #include <new>           // Required for: std::nothrow
 #include <string>        // Required for: std::u16string
@@ -53,10 +54,16 @@ void XFILEINI::Clean()
 
 bool XFILEINI::Open(const XPATH& path, bool readOnly)
 {
-  if (!XFILETXT::Open(path, readOnly))
-  {
-    return false;
-  }
+  return XFILETXT::Open(path, readOnly) && ReadSections();
+}
+
+bool XFILEINI::Open(XFILE* given)
+{
+  return XFILETXT::Open(given) && ReadSections();
+}
+
+bool XFILEINI::ReadSections()
+{
   GetFileObject()->SetPosition(0);
   DeleteAllLines();
   if (!ReadAll())
@@ -64,9 +71,17 @@ bool XFILEINI::Open(const XPATH& path, bool readOnly)
     XFILETXT::Close();
     return false;
   }
-  Parse();
+  const bool parsed = Parse();
   DeleteAllLines();
-  return true;
+  if (!parsed)
+  {
+    // Half the sections would be a wrong file: none is kept.
+    XTRACE::PrintLevel(4, XT("XFILEINI::Open: not enough memory for the sections of %s"),
+                       GetFileObject()->GetPathFile().Get());
+    DeleteAllSections();
+    XFILETXT::Close();
+  }
+  return parsed;
 }
 
 bool XFILEINI::Close()
@@ -225,7 +240,7 @@ bool XFILEINI::DeleteAllSections()
   return true;
 }
 
-void XFILEINI::Parse()
+bool XFILEINI::Parse()
 {
   DeleteAllSections();
   // Sections and keys by their folded names: a file of many sections or keys must not cost a
@@ -260,9 +275,9 @@ void XFILEINI::Parse()
       const int32_t closing = line->FindCharacter(']', bracket + 1);
       const int32_t end = closing < 0 ? size : closing;
       XSTRING name;
-      if (end > bracket + 1)
+      if (end > bracket + 1 && line->Copy(bracket + 1, end, name) < 0)
       {
-        line->Copy(bracket + 1, end, name);
+        return false;
       }
       // "[]" is how the section with the empty name is written, so it reads back as that
       // section; a '[' that ends a line names nothing.
@@ -270,8 +285,11 @@ void XFILEINI::Parse()
       {
         name.ToUpperCase();
         TrimSpaces(name);
-        current.Set(name);
-        section = selectCurrent();
+        section = current.Set(name) ? selectCurrent() : nullptr;
+        if (!section)
+        {
+          return false;
+        }
       }
       continue;
     }
@@ -281,13 +299,9 @@ void XFILEINI::Parse()
     }
     key.Empty();
     value.Empty();
-    if (equals > 0)
+    if ((equals > 0 && line->Copy(0, equals, key) < 0) || (equals + 1 < size && line->Copy(equals + 1, size, value) < 0))
     {
-      line->Copy(0, equals, key);
-    }
-    if (equals + 1 < size)
-    {
-      line->Copy(equals + 1, size, value);
+      return false;
     }
     TrimSpaces(key);
     TrimSpaces(value);
@@ -301,21 +315,28 @@ void XFILEINI::Parse()
       section = selectCurrent();
       if (!section)
       {
-        continue;
+        return false;
       }
     }
     // A repeated key takes the later value and the later spelling.
     XFILEINIKEY*& found = keysBySection[section][FoldedName(key)];
     if (found)
     {
-      found->SetKey(key);
-      found->SetValue(value);
+      if (!found->SetKey(key) || !found->SetValue(value))
+      {
+        return false;
+      }
     }
     else
     {
       found = section->AppendKey(key, value);
+      if (!found)
+      {
+        return false;
+      }
     }
   }
+  return true;
 }
 
 int32_t XFILEINI::FindSection(const XSTRING& section) const
@@ -338,10 +359,9 @@ XFILEINISECTION* XFILEINI::AppendSection(const XSTRING& section)
   {
     return nullptr;
   }
-  created->SetName(section);
   // Growing by half the count keeps a file of many sections from copying the list every ten.
   sections.SetStep(sections.GetSize() / 2 + 10);
-  if (!sections.Add(created))
+  if (!created->SetName(section) || !sections.Add(created))
   {
     delete created;
     return nullptr;

@@ -20,6 +20,9 @@ public:
 
   // Opens the file and parses its lines into sections.
   bool Open(const XPATH& path, bool readOnly = true) override;
+  // The same on an open file the caller made and keeps (see XFILETXT::Open); the sections are
+  // written back to that file.
+  bool Open(XFILE* given) override;
   // Writes the sections back and closes the file; true when both succeed. Nothing is written when
   // there are no sections.
   bool Close() override;
@@ -46,8 +49,10 @@ public:
 
 private:
   void Clean();
-  // Turns the lines in memory into sections.
-  void Parse();
+  // Reads the open file and turns its lines into sections; closes the file when it cannot be read.
+  bool ReadSections();
+  // Turns the lines in memory into sections; false when memory runs out.
+  bool Parse();
   // Index of the first section of that name; -1 when none.
   int32_t FindSection(const XSTRING& section) const;
   // Appends a section the caller knows to be missing and makes it current; null when it cannot be made.

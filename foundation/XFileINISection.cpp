@@ -94,11 +94,9 @@ XFILEINIKEY* XFILEINISECTION::AppendKey(const XSTRING& key, const XSTRING& value
   {
     return nullptr;
   }
-  added->SetKey(key);
-  added->SetValue(value);
   // Growing by half the count keeps a section of many keys from copying the list every ten.
   keys.SetStep(keys.GetSize() / 2 + 10);
-  if (!keys.Add(added))
+  if (!added->SetKey(key) || !added->SetValue(value) || !keys.Add(added))
   {
     delete added;
     return nullptr;

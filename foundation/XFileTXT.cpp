@@ -122,8 +122,13 @@ void XFILETXT::Clean()
 
 bool XFILETXT::Open(const XPATH& path, bool readOnly)
 {
+  // A file given for an earlier read is the caller's, and has no path to open.
+  if (GetFileObject() && !OwnsFileObject())
+  {
+    CreateFileObject();
+  }
   XFILE* file = GetFileObject();
-  if (!file)
+  if (!file || !OwnsFileObject())
   {
     XTRACE::PrintLevel(2, XT("XFILETXT::Open: no file object for %s"), path.Get());
     return false;
@@ -133,12 +138,28 @@ bool XFILETXT::Open(const XPATH& path, bool readOnly)
     XTRACE::PrintLevel(3, XT("XFILETXT::Open: cannot open %s"), path.Get());
     return false;
   }
+  StartReading();
+  return true;
+}
+
+bool XFILETXT::Open(XFILE* given)
+{
+  if (!given || !given->IsOpen() || !SetFileObject(given))
+  {
+    XTRACE::PrintLevel(2, XT("XFILETXT::Open: the file given is not open"));
+    return false;
+  }
+  StartReading();
+  return true;
+}
+
+void XFILETXT::StartReading()
+{
   if (format == XFILETXTFORMAT_UNKNOWN)
   {
     format = XFILETXTFORMAT_ASCII;
   }
   typeLF = XFILETXTTYPELF_0D0A;
-  return true;
 }
 
 bool XFILETXT::Create(const XPATH& path, XFILETXTFORMAT newFormat, XFILETXTTYPELF type)

@@ -10,6 +10,7 @@
 #include "XVector.h"
 
 class XBUFFER;
+class XFILE;
 
 // Encoding of the text in the file.
 enum XFILETXTFORMAT : int32_t
@@ -48,6 +49,10 @@ public:
   // Opens an existing file; reads nothing (see ReadAll). Sets ASCII when no format is set yet
   // and always the CR LF line end.
   virtual bool Open(const XPATH& path, bool readOnly = true);
+  // The same on an open file the caller made and keeps, such as a memory file of the factory, which
+  // the object then reads and writes in place of a file on the disk (see
+  // XFILECONTAINER::SetFileObject); the next Open of a path makes the object's own file again.
+  virtual bool Open(XFILE* given);
   // Creates (or empties) the file and keeps the format and line end for writing.
   virtual bool Create(const XPATH& path, XFILETXTFORMAT format, XFILETXTTYPELF type);
   virtual bool IsOpen();
@@ -114,6 +119,8 @@ public:
 
 private:
   void Clean();
+  // The format and line end an opened file starts with.
+  void StartReading();
   // Puts the line before the index (past the end: appends); the list then owns it.
   bool StoreLine(XSTRING* line, uint32_t index);
   // Bytes the line takes in the object's format; 0 for an unknown format.

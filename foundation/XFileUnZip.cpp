@@ -6,9 +6,10 @@
 #include "XFileZip.h"
 #include "XTrace.h"
 
+#include <climits>         // Required for: INT32_MAX
 #include <cstdio>          // Required for: std::rename
 #include <cstring>         // Required for: memset
-#include <minizip/unzip.h> // Required for: unzOpen64, unzClose, unzGetGlobalInfo64, unzGoTo..., unzLocateFile
+#include <minizip/unzip.h> // Required for: unzOpen2_64, unzClose, unzGetGlobalInfo64, unzGoTo..., unzLocateFile
 #include <new>             // Required for: std::nothrow
 #include <string>
 
@@ -43,6 +44,69 @@ bool IsSafeName(const XCHAR* name)
     }
   }
 }
+
+// The library reads an archive through these, over the archive's XFILE: the stream is the file itself,
+// given to the library in place of a name.
+voidpf ZCALLBACK OpenStream(voidpf, const void* file, int mode)
+{
+  return (mode & ZLIB_FILEFUNC_MODE_WRITE) ? nullptr : const_cast<void*>(file);
+}
+
+// The library takes a short read for the end of the file, and the end of the file for a run of zero
+// bytes unless the error call says otherwise: a cut archive would then read as one without entries.
+// So a short read is an error; the opaque pointer is the archive's flag for it.
+uLong ZCALLBACK ReadStream(voidpf shortRead, voidpf stream, void* buffer, uLong size)
+{
+  int32_t count = size > static_cast<uLong>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(size);
+  static_cast<XFILE*>(stream)->Read(static_cast<uint8_t*>(buffer), &count);
+  *static_cast<bool*>(shortRead) = static_cast<uLong>(count) != size;
+  return static_cast<uLong>(count);
+}
+
+uLong ZCALLBACK WriteStream(voidpf, voidpf, const void*, uLong)
+{
+  return 0;
+}
+
+ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream)
+{
+  int32_t position = 0;
+  return static_cast<XFILE*>(stream)->GetPosition(position) ? static_cast<ZPOS64_T>(position)
+                                                             : static_cast<ZPOS64_T>(-1);
+}
+
+// Positions past the end of the file fail here, where a C stream would accept them and fail at the
+// next read.
+long ZCALLBACK SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+  XFILE* file = static_cast<XFILE*>(stream);
+  int32_t base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR && !file->GetPosition(base))
+  {
+    return -1;
+  }
+  if (origin == ZLIB_FILEFUNC_SEEK_END)
+  {
+    base = file->GetSize();
+  }
+  const ZPOS64_T target = static_cast<ZPOS64_T>(base) + offset;
+  if (target < offset || target > static_cast<ZPOS64_T>(INT32_MAX))
+  {
+    return -1;
+  }
+  return file->SetPosition(static_cast<int32_t>(target)) ? 0 : -1;
+}
+
+// The file stays open: the archive object closes it.
+int ZCALLBACK CloseStream(voidpf, voidpf)
+{
+  return 0;
+}
+
+int ZCALLBACK StreamError(voidpf shortRead, voidpf)
+{
+  return *static_cast<bool*>(shortRead) ? 1 : 0;
+}
 } // namespace
 
 XFILEUNZIP::XFILEUNZIP()
@@ -60,61 +124,89 @@ void XFILEUNZIP::Clean()
 {
   handle = nullptr;
   openEmpty = false;
+  damaged = false;
+  shortRead = false;
+  file = nullptr;
+  ownsFile = false;
 }
 
 bool XFILEUNZIP::IsEmptyArchive(const XPATH& archivePath)
 {
   XFACTORY* factory = XFACTORY::GetInstance();
-  XFILE* file = factory ? factory->CreateFile() : nullptr;
-  if (!file)
+  XFILE* archive = factory ? factory->CreateFile() : nullptr;
+  if (!archive)
   {
     return false;
   }
+  const bool result = archive->Open(archivePath, true) && IsEmptyArchive(archive);
+  archive->Close();
+  factory->DeleteFile(archive);
+  return result;
+}
+
+bool XFILEUNZIP::IsEmptyArchive(XFILE* archive)
+{
   // The end record: signature, two disk numbers, two entry counts, directory size and offset,
   // comment length; all zero but the signature and the comment length, which covers the rest.
   uint8_t record[ENDRECORDSIZE] = {};
-  bool result = file->Open(archivePath, true) && file->GetSize() >= ENDRECORDSIZE &&
-                file->Read(record, ENDRECORDSIZE) && record[0] == 'P' && record[1] == 'K' && record[2] == 5 &&
+  bool result = archive->GetSize() >= ENDRECORDSIZE && archive->SetPosition(0) &&
+                archive->Read(record, ENDRECORDSIZE) && record[0] == 'P' && record[1] == 'K' && record[2] == 5 &&
                 record[3] == 6;
   for (int index = 4; result && index < ENDRECORDSIZE - 2; index++)
   {
     result = record[index] == 0;
   }
-  result = result && ENDRECORDSIZE + (record[20] | (record[21] << 8)) == file->GetSize();
-  file->Close();
-  factory->DeleteFile(file);
-  return result;
+  return result && ENDRECORDSIZE + (record[20] | (record[21] << 8)) == archive->GetSize();
 }
 
 bool XFILEUNZIP::Open(const XPATH& archivePath)
 {
   Close();
   path = archivePath;
-  std::string native;
-  if (path.IsEmpty() || !XFILECMPZIP::GetLibraryText(path.Get(), native))
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (path.IsEmpty() || !factory)
   {
     return false;
   }
-  handle = unzOpen64(native.c_str());
-  if (!handle && IsEmptyArchive(path))
+  file = factory->CreateFile();
+  ownsFile = true;
+  // A missing archive is an answer, not damage: only a file that is there gets a trace line.
+  if (!file || !file->Open(path, true))
+  {
+    Close();
+    return false;
+  }
+  return OpenArchive();
+}
+
+bool XFILEUNZIP::Open(XFILE* given)
+{
+  Close();
+  path.Empty();
+  if (!given || !given->IsOpen())
+  {
+    return false;
+  }
+  file = given;
+  ownsFile = false;
+  return OpenArchive();
+}
+
+bool XFILEUNZIP::OpenArchive()
+{
+  shortRead = false;
+  zlib_filefunc64_def functions = {OpenStream, ReadStream,  WriteStream, TellStream,
+                                   SeekStream, CloseStream, StreamError, &shortRead};
+  handle = unzOpen2_64(file, &functions);
+  if (!handle && IsEmptyArchive(file))
   {
     openEmpty = true;
     return true;
   }
   if (!handle)
   {
-    // A missing archive is an answer, not damage: only a file that is there gets a trace line.
-    XFACTORY* factory = XFACTORY::GetInstance();
-    XFILE* file = factory ? factory->CreateFile() : nullptr;
-    if (file && file->Open(path, true))
-    {
-      file->Close();
-      XTRACE::PrintLevel(2, XT("XFILEUNZIP::Open : unable to open %s as a zip archive"), path.Get());
-    }
-    if (file)
-    {
-      factory->DeleteFile(file);
-    }
+    XTRACE::PrintLevel(2, XT("XFILEUNZIP::Open : unable to open %s as a zip archive"), path.Get());
+    Close();
     return false;
   }
   return true;
@@ -122,13 +214,19 @@ bool XFILEUNZIP::Open(const XPATH& archivePath)
 
 XFILECMPZIP* XFILEUNZIP::GotoFirstFile()
 {
+  damaged = false;
   if (!handle)
   {
     return nullptr;
   }
   // The library reads an archive without entries as a damaged first entry.
   unz_global_info64 global;
-  if (unzGetGlobalInfo64(handle, &global) != UNZ_OK || global.number_entry == 0)
+  if (unzGetGlobalInfo64(handle, &global) != UNZ_OK)
+  {
+    damaged = true;
+    return nullptr;
+  }
+  if (global.number_entry == 0)
   {
     return nullptr;
   }
@@ -137,6 +235,7 @@ XFILECMPZIP* XFILEUNZIP::GotoFirstFile()
 
 XFILECMPZIP* XFILEUNZIP::GotoNextFile()
 {
+  damaged = false;
   if (!handle)
   {
     return nullptr;
@@ -154,6 +253,7 @@ XFILECMPZIP* XFILEUNZIP::CurrentEntry(int moved, const XCHAR* method)
   if (!entry || !entry->IsValid())
   {
     XTRACE::PrintLevel(2, XT("%s : damaged entry in %s"), method, path.Get());
+    damaged = true;
     delete entry;
     return nullptr;
   }
@@ -162,6 +262,7 @@ XFILECMPZIP* XFILEUNZIP::CurrentEntry(int moved, const XCHAR* method)
 
 XFILECMPZIP* XFILEUNZIP::GotoFile(const XCHAR* name)
 {
+  damaged = false;
   std::string narrow;
   if (!handle || !name || !XFILECMPZIP::GetLibraryText(name, narrow) || narrow.empty())
   {
@@ -253,10 +354,10 @@ bool XFILEUNZIP::Extract(XFILECMPZIP* entry, const XPATH& folder, const XCHAR* t
   {
     return false;
   }
-  XFILE* file = factory->CreateFile();
+  XFILE* output = factory->CreateFile();
   uint8_t* block = new (std::nothrow) uint8_t[BLOCKSIZE];
   bool result = false;
-  if (file && block && file->Create(target))
+  if (output && block && output->Create(target))
   {
     bool written = true;
     uint32_t size = BLOCKSIZE;
@@ -267,18 +368,18 @@ bool XFILEUNZIP::Extract(XFILECMPZIP* entry, const XPATH& folder, const XCHAR* t
       entry->Read(block, &size);
       if (size > 0)
       {
-        written = file->Write(block, static_cast<int32_t>(size));
+        written = output->Write(block, static_cast<int32_t>(size));
       }
     } while (written && size == BLOCKSIZE);
     // The whole entry came only when its data ran to its end; closing checks its CRC-32.
     const bool complete = entry->IsEOF();
     const bool checked = entry->Close();
     result = written && complete && checked &&
-             static_cast<int64_t>(file->GetSize()) == static_cast<int64_t>(entry->GetUncompressedSize());
-    file->Close();
+             static_cast<int64_t>(output->GetSize()) == static_cast<int64_t>(entry->GetUncompressedSize());
+    output->Close();
     if (!result)
     {
-      file->Erase(target);
+      output->Erase(target);
     }
   }
   if (!result)
@@ -288,9 +389,9 @@ bool XFILEUNZIP::Extract(XFILECMPZIP* entry, const XPATH& folder, const XCHAR* t
   }
   entry->Close();
   delete[] block;
-  if (file)
+  if (output)
   {
-    factory->DeleteFile(file);
+    factory->DeleteFile(output);
   }
   return result;
 }
@@ -299,13 +400,13 @@ bool XFILEUNZIP::DelFile(int index, const XCHAR* password)
 {
   XFACTORY* factory = XFACTORY::GetInstance();
   unz_global_info64 global;
-  if (!handle || !factory || index < 0 || unzGetGlobalInfo64(handle, &global) != UNZ_OK ||
+  if (!handle || !ownsFile || !factory || index < 0 || unzGetGlobalInfo64(handle, &global) != UNZ_OK ||
       static_cast<uint64_t>(index) >= global.number_entry)
   {
     return false;
   }
-  XFILE* file = factory->CreateFile();
-  if (!file)
+  XFILE* scratch = factory->CreateFile();
+  if (!scratch)
   {
     return false;
   }
@@ -314,7 +415,7 @@ bool XFILEUNZIP::DelFile(int index, const XCHAR* password)
   XPATH folder;
   path.GetDriveAndPath(folder);
   // A temporary archive left by an interrupted rebuild must not be added to.
-  file->Erase(temporary);
+  scratch->Erase(temporary);
 
   bool result = false;
   XFILEZIP* rebuilt = new (std::nothrow) XFILEZIP;
@@ -358,7 +459,7 @@ bool XFILEUNZIP::DelFile(int index, const XCHAR* password)
       {
         result = Extract(entry, folder, temporaryFile.Get(), password) &&
                  rebuilt->AddFile(extracted, entry->GetName(), entry->IsEncrypted() ? password : nullptr);
-        file->Erase(extracted);
+        scratch->Erase(extracted);
       }
       delete entry;
     }
@@ -380,25 +481,30 @@ bool XFILEUNZIP::DelFile(int index, const XCHAR* password)
   if (!result)
   {
     XTRACE::PrintLevel(2, XT("XFILEUNZIP::DelFile : unable to remove entry %d of %s"), index, path.Get());
-    file->Erase(temporary);
+    scratch->Erase(temporary);
   }
-  factory->DeleteFile(file);
+  factory->DeleteFile(scratch);
   const XPATH archive(path);
   return Open(archive) && result;
 }
 
 bool XFILEUNZIP::Close()
 {
-  if (openEmpty)
+  const bool open = openEmpty || handle;
+  if (handle)
   {
-    openEmpty = false;
-    return true;
+    unzClose(handle);
   }
-  if (!handle)
+  if (file && ownsFile)
   {
-    return false;
+    file->Close();
+    if (XFACTORY* factory = XFACTORY::GetInstance())
+    {
+      factory->DeleteFile(file);
+    }
   }
-  unzClose(handle);
-  handle = nullptr;
-  return true;
+  const XPATH kept(path);
+  Clean();
+  path = kept;
+  return open;
 }

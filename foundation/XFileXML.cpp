@@ -119,7 +119,7 @@ XCHAR ResolveReference(const XCHAR* text, int size)
 
 // Replaces the entity and character references of the text; a reference the reader does not
 // know stays as it is.
-void DecodeReferences(const XCHAR* text, int size, XSTRING& out)
+bool DecodeReferences(const XCHAR* text, int size, XSTRING& out)
 {
   // Longest reference the reader knows: "&#x10FFFF;" and "&#1114111;" with leading zeros cut.
   const int longest = 16;
@@ -140,7 +140,7 @@ void DecodeReferences(const XCHAR* text, int size, XSTRING& out)
     }
     decoded.push_back(text[index]);
   }
-  out.Set(decoded.data(), static_cast<int>(decoded.size()));
+  return out.Set(decoded.data(), static_cast<int>(decoded.size()));
 }
 
 // Appends the text as XML character data: the characters that would end or change the markup
@@ -598,15 +598,12 @@ bool XFILEXML::ParseText(TOKENIZER& state, const XCHAR* text, int size)
   {
     return true;
   }
-  if (state.page)
+  const bool kept = state.page ? current->GetValue()->Set(text, size) : DecodeReferences(text, size, *current->GetValue());
+  if (!kept)
   {
-    current->GetValue()->Set(text, size);
+    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for the text of an element"));
   }
-  else
-  {
-    DecodeReferences(text, size, *current->GetValue());
-  }
-  return true;
+  return kept;
 }
 
 bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
@@ -632,7 +629,11 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
       return false;
     }
     child->SetType(comment ? XFILEXMLELEMENTTYPE_COMMENT : XFILEXMLELEMENTTYPE_CDATA);
-    child->GetValue()->Set(text + opening, size - opening - 3);
+    if (!child->GetValue()->Set(text + opening, size - opening - 3))
+    {
+      XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for a comment or CDATA section"));
+      return false;
+    }
     return true;
   }
 
@@ -673,8 +674,7 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
     {
       return true;
     }
-    ParseAttributes(text + 5, size - 7, !state.page, nullptr);
-    return true;
+    return ParseAttributes(text + 5, size - 7, !state.page, nullptr);
   }
   default:
     break;
@@ -693,26 +693,35 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
     XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: elements nested deeper than %d levels"), MAXDEPTH);
     return false;
   }
-  XFILEXMLELEMENT* element = root ? current->AddChild() : new (std::nothrow) XFILEXMLELEMENT();
+  const bool isRoot = !root;
+  XFILEXMLELEMENT* element = isRoot ? new (std::nothrow) XFILEXMLELEMENT() : current->AddChild();
   if (!element)
   {
     XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for an element"));
     return false;
   }
-  element->SetType(XFILEXMLELEMENTTYPE_NORMAL);
-  element->GetName()->Set(text + 1, nameEnd - 1);
-  ParseAttributes(text + nameEnd, size - 1 - nameEnd, !state.page, element);
-  // The first element is the root and current even when it is empty.
-  if (!root || !empty)
+  // The tree owns the element from here, so a failure below deletes it with the tree.
+  if (isRoot)
   {
-    root = root ? root : element;
+    root = element;
+  }
+  element->SetType(XFILEXMLELEMENTTYPE_NORMAL);
+  if (!element->GetName()->Set(text + 1, nameEnd - 1) ||
+      !ParseAttributes(text + nameEnd, size - 1 - nameEnd, !state.page, element))
+  {
+    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for the name or attributes of an element"));
+    return false;
+  }
+  // The first element is the root and current even when it is empty.
+  if (isRoot || !empty)
+  {
     current = element;
     state.depth = depth;
   }
   return true;
 }
 
-void XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element)
+bool XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element)
 {
   int position = 0;
   while (position < size)
@@ -722,7 +731,7 @@ void XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXM
     const int closing = opening < 0 ? -1 : FindCharacter(text, size, opening + 1, '"');
     if (closing < 0)
     {
-      return;
+      return true;
     }
     std::u16string name;
     for (int index = position; index < equals; index++)
@@ -733,30 +742,35 @@ void XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXM
       }
     }
     XSTRING value;
-    if (decode)
+    XSTRING attributeName;
+    const bool copied = (decode ? DecodeReferences(text + opening + 1, closing - opening - 1, value)
+                                : value.Set(text + opening + 1, closing - opening - 1)) &&
+                        attributeName.Set(name.data(), static_cast<int>(name.size()));
+    if (!copied)
     {
-      DecodeReferences(text + opening + 1, closing - opening - 1, value);
+      return false;
     }
-    else
-    {
-      value.Set(text + opening + 1, closing - opening - 1);
-    }
-    XSTRING attributeName(name.data(), static_cast<int>(name.size()));
     if (element)
     {
-      element->AddAttribute(attributeName, value);
+      if (!element->AddAttribute(attributeName, value))
+      {
+        return false;
+      }
     }
     else
     {
-      XFILEXMLATTRIBUTE* attribute = new (std::nothrow) XFILEXMLATTRIBUTE(attributeName, value);
+      XFILEXMLATTRIBUTE* attribute = new (std::nothrow) XFILEXMLATTRIBUTE();
       WidenStep(headerAttributes);
-      if (attribute && !headerAttributes.Add(attribute))
+      if (!attribute || !attribute->SetName(attributeName) || !attribute->SetValue(value) ||
+          !headerAttributes.Add(attribute))
       {
         delete attribute;
+        return false;
       }
     }
     position = closing + 1;
   }
+  return true;
 }
 
 XFILEXMLELEMENT* XFILEXML::FindBelow(const XCHAR* name, XFILEXMLELEMENT* start, int depth)

@@ -81,8 +81,9 @@ private:
   // Hands one finished piece of the text on: element text or a whole tag.
   bool ParseText(TOKENIZER& state, const XCHAR* text, int size);
   bool ParseTag(TOKENIZER& state, const XCHAR* text, int size);
-  // Scans name="value" pairs into the element, or into the declaration when element is null.
-  void ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element);
+  // Scans name="value" pairs into the element, or into the declaration when element is null; false
+  // when memory runs out.
+  bool ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element);
   // The first element of that name in the whole subtree below start, depth levels down.
   XFILEXMLELEMENT* FindBelow(const XCHAR* name, XFILEXMLELEMENT* start, int depth);
   // Adds the lines of the element and its subtree; false below MAXDEPTH levels.

@@ -38,26 +38,24 @@ XFILEXMLATTRIBUTE::~XFILEXMLATTRIBUTE()
 
 bool XFILEXMLATTRIBUTE::SetName(const XSTRING& text)
 {
-  name.Set(text);
-  return true;
+  return name.Set(text);
 }
 
 bool XFILEXMLATTRIBUTE::SetName(const XCHAR* text)
 {
-  name.Set(text);
-  return true;
+  // A null text empties it.
+  return name.Set(text) || !text;
 }
 
 bool XFILEXMLATTRIBUTE::SetValue(const XSTRING& text)
 {
-  value.Set(text);
-  return true;
+  return value.Set(text);
 }
 
 bool XFILEXMLATTRIBUTE::SetValue(const XCHAR* text)
 {
-  value.Set(text);
-  return true;
+  // A null text empties it.
+  return value.Set(text) || !text;
 }
 
 void XFILEXMLATTRIBUTE::Clean()

@@ -17,6 +17,7 @@ public:
   XFILEXMLATTRIBUTE& operator=(const XFILEXMLATTRIBUTE&) = delete;
 
   XSTRING* GetName() { return &name; }
+  // The setters answer false only when the text cannot be copied.
   bool SetName(const XSTRING& text);
   bool SetName(const XCHAR* text);
 

@@ -59,26 +59,24 @@ XFILEXMLELEMENT::~XFILEXMLELEMENT()
 
 bool XFILEXMLELEMENT::SetName(const XSTRING& text)
 {
-  name.Set(text);
-  return true;
+  return name.Set(text);
 }
 
 bool XFILEXMLELEMENT::SetName(const XCHAR* text)
 {
-  name.Set(text);
-  return true;
+  // A null text empties it.
+  return name.Set(text) || !text;
 }
 
 bool XFILEXMLELEMENT::SetValue(const XSTRING& text)
 {
-  value.Set(text);
-  return true;
+  return value.Set(text);
 }
 
 bool XFILEXMLELEMENT::SetValue(const XCHAR* text)
 {
-  value.Set(text);
-  return true;
+  // A null text empties it.
+  return value.Set(text) || !text;
 }
 
 bool XFILEXMLELEMENT::SetType(XFILEXMLELEMENTTYPE newType)
@@ -100,13 +98,13 @@ XFILEXMLATTRIBUTE* XFILEXMLELEMENT::AddAttribute(const XSTRING& attributeName, c
 
 XFILEXMLATTRIBUTE* XFILEXMLELEMENT::AddAttribute(const XCHAR* attributeName, const XCHAR* attributeValue)
 {
-  XFILEXMLATTRIBUTE* attribute = new (std::nothrow) XFILEXMLATTRIBUTE(attributeName, attributeValue);
+  XFILEXMLATTRIBUTE* attribute = new (std::nothrow) XFILEXMLATTRIBUTE();
   if (!attribute)
   {
     return nullptr;
   }
   WidenStep(attributes);
-  if (!attributes.Add(attribute))
+  if (!attribute->SetName(attributeName) || !attribute->SetValue(attributeValue) || !attributes.Add(attribute))
   {
     delete attribute;
     return nullptr;

@@ -30,6 +30,7 @@ public:
   XFILEXMLELEMENT& operator=(const XFILEXMLELEMENT&) = delete;
 
   XSTRING* GetName() { return &name; }
+  // The setters answer false only when the text cannot be copied.
   bool SetName(const XSTRING& text);
   bool SetName(const XCHAR* text);
 

@@ -9,6 +9,7 @@
 #include "XLinuxSystem.h"
 #include "XLinuxThread.h"
 #include "XLinuxTimer.h"
+#include "XMemoryFile.h"
 
 #include <new> // Required for: std::nothrow
 
@@ -70,6 +71,17 @@ bool XLINUXFACTORY::DeleteFile(XFILE* file)
   }
   delete file;
   return true;
+}
+
+XMEMORYFILE* XLINUXFACTORY::CreateMemoryFile(const uint8_t* data, int32_t size)
+{
+  XMEMORYFILE* file = new (std::nothrow) XMEMORYFILE;
+  if (file && !file->Open(data, size))
+  {
+    delete file;
+    return nullptr;
+  }
+  return file;
 }
 
 XDIR* XLINUXFACTORY::CreateDir()

@@ -20,6 +20,8 @@ public:
 
   XFILE* CreateFile() override;
   bool DeleteFile(XFILE* file) override;
+  // Null also when the copy cannot be made.
+  XMEMORYFILE* CreateMemoryFile(const uint8_t* data, int32_t size) override;
 
   XDIR* CreateDir() override;
   bool DeleteDir(XDIR* dir) override;

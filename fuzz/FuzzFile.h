@@ -1,14 +1,17 @@
-// What the file-reader fuzz programs share: the Linux factory, a silent trace channel, and one
-// scratch file per fuzzing process that each input is written to before it is read.
+// What the file-reader fuzz programs share: the Linux factory, a silent trace channel, the input as
+// a memory file (read through the same calls as a file on the disk), and one scratch file per fuzzing
+// process for what needs a path.
 #pragma once
 
 #include "XFactory.h"
 #include "XLinuxFactory.h"
+#include "XMemoryFile.h"
 #include "XPath.h"
 #include "XTrace.h"
 
 #include <unistd.h> // Required for: unlink, rmdir
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +62,36 @@ inline XPATH Path()
   const std::string& file = File();
   return XPATH(std::u16string(file.begin(), file.end()).c_str());
 }
+
+// The bytes as an open memory file of the factory, handed back with the object; null when they
+// cannot be held.
+class MEMORYINPUT
+{
+public:
+  MEMORYINPUT(const uint8_t* data, size_t size)
+      : file(size <= INT32_MAX ? XFACTORY::GetInstance()->CreateMemoryFile(data, static_cast<int32_t>(size))
+                               : nullptr)
+  {
+  }
+  ~MEMORYINPUT()
+  {
+    if (file)
+      XFACTORY::GetInstance()->DeleteFile(file);
+  }
+  MEMORYINPUT(const MEMORYINPUT&) = delete;
+  MEMORYINPUT& operator=(const MEMORYINPUT&) = delete;
+  XMEMORYFILE* Get() const { return file; }
+  // What the file holds now.
+  std::vector<uint8_t> Content() const
+  {
+    if (!file || !file->GetData())
+      return {};
+    return std::vector<uint8_t>(file->GetData(), file->GetData() + file->GetSize());
+  }
+
+private:
+  XMEMORYFILE* file;
+};
 
 inline void WriteFile(const uint8_t* data, size_t size)
 {

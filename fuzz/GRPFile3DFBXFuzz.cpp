@@ -1,9 +1,9 @@
-// Fuzz program of the ASCII FBX reader: any bytes as an FBX file, read through the 3D file front end
-// with every load flag, as the game reads its arena. The libraries the reader fills are emptied after
+// Fuzz program of the ASCII FBX reader: any bytes as an FBX file in memory, read with every load
+// flag, as the game reads its arena. The libraries the reader fills are emptied after
 // each input, so that nothing grows from one input to the next and every leak is the reader's.
 #include "FuzzFile.h"
 
-#include "GRPFile3D.h"
+#include "GRPFile3DFBX.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
 
@@ -17,18 +17,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzzfile::WriteFile(data, size);
   {
-    GRPFILE3D front;
-    std::unique_ptr<GRPOBJECT> object(front.Load(fuzzfile::Path().Get()));
+    GRPFILE3DFBX reader;
+    std::unique_ptr<GRPOBJECT> object(reader.LoadFromMemory(fuzzfile::Path().Get(), data, size));
     // An animation-only load into the object, as a character's layers are read.
     if (object)
     {
-      GRPFILE3D layer;
+      GRPFILE3DFBX layer;
       layer.SetObject(object.get());
       layer.SetLoadFlags(GRPFILE3D_LOADFLAG_ANIMATION);
       layer.SetStackID(1);
-      if (layer.Load(fuzzfile::Path().Get()))
+      if (layer.LoadFromMemory(fuzzfile::Path().Get(), data, size))
         object->LinkAnimations();
     }
   }

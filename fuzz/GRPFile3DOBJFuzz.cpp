@@ -1,9 +1,9 @@
-// Fuzz program of the Wavefront OBJ reader: any bytes as an OBJ file (which may name itself as its
-// material library), read through the 3D file front end. The material library is emptied after each
-// input.
+// Fuzz program of the Wavefront OBJ reader: any bytes as an OBJ file in memory, which may name itself
+// as its material library: the bytes are also the scratch file the library is looked for as. The
+// material library is emptied after each input.
 #include "FuzzFile.h"
 
-#include "GRPFile3D.h"
+#include "GRPFile3DOBJ.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
 
@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   fuzzfile::WriteFile(data, size);
   {
-    GRPFILE3D front;
-    std::unique_ptr<GRPOBJECT> object(front.Load(fuzzfile::Path().Get()));
+    GRPFILE3DOBJ reader;
+    std::unique_ptr<GRPOBJECT> object(reader.LoadFromMemory(fuzzfile::Path().Get(), data, size));
   }
   GRPMATERIALLIBRARY::DelInstance();
   return 0;

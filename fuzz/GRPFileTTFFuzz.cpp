@@ -1,5 +1,5 @@
-// Fuzz program of the font file reader: any bytes as a font file, loaded, and when that succeeds every
-// glyph turned into a shape and the names, metrics and kerning of a few characters read.
+// Fuzz program of the font file reader: any bytes as a font file in memory, loaded, and when that succeeds
+// every glyph turned into a shape and the names, metrics and kerning of a few characters read.
 #include "FuzzFile.h"
 
 #include "GRPFileTTF.h"
@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzzfile::WriteFile(data, size);
   GRPFILETTF file;
-  if (!file.Load(fuzzfile::Path()))
+  if (size > INT32_MAX || !file.Load(data, static_cast<int32_t>(size)))
     return 0;
   for (int32_t glyph = 0; glyph < file.GetGlyphCount(); glyph++)
     std::unique_ptr<GRPSHAPE> shape(file.CreateShape(static_cast<uint16_t>(glyph)));

@@ -1,4 +1,5 @@
-// Fuzz program of the INI reader: any bytes as an INI file, parsed, looked up and written back.
+// Fuzz program of the INI reader: any bytes as an INI file in memory, parsed, looked up and written
+// back.
 // For ASCII input, what was written must parse and write back to the very same bytes.
 #include "FuzzFile.h"
 
@@ -12,9 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzzfile::WriteFile(data, size);
+  fuzzfile::MEMORYINPUT input(data, size);
   XFILEINI ini;
-  if (!ini.Open(fuzzfile::Path(), false))
+  if (!input.Get() || !ini.Open(input.Get()))
   {
     return 0;
   }
@@ -34,11 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   if (ascii)
   {
-    const std::vector<uint8_t> written = fuzzfile::ReadFile();
-    if (ini.Open(fuzzfile::Path(), false))
+    const std::vector<uint8_t> written = input.Content();
+    // The reader holds the file it is given until its end: the file must outlive it.
+    fuzzfile::MEMORYINPUT again(written.data(), written.size());
+    XFILEINI reread;
+    if (again.Get() && reread.Open(again.Get()))
     {
-      ini.Close();
-      if (fuzzfile::ReadFile() != written)
+      reread.Close();
+      if (again.Content() != written)
       {
         __builtin_trap();
       }

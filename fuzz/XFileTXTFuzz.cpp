@@ -1,4 +1,4 @@
-// Fuzz program of the text-file reader: any bytes as a file, read in the format and line end the
+// Fuzz program of the text-file reader: any bytes as a file in memory, read in the format and line end the
 // file itself gives, then written back; UTF-16 text must read back as the same lines. The same bytes
 // are also split as a buffer.
 #include "FuzzFile.h"
@@ -31,12 +31,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzzfile::WriteFile(data, size);
+  fuzzfile::MEMORYINPUT input(data, size);
   std::vector<std::u16string> read;
   XFILETXTFORMAT format = XFILETXTFORMAT_UNKNOWN;
   {
     XFILETXT text;
-    if (!text.Open(fuzzfile::Path(), false))
+    if (!input.Get() || !text.Open(input.Get()))
     {
       return 0;
     }
@@ -57,11 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   // UTF-16 decoding loses nothing, so what was written must read back line for line; a file of the
   // two-byte mark alone reads as ASCII, since the mark needs three readable bytes.
-  if ((format == XFILETXTFORMAT_UTF16_BE || format == XFILETXTFORMAT_UTF16_LE) &&
-      fuzzfile::ReadFile().size() > 2)
+  const std::vector<uint8_t> written = input.Content();
+  if ((format == XFILETXTFORMAT_UTF16_BE || format == XFILETXTFORMAT_UTF16_LE) && written.size() > 2)
   {
+    fuzzfile::MEMORYINPUT copy(written.data(), written.size());
     XFILETXT again;
-    if (again.Open(fuzzfile::Path(), true) && again.ReadAll() && Lines(again) != read)
+    if (copy.Get() && again.Open(copy.Get()) && again.ReadAll() && Lines(again) != read)
     {
       __builtin_trap();
     }

@@ -1,6 +1,7 @@
-// Fuzz program of the zip reader: any bytes as an archive file, walked entry by entry, each entry
-// read (decrypted with a fixed password when it is encrypted), then extracted and rebuilt without
-// its first entry when what the entries announce is small.
+// Fuzz program of the zip reader: any bytes as an archive file in memory, walked entry by entry, each
+// entry read (decrypted with a fixed password when it is encrypted); then, when what the entries
+// announce is small, written to the scratch file, extracted and rebuilt without its first entry (a
+// rebuild needs a path).
 #include "FuzzFile.h"
 
 #include "XFileCmpZip.h"
@@ -35,9 +36,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzzfile::WriteFile(data, size);
+  fuzzfile::MEMORYINPUT input(data, size);
   XFILEUNZIP archive;
-  if (!archive.Open(fuzzfile::Path()))
+  if (!input.Get() || !archive.Open(input.Get()))
   {
     return 0;
   }
@@ -68,8 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete archive.GotoFile(first->GetName());
     delete first;
   }
+  archive.Close();
   if (count > 0 && announced <= MAXEXTRACTED)
   {
+    fuzzfile::WriteFile(data, size);
+    if (!archive.Open(fuzzfile::Path()))
+    {
+      __builtin_trap();
+    }
     RemoveOut();
     std::filesystem::path out(OutFolder());
     std::error_code ignored;

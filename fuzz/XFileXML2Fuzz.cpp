@@ -1,4 +1,4 @@
-// Fuzz program of the page reader: any bytes as an HTML page, read whole and parsed.
+// Fuzz program of the page reader: any bytes as an HTML page in memory, read whole and parsed.
 #include "FuzzFile.h"
 
 #include "XFileXML2.h"
@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzzfile::WriteFile(data, size);
+  fuzzfile::MEMORYINPUT input(data, size);
   XFILEXML2 page;
-  if (!page.Open(fuzzfile::Path(), true))
+  if (!input.Get() || !page.Open(input.Get()))
   {
     return 0;
   }

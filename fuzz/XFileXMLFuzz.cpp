@@ -1,4 +1,4 @@
-// Fuzz program of the XML document reader: any bytes as an XML file, parsed, searched, written
+// Fuzz program of the XML document reader: any bytes as an XML file in memory, parsed, searched, written
 // back and read again.
 #include "FuzzFile.h"
 
@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-  fuzzfile::WriteFile(data, size);
+  fuzzfile::MEMORYINPUT input(data, size);
   XFILEXML xml;
-  if (!xml.Open(fuzzfile::Path(), false))
+  if (!input.Get() || !xml.Open(input.Get()))
   {
     return 0;
   }

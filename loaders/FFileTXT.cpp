@@ -32,16 +32,6 @@ bool FFILETXT::ReadAllLines()
   return true;
 }
 
-bool FFILETXT::SetText(const uint8_t* bytes, size_t size)
-{
-  DeleteLines();
-  if (!bytes || !size || size > UINT32_MAX)
-    return false;
-  text.assign(reinterpret_cast<const char*>(bytes), reinterpret_cast<const char*>(bytes) + size);
-  Split();
-  return true;
-}
-
 void FFILETXT::DeleteLines()
 {
   std::vector<char>().swap(text);

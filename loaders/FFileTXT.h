@@ -17,8 +17,6 @@ public:
   // Reads the open file after its byte-order mark into lines; false without an open file or for an
   // empty one.
   bool ReadAllLines();
-  // The same from bytes in memory, for the same line rules.
-  bool SetText(const uint8_t* bytes, size_t size);
   void DeleteLines();
 
   int32_t GetTextLineCount() const { return static_cast<int32_t>(starts.size()); }

@@ -151,6 +151,13 @@ bool GRPFILE3D::EnsureObject()
   if (object)
     return true;
   object = new (std::nothrow) GRPOBJECT();
+  // An object that could not make its animation control is not whole: a file's animation would be
+  // lost unseen.
+  if (object && !object->GetAnimationControl())
+  {
+    delete object;
+    object = nullptr;
+  }
   ownobject = object != nullptr;
   return ownobject;
 }

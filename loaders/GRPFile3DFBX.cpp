@@ -9,11 +9,14 @@
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
+#include "XFactory.h"
+#include "XMemoryFile.h"
 #include "XPath.h"
 #include "XTimer.h"
 #include "XTrace.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
@@ -210,6 +213,29 @@ void GRPFILE3DFBX::Clean()
 
 GRPOBJECT* GRPFILE3DFBX::Load(const XCHAR* text)
 {
+  return ReadAndBuild(text, nullptr);
+}
+
+GRPOBJECT* GRPFILE3DFBX::LoadFromMemory(const XCHAR* text, const uint8_t* bytes, size_t size)
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (!text || !factory)
+    return nullptr;
+  XMEMORYFILE* memory =
+      size <= static_cast<size_t>(INT32_MAX) ? factory->CreateMemoryFile(bytes, static_cast<int32_t>(size)) : nullptr;
+  if (!memory)
+  {
+    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadFromMemory : no memory file for %s"), text);
+    object = nullptr;
+    return nullptr;
+  }
+  GRPOBJECT* loaded = ReadAndBuild(text, memory);
+  factory->DeleteFile(memory);
+  return loaded;
+}
+
+GRPOBJECT* GRPFILE3DFBX::ReadAndBuild(const XCHAR* text, XFILE* given)
+{
   if (!text)
     return nullptr;
   DeleteUnowned();
@@ -218,7 +244,7 @@ GRPOBJECT* GRPFILE3DFBX::Load(const XCHAR* text)
   if (timer)
     timer->Reset();
   file.reset(new (std::nothrow) FFILETXT());
-  if (!file || !file->Open(XPATH(text), true))
+  if (!file || !(given ? file->Open(given) : file->Open(XPATH(text), true)))
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : cannot open %s"), text);
     file.reset();
@@ -227,40 +253,19 @@ GRPOBJECT* GRPFILE3DFBX::Load(const XCHAR* text)
   }
   const bool read = file->ReadAllLines();
   file->Close();
-  if (!read)
-  {
+  GRPOBJECT* loaded = nullptr;
+  if (read)
+    loaded = Build(text);
+  else
     XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s is empty or cannot be read"), text);
-    file.reset();
-    object = nullptr;
-    return nullptr;
-  }
-  return LoadFromMemory(text, nullptr, 0);
-}
-
-GRPOBJECT* GRPFILE3DFBX::LoadFromMemory(const XCHAR* text, const uint8_t* bytes, size_t size)
-{
-  GRPOBJECT* loaded = Build(text, bytes, size);
   // The object is the caller's from now on, or gone: the reader keeps no hold on it either way.
   object = nullptr;
   file.reset();
   return loaded;
 }
 
-GRPOBJECT* GRPFILE3DFBX::Build(const XCHAR* text, const uint8_t* bytes, size_t size)
+GRPOBJECT* GRPFILE3DFBX::Build(const XCHAR* text)
 {
-  if (!text)
-    return nullptr;
-  if (bytes)
-  {
-    DeleteUnowned();
-    Clean();
-    path.Set(text);
-    file.reset(new (std::nothrow) FFILETXT());
-    if (!file || !file->SetText(bytes, size))
-      return nullptr;
-  }
-  if (!file)
-    return nullptr;
   if (filename.IsEmpty())
     XPATH(text).GetNamefileExt(filename);
 

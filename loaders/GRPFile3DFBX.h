@@ -41,6 +41,7 @@ class GRPSKINPOSE;
 class GRPSUBDEFORMER;
 class GRPSUBDEFORMERSHAPE;
 class GRPTEXTURE;
+class XFILE;
 
 // What an FBX object became, recorded per id.
 enum GRPFILE3DFBX_TYPE : uint64_t
@@ -96,7 +97,8 @@ public:
   // Reads, parses, builds and finishes; the object, or null. A failed load leaves a supplied object
   // with what had been handed to it; an object the reader made itself is deleted.
   GRPOBJECT* Load(const XCHAR* path) override;
-  // The same from bytes in memory, the path naming the file for stack names and texture folders.
+  // The same from bytes in memory, read through a memory file as a file is read; the path names the
+  // file for stack names and texture folders.
   GRPOBJECT* LoadFromMemory(const XCHAR* path, const uint8_t* bytes, size_t size);
   // Forgets everything a failed build made that nobody else holds (deleting it).
   void Release() override;
@@ -135,8 +137,10 @@ public:
   static uint32_t GetCurveChannel(const XSTRING& name);
 
 private:
-  // The load after the text is in memory (bytes, when given, replace it).
-  GRPOBJECT* Build(const XCHAR* path, const uint8_t* bytes, size_t size);
+  // Reads the file of the path, or the open file given in its place, and builds.
+  GRPOBJECT* ReadAndBuild(const XCHAR* path, XFILE* given);
+  // The load after the text is in memory.
+  GRPOBJECT* Build(const XCHAR* path);
 
   // ---- Parsing ----
   bool Parse();

@@ -78,7 +78,13 @@ GRPOBJECT* GRPFILE3DFBX::BuildObject()
       first = entry.second;
       break;
     }
-  if (first && control)
+  // An object that could not make its animation control would lose the file's animation unseen.
+  if (first && !control)
+  {
+    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::BuildObject : the object has no animation control for the stacks"));
+    return nullptr;
+  }
+  if (first)
   {
     // The control keeps the stack even when it refuses the id: it owns it either way.
     controlstack = first;

@@ -8,10 +8,13 @@
 #include "GRPNode.h"
 #include "GRPObject.h"
 #include "GRPShaderLibrary.h"
+#include "XFactory.h"
 #include "XFileTXT.h"
+#include "XMemoryFile.h"
 #include "XPath.h"
 #include "XTrace.h"
 
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -123,10 +126,30 @@ bool GRPFILE3DOBJ::ReadNumbers(LINE& line, float* values, int count)
 
 GRPOBJECT* GRPFILE3DOBJ::Load(const XCHAR* text)
 {
-  if (!text)
+  return ReadAndBuild(text, nullptr);
+}
+
+GRPOBJECT* GRPFILE3DOBJ::LoadFromMemory(const XCHAR* text, const uint8_t* bytes, size_t size)
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  if (!text || !factory)
     return nullptr;
-  path.Set(text);
-  if (!EnsureObject())
+  XMEMORYFILE* memory =
+      size <= static_cast<size_t>(INT32_MAX) ? factory->CreateMemoryFile(bytes, static_cast<int32_t>(size)) : nullptr;
+  if (!memory)
+  {
+    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadFromMemory : no memory file for %s"), text);
+    return nullptr;
+  }
+  GRPOBJECT* loaded = ReadAndBuild(text, memory);
+  factory->DeleteFile(memory);
+  return loaded;
+}
+
+GRPOBJECT* GRPFILE3DOBJ::ReadAndBuild(const XCHAR* text, XFILE* given)
+{
+  // The path finds the material libraries: without it they would be looked for in the wrong place.
+  if (!text || !path.Set(text) || !EnsureObject())
     return nullptr;
   if (!object->GetNode())
   {
@@ -141,16 +164,16 @@ GRPOBJECT* GRPFILE3DOBJ::Load(const XCHAR* text)
   currentelement = nullptr;
 
   XFILETXT file;
-  if (!file.Open(XPATH(text), true))
+  if (!(given ? file.Open(given) : file.Open(XPATH(text), true)))
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::Load : cannot open %s"), text);
     DropOwnObject();
     return nullptr;
   }
-  file.ReadAll();
+  const bool read = file.ReadAll();
   file.Close();
 
-  bool ok = true;
+  bool ok = read;
   for (int32_t index = 0; ok && index < file.GetLineCount(); index++)
     ok = HandleLine(Narrow(*file.GetLine(index)));
   if (ok)
@@ -222,9 +245,12 @@ bool GRPFILE3DOBJ::HandleLine(const std::string& text)
   {
     std::string name;
     ReadWord(line, name, NAMELIMIT);
+    // A library that is missing or outside the folder leaves the materials out, as a missing texture
+    // does; one that is there but cannot be read whole fails the load.
+    outofmemory = false;
     LoadMaterialLibrary(Wide(name), path);
     Trace(XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_MATERIAL_LIBRARY : %s "), name);
-    return true;
+    return !outofmemory;
   }
   case GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_VERTEX:
   case GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NORMAL:
@@ -386,16 +412,25 @@ bool GRPFILE3DOBJ::LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpa
   if (!GetSiblingPath(Narrow(name), objpath, libraryPath))
     return false;
   XFILETXT file;
+  if (!file.GetFileObject())
+  {
+    outofmemory = true;
+    return false;
+  }
   if (!file.Open(XPATH(libraryPath), true))
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot open %s"), libraryPath.Get());
     return false;
   }
-  file.ReadAll();
+  const bool read = file.ReadAll();
   file.Close();
   GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
-  if (!library)
+  if (!read || !library)
+  {
+    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot read %s"), libraryPath.Get());
+    outofmemory = true;
     return false;
+  }
 
   GRPMATERIAL* material = nullptr;
   for (int32_t index = 0; index < file.GetLineCount(); index++)
@@ -410,10 +445,12 @@ bool GRPFILE3DOBJ::LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpa
       std::string materialname;
       ReadWord(line, materialname, NAMELIMIT);
       material = new (std::nothrow) GRPMATERIAL(Wide(materialname).Get());
-      if (material && !library->AddMaterial(material))
+      // A new material is refused only when the library cannot grow.
+      if (!material || !library->AddMaterial(material))
       {
         delete material;
-        material = nullptr;
+        outofmemory = true;
+        return false;
       }
       continue;
     }

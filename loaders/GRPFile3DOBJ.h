@@ -11,6 +11,7 @@
 #include <vector>
 
 class GRPMATERIAL;
+class XFILE;
 
 // Kinds of OBJ line, by their first word.
 enum GRPFILE3DWAVEFRONTFILESECTION : int32_t
@@ -37,12 +38,19 @@ public:
   // The filled object; null when the file cannot be opened, a number does not fit, or a face is not
   // three v/t/n triples whose indices all name points of the current object.
   GRPOBJECT* Load(const XCHAR* path) override;
+  // The same from bytes in memory, read through a memory file as a file is read; the path names the
+  // file, beside which its material libraries and textures are looked for.
+  GRPOBJECT* LoadFromMemory(const XCHAR* path, const uint8_t* bytes, size_t size);
   // Reads the named MTL file, found beside the OBJ file, into the material library; false when the
-  // name leaves that folder or the file cannot be opened. Materials go to the library; a texture
+  // name leaves that folder, the file cannot be opened, or it cannot be read whole for want of
+  // memory (which a load of the OBJ file does not pass over). Materials go to the library; a texture
   // that cannot be loaded leaves its material without it.
   bool LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpath);
 
 private:
+  // Reads the file of the path, or the open file given in its place, into the object.
+  GRPOBJECT* ReadAndBuild(const XCHAR* path, XFILE* given);
+
   // One line, as UTF-8 bytes, with the reading position.
   struct LINE
   {
@@ -75,6 +83,8 @@ private:
   std::vector<GRPPOINT> positions;
   std::vector<GRPPOINT> normals;
   std::vector<GRPPOINT> texturecoordinates;
+  // The last material library could not be read whole (see LoadMaterialLibrary).
+  bool outofmemory = false;
   int64_t positionsbefore = 0;
   int64_t normalsbefore = 0;
   int64_t texturecoordinatesbefore = 0;

@@ -5,6 +5,7 @@
 #include "XBuffer.h"
 #include "XFactory.h"
 #include "XFile.h"
+#include "XMemoryFile.h"
 #include "XTrace.h"
 
 #include <cstring>
@@ -79,6 +80,18 @@ bool GRPFILETTF::Load(const XCHAR* path)
 {
   if (status < GRPFILETTFSTATUS_READ && !ReadFile(path))
     return false;
+  return OpenFont();
+}
+
+bool GRPFILETTF::Load(const uint8_t* data, int32_t size)
+{
+  if (status < GRPFILETTFSTATUS_READ && !ReadMemory(data, size))
+    return false;
+  return OpenFont();
+}
+
+bool GRPFILETTF::OpenFont()
+{
   if (status < GRPFILETTFSTATUS_PARSED && !InitFont())
     return false;
   return status >= GRPFILETTFSTATUS_CONVERTED || ConvertGlyphs();
@@ -86,26 +99,40 @@ bool GRPFILETTF::Load(const XCHAR* path)
 
 bool GRPFILETTF::ReadFile(const XCHAR* path)
 {
-  filedata.reset(new (std::nothrow) XBUFFER(true));
   XFACTORY* factory = XFACTORY::GetInstance();
-  XFILE* file = factory && filedata ? factory->CreateFile() : nullptr;
-  if (!file)
+  XFILE* file = factory ? factory->CreateFile() : nullptr;
+  const bool read = file && path && file->Open(path, true) && ReadOpenFile(file);
+  if (file)
   {
-    filedata.reset();
-    return false;
-  }
-  bool read = path && file->Open(path, true);
-  if (read)
-  {
-    const int32_t size = file->GetSize();
-    // Resize leaves the buffer empty for a size of 0; such a file is no font either.
-    read = size > 0 && filedata->Resize(static_cast<uint32_t>(size)) && file->Read(filedata->Get(), size);
     file->Close();
+    factory->DeleteFile(file);
   }
-  factory->DeleteFile(file);
+  if (!read)
+    XTRACE::PrintLevel(4, XT("GRPFILETTF::ReadFile: [%s] cannot be read"), path ? path : XT(""));
+  return read;
+}
+
+bool GRPFILETTF::ReadMemory(const uint8_t* data, int32_t size)
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  XMEMORYFILE* file = factory ? factory->CreateMemoryFile(data, size) : nullptr;
+  const bool read = file && ReadOpenFile(file);
+  if (file)
+    factory->DeleteFile(file);
+  if (!read)
+    XTRACE::PrintLevel(4, XT("GRPFILETTF::ReadMemory: the bytes cannot be read"));
+  return read;
+}
+
+bool GRPFILETTF::ReadOpenFile(XFILE* file)
+{
+  filedata.reset(new (std::nothrow) XBUFFER(true));
+  const int32_t size = file->GetSize();
+  // Resize leaves the buffer empty for a size of 0; such a file is no font either.
+  const bool read = filedata && size > 0 && filedata->Resize(static_cast<uint32_t>(size)) &&
+                    file->SetPosition(0) && file->Read(filedata->Get(), size);
   if (!read)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILETTF::ReadFile: [%s] cannot be read"), path ? path : XT(""));
     filedata.reset();
     return false;
   }

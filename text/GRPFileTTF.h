@@ -16,6 +16,7 @@
 class GRPFILETTFVALIDATOR;
 class GRPSHAPE;
 class XBUFFER;
+class XFILE;
 
 // Font units per engine unit, whatever the font's units per em.
 constexpr float GRPFILETTF_UNITS = 6853.0f;
@@ -46,8 +47,12 @@ public:
   // done before stay done.
   bool Load(const XCHAR* path);
   bool Load(const XSTRING& path) { return Load(path.Get()); }
+  // The same from the bytes of a whole file in memory, read through a memory file as the file is.
+  bool Load(const uint8_t* data, int32_t size);
   // The whole file into memory; status 1.
   bool ReadFile(const XCHAR* path);
+  // The same from bytes in memory.
+  bool ReadMemory(const uint8_t* data, int32_t size);
   // Checks the data and opens font 0 with the outline library, then reads the name table; status 2.
   bool InitFont();
   // The name table's strings taken by ID: records of encoding 0 or 1, read as big-endian 16-bit
@@ -80,6 +85,10 @@ public:
 
 private:
   void Clean();
+  // The stages after the read.
+  bool OpenFont();
+  // The whole of an open file into the buffer; status 1.
+  bool ReadOpenFile(XFILE* file);
   // Drops the names and the glyph copies.
   void Release();
   bool HasFont() const { return status >= GRPFILETTFSTATUS_PARSED; }
