@@ -95,6 +95,7 @@ public:
   uint64_t GetLastElapsed() const { return lastElapsed; }
   // While set (the default) the stack added last is advanced first.
   void SetReverseUpdateOrder(int32_t flag) { reverseUpdateOrder = flag; }
+  int32_t GetReverseUpdateOrder() const { return reverseUpdateOrder; }
 
   void Clean();
 

@@ -2,6 +2,7 @@
 
 #include "GRPFile3DFBX.h"
 #include "GRPFile3DOBJ.h"
+#include "GRPFile3DXML.h"
 #include "GRPObject.h"
 #include "XFactory.h"
 #include "XPath.h"
@@ -74,12 +75,13 @@ GRPFILE3D* GRPFILE3D::CreateReader(const XCHAR* text)
     return new (std::nothrow) GRPFILE3DOBJ();
   if (searched.Find(XT(".fbx"), true) != -1)
     return new (std::nothrow) GRPFILE3DFBX();
-  const bool xml = searched.Find(XT(".xml"), true) != -1;
-  const bool zef = !xml && searched.Find(XT(".zef"), true) != -1;
+  if (searched.Find(XT(".xml"), true) != -1)
+    return new (std::nothrow) GRPFILE3DXML();
   const GRPFILE3DREADERMAKER maker = zefreadermaker;
+  const bool zef = searched.Find(XT(".zef"), true) != -1;
   if (zef && maker)
     return maker();
-  if (xml || zef)
+  if (zef)
   {
     XTRACE::PrintLevel(4, XT("GRPFILE3D::Load : Error, no reader for this format yet: %s"), text);
     return nullptr;

@@ -63,9 +63,8 @@ public:
   virtual void SetStackID(int32_t id) { stackid = id; }
   // The front end: picks the reader by the first of ".obj", ".fbx", ".xml", ".zef" found anywhere in
   // the path (ASCII case folded), hands the settings over and returns the reader's result, which is
-  // the caller's from then on. Null, with a trace line, for an unknown format and for the formats
-  // whose readers the program does not have (".xml", and ".zef" without the ZEF reader linked in); the
-  // object field is then untouched.
+  // the caller's from then on. Null, with a trace line, for an unknown format and for ".zef" when the
+  // program does not have the ZEF reader linked in; the object field is then untouched.
   virtual GRPOBJECT* Load(const XCHAR* path);
   // Writing is a reader's own matter: the base writes nothing and answers false with a trace line.
   virtual bool Save(const XCHAR* path);

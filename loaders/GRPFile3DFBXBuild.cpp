@@ -22,6 +22,7 @@
 #include "GRPSkinPose.h"
 #include "GRPSubDeformer.h"
 #include "GRPSubDeformerShape.h"
+#include "GRPTextElement.h"
 #include "XTrace.h"
 
 #include <cmath>
@@ -549,8 +550,14 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
   for (uint32_t index = 0; index < lights->GetSize(); index++)
     lights->FastGet(index)->SetMultiplier(lights->FastGet(index)->GetMultiplier());
 
-  // Text locators keep their user properties ("UserValue", "UserMask", "Font", "Align") on their nodes,
-  // where the text classes read them.
+  // Text locators: nodes whose user properties ("UserValue", "UserMask", "Font", "Align") ask for a text.
+  if (!target->CreateTextsFromLocators())
+    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::FinishObject : a text locator of %s gets no text"), filename.Get());
+  // The texts came after the other elements chose their programs.
+  XVECTOR<GRPTEXTELEMENT*>* texts = target->GetTexts();
+  for (uint32_t index = 0; index < texts->GetSize(); index++)
+    if (GRPTEXTELEMENT* text = texts->FastGet(index); text && !text->GetProgram())
+      text->SetProgram(text->SelectProgram());
   if (GRPNODE* rootnode = target->GetNode())
   {
     const float scale = originalunitscalefactor / unitscalefactor;

@@ -1,5 +1,6 @@
 #include "GRPLoader.h"
 
+#include "GRPConsole.h"
 #include "GRPLoaderTask.h"
 #include "XTrace.h"
 
@@ -28,7 +29,11 @@ GRPLOADERTASK* GRPLOADER::CreateTask(const XCHAR* path)
 
 void GRPLOADER::Output(int level, const XCHAR* text)
 {
-  if (text)
+  if (!text)
+    return;
+  if (GRPCONSOLE* console = handler)
+    console->PrintWithLevel(static_cast<uint32_t>(level), text);
+  else
     XTRACE::PrintLevel(level, XT("%s"), text);
 }
 

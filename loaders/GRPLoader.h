@@ -9,8 +9,10 @@
 #include "GRPSubject.h"
 #include "XLoader.h"
 
+#include <atomic>
 #include <mutex>
 
+class GRPCONSOLE;
 
 class GRPLOADER : public XLOADER, public GRPOBSERVER, public GRPSUBJECT
 {
@@ -22,8 +24,13 @@ public:
   // A new load task for the path (its name and, as a copy the task owns, its target), watched by the
   // loader; not yet in the list and not started (AddTask, then Start). Null without memory.
   GRPLOADERTASK* CreateTask(const XCHAR* path) override;
-  // The tasks' text output, on the trace channel.
+  // The tasks' text output: to the handler console when one is set, else to the trace channel. Any
+  // thread (the console queues its lines under its own lock).
   void Output(int level, const XCHAR* text) override;
+  // The console that receives the output from now on; not owned, null for none. The caller keeps it
+  // alive while tasks run.
+  void SetHandler(GRPCONSOLE* console) { handler = console; }
+  GRPCONSOLE* GetHandler() const { return handler; }
 
   // 12, 17 and 20 from a subject of type 33 (a task, or a reader a task relays): the combined progress
   // is updated and the notification passed on. Others are ignored. True.
@@ -32,4 +39,5 @@ public:
 
 private:
   std::recursive_mutex mutex;
+  std::atomic<GRPCONSOLE*> handler{nullptr};
 };

@@ -1,8 +1,11 @@
 // One loaded sound, registered by its file name in the back end and played any number of times. It
-// carries the loop flag, volume and pitch that each new playing copies to its source.
+// carries the loop flag, volume and pitch that each new playing copies to its source. Elements are
+// shared by name: a loading thread may set them while the main thread plays, so the three are atomic.
 #pragma once
 
 #include "XString.h"
+
+#include <atomic>
 
 class SNDFILE;
 
@@ -44,9 +47,9 @@ protected:
 
   XSTRING name;
   SNDFILE* file;
-  bool loop;
-  float volume;
-  float pitch;
+  std::atomic<bool> loop;
+  std::atomic<float> volume;
+  std::atomic<float> pitch;
   float duration;
   int32_t samplecount;
   bool stream;

@@ -87,8 +87,16 @@ void GRPLOADERINTERFACE::Clean()
   planenode = nullptr;
   screen = nullptr;
   program = nullptr;
+  console = nullptr;
   aborted = false;
   finished = false;
+}
+
+void GRPLOADERINTERFACE::SetConsole(GRPCONSOLE* value)
+{
+  console = value;
+  if (loader)
+    loader->SetHandler(value);
 }
 
 void GRPLOADERINTERFACE::TakeDown()

@@ -13,6 +13,7 @@
 
 #include <atomic>
 
+class GRPCONSOLE;
 class GRPELEMENT;
 class GRPLOADER;
 class GRPNODE;
@@ -50,6 +51,9 @@ public:
   void End();
   // The program of the next Ini.
   void SetProgram(GRPSHADERPROGRAM* value) { program = value; }
+  // The console (not owned, null for none) becomes the loader's output handler.
+  void SetConsole(GRPCONSOLE* value);
+  GRPCONSOLE* GetConsole() const { return console; }
 
   // Progress 0 to 100; written on the load thread, read on the main thread.
   float GetProgress() const { return progress; }
@@ -74,6 +78,7 @@ private:
   GRPNODE* planenode;
   GRPSCREEN* screen;
   GRPSHADERPROGRAM* program;
+  GRPCONSOLE* console;
   std::atomic<bool> aborted;
   std::atomic<bool> finished;
 };

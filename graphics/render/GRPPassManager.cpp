@@ -16,6 +16,7 @@
 #include "GRPStencilPass.h"
 #include "GRPViewportPass.h"
 #include "GRPWidgetPass.h"
+#include "XGuardedInstance.h"
 #include "XString.h"
 
 #include <new>
@@ -49,19 +50,19 @@ const PASSCLASS PASSCLASSES[] = {
 };
 } // namespace
 
-GRPPASSMANAGER* GRPPASSMANAGER::instance = nullptr;
+namespace
+{
+XGUARDEDINSTANCE<GRPPASSMANAGER> shared;
+} // namespace
 
 GRPPASSMANAGER* GRPPASSMANAGER::GetInstance()
 {
-  if (!instance)
-    instance = new (std::nothrow) GRPPASSMANAGER();
-  return instance;
+  return shared.Get([]() -> GRPPASSMANAGER* { return new (std::nothrow) GRPPASSMANAGER(); });
 }
 
 void GRPPASSMANAGER::DelInstance()
 {
-  delete instance;
-  instance = nullptr;
+  shared.Delete();
 }
 
 GRPPASSMANAGER::~GRPPASSMANAGER()
@@ -87,6 +88,7 @@ GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
   if (!pass)
     return nullptr;
   pass->SetPriority(priority);
+  const std::lock_guard<std::mutex> hold(lock);
   if (!passes.Add(pass))
   {
     delete pass;
@@ -99,6 +101,7 @@ GRPPASS* GRPPASSMANAGER::FindPass(const XCHAR* name)
 {
   if (!name)
     return nullptr;
+  const std::lock_guard<std::mutex> hold(lock);
   for (uint32_t i = 0; i < passes.GetSize(); i++)
     if (passes.Get(i)->GetName()->Compare(name) == 0)
       return passes.Get(i);

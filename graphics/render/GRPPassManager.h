@@ -1,10 +1,13 @@
 // Process-wide factory and owner of the render passes made by type name; scenes only list them.
+// Scene readers make passes on loading threads while the main thread may look one up: the list has
+// its own lock, and the instance is made under a guard.
 #pragma once
 #include "GRPObserver.h"
 #include "XBase.h"
 #include "XVector.h"
 
 #include <cstdint>
+#include <mutex>
 
 class GRPPASS;
 
@@ -23,6 +26,7 @@ public:
   GRPPASS* Create(const XCHAR* type, int32_t priority);
   // The first pass made with that name (case counts); null when none.
   GRPPASS* FindPass(const XCHAR* name);
+  // The list itself, for the thread that alone makes passes at the time.
   XVECTOR<GRPPASS*>* GetPasses() { return &passes; }
 
   bool Notify(int32_t, GRPSUBJECT*) override { return true; }
@@ -31,5 +35,5 @@ private:
   GRPPASSMANAGER() = default;
 
   XVECTOR<GRPPASS*> passes;
-  static GRPPASSMANAGER* instance;
+  std::mutex lock;
 };

@@ -3,6 +3,7 @@
 // sample, triangulated by a script, posed at two frames of its animation against the authoring
 // tool's own deformed meshes.
 #include "LoaderTestSupport.h"
+#include "SkinTestSupport.h"
 
 #include "GRPAnimationControl.h"
 #include "GRPAnimationCurve.h"
@@ -132,24 +133,6 @@ int64_t LocalStop(const std::string& text)
   return std::regex_search(rest, match, stop) ? std::stoll(match[1]) : -1;
 }
 
-using VEC3 = std::array<double, 3>;
-
-std::vector<VEC3> ObjPositions(const std::filesystem::path& path)
-{
-  std::vector<VEC3> positions;
-  std::ifstream in(path);
-  std::string word;
-  std::string line;
-  while (std::getline(in, line))
-  {
-    std::istringstream fields(line);
-    VEC3 point;
-    if (fields >> word && word == "v" && fields >> point[0] >> point[1] >> point[2])
-      positions.push_back(point);
-  }
-  return positions;
-}
-
 class GRPFile3DFBXSamplesTest : public LoaderFixture
 {
 protected:
@@ -159,10 +142,9 @@ protected:
   std::string TriangulatedSausage()
   {
     const std::string target = (root / "sausage_triangulated.fbx").string();
-    const std::string script =
-        (std::filesystem::path(OSTREL_TEST_DATA).parent_path() / "loaders" / "triangulate_fbx.py").string();
-    EXPECT_EQ(0, filetest::RunCommand("python3 '" + script + "' '" +
-                                      Sample("maya_game_sausage_7500_ascii.fbx") + "' '" + target + "'"));
+    const std::string script = TestScript("triangulate_fbx.py").string();
+    EXPECT_EQ(0, filetest::RunCommand("python3 '" + script + "' '" + Sample("maya_game_sausage_7500_ascii.fbx") + "' '" +
+                                      target + "'"));
     return target;
   }
 };
@@ -296,15 +278,11 @@ TEST_F(GRPFile3DFBXSamplesTest, SkinnedSampleMatchesTheReferencePosesAtFramesTen
   ASSERT_GE(skin->GetPoses().GetSize(), 4u);
   GRPANIMATIONSTACK* wiggle = object->GetAnimationControl()->GetStack(1);
   ASSERT_NE(nullptr, wiggle);
-  EXPECT_EQ(20 * 1924423250ll, wiggle->GetMaxTime());
+  EXPECT_EQ(20 * skintest::FRAMETICKS, wiggle->GetMaxTime());
 
-  // The tolerance: the references round to six decimals (5e-7), and the engine's single-precision
-  // matrices carry a position of up to 2.7 units through a chain of four bones (a few times 2.7 x 2^-24,
-  // about 1e-6); 1e-5 covers both with room and stays far below a frame's movement (about 0.05).
-  constexpr double TOLERANCE = 1e-5;
   for (int frame : {10, 18})
   {
-    const int64_t ticks = frame * 1924423250ll;
+    const int64_t ticks = frame * skintest::FRAMETICKS;
     for (uint32_t index = 0; index < wiggle->GetLayers()->GetSize(); index++)
     {
       GRPANIMATIONLAYER* layer = wiggle->GetLayer(index);
@@ -319,34 +297,11 @@ TEST_F(GRPFile3DFBXSamplesTest, SkinnedSampleMatchesTheReferencePosesAtFramesTen
     for (uint32_t index = 0; index < nodes->GetSize(); index++)
       nodes->Get(index)->UpdateWorldMatrix();
 
-    const std::vector<VEC3> reference =
-        ObjPositions(DataFile("fbx-samples/maya_game_sausage_wiggle_" + std::to_string(frame) + ".obj"));
+    const std::vector<skintest::VEC3> reference =
+        skintest::ObjPositions(DataFile("fbx-samples/maya_game_sausage_wiggle_" + std::to_string(frame) + ".obj"));
     ASSERT_EQ(24u, reference.size());
-    GRPMESH* mesh = element->GetMesh();
-    double worst = 0.0;
-    for (int32_t vertex = 0; vertex < mesh->GetNumVertex(); vertex++)
-    {
-      const GRPVERTEX& record = mesh->GetVertexData()[vertex];
-      VEC3 skinned = {0.0, 0.0, 0.0};
-      for (int influence = 0; influence < 4; influence++)
-      {
-        const float weight = record.boneweights[influence];
-        if (weight == 0.0f)
-          continue;
-        GRPSKINCLUSTER* cluster =
-            skin->GetClusters().Get(static_cast<uint32_t>(record.boneindices[influence]));
-        GRPMATRIX matrix;
-        matrix.GetMultiplication(*cluster->GetLimbs().Get(0)->GetWorldMatrixPointer(), cluster->GetLink());
-        const float* m = matrix.GetData();
-        for (int axis = 0; axis < 3; axis++)
-          skinned[axis] += weight * (m[axis] * record.position[0] + m[4 + axis] * record.position[1] +
-                                     m[8 + axis] * record.position[2] + m[12 + axis]);
-      }
-      const int point = mesh->GetFaces().Get(static_cast<uint32_t>(vertex / 3))->vertexindices[vertex % 3];
-      for (int axis = 0; axis < 3; axis++)
-        worst = std::max(worst, std::abs(skinned[axis] - reference[static_cast<size_t>(point)][axis]));
-    }
-    EXPECT_LT(worst, TOLERANCE) << "frame " << frame;
+    const double worst = skintest::WorstSkinnedDifference(element, reference);
+    EXPECT_LT(worst, skintest::TOLERANCE) << "frame " << frame;
     RecordProperty("largest difference at frame " + std::to_string(frame), std::to_string(worst));
   }
 }

@@ -10,14 +10,18 @@
 #include "GRPAnimationStack.h"
 #include "GRPCamera.h"
 #include "GRPDeformer.h"
+#include "GRPFont.h"
+#include "GRPFontManager.h"
 #include "GRPFile3DFBX.h"
 #include "GRPLight.h"
 #include "GRPMaterial.h"
+#include "GRPObjectBuilder.h"
 #include "GRPSkin.h"
 #include "GRPSkinCluster.h"
 #include "GRPSkinLimb.h"
 #include "GRPSubDeformer.h"
 #include "GRPSubDeformerShape.h"
+#include "GRPTextElement.h"
 #include "GRPTexture.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +193,64 @@ TEST_F(GRPFile3DFBXSceneTest, CameraTakesItsAttributeTargetAndTheDefaultName)
   EXPECT_EQ(u"12 points", std::u16string(aim->GetUserDataContainer()->Get(XT("UserValue"))->Get()));
   EXPECT_EQ(0.0, aim->GetUserValue());
   EXPECT_EQ(7.0f, aim->GetPosition()->x);
+}
+
+// Locators whose user properties ask for a text get their text elements when the file is finished: the
+// font named by "Font" (".ttf" appended) or the default font, the value shown, the mask and alignment.
+TEST_F(GRPFile3DFBXSceneTest, TextLocatorsGetTheirTextElements)
+{
+  GRPFONTMANAGER* fonts = GRPOBJECTBUILDER::GetInstance()->GetFontManager();
+  const std::u16string tiny = filetest::Wide(DataFile("fonts/tiny.ttf").string());
+  ASSERT_TRUE(fonts->LoadFont(tiny.c_str(), XT("Title.ttf"), nullptr));
+  ASSERT_TRUE(fonts->LoadFont(tiny.c_str(), fonts->GetDefaultFontName().Get(), nullptr));
+  const std::u16string path = WriteText("locators.fbx", R"(; FBX
+FBXHeaderExtension:  {
+	P: "Original|ApplicationName", "KString", "", "", "T"
+}
+Objects:  {
+	Model: 20, "Model::Score", "Null" {
+		Properties70:  {
+			P: "UserValue", "KString", "", "", "AO"
+			P: "UserMask", "KString", "", "", "%.0f"
+			P: "Font", "KString", "", "", "Title"
+			P: "Align", "KString", "", "", "1,2"
+		}
+	}
+	Model: 21, "Model::Name", "Null" {
+		Properties70:  {
+			P: "UserValue", "KString", "", "", "O"
+		}
+	}
+	Model: 22, "Model::Plain", "Null" {
+	}
+}
+Connections:  {
+	C: "OO",20,0
+	C: "OO",21,0
+	C: "OO",22,0
+}
+)");
+  std::unique_ptr<GRPOBJECT> object(Load(path));
+  ASSERT_TRUE(object) << filetest::TraceLines();
+  ASSERT_EQ(2u, object->GetTexts()->GetSize());
+  GRPTEXTELEMENT* score = object->FindText(XT("Model::Score"));
+  ASSERT_NE(nullptr, score);
+  EXPECT_EQ(u"AO", std::u16string(score->GetText().Get()));
+  EXPECT_EQ(u"%.0f", std::u16string(score->GetFormat().Get()));
+  EXPECT_EQ(1, score->GetAlign());
+  EXPECT_EQ(fonts->GetFont(XT("Title.ttf")), score->GetFont());
+  EXPECT_EQ(object->FindNode(XT("Model::Score")), score->GetNode());
+  // A text element is drawn as any element: it has a program and a mesh of its glyphs.
+  EXPECT_NE(nullptr, score->GetProgram());
+  ASSERT_NE(nullptr, score->GetMesh());
+  EXPECT_GT(score->GetMesh()->GetNumVertex(), 0);
+  EXPECT_NE(-1, object->GetElements()->Find(score));
+  GRPTEXTELEMENT* name = object->FindText(XT("Model::Name"));
+  ASSERT_NE(nullptr, name);
+  EXPECT_EQ(fonts->GetFont(fonts->GetDefaultFontName().Get()), name->GetFont());
+  EXPECT_EQ(nullptr, object->FindText(XT("Model::Plain")));
+  object.reset();
+  GRPOBJECTBUILDER::DelInstance();
 }
 
 TEST_F(GRPFile3DFBXSceneTest, LightsTakeDecayAttenuationIntensityAndTargets)

@@ -70,9 +70,7 @@ TEST_F(GRPFile3DTest, ReaderIsChosenByTheFirstExtensionFoundAnywhereInThePath)
     const char* file;
     const char* trace;
   };
-  const REFUSED refused[] = {{"notes.txt", "unknown format"},
-                             {"brute.xml", "no reader for this format yet"},
-                             {"scene.ZEF", "no reader for this format yet"}};
+  const REFUSED refused[] = {{"notes.txt", "unknown format"}, {"scene.ZEF", "no reader for this format yet"}};
   for (const REFUSED& item : refused)
   {
     GRPOBJECT supplied;

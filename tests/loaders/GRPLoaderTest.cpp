@@ -1,12 +1,20 @@
 // Background loads: a task's notifications (progress with the reader as subject, failure once, success
 // with the loaded object), the loader's combined progress and relay, a failed task that never hangs
-// the wait, and several tasks reporting at once (also run under ThreadSanitizer).
+// the wait, several tasks reporting at once (also run under ThreadSanitizer), and the tasks' output.
 #include "LoaderTestSupport.h"
 
 #include "../foundation/TraceCapture.h"
 
+#include "GRPConsole.h"
 #include "GRPLoader.h"
+#include "GRPLoaderInterface.h"
 #include "GRPLoaderTask.h"
+#include "GRPObjectBuilder.h"
+#include "GRPObjectLibrary.h"
+#include "GRPPassManager.h"
+#include "GRPScreen.h"
+#include "GRPTextElement.h"
+#include "XPublisher.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +184,55 @@ TEST_F(GRPLoaderTest, SeveralTasksLoadAtOnceIntoTheirOwnObjects)
     ASSERT_NE(nullptr, task->GetObject());
     delete task->GetObject();
   }
+}
+
+// The tasks' output goes to the trace until a console is the loader's handler, then to the console, in
+// the colour of its level; the loading screen makes its console the handler of the library's loader.
+TEST_F(GRPLoaderTest, OutputGoesToTheHandlerConsole)
+{
+  class SCREEN : public GRPSCREEN
+  {
+  public:
+    bool Create(int32_t) override { return true; }
+    bool Update() override { return true; }
+    bool Delete() override { return true; }
+  };
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XT(OSTREL_RESOURCES "/"));
+  paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts/"));
+  SCREEN screen;
+  screen.SetSize(640, 480);
+  {
+    GRPCONSOLE console(&screen);
+    ASSERT_TRUE(console.Ini(0));
+    GRPLOADER loader;
+    GRPLOADERTASK* task = loader.CreateTask(XT("any.fbx"));
+    ASSERT_TRUE(task && loader.AddTask(task));
+    task->Output(0, XT("to the trace"));
+    EXPECT_TRUE(tracecapture::Traced("to the trace"));
+    EXPECT_EQ(0u, console.GetPendingCount());
+
+    loader.SetHandler(&console);
+    task->Output(4, XT("to the console"));
+    EXPECT_FALSE(tracecapture::Traced("to the console"));
+    ASSERT_EQ(1u, console.GetPendingCount());
+    console.Update();
+    ASSERT_EQ(1u, console.GetLines().GetSize());
+    auto* line = dynamic_cast<GRPTEXTELEMENT*>(console.GetLines().Get(0));
+    ASSERT_NE(nullptr, line);
+    EXPECT_EQ(u"to the console", std::u16string(line->GetText().Get()));
+    EXPECT_EQ(console.GetLineMaterial(*console.GetLevelColor(4)), line->GetNode()->GetMaterial());
+
+    GRPLOADERINTERFACE screenless;
+    screenless.SetConsole(&console);
+    EXPECT_EQ(&console, screenless.GetConsole());
+    ASSERT_NE(nullptr, screenless.GetLoader());
+    EXPECT_EQ(&console, screenless.GetLoader()->GetHandler());
+    screenless.SetConsole(nullptr);
+    EXPECT_EQ(nullptr, screenless.GetLoader()->GetHandler());
+  }
+  GRPOBJECTLIBRARY::DelInstance();
+  GRPPASSMANAGER::DelInstance();
+  GRPOBJECTBUILDER::DelInstance();
+  XPUBLISHER::DelInstance();
 }

@@ -34,6 +34,13 @@ inline std::filesystem::path DataFile(const std::string& name)
   return std::filesystem::path(OSTREL_TEST_DATA) / name;
 }
 
+// A script of the loader tests' folder. Found from the data folder, which is an absolute path:
+// a compiler cache may have made __FILE__ relative to the build folder.
+inline std::filesystem::path TestScript(const std::string& name)
+{
+  return std::filesystem::path(OSTREL_TEST_DATA).parent_path() / "loaders" / name;
+}
+
 class LoaderFixture : public filetest::FilesFixture
 {
 protected:
