@@ -128,4 +128,35 @@ TEST_F(GRPFile3DZEFGameFilesTest, FightersAndArenaComeBackAsTheirSourcesBuiltThe
     ResetLibraries();
   }
 }
+
+TEST_F(GRPFile3DZEFGameFilesTest, TheFighterCutAtAnySectionBoundaryFailsCleanly)
+{
+  std::unique_ptr<GRPOBJECT> source(LoadGame("brute.xml"));
+  ASSERT_NE(source, nullptr) << filetest::TraceLines();
+  const std::vector<uint8_t> bytes = SaveZEF(source.get(), "brute.zef");
+  source.reset();
+  zeftest::ZEFWALKER walker(bytes);
+  ASSERT_TRUE(walker.Walk());
+  // Where each section starts and ends, the link records' start, and the header's end.
+  std::set<size_t> cuts = {0, 11, walker.GetPropertyOffset()};
+  for (const zeftest::WALKEDSECTION& section : walker.GetSections())
+  {
+    cuts.insert(section.offset);
+    cuts.insert(section.offset + section.size);
+  }
+  cuts.erase(bytes.size());
+  ASSERT_GT(cuts.size(), 1000u);
+  for (size_t cut : cuts)
+  {
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(bytes.size()));
+    filetest::TraceLines().clear();
+    GRPFILE3DZEF reader;
+    ASSERT_EQ(nullptr, reader.Load(bytes.data(), cut));
+    EXPECT_NE(std::string::npos, filetest::TraceLines().find("ZEF")) << filetest::TraceLines();
+  }
+  // The whole file still loads after all of that.
+  GRPFILE3DZEF reader;
+  std::unique_ptr<GRPOBJECT> whole(reader.Load(bytes.data(), bytes.size()));
+  EXPECT_NE(nullptr, whole);
+}
 } // namespace
