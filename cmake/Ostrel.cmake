@@ -33,19 +33,16 @@ function(ostrel_tests subsystem)
     endif()
     # One environment setting for every test (OSTREL_TEST_ENVIRONMENT), which a program may replace with
     # its own (<base>_ENVIRONMENT).
-    set(environment)
     if(DEFINED ${base}_ENVIRONMENT)
-      set(environment ${${base}_ENVIRONMENT})
+      list(APPEND properties ENVIRONMENT "${${base}_ENVIRONMENT}")
     elseif(DEFINED OSTREL_TEST_ENVIRONMENT)
-      set(environment ${OSTREL_TEST_ENVIRONMENT})
+      list(APPEND properties ENVIRONMENT "${OSTREL_TEST_ENVIRONMENT}")
     endif()
     # The software GL draws on the test's own thread: its rasteriser threads, still ending as the
-    # program exits, can make the leak checker's tracer fail.
+    # program exits, can make the leak checker's tracer fail. (A second property, as test discovery
+    # splits a list value into separate arguments.)
     if(base MATCHES "GLTest$")
-      list(APPEND environment "LP_NUM_THREADS=0")
-    endif()
-    if(environment)
-      list(APPEND properties ENVIRONMENT "${environment}")
+      list(APPEND properties ENVIRONMENT_MODIFICATION "LP_NUM_THREADS=set:0")
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
