@@ -6,12 +6,14 @@
 #include "ZEFObjectOutline.h"
 #include "ZEFSectionWalker.h"
 
-#include "../foundation/TraceCapture.h"
 #include "GRPAnimationStackMilestone.h"
 #include "SNDAnimationListener.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
