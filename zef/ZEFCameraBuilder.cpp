@@ -182,7 +182,11 @@ bool ZEFCAMERA_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAME
   camera->SetChanged(true, true, true);
   camera->SetDirty(true);
   camera->Update();
+  // Building the view turns post-rotation off; the flag stays as the file gave it, so that a camera
+  // read and written again is written as it was read.
+  const bool postrotation = camera->IsPostRotationEnabled();
   camera->BuildLookAtMatrix();
+  camera->SetPostRotationEnabled(postrotation);
   ZEFREADLISTS& lists = file->GetLists();
   lists.cameras.Add(fields.id, camera);
   lists.nodes.Add(fields.id, camera);

@@ -43,6 +43,26 @@ struct LIGHTFIELDS
   // Inner and outer angle, scale factor, viewport scale, shadow bias.
   float shape[5] = {};
 };
+
+// A light that stood in its object's node list was written as a locator as well, under the same id:
+// it takes that locator's place in the node list (and as root), with its transform, so that the
+// hierarchy and the links of that id reach the light as they did. False when the file read no
+// locator of that id.
+bool TakeLocatorPlace(ZEFREADLISTS& lists, GRPOBJECT* object, GRPLIGHT* light, uint32_t id)
+{
+  GRPNODE* locator = lists.locators.FindFirst(id);
+  const int32_t place = locator ? object->GetNodes()->Find(locator) : -1;
+  if (place < 0)
+    return false;
+  light->CopyTransformFrom(locator);
+  object->GetNodes()->Set(static_cast<uint32_t>(place), light);
+  if (object->GetNode() == locator)
+    object->SetNode(light);
+  lists.nodes.Remove(locator);
+  lists.locators.Remove(locator);
+  delete locator;
+  return true;
+}
 } // namespace
 
 ZEFSECTIONBLOCK* ZEFLIGHT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
@@ -124,11 +144,14 @@ bool ZEFLIGHT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED
   light->SetViewportScale(fields.shape[3]);
   light->SetShadowBias(fields.shape[4]);
 
-  // The node of the light's name gives it its transform and stays where it is.
-  GRPNODE* node = object->FindNode(fields.name.Get());
-  if (node && node != light)
-    light->CopyTransformFrom(node);
+  // A light of its own id takes the transform of the node of its name, which stays where it is.
   ZEFREADLISTS& lists = file->GetLists();
+  if (!TakeLocatorPlace(lists, object, light, fields.id))
+  {
+    GRPNODE* node = object->FindNode(fields.name.Get());
+    if (node && node != light)
+      light->CopyTransformFrom(node);
+  }
   lists.lights.Add(fields.id, light);
   lists.nodes.Add(fields.id, light);
   light->Update();

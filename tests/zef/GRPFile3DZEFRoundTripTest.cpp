@@ -196,6 +196,56 @@ TEST_F(GRPFile3DZEFRoundTripTest, CamerasAndLightsComeBackWithEveryValue)
   EXPECT_NE(loaded->FindNode(XT("lamp")), nullptr);
 }
 
+TEST_F(GRPFile3DZEFRoundTripTest, ALightAmongTheNodesKeepsItsPlaceAndACameraItsPostRotationFlag)
+{
+  // As a scene file reader leaves them: the light and the camera in the node list, below the root, the
+  // light with a child; the camera's view not built yet.
+  GRPOBJECT* object = new GRPOBJECT();
+  object->SetName(XT("arena"));
+  GRPNODE* root = object->CreateNode();
+  root->SetName(XT("root"));
+  object->SetNode(root);
+  GRPLIGHT* light = object->CreateLight();
+  light->SetName(XT("sun"));
+  light->SetPosition(10.0f, 20.0f, 30.0f);
+  light->SetIntensity(0.75f);
+  object->AddNode(light);
+  light->LinkTo(root);
+  GRPNODE* flare = object->CreateNode();
+  flare->SetName(XT("flare"));
+  flare->LinkTo(light);
+  GRPCAMERA* camera = object->CreateCamera();
+  camera->SetName(XT("eye"));
+  object->AddNode(camera);
+  camera->LinkTo(root);
+  ASSERT_TRUE(camera->IsPostRotationEnabled());
+
+  const std::vector<uint8_t> first = Save(SceneWith(object));
+  ASSERT_FALSE(first.empty()) << filetest::TraceLines();
+  scene.reset();
+  ResetMaterials();
+  std::unique_ptr<GRPOBJECT> loaded(Load(first));
+  ASSERT_NE(loaded, nullptr) << filetest::TraceLines();
+  ASSERT_EQ(loaded->GetLights()->GetSize(), 1u);
+  GRPLIGHT* sun = loaded->GetLights()->Get(0);
+  EXPECT_EQ(loaded->GetNodes()->Find(sun), 1);
+  EXPECT_EQ(loaded->GetNodes()->GetSize(), 4u);
+  EXPECT_EQ(sun->GetParent(), loaded->GetNode());
+  EXPECT_EQ(loaded->FindNode(XT("flare"))->GetParent(), sun);
+  EXPECT_EQ(sun->GetIntensity(), 0.75f);
+  EXPECT_EQ(sun->GetPosition()->y, 20.0f);
+  ASSERT_EQ(loaded->GetCameras()->GetSize(), 1u);
+  EXPECT_TRUE(loaded->GetCameras()->Get(0)->IsPostRotationEnabled());
+
+  GRPSCENE again;
+  again.GetObjects()->Add(loaded.get());
+  GRPFILE3DZEF writer;
+  writer.SetScene(&again);
+  ASSERT_TRUE(writer.Save(Path("again.zef").c_str()));
+  again.GetObjects()->Delete(loaded.get());
+  EXPECT_TRUE(first == filetest::ReadBytes(Native("again.zef")));
+}
+
 TEST_F(GRPFile3DZEFRoundTripTest, ElementsComeBackWithTheirMeshesBitForBit)
 {
   SCENEPARTS parts = BuildObject();
