@@ -22,7 +22,7 @@ function(ostrel_tests subsystem)
       continue()
     endif()
     set(target ${subsystem}_${base})
-    add_executable(${target} ${test})
+    add_executable(${target} ${test} $<TARGET_OBJECTS:ostrel_test_driver_settings>)
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
     # A failure sweep replaces the program's allocator (tests/sweep): no other program links it.
     if(base MATCHES "SweepTest$")
@@ -41,12 +41,6 @@ function(ostrel_tests subsystem)
       list(APPEND properties ENVIRONMENT "${${base}_ENVIRONMENT}")
     elseif(DEFINED OSTREL_TEST_ENVIRONMENT)
       list(APPEND properties ENVIRONMENT "${OSTREL_TEST_ENVIRONMENT}")
-    endif()
-    # The software GL draws on the test's own thread: its rasteriser threads, still ending as the
-    # program exits, can make the leak checker's tracer fail. (A second property, as test discovery
-    # splits a list value into separate arguments.)
-    if(base MATCHES "GLTest$")
-      list(APPEND properties ENVIRONMENT_MODIFICATION "LP_NUM_THREADS=set:0")
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
