@@ -28,7 +28,9 @@
 namespace
 {
 // The publisher event types a scene registers as their subject.
-constexpr uint32_t EVENTTYPES[] = {0x2008, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200F};
+constexpr uint32_t EVENTTYPES[] = {GRPSCENEEVENT_RESERVED1, GRPSCENEEVENT_RESERVED2, GRPSCENEEVENT_RESERVED3,
+                                   GRPSCENEEVENT_RESERVED4, GRPSCENEEVENT_RESERVED5, GRPSCENEEVENT_RESERVED6,
+                                   GRPSCENEEVENT_RESERVED7};
 
 // The texture unit the shadow-receiving programs read light 0's depth map from ("textureChannel5").
 constexpr uint32_t SHADOWMAPUNIT = 4;
@@ -115,7 +117,7 @@ void GRPSCENE::Unlock()
 
 bool GRPSCENE::CreateViewport(int32_t flags)
 {
-  XTRACE::PrintLevel(1, XT("GRPSCENE::CreateViewport"));
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPSCENE::CreateViewport"));
   End();
   if (flags & 1)
   {
@@ -130,7 +132,7 @@ bool GRPSCENE::CreateViewport(int32_t flags)
     GRPVIEWPORT* viewport = MakeViewport();
     if (!viewport)
       return false;
-    viewport->SetType(2);
+    viewport->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
     viewport->SetPosition(0.0f, 0.0f);
     if (screen)
       screen->AddViewport(viewport);
@@ -147,7 +149,7 @@ bool GRPSCENE::CreateViewport(int32_t flags)
   {
     CreateDefaultCamera();
     SelectCamera(0);
-    XTRACE::PrintLevel(0, XT("GRPSCENE::Camera init"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPSCENE::Camera init"));
   }
   return true;
 }
@@ -161,7 +163,7 @@ void GRPSCENE::End()
   if (mainpass)
     mainpass->ClearElements();
   passes.DeleteAll();
-  XTRACE::PrintLevel(0, XT("End Scene"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("End Scene"));
   Publish(GRPMSG_DESTROYED);
   GRPSHADERPROGRAM::ResetCurrent();
   GRPOPENGLSTATE::SetArrayBuffer(-1);
@@ -205,7 +207,7 @@ void GRPSCENE::End()
   currentviewport = 0;
   UnsubscribeAll();
   RemoveAllObservers();
-  XTRACE::PrintLevel(0, XT("End Scene"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("End Scene"));
 }
 
 void GRPSCENE::Reset()
@@ -275,7 +277,7 @@ bool GRPSCENE::Add(GRPOBJECT* object)
   {
     CreateDefaultCamera();
     SelectCamera(0);
-    XTRACE::PrintLevel(0, XT("GRPSCENE::Camera init"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPSCENE::Camera init"));
   }
   return true;
 }
@@ -304,7 +306,7 @@ bool GRPSCENE::AddLight(GRPLIGHT* light)
 {
   if (!light || !lights.Add(light))
     return false;
-  if (light->GetType() == 2)
+  if (light->GetType() == GRPLIGHT_TYPE_SPOT)
     AddCamera(light);
   SubscribeTo(light);
   return true;

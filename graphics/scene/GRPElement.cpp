@@ -78,7 +78,7 @@ int32_t GRPELEMENT::COMPARATOR::Compare(GRPELEMENT* a, GRPELEMENT* b)
 
 GRPELEMENT::GRPELEMENT()
 {
-  SetClassTag(GRPSUBJECTTYPE_ELEMENT);
+  SetClassTag(GRPNAMEDCLASSTAG_ELEMENT);
   mesh = nullptr;
   node = nullptr;
   meshshared = false;
@@ -216,7 +216,7 @@ bool GRPELEMENT::MakeMeshOwn()
   if (!own || !CopyArrays(*mesh, *own))
   {
     delete own;
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::MakeMeshOwn: not enough memory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::MakeMeshOwn: not enough memory"));
     return false;
   }
   mesh = own;
@@ -233,7 +233,8 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
   if (vertexcount > GRPMESH_MAXVERTICES)
   {
     // Indices past 65535 would wrap onto the first vertices.
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: %ld vertices do not fit 16-bit indices"), vertexcount);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: %ld vertices do not fit 16-bit indices"),
+                       vertexcount);
     return false;
   }
   const GRPMESH* meshes[2] = {mesh, other->mesh};
@@ -242,7 +243,7 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
     if (part->GetNumVertex() < 0 || part->GetNumIndex() < 0 ||
         (part->GetNumVertex() && !part->GetVertexData()) || (part->GetNumIndex() && !part->GetIndexData()))
     {
-      XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: a mesh's counts do not match its arrays"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: a mesh's counts do not match its arrays"));
       return false;
     }
   }
@@ -252,7 +253,7 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
   {
     delete[] vertices;
     delete[] indices;
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: not enough memory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: not enough memory"));
     return false;
   }
 
@@ -277,7 +278,7 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
     delete temporary;
     delete[] vertices;
     delete[] indices;
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: no private copy of a shared mesh"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: no private copy of a shared mesh"));
     return false;
   }
 
@@ -338,7 +339,8 @@ bool GRPELEMENT::BakeFullTransform()
   // Baking into a mesh that others draw would move them too.
   if (meshshared)
   {
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::BakeFullTransform: the shared mesh could not be made private"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPELEMENT::BakeFullTransform: the shared mesh could not be made private"));
     return false;
   }
   if (!node || !mesh)
@@ -729,7 +731,7 @@ int32_t GRPELEMENT::GetSubjectType()
 void GRPELEMENT::Clean()
 {
   GRPATTACHEABLE::Clean();
-  priority = 100;
+  priority = GRPELEMENTPRIORITY_DEFAULT;
   boundingbox = GRPBB(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   mesh = nullptr;
   meshshared = false;
