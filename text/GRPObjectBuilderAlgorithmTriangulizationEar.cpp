@@ -166,15 +166,10 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& c
 
 GRPELEMENT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute(GRPSHAPE* shape)
 {
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = new (std::nothrow) GRPMESH();
-  if (!element || !mesh)
-  {
-    delete element;
-    delete mesh;
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element)
     return nullptr;
-  }
-  element->SetMesh(mesh);
+  GRPMESH* mesh = element->GetMesh();
   if (!shape || shape->contours.IsEmpty() || shape->contours.Get(0)->GetAnchors().GetSize() < 3)
   {
     return element;

@@ -183,14 +183,15 @@ void GRPSCENE::End()
     delete node;
   }
   nodes.DeleteAll();
-  // Lights still listed belong to someone else, also where they stand among the cameras.
-  while (cameras.GetSize())
+  while (ownedcameras.GetSize())
   {
-    GRPCAMERA* camera = cameras.GetLast();
-    cameras.DeleteLast();
-    if (lights.Find(static_cast<GRPLIGHT*>(camera)) == -1)
-      delete camera;
+    GRPCAMERA* camera = ownedcameras.GetLast();
+    ownedcameras.DeleteLast();
+    RemoveEvery(cameras, camera);
+    delete camera;
   }
+  // What is left belongs to someone else: the spot lights among them.
+  cameras.DeleteAll();
   debugobjects.DeleteAll();
   lights.DeleteAll();
   while (viewports.GetSize())
@@ -255,7 +256,7 @@ bool GRPSCENE::Add(GRPOBJECT* object)
     {
       objects.Add(object);
       for (uint32_t i = 0; i < object->GetCameras()->GetSize(); i++)
-        AddCamera(object->GetCameras()->Get(i));
+        ListCamera(object->GetCameras()->Get(i));
       for (uint32_t i = 0; i < object->GetLights()->GetSize(); i++)
         AddLight(object->GetLights()->Get(i));
       for (uint32_t i = 0; i < object->GetNodes()->GetSize(); i++)
@@ -296,6 +297,18 @@ bool GRPSCENE::AddNode(GRPNODE* node)
 
 bool GRPSCENE::AddCamera(GRPCAMERA* camera)
 {
+  if (!ListCamera(camera))
+    return false;
+  if (!ownedcameras.Add(camera))
+  {
+    RemoveEvery(cameras, camera);
+    return false;
+  }
+  return true;
+}
+
+bool GRPSCENE::ListCamera(GRPCAMERA* camera)
+{
   if (!camera || !cameras.Add(camera))
     return false;
   camera->AddObserver(this);
@@ -307,7 +320,7 @@ bool GRPSCENE::AddLight(GRPLIGHT* light)
   if (!light || !lights.Add(light))
     return false;
   if (light->GetType() == GRPLIGHT_TYPE_SPOT)
-    AddCamera(light);
+    ListCamera(light);
   SubscribeTo(light);
   return true;
 }
@@ -781,6 +794,7 @@ bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
     RemoveListed(objects, subject);
     RemoveListed(lights, subject);
     RemoveListed(cameras, subject);
+    RemoveListed(ownedcameras, subject);
     RemoveListed(nodes, subject);
     RemoveListed(ownednodes, subject);
   }

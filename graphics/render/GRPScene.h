@@ -68,7 +68,9 @@ public:
   // Lists the object with its cameras, lights and nodes and puts its elements into the current pass.
   bool Add(GRPOBJECT* object);
   bool AddNode(GRPNODE* node);
+  // The scene takes the camera: End deletes it when it is still listed.
   bool AddCamera(GRPCAMERA* camera);
+  // Lists the light, and a spot light among the cameras too; the light stays its owner's.
   bool AddLight(GRPLIGHT* light);
   void RemoveNode(GRPNODE* node);
   GRPNODE* CreateNode();
@@ -152,6 +154,8 @@ public:
 
 private:
   void FreeLightMatrices();
+  // Lists a camera the scene does not own (an object's, or a spot light).
+  bool ListCamera(GRPCAMERA* camera);
 
   GRPRENDERER* renderer;
   float* lightdatamatrices;
@@ -166,7 +170,10 @@ private:
   XVECTOR<GRPNODE*> ownednodes;
   XVECTOR<GRPOBJECT*> debugobjects;
   XVECTOR<GRPOBJECT*> objects;
+  // Every listed camera, in the order the current camera index counts.
   XVECTOR<GRPCAMERA*> cameras;
+  // Those of them that End deletes: handed to AddCamera or made by CreateCamera.
+  XVECTOR<GRPCAMERA*> ownedcameras;
   XVECTOR<GRPLIGHT*> lights;
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;

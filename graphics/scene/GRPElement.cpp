@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -247,37 +248,33 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
       return false;
     }
   }
-  GRPVERTEX* vertices = new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)];
-  uint16_t* indices = new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)];
+  // Owned here until the mesh takes them, so that every early return frees them.
+  std::unique_ptr<GRPVERTEX[]> vertices(new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)]);
+  std::unique_ptr<uint16_t[]> indices(new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)]);
   if (!vertices || !indices)
   {
-    delete[] vertices;
-    delete[] indices;
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: not enough memory"));
     return false;
   }
 
   // A shared mesh is baked through a private copy, so that the elements sharing it keep theirs.
   GRPELEMENT* source = other;
-  GRPELEMENT* temporary = nullptr;
+  std::unique_ptr<GRPELEMENT> temporary;
   if (other->meshshared)
   {
-    temporary = new (std::nothrow) GRPELEMENT();
+    temporary.reset(new (std::nothrow) GRPELEMENT());
     if (temporary)
     {
       temporary->SetNode(other->node);
       temporary->SetSharedMesh(other->mesh);
       temporary->BakeFullTransform();
     }
-    source = temporary;
+    source = temporary.get();
   }
   if (meshshared)
     BakeFullTransform();
   if (!source || source->meshshared || meshshared)
   {
-    delete temporary;
-    delete[] vertices;
-    delete[] indices;
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: no private copy of a shared mesh"));
     return false;
   }
@@ -286,22 +283,21 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
   const int32_t ownindices = mesh->GetNumIndex();
   const GRPMESH* added = source->mesh;
   if (ownvertices)
-    std::memcpy(vertices, mesh->GetVertexData(), static_cast<size_t>(ownvertices) * sizeof(GRPVERTEX));
+    std::memcpy(vertices.get(), mesh->GetVertexData(), static_cast<size_t>(ownvertices) * sizeof(GRPVERTEX));
   if (added->GetNumVertex())
-    std::memcpy(vertices + ownvertices, added->GetVertexData(),
+    std::memcpy(vertices.get() + ownvertices, added->GetVertexData(),
                 static_cast<size_t>(added->GetNumVertex()) * sizeof(GRPVERTEX));
   if (ownindices)
-    std::memcpy(indices, mesh->GetIndexData(), static_cast<size_t>(ownindices) * sizeof(uint16_t));
+    std::memcpy(indices.get(), mesh->GetIndexData(), static_cast<size_t>(ownindices) * sizeof(uint16_t));
   for (int32_t index = 0; index < added->GetNumIndex(); index++)
     indices[ownindices + index] = static_cast<uint16_t>(added->GetIndexData()[index] + ownvertices);
 
   delete[] mesh->GetVertexData();
   delete[] mesh->GetIndexData();
-  mesh->SetVertexData(vertices);
-  mesh->SetIndexData(indices);
+  mesh->SetVertexData(vertices.release());
+  mesh->SetIndexData(indices.release());
   mesh->SetNumVertex(static_cast<int32_t>(vertexcount));
   mesh->SetNumIndex(static_cast<int32_t>(indexcount));
-  delete temporary;
   meshshared = false;
   mesh->SetUploaded(false);
   return true;
