@@ -78,7 +78,7 @@ bool CONTROLLER::RequestState(uint32_t id)
   STATE* requested = states.Get(id);
   if (!requested)
   {
-    XTRACE::PrintLevel(4, XT("Invalid state!"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Invalid state!"));
     return false;
   }
   if (id == currentstateid)
@@ -90,14 +90,14 @@ bool CONTROLLER::RequestState(uint32_t id)
   if (current->CanGoTo(requested))
   {
     if (verbose)
-      XTRACE::PrintLevel(2, XT("Accepted state! %s"), NameOf(requested, XT("")));
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("Accepted state! %s"), NameOf(requested, XT("")));
     current->Finish();
     requested->Start();
     currentstateid = id;
     return true;
   }
   if (verbose)
-    XTRACE::PrintLevel(4, XT("Unnaceptable : State Requested: %d %s Current: %d %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Unnaceptable : State Requested: %d %s Current: %d %s"),
                        static_cast<int32_t>(id), NameOf(requested, XT("")),
                        static_cast<int32_t>(currentstateid), NameOf(current, XT("")));
   return false;
@@ -165,15 +165,15 @@ bool CONTROLLER::Update()
       PopState();
       RequestState(id);
       if (verbose)
-        XTRACE::PrintLevel(2, XT("---- POP STATE: %d %s"), static_cast<int32_t>(id),
+        XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("---- POP STATE: %d %s"), static_cast<int32_t>(id),
                            NameOf(requested, XT("")));
     }
     else if (old->IsRejected(requested))
     {
       PopState();
       if (verbose)
-        XTRACE::PrintLevel(3, XT("---- POP STATE: %d %s [REJECTED]"), static_cast<int32_t>(id),
-                           NameOf(requested, XT("")));
+        XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("---- POP STATE: %d %s [REJECTED]"),
+                           static_cast<int32_t>(id), NameOf(requested, XT("")));
     }
   }
   if (old && old->IsRunning())
@@ -188,7 +188,7 @@ bool CONTROLLER::ReturnToDefault(STATE* old)
   {
     if (verbose)
       XTRACE::PrintLevel(
-          4,
+          XTRACELEVEL_ERROR,
           XT("AI::CONTROLLER::Update()  <%s> SEQUENCE ERROR : requested[%d] turned out not valid "
              "[maximun animation id<%d]"),
           object ? object->GetName()->Get() : XT(""), static_cast<int32_t>(currentstateid),
@@ -206,7 +206,7 @@ bool CONTROLLER::ReturnToDefault(STATE* old)
     }
   }
   if (verbose)
-    XTRACE::PrintLevel(4, XT("AI::CONTROLLER::Update()  going back to default: %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("AI::CONTROLLER::Update()  going back to default: %s"),
                        NameOf(states.Get(defaultstateid), XT("")));
   SetState(defaultstateid);
   return true;
@@ -490,8 +490,9 @@ bool CONTROLLER::ProcessCommand(COMMAND* command)
     if (pending.GetLast() == target)
       return true;
     if (verbose)
-      XTRACE::PrintLevel(0, XT("Pushing state: %d over %d states [current:%s]"), static_cast<int32_t>(target),
-                         static_cast<int32_t>(pending.GetSize()), NameOf(GetCurrentState(), XT("Invalid")));
+      XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Pushing state: %d over %d states [current:%s]"),
+                         static_cast<int32_t>(target), static_cast<int32_t>(pending.GetSize()),
+                         NameOf(GetCurrentState(), XT("Invalid")));
     return PushState(target);
   }
   default:

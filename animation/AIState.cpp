@@ -86,7 +86,8 @@ const XCHAR* STATE::GetControllerName() const
 void STATE::Start()
 {
   if (IsVerbose())
-    XTRACE::PrintLevel(0, XT("%s starting state: %s"), GetControllerName(), GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s starting state: %s"), GetControllerName(),
+                       GetName()->Get());
 
   for (uint32_t entry = 0; entry < tracks.GetSize(); entry++)
   {
@@ -156,7 +157,8 @@ void STATE::Start()
 void STATE::Finish()
 {
   if (IsVerbose())
-    XTRACE::PrintLevel(0, XT("%s finishing state: %s"), GetControllerName(), GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s finishing state: %s"), GetControllerName(),
+                       GetName()->Get());
   Publish(GRPMSG_FINISHED);
 
   for (uint32_t entry = 0; entry < tracks.GetSize(); entry++)
@@ -215,7 +217,8 @@ bool STATE::CanGoTo(STATE* requested)
     return last->IsDone() && IsAccepted(requested->GetID());
   default:
     if (IsVerbose())
-      XTRACE::PrintLevel(4, XT("%s unnaceptable state: %s"), GetControllerName(), GetName()->Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s unnaceptable state: %s"), GetControllerName(),
+                         GetName()->Get());
     return false;
   }
 }

@@ -110,7 +110,8 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
   const int32_t stackid = static_cast<int32_t>(animation->GetStackID());
   loopcounter++;
   if (IsVerbose())
-    XTRACE::PrintLevel(0, XT("animation ended : %d %s  %s"), stackid, NameOf(animation), NameOf(stack));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("animation ended : %d %s  %s"), stackid, NameOf(animation),
+                       NameOf(stack));
 
   // Another play of the same step.
   if (animation->GetLoops() == 0 || loopcounter < animation->GetLoops())
@@ -119,8 +120,9 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
       stack->Reset();
     PlayAttached(animation);
     if (IsVerbose())
-      XTRACE::PrintLevel(0, XT("animation restart : %d %s loop: %d/%d"), stackid, NameOf(animation),
-                         static_cast<int32_t>(loopcounter), static_cast<int32_t>(animation->GetLoops()));
+      XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("animation restart : %d %s loop: %d/%d"), stackid,
+                         NameOf(animation), static_cast<int32_t>(loopcounter),
+                         static_cast<int32_t>(animation->GetLoops()));
     animation->Publish(GRPMSG_RESTARTED);
     return true;
   }
@@ -168,7 +170,7 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
     animation->SetDone(true);
     ownerstate->Publish(GRPMSG_FINISHED);
     if (IsVerbose())
-      XTRACE::PrintLevel(0, XT("finished state : %d"), stackid);
+      XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("finished state : %d"), stackid);
     index = 0;
     return false;
   }
@@ -183,11 +185,11 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
     {
       const uint32_t attached = next->GetAttachedAnimations()->GetSize();
       if (attached)
-        XTRACE::PrintLevel(2, XT("\tSwitched stack to [%d] %s milestone: %d  (%d attached)"),
+        XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("\tSwitched stack to [%d] %s milestone: %d  (%d attached)"),
                            static_cast<int32_t>(next->GetStackID()), NameOf(nextstack), next->GetMilestone(),
                            static_cast<int32_t>(attached));
       else
-        XTRACE::PrintLevel(2, XT("\tSwitched stack to [%d] %s milestone: %d"),
+        XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("\tSwitched stack to [%d] %s milestone: %d"),
                            static_cast<int32_t>(next->GetStackID()), NameOf(nextstack), next->GetMilestone());
     }
     nextstack->SetActive(true);

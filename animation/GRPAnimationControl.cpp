@@ -13,8 +13,6 @@
 namespace
 {
 // Class tags of the animables whose node is unlinked rather than their entries removed.
-constexpr int32_t CLASSTAG_ELEMENT = 8;
-constexpr int32_t CLASSTAG_NODE = 18;
 
 struct FRAMESPEED
 {
@@ -240,12 +238,12 @@ void GRPANIMATIONCONTROL::Update()
   case GRPANIMATIONSTATE_HELD:
     break;
   default:
-    XTRACE::PrintLevel(0, XT("Unknown animation state"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Unknown animation state"));
     break;
   }
   if (step < 0)
   {
-    XTRACE::PrintLevel(4, XT("negative update"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("negative update"));
     return;
   }
   timer->Reset();
@@ -313,7 +311,7 @@ bool GRPANIMATIONCONTROL::RemoveTarget(GRPINTERFACEANIMABLE* animable)
       break;
     }
     const int32_t tag = animable->GetClassTag();
-    if (tag == CLASSTAG_ELEMENT || tag == CLASSTAG_NODE)
+    if (tag == GRPNAMEDCLASSTAG_ELEMENT || tag == GRPNAMEDCLASSTAG_NODE)
     {
       GRPANIMATIONNODE* node = targets.GetElement(index - 1);
       if (node)
@@ -380,7 +378,7 @@ void GRPANIMATIONCONTROL::PrintStacks()
         line.Format(XT("\n\t\t\tNode[%d] %s"), static_cast<int32_t>(node),
                     nodes->Get(node)->GetTargetName()->Get());
         text.Add(line);
-        XTRACE::PrintLevel(0, XT("%s"), text.Get());
+        XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s"), text.Get());
         text.Empty();
       }
     }
@@ -416,9 +414,9 @@ void GRPANIMATIONCONTROL::PrintTarget(const XCHAR* name)
           continue;
         }
         // The number closing the line is the layer's current time in seconds.
-        XTRACE::PrintLevel(0, XT("Stack[%03d]:%020s Node[%03d] %020s %020s %f"), static_cast<int32_t>(index),
-                           stack->GetName()->Get(), static_cast<int32_t>(entry), node->GetTargetName()->Get(),
-                           node->GetName()->Get(),
+        XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Stack[%03d]:%020s Node[%03d] %020s %020s %f"),
+                           static_cast<int32_t>(index), stack->GetName()->Get(), static_cast<int32_t>(entry),
+                           node->GetTargetName()->Get(), node->GetName()->Get(),
                            static_cast<double>(layers->Get(layer)->GetCurrentTime()) /
                                GRPANIMATION_TICKSPERSECOND);
         XMAP<uint32_t, GRPANIMATIONCURVE*>* curves = node->GetCurves();
@@ -429,10 +427,11 @@ void GRPANIMATIONCONTROL::PrintTarget(const XCHAR* name)
           {
             continue;
           }
-          XTRACE::PrintLevel(0, XT("\t %s %d"), animated->GetName()->Get(), animated->GetBezierCount());
+          XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("\t %s %d"), animated->GetName()->Get(),
+                             animated->GetBezierCount());
           for (uint32_t key = 0; key < animated->GetKeyTimes().GetSize(); key++)
           {
-            XTRACE::PrintLevel(0, XT("\t\t\t [%llu,%f]"), animated->GetKeyTimes().Get(key),
+            XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("\t\t\t [%llu,%f]"), animated->GetKeyTimes().Get(key),
                                animated->GetKeyValues().Get(key));
           }
         }

@@ -11,7 +11,6 @@
 
 namespace
 {
-constexpr int32_t CLASSTAG_ANIMATIONCURVE = 2;
 // The ticks per second as the single-precision control-point arithmetic holds them.
 constexpr float TICKSPERSECONDFLOAT = 46186156032.0f;
 constexpr float FRAMESPERSECOND = 30.0f;
@@ -30,7 +29,7 @@ float SlopeFromWord(int64_t word)
 GRPANIMATIONCURVE::GRPANIMATIONCURVE()
 {
   Clean();
-  SetClassTag(CLASSTAG_ANIMATIONCURVE);
+  SetClassTag(GRPNAMEDCLASSTAG_ANIMATIONCURVE);
 }
 
 GRPANIMATIONCURVE::~GRPANIMATIONCURVE()
@@ -107,7 +106,8 @@ bool GRPANIMATIONCURVE::Compile()
 
   if (keyTimes.GetSize() != keyValues.GetSize())
   {
-    XTRACE::PrintLevel(3, XT("GRPANIMATIONCURVE::Compile: %d key times but %d key values on curve %lld:%s"),
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                       XT("GRPANIMATIONCURVE::Compile: %d key times but %d key values on curve %lld:%s"),
                        static_cast<int32_t>(keyTimes.GetSize()), valueCount, static_cast<int64_t>(GetGUID()),
                        GetName()->Get());
     return false;
@@ -152,7 +152,8 @@ bool GRPANIMATIONCURVE::Compile()
     if (usesData && static_cast<uint64_t>(data) + 3 > keyAttrData.GetSize())
     {
       XTRACE::PrintLevel(
-          3, XT("GRPANIMATIONCURVE::Compile: attribute data too short for key %d on curve %lld:%s"),
+          XTRACELEVEL_WARNING,
+          XT("GRPANIMATIONCURVE::Compile: attribute data too short for key %d on curve %lld:%s"),
           static_cast<int32_t>(segment), static_cast<int64_t>(GetGUID()), GetName()->Get());
       return false;
     }
@@ -177,14 +178,16 @@ bool GRPANIMATIONCURVE::Compile()
     else if (flags & GRPANIMATIONCURVE_TANGENTTCB)
     {
       XTRACE::PrintLevel(
-          3, XT("GRPANIMATIONCURVE:: Warning! Unsupported TCB Curve detected on node %lld %s on index %lld"),
+          XTRACELEVEL_WARNING,
+          XT("GRPANIMATIONCURVE:: Warning! Unsupported TCB Curve detected on node %lld %s on index %lld"),
           static_cast<int64_t>(GetGUID()), GetName()->Get(), static_cast<int64_t>(segment));
       return false;
     }
     else
     {
       XTRACE::PrintLevel(
-          3, XT("GRPANIMATIONCURVE:: Warning! unknown flag type %lld on curve  %lld:%s on index %lld"), flags,
+          XTRACELEVEL_WARNING,
+          XT("GRPANIMATIONCURVE:: Warning! unknown flag type %lld on curve  %lld:%s on index %lld"), flags,
           static_cast<int64_t>(GetGUID()), GetName()->Get(), static_cast<int64_t>(segment));
       return false;
     }
@@ -217,7 +220,8 @@ bool GRPANIMATIONCURVE::Compile()
     const float y2c = p3y - span * w1 * s1 / TICKSPERSECONDFLOAT;
     if (!AddBezier(segment, x0, p0y, x1, y1c, x2, y2c, x3, p3y))
     {
-      XTRACE::PrintLevel(3, XT("GRPANIMATIONCURVE::Compile: out of memory on curve %lld:%s"),
+      XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                         XT("GRPANIMATIONCURVE::Compile: out of memory on curve %lld:%s"),
                          static_cast<int64_t>(GetGUID()), GetName()->Get());
       return false;
     }

@@ -35,7 +35,7 @@ bool GRPDEFORMER::Ini()
 {
   if (!element)
   {
-    XTRACE::PrintLevel(4, XT("GRPDEFORMER::Ini: %s has no element"), GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPDEFORMER::Ini: %s has no element"), GetName()->Get());
     return false;
   }
   for (uint32_t index = 0; index < subdeformers.GetSize(); index++)

@@ -19,7 +19,6 @@
 
 namespace
 {
-constexpr int32_t CLASSTAG_SKIN = 13;
 constexpr int32_t INFLUENCES = 4;
 
 // A cluster's control points sorted for lookup; among equal points the later position wins.
@@ -45,7 +44,7 @@ void LoadIdentities(float* matrices)
 GRPSKIN::GRPSKIN()
 {
   Clean();
-  SetClassTag(CLASSTAG_SKIN);
+  SetClassTag(GRPNAMEDCLASSTAG_SKIN);
 }
 
 GRPSKIN::~GRPSKIN() = default;
@@ -61,7 +60,8 @@ bool GRPSKIN::AddCluster(GRPSKINCLUSTER* cluster)
     return false;
   if (static_cast<int32_t>(clusters.GetSize()) >= GRPSKIN_MAXBONES)
   {
-    XTRACE::PrintLevel(4, XT("GRPSKIN::AddCluster: %s has %d bones, the skinning programs hold no more"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPSKIN::AddCluster: %s has %d bones, the skinning programs hold no more"),
                        GetName()->Get(), GRPSKIN_MAXBONES);
     return false;
   }
@@ -78,7 +78,7 @@ bool GRPSKIN::Ini()
   GRPELEMENT* element = GetElement();
   if (!element)
   {
-    XTRACE::PrintLevel(4, XT("GRPSKIN::Ini: %s has no element"), GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSKIN::Ini: %s has no element"), GetName()->Get());
     return false;
   }
   GRPMESH* mesh = element->GetMesh();
@@ -87,7 +87,7 @@ bool GRPSKIN::Ini()
   GRPNODE* node = element->GetNode();
   if (!node)
   {
-    XTRACE::PrintLevel(4, XT("GRPSKIN::Ini: %s: the element has no node"), GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSKIN::Ini: %s: the element has no node"), GetName()->Get());
     return false;
   }
 
@@ -108,7 +108,8 @@ bool GRPSKIN::Ini()
       for (float index : vertices[vertex].boneindices)
         if (!(index >= 0.0f && index < static_cast<float>(GRPSKIN_MAXBONES)))
         {
-          XTRACE::PrintLevel(4, XT("GRPSKIN::Ini: %s: vertex %d has a bone index outside 0 to %d"),
+          XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                             XT("GRPSKIN::Ini: %s: vertex %d has a bone index outside 0 to %d"),
                              GetName()->Get(), vertex, GRPSKIN_MAXBONES - 1);
           return false;
         }
@@ -130,7 +131,7 @@ bool GRPSKIN::AssignInfluences(GRPMESH* mesh)
 {
   if (!IsOneVertexPerCorner(mesh))
   {
-    XTRACE::PrintLevel(4, XT("GRPSKIN::Ini: %s: the mesh is not one vertex per face corner"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSKIN::Ini: %s: the mesh is not one vertex per face corner"),
                        GetName()->Get());
     return false;
   }
@@ -146,7 +147,7 @@ bool GRPSKIN::AssignInfluences(GRPMESH* mesh)
     sorted[bone].reset(new (std::nothrow) CLUSTERENTRY[sizes[bone] ? sizes[bone] : 1]);
     if (!sorted[bone])
     {
-      XTRACE::PrintLevel(4, XT("GRPSKIN::Ini: %s: out of memory"), GetName()->Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSKIN::Ini: %s: out of memory"), GetName()->Get());
       return false;
     }
     for (uint32_t position = 0; position < sizes[bone]; position++)

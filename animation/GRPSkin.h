@@ -17,7 +17,7 @@ constexpr int32_t GRPSKIN_MAXBONES = 32;
 class GRPSKIN : public GRPDEFORMER
 {
 public:
-  // Class tag 13; every bone and bind matrix the identity.
+  // Class tag GRPNAMEDCLASSTAG_SKIN; every bone and bind matrix the identity.
   GRPSKIN();
   // Deletes neither clusters nor poses: they belong to whoever made them.
   ~GRPSKIN() override;

@@ -2,12 +2,11 @@
 
 namespace
 {
-constexpr int32_t CLASSTAG_SKINCLUSTER = 11;
 }
 
 GRPSKINCLUSTER::GRPSKINCLUSTER()
 {
-  SetClassTag(CLASSTAG_SKINCLUSTER);
+  SetClassTag(GRPNAMEDCLASSTAG_SKINCLUSTER);
   transform.LoadIdentity();
   link.LoadIdentity();
 }
@@ -16,7 +15,7 @@ GRPSKINCLUSTER::~GRPSKINCLUSTER() = default;
 
 int32_t GRPSKINCLUSTER::GetType()
 {
-  return CLASSTAG_SKINCLUSTER;
+  return GRPNAMEDCLASSTAG_SKINCLUSTER;
 }
 
 bool GRPSKINCLUSTER::AddLimb(GRPSKINLIMB* limb)

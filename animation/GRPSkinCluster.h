@@ -13,7 +13,7 @@ class GRPSKINLIMB;
 class GRPSKINCLUSTER : public virtual GRPNAMED
 {
 public:
-  // Class tag 11; identity matrices.
+  // Class tag GRPNAMEDCLASSTAG_SKINCLUSTER; identity matrices.
   GRPSKINCLUSTER();
   // Deletes no limb.
   ~GRPSKINCLUSTER() override;

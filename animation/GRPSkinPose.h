@@ -11,7 +11,7 @@ class GRPNODE;
 class GRPSKINPOSE : public virtual GRPNAMED
 {
 public:
-  // Class tag 12; identity matrix, no node.
+  // Class tag GRPNAMEDCLASSTAG_SKINPOSE; identity matrix, no node.
   GRPSKINPOSE();
   ~GRPSKINPOSE() override = default;
 

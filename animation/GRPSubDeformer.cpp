@@ -8,13 +8,12 @@
 
 namespace
 {
-constexpr int32_t CLASSTAG_SUBDEFORMER = 7;
 }
 
 GRPSUBDEFORMER::GRPSUBDEFORMER()
 {
   Clean();
-  SetClassTag(CLASSTAG_SUBDEFORMER);
+  SetClassTag(GRPNAMEDCLASSTAG_SUBDEFORMER);
 }
 
 GRPSUBDEFORMER::~GRPSUBDEFORMER()
@@ -44,13 +43,15 @@ bool GRPSUBDEFORMER::ApplyShape(GRPELEMENT* element, int32_t slot)
     return false;
   if (slot < 0 || slot >= GRPVERTEX_MORPHTARGETS)
   {
-    XTRACE::PrintLevel(4, XT("GRPSUBDEFORMER::ApplyShape: %s: morph slot %d is not one of 0 to 11"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPSUBDEFORMER::ApplyShape: %s: morph slot %d is not one of 0 to 11"),
                        GetName()->Get(), slot);
     return false;
   }
   if (!GRPDEFORMER::IsOneVertexPerCorner(mesh))
   {
-    XTRACE::PrintLevel(4, XT("GRPSUBDEFORMER::ApplyShape: %s: the mesh is not one vertex per face corner"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPSUBDEFORMER::ApplyShape: %s: the mesh is not one vertex per face corner"),
                        GetName()->Get());
     return false;
   }

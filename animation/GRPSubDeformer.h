@@ -14,7 +14,7 @@ constexpr int32_t GRPSUBDEFORMER_CHANNEL_DEFORMPERCENT = 19;
 class GRPSUBDEFORMER : public GRPINTERFACEANIMABLE
 {
 public:
-  // Class tag 7.
+  // Class tag GRPNAMEDCLASSTAG_SUBDEFORMER.
   GRPSUBDEFORMER();
   // Deletes the shape.
   ~GRPSUBDEFORMER() override;

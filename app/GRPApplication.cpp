@@ -161,13 +161,13 @@ bool GRPAPPLICATION::Update()
   // A window or context that can no longer show a frame is an error as well.
   if (screen && !screen->Update())
   {
-    XTRACE::PrintLevel(4, XT("GRPAPPLICATION::Update: the screen could not show the frame"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPAPPLICATION::Update: the screen could not show the frame"));
     SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
     return false;
   }
   if (context && !context->Update())
   {
-    XTRACE::PrintLevel(4, XT("GRPAPPLICATION::Update: the graphics context failed"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPAPPLICATION::Update: the graphics context failed"));
     SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
     return false;
   }
@@ -238,7 +238,7 @@ bool GRPAPPLICATION::CreateRenderer()
   renderer = new (std::nothrow) GRPRENDERER(screen, context, false);
   if (!renderer)
     return false;
-  XTRACE::PrintLevel(0, XT("Creating Renderer"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating Renderer"));
   mainscene = new (std::nothrow) GRPSCENE(screen);
   if (!mainscene)
   {
@@ -246,7 +246,7 @@ bool GRPAPPLICATION::CreateRenderer()
     renderer = nullptr;
     return false;
   }
-  XTRACE::PrintLevel(0, XT("Creating Scene"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating Scene"));
   mainscene->SetName(XT("MainScene"));
   if (!OnRendererCreated(screen, mainscene))
   {
@@ -255,7 +255,7 @@ bool GRPAPPLICATION::CreateRenderer()
     mainscene = nullptr;
     return false;
   }
-  XTRACE::PrintLevel(0, XT("Initializing Renderer"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Initializing Renderer"));
   renderer->AddScene(mainscene);
   return renderer->Ini();
 }
@@ -317,11 +317,13 @@ bool GRPAPPLICATION::CreateScreen(GRPPROPERTIES* properties, int32_t option)
   if (fullscreen)
   {
     // The window keeps the desktop's size and place that the screen took when it was made.
-    XTRACE::PrintLevel(0, XT("FULLSCREEN ScreenX %d ScreenY %d"), resolutionx, resolutiony);
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("FULLSCREEN ScreenX %d ScreenY %d"), resolutionx,
+                       resolutiony);
   }
   else
   {
-    XTRACE::PrintLevel(0, XT("WINDOWED   ScreenX %d ScreenY %d"), resolutionx, resolutiony);
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("WINDOWED   ScreenX %d ScreenY %d"), resolutionx,
+                       resolutiony);
     screen->SetPosition(positionx, positiony);
     // A negative size from the configuration becomes a size no window can have, which the screen refuses.
     screen->SetWidth(static_cast<uint32_t>(resolutionx));
@@ -361,9 +363,13 @@ bool GRPAPPLICATION::IniLog(const XSTRING& title)
 
   XPATH path;
   path.Create(XPATHSMANAGERSECTIONTYPE_ROOT, 2, title.Get(), XT(".log"));
-  XTRACE::PrintLevel(2, XT("Log path: %s"), path.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("Log path: %s"), path.Get());
   if (!log->Ini(path, title.Get(), true))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPAPPLICATION::IniLog: [%s] the log could not be opened"),
+                       path.Get());
     return false;
+  }
   SetLogPath(path);
   log->SetLimit(XLOGTYPELIMIT_SIZE, LOGLIMITBYTES, LOGCUTPERCENT);
   log->SetBackups(true, LOGMAXBACKUPS, true);
@@ -402,7 +408,12 @@ bool GRPAPPLICATION::LoadConfig()
   delete config;
   config = new (std::nothrow) GRPAPPLICATIONCONFIG(applicationkey.Get());
   if (!config || !config->Load())
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] the configuration could not be read or made"),
+                       applicationkey.Get());
     return false;
+  }
 
   positionx = config->GetPositionX();
   positiony = config->GetPositionY();
@@ -521,7 +532,7 @@ void GRPAPPLICATION::ReportSoundDevice()
   const XCHAR* text = XT("No audio device: the program runs without sound.");
   XLOG* log = XLOG::GetInstance();
   if (!log || !log->AddEntry(XLOGLEVEL_WARNING, XT("General"), false, XT("%s"), text))
-    XTRACE::PrintLevel(3, XT("%s"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("%s"), text);
 }
 
 void GRPAPPLICATION::LogExitType()

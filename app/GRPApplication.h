@@ -59,8 +59,8 @@ public:
   // "Closing the application ...", the animation sound manager, then OnEnd.
   bool End() override;
 
-  // Code 12 from a loader task (subject type 33): OnLoadFailed; code 20 from a loader (type 34):
-  // OnLoadingFinished. True.
+  // GRPMSG_FINISHED from a loader task (GRPSUBJECTTYPE_FILE3D): OnLoadFailed; GRPMSG_LOADED from a
+  // loader (GRPSUBJECTTYPE_LOADER): OnLoadingFinished. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // The input manager's keyboard and mouse, made through the input factory when it has none; true

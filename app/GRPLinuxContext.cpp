@@ -29,7 +29,7 @@ bool InitGLEW()
     const char* text = reinterpret_cast<const char*>(glewGetErrorString(result));
     XSTRING description;
     description.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(text), static_cast<int>(strlen(text)));
-    XTRACE::PrintLevel(4, XT("GRPLINUXCONTEXT::Create: GLEW could not be initialised: %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLINUXCONTEXT::Create: GLEW could not be initialised: %s"),
                        description.Get());
     return false;
   }
@@ -48,7 +48,7 @@ bool GRPLINUXCONTEXT::Create(int32_t option)
   GRPLINUXSCREEN* screen = dynamic_cast<GRPLINUXSCREEN*>(GetScreen());
   if (!screen)
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXCONTEXT::Create: there is no screen"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLINUXCONTEXT::Create: there is no screen"));
     return false;
   }
 
@@ -164,11 +164,11 @@ int32_t GRPLINUXCONTEXT::ChoosePixelFormat(GRPLINUXSCREEN* screen)
   int32_t format = choose(mainlist);
   if (format)
     return format;
-  XTRACE::PrintLevel(4, XT("Invalid Pixel Format! Try back..."));
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Invalid Pixel Format! Try back..."));
   format = choose(fallbacklist);
   if (format)
     return format;
-  XTRACE::PrintLevel(4, XT("\n\n\n\nInvalid Pixel Format!"));
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("\n\n\n\nInvalid Pixel Format!"));
   return 0;
 }
 
@@ -181,12 +181,13 @@ GLXContext GRPLINUXCONTEXT::CreateCurrentContext(GRPLINUXSCREEN* screen, GLXFBCo
   GLXContext context = glXCreateNewContext(display, config, GLX_RGBA_TYPE, nullptr, True);
   if (!context)
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXCONTEXT::Create: the GL context could not be created"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLINUXCONTEXT::Create: the GL context could not be created"));
     return nullptr;
   }
   if (!glXMakeCurrent(display, screen->GetWindow(), context))
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXCONTEXT::Create: the GL context could not be made current"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPLINUXCONTEXT::Create: the GL context could not be made current"));
     glXDestroyContext(display, context);
     return nullptr;
   }

@@ -16,6 +16,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <cstdlib> // Required for: getenv
 #include <cstring>
 
 namespace
@@ -32,7 +33,7 @@ int OnXError(Display* display, XErrorEvent* error)
   XGetErrorText(display, error->error_code, text, sizeof(text));
   XSTRING description;
   description.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(text), static_cast<int>(strlen(text)));
-  XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN: X error %d (%s), request %d.%d, resource 0x%lx"),
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLINUXSCREEN: X error %d (%s), request %d.%d, resource 0x%lx"),
                      static_cast<int32_t>(error->error_code), description.Get(),
                      static_cast<int32_t>(error->request_code), static_cast<int32_t>(error->minor_code),
                      static_cast<int64_t>(error->resourceid));
@@ -54,7 +55,20 @@ GRPLINUXSCREEN::GRPLINUXSCREEN()
   display = XOpenDisplay(nullptr);
   if (!display)
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::GRPLINUXSCREEN: the X display could not be opened"));
+    // The usual cause is a program started outside a graphical session: say which display it tried.
+    const char* name = getenv("DISPLAY");
+    if (!name || !*name)
+    {
+      XTRACE::PrintLevel(
+          XTRACELEVEL_ERROR,
+          XT("GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open"));
+      return;
+    }
+    XSTRING text;
+    text.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(name), static_cast<int>(strlen(name)));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY=%s] the X display could not be opened"),
+                       text.Get());
     return;
   }
   atomprotocols = XInternAtom(display, "WM_PROTOCOLS", False);
@@ -140,7 +154,8 @@ bool GRPLINUXSCREEN::Resize(uint32_t width, uint32_t height)
 {
   if (width == 0 || height == 0 || width > MAXSIDE || height > MAXSIDE)
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::Resize: a window of %u x %u is not possible"), width, height);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLINUXSCREEN::Resize: a window of %u x %u is not possible"),
+                       width, height);
     return false;
   }
   if (display && window)
@@ -178,12 +193,13 @@ bool GRPLINUXSCREEN::CreateWindowScreen()
 {
   if (!display)
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::CreateWindowScreen: there is no X display"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLINUXSCREEN::CreateWindowScreen: there is no X display"));
     return false;
   }
   if (window)
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::CreateWindowScreen: the screen has a window already"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPLINUXSCREEN::CreateWindowScreen: the screen has a window already"));
     return false;
   }
 
@@ -199,7 +215,7 @@ bool GRPLINUXSCREEN::CreateWindowScreen()
     // Full screen keeps the desktop's display mode: switching modes is not supported.
     if (width != static_cast<uint32_t>(desktopwidth) || height != static_cast<uint32_t>(desktopheight))
     {
-      XTRACE::PrintLevel(4,
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
                          XT("GRPLINUXSCREEN::CreateWindowScreen: full screen at %u x %u needs a display mode "
                             "switch from %d x %d, which is not supported"),
                          width, height, desktopwidth, desktopheight);
@@ -210,8 +226,9 @@ bool GRPLINUXSCREEN::CreateWindowScreen()
   {
     if (width == 0 || height == 0 || width > MAXSIDE || height > MAXSIDE)
     {
-      XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::CreateWindowScreen: a window of %u x %u is not possible"),
-                         width, height);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPLINUXSCREEN::CreateWindowScreen: a window of %u x %u is not possible"), width,
+                         height);
       return false;
     }
     // Centred on the desktop; the stored position does not move it.
@@ -223,7 +240,8 @@ bool GRPLINUXSCREEN::CreateWindowScreen()
   XVisualInfo* visual = config ? glXGetVisualFromFBConfig(display, config) : nullptr;
   if (!visual)
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::CreateWindowScreen: pixel format %d has no X visual"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPLINUXSCREEN::CreateWindowScreen: pixel format %d has no X visual"),
                        pixelformatindex);
     return false;
   }
@@ -274,7 +292,8 @@ bool GRPLINUXSCREEN::CreateWindowScreen()
   XSync(display, False);
   if (!XGetWindowAttributes(display, window, &created))
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::CreateWindowScreen: the window could not be created"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPLINUXSCREEN::CreateWindowScreen: the window could not be created"));
     Delete();
     return false;
   }
@@ -310,7 +329,7 @@ bool GRPLINUXSCREEN::SetBasicPixelFormat()
     XFree(configs);
   if (id == 0)
   {
-    XTRACE::PrintLevel(4, XT("Unable to find a suitable pixel format!!"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Unable to find a suitable pixel format!!"));
     return false;
   }
   pixelformatindex = id;
@@ -331,7 +350,7 @@ bool GRPLINUXSCREEN::CreateFinalWindow()
   XMapRaised(display, window);
   if (!WaitForMap())
   {
-    XTRACE::PrintLevel(4, XT("GRPLINUXSCREEN::CreateFinalWindow: the window was not shown"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLINUXSCREEN::CreateFinalWindow: the window was not shown"));
     Delete();
     return false;
   }

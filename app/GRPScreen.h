@@ -1,5 +1,6 @@
 // The engine's output surface: size, position and pixel mode of what is drawn, and the subject that
-// tells listeners the size changed (event 0x2004). Made and deleted through the graphics factory.
+// tells listeners the size changed (event GRPSCREENEVENT_RESIZED). Made and deleted through the graphics
+// factory.
 #pragma once
 
 #include "GRPProperties.h"

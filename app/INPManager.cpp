@@ -61,7 +61,8 @@ bool INPMANAGER::AddDevice(INPDEVICE* device)
   }
   if (devices.Get(device->GetType()))
   {
-    XTRACE::PrintLevel(2, XT("INPMANAGER::AddDevice: a device of type %d is already registered"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("INPMANAGER::AddDevice: a device of type %d is already registered"),
                        device->GetType());
     return false;
   }

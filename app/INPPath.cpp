@@ -150,7 +150,7 @@ int32_t INPPATH::GetStep(int32_t mode, int32_t value, int32_t count)
   case 2:
     if (value == 0)
     {
-      XTRACE::PrintLevel(2, XT("INPPATH::GetStep: a step of count / 0 is refused"));
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("INPPATH::GetStep: a step of count / 0 is refused"));
       return 0;
     }
     return ClampToInt32(static_cast<int64_t>(count) / value);

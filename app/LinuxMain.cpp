@@ -201,6 +201,16 @@ void WriteCrashLine(bool error, const char* section, const CRASHLINE& message)
   }
 }
 
+// One line for a start-up step that failed, naming what it was making. The log is not open yet: the
+// trace writes it to standard error.
+bool StartUpFailed(const XCHAR* resource, const XCHAR* what)
+{
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("LINUXMAIN::Ini: [%s] %s"), resource, what);
+  return false;
+}
+
+constexpr const XCHAR* NOMEMORY = XT("no memory to make it");
+
 // The UTF-8 form of a wide text into a fixed buffer; false when it does not fit.
 bool ConvertPath(const XCHAR* text, char* out, size_t capacity)
 {
@@ -325,12 +335,12 @@ bool LINUXMAIN::Ini(const XPATH* execPath)
 {
   XFACTORY* factory = new (std::nothrow) XLINUXFACTORY();
   if (!factory)
-    return false;
+    return StartUpFailed(XT("platform factory"), NOMEMORY);
   XFACTORY::SetInstance(factory);
 
   XSLEEP* sleep = new (std::nothrow) XLINUXSLEEP();
   if (!sleep)
-    return false;
+    return StartUpFailed(XT("sleep"), NOMEMORY);
   XSLEEP::SetInstance(sleep);
 
   if (execPath)
@@ -346,41 +356,46 @@ bool LINUXMAIN::Ini(const XPATH* execPath)
 
   system = new (std::nothrow) XLINUXSYSTEM();
   if (!system)
-    return false;
+    return StartUpFailed(XT("system"), NOMEMORY);
   factory->SetHardwareLittleEndian(system->HardwareUseLittleEndian() ? 1 : 0);
   XBUFFER::SetHardwareUseLittleEndian(factory->GetHardwareLittleEndian() != 0);
 
   language = new (std::nothrow) XLANGUAGE();
   if (!language)
-    return false;
+    return StartUpFailed(XT("language"), NOMEMORY);
 
   GRPFACTORY* graphics = new (std::nothrow) GRPLINUXFACTORY();
   if (!graphics)
-    return false;
+    return StartUpFailed(XT("graphics factory"), NOMEMORY);
   GRPFACTORY::SetInstance(graphics);
 
   // Opens the audio device and starts the stream thread; without a device the program runs silent.
   SNDFACTORY* sound = new (std::nothrow) SNDLINUXFACTORY();
   if (!sound)
-    return false;
+    return StartUpFailed(XT("sound factory"), NOMEMORY);
   SNDFACTORY::SetInstance(sound);
   sound->Ini();
 
   INPFACTORY* input = new (std::nothrow) INPLINUXFACTORY();
   if (!input)
-    return false;
+    return StartUpFailed(XT("input factory"), NOMEMORY);
   INPFACTORY::SetInstance(input);
 
   // Close requests and the end of the session arrive through the message queue.
   LINUXMESSAGEPUMP* pump = LINUXMESSAGEPUMP::GetInstance();
-  if (!pump || !pump->Ini())
-    return false;
+  if (!pump)
+    return StartUpFailed(XT("message pump"), NOMEMORY);
+  if (!pump->Ini())
+    return StartUpFailed(XT("message pump"), XT("the SIGTERM and SIGHUP handlers could not be installed"));
 
   application = XAPPLICATION::Create();
   if (!application)
-    return false;
+    return StartUpFailed(XT("application"), XT("the program made none"));
   application->SetMain(this);
-  return application->Ini(system, &params);
+  // The application's own steps name their cause; this line says that start-up ends here.
+  if (!application->Ini(system, &params))
+    return StartUpFailed(XT("application"), XT("its start-up failed"));
+  return true;
 }
 
 bool LINUXMAIN::Update()
@@ -516,7 +531,7 @@ bool LINUXMAIN::InstallExceptionReport(LINUXMAIN* entry)
   stack.ss_size = sizeof(alternatestack);
   if (sigaltstack(&stack, &previousstack) != 0)
   {
-    XTRACE::PrintLevel(4, XT("LINUXMAIN::InstallExceptionReport: no signal stack"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("LINUXMAIN::InstallExceptionReport: no signal stack"));
     return false;
   }
 
@@ -531,7 +546,7 @@ bool LINUXMAIN::InstallExceptionReport(LINUXMAIN* entry)
       for (int installed = 0; installed < index; installed++)
         sigaction(CRASHSIGNALS[installed], &previousactions[installed], nullptr);
       sigaltstack(&previousstack, nullptr);
-      XTRACE::PrintLevel(4, XT("LINUXMAIN::InstallExceptionReport: signal %d has no handler"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("LINUXMAIN::InstallExceptionReport: signal %d has no handler"),
                          CRASHSIGNALS[index]);
       return false;
     }
@@ -760,7 +775,7 @@ bool ShutDownSystem(int32_t mode)
   if (mode == 0)
     return false;
   XTRACE::PrintLevel(
-      2,
+      XTRACELEVEL_NOTICE,
       XT("ShutDownSystem: shutting down, rebooting or logging off the computer (mode %d) is not supported"),
       mode);
   return false;

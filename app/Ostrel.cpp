@@ -77,7 +77,7 @@ bool OSTREL::LoadResources()
 GRPOBJECT* OSTREL::LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
                               int32_t stackid)
 {
-  XTRACE::PrintLevel(0, XT("Starting Load"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Starting Load"));
   return LoadObjectFile(object, filename, loadflags, logflags, stackid);
 }
 
@@ -102,7 +102,7 @@ bool OSTREL::Output(const XCHAR* format, ...)
   XLOG* log = XLOG::GetInstance();
   if (log)
     log->AddEntry(XLOGLEVEL_INFO, XT("General"), false, XT("%s"), text.Get());
-  XTRACE::PrintLevel(0, XT("%s"), text.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s"), text.Get());
   return false;
 }
 

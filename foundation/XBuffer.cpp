@@ -1107,7 +1107,7 @@ bool XBUFFER::ReadRecord(const XCHAR* mask, va_list& arguments, bool remove)
     }
     if (!complete)
     {
-      XTRACE::PrintLevel(4, XT("XBUFFER::%s : field %c at byte %u does not fit the data"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XBUFFER::%s : field %c at byte %u does not fit the data"),
                          remove ? XT("ExtractWithMask") : XT("GetWithMask"), mask[index], offset);
     }
   }

@@ -287,7 +287,8 @@ bool XCONSOLE::WaitKey(const XCHAR* text, int32_t indent, bool withPrompt, int32
 {
   if (!text || !IsCountdownFormat(text))
   {
-    XTRACE::PrintLevel(2, XT("XCONSOLE::WaitKey: the text must hold one integer placeholder at most"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XCONSOLE::WaitKey: the text must hold one integer placeholder at most"));
     return false;
   }
   XFACTORY* factory = XFACTORY::GetInstance();

@@ -72,8 +72,8 @@ bool XFILE::RemoveBytes(int32_t length)
   const int32_t size = cachedSize;
   if (length < 0 || position > size || length > size - position)
   {
-    XTRACE::PrintLevel(2, XT("XFILE::RemoveBytes: %d bytes at %d go past the end (%d)"), length, position,
-                       size);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILE::RemoveBytes: %d bytes at %d go past the end (%d)"),
+                       length, position, size);
     return false;
   }
 
@@ -87,7 +87,8 @@ bool XFILE::RemoveBytes(int32_t length)
   if (!CanReadRange(block.get(), position + length, size))
   {
     SetPosition(position);
-    XTRACE::PrintLevel(2, XT("XFILE::RemoveBytes: unreadable block, %s left unchanged"), pathFile.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILE::RemoveBytes: unreadable block, %s left unchanged"),
+                       pathFile.Get());
     return false;
   }
 
@@ -98,7 +99,8 @@ bool XFILE::RemoveBytes(int32_t length)
     if (!SetPosition(from) || !Read(block.get(), count) || !SetPosition(from - length) ||
         !Write(block.get(), count))
     {
-      XTRACE::PrintLevel(2, XT("XFILE::RemoveBytes: block move failed at %d in %s"), from, pathFile.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILE::RemoveBytes: block move failed at %d in %s"), from,
+                         pathFile.Get());
       return false;
     }
   }
@@ -117,8 +119,8 @@ bool XFILE::InsertBytes(const uint8_t* data, int32_t length)
   const int32_t size = cachedSize;
   if (position > size || length > MAXSIZE - size)
   {
-    XTRACE::PrintLevel(2, XT("XFILE::InsertBytes: %d bytes at %d do not fit a file of %d"), length, position,
-                       size);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILE::InsertBytes: %d bytes at %d do not fit a file of %d"),
+                       length, position, size);
     return false;
   }
   if (length == 0)
@@ -131,7 +133,8 @@ bool XFILE::InsertBytes(const uint8_t* data, int32_t length)
   if (!CanReadRange(block.get(), position, size))
   {
     SetPosition(position);
-    XTRACE::PrintLevel(2, XT("XFILE::InsertBytes: unreadable block, %s left unchanged"), pathFile.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILE::InsertBytes: unreadable block, %s left unchanged"),
+                       pathFile.Get());
     return false;
   }
 
@@ -145,7 +148,7 @@ bool XFILE::InsertBytes(const uint8_t* data, int32_t length)
     {
       SetSize(size);
       SetPosition(position);
-      XTRACE::PrintLevel(2, XT("XFILE::InsertBytes: cannot grow %s"), pathFile.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILE::InsertBytes: cannot grow %s"), pathFile.Get());
       return false;
     }
   }
@@ -158,7 +161,8 @@ bool XFILE::InsertBytes(const uint8_t* data, int32_t length)
     if (!SetPosition(from) || !Read(block.get(), count) || !SetPosition(from + length) ||
         !Write(block.get(), count))
     {
-      XTRACE::PrintLevel(2, XT("XFILE::InsertBytes: block move failed at %d in %s"), from, pathFile.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILE::InsertBytes: block move failed at %d in %s"), from,
+                         pathFile.Get());
       return false;
     }
     end = from;

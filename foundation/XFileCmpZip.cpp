@@ -214,7 +214,7 @@ bool XFILECMPZIP::ReadInformation()
   // The class keeps 32-bit sizes; a larger entry is not one it can handle.
   if (info.uncompressed_size > UINT32_MAX || info.compressed_size > UINT32_MAX)
   {
-    XTRACE::PrintLevel(2, XT("XFILECMPZIP::ReadInformation : entry larger than 4 GiB"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECMPZIP::ReadInformation : entry larger than 4 GiB"));
     return false;
   }
   std::vector<char> nameBytes(info.size_filename + 1);
@@ -300,14 +300,14 @@ bool XFILECMPZIP::Open(const XSTRING& password)
     std::string narrow;
     if (password.IsEmpty() || !GetLibraryText(password.Get(), narrow))
     {
-      XTRACE::PrintLevel(2, XT("XFILECMPZIP::Open : %s needs a password"), name.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECMPZIP::Open : %s needs a password"), name.Get());
       return false;
     }
     return OpenEncrypted(narrow);
   }
   if (unzOpenCurrentFile(handle) != UNZ_OK)
   {
-    XTRACE::PrintLevel(2, XT("XFILECMPZIP::Open : unable to open the entry %s"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECMPZIP::Open : unable to open the entry %s"), name.Get());
     return false;
   }
   isOpen = true;
@@ -321,14 +321,15 @@ bool XFILECMPZIP::OpenEncrypted(const std::string& password)
   int level = 0;
   if (unzOpenCurrentFile2(handle, &storedMethod, &level, 1) != UNZ_OK)
   {
-    XTRACE::PrintLevel(2, XT("XFILECMPZIP::Open : unable to open the entry %s"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECMPZIP::Open : unable to open the entry %s"), name.Get());
     return false;
   }
   cipher = new (std::nothrow) XFILECMPZIPCIPHER;
   bool result = cipher != nullptr;
   if (result && storedMethod != 0 && storedMethod != Z_DEFLATED)
   {
-    XTRACE::PrintLevel(2, XT("XFILECMPZIP::Open : compression method %d of %s not supported"), storedMethod,
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILECMPZIP::Open : compression method %d of %s not supported"), storedMethod,
                        name.Get());
     result = false;
   }
@@ -346,7 +347,7 @@ bool XFILECMPZIP::OpenEncrypted(const std::string& password)
           static_cast<uint8_t>((flags & FLAG_DESCRIPTOR) ? (dosDateTime >> 8) : (entryCRC >> 24));
       if (header[HEADERSIZE - 1] != check)
       {
-        XTRACE::PrintLevel(2, XT("XFILECMPZIP::Open : wrong password for %s"), name.Get());
+        XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECMPZIP::Open : wrong password for %s"), name.Get());
         result = false;
       }
     }
@@ -497,7 +498,8 @@ bool XFILECMPZIP::Read(uint8_t* buffer, uint32_t* length)
   }
   if (!fine)
   {
-    XTRACE::PrintLevel(2, XT("XFILECMPZIP::Read : damaged data in the entry %s"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECMPZIP::Read : damaged data in the entry %s"),
+                       name.Get());
   }
   return fine && *length == wanted;
 }
@@ -673,7 +675,8 @@ bool XFILECMPZIP::Close()
   const int result = unzCloseCurrentFile(handle);
   if (result == UNZ_CRCERROR)
   {
-    XTRACE::PrintLevel(2, XT("XFILECMPZIP::Close : the data of %s does not match its CRC-32"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILECMPZIP::Close : the data of %s does not match its CRC-32"), name.Get());
   }
   return result == UNZ_OK;
 }
@@ -699,7 +702,8 @@ bool XFILECMPZIP::CloseEncrypted()
     // As for unencrypted entries, the CRC-32 is checked once all the data was read.
     if (cipher->plainCount == uncompressedSize && cipher->crc != entryCRC)
     {
-      XTRACE::PrintLevel(2, XT("XFILECMPZIP::Close : the data of %s does not match its CRC-32"), name.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                         XT("XFILECMPZIP::Close : the data of %s does not match its CRC-32"), name.Get());
       result = false;
     }
     if (cipher->streamReady)

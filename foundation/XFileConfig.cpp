@@ -90,7 +90,8 @@ bool XFILECONFIG::Load(const XPATH& path)
     void* variable = value->GetVariable();
     if (!variable)
     {
-      XTRACE::PrintLevel(2, XT("XFILECONFIG::Load: the key %s of section %s has no variable"),
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                         XT("XFILECONFIG::Load: the key %s of section %s has no variable"),
                          value->GetKey()->Get(), value->GetSection()->Get());
       AbandonINI();
       return false;
@@ -168,7 +169,7 @@ bool XFILECONFIG::Save(const XPATH& path)
     }
     if (!stored)
     {
-      XTRACE::PrintLevel(2, XT("XFILECONFIG::Save: cannot store the key %s of section %s"),
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECONFIG::Save: cannot store the key %s of section %s"),
                          value->GetKey()->Get(), value->GetSection()->Get());
       // Half the keys must not reach the file when the INI object is closed later.
       AbandonINI();

@@ -101,7 +101,7 @@ bool XFILEZIP::Open(const XPATH& archivePath)
   XFILE* file = factory ? factory->CreateFile() : nullptr;
   if (!file)
   {
-    XTRACE::PrintLevel(4, XT("XFILEZIP::Open : no file object"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XFILEZIP::Open : no file object"));
     return false;
   }
   // Only a missing file, an empty one or an archive without entries (which the library cannot
@@ -126,7 +126,8 @@ bool XFILEZIP::Open(const XPATH& archivePath)
                        &functions);
   if (!handle)
   {
-    XTRACE::PrintLevel(2, XT("XFILEZIP::Open : unable to open %s as a zip archive"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEZIP::Open : unable to open %s as a zip archive"),
+                       path.Get());
     return false;
   }
   return true;
@@ -192,7 +193,7 @@ bool XFILEZIP::AddFile(const XPATH& source, const XCHAR* name, const XCHAR* pass
   }
   if (!file->Open(source, true))
   {
-    XTRACE::PrintLevel(2, XT("XFILEZIP::AddFile : unable to open %s"), source.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEZIP::AddFile : unable to open %s"), source.Get());
     factory->DeleteFile(file);
     return false;
   }
@@ -245,7 +246,8 @@ bool XFILEZIP::AddFile(const XPATH& source, const XCHAR* name, const XCHAR* pass
   }
   if (!result)
   {
-    XTRACE::PrintLevel(2, XT("XFILEZIP::AddFile : unable to add %s to %s"), source.Get(), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEZIP::AddFile : unable to add %s to %s"), source.Get(),
+                       path.Get());
   }
   delete[] block;
   delete entry;

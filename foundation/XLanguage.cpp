@@ -68,12 +68,12 @@ bool XLANGUAGE::Ini(const XPATH& languagesPath)
   XFILEXML xml;
   if (!xml.Open(path, true))
   {
-    XTRACE::PrintLevel(3, XT("XLANGUAGE::Ini: cannot open %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("XLANGUAGE::Ini: cannot open %s"), path.Get());
     return false;
   }
   if (!xml.ReadAndParse())
   {
-    XTRACE::PrintLevel(2, XT("XLANGUAGE::Ini: cannot read %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLANGUAGE::Ini: cannot read %s"), path.Get());
     xml.Close();
     return false;
   }
@@ -91,7 +91,7 @@ bool XLANGUAGE::Ini(const XPATH& languagesPath)
     if (!language || !language->GetID() || !language->GetName() || !languages.Add(language))
     {
       delete language;
-      XTRACE::PrintLevel(2, XT("XLANGUAGE::Ini: not enough memory for a language"));
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLANGUAGE::Ini: not enough memory for a language"));
       break;
     }
     XSTRING code;
@@ -214,12 +214,12 @@ bool XLANGUAGE::LoadTranslations(int32_t code)
   XFILEXML xml;
   if (!xml.Open(path, true))
   {
-    XTRACE::PrintLevel(3, XT("XLANGUAGE::LoadTranslations: cannot open %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("XLANGUAGE::LoadTranslations: cannot open %s"), path.Get());
     return false;
   }
   if (!xml.ReadAndParse())
   {
-    XTRACE::PrintLevel(2, XT("XLANGUAGE::LoadTranslations: cannot read %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLANGUAGE::LoadTranslations: cannot read %s"), path.Get());
     xml.Close();
     return false;
   }
@@ -248,7 +248,7 @@ bool XLANGUAGE::LoadTranslations(int32_t code)
     if (!text || !text->GetID() || !text->GetText() || !texts.Add(text))
     {
       delete text;
-      XTRACE::PrintLevel(2, XT("XLANGUAGE::LoadTranslations: not enough memory for a text"));
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLANGUAGE::LoadTranslations: not enough memory for a text"));
       break;
     }
     text->GetText()->Set(string);

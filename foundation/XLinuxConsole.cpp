@@ -34,31 +34,31 @@ bool XLINUXCONSOLE::GetSize(int32_t& width, int32_t& height)
 {
   width = 0;
   height = 0;
-  XTRACE::PrintLevel(2, XT("XLINUXCONSOLE::GetSize: not supported on a terminal"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXCONSOLE::GetSize: not supported on a terminal"));
   return false;
 }
 
 bool XLINUXCONSOLE::SetSize(int32_t, int32_t)
 {
-  XTRACE::PrintLevel(2, XT("XLINUXCONSOLE::SetSize: not supported on a terminal"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXCONSOLE::SetSize: not supported on a terminal"));
   return false;
 }
 
 bool XLINUXCONSOLE::Maximize()
 {
-  XTRACE::PrintLevel(2, XT("XLINUXCONSOLE::Maximize: not supported on a terminal"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXCONSOLE::Maximize: not supported on a terminal"));
   return false;
 }
 
 bool XLINUXCONSOLE::Minimize()
 {
-  XTRACE::PrintLevel(2, XT("XLINUXCONSOLE::Minimize: not supported on a terminal"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXCONSOLE::Minimize: not supported on a terminal"));
   return false;
 }
 
 bool XLINUXCONSOLE::Hide()
 {
-  XTRACE::PrintLevel(2, XT("XLINUXCONSOLE::Hide: not supported on a terminal"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXCONSOLE::Hide: not supported on a terminal"));
   return false;
 }
 

@@ -64,7 +64,8 @@ bool XLINUXDATETIME::Read()
 
 bool XLINUXDATETIME::Write()
 {
-  XTRACE::PrintLevel(2, XT("XLINUXDATETIME::Write: setting the system clock is not supported"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                     XT("XLINUXDATETIME::Write: setting the system clock is not supported"));
   return false;
 }
 

@@ -130,7 +130,7 @@ bool XLINUXDIR::Delete(const XCHAR* path, bool recursive)
   std::string native;
   if (!XLINUXFILE::ToNativeName(path, native) || native.empty())
   {
-    XTRACE::PrintLevel(2, XT("XLINUXDIR::Delete: no path given, nothing deleted"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXDIR::Delete: no path given, nothing deleted"));
     return false;
   }
   // Without the trailing separator a link to a folder is the link itself, not its target.
@@ -141,7 +141,8 @@ bool XLINUXDIR::Delete(const XCHAR* path, bool recursive)
   if (lstat(native.c_str(), &target) == 0 && stat("/", &root) == 0 && target.st_dev == root.st_dev &&
       target.st_ino == root.st_ino)
   {
-    XTRACE::PrintLevel(2, XT("XLINUXDIR::Delete: %s is the root folder, nothing deleted"), path);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXDIR::Delete: %s is the root folder, nothing deleted"),
+                       path);
     return false;
   }
 

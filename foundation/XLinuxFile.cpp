@@ -183,8 +183,8 @@ bool XLINUXFILE::Write(const uint8_t* buffer, int32_t size)
     return false;
   if (size > MAXSIZE - position)
   {
-    XTRACE::PrintLevel(2, XT("XLINUXFILE::Write: %d bytes at %d would pass 2 GiB in %s"), size, position,
-                       pathFile.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXFILE::Write: %d bytes at %d would pass 2 GiB in %s"),
+                       size, position, pathFile.Get());
     return false;
   }
 
@@ -303,7 +303,8 @@ bool XLINUXFILE::RefreshSize()
   // Sizes and positions are 32-bit: a larger file is refused rather than read with a cut size.
   if (info.st_size > MAXSIZE)
   {
-    XTRACE::PrintLevel(2, XT("XLINUXFILE::RefreshSize: %s is larger than 2 GiB"), pathFile.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXFILE::RefreshSize: %s is larger than 2 GiB"),
+                       pathFile.Get());
     return false;
   }
   cachedSize = static_cast<int32_t>(info.st_size);

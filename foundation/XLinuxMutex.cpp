@@ -32,7 +32,7 @@ XLINUXMUTEX::XLINUXMUTEX()
   XLINUXMUTEXHANDLE* created = new (std::nothrow) XLINUXMUTEXHANDLE;
   if (!created)
   {
-    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::XLINUXMUTEX: out of memory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXMUTEX::XLINUXMUTEX: out of memory"));
     return;
   }
 
@@ -46,7 +46,7 @@ XLINUXMUTEX::XLINUXMUTEX()
   }
   if (!made)
   {
-    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::XLINUXMUTEX: the mutex could not be created"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXMUTEX::XLINUXMUTEX: the mutex could not be created"));
     delete created;
     return;
   }
@@ -71,7 +71,7 @@ bool XLINUXMUTEX::Lock()
   }
   if (pthread_mutex_lock(&handle->mutex) != 0)
   {
-    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::Lock: the wait for the mutex failed"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXMUTEX::Lock: the wait for the mutex failed"));
     return false;
   }
   handle->owner.store(Self(), std::memory_order_relaxed);
@@ -90,7 +90,8 @@ bool XLINUXMUTEX::UnLock()
   // mutex, or they could overwrite what the next holder wrote.
   if (handle->owner.load(std::memory_order_relaxed) != Self())
   {
-    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::UnLock: the calling thread does not hold the mutex"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("XLINUXMUTEX::UnLock: the calling thread does not hold the mutex"));
     return false;
   }
 
@@ -108,7 +109,7 @@ bool XLINUXMUTEX::UnLock()
       SetLocked(true);
     }
     handle->depth++;
-    XTRACE::PrintLevel(4, XT("XLINUXMUTEX::UnLock: the mutex could not be released"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXMUTEX::UnLock: the mutex could not be released"));
     return false;
   }
   return true;

@@ -401,6 +401,6 @@ bool XLINUXSYSTEM::ShutDown(int32_t type)
   {
     return false;
   }
-  XTRACE::PrintLevel(2, XT("XLINUXSYSTEM::ShutDown: not supported (type %d)"), type);
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLINUXSYSTEM::ShutDown: not supported (type %d)"), type);
   return false;
 }

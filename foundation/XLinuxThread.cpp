@@ -69,7 +69,8 @@ XLINUXTHREAD::~XLINUXTHREAD()
   if (!End() && handle && !IsWorker())
   {
     // The worker is still inside the function, which may use what its owner frees next.
-    XTRACE::PrintLevel(2, XT("XLINUXTHREAD::~XLINUXTHREAD: waiting for the function of thread %s to return"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XLINUXTHREAD::~XLINUXTHREAD: waiting for the function of thread %s to return"),
                        GetName().Get());
   }
   CloseHandle();
@@ -85,7 +86,8 @@ bool XLINUXTHREAD::Ini(bool run)
   }
   if (launched || state->status.load() == XTHREADSTATUS_ENDED)
   {
-    XTRACE::PrintLevel(4, XT("XLINUXTHREAD::Ini: thread %s was started or ended before"), GetName().Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXTHREAD::Ini: thread %s was started or ended before"),
+                       GetName().Get());
     return false;
   }
   if (run)
@@ -103,7 +105,8 @@ bool XLINUXTHREAD::Ini(bool run)
   XLINUXTHREADHANDLE* created = new (std::nothrow) XLINUXTHREADHANDLE;
   if (!created)
   {
-    XTRACE::PrintLevel(4, XT("XLINUXTHREAD::Ini: out of memory for thread %s"), GetName().Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXTHREAD::Ini: out of memory for thread %s"),
+                       GetName().Get());
     return false;
   }
   // Marked before the worker exists, so that a wait that begins at once waits for it; a worker without
@@ -115,7 +118,8 @@ bool XLINUXTHREAD::Ini(bool run)
     state->started.store(false);
     state->Release();
     delete created;
-    XTRACE::PrintLevel(4, XT("XLINUXTHREAD::Ini: thread %s could not be created"), GetName().Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXTHREAD::Ini: thread %s could not be created"),
+                       GetName().Get());
     return false;
   }
   handle = created;
@@ -139,7 +143,8 @@ bool XLINUXTHREAD::End()
   if (IsWorker())
   {
     XTRACE::PrintLevel(
-        3, XT("XLINUXTHREAD::End: thread %s cannot wait for its own end; it ends once its function returns"),
+        XTRACELEVEL_WARNING,
+        XT("XLINUXTHREAD::End: thread %s cannot wait for its own end; it ends once its function returns"),
         GetName().Get());
     return false;
   }

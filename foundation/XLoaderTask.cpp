@@ -137,13 +137,14 @@ bool XLOADERTASK::Start()
       mutex = factory->CreateMutex();
     if (!mutex)
     {
-      XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : unable to create the mutex of %s"), name.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLOADERTASK::Start : unable to create the mutex of %s"),
+                         name.Get());
       return false;
     }
   }
   if (!factory)
   {
-    XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : no platform factory for %s"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLOADERTASK::Start : no platform factory for %s"), name.Get());
     return true;
   }
 
@@ -166,12 +167,14 @@ bool XLOADERTASK::Start()
   thread = factory->CreateThread(XLOADERTASK_THREADGROUP, name.Get(), ThreadFunction, this);
   if (!thread)
   {
-    XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : unable to create the thread of %s"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLOADERTASK::Start : unable to create the thread of %s"),
+                       name.Get());
     return true;
   }
   if (!thread->Ini(true))
   {
-    XTRACE::PrintLevel(4, XT("XLOADERTASK::Start : unable to start the thread of %s"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLOADERTASK::Start : unable to start the thread of %s"),
+                       name.Get());
     factory->DeleteThread(XLOADERTASK_THREADGROUP, thread);
     thread = nullptr;
   }

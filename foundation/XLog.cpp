@@ -337,7 +337,9 @@ bool XLOG::PutLine(int32_t level, const XSTRING& line, bool buffered)
 {
   if (echo)
   {
-    const int traceLevel = level == XLOGLEVEL_WARNING ? 3 : (level == XLOGLEVEL_ERROR ? 4 : 0);
+    const int traceLevel = level == XLOGLEVEL_WARNING
+                               ? XTRACELEVEL_WARNING
+                               : (level == XLOGLEVEL_ERROR ? XTRACELEVEL_ERROR : XTRACELEVEL_PROGRESS);
     XTRACE::PrintLevel(traceLevel, XT("[Log] %s "), line.Get());
   }
   if (buffered)
@@ -585,7 +587,8 @@ bool XLOG::CheckLimits()
   XPATH newBackup;
   if (!factory || !MakeBackupPath(newBackup))
   {
-    XTRACE::PrintLevel(2, XT("XLOG::CheckLimits : no free backup name for %s"), logPath.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLOG::CheckLimits : no free backup name for %s"),
+                       logPath.Get());
     return false;
   }
   Close(false);
@@ -599,18 +602,20 @@ bool XLOG::CheckLimits()
   const XPATH path(logPath);
   if (!Ini(path, nullptr, echo))
   {
-    XTRACE::PrintLevel(4, XT("XLOG::CheckLimits : unable to open %s again"), logPath.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLOG::CheckLimits : unable to open %s again"), logPath.Get());
     return false;
   }
   if (!renamed)
   {
-    XTRACE::PrintLevel(2, XT("XLOG::CheckLimits : unable to move %s to %s"), logPath.Get(), newBackup.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLOG::CheckLimits : unable to move %s to %s"), logPath.Get(),
+                       newBackup.Get());
     return false;
   }
   backupPath = newBackup;
   if (!ManageBackups(backupPath, zip))
   {
-    XTRACE::PrintLevel(2, XT("XLOG::CheckLimits : unable to manage the backup %s"), backupPath.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XLOG::CheckLimits : unable to manage the backup %s"),
+                       backupPath.Get());
     return false;
   }
   return ReadStatistics();

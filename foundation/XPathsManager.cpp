@@ -129,7 +129,8 @@ bool XPATHSMANAGER::CreateAllPathSectionOnDisk()
   XDIR* dir = factory ? factory->CreateDir() : nullptr;
   if (!dir)
   {
-    XTRACE::PrintLevel(2, XT("XPATHSMANAGER::CreateAllPathSectionOnDisk: no directory object"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XPATHSMANAGER::CreateAllPathSectionOnDisk: no directory object"));
     return false;
   }
   bool result = true;
@@ -152,7 +153,7 @@ bool XPATHSMANAGER::AdjustRootPathDefault(const XCHAR* subfolder)
   XDIR* dir = factory ? factory->CreateDir() : nullptr;
   if (!dir)
   {
-    XTRACE::PrintLevel(2, XT("XPATHSMANAGER::AdjustRootPathDefault: no directory object"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XPATHSMANAGER::AdjustRootPathDefault: no directory object"));
     return false;
   }
   const bool withSubfolder = subfolder && subfolder[0];

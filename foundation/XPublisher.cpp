@@ -165,7 +165,7 @@ bool XPUBLISHER::SubscribeEvent(uint32_t type, XSUBJECT* subject, XOBSERVER* obs
         delete entry;
     }
     if (!result)
-      XTRACE::PrintLevel(4, XT("XPUBLISHER::SubscribeEvent : not enough memory"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XPUBLISHER::SubscribeEvent : not enough memory"));
   }
   UnLock();
   return result;
@@ -207,7 +207,7 @@ bool XPUBLISHER::PublishEvent(XEVENT* event, XSUBJECT* subject)
 
   // Delivering to part of the subscribers only would pass for success.
   if (!complete)
-    XTRACE::PrintLevel(4, XT("XPUBLISHER::PublishEvent : not enough memory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XPUBLISHER::PublishEvent : not enough memory"));
   if (!complete || observers.IsEmpty())
   {
     publishing--;

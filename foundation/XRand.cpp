@@ -17,7 +17,7 @@ int32_t XRAND::MaxExclusive(int32_t n)
 {
   if (n < 1)
   {
-    XTRACE::PrintLevel(4, XT("XRAND::MaxExclusive: empty range below %d"), n);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XRAND::MaxExclusive: empty range below %d"), n);
     return 0;
   }
   return static_cast<int32_t>(Draw(n));
@@ -27,7 +27,7 @@ int32_t XRAND::Max(int32_t n)
 {
   if (n < 0)
   {
-    XTRACE::PrintLevel(4, XT("XRAND::Max: negative limit %d"), n);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XRAND::Max: negative limit %d"), n);
     return 0;
   }
   return static_cast<int32_t>(Draw(static_cast<int64_t>(n) + 1));
@@ -37,7 +37,7 @@ int32_t XRAND::Between(int32_t a, int32_t b)
 {
   if (b < a)
   {
-    XTRACE::PrintLevel(4, XT("XRAND::Between: empty range %d to %d"), a, b);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XRAND::Between: empty range %d to %d"), a, b);
     return a;
   }
   return static_cast<int32_t>(a + Draw(static_cast<int64_t>(b) - a + 1));

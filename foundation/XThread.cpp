@@ -16,7 +16,8 @@ XTHREAD::XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, voi
   state = new (std::nothrow) XTHREADSTATE;
   if (!state)
   {
-    XTRACE::PrintLevel(4, XT("XTHREAD::XTHREAD: out of memory for thread %s"), this->name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XTHREAD::XTHREAD: out of memory for thread %s"),
+                       this->name.Get());
     return;
   }
   state->function = function;
@@ -51,13 +52,13 @@ bool XTHREAD::WaitToEnd(uint32_t timeout)
   XFACTORY* factory = XFACTORY::GetInstance();
   if (!factory)
   {
-    XTRACE::PrintLevel(4, XT("XTHREAD::WaitToEnd: no platform factory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XTHREAD::WaitToEnd: no platform factory"));
     return false;
   }
   XTIMER* timer = factory->CreateTimer();
   if (!timer)
   {
-    XTRACE::PrintLevel(4, XT("XTHREAD::WaitToEnd: no timer"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XTHREAD::WaitToEnd: no timer"));
     return false;
   }
 
@@ -67,7 +68,8 @@ bool XTHREAD::WaitToEnd(uint32_t timeout)
     Wait(10);
     if (timer->GetMeasureSeconds() >= timeout)
     {
-      XTRACE::PrintLevel(4, XT("XTHREAD::WaitToEnd: thread %s has not ended within %u seconds"), name.Get(),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("XTHREAD::WaitToEnd: thread %s has not ended within %u seconds"), name.Get(),
                          timeout);
       ended = false;
       break;

@@ -12,6 +12,13 @@ class XDATETIME;
 // Receives the UTF-8 bytes of one trace line, then its line feed as a second call.
 using XTRACESINK = void (*)(const char* text, size_t size);
 
+// Levels of a trace line, carried for the reader only: nothing filters on them.
+constexpr int XTRACELEVEL_PROGRESS = 0; // progress, indexing, start-up milestones
+constexpr int XTRACELEVEL_INFO = 1;     // information and minor warnings
+constexpr int XTRACELEVEL_NOTICE = 2;   // a refused request or a failed step, told to the caller as well
+constexpr int XTRACELEVEL_WARNING = 3;  // warnings and timings
+constexpr int XTRACELEVEL_ERROR = 4;    // errors
+
 constexpr int XTRACE_MAXTARGETS = 5;
 constexpr int XTRACE_MAXADDRESS = 256;
 // Target type of a network target; 0 marks a free slot.

@@ -56,13 +56,15 @@ bool XVARIANT::Set(XVARIANTTYPE newType, const void* bytes, uint32_t count)
     }
     if (count % sizeof(XCHAR) != 0 || last != 0)
     {
-      XTRACE::PrintLevel(2, XT("XVARIANT::Set: a text of %u bytes is not zero-terminated UTF-16"), count);
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                         XT("XVARIANT::Set: a text of %u bytes is not zero-terminated UTF-16"), count);
       return false;
     }
   }
   else if (IsDateKind(newType) && count != dateFormSize)
   {
-    XTRACE::PrintLevel(2, XT("XVARIANT::Set: a date of %u bytes is not seven 32-bit fields"), count);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XVARIANT::Set: a date of %u bytes is not seven 32-bit fields"),
+                       count);
     return false;
   }
   data = new (std::nothrow) uint8_t[count]();

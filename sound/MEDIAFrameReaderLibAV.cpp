@@ -108,7 +108,8 @@ bool MEDIAFRAMEREADERLIBAV::Open(const XPATH& newpath)
   path = newpath;
   if (!SetupStreams())
   {
-    XTRACE::PrintLevel(4, XT("MEDIAFRAMEREADERLIBAV::Open : %s is no media file the reader can use"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("MEDIAFRAMEREADERLIBAV::Open : %s is no media file the reader can use"),
                        newpath.Get());
     CloseStreams();
     CloseFile();

@@ -74,7 +74,7 @@ void SNDANIMATIONMANAGER::Add(const XPATH& folder, const XCHAR* file, const XCHA
   SNDFACTORY* frontend = SNDFACTORY::GetInstance();
   SNDELEMENT* element = frontend ? frontend->AddFile(folder, file, false) : nullptr;
   if (!element || !list->Add(element))
-    XTRACE::PrintLevel(4, XT("SNDMANAGER::Add(%s,%s) : unable to add sound"), file, playlist);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDMANAGER::Add(%s,%s) : unable to add sound"), file, playlist);
 }
 
 void SNDANIMATIONMANAGER::Play(const XCHAR* file, const XCHAR* playlist, float volume)
@@ -83,8 +83,8 @@ void SNDANIMATIONMANAGER::Play(const XCHAR* file, const XCHAR* playlist, float v
   SNDELEMENT* element = FindElement(file, playlist);
   if (!element)
   {
-    XTRACE::PrintLevel(4, XT("SNDANIMATIONMANAGER::Play sonido desconocido"));
-    XTRACE::PrintLevel(4, XT("%s::%s"), playlist, file);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDANIMATIONMANAGER::Play sonido desconocido"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s::%s"), playlist, file);
     return;
   }
   element->SetVolume(volume);
@@ -99,7 +99,7 @@ void SNDANIMATIONMANAGER::Stop(const XCHAR* file, const XCHAR* playlist)
   SNDELEMENT* element = FindElement(file, playlist);
   if (!element)
   {
-    XTRACE::PrintLevel(4, XT("SNDMANAGER::Stop sonido desconocido %s::%s"), playlist, file);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDMANAGER::Stop sonido desconocido %s::%s"), playlist, file);
     return;
   }
   SNDFACTORY* frontend = SNDFACTORY::GetInstance();

@@ -50,7 +50,7 @@ bool SNDCODECFFMPEG::Open(const XCHAR* path)
   reader->SetWantAudio(true);
   if (reader->Open(path))
     return true;
-  XTRACE::PrintLevel(4, XT("Can't Open File %s"), path);
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Can't Open File %s"), path);
   delete reader;
   reader = nullptr;
   return false;
@@ -62,13 +62,13 @@ bool SNDCODECFFMPEG::Ini()
   AVCodecContext* context = libav ? libav->GetAudioCodecContext() : nullptr;
   if (!context || !libav->GetAudioDecoder())
   {
-    XTRACE::PrintLevel(4, XT("SNDCODECFFMPEG::Ini : no audio stream that can be decoded"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDCODECFFMPEG::Ini : no audio stream that can be decoded"));
     return false;
   }
   // A decoder that cannot be opened decodes nothing: the load fails here instead of after a useless decode.
   if (avcodec_open2(context, libav->GetAudioDecoder(), nullptr) < 0)
   {
-    XTRACE::PrintLevel(4, XT("Error Opening Audio Codec"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error Opening Audio Codec"));
     return false;
   }
   opened = true;
@@ -88,7 +88,7 @@ bool SNDCODECFFMPEG::Ini()
   }
   else
   {
-    XTRACE::PrintLevel(4, XT("AUDIO DECODE ERROR: no channel information"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("AUDIO DECODE ERROR: no channel information"));
     return false;
   }
 
@@ -112,7 +112,8 @@ bool SNDCODECFFMPEG::Ini()
   if (!resampler || !resampler->Setup(layout, SNDSAMPLEFORMAT_S16, samplerate, layout,
                                       resampler->FormatCode(sampleformat), samplerate))
   {
-    XTRACE::PrintLevel(4, XT("SNDCODECFFMPEG::Ini : sample format %d at %d Hz cannot be converted"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("SNDCODECFFMPEG::Ini : sample format %d at %d Hz cannot be converted"),
                        sampleformat, samplerate);
     return false;
   }
@@ -189,7 +190,7 @@ bool SNDCODECFFMPEG::ConvertFrame(AVFrame* decoded, XBUFFER* output)
       decoded->sample_rate != samplerate)
   {
     XTRACE::PrintLevel(
-        4,
+        XTRACELEVEL_ERROR,
         XT("SNDCODECFFMPEG::Decode : a frame of %d channels, format %d at %d Hz in a stream of %d "
            "channels, format %d at %d Hz"),
         decoded->ch_layout.nb_channels, decoded->format, decoded->sample_rate, channels, sampleformat,
@@ -235,7 +236,7 @@ bool SNDCODECFFMPEG::DecodeAll(XBUFFER* output)
       continue;
     if (written + size > SNDCODECFFMPEG_MAXDECODEDBYTES)
     {
-      XTRACE::PrintLevel(4, XT("SNDCODECFFMPEG::DecodeAll : more than %d bytes of samples"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDCODECFFMPEG::DecodeAll : more than %d bytes of samples"),
                          static_cast<int32_t>(SNDCODECFFMPEG_MAXDECODEDBYTES));
       result = false;
       continue;

@@ -122,7 +122,7 @@ void SNDFACTORY::Sweep()
   deletionqueue.DeleteAll();
   queued.DeleteContents();
   if (instances.GetSize() > SNDFACTORY_MAXINSTANCES)
-    XTRACE::PrintLevel(4, XT("WARNING: too many SNDINSTANCES"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("WARNING: too many SNDINSTANCES"));
 }
 
 void SNDFACTORY::QueueForDeletion(SNDINSTANCE* ended)

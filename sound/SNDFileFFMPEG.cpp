@@ -52,7 +52,7 @@ bool SNDFILEFFMPEG::LoadFile(const XCHAR* filepath, const XCHAR* newname, bool s
   delete codec;
   if (!result)
   {
-    XTRACE::PrintLevel(4, XT("SNDFILEFFMPEG::LoadFile : %s decodes to no sound"), filepath);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDFILEFFMPEG::LoadFile : %s decodes to no sound"), filepath);
     delete decoded;
     return false;
   }

@@ -48,7 +48,8 @@ SNDOPENAL::SNDOPENAL(SNDFACTORY* newowner)
   thread =
       factory ? factory->CreateThread(SNDOPENAL_THREADGROUP, XT("SNDTHREAD"), StreamThread, this) : nullptr;
   if (thread && !thread->Ini(true))
-    XTRACE::PrintLevel(4, XT("SNDOPENAL::SNDOPENAL : the stream thread does not run; streams stay silent"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("SNDOPENAL::SNDOPENAL : the stream thread does not run; streams stay silent"));
 }
 
 SNDOPENAL::~SNDOPENAL()
@@ -145,7 +146,7 @@ SNDELEMENT* SNDOPENAL::AddFile(const XPATH& folder, const XCHAR* name, bool stre
   const XSTRING text(name);
   if (text.FindCharacter(XCHAR('/')) >= 0 || text.FindCharacter(XCHAR('\\')) >= 0)
   {
-    XTRACE::PrintLevel(4, XT("Couldn't load %s"), name);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Couldn't load %s"), name);
     return nullptr;
   }
 
@@ -168,14 +169,14 @@ SNDELEMENT* SNDOPENAL::AddStaticFile(const XPATH& path, const XCHAR* name)
   // Decoded outside the mutex: a long file must not stall the frames of the main thread.
   if (!file->LoadFile(path, name, false))
   {
-    XTRACE::PrintLevel(4, XT("Couldn't load %s"), name);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Couldn't load %s"), name);
     owner->DeleteFile(file);
     return nullptr;
   }
   SNDOPENALELEMENT* element = new (std::nothrow) SNDOPENALELEMENT(this);
   if (!element)
   {
-    XTRACE::PrintLevel(4, XT("Couldn't load %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Couldn't load %s"), path.Get());
     owner->DeleteFile(file);
     return nullptr;
   }
@@ -187,7 +188,7 @@ SNDELEMENT* SNDOPENAL::AddStaticFile(const XPATH& path, const XCHAR* name)
   // sound, so that the program runs on silent.
   if (HasDevice() && !element->IsUploaded())
   {
-    XTRACE::PrintLevel(4, XT("Couldn't load %s"), name);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Couldn't load %s"), name);
     delete element;
     return nullptr;
   }
@@ -216,7 +217,7 @@ SNDELEMENT* SNDOPENAL::AddStreamFile(const XPATH& path, const XCHAR* name)
   }
   if (!file->LoadFile(path, name, true))
   {
-    XTRACE::PrintLevel(4, XT("Couldn't load %s"), name);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Couldn't load %s"), name);
     owner->DeleteFile(file);
     delete element;
     return nullptr;
@@ -307,7 +308,7 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
   // A second source for a stream that plays would never be pumped, nor ever freed.
   if (stream && stream->GetSource())
   {
-    XTRACE::PrintLevel(4, XT("SNDOPENAL::PlaySound : the stream %s is playing already"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDOPENAL::PlaySound : the stream %s is playing already"),
                        element->GetName().Get());
     return nullptr;
   }
@@ -315,7 +316,7 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
   if (!source)
   {
     if (!element->GetName().IsEmpty())
-      XTRACE::PrintLevel(4, XT("No available Source : %s"), element->GetName().Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("No available Source : %s"), element->GetName().Get());
     return nullptr;
   }
 

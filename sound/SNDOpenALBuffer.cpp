@@ -30,7 +30,8 @@ bool SNDOPENALBUFFER::SetData(uint16_t channels, const void* data, int32_t size,
   // a 96 kHz sound plays at 96 kHz.
   if (channels != 1 && channels != 2)
   {
-    XTRACE::PrintLevel(4, XT("SNDOPENALBUFFER::SetData : %d channels cannot be played"), channels);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDOPENALBUFFER::SetData : %d channels cannot be played"),
+                       channels);
     return false;
   }
   if (!name || !data || size <= 0 || rate <= 0)

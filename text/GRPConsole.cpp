@@ -33,8 +33,9 @@ constexpr XCHAR BACKSPACE = 8;
 constexpr XCHAR LINEFEED = 10;
 // The colour of each print level.
 const GRPCOLOR LEVELCOLORS[] = {
-    GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f),       GRPCOLOR(0.5f, 0.5f, 1.0f, 1.0f), GRPCOLOR(0.5f, 1.0f, 0.5f, 1.0f),
-    GRPCOLOR(0.572f, 0.247f, 0.635f, 1.0f), GRPCOLOR(1.0f, 0.5f, 0.5f, 1.0f), GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f),
+    GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), GRPCOLOR(0.5f, 0.5f, 1.0f, 1.0f),
+    GRPCOLOR(0.5f, 1.0f, 0.5f, 1.0f), GRPCOLOR(0.572f, 0.247f, 0.635f, 1.0f),
+    GRPCOLOR(1.0f, 0.5f, 0.5f, 1.0f), GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f),
 };
 // The scene's view of the console: a camera on +z looking at the origin.
 constexpr float CAMERADISTANCE = 150.0f;
@@ -57,7 +58,8 @@ XSTRING WithoutLeadingLineFeed(const XSTRING& text)
 }
 } // namespace
 
-GRPCONSOLE::PRINTABLE::PRINTABLE(const XCHAR* value, const GRPCOLOR& colorvalue, float scalevalue, GRPFONT* fontvalue)
+GRPCONSOLE::PRINTABLE::PRINTABLE(const XCHAR* value, const GRPCOLOR& colorvalue, float scalevalue,
+                                 GRPFONT* fontvalue)
     : color(colorvalue), scale(scalevalue), font(fontvalue), text(value ? value : XT(""))
 {
 }
@@ -191,7 +193,7 @@ bool GRPCONSOLE::Ini(int32_t flags)
     attributes.spare1 = 1;
     if (!fonts || !fonts->LoadFont(path.Get(), XT("Console"), &attributes))
     {
-      XTRACE::PrintLevel(1, XT("TTF file not loaded! arial.ttf"));
+      XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("TTF file not loaded! arial.ttf"));
       return false;
     }
     font = fonts->GetFont(XT("Console"));
@@ -636,7 +638,8 @@ bool GRPCONSOLE::AddObject(GRPOBJECT* object)
     node->SetName(name.Get());
     if (GRPNODE* objectnode = object->GetNode())
     {
-      node->SetPosition(objectnode->GetPosition()->x, objectnode->GetPosition()->y, objectnode->GetPosition()->z);
+      node->SetPosition(objectnode->GetPosition()->x, objectnode->GetPosition()->y,
+                        objectnode->GetPosition()->z);
       node->SetScale(objectnode->GetScale()->x, objectnode->GetScale()->y, objectnode->GetScale()->z);
     }
     node->SetMaterial(GetLineMaterial(color));

@@ -90,7 +90,8 @@ bool GRPFONTMANAGER::LoadFont(const XCHAR* path, const XCHAR* name, const GRPFON
   // Another thread may have registered the name while this one loaded.
   if (name && FindByName(fonts, name))
     return true;
-  XTRACE::PrintLevel(1, XT("[%d] Font loaded: %s"), static_cast<int32_t>(fonts.GetSize()), key->Get());
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("[%d] Font loaded: %s"), static_cast<int32_t>(fonts.GetSize()),
+                     key->Get());
   XSTRING* registered = key.get();
   if (!fonts.Add(registered, font.get()))
   {
@@ -143,7 +144,8 @@ bool GRPFONTMANAGER::IndexFolder()
   {
     if (dir)
       factory->DeleteDir(dir);
-    XTRACE::PrintLevel(4, XT("GRPFONTMANAGER::IndexFolder: the fonts folder cannot be searched"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFONTMANAGER::IndexFolder: the fonts folder cannot be searched"));
     return false;
   }
   XDIRELEMENT found;
@@ -156,7 +158,7 @@ bool GRPFONTMANAGER::IndexFolder()
     XPATH path;
     path.Create(XPATHSMANAGERSECTIONTYPE_FONTS, 1, found.GetNameFile()->Get());
     if (!IndexFile(path.Get()))
-      XTRACE::PrintLevel(1, XT("GRPFONTMANAGER::IndexFolder: %s not indexed"), path.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPFONTMANAGER::IndexFolder: %s not indexed"), path.Get());
   }
   factory->DeleteDir(dir);
   const LOCK guard(lock);
@@ -178,7 +180,8 @@ bool GRPFONTMANAGER::IndexFile(const XCHAR* path)
   const XSTRING family = font->GetFile()->GetName(GRPFILETTF_NAME_FAMILY);
   const XSTRING stylename = font->GetFile()->GetName(GRPFILETTF_NAME_STYLE);
   const uint32_t style = font->SetStyleFromName(stylename.Get());
-  XTRACE::PrintLevel(0, XT("FontManager: Indexing font Family(%s) style(%s)"), family.Get(), stylename.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("FontManager: Indexing font Family(%s) style(%s)"),
+                     family.Get(), stylename.Get());
 
   const LOCK guard(lock);
   for (uint32_t index = 0; index < families.GetSize(); index++)

@@ -521,7 +521,8 @@ bool GRPOBJECTBUILDER::WalkBridges(const GRPSHAPE& shape, int32_t outer, const s
   };
   auto anchorat = [&shape](const FRAME& frame)
   {
-    const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(static_cast<uint32_t>(frame.contour))->GetAnchors();
+    const XVECTOR<GRPANCHORPOINT*>& anchors =
+        shape.contours.Get(static_cast<uint32_t>(frame.contour))->GetAnchors();
     return anchors.Get((frame.start + frame.visit) % anchors.GetSize());
   };
   auto range = [&sorted, &shape](FRAME& frame, uint32_t vertex)
@@ -530,14 +531,16 @@ bool GRPOBJECTBUILDER::WalkBridges(const GRPSHAPE& shape, int32_t outer, const s
                                   [](const GRPSEAM* seam, const std::pair<int32_t, int32_t>& key)
                                   { return std::pair(seam->outercontour, seam->outervertex) < key; });
     auto last = first;
-    while (last != sorted.end() && (*last)->outercontour == frame.contour && (*last)->outervertex == int32_t(vertex))
+    while (last != sorted.end() && (*last)->outercontour == frame.contour &&
+           (*last)->outervertex == int32_t(vertex))
     {
       last++;
     }
     if (frame.visits > shape.contours.Get(static_cast<uint32_t>(frame.contour))->GetAnchors().GetSize() &&
         vertex == frame.start)
     {
-      auto split = std::find_if(first, last, [&frame](const GRPSEAM* seam) { return seam->angle > frame.backangle; });
+      auto split =
+          std::find_if(first, last, [&frame](const GRPSEAM* seam) { return seam->angle > frame.backangle; });
       (frame.visit == 0 ? first : last) = split;
     }
     frame.seam = static_cast<size_t>(first - sorted.begin());
@@ -579,7 +582,8 @@ bool GRPOBJECTBUILDER::WalkBridges(const GRPSHAPE& shape, int32_t outer, const s
     {
       const GRPSEAM* seam = sorted[frame.seam];
       const uint32_t holecount = seam->hole->GetAnchors().GetSize();
-      stack.push_back({seam->holecontour, uint32_t(seam->holevertex), holecount + 1, 0, seam->holeangle, 0, 0, false});
+      stack.push_back(
+          {seam->holecontour, uint32_t(seam->holevertex), holecount + 1, 0, seam->holeangle, 0, 0, false});
       continue;
     }
     frame.visit++;
@@ -990,7 +994,7 @@ GRPMESH* GRPOBJECTBUILDER::CreateCube()
   faces.DeleteAll();
   if (!copied || !library->AddMesh(key, mesh))
   {
-    XTRACE::PrintLevel(4, XT("GRPOBJECTBUILDER::CreateCube : the cube could not be made"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPOBJECTBUILDER::CreateCube : the cube could not be made"));
     delete mesh;
     return nullptr;
   }
@@ -1004,7 +1008,7 @@ GRPELEMENT* GRPOBJECTBUILDER::CreateQuad()
   {
     return nullptr;
   }
-  element->SetPriority(400);
+  element->SetPriority(GRPELEMENTPRIORITY_QUAD);
   GRPMESH* mesh = element->GetMesh();
   struct
   {

@@ -132,7 +132,8 @@ bool GRPOBJECTBUILDERALGORITHMSTROKE::Bevel(XVECTOR<GRPPOINT*>& band, GRPPOINT* 
   }
   else
   {
-    XTRACE::PrintLevel(1, XT("GRPOBJECTBUILDERALGORITHMSTROKE::Bevel : Imposible condition found!"));
+    XTRACE::PrintLevel(XTRACELEVEL_INFO,
+                       XT("GRPOBJECTBUILDERALGORITHMSTROKE::Bevel : Imposible condition found!"));
   }
   return Push(band, new (std::nothrow) GRPPOINT(*p[2]), counter) &&
          Push(band, new (std::nothrow) GRPPOINT(*p[3]), counter);

@@ -92,7 +92,8 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::IsEar(const XVECTOR<GRPPOINT*>
       const GRPPOINT* before = DistinctNeighbour(points, p, count - 1);
       const GRPPOINT* after = DistinctNeighbour(points, p, 1);
       if (before && after &&
-          GRPEARCLIPPER::EntersCorner(*corners[k], *corners[(k + 1) % 3], *corners[(k + 2) % 3], *before, *after))
+          GRPEARCLIPPER::EntersCorner(*corners[k], *corners[(k + 1) % 3], *corners[(k + 2) % 3], *before,
+                                      *after))
       {
         return false;
       }
@@ -132,7 +133,8 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& c
   if (result == GRPEARCLIPPER::GRPEARCLIPPER_UNFILLED)
   {
     XTRACE::PrintLevel(
-        4, XT("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute : %d of %d points left unfilled"),
+        XTRACELEVEL_ERROR,
+        XT("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute : %d of %d points left unfilled"),
         static_cast<int32_t>(clipper.GetUnfilled()), static_cast<int32_t>(n - 1));
     return false;
   }
@@ -164,15 +166,10 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& c
 
 GRPELEMENT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute(GRPSHAPE* shape)
 {
-  GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
-  GRPMESH* mesh = new (std::nothrow) GRPMESH();
-  if (!element || !mesh)
-  {
-    delete element;
-    delete mesh;
+  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
+  if (!element)
     return nullptr;
-  }
-  element->SetMesh(mesh);
+  GRPMESH* mesh = element->GetMesh();
   if (!shape || shape->contours.IsEmpty() || shape->contours.Get(0)->GetAnchors().GetSize() < 3)
   {
     return element;

@@ -84,7 +84,7 @@ bool GRPTEXTBOX::Update(bool merge)
   const XMUTEXLOCK lock(GetMutex());
   if (!idle)
   {
-    XTRACE::PrintLevel(4, XT("GRPTextbox busy when updating"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTextbox busy when updating"));
     return true;
   }
   idle = false;
@@ -108,8 +108,9 @@ bool GRPTEXTBOX::Update(bool merge)
     GRPELEMENT* glyph = GetGlyphElement(character);
     if (!glyph)
       continue;
-    const float kerning =
-        index + 1 < size && font->GetFile() ? font->GetFile()->GetKerning(character, text.Get()[index + 1]) : 0.0f;
+    const float kerning = index + 1 < size && font->GetFile()
+                              ? font->GetFile()->GetKerning(character, text.Get()[index + 1])
+                              : 0.0f;
     GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
     GRPNODE* node = element && scene ? scene->CreateNode() : nullptr;
     if (!node)
@@ -136,7 +137,7 @@ bool GRPTEXTBOX::Update(bool merge)
     if (GetNode())
       node->LinkTo(GetNode());
     node->SetWorldChanged(true);
-    element->SetPriority(0);
+    element->SetPriority(GRPELEMENTPRIORITY_TEXT);
     element->SetProgram(program);
   }
 
@@ -158,7 +159,7 @@ bool GRPTEXTBOX::Update(bool merge)
       return false;
     }
     GRPELEMENT* merged = elements->FastGet(0);
-    merged->SetPriority(0);
+    merged->SetPriority(GRPELEMENTPRIORITY_TEXT);
     if (merged->GetNode())
       merged->GetNode()->SetMaterialAttributes(attributes);
   }

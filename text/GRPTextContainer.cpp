@@ -11,13 +11,12 @@
 namespace
 {
 // Class tag of the text containers.
-constexpr int32_t CLASSTAG_TEXTCONTAINER = 19;
 } // namespace
 
 GRPTEXTCONTAINER::GRPTEXTCONTAINER()
 {
   Clean();
-  SetClassTag(CLASSTAG_TEXTCONTAINER);
+  SetClassTag(GRPNAMEDCLASSTAG_TEXTCONTAINER);
   if (XFACTORY* factory = XFACTORY::GetInstance())
     mutex = factory->CreateMutex();
 }
@@ -73,7 +72,8 @@ bool GRPTEXTCONTAINER::SetFormat(const XCHAR* value)
   XSTRING probe;
   if (!value || !probe.ConvertFromDouble(0.0, value))
   {
-    XTRACE::PrintLevel(4, XT("GRPTEXTCONTAINER::SetFormat: refused, not one floating conversion: %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPTEXTCONTAINER::SetFormat: refused, not one floating conversion: %s"),
                        value ? value : XT(""));
     return false;
   }

@@ -64,13 +64,9 @@ GRPMESH* TakeArrays(GRPMESH* merged)
 }
 } // namespace
 
-GRPTEXTELEMENT::GRPTEXTELEMENT()
-{
-}
+GRPTEXTELEMENT::GRPTEXTELEMENT() {}
 
-GRPTEXTELEMENT::~GRPTEXTELEMENT()
-{
-}
+GRPTEXTELEMENT::~GRPTEXTELEMENT() {}
 
 bool GRPTEXTELEMENT::Update(bool)
 {
@@ -99,8 +95,9 @@ bool GRPTEXTELEMENT::Update(bool)
     GRPELEMENT* glyph = GetGlyphElement(character);
     if (!glyph)
       continue;
-    const float kerning =
-        index + 1 < size && font->GetFile() ? font->GetFile()->GetKerning(character, text.Get()[index + 1]) : 0.0f;
+    const float kerning = index + 1 < size && font->GetFile()
+                              ? font->GetFile()->GetKerning(character, text.Get()[index + 1])
+                              : 0.0f;
     made = AddGlyph(layout, glyph, kerning, font->GetLineHeight());
     const GRPBB* box = glyph->GetBoundingBox();
     last = {box->GetAscent(), box->GetDescent(), box->GetAdvance(), box->GetLineHeight()};
@@ -117,7 +114,8 @@ bool GRPTEXTELEMENT::Update(bool)
     if (vertices == 0)
       mesh = new (std::nothrow) GRPMESH();
     else if (vertices > GRPMESH_MAXVERTICES)
-      XTRACE::PrintLevel(4, XT("GRPTEXTELEMENT::Update: the text does not fit one mesh of 16-bit indices: %s"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPTEXTELEMENT::Update: the text does not fit one mesh of 16-bit indices: %s"),
                          text.Get());
     else if (layout.MergeElements())
       mesh = TakeArrays(layout.GetElements()->Get(0)->GetMesh());
@@ -131,7 +129,7 @@ bool GRPTEXTELEMENT::Update(bool)
     own->SetMaterialAttributes(attributes);
   }
   SetProgram(program);
-  SetPriority(0);
+  SetPriority(GRPELEMENTPRIORITY_TEXT);
   if (done)
   {
     UpdateBoundingBox();

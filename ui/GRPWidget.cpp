@@ -134,10 +134,13 @@ void GRPWIDGET::Clean()
   {
     GRPWIDGETSTYLETYPE id;
     uint32_t value;
-  } defaults[] = {{GRPWIDGETSTYLETYPE_FLOAT, 1},       {GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETPOSITION_RELATIVE},
+  } defaults[] = {{GRPWIDGETSTYLETYPE_FLOAT, 1},
+                  {GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETPOSITION_RELATIVE},
                   {GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_INLINE},
-                  {GRPWIDGETSTYLETYPE_CLEAR, 0},       {GRPWIDGETSTYLETYPE_VISIBILITY, 0},
-                  {GRPWIDGETSTYLETYPE_MAXWIDTH, 0},    {GRPWIDGETSTYLETYPE_MAXHEIGHT, 0},
+                  {GRPWIDGETSTYLETYPE_CLEAR, 0},
+                  {GRPWIDGETSTYLETYPE_VISIBILITY, 0},
+                  {GRPWIDGETSTYLETYPE_MAXWIDTH, 0},
+                  {GRPWIDGETSTYLETYPE_MAXHEIGHT, 0},
                   {GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETVALIGN_BASELINE},
                   {GRPWIDGETSTYLETYPE_TEXTDECORATION, 0}};
   for (const auto& entry : defaults)
@@ -311,10 +314,11 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
     if (definition && definition->inherited)
       return parent->GetProperty(id);
     if (!definition && parser)
-      XTRACE::PrintLevel(4, XT("unknown property %d "), static_cast<int32_t>(id));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("unknown property %d "), static_cast<int32_t>(id));
     return 0;
   }
-  if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition && definition->reference != GRPWIDGETSTYLETYPE_NONE)
+  if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
+      definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
     // A percentage may be negative and the parent's value large: the product saturates.
     const double of = static_cast<double>(Signed(parent->GetProperty(definition->reference)));
@@ -623,7 +627,7 @@ bool GRPWIDGET::Update()
     if (dirty == 0)
       return true;
   }
-  XTRACE::PrintLevel(4, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
   return true;
 }
 
@@ -651,7 +655,8 @@ void GRPWIDGET::SelectAligner()
     for (uint32_t i = 0; i < children.GetSize(); i++)
     {
       const uint32_t d = children.Get(i)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
-      if (d == 0 || d == GRPWIDGETDISPLAY_INLINE || d == GRPWIDGETDISPLAY_INITIAL || d == GRPWIDGETDISPLAY_INLINEBLOCK)
+      if (d == 0 || d == GRPWIDGETDISPLAY_INLINE || d == GRPWIDGETDISPLAY_INITIAL ||
+          d == GRPWIDGETDISPLAY_INLINEBLOCK)
         inlinechild = true;
       else if (d == GRPWIDGETDISPLAY_BLOCK || d == GRPWIDGETDISPLAY_LISTITEM)
         blockchild = true;
@@ -779,8 +784,9 @@ bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* proj
     element->Draw(view, viewprojection, projection);
   }
   if (text && node && node->GetPosition()->x == 0.0f && node->GetPosition()->y == 0.0f)
-    XTRACE::PrintLevel(3, XT("%s %f,%f,%f"), classes.Get(), static_cast<double>(node->GetPosition()->x),
-                       static_cast<double>(node->GetPosition()->y), static_cast<double>(node->GetPosition()->z));
+    XTRACE::PrintLevel(
+        XTRACELEVEL_WARNING, XT("%s %f,%f,%f"), classes.Get(), static_cast<double>(node->GetPosition()->x),
+        static_cast<double>(node->GetPosition()->y), static_cast<double>(node->GetPosition()->z));
   GRPOPENGLSTATE::GetStatistics().elementslisted += static_cast<int32_t>(sectionelements.GetSize());
   for (uint32_t i = 0; i < children.GetSize(); i++)
     children.Get(i)->Draw(view, viewprojection, projection);
@@ -952,7 +958,8 @@ bool GRPWIDGET::CreateBackground()
   float mapping[4];
   GetMapping(w, h, mapping);
   GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateRectangle(
-      w, h, Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS)), mapping[0], mapping[1], mapping[2], mapping[3]);
+      w, h, Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS)), mapping[0], mapping[1], mapping[2],
+      mapping[3]);
   if (!element || !StoreSectionElement(GRPWIDGETSECTION_BACKGROUND, element))
     return false;
   // The border is rebuilt after every background.
@@ -995,8 +1002,10 @@ bool GRPWIDGET::CreateBorder()
     const uint32_t decoration = GetTextDecoration();
     if (decoration == GRPWIDGETDECORATION_NONE)
       return true;
-    mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1 : (decoration == GRPWIDGETDECORATION_OVERLINE ? 8 : 0);
-    SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH, static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(box.height / 10.0f)),
+    mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1
+                                                       : (decoration == GRPWIDGETDECORATION_OVERLINE ? 8 : 0);
+    SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH,
+                static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(box.height / 10.0f)),
                 GRPWIDGETSTYLEUNIT_PIXELS);
   }
   else if (GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) == 0)
@@ -1019,7 +1028,7 @@ bool GRPWIDGET::CreateBorder()
     }
   if (mask == 0)
     return true;
-  XTRACE::PrintLevel(0, XT("Creating border for %s:%s"), GetName()->Get(), tag.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating border for %s:%s"), GetName()->Get(), tag.Get());
   DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
   if (!colour)
@@ -1041,7 +1050,8 @@ bool GRPWIDGET::CreateBorder()
 bool GRPWIDGET::CreateOutline()
 {
   dirty &= ~GRPWIDGETDIRTY_CREATEOUTLINE;
-  if (IsText() || GetProperty(GRPWIDGETSTYLETYPE_OUTLINE) == 0 || GetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE) == 0)
+  if (IsText() || GetProperty(GRPWIDGETSTYLETYPE_OUTLINE) == 0 ||
+      GetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE) == 0)
   {
     dirty &= ~GRPWIDGETDIRTY_UPDATEOUTLINE;
     return true;
@@ -1055,8 +1065,8 @@ bool GRPWIDGET::CreateOutline()
   float mapping[4];
   GetMapping(w, h, mapping);
   GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateBorder(
-      w, h, 0.0f, Signed(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH)), 15, mapping[0], mapping[1], mapping[2],
-      mapping[3]);
+      w, h, 0.0f, Signed(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH)), 15, mapping[0], mapping[1],
+      mapping[2], mapping[3]);
   if (!element)
     return false;
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_OUTLINE);
@@ -1076,7 +1086,7 @@ bool GRPWIDGET::CreateContent()
   GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_CONTENT);
   if (!material)
     return true;
-  XTRACE::PrintLevel(0, XT("Creating content for %s:%s"), GetName()->Get(), tag.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating content for %s:%s"), GetName()->Get(), tag.Get());
   float mapping[4];
   GetMapping(box.width, box.height, mapping);
   GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateRectangle(
@@ -1228,7 +1238,7 @@ GRPFONT* GRPWIDGET::ResolveFont()
     path.Set(found->GetFileName());
   else
   {
-    XTRACE::PrintLevel(4, XT("Unable to resolve font-families: %s"), families->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Unable to resolve font-families: %s"), families->Get());
     XMAP<XSTRING*, GRPFONT*> registered = fonts->GetFonts();
     XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
     XSTRING folder;

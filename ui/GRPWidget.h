@@ -82,7 +82,7 @@ public:
   // The defaults of Clean: display inline, position relative, float none, vertical-align baseline.
   GRPWIDGET();
   // Deletes the section colours and elements, the children, the aligner, the section nodes and the
-  // widget's own node, then tells its observers (code 2).
+  // widget's own node, then tells its observers (GRPMSG_DESTROYED).
   ~GRPWIDGET() override;
 
   // ---- Drawable ----

@@ -73,8 +73,8 @@ GRPWIDGET* GRPWIDGETPAGE::CreateWidget(const XCHAR* tag, const XCHAR* name, cons
   if (widgetcount >= MAXWIDGETS)
   {
     if (!limitreported)
-      XTRACE::PrintLevel(4, XT("GRPWIDGETPAGE::CreateWidget: %s makes more than %d widgets"), pagename.Get(),
-                         static_cast<int32_t>(MAXWIDGETS));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGETPAGE::CreateWidget: %s makes more than %d widgets"),
+                         pagename.Get(), static_cast<int32_t>(MAXWIDGETS));
     limitreported = true;
     return nullptr;
   }
@@ -144,8 +144,8 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
   for (uint32_t s = 0; s < sheets.GetSize(); s++)
   {
     XVECTOR<GRPWIDGETSTYLECLASS*>& rules = sheets.Get(s)->GetRules();
-    for (int32_t kind : {GRPWIDGETSELECTORKIND_UNIVERSAL, GRPWIDGETSELECTORKIND_TAG, GRPWIDGETSELECTORKIND_CLASS,
-                         GRPWIDGETSELECTORKIND_ID})
+    for (int32_t kind : {GRPWIDGETSELECTORKIND_UNIVERSAL, GRPWIDGETSELECTORKIND_TAG,
+                         GRPWIDGETSELECTORKIND_CLASS, GRPWIDGETSELECTORKIND_ID})
       for (uint32_t r = 0; r < rules.GetSize(); r++)
       {
         GRPWIDGETSTYLECLASS* rule = rules.Get(r);

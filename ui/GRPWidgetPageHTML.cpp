@@ -23,16 +23,17 @@ struct ENTITY
 };
 
 // In the order they are tried at each "&".
-const ENTITY ENTITIES[] = {
-    {XT("&euro;"), 0x20AC},  {XT("&aacute;"), 0x00E1}, {XT("&eacute;"), 0x00E9}, {XT("&iacute;"), 0x00ED},
-    {XT("&oacute;"), 0x00F3}, {XT("&uacute;"), 0x00FA}, {XT("&nacute;"), 0x00F1}, {XT("&Aacute;"), 0x00C1},
-    {XT("&Eacute;"), 0x00C9}, {XT("&Iacute;"), 0x00CD}, {XT("&Oacute;"), 0x00D3}, {XT("&Uacute;"), 0x00DA},
-    {XT("&amp;"), '&'},       {XT("&lt;"), '<'},        {XT("&gt;"), '>'},        {XT("&quot;"), '"'},
-    {XT("&apos;"), '\''},     {XT("&cent;"), 0x00A2},   {XT("&copy;"), 0x00A9},   {XT("&reg;"), 0x00AE},
-    {XT("&nbsp;"), ' '}};
+const ENTITY ENTITIES[] = {{XT("&euro;"), 0x20AC},   {XT("&aacute;"), 0x00E1}, {XT("&eacute;"), 0x00E9},
+                           {XT("&iacute;"), 0x00ED}, {XT("&oacute;"), 0x00F3}, {XT("&uacute;"), 0x00FA},
+                           {XT("&nacute;"), 0x00F1}, {XT("&Aacute;"), 0x00C1}, {XT("&Eacute;"), 0x00C9},
+                           {XT("&Iacute;"), 0x00CD}, {XT("&Oacute;"), 0x00D3}, {XT("&Uacute;"), 0x00DA},
+                           {XT("&amp;"), '&'},       {XT("&lt;"), '<'},        {XT("&gt;"), '>'},
+                           {XT("&quot;"), '"'},      {XT("&apos;"), '\''},     {XT("&cent;"), 0x00A2},
+                           {XT("&copy;"), 0x00A9},   {XT("&reg;"), 0x00AE},    {XT("&nbsp;"), ' '}};
 } // namespace
 
-GRPWIDGETPAGEHTML::GRPWIDGETPAGEHTML(const XCHAR* name) : GRPWIDGETPAGE(name), loaded(false), loadresult(false)
+GRPWIDGETPAGEHTML::GRPWIDGETPAGEHTML(const XCHAR* name)
+    : GRPWIDGETPAGE(name), loaded(false), loadresult(false)
 {
 }
 
@@ -51,14 +52,14 @@ bool GRPWIDGETPAGEHTML::Load()
   XFILEXML2 file;
   if (!file.Open(path, true))
   {
-    XTRACE::PrintLevel(0, XT("Unable to open page file %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Unable to open page file %s"), path.Get());
     return false;
   }
   const bool parsed = file.ReadAndParse();
   file.Close();
   if (!parsed)
   {
-    XTRACE::PrintLevel(0, XT("Parse error on file %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Parse error on file %s"), path.Get());
     return false;
   }
   XFILEXMLELEMENT* element = file.GetRoot();
@@ -95,7 +96,7 @@ bool GRPWIDGETPAGEHTML::Load()
     XFILEXMLELEMENT* child = element->GetChild(i);
     if (child->GetType() == XFILEXMLELEMENTTYPE_NORMAL && !BuildWidget(child, root))
     {
-      XTRACE::PrintLevel(0, XT("Parse error on file %s"), path.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Parse error on file %s"), path.Get());
       return false;
     }
   }

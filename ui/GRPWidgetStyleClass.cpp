@@ -40,11 +40,11 @@ const KEYWORD TEXTALIGNS[] = {{XT("left"), GRPWIDGETTEXTALIGN_LEFT},
                               {XT("right"), GRPWIDGETTEXTALIGN_RIGHT},
                               {XT("justify"), GRPWIDGETTEXTALIGN_JUSTIFY},
                               {XT("center"), GRPWIDGETTEXTALIGN_CENTER}};
-const KEYWORD VERTICALALIGNS[] = {{XT("baseline"), 1}, {XT("sub"), 2},    {XT("super"), 3},
-                                  {XT("top"), 4},      {XT("text-top"), 5}, {XT("middle"), 6},
+const KEYWORD VERTICALALIGNS[] = {{XT("baseline"), 1}, {XT("sub"), 2},        {XT("super"), 3},
+                                  {XT("top"), 4},      {XT("text-top"), 5},   {XT("middle"), 6},
                                   {XT("bottom"), 7},   {XT("text-bottom"), 8}};
-const KEYWORD OVERFLOWS[] = {{XT("hidden"), GRPWIDGETOVERFLOW_HIDDEN}, {XT("scroll"), 1}, {XT("visible"), 3},
-                             {XT("inherit"), 0}};
+const KEYWORD OVERFLOWS[] = {
+    {XT("hidden"), GRPWIDGETOVERFLOW_HIDDEN}, {XT("scroll"), 1}, {XT("visible"), 3}, {XT("inherit"), 0}};
 const KEYWORD DECORATIONS[] = {{XT("underline"), GRPWIDGETDECORATION_UNDERLINE},
                                {XT("stroke"), 3},
                                {XT("line-through"), 3},
@@ -89,7 +89,8 @@ std::vector<XSTRING> Parts(const XSTRING& value)
 
 // Part i as a length: its own unit, or the declaration's percentage for the last part, whose unit
 // the parser has already removed.
-int32_t PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i, int32_t& kind)
+int32_t PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i,
+                   int32_t& kind)
 {
   XSTRING part = parts[i];
   float value = 0.0f;
@@ -202,9 +203,9 @@ bool GRPWIDGETSTYLECLASS::Apply(GRPWIDGET* widget)
     if (colour && widget->SetColor(GRPWIDGETSECTION_TEXT, colour))
       widget->AddDirty(GRPWIDGETDIRTY_UPDATETEXT);
   }
-  for (GRPWIDGETSTYLETYPE font : {GRPWIDGETSTYLETYPE_FONTSIZE, GRPWIDGETSTYLETYPE_FONTFAMILY,
-                                  GRPWIDGETSTYLETYPE_FONTSTYLE, GRPWIDGETSTYLETYPE_FONTWEIGHT,
-                                  GRPWIDGETSTYLETYPE_LINEHEIGHT})
+  for (GRPWIDGETSTYLETYPE font :
+       {GRPWIDGETSTYLETYPE_FONTSIZE, GRPWIDGETSTYLETYPE_FONTFAMILY, GRPWIDGETSTYLETYPE_FONTSTYLE,
+        GRPWIDGETSTYLETYPE_FONTWEIGHT, GRPWIDGETSTYLETYPE_LINEHEIGHT})
     if (declared(font))
       ApplyFont(widget, d);
   if (declared(GRPWIDGETSTYLETYPE_TEXTALIGN) && FindKeyword(d->value, TEXTALIGNS, keyword))
@@ -249,9 +250,9 @@ bool GRPWIDGETSTYLECLASS::Apply(GRPWIDGET* widget)
   if (declared(GRPWIDGETSTYLETYPE_BORDERRADIUS))
     widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS, AsProperty(GRPWIDGETSTYLE::ReadInteger(d->value)),
                         GRPWIDGETSTYLEUNIT_PIXELS);
-  for (GRPWIDGETSTYLETYPE width : {GRPWIDGETSTYLETYPE_BORDERWIDTH, GRPWIDGETSTYLETYPE_BORDERTOPWIDTH,
-                                   GRPWIDGETSTYLETYPE_BORDERLEFTWIDTH, GRPWIDGETSTYLETYPE_BORDERBOTTOMWIDTH,
-                                   GRPWIDGETSTYLETYPE_BORDERRIGHTWIDTH})
+  for (GRPWIDGETSTYLETYPE width :
+       {GRPWIDGETSTYLETYPE_BORDERWIDTH, GRPWIDGETSTYLETYPE_BORDERTOPWIDTH, GRPWIDGETSTYLETYPE_BORDERLEFTWIDTH,
+        GRPWIDGETSTYLETYPE_BORDERBOTTOMWIDTH, GRPWIDGETSTYLETYPE_BORDERRIGHTWIDTH})
     if (declared(width))
       ApplyBorderWidth(widget, d);
   if (declared(GRPWIDGETSTYLETYPE_BORDERSTYLE) && FindKeyword(d->value, LINESTYLES, keyword))
@@ -344,9 +345,9 @@ void GRPWIDGETSTYLECLASS::ApplyPadding(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
   if (parts.size() == 1)
   {
     const uint32_t value = AsProperty(PartLength(declaration, parts, 0, kind));
-    for (GRPWIDGETSTYLETYPE property : {GRPWIDGETSTYLETYPE_PADDING, GRPWIDGETSTYLETYPE_PADDINGTOP,
-                                        GRPWIDGETSTYLETYPE_PADDINGLEFT, GRPWIDGETSTYLETYPE_PADDINGRIGHT,
-                                        GRPWIDGETSTYLETYPE_PADDINGBOTTOM})
+    for (GRPWIDGETSTYLETYPE property :
+         {GRPWIDGETSTYLETYPE_PADDING, GRPWIDGETSTYLETYPE_PADDINGTOP, GRPWIDGETSTYLETYPE_PADDINGLEFT,
+          GRPWIDGETSTYLETYPE_PADDINGRIGHT, GRPWIDGETSTYLETYPE_PADDINGBOTTOM})
       widget->SetProperty(property, value, kind);
     return;
   }
@@ -392,7 +393,7 @@ GRPMATERIAL* GRPWIDGETSTYLECLASS::LoadImage(const XSTRING& value, const XCHAR* f
   GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
   if (!ReadImageName(value, name) || !library)
   {
-    XTRACE::PrintLevel(4, failure, value.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, failure, value.Get());
     return nullptr;
   }
   XPATH path = library->GetPath();
@@ -400,7 +401,7 @@ GRPMATERIAL* GRPWIDGETSTYLECLASS::LoadImage(const XSTRING& value, const XCHAR* f
   path += name.Get();
   if (library->Load(path.Get(), name.Get(), 1, -1) == GRPMATERIALLIBRARY_LOAD_FAILED)
   {
-    XTRACE::PrintLevel(4, failure, path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, failure, path.Get());
     return nullptr;
   }
   return library->FindMaterial(name.Get());
@@ -550,7 +551,8 @@ void GRPWIDGETSTYLECLASS::ApplyMargin(GRPWIDGET* widget, GRPWIDGETSTYLE* declara
 void GRPWIDGETSTYLECLASS::ApplyMarginSide(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
   const GRPWIDGETSTYLETYPE property = declaration->property;
-  const bool vertical = property == GRPWIDGETSTYLETYPE_MARGINTOP || property == GRPWIDGETSTYLETYPE_MARGINBOTTOM;
+  const bool vertical =
+      property == GRPWIDGETSTYLETYPE_MARGINTOP || property == GRPWIDGETSTYLETYPE_MARGINBOTTOM;
   float value = 0.0f;
   if (declaration->unit == GRPWIDGETSTYLEUNIT_PIXELS)
     value = GRPWIDGETSTYLE::ReadFloat(declaration->value);
@@ -558,7 +560,8 @@ void GRPWIDGETSTYLECLASS::ApplyMarginSide(GRPWIDGET* widget, GRPWIDGETSTYLE* dec
   {
     // The root has no parent to take a percentage of: its margin is then 0.
     const GRPWIDGETBOX& parent = widget->GetParent()->GetBox();
-    value = GRPWIDGETSTYLE::ReadFloat(declaration->value) / 100.0f * (vertical ? parent.height : parent.width);
+    value =
+        GRPWIDGETSTYLE::ReadFloat(declaration->value) / 100.0f * (vertical ? parent.height : parent.width);
   }
   GRPWIDGETBOX& box = widget->GetBox();
   switch (property)
@@ -588,7 +591,8 @@ void GRPWIDGETSTYLECLASS::ApplyOutline(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
   uint32_t keyword = 0;
   // Parts the value does not have are left as they are.
   if (parts.size() > 0)
-    widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH, AsProperty(PartLength(declaration, parts, 0, kind)), kind);
+    widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH, AsProperty(PartLength(declaration, parts, 0, kind)),
+                        kind);
   if (parts.size() > 1 && FindKeyword(parts[1], LINESTYLES, keyword))
     widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE, keyword, GRPWIDGETSTYLEUNIT_PIXELS);
   if (parts.size() > 2)
@@ -616,7 +620,8 @@ void GRPWIDGETSTYLECLASS::ApplyBorder(GRPWIDGET* widget, GRPWIDGETSTYLE* declara
   uint32_t keyword = 0;
   // Parts the value does not have (the built-in "1px inset" has two) are left as they are.
   if (parts.size() > 0)
-    widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH, AsProperty(PartLength(declaration, parts, 0, kind)), kind);
+    widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH, AsProperty(PartLength(declaration, parts, 0, kind)),
+                        kind);
   if (parts.size() > 1 && FindKeyword(parts[1], LINESTYLES, keyword))
     widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE, keyword, GRPWIDGETSTYLEUNIT_PIXELS);
   if (parts.size() > 2)
@@ -696,8 +701,10 @@ void GRPWIDGETSTYLECLASS::ApplyTextShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* dec
     return;
   widget->AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
   int32_t kind = 0;
-  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX, AsProperty(PartLength(declaration, parts, 0, kind)), kind);
-  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY, AsProperty(PartLength(declaration, parts, 1, kind)), kind);
+  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX, AsProperty(PartLength(declaration, parts, 0, kind)),
+                      kind);
+  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY, AsProperty(PartLength(declaration, parts, 1, kind)),
+                      kind);
   if (parts.size() > 2)
   {
     GRPCOLOR* colour = GRPWIDGETSTYLE::ParseColor(parts[2]);

@@ -211,8 +211,9 @@ bool GRPWIDGETSTYLEPARSER::Ini()
       reference = GRPWIDGETSTYLETYPE_HEIGHT;
     else if (Holds(OFSELF, number))
       reference = number;
-    GRPWIDGETSTYLE* record = new (std::nothrow) GRPWIDGETSTYLE(
-        static_cast<GRPWIDGETSTYLETYPE>(number), Holds(INHERITED, number), static_cast<GRPWIDGETSTYLETYPE>(reference));
+    GRPWIDGETSTYLE* record =
+        new (std::nothrow) GRPWIDGETSTYLE(static_cast<GRPWIDGETSTYLETYPE>(number), Holds(INHERITED, number),
+                                          static_cast<GRPWIDGETSTYLETYPE>(reference));
     if (!record)
       return false;
     if (!defaults.Add(record->property, record))
@@ -356,7 +357,7 @@ bool GRPWIDGETSTYLEPARSER::ParseDeclarations(GRPWIDGETSTYLECLASS* rule, const XS
     const GRPWIDGETSTYLETYPE number = GetPropertyNumber(name.Get());
     if (number == GRPWIDGETSTYLETYPE_NONE)
     {
-      XTRACE::PrintLevel(4, XT("GRPWIDGETSTYLE: unknown style  %s"), name.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGETSTYLE: unknown style  %s"), name.Get());
       continue;
     }
     GRPWIDGETSTYLE* declaration = new (std::nothrow) GRPWIDGETSTYLE(number, false, GRPWIDGETSTYLETYPE_NONE);

@@ -14,7 +14,7 @@ GRPBACKGROUNDPASS::GRPBACKGROUNDPASS(const XCHAR* name)
 {
   Clean();
   passtype = 6;
-  priority = 999;
+  priority = GRPPASSPRIORITY_BACKGROUND;
   if (GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance())
     plane = builder->CreatePlane(1, false);
   clearmask = 0;
@@ -41,13 +41,13 @@ bool GRPBACKGROUNDPASS::HangPlane(GRPMATERIAL* surface)
 {
   if (!plane || !scene)
   {
-    XTRACE::PrintLevel(0, XT("GRPBACKGROUNDPASS::Ini: no plane or no scene"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPBACKGROUNDPASS::Ini: no plane or no scene"));
     return false;
   }
   GRPNODE* node = scene->CreateNode();
   if (!node)
   {
-    XTRACE::PrintLevel(0, XT("GRPBACKGROUNDPASS::Ini: no node"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPBACKGROUNDPASS::Ini: no node"));
     return false;
   }
   // The node of an earlier set-up is let go, or forgotten when its scene has deleted it.

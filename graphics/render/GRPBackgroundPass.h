@@ -6,7 +6,8 @@
 class GRPBACKGROUNDPASS : public GRPPASS
 {
 public:
-  // Priority 999, no clear, lights not uploaded, the plane drawn with "PostProcessing".
+  // Priority GRPPASSPRIORITY_BACKGROUND, no clear, lights not uploaded, the plane drawn with
+  // "PostProcessing".
   explicit GRPBACKGROUNDPASS(const XCHAR* name);
   // The plane leaves its node and the element list, and is deleted.
   ~GRPBACKGROUNDPASS() override;

@@ -19,7 +19,7 @@ GRPBLENDINGPASS::GRPBLENDINGPASS() : GRPPASS(XT("blending"))
   SetBlending(true, 5);
   usepassprogram = false;
   uploadlights = false;
-  priority = 200;
+  priority = GRPPASSPRIORITY_BLENDING;
   clearmask = 0;
   passtype = 1;
 }

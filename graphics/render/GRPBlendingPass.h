@@ -8,8 +8,8 @@
 class GRPBLENDINGPASS : public GRPPASS
 {
 public:
-  // Named "blending": priority 200, blend mode 5 (source alpha, one minus source alpha), depth test
-  // with GL_LESS and no depth writes, each element with its own program.
+  // Named "blending": priority GRPPASSPRIORITY_BLENDING, blend mode 5 (source alpha, one minus source alpha),
+  // depth test with GL_LESS and no depth writes, each element with its own program.
   GRPBLENDINGPASS();
 
   void Clean() override {}

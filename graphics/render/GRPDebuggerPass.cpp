@@ -154,7 +154,7 @@ bool GRPDEBUGGERPASS::CreateLocator(GRPNODE* shown, float halfaxis)
       AddDebugElement(points, blue, shown, XT("Debug::Locator::"), shown->GetName()->Get(), &blue);
   if (!node)
     return false;
-  XTRACE::PrintLevel(3, XT("Created debug node: %lx"),
+  XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("Created debug node: %lx"),
                      static_cast<int64_t>(reinterpret_cast<uintptr_t>(node)));
   return true;
 }

@@ -30,7 +30,7 @@ GRPENVIRONMENTMAPPASS::GRPENVIRONMENTMAPPASS() : GRPPASS(XT("EnvironmentMapping"
   depthtest = true;
   colorwrite = true;
   uploadlights = true;
-  priority = 1;
+  priority = GRPPASSPRIORITY_DEPTHMAPS;
   clearmask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   iterations = 6;
   material = GRPMATERIALLIBRARY::GetInstance()->CreateMaterial(GetName()->Get());
@@ -60,7 +60,7 @@ bool GRPENVIRONMENTMAPPASS::Ini()
   viewport->SetWindowSize(static_cast<float>(SIDE), static_cast<float>(SIDE));
   viewport->SetPosition(0.0f, 0.0f);
   viewport->SetSize(1.0f, 1.0f);
-  viewport->SetType(2);
+  viewport->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
   viewport->SetNearFar(0.01f, 100000.0f);
   viewport->SetFieldOfView(90.0f);
   viewport->UpdateProjection();
@@ -81,7 +81,8 @@ bool GRPENVIRONMENTMAPPASS::Ini()
   texture = camera->GetColourTexture();
   // The reflective programs sample the environment as a cube map on the reflection layer's unit.
   if (material && !material->AddLayer(GRPMATERIAL_LAYER_REFLECTION, texture))
-    XTRACE::PrintLevel(1, XT("GRPENVIRONMENTMAPPASS::Ini: the material keeps its earlier environment map"));
+    XTRACE::PrintLevel(XTRACELEVEL_INFO,
+                       XT("GRPENVIRONMENTMAPPASS::Ini: the material keeps its earlier environment map"));
   return true;
 }
 

@@ -10,8 +10,8 @@ class GRPTEXTURE;
 class GRPENVIRONMENTMAPPASS : public GRPPASS
 {
 public:
-  // Named "EnvironmentMapping": priority 1, six iterations, colour, depth and stencil cleared before
-  // each face; its material is made in the material library under the pass's name.
+  // Named "EnvironmentMapping": priority GRPPASSPRIORITY_DEPTHMAPS, six iterations, colour, depth and stencil
+  // cleared before each face; its material is made in the material library under the pass's name.
   GRPENVIRONMENTMAPPASS();
 
   // No node, camera, texture or material.

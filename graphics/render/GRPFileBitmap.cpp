@@ -121,7 +121,7 @@ GRPBITMAPSEQUENCE* GRPFILEBITMAP::LoadSequence(const XCHAR* pattern, int32_t fir
     return sequence;
   if (!IsSequencePattern(pattern))
   {
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAP::LoadSequence: refused file-name pattern %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAP::LoadSequence: refused file-name pattern %s"),
                        pattern ? pattern : XT(""));
     return sequence;
   }

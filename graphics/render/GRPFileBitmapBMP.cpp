@@ -16,7 +16,7 @@ uint16_t Read16(const uint8_t* p)
 
 GRPBITMAP* Refuse(const XCHAR* why)
 {
-  XTRACE::PrintLevel(2, XT("GRPFILEBITMAPBMP::CreateBitmapFromFile: %s"), why);
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPBMP::CreateBitmapFromFile: %s"), why);
   return nullptr;
 }
 } // namespace
@@ -120,7 +120,8 @@ bool GRPFILEBITMAPBMP::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
   if (!header.Fill(width, height))
   {
     Close();
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPBMP::CreateFileFromBitmap: the bitmap is too large"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("GRPFILEBITMAPBMP::CreateFileFromBitmap: the bitmap is too large"));
     return false;
   }
 

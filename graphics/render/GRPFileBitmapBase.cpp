@@ -46,7 +46,8 @@ bool GRPFILEBITMAPBASE::ReadFile(const XCHAR* path, const XCHAR* className, std:
   }
   Close();
   if (!read)
-    XTRACE::PrintLevel(2, XT("%s::CreateBitmapFromFile: the file cannot be read"), className);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("%s::CreateBitmapFromFile: the file cannot be read"),
+                       className);
   return read;
 }
 

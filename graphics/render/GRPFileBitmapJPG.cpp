@@ -46,7 +46,7 @@ void OutputMessage(j_common_ptr info)
   char text[JMSG_LENGTH_MAX] = {};
   (*info->err->format_message)(info, text);
   XSTRING message(text);
-  XTRACE::PrintLevel(2, XT("GRPFILEBITMAPJPG: libjpeg: %s"), message.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPJPG: libjpeg: %s"), message.Get());
 }
 
 struct DECODESTATE
@@ -195,7 +195,7 @@ GRPBITMAP* GRPFILEBITMAPJPG::Decode(const uint8_t* data, uint64_t size)
   {
     if (state.bitmap)
       state.factory->DeleteBitmap(state.bitmap);
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPJPG::CreateBitmapFromFile: %s"), state.refusal);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPJPG::CreateBitmapFromFile: %s"), state.refusal);
     return nullptr;
   }
   return state.bitmap;
@@ -214,6 +214,7 @@ bool GRPFILEBITMAPJPG::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
     EncodeInto(&state);
   const bool flushed = stream && fflush(stream) == 0;
   if (!state.done)
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPJPG::CreateFileFromBitmap: the picture could not be written"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("GRPFILEBITMAPJPG::CreateFileFromBitmap: the picture could not be written"));
   return Close() && state.done && flushed;
 }

@@ -47,13 +47,13 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
 void TraceError(png_structp, png_const_charp text)
 {
   XSTRING message(text);
-  XTRACE::PrintLevel(2, XT("GRPFILEBITMAPPNG: libpng: %s"), message.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPPNG: libpng: %s"), message.Get());
 }
 
 void TraceWarning(png_structp, png_const_charp text)
 {
   XSTRING message(text);
-  XTRACE::PrintLevel(1, XT("GRPFILEBITMAPPNG: libpng warning: %s"), message.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPFILEBITMAPPNG: libpng warning: %s"), message.Get());
 }
 
 // Whether a warning is about a chunk's length or about memory. libpng only warns about a chunk longer
@@ -209,7 +209,7 @@ GRPBITMAP* GRPFILEBITMAPPNG::Decode(const uint8_t* data, uint64_t size)
   }
   if (state.refusal)
   {
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPPNG::CreateBitmapFromFile: %s"), state.refusal);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPPNG::CreateBitmapFromFile: %s"), state.refusal);
     return nullptr;
   }
   // File row r is bitmap row r, which is array row height - 1 - r.
@@ -245,6 +245,7 @@ bool GRPFILEBITMAPPNG::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
   WRITESTATE state = {GetFileObject(), bitmap, &rowpointers, false};
   EncodeInto(&state);
   if (!state.done)
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPPNG::CreateFileFromBitmap: the picture could not be written"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("GRPFILEBITMAPPNG::CreateFileFromBitmap: the picture could not be written"));
   return Close() && state.done;
 }

@@ -13,7 +13,7 @@ namespace
 {
 GRPBITMAP* Refuse(const XCHAR* why)
 {
-  XTRACE::PrintLevel(2, XT("GRPFILEBITMAPTGA::CreateBitmapFromFile: %s"), why);
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPTGA::CreateBitmapFromFile: %s"), why);
   return nullptr;
 }
 } // namespace
@@ -143,7 +143,8 @@ bool GRPFILEBITMAPTGA::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
   GRPFILEBITMAPTGAHEADER header;
   if (!header.Fill(width, height))
   {
-    XTRACE::PrintLevel(2, XT("GRPFILEBITMAPTGA::CreateFileFromBitmap: the bitmap is too large"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("GRPFILEBITMAPTGA::CreateFileFromBitmap: the bitmap is too large"));
     return false;
   }
   if (!Create(path))

@@ -56,7 +56,7 @@ bool GRPHIGHDINAMICRANGEPASS::CreateRenderTarget()
     return false;
   if (!texture)
   {
-    XTRACE::PrintLevel(4, XT("GRPHIGHDINAMICRANGEPASS::CreateRenderTarget: no texture"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPHIGHDINAMICRANGEPASS::CreateRenderTarget: no texture"));
     return false;
   }
   ReleaseTarget();
@@ -90,7 +90,8 @@ bool GRPHIGHDINAMICRANGEPASS::CreateRenderTarget()
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (status != GL_FRAMEBUFFER_COMPLETE)
   {
-    XTRACE::PrintLevel(4, XT("GRPHIGHDINAMICRANGEPASS::CreateRenderTarget: framebuffer incomplete (0x%x)"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPHIGHDINAMICRANGEPASS::CreateRenderTarget: framebuffer incomplete (0x%x)"),
                        static_cast<int32_t>(status));
     return false;
   }

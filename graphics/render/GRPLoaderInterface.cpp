@@ -137,7 +137,8 @@ bool GRPLOADERINTERFACE::Ini()
       program = library->GetProgramByKey("LDB");
   if (program && screen)
   {
-    SetUniform2(program, "iResolution", static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()));
+    SetUniform2(program, "iResolution", static_cast<float>(screen->GetWidth()),
+                static_cast<float>(screen->GetHeight()));
     program->SetUniformFloat("iGlobalTime", 0.0f);
     plane->SetProgram(program);
   }
@@ -153,7 +154,7 @@ bool GRPLOADERINTERFACE::Ini()
     imagepath.Slash_Add();
     imagepath.Add(image);
     if (materials->Load(imagepath.Get(), image.Get(), 1, -1) == GRPMATERIALLIBRARY_LOAD_FAILED)
-      XTRACE::PrintLevel(4, XT("Error loading Texture data : %s"), image.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error loading Texture data : %s"), image.Get());
     GRPMATERIAL* material = materials->GetMaterial(image.Get());
     GRPTEXTURE* texture = material ? material->GetLayer(GRPMATERIAL_LAYER_BASE) : nullptr;
     if (texture)
@@ -182,7 +183,7 @@ bool GRPLOADERINTERFACE::AddTask(const XCHAR* path)
 {
   if (!loader)
   {
-    XTRACE::PrintLevel(4, XT("Unable to add task, loader is not defined"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Unable to add task, loader is not defined"));
     return false;
   }
   GRPLOADERTASK* task = loader->CreateTask(path);
@@ -300,7 +301,7 @@ void GRPLOADERINTERFACE::Abort()
   Publish(GRPMSG_FINISHED);
   if (loader)
     loader->StopAll();
-  XTRACE::PrintLevel(0, XT(" -------------- ABORTED -----------------"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT(" -------------- ABORTED -----------------"));
 }
 
 void GRPLOADERINTERFACE::End()

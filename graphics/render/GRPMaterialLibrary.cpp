@@ -44,7 +44,7 @@ GRPMATERIALLIBRARY* GRPMATERIALLIBRARY::GetInstance()
         if (library && !library->mutex)
         {
           // Without its lock the library could not be shared with the loading thread.
-          XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::GetInstance : no mutex"));
+          XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMATERIALLIBRARY::GetInstance : no mutex"));
           delete library;
           return nullptr;
         }
@@ -155,7 +155,7 @@ int32_t GRPMATERIALLIBRARY::Load(const XCHAR* path, const XCHAR* name, int32_t f
   }
   AddMaterialLocked(material);
   UnLock();
-  XTRACE::PrintLevel(1, XT("Texture created: %s"), path);
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Texture created: %s"), path);
   return GRPMATERIALLIBRARY_LOAD_LOADED;
 }
 
@@ -179,7 +179,7 @@ int32_t GRPMATERIALLIBRARY::LoadSequence(const XCHAR* path, int32_t first, int32
   }
   if (!GRPFILEBITMAP::IsSequencePattern(pattern.Get()))
   {
-    XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::Load : refused sequence pattern %s"), path);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMATERIALLIBRARY::Load : refused sequence pattern %s"), path);
     return GRPMATERIALLIBRARY_LOAD_FAILED;
   }
 
@@ -204,14 +204,14 @@ int32_t GRPMATERIALLIBRARY::LoadSequence(const XCHAR* path, int32_t first, int32
   }
   if (!added)
   {
-    XTRACE::PrintLevel(1, XT("Error loading File Bitmap Sequence %s"), path);
+    XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Error loading File Bitmap Sequence %s"), path);
     delete material;
     delete texture;
     if (!taken)
       delete sequence;
     return GRPMATERIALLIBRARY_LOAD_FAILED;
   }
-  XTRACE::PrintLevel(1, XT("Sprite loaded: %s"), path);
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Sprite loaded: %s"), path);
   return GRPMATERIALLIBRARY_LOAD_LOADED;
 }
 
@@ -219,14 +219,14 @@ GRPTEXTURE* GRPMATERIALLIBRARY::ReadTexture(const XCHAR* name, const XCHAR* path
 {
   if (IsEmptyText(path))
   {
-    XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::Create : Unable to open file %s"), XT(""));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMATERIALLIBRARY::Create : Unable to open file %s"), XT(""));
     return nullptr;
   }
   GRPFILEBITMAP file;
   GRPBITMAP* bitmap = file.Load(path);
   if (!bitmap)
   {
-    XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::Create : Unable to open file %s"), path);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMATERIALLIBRARY::Create : Unable to open file %s"), path);
     return nullptr;
   }
   GRPTEXTURE* texture = new (std::nothrow) GRPTEXTURE();
@@ -239,7 +239,7 @@ GRPTEXTURE* GRPMATERIALLIBRARY::ReadTexture(const XCHAR* name, const XCHAR* path
   delete bitmap;
   if (!made)
   {
-    XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::Create : Unable to open file %s"), path);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMATERIALLIBRARY::Create : Unable to open file %s"), path);
     delete texture;
     return nullptr;
   }
@@ -348,7 +348,7 @@ GRPMATERIAL* GRPMATERIALLIBRARY::GetMaterial(const XCHAR* name)
   GRPMATERIAL* material = FindMaterial(name);
   if (!material)
   {
-    XTRACE::PrintLevel(3, XT("Material Not found : %s"), name ? name : XT(""));
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("Material Not found : %s"), name ? name : XT(""));
     return nullptr;
   }
   material->Select();
@@ -416,7 +416,8 @@ bool GRPMATERIALLIBRARY::LoadSequenceFromFiles(const XVECTOR<XSTRING*>& files, c
     GRPBITMAP* bitmap = path ? file.Load(path->Get()) : nullptr;
     if (!bitmap)
     {
-      XTRACE::PrintLevel(4, XT("GRPMATERIALLIBRARY::LoadSequenceFromFiles : Unable to open file %s"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPMATERIALLIBRARY::LoadSequenceFromFiles : Unable to open file %s"),
                          path ? path->Get() : XT(""));
       delete sequence;
       return false;
@@ -446,13 +447,13 @@ bool GRPMATERIALLIBRARY::LoadSequenceFromFiles(const XVECTOR<XSTRING*>& files, c
   }
   if (!added)
   {
-    XTRACE::PrintLevel(1, XT("Error loading File Bitmap Sequence %s"), name ? name : XT(""));
+    XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Error loading File Bitmap Sequence %s"), name ? name : XT(""));
     delete material;
     delete texture;
     if (!taken)
       delete sequence;
   }
-  XTRACE::PrintLevel(1, XT("Sequence loaded: %s"), name ? name : XT(""));
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Sequence loaded: %s"), name ? name : XT(""));
   return added;
 }
 

@@ -350,7 +350,8 @@ bool GRPOPENGLSTATE::BindTexture(uint32_t unit, uint32_t target, uint32_t textur
 {
   if (unit >= GRPOPENGLSTATE_MAXTEXTUREUNITS)
   {
-    XTRACE::PrintLevel(4, XT("GRPOPENGLSTATE::BindTexture: texture unit %u out of range"), unit);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPOPENGLSTATE::BindTexture: texture unit %u out of range"),
+                       unit);
     return false;
   }
   TEXTURERECORD& record = cache.textures[unit];
@@ -379,7 +380,8 @@ bool GRPOPENGLSTATE::EnableVertexAttribArray(uint32_t index)
 {
   if (index >= GRPOPENGLSTATE_MAXVERTEXATTRIBS)
   {
-    XTRACE::PrintLevel(4, XT("GRPOPENGLSTATE::EnableVertexAttribArray: index %u out of range"), index);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPOPENGLSTATE::EnableVertexAttribArray: index %u out of range"), index);
     return false;
   }
   if (!cache.attribarrays[index])
@@ -394,7 +396,8 @@ bool GRPOPENGLSTATE::DisableVertexAttribArray(uint32_t index)
 {
   if (index >= GRPOPENGLSTATE_MAXVERTEXATTRIBS)
   {
-    XTRACE::PrintLevel(4, XT("GRPOPENGLSTATE::DisableVertexAttribArray: index %u out of range"), index);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPOPENGLSTATE::DisableVertexAttribArray: index %u out of range"), index);
     return false;
   }
   if (cache.attribarrays[index])
@@ -590,7 +593,7 @@ void GRPOPENGLSTATE::WriteFrameStatistics()
 
   if (statistics.output)
   {
-    XTRACE::PrintLevel(1,
+    XTRACE::PrintLevel(XTRACELEVEL_INFO,
                        XT("F(t) [ %f / %d ], F(r) [ %d ], F(a) [ %2.2f ] E: %04d/%04d N: %04d F: %05d S:%02d "
                           "B:%02d T:%02d R:%02d M:%02d Dc:%03d P:%d"),
                        statistics.frametime, c.intervalframes, statistics.rate, statistics.averagerate,

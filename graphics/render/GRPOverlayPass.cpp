@@ -19,7 +19,7 @@ GRPSHADERPROGRAM* LibraryProgram(const XCHAR* name)
 GRPOVERLAYPASS::GRPOVERLAYPASS(const XCHAR* name) : GRPBACKGROUNDPASS(name)
 {
   passtype = 10;
-  priority = 0;
+  priority = GRPPASSPRIORITY_FIRST;
   clearmask = 0;
   iterations = 2;
   uploadlights = false;
@@ -31,7 +31,7 @@ bool GRPOVERLAYPASS::Ini()
   CreateViewport(1);
   if (createdownviewport && viewport)
   {
-    viewport->SetType(1);
+    viewport->SetType(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
     viewport->SetPosition(rect.x1, rect.y1);
     viewport->SetSize(rect.x2 - rect.x1, rect.y2 - rect.y1);
     viewport->UpdateProjection();

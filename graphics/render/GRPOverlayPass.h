@@ -7,7 +7,8 @@
 class GRPOVERLAYPASS : public GRPBACKGROUNDPASS
 {
 public:
-  // Priority 0, two iterations, no clear, lights not uploaded, the plane drawn with "Overlay".
+  // Priority GRPPASSPRIORITY_FIRST, two iterations, no clear, lights not uploaded, the plane drawn with
+  // "Overlay".
   explicit GRPOVERLAYPASS(const XCHAR* name);
 
   // Iteration 0: "Mask" blended, no depth test; iteration 1: "Overlay" writing 1 into the cleared

@@ -68,7 +68,7 @@ void GRPPASS::Clean()
   usereflectionmatrix = false;
   iterations = 1;
   currentiteration = 0;
-  priority = 100;
+  priority = GRPPASSPRIORITY_DEFAULT;
   usepassprogram = false;
   uploadlights = true;
   enabled = true;
@@ -225,8 +225,8 @@ bool GRPPASS::GetTargetSize(GRPVIEWPORT* view, const XCHAR* caller, uint32_t& wi
   // Written so that a size that is not a number fails as well.
   if (!(w >= 1.0f && h >= 1.0f && w <= GRPBITMAP_MAXSIDE && h <= GRPBITMAP_MAXSIDE))
   {
-    XTRACE::PrintLevel(4, XT("%s: no viewport of a usable size (%g x %g)"), caller, static_cast<double>(w),
-                       static_cast<double>(h));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s: no viewport of a usable size (%g x %g)"), caller,
+                       static_cast<double>(w), static_cast<double>(h));
     return false;
   }
   width = static_cast<uint32_t>(w);
@@ -241,7 +241,7 @@ bool GRPPASS::CreateRenderTarget()
   uint32_t height = 0;
   if (!scene)
   {
-    XTRACE::PrintLevel(4, XT("GRPPASS::CreateRenderTarget: the pass is in no scene"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPPASS::CreateRenderTarget: the pass is in no scene"));
     return false;
   }
   if (!GetTargetSize(view, XT("GRPPASS::CreateRenderTarget"), width, height))
@@ -365,7 +365,7 @@ void GRPPASS::Begin()
   ApplyState();
   if (clearmask != 0)
     Clear();
-  Publish(27);
+  Publish(GRPMSG_PASSBEGUN);
 }
 
 void GRPPASS::Clear()

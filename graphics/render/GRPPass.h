@@ -42,6 +42,13 @@ enum GRPPASSSTATE : uint32_t
   GRPPASSSTATE_STENCILFUNC = 0x1000,
 };
 
+// Priorities of the engine's own passes; a scene runs its passes lowest first.
+constexpr int32_t GRPPASSPRIORITY_FIRST = 0;     // overlay, stencil and reflection passes
+constexpr int32_t GRPPASSPRIORITY_DEPTHMAPS = 1; // shadow and environment maps, before the views
+constexpr int32_t GRPPASSPRIORITY_DEFAULT = 100;
+constexpr int32_t GRPPASSPRIORITY_BLENDING = 200;   // after the opaque passes
+constexpr int32_t GRPPASSPRIORITY_BACKGROUND = 999; // last, behind what was drawn
+
 using GRPELEMENTLIST = XORDEREDLIST<GRPELEMENT*, GRPELEMENT::COMPARATOR>;
 
 class GRPPASS : public GRPSUBJECT, public GRPOBSERVER
@@ -64,7 +71,7 @@ public:
   // ---- Hooks of the per-frame sequence ----
   virtual void SetupIteration() {}
   virtual void PrepareElement(GRPELEMENT*) {}
-  // Applies the render states, clears when the clear mask asks it, publishes code 27.
+  // Applies the render states, clears when the clear mask asks it, publishes GRPMSG_PASSBEGUN.
   virtual void Begin();
   virtual void End() {}
   virtual void Finish() {}
@@ -119,8 +126,8 @@ public:
   virtual bool SetPropertyInt(int32_t, int32_t) { return false; }
   virtual bool SetPropertyDouble(int32_t, double) { return false; }
 
-  // Code 2 from an element drops it, code 7 runs Ini again before the next draw, code 9 re-sorts
-  // the element. True.
+  // GRPMSG_DESTROYED from an element drops it, GRPMSG_ATTACHED runs Ini again before the next draw,
+  // GRPMSG_DRAWABLECHANGED re-sorts the element. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // ---- Element list ----

@@ -7,7 +7,7 @@
 GRPREFLECTIONPASS::GRPREFLECTIONPASS() : GRPPASS(XT("reflection"))
 {
   GRPPASS::Clear();
-  priority = 0;
+  priority = GRPPASSPRIORITY_FIRST;
   reflective = new GRPELEMENTLIST();
   others = new GRPELEMENTLIST();
   iterations = 3;

@@ -7,7 +7,8 @@
 class GRPREFLECTIONPASS : public GRPPASS
 {
 public:
-  // Named "reflection": priority 0, three iterations, the mirror (1, -1, 1) as reflection matrix.
+  // Named "reflection": priority GRPPASSPRIORITY_FIRST, three iterations, the mirror (1, -1, 1) as reflection
+  // matrix.
   GRPREFLECTIONPASS();
   // Hands the borrowed list back, then deletes both own lists.
   ~GRPREFLECTIONPASS() override;

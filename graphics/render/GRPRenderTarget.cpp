@@ -15,7 +15,8 @@ constexpr int32_t CUBEFACES = 6;
 
 void ReportIncomplete(const XCHAR* reason)
 {
-  XTRACE::PrintLevel(0, XT("GRPRENDERTARGET::Ini Unable to create Framebuffer : %s"), reason);
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPRENDERTARGET::Ini Unable to create Framebuffer : %s"),
+                     reason);
 }
 } // namespace
 
@@ -39,12 +40,12 @@ bool GRPRENDERTARGET::Create(GRPTEXTURE* target, uint32_t point)
 {
   if (!target)
   {
-    XTRACE::PrintLevel(0, XT("GRPRENDERTARGET::Create: no texture"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPRENDERTARGET::Create: no texture"));
     return false;
   }
   if (width <= 0 || height <= 0)
   {
-    XTRACE::PrintLevel(0, XT("GRPRENDERTARGET::Create: size %d x %d"), width, height);
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPRENDERTARGET::Create: size %d x %d"), width, height);
     return false;
   }
   Release();
@@ -71,7 +72,7 @@ bool GRPRENDERTARGET::Ini()
 {
   if (!framebuffer)
   {
-    XTRACE::PrintLevel(0, XT("GRPRENDERTARGET::Ini: no framebuffer"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPRENDERTARGET::Ini: no framebuffer"));
     return false;
   }
   // The target's own framebuffer is checked, whatever is bound: a depth target is as much at risk as a
@@ -111,7 +112,7 @@ bool GRPRENDERTARGET::Bind(int32_t face)
   const bool cube = texture->IsCubeMap();
   if (cube && (face < 0 || face >= CUBEFACES))
   {
-    XTRACE::PrintLevel(0, XT("GRPRENDERTARGET::Bind: cube face %d"), face);
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPRENDERTARGET::Bind: cube face %d"), face);
     return false;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -129,7 +130,7 @@ bool GRPRENDERTARGET::ReadPixels()
 {
   if (!pixelbuffersize)
   {
-    XTRACE::PrintLevel(0, XT("GRPRENDERTARGET::ReadPixels: size %d x %d"), width, height);
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPRENDERTARGET::ReadPixels: size %d x %d"), width, height);
     return false;
   }
   if (!pixels)
@@ -137,7 +138,7 @@ bool GRPRENDERTARGET::ReadPixels()
     pixels = new (std::nothrow) uint8_t[pixelbuffersize];
     if (!pixels)
     {
-      XTRACE::PrintLevel(0, XT("GRPRENDERTARGET::ReadPixels: no memory for %lu bytes"),
+      XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPRENDERTARGET::ReadPixels: no memory for %lu bytes"),
                          static_cast<int64_t>(pixelbuffersize));
       return false;
     }
@@ -151,21 +152,21 @@ bool GRPRENDERTARGET::SaveFrame(const XCHAR* path)
 {
   if (!pixels)
   {
-    XTRACE::PrintLevel(1, XT("GRPRENDERTARGET::SaveFrame: no pixels read back"));
+    XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPRENDERTARGET::SaveFrame: no pixels read back"));
     return false;
   }
   XFACTORY* factory = XFACTORY::GetInstance();
   XFILE* file = factory ? factory->CreateFile() : nullptr;
   if (!file)
   {
-    XTRACE::PrintLevel(1, XT("Unable to save Frame"));
+    XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Unable to save Frame"));
     return false;
   }
   // Create replaces the file: an older, longer file keeps no stale bytes at its end.
   if (!path || !file->Create(path))
   {
     factory->DeleteFile(file);
-    XTRACE::PrintLevel(1, XT("Unable to save Frame"));
+    XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Unable to save Frame"));
     return false;
   }
   const int32_t rowsize = width * bytesperpixel;
@@ -175,7 +176,7 @@ bool GRPRENDERTARGET::SaveFrame(const XCHAR* path)
   saved = file->Close() && saved;
   factory->DeleteFile(file);
   if (!saved)
-    XTRACE::PrintLevel(1, XT("GRPRENDERTARGET::SaveFrame: writing failed"));
+    XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPRENDERTARGET::SaveFrame: writing failed"));
   return saved;
 }
 

@@ -42,7 +42,7 @@ bool GRPRENDERTARGETPASS::Ini()
     SetViewport(viewport);
   if (!texture)
   {
-    XTRACE::PrintLevel(4, XT("GRPRENDERTARGETPASS::Ini: no texture to draw into"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPRENDERTARGETPASS::Ini: no texture to draw into"));
     return false;
   }
   return CreateRenderTarget();
@@ -59,7 +59,8 @@ void GRPRENDERTARGETPASS::SetViewport(GRPVIEWPORT* value)
   GRPBITMAP* bitmap = factory ? factory->CreateBitmap(width, height, GRPPROPERTYMODE_RGBA) : nullptr;
   if (!bitmap || !bitmap->GetBuffer())
   {
-    XTRACE::PrintLevel(4, XT("GRPRENDERTARGETPASS::SetViewport: no bitmap of %u x %u"), width, height);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPRENDERTARGETPASS::SetViewport: no bitmap of %u x %u"), width,
+                       height);
     if (bitmap)
       factory->DeleteBitmap(bitmap);
     return;
@@ -85,7 +86,7 @@ bool GRPRENDERTARGETPASS::WrapTexture(GRPTEXTURE* made, const XCHAR* caller)
     delete made;
   if (!material)
   {
-    XTRACE::PrintLevel(4, XT("%s: no material for the texture"), caller);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s: no material for the texture"), caller);
     return false;
   }
   return true;

@@ -38,7 +38,7 @@ bool AttachImage(GRPRENDERTARGET* target, const XCHAR* name, uint32_t width, uin
   GRPBITMAP* bitmap = factory ? factory->CreateBitmap(width, height, POSTIMAGEMODE) : nullptr;
   if (!bitmap)
   {
-    XTRACE::PrintLevel(4, XT("GRPRENDERER::IniPostProcessing: no bitmap for %s"), name);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPRENDERER::IniPostProcessing: no bitmap for %s"), name);
     return false;
   }
   GRPTEXTURE* texture = new (std::nothrow) GRPTEXTURE();
@@ -51,7 +51,7 @@ bool AttachImage(GRPRENDERTARGET* target, const XCHAR* name, uint32_t width, uin
   texture->SetName(name);
   if (!GRPMATERIALLIBRARY::GetInstance()->CreateMaterialFromTexture(texture))
   {
-    XTRACE::PrintLevel(4, XT("GRPRENDERER::IniPostProcessing: no material %s"), name);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPRENDERER::IniPostProcessing: no material %s"), name);
     return false;
   }
   const bool created = target->Create(texture, GL_COLOR_ATTACHMENT0);
@@ -114,7 +114,7 @@ GRPSCENE* GRPRENDERER::GetScene(uint32_t index) const
 
 bool GRPRENDERER::Ini()
 {
-  XTRACE::PrintLevel(2, XT("GRPRENDERER::Ini()"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPRENDERER::Ini()"));
   if (GRPFACTORY* factory = GRPFACTORY::GetInstance())
     factory->CreateTextureFormats();
   if (GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance())
@@ -138,7 +138,7 @@ bool GRPRENDERER::IniPostProcessing()
   GRPSCENE* first = GetScene(0);
   if (!screen || !first)
   {
-    XTRACE::PrintLevel(4, XT("GRPRENDERER::IniPostProcessing: no screen or scene"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPRENDERER::IniPostProcessing: no screen or scene"));
     return false;
   }
   const uint32_t width = screen->GetWidth();
@@ -168,7 +168,7 @@ bool GRPRENDERER::IniPostProcessing()
   GRPELEMENT* plane = builder ? builder->CreatePlane(1, false) : nullptr;
   if (!plane)
   {
-    XTRACE::PrintLevel(4, XT("GRPRENDERER::IniPostProcessing: no plane"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPRENDERER::IniPostProcessing: no plane"));
     return false;
   }
   plane->SetNode(node);

@@ -62,7 +62,7 @@ public:
   // The full-screen plane's object; null unless post-processing is set up.
   GRPOBJECT* GetPostProcessingObject() const { return postobject; }
 
-  // A listed scene that reports its destruction (code 2) leaves the list. True.
+  // A listed scene that reports its destruction (GRPMSG_DESTROYED) leaves the list. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
 private:

@@ -28,7 +28,9 @@
 namespace
 {
 // The publisher event types a scene registers as their subject.
-constexpr uint32_t EVENTTYPES[] = {0x2008, 0x2009, 0x200A, 0x200B, 0x200C, 0x200D, 0x200F};
+constexpr uint32_t EVENTTYPES[] = {GRPSCENEEVENT_RESERVED1, GRPSCENEEVENT_RESERVED2, GRPSCENEEVENT_RESERVED3,
+                                   GRPSCENEEVENT_RESERVED4, GRPSCENEEVENT_RESERVED5, GRPSCENEEVENT_RESERVED6,
+                                   GRPSCENEEVENT_RESERVED7};
 
 // The texture unit the shadow-receiving programs read light 0's depth map from ("textureChannel5").
 constexpr uint32_t SHADOWMAPUNIT = 4;
@@ -115,7 +117,7 @@ void GRPSCENE::Unlock()
 
 bool GRPSCENE::CreateViewport(int32_t flags)
 {
-  XTRACE::PrintLevel(1, XT("GRPSCENE::CreateViewport"));
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPSCENE::CreateViewport"));
   End();
   if (flags & 1)
   {
@@ -130,7 +132,7 @@ bool GRPSCENE::CreateViewport(int32_t flags)
     GRPVIEWPORT* viewport = MakeViewport();
     if (!viewport)
       return false;
-    viewport->SetType(2);
+    viewport->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
     viewport->SetPosition(0.0f, 0.0f);
     if (screen)
       screen->AddViewport(viewport);
@@ -147,7 +149,7 @@ bool GRPSCENE::CreateViewport(int32_t flags)
   {
     CreateDefaultCamera();
     SelectCamera(0);
-    XTRACE::PrintLevel(0, XT("GRPSCENE::Camera init"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPSCENE::Camera init"));
   }
   return true;
 }
@@ -161,7 +163,7 @@ void GRPSCENE::End()
   if (mainpass)
     mainpass->ClearElements();
   passes.DeleteAll();
-  XTRACE::PrintLevel(0, XT("End Scene"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("End Scene"));
   Publish(GRPMSG_DESTROYED);
   GRPSHADERPROGRAM::ResetCurrent();
   GRPOPENGLSTATE::SetArrayBuffer(-1);
@@ -181,14 +183,15 @@ void GRPSCENE::End()
     delete node;
   }
   nodes.DeleteAll();
-  // Lights still listed belong to someone else, also where they stand among the cameras.
-  while (cameras.GetSize())
+  while (ownedcameras.GetSize())
   {
-    GRPCAMERA* camera = cameras.GetLast();
-    cameras.DeleteLast();
-    if (lights.Find(static_cast<GRPLIGHT*>(camera)) == -1)
-      delete camera;
+    GRPCAMERA* camera = ownedcameras.GetLast();
+    ownedcameras.DeleteLast();
+    RemoveEvery(cameras, camera);
+    delete camera;
   }
+  // What is left belongs to someone else: the spot lights among them.
+  cameras.DeleteAll();
   debugobjects.DeleteAll();
   lights.DeleteAll();
   while (viewports.GetSize())
@@ -205,7 +208,7 @@ void GRPSCENE::End()
   currentviewport = 0;
   UnsubscribeAll();
   RemoveAllObservers();
-  XTRACE::PrintLevel(0, XT("End Scene"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("End Scene"));
 }
 
 void GRPSCENE::Reset()
@@ -253,7 +256,7 @@ bool GRPSCENE::Add(GRPOBJECT* object)
     {
       objects.Add(object);
       for (uint32_t i = 0; i < object->GetCameras()->GetSize(); i++)
-        AddCamera(object->GetCameras()->Get(i));
+        ListCamera(object->GetCameras()->Get(i));
       for (uint32_t i = 0; i < object->GetLights()->GetSize(); i++)
         AddLight(object->GetLights()->Get(i));
       for (uint32_t i = 0; i < object->GetNodes()->GetSize(); i++)
@@ -275,7 +278,7 @@ bool GRPSCENE::Add(GRPOBJECT* object)
   {
     CreateDefaultCamera();
     SelectCamera(0);
-    XTRACE::PrintLevel(0, XT("GRPSCENE::Camera init"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPSCENE::Camera init"));
   }
   return true;
 }
@@ -294,6 +297,18 @@ bool GRPSCENE::AddNode(GRPNODE* node)
 
 bool GRPSCENE::AddCamera(GRPCAMERA* camera)
 {
+  if (!ListCamera(camera))
+    return false;
+  if (!ownedcameras.Add(camera))
+  {
+    RemoveEvery(cameras, camera);
+    return false;
+  }
+  return true;
+}
+
+bool GRPSCENE::ListCamera(GRPCAMERA* camera)
+{
   if (!camera || !cameras.Add(camera))
     return false;
   camera->AddObserver(this);
@@ -304,8 +319,8 @@ bool GRPSCENE::AddLight(GRPLIGHT* light)
 {
   if (!light || !lights.Add(light))
     return false;
-  if (light->GetType() == 2)
-    AddCamera(light);
+  if (light->GetType() == GRPLIGHT_TYPE_SPOT)
+    ListCamera(light);
   SubscribeTo(light);
   return true;
 }
@@ -779,6 +794,7 @@ bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
     RemoveListed(objects, subject);
     RemoveListed(lights, subject);
     RemoveListed(cameras, subject);
+    RemoveListed(ownedcameras, subject);
     RemoveListed(nodes, subject);
     RemoveListed(ownednodes, subject);
   }

@@ -23,6 +23,16 @@ class GRPVIEWPORT;
 class GRPVISUALDEBUGGER;
 class XMUTEX;
 
+// Event types a scene registers as their subject while it lives. The engine posts none of them: they
+// are kept for listeners that subscribe to a scene (0x200E is not among them).
+constexpr uint32_t GRPSCENEEVENT_RESERVED1 = 0x2008;
+constexpr uint32_t GRPSCENEEVENT_RESERVED2 = 0x2009;
+constexpr uint32_t GRPSCENEEVENT_RESERVED3 = 0x200A;
+constexpr uint32_t GRPSCENEEVENT_RESERVED4 = 0x200B;
+constexpr uint32_t GRPSCENEEVENT_RESERVED5 = 0x200C;
+constexpr uint32_t GRPSCENEEVENT_RESERVED6 = 0x200D;
+constexpr uint32_t GRPSCENEEVENT_RESERVED7 = 0x200F;
+
 using GRPPASSLIST = XORDEREDLIST<GRPPASS*, GRPPASS::COMPARATOR>;
 
 class GRPSCENE : public XSUBJECT, public GRPSUBJECT, public GRPOBSERVER
@@ -48,7 +58,7 @@ public:
   virtual void End();
 
   // When the application starts running: default programs, every node dirty, the light matrices,
-  // every camera's transform rebuilt at its next update; publishes code 19.
+  // every camera's transform rebuilt at its next update; publishes GRPMSG_LIGHTSRESET.
   void Reset();
   // Elements of the main pass without a program get "DOT", or "DDF" when their node's material has
   // no base texture.
@@ -58,7 +68,9 @@ public:
   // Lists the object with its cameras, lights and nodes and puts its elements into the current pass.
   bool Add(GRPOBJECT* object);
   bool AddNode(GRPNODE* node);
+  // The scene takes the camera: End deletes it when it is still listed.
   bool AddCamera(GRPCAMERA* camera);
+  // Lists the light, and a spot light among the cameras too; the light stays its owner's.
   bool AddLight(GRPLIGHT* light);
   void RemoveNode(GRPNODE* node);
   GRPNODE* CreateNode();
@@ -93,7 +105,7 @@ public:
   bool AddToMainPass(GRPELEMENT* element);
   // Straight into the current pass's list, without its lock.
   void AddToCurrentPassList(GRPELEMENT* element);
-  // Publishes code 9, then fills the current pass with every object's elements again.
+  // Publishes GRPMSG_DRAWABLECHANGED, then fills the current pass with every object's elements again.
   void RebuildCurrentPass();
   // True when any pass had the element.
   bool RemoveFromPasses(GRPELEMENT* element);
@@ -125,7 +137,7 @@ public:
   void Lock();
   void Unlock();
 
-  // Code 9 goes to every pass; code 2 drops the subject from the lists.
+  // GRPMSG_DRAWABLECHANGED goes to every pass; GRPMSG_DESTROYED drops the subject from the lists.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   XVECTOR<GRPNODE*>* GetNodes() { return &nodes; }
@@ -142,6 +154,8 @@ public:
 
 private:
   void FreeLightMatrices();
+  // Lists a camera the scene does not own (an object's, or a spot light).
+  bool ListCamera(GRPCAMERA* camera);
 
   GRPRENDERER* renderer;
   float* lightdatamatrices;
@@ -156,7 +170,10 @@ private:
   XVECTOR<GRPNODE*> ownednodes;
   XVECTOR<GRPOBJECT*> debugobjects;
   XVECTOR<GRPOBJECT*> objects;
+  // Every listed camera, in the order the current camera index counts.
   XVECTOR<GRPCAMERA*> cameras;
+  // Those of them that End deletes: handed to AddCamera or made by CreateCamera.
+  XVECTOR<GRPCAMERA*> ownedcameras;
   XVECTOR<GRPLIGHT*> lights;
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;

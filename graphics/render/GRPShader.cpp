@@ -71,7 +71,7 @@ bool GRPSHADER::Compile()
   handle = glCreateShader(type);
   if (!handle)
   {
-    XTRACE::PrintLevel(4, XT("GRPSHADER::Compile: the GL made no shader"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSHADER::Compile: the GL made no shader"));
     failed = true;
     return false;
   }
@@ -94,7 +94,7 @@ bool GRPSHADER::Compile()
     logtext.Set(log);
   else
     logtext.Set(failed ? XT("Failed") : XT("Success"));
-  XTRACE::PrintLevel(1, XT("[%d] %s Shader Compilation : %s"), static_cast<int32_t>(handle),
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("[%d] %s Shader Compilation : %s"), static_cast<int32_t>(handle),
                      type == GRPSHADERPROGRAMTYPE_FRAGMENT ? XT("Fragment") : XT("Vertex"), logtext.Get());
 
   if (failed)

@@ -76,8 +76,8 @@ bool GRPSHADERLIBRARY::AddProgram(int32_t index, const char* key, const char* na
 {
   if (!key || !name || !vertexsource || !fragmentsource)
   {
-    XTRACE::PrintLevel(4, XT("GRPSHADERLIBRARY::AddProgram: program %d lacks its key, name or a source"),
-                       index);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPSHADERLIBRARY::AddProgram: program %d lacks its key, name or a source"), index);
     return false;
   }
   GRPSHADERPROGRAM* program = new GRPSHADERPROGRAM();
@@ -149,7 +149,8 @@ GRPSHADERPROGRAM* GRPSHADERLIBRARY::GetProgramByKey(const char* key) const
   GRPSHADERPROGRAM* fallback = GetProgram(0);
   const int32_t handle =
       fallback && (fallback->IsLinked() || fallback->HasFailed()) ? fallback->GetHandle() : 0;
-  XTRACE::PrintLevel(0, XT("GRPSHADERLIBRARY::GetProgramByKey : Key not found %c%c%c, returning %d instead"),
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS,
+                     XT("GRPSHADERLIBRARY::GetProgramByKey : Key not found %c%c%c, returning %d instead"),
                      static_cast<int>(static_cast<unsigned char>(shown[0])),
                      static_cast<int>(static_cast<unsigned char>(shown[1])),
                      static_cast<int>(static_cast<unsigned char>(shown[2])), handle);

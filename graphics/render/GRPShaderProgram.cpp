@@ -101,12 +101,13 @@ bool GRPSHADERPROGRAM::Compile()
   if (failed)
     return false;
 
-  XTRACE::PrintLevel(0, XT("GRPSHADERPROGRAM::Compile() %s"), GetName()->Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPSHADERPROGRAM::Compile() %s"), GetName()->Get());
   GRPSHADER* vertex = GetShader(GRPSHADERPROGRAMTYPE_VERTEX);
   GRPSHADER* fragment = GetShader(GRPSHADERPROGRAMTYPE_FRAGMENT);
   if (!vertex || !fragment)
   {
-    XTRACE::PrintLevel(4, XT("GRPSHADERPROGRAM::Compile: %s lacks its vertex or its fragment shader"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPSHADERPROGRAM::Compile: %s lacks its vertex or its fragment shader"),
                        GetName()->Get());
     failed = true;
     return false;
@@ -118,7 +119,8 @@ bool GRPSHADERPROGRAM::Compile()
     if (handle <= 0)
     {
       // Not failed: the next request tries again.
-      XTRACE::PrintLevel(4, XT("GRPSHADERPROGRAM::Compile: the GL made no program for %s"), GetName()->Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSHADERPROGRAM::Compile: the GL made no program for %s"),
+                         GetName()->Get());
       handle = 0;
       return false;
     }
@@ -140,7 +142,8 @@ bool GRPSHADERPROGRAM::Compile()
   if (!vertexname || !fragmentname || vertex->HasFailed() || fragment->HasFailed())
   {
     // The stage has traced its log and its failing line; linking would only repeat it.
-    XTRACE::PrintLevel(4, XT("GRPSHADERPROGRAM::Compile: %s not linked, a shader did not compile"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPSHADERPROGRAM::Compile: %s not linked, a shader did not compile"),
                        GetName()->Get());
     failed = true;
     return false;
@@ -152,14 +155,14 @@ bool GRPSHADERPROGRAM::Compile()
   glGetProgramiv(program, GL_LINK_STATUS, &status);
 
   const XSTRING descriptiontext(description ? description : "");
-  XTRACE::PrintLevel(0, XT("\t\t...Linking [%d] : %s"), handle, descriptiontext.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("\t\t...Linking [%d] : %s"), handle, descriptiontext.Get());
   if (status != GL_TRUE)
   {
     char log[GRPSHADER_LOGSIZE] = {};
     glGetProgramInfoLog(program, GRPSHADER_LOGSIZE, nullptr, log);
     const XSTRING logtext(log);
-    XTRACE::PrintLevel(4, XT("GRPSHADERPROGRAM::Compile: %s failed to link: %s"), GetName()->Get(),
-                       logtext.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSHADERPROGRAM::Compile: %s failed to link: %s"),
+                       GetName()->Get(), logtext.Get());
     failed = true;
     return false;
   }

@@ -30,7 +30,7 @@ GRPSHADOWPASS::GRPSHADOWPASS() : GRPPASS(XT("shadowpass"))
   usepassprogram = true;
   uploadlights = true;
   program = GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("LSP");
-  priority = 1;
+  priority = GRPPASSPRIORITY_DEPTHMAPS;
   clearmask = GL_DEPTH_BUFFER_BIT;
   passtype = 4;
 }
@@ -55,7 +55,7 @@ bool GRPSHADOWPASS::Ini()
   const float scaled = SHADOWMAPSIDE * light->GetViewportScale();
   shadowmapsize = scaled >= 1.0f && scaled <= LARGESTSIDE ? scaled : SHADOWMAPSIDE;
   if (shadowmapsize != scaled)
-    XTRACE::PrintLevel(1, XT("GRPSHADOWPASS::Ini: shadow map side %f out of range"),
+    XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPSHADOWPASS::Ini: shadow map side %f out of range"),
                        static_cast<double>(scaled));
 
   // The pass draws through the light's own viewport, so the light already holds it: taking it again

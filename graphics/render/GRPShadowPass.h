@@ -10,7 +10,8 @@ class GRPLIGHT;
 class GRPSHADOWPASS : public GRPPASS
 {
 public:
-  // Named "shadowpass": priority 1, depth only through the "LSP" program, depth cleared each frame.
+  // Named "shadowpass": priority GRPPASSPRIORITY_DEPTHMAPS, depth only through the "LSP" program, depth
+  // cleared each frame.
   GRPSHADOWPASS();
 
   // No light and a 512-pixel map.

@@ -48,7 +48,7 @@ bool GRPSHADOWPOINTLIGHTPASS::Ini()
   viewport->SetWindowSize(shadowmapsize, shadowmapsize);
   viewport->SetPosition(0.0f, 0.0f);
   viewport->SetSize(1.0f, 1.0f);
-  viewport->SetType(2);
+  viewport->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
   viewport->SetNearFar(NEARPLANE, FARPLANE);
   viewport->SetFieldOfView(90.0f);
   viewport->UpdateProjection();

@@ -6,7 +6,8 @@
 class GRPSTENCILPASS : public GRPPASS
 {
 public:
-  // Named "stencil": priority 0, stencil states in the render-state word, drawn with "BAS".
+  // Named "stencil": priority GRPPASSPRIORITY_FIRST, stencil states in the render-state word, drawn with
+  // "BAS".
   GRPSTENCILPASS();
 
   // Each element writes the pass's reference.

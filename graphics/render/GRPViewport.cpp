@@ -35,7 +35,7 @@ void GRPVIEWPORT::Clean()
   pixelheight = 0.0f;
   windowwidth = 0.0f;
   windowheight = 0.0f;
-  type = 1;
+  type = GRPVIEWPORTTYPE_ORTHOGRAPHIC;
   nearplane = 0.1f;
   farplane = 10000.0f;
   orthographicsize = 1.0f;
@@ -152,9 +152,9 @@ bool GRPVIEWPORT::UpdateProjection()
 {
   if (dirty)
   {
-    if (type == 1)
+    if (type == GRPVIEWPORTTYPE_ORTHOGRAPHIC)
       SetOrthographic();
-    else if (type == 2)
+    else if (type == GRPVIEWPORTTYPE_PERSPECTIVE)
       SetPerspective();
     dirty = false;
   }
@@ -168,7 +168,7 @@ void GRPVIEWPORT::SetOrthographic()
   Apply();
   const float s = orthographicsize;
   orthographic.BuildOrtho(-s, s, -s / aspectratio, s / aspectratio, nearplane, farplane);
-  type = 1;
+  type = GRPVIEWPORTTYPE_ORTHOGRAPHIC;
 }
 
 void GRPVIEWPORT::SetPerspective()
@@ -178,25 +178,25 @@ void GRPVIEWPORT::SetPerspective()
     aspectratio = pixelwidth / pixelheight;
   const float c = std::tan(fieldofview * 3.1415927f / 360.0f) * nearplane;
   perspective.BuildFrustum(-c, c, -c / aspectratio, c / aspectratio, nearplane, farplane);
-  type = 2;
+  type = GRPVIEWPORTTYPE_PERSPECTIVE;
 }
 
 void GRPVIEWPORT::Set2D(float scale)
 {
   Apply();
   projection2d.BuildOrtho(0.0f, pixelwidth * scale, 0.0f, pixelheight * scale, nearplane, farplane);
-  type = 3;
+  type = GRPVIEWPORTTYPE_2D;
 }
 
 GRPMATRIX* GRPVIEWPORT::GetProjectionMatrix()
 {
   switch (type)
   {
-  case 1:
+  case GRPVIEWPORTTYPE_ORTHOGRAPHIC:
     return &orthographic;
-  case 2:
+  case GRPVIEWPORTTYPE_PERSPECTIVE:
     return &perspective;
-  case 3:
+  case GRPVIEWPORTTYPE_2D:
     return &projection2d;
   default:
     return nullptr;

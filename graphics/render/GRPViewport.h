@@ -11,6 +11,14 @@
 // Posted when the window size is set, with the pixel size.
 constexpr uint32_t GRPVIEWPORTEVENT_WINDOWSIZE = 0x2011;
 
+// Projection types; a viewport of any other type has no projection.
+enum GRPVIEWPORTTYPE : int32_t
+{
+  GRPVIEWPORTTYPE_ORTHOGRAPHIC = 1,
+  GRPVIEWPORTTYPE_PERSPECTIVE = 2,
+  GRPVIEWPORTTYPE_2D = 3,
+};
+
 class GRPPROPERTIES;
 
 class GRPVIEWPORT : public XSUBJECT, public GRPNAMED

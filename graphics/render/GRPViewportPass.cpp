@@ -16,7 +16,7 @@ bool GRPVIEWPORTPASS::Ini()
   CreateViewport(1);
   if (createdownviewport && viewport)
   {
-    viewport->SetType(2);
+    viewport->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
     viewport->SetPosition(rect.x1, rect.y1);
     viewport->SetSize(rect.x2 - rect.x1, rect.y2 - rect.y1);
   }

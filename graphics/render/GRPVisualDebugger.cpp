@@ -29,7 +29,7 @@ constexpr float UPLINEEND = 5.0f;
 
 void ReportNoMemory()
 {
-  XTRACE::PrintLevel(4, XT("Not enought memory"));
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Not enought memory"));
 }
 } // namespace
 
@@ -403,7 +403,8 @@ bool GRPVISUALDEBUGGER::AddNormals(std::vector<GRPPOINT>& points, GRPELEMENT* el
   const GRPVERTEX* vertices = mesh->GetVertexData();
   if (mesh->GetNumVertex() < 3 || !vertices)
   {
-    XTRACE::PrintLevel(4, XT("El elemento %s tiene menos de 3 vertices"), element->GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("El elemento %s tiene menos de 3 vertices"),
+                       element->GetName()->Get());
     return false;
   }
   for (int32_t i = 0; i < mesh->GetNumVertex(); i++)

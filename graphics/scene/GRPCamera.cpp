@@ -81,7 +81,7 @@ GRPCAMERA::GRPCAMERA()
 {
   Clean();
   SetName(XT("Default Camera Name"));
-  SetClassTag(21);
+  SetClassTag(GRPNAMEDCLASSTAG_CAMERA);
   viewmatrix.LoadIdentity();
   worldup.Set(0.0f, 1.0f, 0.0f);
   upvector.Set(0.0f, 1.0f, 0.0f);
@@ -252,7 +252,8 @@ bool GRPCAMERA::CreateDepthRenderTarget(int32_t width, int32_t height)
     return false;
   if (!GRPOPENGLSTATE::IsContextThread())
   {
-    XTRACE::PrintLevel(4, XT("GRPCAMERA::CreateDepthRenderTarget: no GL context on this thread"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPCAMERA::CreateDepthRenderTarget: no GL context on this thread"));
     return false;
   }
   const bool flat = mode == GRPCAMERA_MODE_TARGETED;
@@ -272,7 +273,8 @@ bool GRPCAMERA::CreateColourRenderTarget(int32_t width, int32_t height)
     return false;
   if (!GRPOPENGLSTATE::IsContextThread())
   {
-    XTRACE::PrintLevel(4, XT("GRPCAMERA::CreateColourRenderTarget: no GL context on this thread"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPCAMERA::CreateColourRenderTarget: no GL context on this thread"));
     return false;
   }
   const bool flat = mode == GRPCAMERA_MODE_TARGETED;
@@ -331,12 +333,13 @@ GRPRAY GRPCAMERA::GetRay(float x, float y)
   ray.direction.Normalize();
 
   const GRPVECTOR* position = GetPosition();
-  XTRACE::PrintLevel(1, XT("Screen pos: [%f,%f]"), static_cast<double>(x), static_cast<double>(y));
-  XTRACE::PrintLevel(1, XT("Camera pos: [%f,%f,%f]"), static_cast<double>(position->x),
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Screen pos: [%f,%f]"), static_cast<double>(x),
+                     static_cast<double>(y));
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Camera pos: [%f,%f,%f]"), static_cast<double>(position->x),
                      static_cast<double>(position->y), static_cast<double>(position->z));
-  XTRACE::PrintLevel(1, XT("Ray start: [%f,%f,%f]"), static_cast<double>(ray.start.x),
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Ray start: [%f,%f,%f]"), static_cast<double>(ray.start.x),
                      static_cast<double>(ray.start.y), static_cast<double>(ray.start.z));
-  XTRACE::PrintLevel(1, XT("Ray direction: [%f,%f,%f]"), static_cast<double>(ray.direction.x),
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Ray direction: [%f,%f,%f]"), static_cast<double>(ray.direction.x),
                      static_cast<double>(ray.direction.y), static_cast<double>(ray.direction.z));
   return ray;
 }

@@ -32,7 +32,7 @@ struct GRPRAY
 class GRPCAMERA : public GRPNODE
 {
 public:
-  // Named "Default Camera Name", class tag 21, field of view 54.
+  // Named "Default Camera Name", class tag GRPNAMEDCLASSTAG_CAMERA, field of view 54.
   GRPCAMERA();
   // Publishes GRPMSG_DESTROYED, then deletes the render target.
   ~GRPCAMERA() override;

@@ -349,7 +349,7 @@ bool GRPCOLOR::SetFromText(const XCHAR* source)
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (input.Scan(XT("rgba(%f,%f,%f,%f)"), &values[0], &values[1], &values[2], &values[3]) != 4)
     {
-      XTRACE::PrintLevel(4, XT("Error encoding rgba color"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error encoding rgba color"));
       return false;
     }
     Set(values[0], values[1], values[2], values[3]);
@@ -361,7 +361,7 @@ bool GRPCOLOR::SetFromText(const XCHAR* source)
     int values[4] = {0, 0, 0, 0};
     if (input.Scan(XT("8bit(%d,%d,%d,%d)"), &values[0], &values[1], &values[2], &values[3]) != 4)
     {
-      XTRACE::PrintLevel(4, XT("Error encoding 8bit color"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error encoding 8bit color"));
       return false;
     }
     Set(static_cast<float>(values[0] / 255.0), static_cast<float>(values[1] / 255.0),
@@ -374,7 +374,7 @@ bool GRPCOLOR::SetFromText(const XCHAR* source)
     unsigned int values[4] = {0, 0, 0, 255};
     if (input.Scan(XT("css(#%02x%02x%02x)"), &values[0], &values[1], &values[2]) != 3)
     {
-      XTRACE::PrintLevel(4, XT("Error encoding css color"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error encoding css color"));
       return false;
     }
     Set(static_cast<float>(values[0] / 255.0), static_cast<float>(values[1] / 255.0),
@@ -387,7 +387,7 @@ bool GRPCOLOR::SetFromText(const XCHAR* source)
     int values[4] = {0, 0, 0, 0};
     if (input.Scan(XT("percent(%d%%,%d%%,%d%%,%d%%)"), &values[0], &values[1], &values[2], &values[3]) != 4)
     {
-      XTRACE::PrintLevel(4, XT("Error encoding percent color"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error encoding percent color"));
       return false;
     }
     Set(static_cast<float>(values[0] / 100.0), static_cast<float>(values[1] / 100.0),
@@ -397,7 +397,7 @@ bool GRPCOLOR::SetFromText(const XCHAR* source)
 
   if (!strcmp(word, "hsla"))
   {
-    XTRACE::PrintLevel(3, XT("HSLA color encoding unavailable"));
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("HSLA color encoding unavailable"));
     return false;
   }
 

@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace
@@ -78,7 +79,7 @@ int32_t GRPELEMENT::COMPARATOR::Compare(GRPELEMENT* a, GRPELEMENT* b)
 
 GRPELEMENT::GRPELEMENT()
 {
-  SetClassTag(GRPSUBJECTTYPE_ELEMENT);
+  SetClassTag(GRPNAMEDCLASSTAG_ELEMENT);
   mesh = nullptr;
   node = nullptr;
   meshshared = false;
@@ -216,7 +217,7 @@ bool GRPELEMENT::MakeMeshOwn()
   if (!own || !CopyArrays(*mesh, *own))
   {
     delete own;
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::MakeMeshOwn: not enough memory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::MakeMeshOwn: not enough memory"));
     return false;
   }
   mesh = own;
@@ -233,7 +234,8 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
   if (vertexcount > GRPMESH_MAXVERTICES)
   {
     // Indices past 65535 would wrap onto the first vertices.
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: %ld vertices do not fit 16-bit indices"), vertexcount);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: %ld vertices do not fit 16-bit indices"),
+                       vertexcount);
     return false;
   }
   const GRPMESH* meshes[2] = {mesh, other->mesh};
@@ -242,42 +244,38 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
     if (part->GetNumVertex() < 0 || part->GetNumIndex() < 0 ||
         (part->GetNumVertex() && !part->GetVertexData()) || (part->GetNumIndex() && !part->GetIndexData()))
     {
-      XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: a mesh's counts do not match its arrays"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: a mesh's counts do not match its arrays"));
       return false;
     }
   }
-  GRPVERTEX* vertices = new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)];
-  uint16_t* indices = new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)];
+  // Owned here until the mesh takes them, so that every early return frees them.
+  std::unique_ptr<GRPVERTEX[]> vertices(new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)]);
+  std::unique_ptr<uint16_t[]> indices(new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)]);
   if (!vertices || !indices)
   {
-    delete[] vertices;
-    delete[] indices;
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: not enough memory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: not enough memory"));
     return false;
   }
 
   // A shared mesh is baked through a private copy, so that the elements sharing it keep theirs.
   GRPELEMENT* source = other;
-  GRPELEMENT* temporary = nullptr;
+  std::unique_ptr<GRPELEMENT> temporary;
   if (other->meshshared)
   {
-    temporary = new (std::nothrow) GRPELEMENT();
+    temporary.reset(new (std::nothrow) GRPELEMENT());
     if (temporary)
     {
       temporary->SetNode(other->node);
       temporary->SetSharedMesh(other->mesh);
       temporary->BakeFullTransform();
     }
-    source = temporary;
+    source = temporary.get();
   }
   if (meshshared)
     BakeFullTransform();
   if (!source || source->meshshared || meshshared)
   {
-    delete temporary;
-    delete[] vertices;
-    delete[] indices;
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::Merge: no private copy of a shared mesh"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::Merge: no private copy of a shared mesh"));
     return false;
   }
 
@@ -285,22 +283,21 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
   const int32_t ownindices = mesh->GetNumIndex();
   const GRPMESH* added = source->mesh;
   if (ownvertices)
-    std::memcpy(vertices, mesh->GetVertexData(), static_cast<size_t>(ownvertices) * sizeof(GRPVERTEX));
+    std::memcpy(vertices.get(), mesh->GetVertexData(), static_cast<size_t>(ownvertices) * sizeof(GRPVERTEX));
   if (added->GetNumVertex())
-    std::memcpy(vertices + ownvertices, added->GetVertexData(),
+    std::memcpy(vertices.get() + ownvertices, added->GetVertexData(),
                 static_cast<size_t>(added->GetNumVertex()) * sizeof(GRPVERTEX));
   if (ownindices)
-    std::memcpy(indices, mesh->GetIndexData(), static_cast<size_t>(ownindices) * sizeof(uint16_t));
+    std::memcpy(indices.get(), mesh->GetIndexData(), static_cast<size_t>(ownindices) * sizeof(uint16_t));
   for (int32_t index = 0; index < added->GetNumIndex(); index++)
     indices[ownindices + index] = static_cast<uint16_t>(added->GetIndexData()[index] + ownvertices);
 
   delete[] mesh->GetVertexData();
   delete[] mesh->GetIndexData();
-  mesh->SetVertexData(vertices);
-  mesh->SetIndexData(indices);
+  mesh->SetVertexData(vertices.release());
+  mesh->SetIndexData(indices.release());
   mesh->SetNumVertex(static_cast<int32_t>(vertexcount));
   mesh->SetNumIndex(static_cast<int32_t>(indexcount));
-  delete temporary;
   meshshared = false;
   mesh->SetUploaded(false);
   return true;
@@ -338,7 +335,8 @@ bool GRPELEMENT::BakeFullTransform()
   // Baking into a mesh that others draw would move them too.
   if (meshshared)
   {
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::BakeFullTransform: the shared mesh could not be made private"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPELEMENT::BakeFullTransform: the shared mesh could not be made private"));
     return false;
   }
   if (!node || !mesh)
@@ -729,7 +727,7 @@ int32_t GRPELEMENT::GetSubjectType()
 void GRPELEMENT::Clean()
 {
   GRPATTACHEABLE::Clean();
-  priority = 100;
+  priority = GRPELEMENTPRIORITY_DEFAULT;
   boundingbox = GRPBB(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   mesh = nullptr;
   meshshared = false;

@@ -21,6 +21,11 @@ class GRPPASS;
 class GRPSHADERPROGRAM;
 class GRPSKIN;
 
+// Draw priorities of elements; lower draws first.
+constexpr int32_t GRPELEMENTPRIORITY_TEXT = 0; // text elements and boxes, before the scene
+constexpr int32_t GRPELEMENTPRIORITY_DEFAULT = 100;
+constexpr int32_t GRPELEMENTPRIORITY_QUAD = 400; // the object builder's quads, after the scene
+
 class GRPELEMENT : public GRPATTACHEABLE, public GRPDRAWABLE
 {
 public:
@@ -34,7 +39,7 @@ public:
     int32_t Compare(GRPELEMENT* a, GRPELEMENT* b) override;
   };
 
-  // Class tag 8; the defaults of Clean.
+  // Class tag GRPNAMEDCLASSTAG_ELEMENT; the defaults of Clean.
   GRPELEMENT();
   // Tells its observers first (an element sharing the mesh takes a private copy then), deletes an
   // owned mesh, leaves the subjects it watches and detaches from its node.
@@ -182,8 +187,9 @@ public:
   // element: stops observing it. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
-  // The defaults: priority 100, box (-1, -1, 0) to (1, 1, 1), no mesh, node or program, identity
-  // matrices, alpha 1, blending mode 2, casts shadows, lit, render mode GL_TRIANGLES, flags 31, white.
+  // The defaults: priority GRPELEMENTPRIORITY_DEFAULT, box (-1, -1, 0) to (1, 1, 1), no mesh, node or
+  // program, identity matrices, alpha 1, blending mode 2, casts shadows, lit, render mode GL_TRIANGLES, flags
+  // 31, white.
   void Clean() override;
 
   // Process-wide settings the renderer keeps and program selection reads: whether the scene holds a

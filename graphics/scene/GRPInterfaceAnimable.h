@@ -7,7 +7,7 @@
 class GRPINTERFACEANIMABLE : public virtual GRPNAMED
 {
 public:
-  // Class tag 9.
+  // Class tag GRPNAMEDCLASSTAG_INTERFACEANIMABLE.
   GRPINTERFACEANIMABLE();
   ~GRPINTERFACEANIMABLE() override = default;
 

@@ -7,7 +7,7 @@
 GRPLIGHT::GRPLIGHT()
 {
   Clean();
-  SetClassTag(22);
+  SetClassTag(GRPNAMEDCLASSTAG_LIGHT);
 }
 
 GRPLIGHT::~GRPLIGHT()
@@ -109,7 +109,7 @@ bool GRPLIGHT::CreateShadowTarget()
 {
   if (!GRPOPENGLSTATE::IsContextThread())
   {
-    XTRACE::PrintLevel(4, XT("GRPLIGHT::CreateShadowTarget: no GL context on this thread"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPLIGHT::CreateShadowTarget: no GL context on this thread"));
     return false;
   }
   DeleteRenderTarget();
@@ -203,7 +203,7 @@ bool GRPLIGHT::CopyFrom(GRPLIGHT* other)
       SetTarget(other->GetTarget());
       GetTarget()->SetParent(this);
     }
-    GetViewport()->SetType(1);
+    GetViewport()->SetType(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
     SetMode(GRPCAMERA_MODE_TARGETED);
     break;
   default:

@@ -28,7 +28,7 @@ constexpr int32_t GRPLIGHT_SHADOWSIZE = 512;
 class GRPLIGHT : public GRPCAMERA
 {
 public:
-  // Named "Default Light Name", class tag 22.
+  // Named "Default Light Name", class tag GRPNAMEDCLASSTAG_LIGHT.
   GRPLIGHT();
   // Publishes GRPMSG_DESTROYED, then the camera part deletes the render target.
   ~GRPLIGHT() override;

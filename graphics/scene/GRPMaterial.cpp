@@ -5,7 +5,6 @@
 namespace
 {
 // Class tag of materials, which scene writers choose their section by.
-constexpr int32_t CLASSTAG = 16;
 
 // The colour component an animation channel names, or null for a channel colours do not take.
 float* ColorComponent(float* rgba, int32_t channel)
@@ -58,7 +57,7 @@ void GRPMATERIAL::Construct()
   attributes.SetSpecular(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
   attributes.SetAmbient(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
   attributes.SetEmissive(GRPCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
-  SetClassTag(CLASSTAG);
+  SetClassTag(GRPNAMEDCLASSTAG_MATERIAL);
 }
 
 GRPMATERIAL::~GRPMATERIAL()

@@ -105,18 +105,19 @@ bool GRPMESH::LoadModel(int32_t count, const float* positions, const float* norm
 {
   if (count < 0 || count > GRPMESH_MAXVERTICES)
   {
-    XTRACE::PrintLevel(4, XT("GRPMESH::LoadModel: %d vertices do not fit 16-bit indices"), count);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::LoadModel: %d vertices do not fit 16-bit indices"),
+                       count);
     return false;
   }
   if (count && (!positions || !normals || !texcoords))
   {
-    XTRACE::PrintLevel(4, XT("GRPMESH::LoadModel: missing vertex arrays"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::LoadModel: missing vertex arrays"));
     return false;
   }
   ARRAYS arrays;
   if (!arrays.Allocate(count, count))
   {
-    XTRACE::PrintLevel(4, XT("GRPELEMENT::LoadModel Not enought memory"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::LoadModel Not enought memory"));
     return false;
   }
   for (int32_t vertex = 0; vertex < count; vertex++)
@@ -149,8 +150,8 @@ bool GRPMESH::SetFaceBuffers()
   if (vertexcount > GRPMESH_MAXVERTICES)
   {
     XTRACE::PrintLevel(
-        4, XT("GRPMESH::SetFaceBuffers: %ld faces need more vertices than 16-bit indices address"),
-        facecount);
+        XTRACELEVEL_ERROR,
+        XT("GRPMESH::SetFaceBuffers: %ld faces need more vertices than 16-bit indices address"), facecount);
     return false;
   }
   for (uint32_t position = 0; position < faces.GetSize(); position++)
@@ -158,14 +159,16 @@ bool GRPMESH::SetFaceBuffers()
     const GRPFACE* face = faces.FastGet(position);
     if (!face || !face->positions[0] || !face->positions[1] || !face->positions[2])
     {
-      XTRACE::PrintLevel(4, XT("GRPMESH::SetFaceBuffers: face %u lacks a position"), position);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::SetFaceBuffers: face %u lacks a position"),
+                         position);
       return false;
     }
   }
   ARRAYS arrays;
   if (!arrays.Allocate(vertexcount, vertexcount))
   {
-    XTRACE::PrintLevel(2, XT("GRPELEMENT::SetFaceBuffers : Critical error, not enough memory!"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("GRPELEMENT::SetFaceBuffers : Critical error, not enough memory!"));
     return false;
   }
   int32_t vertex = 0;
@@ -210,7 +213,7 @@ bool GRPMESH::CopyFaces(const XVECTOR<GRPFACE*>& source)
     {
       delete copy;
       copies.DeleteContents();
-      XTRACE::PrintLevel(4, XT("GRPMESH::CopyFaces: not enough memory"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::CopyFaces: not enough memory"));
       return false;
     }
   }
@@ -221,7 +224,7 @@ bool GRPMESH::CopyFaces(const XVECTOR<GRPFACE*>& source)
     {
       for (uint32_t rest = position; rest < copies.GetSize(); rest++)
         delete copies.FastGet(rest);
-      XTRACE::PrintLevel(4, XT("GRPMESH::CopyFaces: not enough memory"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::CopyFaces: not enough memory"));
       return false;
     }
   }
@@ -242,8 +245,8 @@ bool GRPMESH::CreateFaces(const XVECTOR<double>* positions, const XVECTOR<int32_
     const int32_t point = indices->Get(index);
     if (point < 0 || point >= positioncount || point >= normalcount)
     {
-      XTRACE::PrintLevel(4, XT("GRPMESH::CreateFaces: index %d outside the %ld points"), point,
-                         positioncount < normalcount ? positioncount : normalcount);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::CreateFaces: index %d outside the %ld points"),
+                         point, positioncount < normalcount ? positioncount : normalcount);
       return false;
     }
   }
@@ -259,7 +262,7 @@ bool GRPMESH::CreateFaces(const XVECTOR<double>* positions, const XVECTOR<int32_
     GRPFACE* face = new (std::nothrow) GRPFACE();
     if (!face)
     {
-      XTRACE::PrintLevel(4, XT("GRPMESH::CreateFaces: not enough memory"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::CreateFaces: not enough memory"));
       return false;
     }
     bool complete = true;
@@ -280,7 +283,7 @@ bool GRPMESH::CreateFaces(const XVECTOR<double>* positions, const XVECTOR<int32_
     if (!complete || !faces.Add(face))
     {
       delete face;
-      XTRACE::PrintLevel(4, XT("GRPMESH::CreateFaces: not enough memory"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPMESH::CreateFaces: not enough memory"));
       return false;
     }
   }

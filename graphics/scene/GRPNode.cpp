@@ -9,7 +9,7 @@ GRPNODE::GRPNODE()
 {
   SetName(XT("unnassigned"));
   GRPNODE::Clean();
-  SetClassTag(18);
+  SetClassTag(GRPNAMEDCLASSTAG_NODE);
   GRPOPENGLSTATE::AddNodes(1);
 }
 
@@ -56,7 +56,7 @@ bool GRPNODE::CheckLink(GRPNODE* child)
     return true;
   }
   const XFSTRING* name = child->GetName();
-  XTRACE::PrintLevel(4, XT("Error: recursive linking detected on node: %x %s"),
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error: recursive linking detected on node: %x %s"),
                      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(child)),
                      name->IsEmpty() ? XT(" unknown ") : name->Get());
   return false;

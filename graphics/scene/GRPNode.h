@@ -33,7 +33,7 @@ enum GRPNODE_ANIMATION : int32_t
 class GRPNODE : public GRPINTERFACEANIMABLE, public GRPATTACHEABLE
 {
 public:
-  // Named "unnassigned", class tag 18; counted in the frame statistics while it lives.
+  // Named "unnassigned", class tag GRPNAMEDCLASSTAG_NODE; counted in the frame statistics while it lives.
   GRPNODE();
   // Publishes GRPMSG_DESTROYED while the node is complete; whatever still hangs on it is detached.
   ~GRPNODE() override;

@@ -258,7 +258,8 @@ GRPTEXTELEMENT* GRPOBJECT::CreateTextFromLocator(GRPNODE* locator)
   GRPFONT* font = fonts->GetFont(fontname.Get());
   if (!font)
   {
-    XTRACE::PrintLevel(4, XT("GRPOBJECT::CreateTextFromLocator: Unknown Font Name : %s"), fontname.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPOBJECT::CreateTextFromLocator: Unknown Font Name : %s"),
+                       fontname.Get());
     return nullptr;
   }
   GRPMATERIAL* material = nullptr;
@@ -378,8 +379,9 @@ bool GRPOBJECT::LinkAnimations()
     GRPANIMATIONSTACK* stack = stacks->GetElement(stackindex);
     if (!stack)
       continue;
-    XTRACE::PrintLevel(3, XT("Linking [%d] stack ---- %d %s"), static_cast<int32_t>(stack->GetID()),
-                       static_cast<int32_t>(stackindex), stack->GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("Linking [%d] stack ---- %d %s"),
+                       static_cast<int32_t>(stack->GetID()), static_cast<int32_t>(stackindex),
+                       stack->GetName()->Get());
 
     XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
     for (uint32_t layerindex = 0; layerindex < layers->GetSize(); layerindex++)
@@ -423,7 +425,7 @@ bool GRPOBJECT::LinkAnimations()
         if (target)
           animationnode->SetTarget(target);
         else
-          XTRACE::PrintLevel(4, XT("Animation target not found!  %s"), targetname);
+          XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Animation target not found!  %s"), targetname);
       }
     }
   }
@@ -470,14 +472,15 @@ bool GRPOBJECT::MergeElements()
     GRPELEMENT* element = elements.FastGet(index);
     if (!element || !element->GetNode() || !element->GetMesh())
     {
-      XTRACE::PrintLevel(4, XT("GRPOBJECT::MergeElements: an element without node or mesh"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPOBJECT::MergeElements: an element without node or mesh"));
       return false;
     }
     const GRPMESH* mesh = element->GetMesh();
     if (mesh->GetNumVertex() < 0 || mesh->GetNumIndex() < 0 ||
         (mesh->GetNumVertex() && !mesh->GetVertexData()) || (mesh->GetNumIndex() && !mesh->GetIndexData()))
     {
-      XTRACE::PrintLevel(4, XT("GRPOBJECT::MergeElements: a mesh whose counts have no arrays"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPOBJECT::MergeElements: a mesh whose counts have no arrays"));
       return false;
     }
     vertexcount += mesh->GetNumVertex();
@@ -487,7 +490,8 @@ bool GRPOBJECT::MergeElements()
     return false;
   if (vertexcount > MAXVERTICES)
   {
-    XTRACE::PrintLevel(4, XT("GRPOBJECT::MergeElements: more vertices than 16-bit indices address"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPOBJECT::MergeElements: more vertices than 16-bit indices address"));
     return false;
   }
   std::unique_ptr<GRPVERTEX[]> vertices(new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)]);

@@ -29,7 +29,7 @@ GRPOBJECTLIBRARY* GRPOBJECTLIBRARY::GetInstance()
         if (library && !library->mutex)
         {
           // Without its lock the library could not be shared with the loading thread.
-          XTRACE::PrintLevel(4, XT("GRPOBJECTLIBRARY::GetInstance : no mutex"));
+          XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPOBJECTLIBRARY::GetInstance : no mutex"));
           delete library;
           return nullptr;
         }

@@ -27,6 +27,7 @@ enum GRPMSGTYPE : int32_t
   GRPMSG_MILESTONEREACHED = 18,
   GRPMSG_LIGHTSRESET = 19,
   GRPMSG_LOADED = 20,          // loading finished
+  GRPMSG_PASSBEGUN = 27,       // a pass applied its states and cleared, before it draws
   GRPMSG_VARIABLECHANGED = 30, // animation-logic variable changed
   GRPMSG_SOUNDPLAYED = 31,
   GRPMSG_SOUNDSTOPPED = 32,

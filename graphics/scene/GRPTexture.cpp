@@ -36,14 +36,15 @@ bool HoldsImage(uint64_t size, uint32_t width, uint32_t height, uint32_t bitsper
       static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * UploadBytesPerPixel(bitsperpixel);
   if (size >= needed)
     return true;
-  XTRACE::PrintLevel(4, XT("GRPTEXTURE::Upload: %lu bytes of pixels for %u x %u at %u bits need %lu"),
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("GRPTEXTURE::Upload: %lu bytes of pixels for %u x %u at %u bits need %lu"),
                      static_cast<int64_t>(size), width, height, bitsperpixel, static_cast<int64_t>(needed));
   return false;
 }
 
 void ReportReflexion()
 {
-  XTRACE::PrintLevel(4, XT("GRPTEXTURE: Unsupported texture type: reflexion"));
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTURE: Unsupported texture type: reflexion"));
 }
 
 // Image rows are tightly packed: an RGB row whose width x 3 is no multiple of 4 has no padding. The
@@ -116,14 +117,15 @@ bool GRPTEXTURE::CreateFromData(const uint8_t* data, uint64_t size, uint32_t w, 
 {
   if (w > GRPBITMAP_MAXSIDE || h > GRPBITMAP_MAXSIDE || size > GRPBITMAP_MAXBUFFERSIZE)
   {
-    XTRACE::PrintLevel(4, XT("GRPTEXTURE::CreateFromData: %u x %u with %lu bytes passes the limits"), w, h,
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPTEXTURE::CreateFromData: %u x %u with %lu bytes passes the limits"), w, h,
                        static_cast<int64_t>(size));
     return false;
   }
   uint8_t* copy = new (std::nothrow) uint8_t[size ? size : 1];
   if (!copy)
   {
-    XTRACE::PrintLevel(4, XT("GRPTEXTURE::CreateFromData: no memory for %lu bytes"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTURE::CreateFromData: no memory for %lu bytes"),
                        static_cast<int64_t>(size));
     return false;
   }
@@ -198,7 +200,7 @@ bool GRPTEXTURE::CreateEmpty(uint32_t w, uint32_t h, uint8_t bytes, uint8_t chan
 {
   if (w > GRPBITMAP_MAXSIDE || h > GRPBITMAP_MAXSIDE)
   {
-    XTRACE::PrintLevel(4, XT("GRPTEXTURE::CreateEmpty: %u x %u passes the limits"), w, h);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTURE::CreateEmpty: %u x %u passes the limits"), w, h);
     return false;
   }
   width = static_cast<float>(w);
@@ -321,7 +323,7 @@ void GRPTEXTURE::UploadFlat()
   if (type != GRPTEXTURE_TYPE_DEPTH && (!pixels || !HoldsImage(datasize, w, h, bitsperpixel)))
   {
     if (!pixels)
-      XTRACE::PrintLevel(4, XT("GRPTEXTURE::Upload: no pixels"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTURE::Upload: no pixels"));
     return;
   }
   const GLuint name = GenerateName();
@@ -354,7 +356,7 @@ void GRPTEXTURE::UploadSequence()
     const GRPBITMAP* frame = FrameBitmap(sequence, i);
     if (!frame)
     {
-      XTRACE::PrintLevel(4, XT("GRPTEXTURE::Upload: frame %u has no bitmap"), i);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTURE::Upload: frame %u has no bitmap"), i);
       return;
     }
     if (!HoldsImage(frame->GetBufferSize(), frame->GetWidth(), frame->GetHeight(),
@@ -384,7 +386,7 @@ void GRPTEXTURE::UploadCube()
 {
   if (!bitmap)
   {
-    XTRACE::PrintLevel(4, XT("GRPTEXTURE::Upload: cube map without a bitmap"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTURE::Upload: cube map without a bitmap"));
     return;
   }
   const GLuint name = GenerateName();
@@ -414,7 +416,7 @@ void GRPTEXTURE::UploadCube()
     const GRPBITMAP* face = sequence ? FrameBitmap(sequence, i) : bitmap;
     if (!face)
     {
-      XTRACE::PrintLevel(4, XT("GRPTEXTURE::Upload: cube face %u has no bitmap"), i);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTURE::Upload: cube face %u has no bitmap"), i);
       continue;
     }
     const uint32_t bits = static_cast<uint32_t>(face->GetBitsPerPixel());

@@ -1,6 +1,8 @@
 // The process entry without a window: parameters, creation and teardown of the services, quits from
-// the message queue, and the crash report written by a crashing child process.
+// the message queue, the line a failed start-up writes to standard error, and the crash report
+// written by a crashing child process.
 #include "LinuxMain.h"
+#include "GRPApplication.h"
 #include "GRPFactory.h"
 #include "INPFactory.h"
 #include "LinuxMessagePump.h"
@@ -12,8 +14,12 @@
 #include "AppTestSupport.h"
 #include "ApplicationTestSupport.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -24,6 +30,8 @@ enum class MADE
 {
   NOTHING,
   APPLICATION,
+  // The graphic application with its configuration, log and window steps.
+  GRAPHICAPPLICATION,
 };
 MADE made = MADE::NOTHING;
 // The log the application opens, empty for none.
@@ -50,6 +58,20 @@ public:
   int frames = 0;
 };
 
+class GRAPHICAPPLICATIONDOUBLE : public GRPAPPLICATION
+{
+public:
+  bool Configure() override
+  {
+    SetTitle(XT("Tester"));
+    SetApplicationKey(XT("tester"));
+    SetResolution(640, 480);
+    SetFullScreen(false);
+    SetStepFlags(GRPAPPLICATIONSTEP_CONFIG | GRPAPPLICATIONSTEP_LOG | GRPAPPLICATIONSTEP_SCREEN);
+    return true;
+  }
+};
+
 std::vector<std::string> Params(const LINUXMAIN& entry)
 {
   std::vector<std::string> out;
@@ -65,7 +87,15 @@ std::vector<std::string> Params(const LINUXMAIN& entry)
 
 XAPPLICATION* XAPPLICATION::Create()
 {
-  return made == MADE::APPLICATION ? new APPLICATIONDOUBLE() : nullptr;
+  switch (made)
+  {
+  case MADE::APPLICATION:
+    return new APPLICATIONDOUBLE();
+  case MADE::GRAPHICAPPLICATION:
+    return new GRAPHICAPPLICATIONDOUBLE();
+  default:
+    return nullptr;
+  }
 }
 
 // Crash sites the report must name: external, not inlined, so that the stack shows them.
@@ -206,6 +236,65 @@ TEST_F(LinuxMainTest, SessionEndSignalIsExitTypeFourWithoutShutDown)
   TraceCapture trace;
   EXPECT_TRUE(entry.End());
   EXPECT_FALSE(trace.Contains("ShutDownSystem"));
+}
+
+// A start-up that fails ends with one line on standard error that names its cause, and the exit code
+// the program gives a failed start-up; the child process keeps the failure away from this one.
+TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
+{
+  struct CASE
+  {
+    const char* what;
+    MADE kind;
+    bool withdisplay;
+    bool unreadableini;
+    const char* cause;
+  };
+  const CASE cases[] = {
+      {"no application", MADE::NOTHING, true, false, "LINUXMAIN::Ini: [application] the program made none"},
+      {"no display", MADE::GRAPHICAPPLICATION, false, false,
+       "GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open"},
+      {"unreadable INI", MADE::GRAPHICAPPLICATION, true, true,
+       "GRPAPPLICATION::LoadConfig: [tester.ini] the configuration could not be read or made"},
+  };
+  for (const CASE& item : cases)
+  {
+    ProgramFolder program;
+    // A folder where the file should be: neither read nor made, even by root.
+    if (item.unreadableini)
+      std::filesystem::create_directories(program.Resources() / "tester.ini");
+    const std::string errors = (program.Root() / "stderr.txt").string();
+    made = item.kind;
+
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0)
+    {
+      const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (file < 0 || dup2(file, STDERR_FILENO) < 0)
+        _exit(3);
+      if (!item.withdisplay)
+        unsetenv("DISPLAY");
+      LINUXMAIN entry;
+      const XPATH exec = program.ExecPath();
+      const int code = entry.Ini(&exec) ? 0 : 1;
+      entry.End();
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0)) << item.what;
+    ASSERT_TRUE(WIFEXITED(status)) << item.what;
+    EXPECT_EQ(1, WEXITSTATUS(status)) << item.what;
+
+    std::ifstream in(errors);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    int causes = 0;
+    for (const std::string& line : lines)
+      causes += line.find(item.cause) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(1, causes) << item.what << ": " << ::testing::PrintToString(lines);
+  }
 }
 
 TEST(ShutDownSystemTest, RefusedForEveryMode)
