@@ -3,6 +3,7 @@
 #include "GRPAnimationControl.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
+#include "GRPFrameStatistics.h"
 #include "GRPLight.h"
 #include "GRPMaterial.h"
 #include "GRPNode.h"
@@ -634,7 +635,7 @@ void GRPSCENE::SetVisibility(int32_t flags)
 void GRPSCENE::Render()
 {
   SCENELOCK lock(this);
-  GRPOPENGLSTATE::GetStatistics().scenes++;
+  GRPFRAMESTATISTICS::GetCounters().scenes++;
   Publish(GRPMSG_PROGRESS);
 
   GRPOPENGLSTATE::SetDepthTest(false);
@@ -645,7 +646,7 @@ void GRPSCENE::Render()
   GRPSHADERPROGRAM::UseHandle(0);
 
   const uint32_t count = nodes.GetSize();
-  GRPOPENGLSTATE::AddNodes(static_cast<int32_t>(count));
+  GRPFRAMESTATISTICS::AddNodes(static_cast<int32_t>(count));
   for (uint32_t i = 0; i < objects.GetSize(); i++)
   {
     GRPANIMATIONCONTROL* control = objects.Get(i)->GetAnimationControl();
@@ -674,7 +675,7 @@ void GRPSCENE::Render()
       passes.Delete(pass);
       break;
     }
-    GRPOPENGLSTATE::GetStatistics().passes++;
+    GRPFRAMESTATISTICS::GetCounters().passes++;
   }
   currentpass = mainpass;
 }
