@@ -15,13 +15,15 @@
 #include "GRPSkyBoxPass.h"
 #include "GRPStencilPass.h"
 #include "GRPViewportPass.h"
-#include "GRPWidgetPass.h"
 #include "XString.h"
 
 #include <new>
 
 namespace
 {
+// Handed over before main by the widget pass's own translation unit.
+GRPPASSMAKER widgetpassmaker = nullptr;
+
 // One row of the class table: the type name a pass is asked for by, and the maker of its class.
 struct PASSCLASS
 {
@@ -45,7 +47,7 @@ const PASSCLASS PASSCLASSES[] = {
     {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
     {XT("offscreen"), []() -> GRPPASS* { return new (std::nothrow) GRPRENDERTARGETPASS(); }},
     {XT("hdr"), []() -> GRPPASS* { return new (std::nothrow) GRPHIGHDINAMICRANGEPASS(); }},
-    {XT("widget"), []() -> GRPPASS* { return new (std::nothrow) GRPWIDGETPASS(); }},
+    {XT("widget"), []() -> GRPPASS* { return widgetpassmaker ? widgetpassmaker() : nullptr; }},
 };
 } // namespace
 
@@ -56,6 +58,11 @@ GRPPASSMANAGER* GRPPASSMANAGER::GetInstance()
   if (!instance)
     instance = new (std::nothrow) GRPPASSMANAGER();
   return instance;
+}
+
+void GRPPASSMANAGER::SetWidgetPassMaker(GRPPASSMAKER maker)
+{
+  widgetpassmaker = maker;
 }
 
 void GRPPASSMANAGER::DelInstance()
