@@ -4,12 +4,12 @@
 #include "GRPContext.h"
 #include "GRPFactory.h"
 #include "GRPFile3D.h"
+#include "GRPFrameStatistics.h"
 #include "GRPLoader.h"
 #include "GRPLoaderInterface.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
 #include "GRPObjectLibrary.h"
-#include "GRPOpenGLState.h"
 #include "GRPProperties.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
@@ -172,7 +172,7 @@ bool GRPAPPLICATION::Update()
     return false;
   }
 
-  GRPOPENGLSTATE::WriteFrameStatistics();
+  GRPFRAMESTATISTICS::Write();
   return OnUpdate();
 }
 
@@ -275,7 +275,7 @@ bool GRPAPPLICATION::DeleteRenderer()
       mainscene = nullptr;
     }
   }
-  GRPOPENGLSTATE::DeleteStatisticsTimer();
+  GRPFRAMESTATISTICS::DeleteTimer();
   return ended;
 }
 

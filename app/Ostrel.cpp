@@ -3,8 +3,8 @@
 #include "GRPAnimationControl.h"
 #include "GRPAnimationStack.h"
 #include "GRPFile3D.h"
+#include "GRPFrameStatistics.h"
 #include "GRPObject.h"
-#include "GRPOpenGLState.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
 #include "INPManager.h"
@@ -54,7 +54,7 @@ bool OSTREL::Configure()
 bool OSTREL::LoadResources()
 {
   Clean();
-  GRPOPENGLSTATE::SetStatisticsInterval(STATISTICSINTERVALSECONDS);
+  GRPFRAMESTATISTICS::SetInterval(STATISTICSINTERVALSECONDS);
   // The model's stack goes under the id that is made active below.
   GRPOBJECT* object = LoadObject(nullptr, MODELFILE, GRPFILE3D_LOADFLAG_ALL, MODELLOGFLAGS, MODELSTACK);
   if (!object)

@@ -6,6 +6,7 @@
 #include "GRPFont.h"
 #include "GRPFontAttributes.h"
 #include "GRPFontManager.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
@@ -787,7 +788,7 @@ bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* proj
     XTRACE::PrintLevel(
         XTRACELEVEL_WARNING, XT("%s %f,%f,%f"), classes.Get(), static_cast<double>(node->GetPosition()->x),
         static_cast<double>(node->GetPosition()->y), static_cast<double>(node->GetPosition()->z));
-  GRPOPENGLSTATE::GetStatistics().elementslisted += static_cast<int32_t>(sectionelements.GetSize());
+  GRPFRAMESTATISTICS::GetCounters().elementslisted += static_cast<int32_t>(sectionelements.GetSize());
   for (uint32_t i = 0; i < children.GetSize(); i++)
     children.Get(i)->Draw(view, viewprojection, projection);
   if (!text && clips)

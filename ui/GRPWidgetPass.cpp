@@ -2,6 +2,7 @@
 
 #include "GRPCamera.h"
 #include "GRPNode.h"
+#include "GRPPassManager.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPViewport.h"
@@ -11,6 +12,13 @@
 #include <GL/glew.h>
 
 #include <new>
+
+namespace
+{
+// A program that links the widget pass in has the pass manager make it for "widget".
+[[maybe_unused]] const bool handedover =
+    (GRPPASSMANAGER::SetWidgetPassMaker([]() -> GRPPASS* { return new (std::nothrow) GRPWIDGETPASS(); }), true);
+} // namespace
 
 GRPWIDGETPASS::GRPWIDGETPASS()
     : GRPPASS(XT("UI")), screenwidth(0.0f), screenheight(0.0f), scale(1.0f), currentpage(0), screen(nullptr)

@@ -1,9 +1,8 @@
 #include "GRPOpenGLState.h"
 
+#include "GRPFrameStatistics.h"
 #include "GRPShaderProgram.h"
 
-#include "XFactory.h"
-#include "XTimer.h"
 #include "XTrace.h"
 
 #include <GL/glew.h>
@@ -57,27 +56,12 @@ struct CACHE
 
 CACHE cache;
 
-struct STATISTICS
-{
-  GRPFRAMESTATISTICS counters = {};
-  std::atomic<int32_t> nodes{0};
-  XTIMER* timer = nullptr;
-  int32_t interval = 60;
-  bool output = true;
-  double frametime = 0.0;
-  uint32_t rate = 0;
-  uint32_t rates[GRPOPENGLSTATE_RATEWINDOW] = {};
-  int ratecount = 0;
-  double averagerate = 0.0;
-};
-
-STATISTICS statistics;
 // The thread the GL context is current on; none before a context is made.
 std::atomic<std::thread::id> contextthread;
 
 void CountStateChange()
 {
-  statistics.counters.statechanges++;
+  GRPFRAMESTATISTICS::GetCounters().statechanges++;
 }
 
 void SetCapability(GLenum capability, bool on)
@@ -362,7 +346,7 @@ bool GRPOPENGLSTATE::BindTexture(uint32_t unit, uint32_t target, uint32_t textur
   record.bound = true;
   SetActiveTexture(unit);
   glBindTexture(target, texture);
-  statistics.counters.texturebinds++;
+  GRPFRAMESTATISTICS::GetCounters().texturebinds++;
   return true;
 }
 
@@ -524,119 +508,4 @@ uint32_t GRPOPENGLSTATE::GetActiveTexture()
 int32_t GRPOPENGLSTATE::GetMaxVertexAttribs()
 {
   return cache.maxvertexattribs;
-}
-
-void GRPOPENGLSTATE::StartFrame()
-{
-  GRPFRAMESTATISTICS& c = statistics.counters;
-  const uint32_t total = c.totalframes;
-  const uint32_t interval = c.intervalframes;
-  c = GRPFRAMESTATISTICS();
-  c.totalframes = total + 1;
-  c.intervalframes = interval + 1;
-  statistics.nodes.store(0);
-}
-
-void GRPOPENGLSTATE::AddNodes(int32_t count)
-{
-  statistics.nodes.fetch_add(count);
-}
-
-int32_t GRPOPENGLSTATE::GetNodes()
-{
-  return statistics.nodes.load();
-}
-
-GRPFRAMESTATISTICS& GRPOPENGLSTATE::GetStatistics()
-{
-  return statistics.counters;
-}
-
-void GRPOPENGLSTATE::WriteFrameStatistics()
-{
-  if (!statistics.timer)
-  {
-    XFACTORY* factory = XFACTORY::GetInstance();
-    if (!factory)
-      return;
-    statistics.timer = factory->CreateTimer();
-    if (!statistics.timer)
-      return;
-  }
-
-  const uint32_t seconds = statistics.timer->GetMeasureSeconds();
-  if (statistics.interval < 0 || seconds < static_cast<uint32_t>(statistics.interval))
-    return;
-  // An interval of 0 seconds would divide by zero below: the line waits for a whole second.
-  if (!seconds)
-    return;
-
-  GRPFRAMESTATISTICS& c = statistics.counters;
-  const uint64_t milliseconds = statistics.timer->GetMeasureMilliSeconds();
-  statistics.frametime = c.intervalframes ? static_cast<double>(milliseconds) / c.intervalframes : 0.0;
-  statistics.rate = c.intervalframes / seconds;
-
-  if (statistics.ratecount < GRPOPENGLSTATE_RATEWINDOW)
-  {
-    statistics.rates[statistics.ratecount++] = statistics.rate;
-  }
-  else
-  {
-    for (int i = 1; i < GRPOPENGLSTATE_RATEWINDOW; i++)
-      statistics.rates[i - 1] = statistics.rates[i];
-    statistics.rates[GRPOPENGLSTATE_RATEWINDOW - 1] = statistics.rate;
-  }
-  double sum = 0.0;
-  for (int i = 0; i < statistics.ratecount; i++)
-    sum += statistics.rates[i];
-  statistics.averagerate = sum / statistics.ratecount;
-
-  if (statistics.output)
-  {
-    XTRACE::PrintLevel(XTRACELEVEL_INFO,
-                       XT("F(t) [ %f / %d ], F(r) [ %d ], F(a) [ %2.2f ] E: %04d/%04d N: %04d F: %05d S:%02d "
-                          "B:%02d T:%02d R:%02d M:%02d Dc:%03d P:%d"),
-                       statistics.frametime, c.intervalframes, statistics.rate, statistics.averagerate,
-                       c.elementslisted - c.elementsskipped, c.elementslisted, statistics.nodes.load(),
-                       c.faces, c.programs, c.bufferbinds, c.texturebinds, c.statechanges, c.m, c.drawcalls,
-                       c.passes);
-  }
-
-  c.intervalframes = 0;
-  statistics.timer->Reset();
-}
-
-void GRPOPENGLSTATE::SetStatisticsInterval(int32_t seconds)
-{
-  statistics.interval = seconds;
-}
-
-void GRPOPENGLSTATE::SetStatisticsOutput(bool on)
-{
-  statistics.output = on;
-}
-
-void GRPOPENGLSTATE::DeleteStatisticsTimer()
-{
-  if (!statistics.timer)
-    return;
-  XFACTORY* factory = XFACTORY::GetInstance();
-  if (factory)
-    factory->DeleteTimer(statistics.timer);
-  statistics.timer = nullptr;
-}
-
-double GRPOPENGLSTATE::GetFrameTime()
-{
-  return statistics.frametime;
-}
-
-uint32_t GRPOPENGLSTATE::GetFrameRate()
-{
-  return statistics.rate;
-}
-
-double GRPOPENGLSTATE::GetAverageFrameRate()
-{
-  return statistics.averagerate;
 }

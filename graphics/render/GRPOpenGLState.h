@@ -1,6 +1,6 @@
 // Process-wide cache of the OpenGL render state: every setter remembers what it last gave the GL and
-// calls the GL only when the requested value differs. Also the per-frame rendering counters and the
-// periodic frame-statistics trace line. Main thread only, with the one GL context current.
+// calls the GL only when the requested value differs; state changes and texture binds are counted in the
+// frame statistics. Main thread only, with the one GL context current.
 #pragma once
 
 #include "XBase.h"
@@ -8,28 +8,6 @@
 // Texture units and vertex-attribute arrays the cache keeps records for.
 constexpr int GRPOPENGLSTATE_MAXTEXTUREUNITS = 32;
 constexpr int GRPOPENGLSTATE_MAXVERTEXATTRIBS = 32;
-// Frame rates the average is taken over.
-constexpr int GRPOPENGLSTATE_RATEWINDOW = 9;
-
-// The per-frame counters (StartFrame zeroes them) and the frame counts. The drawing code of other
-// classes adds to them directly.
-struct GRPFRAMESTATISTICS
-{
-  uint32_t totalframes;    // every frame since start
-  uint32_t intervalframes; // frames since the last statistics line
-  int32_t passes;          // P
-  int32_t scenes;          // scenes rendered
-  int32_t programs;        // S: program selections
-  int32_t bufferbinds;     // B: vertex buffer binds
-  int32_t texturebinds;    // T
-  int32_t statechanges;    // R
-  int32_t m;               // M: reported, incremented by nothing
-  int32_t faces;           // F: index count / 3 per draw
-  int32_t drawcalls;       // Dc
-  int32_t nodeupdates;     // node updates
-  int32_t elementslisted;  // E, second number
-  int32_t elementsskipped; // subtracted for E's first number
-};
 
 class GRPOPENGLSTATE
 {
@@ -107,22 +85,4 @@ public:
   static int32_t GetCullMode();
   static uint32_t GetActiveTexture();
   static int32_t GetMaxVertexAttribs();
-
-  // Zeroes the per-frame counters and counts one more frame.
-  static void StartFrame();
-  static GRPFRAMESTATISTICS& GetStatistics();
-  // N: nodes count themselves from any thread (loaders build them off the main thread), so their
-  // counter is kept apart from the main thread's.
-  static void AddNodes(int32_t count);
-  static int32_t GetNodes();
-  // Once the statistics interval has passed: computes frame time, rate and average rate and writes
-  // the statistics line (when output is on), then starts a new interval.
-  static void WriteFrameStatistics();
-  static void SetStatisticsInterval(int32_t seconds);
-  static void SetStatisticsOutput(bool on);
-  static void DeleteStatisticsTimer();
-  // Milliseconds per frame, frames per second and the mean of the rate window, of the last interval.
-  static double GetFrameTime();
-  static uint32_t GetFrameRate();
-  static double GetAverageFrameRate();
 };

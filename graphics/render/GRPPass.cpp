@@ -2,6 +2,7 @@
 
 #include "GRPBitmap.h"
 #include "GRPCamera.h"
+#include "GRPFrameStatistics.h"
 #include "GRPLight.h"
 #include "GRPOpenGLState.h"
 #include "GRPRenderTarget.h"
@@ -329,7 +330,7 @@ bool GRPPASS::Draw()
     count = elementlist ? elementlist->GetSize() : 0;
   }
   Finish();
-  GRPOPENGLSTATE::GetStatistics().elementslisted += static_cast<int32_t>(count);
+  GRPFRAMESTATISTICS::GetCounters().elementslisted += static_cast<int32_t>(count);
   return true;
 }
 

@@ -15,7 +15,6 @@
 #include "GRPSkyBoxPass.h"
 #include "GRPStencilPass.h"
 #include "GRPViewportPass.h"
-#include "GRPWidgetPass.h"
 #include "XGuardedInstance.h"
 #include "XString.h"
 
@@ -23,6 +22,9 @@
 
 namespace
 {
+// Handed over before main by the widget pass's own translation unit.
+GRPPASSMAKER widgetpassmaker = nullptr;
+
 // One row of the class table: the type name a pass is asked for by, and the maker of its class.
 struct PASSCLASS
 {
@@ -46,7 +48,7 @@ const PASSCLASS PASSCLASSES[] = {
     {XT("depth"), []() -> GRPPASS* { return new (std::nothrow) GRPDEPTHPASS(XT("depth")); }},
     {XT("offscreen"), []() -> GRPPASS* { return new (std::nothrow) GRPRENDERTARGETPASS(); }},
     {XT("hdr"), []() -> GRPPASS* { return new (std::nothrow) GRPHIGHDINAMICRANGEPASS(); }},
-    {XT("widget"), []() -> GRPPASS* { return new (std::nothrow) GRPWIDGETPASS(); }},
+    {XT("widget"), []() -> GRPPASS* { return widgetpassmaker ? widgetpassmaker() : nullptr; }},
 };
 } // namespace
 
@@ -58,6 +60,11 @@ XGUARDEDINSTANCE<GRPPASSMANAGER> shared;
 GRPPASSMANAGER* GRPPASSMANAGER::GetInstance()
 {
   return shared.Get([]() -> GRPPASSMANAGER* { return new (std::nothrow) GRPPASSMANAGER(); });
+}
+
+void GRPPASSMANAGER::SetWidgetPassMaker(GRPPASSMAKER maker)
+{
+  widgetpassmaker = maker;
 }
 
 void GRPPASSMANAGER::DelInstance()

@@ -11,6 +11,8 @@
 
 class GRPPASS;
 
+using GRPPASSMAKER = GRPPASS* (*)();
+
 class GRPPASSMANAGER : public GRPOBSERVER
 {
 public:
@@ -18,6 +20,10 @@ public:
   static GRPPASSMANAGER* GetInstance();
   // Deletes the manager and every pass it made.
   static void DelInstance();
+  // The widget pass lives in a library above this one, which this one does not name: the pass hands
+  // its maker over as the program starts (linking the widget pass in is enough), and "widget" makes
+  // it from then on. Before that, "widget" gives a plain pass like any unknown name.
+  static void SetWidgetPassMaker(GRPPASSMAKER maker);
 
   ~GRPPASSMANAGER() override;
 

@@ -4,6 +4,7 @@
 #include "GRPContext.h"
 #include "GRPElement.h"
 #include "GRPFactory.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMatrix.h"
@@ -181,7 +182,7 @@ bool GRPRENDERER::IniPostProcessing()
 
 void GRPRENDERER::Render()
 {
-  GRPOPENGLSTATE::StartFrame();
+  GRPFRAMESTATISTICS::StartFrame();
   if (context && context->IsLost())
     return;
 

@@ -3,6 +3,7 @@
 #include "GRPAnimationControl.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
+#include "GRPFrameStatistics.h"
 #include "GRPLight.h"
 #include "GRPMaterial.h"
 #include "GRPNode.h"
@@ -649,7 +650,7 @@ void GRPSCENE::SetVisibility(int32_t flags)
 void GRPSCENE::Render()
 {
   SCENELOCK lock(this);
-  GRPOPENGLSTATE::GetStatistics().scenes++;
+  GRPFRAMESTATISTICS::GetCounters().scenes++;
   Publish(GRPMSG_PROGRESS);
 
   GRPOPENGLSTATE::SetDepthTest(false);
@@ -660,7 +661,7 @@ void GRPSCENE::Render()
   GRPSHADERPROGRAM::UseHandle(0);
 
   const uint32_t count = nodes.GetSize();
-  GRPOPENGLSTATE::AddNodes(static_cast<int32_t>(count));
+  GRPFRAMESTATISTICS::AddNodes(static_cast<int32_t>(count));
   for (uint32_t i = 0; i < objects.GetSize(); i++)
   {
     GRPANIMATIONCONTROL* control = objects.Get(i)->GetAnimationControl();
@@ -689,7 +690,7 @@ void GRPSCENE::Render()
       passes.Delete(pass);
       break;
     }
-    GRPOPENGLSTATE::GetStatistics().passes++;
+    GRPFRAMESTATISTICS::GetCounters().passes++;
   }
   currentpass = mainpass;
 }

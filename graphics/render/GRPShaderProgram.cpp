@@ -1,5 +1,6 @@
 #include "GRPShaderProgram.h"
 
+#include "GRPFrameStatistics.h"
 #include "GRPMesh.h"
 #include "GRPOpenGLState.h"
 #include "XTrace.h"
@@ -27,7 +28,7 @@ const GLint CHANNELUNITS[GRPSHADERPROGRAM_TEXTURECHANNELS] = {0, 1, 2, 3, 4, 5, 
 
 void CountSelection()
 {
-  GRPOPENGLSTATE::GetStatistics().programs++;
+  GRPFRAMESTATISTICS::GetCounters().programs++;
 }
 
 // A name that is no GL program stands for none.

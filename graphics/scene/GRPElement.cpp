@@ -1,6 +1,7 @@
 #include "GRPElement.h"
 
 #include "GRPDeformer.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
@@ -628,7 +629,7 @@ void GRPELEMENT::DrawMesh(int32_t mode)
   {
     GRPOPENGLSTATE::SetArrayBuffer(vertexbuffer);
     glBindBuffer(GL_ARRAY_BUFFER, vertexbuffer);
-    GRPOPENGLSTATE::GetStatistics().bufferbinds++;
+    GRPFRAMESTATISTICS::GetCounters().bufferbinds++;
     for (uint32_t channel = 0; channel < DRAWNLOCATIONS; channel++)
       GRPOPENGLSTATE::SetVertexAttribPointer(channel, GRPVERTEX_ATTRIBUTES[channel].components, GL_FLOAT,
                                              false, sizeof(GRPVERTEX), AttributeOffset(channel));
@@ -636,7 +637,7 @@ void GRPELEMENT::DrawMesh(int32_t mode)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->GetIndexBuffer());
   }
   glDrawElements(static_cast<GLenum>(mode), mesh->GetNumIndex(), GL_UNSIGNED_SHORT, nullptr);
-  GRPFRAMESTATISTICS& statistics = GRPOPENGLSTATE::GetStatistics();
+  GRPFRAMECOUNTERS& statistics = GRPFRAMESTATISTICS::GetCounters();
   statistics.drawcalls++;
   statistics.faces += mesh->GetNumIndex() / 3;
 }

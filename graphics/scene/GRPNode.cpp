@@ -1,6 +1,6 @@
 #include "GRPNode.h"
 
-#include "GRPOpenGLState.h"
+#include "GRPFrameStatistics.h"
 #include "XTrace.h"
 
 #include <cstdint>
@@ -10,7 +10,7 @@ GRPNODE::GRPNODE()
   SetName(XT("unnassigned"));
   GRPNODE::Clean();
   SetClassTag(GRPNAMEDCLASSTAG_NODE);
-  GRPOPENGLSTATE::AddNodes(1);
+  GRPFRAMESTATISTICS::AddNodes(1);
 }
 
 GRPNODE::~GRPNODE()
@@ -26,7 +26,7 @@ GRPNODE::~GRPNODE()
     }
   }
   Publish(GRPMSG_DESTROYED);
-  GRPOPENGLSTATE::AddNodes(-1);
+  GRPFRAMESTATISTICS::AddNodes(-1);
 }
 
 bool GRPNODE::LinkTo(GRPNODE* parent)

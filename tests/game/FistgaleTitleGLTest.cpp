@@ -4,6 +4,7 @@
 // program is bound.
 #include "Fistgale.h"
 #include "GRPBackgroundPass.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPOpenGLState.h"
 #include "GRPPassManager.h"
@@ -102,7 +103,7 @@ protected:
     program = GRPSHADERLIBRARY::GetInstance()->GetProgramByName(XT("FISTGALE"));
     ASSERT_NE(nullptr, program);
 
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
     ASSERT_NO_FATAL_FAILURE(CreateScene(scene, SIZE, SIZE));
 
     city = SolidTexture({30, 40, 90, 255});

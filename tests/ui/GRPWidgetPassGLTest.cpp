@@ -1,6 +1,7 @@
 // Pages drawn by the widget pass into a window and read back: background colours, borders, an image
 // from url() and overflow clipping land on the pixels headless Chromium showed for the same page
 // (tests/data/widgets/drawing.boxes).
+#include "GRPFrameStatistics.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
 #include "GRPShaderProgram.h"
@@ -85,7 +86,7 @@ protected:
   // One frame of the scene over black; the scene's own pass draws nothing.
   void Frame()
   {
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
     ClearFrame(0.0f, 0.0f, 0.0f);
     scene->Render();
     glFinish();

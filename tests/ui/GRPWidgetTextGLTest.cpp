@@ -1,6 +1,7 @@
 // Words drawn by the widget pass into a window and read back: their glyphs land inside the boxes the
 // layout gave them, upright and on their baseline; underlines run along the bottom of each word; text
 // shadows fall at their offset behind the glyphs.
+#include "GRPFrameStatistics.h"
 #include "GRPObjectBuilder.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
@@ -123,7 +124,7 @@ protected:
     scene->AddPass(pass, false);
     for (int frame = 0; frame < 2; frame++)
     {
-      GRPOPENGLSTATE::StartFrame();
+      GRPFRAMESTATISTICS::StartFrame();
       ClearFrame(0.0f, 0.0f, 0.0f);
       scene->Render();
     }

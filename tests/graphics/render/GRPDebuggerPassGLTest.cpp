@@ -1,6 +1,7 @@
 // The debugger pass: made by type name, the debug elements it builds from the scene (once), and the
 // lines it draws: plainly where they are in front, brightening what hides them where they are behind.
 #include "GRPDebuggerPass.h"
+#include "GRPFrameStatistics.h"
 #include "GRPLight.h"
 
 #include "../../foundation/TraceCapture.h"
@@ -83,14 +84,14 @@ TEST_F(GRPDebuggerPassGLTest, RowMakesTheDebuggerPassWithDefaultsAndItDraws)
     EXPECT_EQ(pass->GetSize(), 2.5f);
 
     ASSERT_TRUE(scene->AddPass(pass, false));
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
     scene->Render();
     // Still on after its set-up: it drew its own elements in two iterations.
     EXPECT_TRUE(pass->IsEnabled());
     EXPECT_EQ(pass->GetIterations(), 2);
     EXPECT_FALSE(pass->GetDebugElements()->IsEmpty());
     EXPECT_EQ(pass->GetElementList()->GetSize(), pass->GetDebugElements()->GetSize());
-    EXPECT_GE(GRPOPENGLSTATE::GetStatistics().elementslisted,
+    EXPECT_GE(GRPFRAMESTATISTICS::GetCounters().elementslisted,
               static_cast<int32_t>(pass->GetDebugElements()->GetSize()));
     // Blending and the depth function are given back after the pass.
     EXPECT_FALSE(glIsEnabled(GL_BLEND));

@@ -1,6 +1,7 @@
 // The loading screen in a window: its backdrop image and progress bar drawn while a file loads on a
 // loader thread (the load held at a progress notification while the main thread draws), then the
 // loaded object drawn in the scene with the backdrop gone. Both frames are read back.
+#include "GRPFrameStatistics.h"
 #include "GRPLoaderInterface.h"
 
 #include "GRPCamera.h"
@@ -8,7 +9,6 @@
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
 #include "GRPObjectLibrary.h"
-#include "GRPOpenGLState.h"
 #include "GRPPass.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
@@ -107,7 +107,7 @@ protected:
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, graphics.c_str());
     scene = new GRPSCENE(window->GetScreen());
     ASSERT_TRUE(scene->CreateViewport(1 | 2 | 4));
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
   }
   void TearDown() override
   {
@@ -127,7 +127,7 @@ protected:
   {
     for (int frame = 0; frame < 3; frame++)
     {
-      GRPOPENGLSTATE::StartFrame();
+      GRPFRAMESTATISTICS::StartFrame();
       ClearFrame(0.0f, 0.0f, 0.0f);
       scene->Render();
     }

@@ -1,6 +1,7 @@
 // The state cache in a real GL context: which GL calls reach the driver, and the GL's own state after.
 // The GL 1.1 entry points are interposed here and counted; the GLEW entry points are swapped for
 // counting ones while the tests run.
+#include "GRPFrameStatistics.h"
 #include "GRPOpenGLState.h"
 #include "GRPShaderProgram.h"
 
@@ -175,10 +176,10 @@ protected:
     calls.clear();
     enables.clear();
     disables.clear();
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
   }
 
-  static int StateChanges() { return GRPOPENGLSTATE::GetStatistics().statechanges; }
+  static int StateChanges() { return GRPFRAMESTATISTICS::GetCounters().statechanges; }
 
   static inline gltest::GLEWSWAPS swaps;
 };
@@ -385,7 +386,7 @@ TEST_F(GRPOpenGLStateGLTest, TextureBindsAreCachedPerUnit)
   EXPECT_TRUE(GRPOPENGLSTATE::BindTexture(3, GL_TEXTURE_2D, textures[0]));
   EXPECT_EQ(calls["glBindTexture"], 1);
   EXPECT_EQ(calls["glActiveTexture"], 1);
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().texturebinds, 1);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().texturebinds, 1);
   EXPECT_EQ(GetInteger(GL_ACTIVE_TEXTURE), GL_TEXTURE3);
   EXPECT_EQ(GetInteger(GL_TEXTURE_BINDING_2D), static_cast<GLint>(textures[0]));
 
@@ -398,7 +399,7 @@ TEST_F(GRPOpenGLStateGLTest, TextureBindsAreCachedPerUnit)
   EXPECT_FALSE(GRPOPENGLSTATE::BindTexture(32, GL_TEXTURE_2D, textures[0]));
   EXPECT_FALSE(GRPOPENGLSTATE::BindTexture(0xFFFFFFFF, GL_TEXTURE_2D, textures[0]));
   EXPECT_EQ(calls["glBindTexture"], 2);
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().texturebinds, 2);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().texturebinds, 2);
 
   // A unit past 31 selects unit 0.
   GRPOPENGLSTATE::SetActiveTexture(40);

@@ -1,5 +1,5 @@
 // The frame statistics, driven by a timer whose clock the test sets.
-#include "GRPOpenGLState.h"
+#include "GRPFrameStatistics.h"
 
 #include "XFactory.h"
 #include "XTimer.h"
@@ -59,11 +59,11 @@ protected:
     XTRACE::SetSink(Receive);
     lines.clear();
     now = 1000000;
-    GRPOPENGLSTATE::SetStatisticsOutput(true);
+    GRPFRAMESTATISTICS::SetOutput(true);
   }
   void TearDown() override
   {
-    GRPOPENGLSTATE::DeleteStatisticsTimer();
+    GRPFRAMESTATISTICS::DeleteTimer();
     XTRACE::SetSink(nullptr);
     XFACTORY::SetInstance(nullptr);
   }
@@ -73,19 +73,19 @@ protected:
   {
     for (int i = 0; i < count; i++)
     {
-      GRPOPENGLSTATE::StartFrame();
+      GRPFRAMESTATISTICS::StartFrame();
       now += microseconds;
-      GRPOPENGLSTATE::WriteFrameStatistics();
+      GRPFRAMESTATISTICS::Write();
     }
   }
 
   // Starts the timer with an empty interval.
   void StartInterval()
   {
-    GRPOPENGLSTATE::WriteFrameStatistics();
+    GRPFRAMESTATISTICS::Write();
     // Any frames counted by earlier tests end with a line of their own.
     now += 3600000000ull;
-    GRPOPENGLSTATE::WriteFrameStatistics();
+    GRPFRAMESTATISTICS::Write();
     lines.clear();
   }
 
@@ -95,31 +95,31 @@ protected:
 
 TEST_F(GRPOpenGLStateTest, StartFrameZeroesCountersAndCountsFrames)
 {
-  GRPFRAMESTATISTICS& s = GRPOPENGLSTATE::GetStatistics();
-  GRPOPENGLSTATE::StartFrame();
+  GRPFRAMECOUNTERS& s = GRPFRAMESTATISTICS::GetCounters();
+  GRPFRAMESTATISTICS::StartFrame();
   const uint32_t total = s.totalframes;
   s.drawcalls = 5;
   s.texturebinds = 3;
-  GRPOPENGLSTATE::AddNodes(7);
-  GRPOPENGLSTATE::StartFrame();
+  GRPFRAMESTATISTICS::AddNodes(7);
+  GRPFRAMESTATISTICS::StartFrame();
   EXPECT_EQ(s.totalframes, total + 1);
   EXPECT_EQ(s.drawcalls, 0);
   EXPECT_EQ(s.texturebinds, 0);
-  EXPECT_EQ(GRPOPENGLSTATE::GetNodes(), 0);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetNodes(), 0);
 }
 
 TEST_F(GRPOpenGLStateTest, SixtyFramesInOneSecond)
 {
-  GRPOPENGLSTATE::SetStatisticsInterval(1);
+  GRPFRAMESTATISTICS::SetInterval(1);
   StartInterval();
 
   // 59 frames end before the second is full: no line yet.
   RunFrames(59, 16666);
   EXPECT_TRUE(lines.empty());
-  GRPOPENGLSTATE::StartFrame();
-  GRPFRAMESTATISTICS& s = GRPOPENGLSTATE::GetStatistics();
+  GRPFRAMESTATISTICS::StartFrame();
+  GRPFRAMECOUNTERS& s = GRPFRAMESTATISTICS::GetCounters();
   s.elementslisted = 12;
-  GRPOPENGLSTATE::AddNodes(3);
+  GRPFRAMESTATISTICS::AddNodes(3);
   s.faces = 250;
   s.programs = 2;
   s.bufferbinds = 4;
@@ -128,18 +128,18 @@ TEST_F(GRPOpenGLStateTest, SixtyFramesInOneSecond)
   s.drawcalls = 12;
   s.passes = 1;
   now += 1000000 - 59 * 16666;
-  GRPOPENGLSTATE::WriteFrameStatistics();
+  GRPFRAMESTATISTICS::Write();
 
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NEAR(GRPOPENGLSTATE::GetFrameTime(), 16.67, 0.01);
-  EXPECT_EQ(GRPOPENGLSTATE::GetFrameRate(), 60u);
+  EXPECT_NEAR(GRPFRAMESTATISTICS::GetFrameTime(), 16.67, 0.01);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetFrameRate(), 60u);
   // The trace formatter prints %f at single precision.
   char expected[256];
   snprintf(expected, sizeof(expected),
            "F(t) [ %f / %d ], F(r) [ %d ], F(a) [ %2.2f ] E: %04d/%04d N: %04d F: %05d S:%02d B:%02d T:%02d "
            "R:%02d M:%02d Dc:%03d P:%d",
            static_cast<double>(static_cast<float>(1000.0 / 60)), 60, 60,
-           GRPOPENGLSTATE::GetAverageFrameRate(), 12, 12, 3, 250, 2, 4, 5, 6, 0, 12, 1);
+           GRPFRAMESTATISTICS::GetAverageFrameRate(), 12, 12, 3, 250, 2, 4, 5, 6, 0, 12, 1);
   EXPECT_EQ(lines[0], expected);
 
   // The interval starts again: the next frame alone does not write.
@@ -149,40 +149,40 @@ TEST_F(GRPOpenGLStateTest, SixtyFramesInOneSecond)
 
 TEST_F(GRPOpenGLStateTest, RateWindowKeepsTheLastNine)
 {
-  GRPOPENGLSTATE::SetStatisticsInterval(1);
+  GRPFRAMESTATISTICS::SetInterval(1);
   StartInterval();
-  GRPOPENGLSTATE::SetStatisticsOutput(false);
+  GRPFRAMESTATISTICS::SetOutput(false);
 
   // Rates 10, 20, ..., 120: the average is taken over the last nine only, once the window is full.
   std::vector<uint32_t> rates;
   for (uint32_t rate = 10; rate <= 120; rate += 10)
   {
     RunFrames(static_cast<int>(rate), 1000000 / rate + 1);
-    rates.push_back(GRPOPENGLSTATE::GetFrameRate());
+    rates.push_back(GRPFRAMESTATISTICS::GetFrameRate());
   }
   for (size_t i = 0; i < rates.size(); i++)
     EXPECT_EQ(rates[i], (i + 1) * 10);
   // 40 + 50 + ... + 120 over 9.
-  EXPECT_DOUBLE_EQ(GRPOPENGLSTATE::GetAverageFrameRate(), 720.0 / 9);
+  EXPECT_DOUBLE_EQ(GRPFRAMESTATISTICS::GetAverageFrameRate(), 720.0 / 9);
   EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(GRPOpenGLStateTest, IntervalOfZeroSecondsWaitsForAWholeSecond)
 {
-  GRPOPENGLSTATE::SetStatisticsInterval(0);
+  GRPFRAMESTATISTICS::SetInterval(0);
   StartInterval();
   RunFrames(3, 1000);
   EXPECT_TRUE(lines.empty());
   RunFrames(1, 1000000);
   EXPECT_EQ(lines.size(), 1u);
-  EXPECT_EQ(GRPOPENGLSTATE::GetFrameRate(), 4u);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetFrameRate(), 4u);
 }
 
 TEST_F(GRPOpenGLStateTest, NoFactoryNoStatistics)
 {
-  GRPOPENGLSTATE::DeleteStatisticsTimer();
+  GRPFRAMESTATISTICS::DeleteTimer();
   XFACTORY::SetInstance(nullptr);
-  GRPOPENGLSTATE::SetStatisticsInterval(0);
+  GRPFRAMESTATISTICS::SetInterval(0);
   RunFrames(2, 2000000);
   EXPECT_TRUE(lines.empty());
 }

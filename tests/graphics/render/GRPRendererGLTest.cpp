@@ -2,6 +2,7 @@
 // post-processing step through "Ping" and "Pong" read back with glReadPixels, and its end.
 #include "GRPContext.h"
 #include "GRPElement.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPNode.h"
@@ -189,11 +190,11 @@ TEST_F(GRPRendererGLTest, RenderClearsEverythingThenDrawsScenesInOrder)
   renderer.SetClearMask(GL_COLOR_BUFFER_BIT);
   Dirty();
   renderer.SetClearColor(GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
-  GRPOPENGLSTATE::GetStatistics().scenes = 7;
+  GRPFRAMESTATISTICS::GetCounters().scenes = 7;
   renderer.Render();
 
   EXPECT_EQ((std::vector<int>{1, 2}), order);
-  EXPECT_EQ(2, GRPOPENGLSTATE::GetStatistics().scenes);
+  EXPECT_EQ(2, GRPFRAMESTATISTICS::GetCounters().scenes);
   EXPECT_EQ(GRPRENDERER_CLEARMASK, renderer.GetClearMask());
   EXPECT_EQ((std::array<int, 4>{255, 0, 0, 255}), Pixel(SIZE / 2, SIZE / 2));
   EXPECT_FLOAT_EQ(1.0f, Depth(SIZE / 2, SIZE / 2));
@@ -235,11 +236,11 @@ TEST_F(GRPRendererGLTest, LostContextSkipsTheFrame)
 
   Dirty();
   renderer.SetClearColor(GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
-  GRPOPENGLSTATE::GetStatistics().scenes = 7;
+  GRPFRAMESTATISTICS::GetCounters().scenes = 7;
   context.lost = true;
   renderer.Render();
   // The statistics started, nothing else: no clear, no scene.
-  EXPECT_EQ(0, GRPOPENGLSTATE::GetStatistics().scenes);
+  EXPECT_EQ(0, GRPFRAMESTATISTICS::GetCounters().scenes);
   EXPECT_TRUE(order.empty());
   EXPECT_EQ((std::array<int, 4>{0, 0, 255, 255}), Pixel(SIZE / 2, SIZE / 2));
   EXPECT_FLOAT_EQ(0.25f, Depth(SIZE / 2, SIZE / 2));
@@ -259,7 +260,7 @@ TEST_F(GRPRendererGLTest, EmptySceneListOnlyClears)
   Dirty();
   renderer.SetClearColor(GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f));
   renderer.Render();
-  EXPECT_EQ(0, GRPOPENGLSTATE::GetStatistics().scenes);
+  EXPECT_EQ(0, GRPFRAMESTATISTICS::GetCounters().scenes);
   EXPECT_EQ((std::array<int, 4>{0, 255, 0, 255}), Pixel(3, 60));
   EXPECT_FLOAT_EQ(1.0f, Depth(3, 60));
   EXPECT_EQ(0, Stencil(3, 60));

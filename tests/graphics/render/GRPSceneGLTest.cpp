@@ -5,11 +5,11 @@
 #include "GRPAnimationTime.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
+#include "GRPFrameStatistics.h"
 #include "GRPLight.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPObject.h"
-#include "GRPOpenGLState.h"
 #include "GRPPass.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
@@ -85,8 +85,8 @@ TEST_F(GRPSceneGLTest, ElementDrawnThroughMainPassOverTheClearColour)
     EXPECT_EQ(corner[1], 0) << x << ", " << y;
     EXPECT_EQ(corner[2], 255) << x << ", " << y;
   }
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().passes, 1);
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().scenes, 1);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().passes, 1);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().scenes, 1);
 
   // The pass's view-projection is the projection applied after the view.
   ASSERT_NE(pass->GetViewMatrix(), nullptr);

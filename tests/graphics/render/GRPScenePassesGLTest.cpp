@@ -3,6 +3,7 @@
 // programs' formulas give: background, lit floor, shadowed floor and a transparent square blended over
 // the floor.
 #include "GRPBackgroundPass.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPShadowPass.h"
 #include "GRPTexture.h"
@@ -71,10 +72,10 @@ TEST_F(GRPScenePassesGLTest, SceneDrawsBackgroundLitAndShadowedFloorAndBlendedSq
   scene->Reset();
   for (int frame = 0; frame < 3; frame++)
   {
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
     scene->Render();
   }
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().passes, 4);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().passes, 4);
 
   // The floor, seen from the light at 10, has lambert 10 / sqrt(102) at its corners, flat across it;
   // the receiving program's shadow factor is 10/9 where the map is clear, 1.9/9 in full shadow.

@@ -1,6 +1,7 @@
 // Shader programs in a real GL context: attribute locations and sampler units as the GL reports them,
 // compile and link failures, the current-program cache and the uniform setters. The GLEW entry points
 // that compile, link and bind are swapped for counting ones while the tests run.
+#include "GRPFrameStatistics.h"
 #include "GRPOpenGLState.h"
 #include "GRPShaderProgram.h"
 
@@ -51,7 +52,7 @@ using gltest::GetInteger;
 
 int Selections()
 {
-  return GRPOPENGLSTATE::GetStatistics().programs;
+  return GRPFRAMESTATISTICS::GetCounters().programs;
 }
 
 const XCHAR* const POSITIONVERTEX = XT("uniform mat4 modelviewprojectionMat;\n"
@@ -120,7 +121,7 @@ protected:
   static void Forget()
   {
     calls.clear();
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
   }
 
   static inline gltest::GLEWSWAPS swaps;

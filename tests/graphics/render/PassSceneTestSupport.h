@@ -5,6 +5,7 @@
 
 #include "GRPCamera.h"
 #include "GRPElement.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
@@ -97,7 +98,7 @@ protected:
   void SetUp() override
   {
     ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
     ASSERT_NO_FATAL_FAILURE(CreateScene(scene, SIZE, SIZE));
   }
   void TearDown() override

@@ -6,6 +6,7 @@
 #include "GRPBitmap.h"
 #include "GRPCamera.h"
 #include "GRPFileBitmap.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPNode.h"
@@ -114,7 +115,7 @@ protected:
   void SetUp() override
   {
     ASSERT_NO_FATAL_FAILURE(RenderGLTest::SetUp());
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
     GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
     ASSERT_NE(library, nullptr);
     for (const LAYER& layer : LAYERS)

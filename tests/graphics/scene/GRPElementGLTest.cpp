@@ -2,6 +2,7 @@
 // buffers and attribute arrays their upload leaves behind.
 #include "GRPDeformer.h"
 #include "GRPElement.h"
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
@@ -46,7 +47,7 @@ protected:
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     identity.LoadIdentity();
-    GRPOPENGLSTATE::StartFrame();
+    GRPFRAMESTATISTICS::StartFrame();
   }
   void TearDown() override
   {
@@ -121,7 +122,7 @@ TEST_F(GRPElementGLTest, DiffuseElementLandsWhereItsNodePutsIt)
                                 {20, 20, black}})
     ExpectPixel(x, y, expected);
 
-  const GRPFRAMESTATISTICS& statistics = GRPOPENGLSTATE::GetStatistics();
+  const GRPFRAMECOUNTERS& statistics = GRPFRAMESTATISTICS::GetCounters();
   EXPECT_EQ(statistics.drawcalls, 1);
   EXPECT_EQ(statistics.faces, 2);
   EXPECT_EQ(statistics.bufferbinds, 1);

@@ -1,5 +1,6 @@
 // Selecting a material in a real GL context: each layer's texture uploaded on first use and bound to
 // its unit, whatever the order of the units, and nothing bound again when nothing changed.
+#include "GRPFrameStatistics.h"
 #include "GRPMaterial.h"
 
 #include "../render/GLQueryTestSupport.h"
@@ -55,9 +56,9 @@ TEST_F(GRPMaterialGLTest, SelectBindsLayersInInsertionOrderOnce)
   // The upload happened at the bind: the GL holds the texture's pixels.
   EXPECT_EQ(gltest::ReadTexture(onreflection, GL_RGB, 2, 2), std::vector<uint8_t>(red, red + 12));
 
-  const int32_t binds = GRPOPENGLSTATE::GetStatistics().texturebinds;
+  const int32_t binds = GRPFRAMESTATISTICS::GetCounters().texturebinds;
   EXPECT_TRUE(material.Select());
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().texturebinds, binds);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().texturebinds, binds);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -1,5 +1,5 @@
+#include "GRPFrameStatistics.h"
 #include "GRPNode.h"
-#include "GRPOpenGLState.h"
 
 #include "../../foundation/TraceCapture.h"
 
@@ -56,10 +56,10 @@ std::u16string Name(GRPNODE& node)
 
 TEST(GRPNodeTest, NewNode)
 {
-  const int32_t before = GRPOPENGLSTATE::GetNodes();
+  const int32_t before = GRPFRAMESTATISTICS::GetNodes();
   {
     GRPNODE node;
-    EXPECT_EQ(GRPOPENGLSTATE::GetNodes(), before + 1);
+    EXPECT_EQ(GRPFRAMESTATISTICS::GetNodes(), before + 1);
     EXPECT_EQ(Name(node), u"unnassigned");
     EXPECT_EQ(node.GetClassTag(), 18);
     EXPECT_EQ(node.GetSubjectType(), 18);
@@ -79,7 +79,7 @@ TEST(GRPNodeTest, NewNode)
     for (int i = 0; i < 16; i++)
       EXPECT_FLOAT_EQ(node.GetLocalMatrix()->GetData()[i], identity.GetData()[i]);
   }
-  EXPECT_EQ(GRPOPENGLSTATE::GetNodes(), before);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetNodes(), before);
 }
 
 TEST(GRPNodeTest, LinkingAndRelinking)

@@ -1,6 +1,7 @@
 // Textures uploaded in a real GL context: the pixels read back from the GL must be the source pixels,
 // sizes that do not hold the image are refused, and textures made on another thread upload on first
 // use on this one.
+#include "GRPFrameStatistics.h"
 #include "GRPTexture.h"
 
 #include "../../foundation/TraceCapture.h"
@@ -267,10 +268,10 @@ TEST_F(GRPTextureGLTest, BindGoesThroughTheStateCache)
   GRPTEXTURE texture;
   ASSERT_TRUE(texture.CreateFromBitmap(MakeBitmap(2, 2, GRPPROPERTYMODE_RGBA, 1), 0));
   texture.GetHandle();
-  GRPOPENGLSTATE::StartFrame();
+  GRPFRAMESTATISTICS::StartFrame();
   EXPECT_TRUE(texture.Bind(1));
   EXPECT_TRUE(texture.Bind(1));
-  EXPECT_EQ(GRPOPENGLSTATE::GetStatistics().texturebinds, 1);
+  EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().texturebinds, 1);
   EXPECT_FALSE(texture.Bind(GRPOPENGLSTATE_MAXTEXTUREUNITS));
 }
 

@@ -2,6 +2,7 @@
 
 #include "GRPCamera.h"
 #include "GRPElement.h"
+#include "GRPFrameStatistics.h"
 #include "GRPLoader.h"
 #include "GRPLoaderTask.h"
 #include "GRPMaterial.h"
@@ -10,7 +11,6 @@
 #include "GRPObject.h"
 #include "GRPObjectBuilder.h"
 #include "GRPObjectLibrary.h"
-#include "GRPOpenGLState.h"
 #include "GRPPass.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
@@ -199,7 +199,7 @@ bool GRPLOADERINTERFACE::AddTask(const XCHAR* path)
 
 bool GRPLOADERINTERFACE::Update()
 {
-  if (!program || !program->IsLinked() || !(GRPOPENGLSTATE::GetStatistics().totalframes & 1))
+  if (!program || !program->IsLinked() || !(GRPFRAMESTATISTICS::GetCounters().totalframes & 1))
     return true;
   const float current = progress;
   const int32_t whole = static_cast<int32_t>(current);
