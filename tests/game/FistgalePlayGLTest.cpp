@@ -298,21 +298,41 @@ protected:
     return life;
   }
 
-  // A picture once two taken in a row are the same: nothing moves any more.
+  // A picture once it has not changed for two seconds: nothing moves any more, even at the slowest
+  // frame rate a loaded machine gives.
   std::optional<PICTURE> Steady(Window window)
   {
     PICTURE shot;
-    PICTURE previous;
+    auto since = std::chrono::steady_clock::now();
     const bool steady = gametest::WaitFor(
         [&]
         {
-          previous = shot;
           std::this_thread::sleep_for(100ms);
-          shot = Screenshot(display, window);
-          return !shot.IsEmpty() && shot.bytes == previous.bytes;
+          PICTURE next = Screenshot(display, window);
+          if (next.IsEmpty() || next.bytes != shot.bytes)
+          {
+            shot = std::move(next);
+            since = std::chrono::steady_clock::now();
+          }
+          return !shot.IsEmpty() && std::chrono::steady_clock::now() - since > 2s;
         },
-        30s);
+        60s);
     return steady ? std::optional<PICTURE>(shot) : std::nullopt;
+  }
+
+  // A picture between two readings of the log that give the same lives.
+  PICTURE Settled(Window window, int& brute, int& girl)
+  {
+    PICTURE shot;
+    gametest::WaitFor(
+        [&]
+        {
+          brute = LoggedLife("brute");
+          girl = LoggedLife("girl");
+          shot = Screenshot(display, window);
+          return LoggedLife("brute") == brute && LoggedLife("girl") == girl;
+        });
+    return shot;
   }
 
   // Keeps the picture for a person to look at when the test fails.
@@ -343,8 +363,8 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   Start({"ALSOFT_CONF=" + std::string(OSTREL_TEST_DATA) + "/sound/alsoft-wave.conf", "ALSOFT_DRIVERS",
          "WAVE_OUT=" + wave.string()});
   Window window = 0;
-  ASSERT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, 120s)) << Output();
-  ASSERT_TRUE(gametest::WaitFor([&] { return LogHas(LOADED); }, 180s)) << Output();
+  ASSERT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE)) << Output();
+  ASSERT_TRUE(gametest::WaitFor([&] { return LogHas(LOADED); }, PATIENCE)) << Output();
   const PICTURE title = Screenshot(display, window);
   ASSERT_FALSE(title.IsEmpty());
   Keep(title, "title");
@@ -388,12 +408,14 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   ASSERT_TRUE(jabbed) << "the fighters never met";
   // With no key down nothing changes but the fighters' breathing once the blow's reaction is over.
   std::this_thread::sleep_for(2s);
-  const PICTURE met = Screenshot(display, window);
+  int brutehit = 0;
+  int girlhit = 0;
+  const PICTURE met = Settled(window, brutehit, girlhit);
   ASSERT_FALSE(met.IsEmpty());
   Keep(met, "met");
-  const int brutehit = LoggedLife("brute");
   EXPECT_EQ(0, (LIFE - brutehit) % 10) << "the girl's jab takes 10";
-  ExpectBars(met, brutehit, LIFE);
+  EXPECT_EQ(LIFE, girlhit);
+  ExpectBars(met, brutehit, girlhit);
 
   // The brute's hammer until she is down.
   Xdotool({"keydown", "KP_0"});
@@ -429,7 +451,7 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   Xdotool({"keydown", "Escape"});
   std::this_thread::sleep_for(300ms);
   Xdotool({"keyup", "Escape"});
-  const int status = WaitForEnd(120s);
+  const int status = WaitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status << Output();
   EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
 
@@ -461,13 +483,24 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   const SIGNAL music = Decode(sounds / "FightMusic.ogg");
   ASSERT_GT(music.size(), 44100u * 10);
   {
+    // A second of it after the start call, where no blow falls: of three, the best found.
     const RECORDING recording(recorded);
-    const SIGNAL part = Cut(music, 3.0, 1.0);
-    const auto [found, at] = recording.Find(part);
+    double found = 0.0;
+    ptrdiff_t begun = -1;
+    double gain = 0.0;
+    for (int second : {3, 6, 9})
+    {
+      const SIGNAL part = Cut(music, second, 1.0);
+      const auto [value, at] = recording.Find(part);
+      if (value <= found)
+        continue;
+      found = value;
+      begun = static_cast<ptrdiff_t>(at) - second * 44100;
+      gain = Gain(recorded, part, at);
+    }
     EXPECT_GT(found, 0.99);
-    const ptrdiff_t begun = static_cast<ptrdiff_t>(at) - 3 * 44100;
     ASSERT_GE(begun, 0);
-    Remove(recorded, music, static_cast<size_t>(begun), Gain(recorded, part, at), true);
+    Remove(recorded, music, static_cast<size_t>(begun), gain, true);
     // Nothing of the title is wanted: what came before the fight goes.
     std::fill(recorded.begin(), recorded.begin() + begun, std::complex<double>());
   }

@@ -43,9 +43,10 @@ protected:
   {
     Start(replaced);
     Window window = 0;
-    EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << Output();
+    EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE)) << Output();
     // Without the fighters' descriptions the load thread fails, and the title stays up without time.
-    EXPECT_TRUE(gametest::WaitFor([&] { return LogHas("INFO    General    Failed:brute.xml"); })) << Output();
+    EXPECT_TRUE(gametest::WaitFor([&] { return LogHas("INFO    General    Failed:brute.xml"); }, PATIENCE))
+        << Output();
     return window;
   }
 };
@@ -53,7 +54,8 @@ protected:
 
 TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
 {
-  // Without sound the load fails at once, so the title's time stops at the same frame on every run.
+  // Without sound the load fails within a few frames and the title's time stops; at which frame
+  // depends on when the load thread runs, and nothing below depends on that frame.
   gametest::WriteWindowConfig(folder, false);
   const Window window = StartToTitle();
   ASSERT_NE(0u, window);
@@ -69,7 +71,8 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
         shot = Screenshot(display, window);
         return !shot.IsEmpty() && shot.bytes == previous.bytes &&
                Brightness(shot.At(WIDTH / 2, HEIGHT / 2)) > 0;
-      });
+      },
+      PATIENCE);
   ASSERT_TRUE(steady) << Output();
 
   const PICTURE backdrops = Decode(gametest::RepositoryGraphics() / "city.jpg");

@@ -24,6 +24,11 @@
 
 namespace programtest
 {
+// How long a test waits for the game to start, draw, load or end. An ASan build of the game on a
+// machine whose every core is busy has taken over a minute to get its window up: the limit only
+// catches a game that hangs.
+constexpr std::chrono::seconds PATIENCE(240);
+
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
 
@@ -204,7 +209,7 @@ protected:
   bool LogHas(const std::string& text) const { return FindLine(LogLines(), text) != -1; }
 
   // Waits for the game's end; its exit status, -1 when it did not end within the limit.
-  int WaitForEnd(std::chrono::seconds limit = std::chrono::seconds(60))
+  int WaitForEnd(std::chrono::seconds limit = PATIENCE)
   {
     int status = -1;
     const bool ended = gametest::WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, limit);
