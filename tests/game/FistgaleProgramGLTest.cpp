@@ -81,12 +81,15 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
   ASSERT_FALSE(title.IsEmpty());
 
   // Where the title is opaque it covers everything. Elsewhere the flame only adds light to the night
-  // city, and away from it the city shows as it is.
+  // city, it burns somewhere, and away from it the city shows as it is. How much of the picture the
+  // flame takes depends on the frame it stopped at (from a quarter to nearly all of it): the shares
+  // asked for hold at every frame.
   int opaque = 0;
   int opaquematch = 0;
   int clear = 0;
   int atleastcity = 0;
   int city = 0;
+  int burning = 0;
   for (int y = 0; y < HEIGHT; y += 4)
   {
     for (int x = 0; x < WIDTH; x += 4)
@@ -103,6 +106,7 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
         const PIXEL backdrop = backdrops.At(x, y);
         clear++;
         city += Near(pixel, backdrop, 24) ? 1 : 0;
+        burning += Brightness(pixel) > Brightness(backdrop) + 150 ? 1 : 0;
         atleastcity +=
             (pixel[0] >= backdrop[0] - 24 && pixel[1] >= backdrop[1] - 24 && pixel[2] >= backdrop[2] - 24)
                 ? 1
@@ -114,16 +118,8 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
   ASSERT_GT(clear, 1000);
   EXPECT_GE(opaquematch * 10, opaque * 9) << opaquematch << " of " << opaque;
   EXPECT_GE(atleastcity * 100, clear * 98) << atleastcity << " of " << clear;
-  EXPECT_GE(city * 4, clear) << city << " of " << clear;
-  // The flame makes the bottom middle brighter than the backdrop there.
-  int flame = 0;
-  int backdrop = 0;
-  for (int x = WIDTH / 2 - 40; x < WIDTH / 2 + 40; x++)
-  {
-    flame += Brightness(shot.At(x, HEIGHT - 20));
-    backdrop += Brightness(backdrops.At(x, HEIGHT - 20));
-  }
-  EXPECT_GT(flame, backdrop + 80 * 150);
+  EXPECT_GE(city * 20, clear) << city << " of " << clear;
+  EXPECT_GE(burning * 10, clear) << burning << " of " << clear;
 
   SendCloseRequest(window);
   const int status = WaitForEnd();
