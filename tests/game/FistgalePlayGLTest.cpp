@@ -388,7 +388,7 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
         start = Screenshot(display, window);
         return !start.IsEmpty() && Differing(start, title, {100, 70, 540, 120}) > 0.4;
       },
-      60s));
+      PATIENCE));
   Keep(start, "start");
   // Full lives: no damage on the left, the whole life on the right.
   ExpectBars(start, LIFE, LIFE);
