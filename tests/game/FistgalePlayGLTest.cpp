@@ -393,6 +393,9 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   // Full lives: no damage on the left, the whole life on the right.
   ExpectBars(start, LIFE, LIFE);
 
+  // The start call ends before the first blow, so that the recording holds each apart.
+  std::this_thread::sleep_for(3s);
+
   // Both walk towards each other, and the girl jabs, until her jab lands.
   const auto limit = std::chrono::steady_clock::now() + 60s;
   bool jabbed = false;
@@ -440,6 +443,10 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   EXPECT_GT(Differing(start, met, brutestart), 0.4);
   EXPECT_GT(Differing(start, met, girlstart), 0.4);
   EXPECT_GT(Differing(start, met, middle), 0.4);
+  // The winner still stands where they met.
+  const AREA brutebody = AreaOf(-12.0f, -2.0f, 35.0f, 55.0f);
+  EXPECT_GT(Differing(start, met, brutebody), 0.4);
+  EXPECT_GT(Differing(start, *end, brutebody), 0.4);
   // The loser lies on the floor: where her head was once they met the arena shows as at the start,
   // and just over the floor more is covered than by the feet of two standing fighters.
   const AREA girlhead = AreaOf(10.0f, 22.0f, 52.0f, 68.0f);
