@@ -7,6 +7,7 @@
 #include "GRPBackgroundPass.h"
 #include "GRPCamera.h"
 #include "GRPColor.h"
+#include "GRPFile3D.h"
 #include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPNode.h"
@@ -15,14 +16,21 @@
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
+#include "GRPWidget.h"
+#include "GRPWidgetPage.h"
+#include "GRPWidgetPass.h"
 #include "INPDevice.h"
 #include "SNDElement.h"
 #include "SNDFactory.h"
+#include "XBuffer.h"
 #include "XFactory.h"
 #include "XPath.h"
 #include "XPathsManager.h"
 #include "XThread.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <new> // Required for: std::nothrow
 
 namespace
@@ -46,6 +54,22 @@ constexpr PLACEMENT GIRLPLACEMENT = {100.0f, 270.0f};
 constexpr float FIGHTERDEPTH = 50.0f;
 constexpr float FIGHTERSCALE = 0.4f;
 constexpr float ARENASCALE = 0.12f;
+
+// How the fighters and the arena are read: everything the files hold, the fighters with every
+// diagnostic but the verbose ones, the arena with the first only.
+constexpr uint32_t FIGHTERLOGFLAGS = 63;
+constexpr uint32_t ARENALOGFLAGS = 1;
+constexpr int32_t NOSTACKID = 0;
+
+// The fighters' names in the log, in the order of the fighters.
+const XCHAR* const FIGHTERNAMES[] = {XT("brute"), XT("girl")};
+
+// The page draws last: after the title's backdrop, which fills what nothing else drew (its pass has
+// priority 999), and over the fight.
+constexpr int32_t OVERLAYPRIORITY = 1000;
+
+// The bar whose width is the life; every other bar shows the damage.
+constexpr const XCHAR* LIFEBAR = XT("rightlife");
 
 // Puts the object's root node at its place; false when it has none.
 bool Place(GRPOBJECT* object, const PLACEMENT& placement)
@@ -155,9 +179,25 @@ FISTGALE::FISTGALE()
 
 FISTGALE::~FISTGALE()
 {
-  DeleteLoadThread();
-  DeleteBackgroundPass();
-  DeleteFighters();
+  UnLoadResources();
+}
+
+bool FISTGALE::IniResources()
+{
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  XPATH root;
+  if (paths)
+    paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root);
+  if (OSTREL::IniResources())
+    return true;
+  // The search looks beside the program and three folders above it; the log cannot say so, it lives
+  // in the folder that was not found.
+  XBUFFER utf8;
+  const std::filesystem::path folder(root.ConvertToUTF8(utf8) ? reinterpret_cast<const char*>(utf8.Get()) : "");
+  const std::string beside = (folder / "resources").lexically_normal().string();
+  const std::string above = (folder / "../../../resources").lexically_normal().string();
+  fprintf(stderr, "Fistgale: no resources folder found: looked in %s and %s\n", beside.c_str(), above.c_str());
+  return false;
 }
 
 bool FISTGALE::Configure()
@@ -193,7 +233,10 @@ bool FISTGALE::LoadResources()
 bool FISTGALE::UnLoadResources()
 {
   DeleteLoadThread();
-  DeleteBackgroundPass();
+  DeletePass(backgroundpass);
+  backgroundpass = nullptr;
+  DeletePass(widgetpass);
+  widgetpass = nullptr;
   DeleteFighters();
   return true;
 }
@@ -214,6 +257,7 @@ bool FISTGALE::OnUpdate()
   case FISTGALESTATE_STARTING:
     StartFight();
     StartFightSounds();
+    Output(XT("Fight"));
     SetGameState(FISTGALESTATE_FIGHT);
     return true;
   case FISTGALESTATE_FIGHT:
@@ -260,12 +304,23 @@ bool FISTGALE::CreateOverlay()
     pass->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByName(XT("FISTGALE")));
   }
 
+  // The page is read at the pass's first drawing; the pass draws over what is there.
+  widgetpass = new (std::nothrow) GRPWIDGETPASS();
+  if (widgetpass)
+  {
+    widgetpass->CreatePage(FISTGALE_INTERFACE);
+    widgetpass->SetClearMask(0);
+    widgetpass->SetPriority(OVERLAYPRIORITY);
+  }
+
   GRPSCENE* scene = GetMainScene();
   if (scene && scene->GetRenderer())
     scene->GetRenderer()->SetClearColor(GRPCOLOR(0.0f, 0.0f, 0.0f, 1.0f));
   SetTitleUniform("start", 0.0f);
   if (scene && pass)
     scene->AddPass(pass, false);
+  if (scene && widgetpass)
+    scene->AddPass(widgetpass, false);
 
   Output(XT("...Success"));
   backgroundpass = pass;
@@ -288,13 +343,66 @@ void FISTGALE::LoadThread(void* param)
   FISTGALE* game = static_cast<FISTGALE*>(param);
   if (!game)
     return;
-  if (!GRPAPPLICATIONCONFIG::GetGlobalSoundActive() || game->LoadSounds())
-    game->Output(XT("Failed:%s"), XT("brute.xml"));
+  const bool loaded = (!GRPAPPLICATIONCONFIG::GetGlobalSoundActive() || game->LoadSounds()) &&
+                      game->LoadFighters() && game->LoadArena();
+  // Nothing of a partial load reaches the scene: it goes here, before the main thread may look.
+  if (!loaded)
+    game->DeleteFighters();
   // The state goes last: the main thread reads it once per frame.
-  game->SetGameState(FISTGALESTATE_FAILED);
+  game->SetGameState(loaded ? FISTGALESTATE_LOADED : FISTGALESTATE_FAILED);
   // The body runs once; the thread cannot wait for its own end, it ends when the body returns.
   if (game->loadthread)
     game->loadthread->Exit();
+}
+
+bool FISTGALE::LoadFighters()
+{
+  GRPOBJECT* brute = LoadFighter(FISTGALE_BRUTE);
+  if (!brute)
+    return false;
+  GRPOBJECT* girl = LoadFighter(FISTGALE_GIRL);
+  if (!girl)
+  {
+    delete brute;
+    return false;
+  }
+  if (!AddFighters(brute, girl))
+  {
+    Output(XT("Failed:%s"), XT("fighter controllers"));
+    delete brute;
+    delete girl;
+    return false;
+  }
+  return true;
+}
+
+GRPOBJECT* FISTGALE::LoadFighter(const XCHAR* file)
+{
+  GRPOBJECT* fighter = LoadObject(nullptr, file, GRPFILE3D_LOADFLAG_ALL, FIGHTERLOGFLAGS, NOSTACKID);
+  // A description the reader takes without complaint may still give no one to fight: without a root
+  // node or a logic controller the fighter's controller has nothing to move or to ask.
+  AI::LOGIC* logic = fighter ? fighter->GetLogic() : nullptr;
+  if (!fighter || !fighter->GetNode() || !logic || !logic->GetControllers()->Get(0))
+  {
+    Output(XT("Failed:%s"), file);
+    delete fighter;
+    return nullptr;
+  }
+  Output(XT("Loaded:%s"), file);
+  return fighter;
+}
+
+bool FISTGALE::LoadArena()
+{
+  GRPOBJECT* arena = LoadObject(nullptr, FISTGALE_ARENA, GRPFILE3D_LOADFLAG_ALL, ARENALOGFLAGS, NOSTACKID);
+  if (!arena || !AddArena(arena))
+  {
+    Output(XT("Failed:%s"), FISTGALE_ARENA);
+    delete arena;
+    return false;
+  }
+  Output(XT("Loaded:%s"), FISTGALE_ARENA);
+  return true;
 }
 
 bool FISTGALE::AddFighters(GRPOBJECT* brute, GRPOBJECT* girl)
@@ -344,6 +452,7 @@ void FISTGALE::Fight()
   for (uint32_t index = 0; index < fighters.GetSize(); index++)
   {
     CHARACTERCONTROLLER* fighter = fighters.Get(index);
+    UpdateLifeBar(fighter);
     fighter->Update();
     GRPOBJECT* object = fighter->GetObject();
     if (object && object->GetLogic())
@@ -358,6 +467,37 @@ void FISTGALE::Fight()
                                   other->GetPosition()->y - own->GetPosition()->y,
                                   other->GetPosition()->z - own->GetPosition()->z);
     }
+  }
+  ReportLives();
+}
+
+bool FISTGALE::UpdateLifeBar(CHARACTERCONTROLLER* fighter)
+{
+  // Without its page (an image of the title or the page itself failed) the fight runs without bars.
+  GRPWIDGETPAGE* page = widgetpass ? widgetpass->GetCurrentPage() : nullptr;
+  GRPWIDGET* bar = (page && fighter) ? page->FindWidget(fighter->GetLifeBarName()->Get()) : nullptr;
+  GRPWIDGET* parent = bar ? bar->GetParent() : nullptr;
+  if (!parent || fighter->GetMaxLife() <= 0)
+    return false;
+  const float share = static_cast<float>(fighter->GetLife()) / static_cast<float>(fighter->GetMaxLife());
+  const bool life = fighter->GetLifeBarName()->Compare(LIFEBAR) == 0;
+  bar->GetBox().width = (life ? share : 1.0f - share) * parent->GetBox().width;
+  bar->AddDirty(GRPWIDGETDIRTY_RESIZED);
+  return true;
+}
+
+void FISTGALE::ReportLives()
+{
+  const uint32_t count = std::min<uint32_t>(fighters.GetSize(), 2);
+  for (uint32_t index = 0; index < count; index++)
+  {
+    const int32_t life = fighters.Get(index)->GetLife();
+    if (life == reportedlife[index])
+      continue;
+    reportedlife[index] = life;
+    Output(XT("%s life %d"), FIGHTERNAMES[index], life);
+    if (life == 0)
+      Output(XT("Knock-out:%s"), FIGHTERNAMES[index]);
   }
 }
 
@@ -441,20 +581,19 @@ void FISTGALE::DeleteLoadThread()
   loadthread = nullptr;
 }
 
-void FISTGALE::DeleteBackgroundPass()
+void FISTGALE::DeletePass(GRPPASS* pass)
 {
-  if (!backgroundpass)
+  if (!pass)
     return;
   // Out of the scene first, which would otherwise draw it once more.
   GRPSCENE* scene = GetMainScene();
   if (scene)
   {
     scene->Lock();
-    scene->GetPasses()->Delete(backgroundpass);
+    scene->GetPasses()->Delete(pass);
     scene->Unlock();
   }
-  delete backgroundpass;
-  backgroundpass = nullptr;
+  delete pass;
 }
 
 void FISTGALE::DeleteFighters()
@@ -469,9 +608,12 @@ void FISTGALE::Clean()
 {
   loadthread = nullptr;
   backgroundpass = nullptr;
+  widgetpass = nullptr;
   shown = false;
   gamestate.store(FISTGALESTATE_LOADING);
   titletime = 0.0f;
+  reportedlife[0] = CHARACTERCONTROLLER_LIFE;
+  reportedlife[1] = CHARACTERCONTROLLER_LIFE;
   music[0] = nullptr;
   music[1] = nullptr;
   startsound = nullptr;

@@ -19,9 +19,9 @@ FILE_SCALE = 1.0 / ROOT_SCALE
 FIGHT_CENTRE = (0.0, 36.0, 50.0)
 
 # The camera: far enough back that x = -145 .. 145 (the arena's bounds and the fighters' backs) fits
-# across a 4:3 window with the vertical field of view a 50 mm focal length gives (39.7 degrees), a
-# little above the fighters' heads.
-FOCAL_LENGTH = 50.0
+# across the window with the field of view a 35 mm focal length gives (54.5 degrees, which the engine
+# spans across the width), a little above the fighters' heads.
+FOCAL_LENGTH = 35.0
 CAMERA_EYE = (0.0, 60.0, 365.0)
 CAMERA_TARGET = (0.0, 40.0, 50.0)
 

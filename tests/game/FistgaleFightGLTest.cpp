@@ -1,7 +1,8 @@
 // The game's fight in process, with two fighters and an arena built in code by a loading thread of
 // the test while the title runs: that thread requests each fighter's first state and hands the
 // fighters over as the game's load thread does. After Space, key holds walk the brute up to the girl
-// and strike until she is knocked out; Escape's release then ends the program with exit type 3.
+// and strike until she is knocked out, her life bar on the interface page shrinking with each blow;
+// Escape's release then ends the program with exit type 3.
 // Also run under ThreadSanitizer: building the fighters meets the main thread's title frames.
 #include "CharacterController.h"
 #include "FighterTestSupport.h"
@@ -9,6 +10,9 @@
 #include "GRPCamera.h"
 #include "GRPLinuxScreen.h"
 #include "GRPScene.h"
+#include "GRPWidget.h"
+#include "GRPWidgetPage.h"
+#include "GRPWidgetPass.h"
 #include "LinuxMain.h"
 #include "XFactory.h"
 #include "XThread.h"
@@ -120,6 +124,8 @@ protected:
     script = nullptr;
     gametest::WriteWindowConfig(folder);
     ASSERT_TRUE(gametest::CopyTitleImages(folder));
+    std::filesystem::copy_file(gametest::RepositoryGraphics() / "interface.html",
+                               folder.Resources() / "graphics" / "interface.html");
   }
   void TearDown() override { Xdotool({"keyup", "space", "Escape", "Right", "a", "KP_0"}); }
 
@@ -147,6 +153,17 @@ TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgra
   uint32_t girlstate = 0, brutestate = 0;
   int32_t girllife = -1, brutelife = -1;
   int blows = 0;
+  // The bars' widths as shares of their frames: after each blow the girl's against her life; the
+  // brute's damage bar all along.
+  int barsmeasured = 0;
+  float worstlife = 0.0f;
+  float worstdamage = 0.0f;
+  int blowat = 0;
+  auto share = [](GAMEDOUBLE& game, const XCHAR* name)
+  {
+    GRPWIDGET* bar = game.GetWidgetPass()->GetCurrentPage()->FindWidget(name);
+    return bar->GetBox().width / bar->GetParent()->GetBox().width;
+  };
 
   auto next = [&](PHASE value, int frame)
   {
@@ -207,8 +224,18 @@ TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgra
     {
       const int32_t life = fighters->Get(1)->GetLife();
       if (life != girllife && girllife != -1)
+      {
         blows++;
+        blowat = frame;
+      }
       girllife = life;
+      // A fight frame later every bar has taken the lives.
+      if (blowat && frame == blowat + 2)
+      {
+        barsmeasured++;
+        worstlife = std::max(worstlife, std::abs(share(game, XT("rightlife")) - life / 500.0f));
+        worstdamage = std::max(worstdamage, share(game, XT("leftlife")));
+      }
       const uint32_t state = fighters->Get(1)->GetLogicController()->GetCurrentStateID();
       if (state < FIGHTERSTATE_KNOCKOUT1 || state > FIGHTERSTATE_KNOCKOUT3)
       {
@@ -222,6 +249,11 @@ TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgra
       return;
     }
     case DOWN:
+      if (frame == phaseat + 2)
+      {
+        worstlife = std::max(worstlife, share(game, XT("rightlife")));
+        worstdamage = std::max(worstdamage, share(game, XT("leftlife")));
+      }
       girlstate = fighters->Get(1)->GetLogicController()->GetCurrentStateID();
       brutestate = fighters->Get(0)->GetLogicController()->GetCurrentStateID();
       girllife = fighters->Get(1)->GetLife();
@@ -256,6 +288,11 @@ TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgra
 
   // Nine blows of 60 knock the girl out; the brute wins untouched.
   EXPECT_EQ(9, blows);
+  // The girl's bar is her life's share of its frame after every blow, and empty when she is down; the
+  // brute's damage bar stays empty.
+  EXPECT_GE(barsmeasured, blows - 1);
+  EXPECT_LT(worstlife, 1e-4f);
+  EXPECT_EQ(0.0f, worstdamage);
   EXPECT_EQ(0, girllife);
   EXPECT_EQ(FIGHTERSTATE_KNOCKOUT3, girlstate);
   EXPECT_EQ(FIGHTERSTATE_VICTORY, brutestate);

@@ -1,43 +1,14 @@
 // The game as a program: started on the test's display from a folder of its own with the title images
 // beside it, it draws the title and the flame over the city backdrop, ends on a close request or at the end
 // of the session and says why in its log; its call stacks can be named.
-#include "../app/GLTestSupport.h"
-#include "GameTestSupport.h"
+#include "ProgramTestSupport.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <stdio.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdlib>
-#include <cstring>
+using namespace programtest;
 
 namespace
 {
 const ::testing::Environment* const displayenvironment =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-
-constexpr int WIDTH = 640;
-constexpr int HEIGHT = 480;
-
-using PIXEL = std::array<int, 4>;
-
-// An image of WIDTH x HEIGHT pixels, top row first, red, green, blue and alpha 0 to 255.
-struct PICTURE
-{
-  std::vector<uint8_t> bytes;
-  bool IsEmpty() const { return bytes.size() != static_cast<size_t>(WIDTH * HEIGHT * 4); }
-  PIXEL At(int x, int y) const
-  {
-    const size_t at = (static_cast<size_t>(y) * WIDTH + static_cast<size_t>(x)) * 4;
-    return {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
-  }
-};
 
 // The image file scaled to the window's size by ImageMagick, as the full-screen plane shows it.
 PICTURE Decode(const std::filesystem::path& file)
@@ -56,187 +27,35 @@ PICTURE Decode(const std::filesystem::path& file)
   return picture;
 }
 
-// The window's pixels read back from the X server; empty when it cannot be read.
-PICTURE Screenshot(Display* display, Window window)
-{
-  PICTURE picture;
-  XImage* image = XGetImage(display, window, 0, 0, WIDTH, HEIGHT, AllPlanes, ZPixmap);
-  if (!image)
-    return picture;
-  auto channel = [](unsigned long pixel, unsigned long mask)
-  {
-    int shift = 0;
-    while (mask && !(mask & 1))
-    {
-      mask >>= 1;
-      shift++;
-    }
-    return static_cast<uint8_t>((pixel >> shift) & mask);
-  };
-  picture.bytes.reserve(static_cast<size_t>(WIDTH * HEIGHT * 4));
-  for (int y = 0; y < HEIGHT; y++)
-  {
-    for (int x = 0; x < WIDTH; x++)
-    {
-      const unsigned long pixel = XGetPixel(image, x, y);
-      picture.bytes.push_back(channel(pixel, image->red_mask));
-      picture.bytes.push_back(channel(pixel, image->green_mask));
-      picture.bytes.push_back(channel(pixel, image->blue_mask));
-      picture.bytes.push_back(255);
-    }
-  }
-  XDestroyImage(image);
-  return picture;
-}
-
-bool Near(const PIXEL& a, const PIXEL& b, int tolerance)
-{
-  for (int c = 0; c < 3; c++)
-  {
-    if (std::abs(a[c] - b[c]) > tolerance)
-      return false;
-  }
-  return true;
-}
-
-int Brightness(const PIXEL& pixel)
-{
-  return pixel[0] + pixel[1] + pixel[2];
-}
-
-// The mapped game window: the one viewable window of the screen's class; 0 while there is none.
-Window FindGameWindow(Display* display)
-{
-  Window root = 0;
-  Window parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-    return 0;
-  for (unsigned int index = 0; index < count && !found; index++)
-  {
-    XClassHint hint = {};
-    XWindowAttributes attributes = {};
-    if (XGetClassHint(display, children[index], &hint))
-    {
-      if (hint.res_class && !strcmp(hint.res_class, "LINUXScreen") &&
-          XGetWindowAttributes(display, children[index], &attributes) && attributes.map_state == IsViewable &&
-          attributes.width == WIDTH && attributes.height == HEIGHT)
-        found = children[index];
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
-  }
-  XFree(children);
-  return found;
-}
-
-class FistgaleProgramGLTest : public ::testing::Test
+class FistgaleProgramGLTest : public ProgramTest
 {
 protected:
   void SetUp() override
   {
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(nullptr, display);
+    ProgramTest::SetUp();
     ASSERT_TRUE(gametest::CopyTitleImages(folder));
     ASSERT_TRUE(gametest::CopyGameSounds(folder));
     gametest::WriteWindowConfig(folder);
-    std::error_code error;
-    std::filesystem::copy_file(OSTREL_GAME_PROGRAM, folder.Root() / "fistgale", error);
-    ASSERT_FALSE(error) << error.message();
-  }
-
-  void TearDown() override
-  {
-    // A game the test did not see end is ended here.
-    if (child > 0)
-    {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-    }
-    if (display)
-      XCloseDisplay(display);
-  }
-
-  // Starts the copied program with its output in "output.txt" of the folder; a variable given
-  // ("NAME=value") replaces the one of the test's environment.
-  void Start(const std::string& replaced = "")
-  {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string output = (folder.Root() / "output.txt").string();
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-
-    // The GL driver unloads itself at the end and leaves blocks that LeakSanitizer cannot place; the
-    // game's own leaks are the in-process tests' to find.
-    std::vector<std::string> variables;
-    const std::string replacedname = replaced.substr(0, replaced.find('=') + 1);
-    for (char** variable = environ; *variable; variable++)
-    {
-      if (strncmp(*variable, "ASAN_OPTIONS=", 13) &&
-          (replacedname.empty() || strncmp(*variable, replacedname.c_str(), replacedname.size())))
-        variables.push_back(*variable);
-    }
-    if (!replaced.empty())
-      variables.push_back(replaced);
-    const char* asan = getenv("ASAN_OPTIONS");
-    variables.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-      envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    std::string program = (folder.Root() / "fistgale").string();
-    char* argv[] = {program.data(), nullptr};
-    const int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(0, result) << strerror(result);
-  }
-
-  bool LogHas(const std::string& text) const
-  {
-    return FindLine(folder.ReadLines("Fistgale.log"), text) != -1;
-  }
-
-  // Waits for the game's end; its exit status, -1 when it did not end within a minute.
-  int WaitForEnd()
-  {
-    int status = -1;
-    const bool ended = gametest::WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; });
-    if (!ended)
-      return -1;
-    child = 0;
-    return status;
-  }
-
-  std::string Output() const
-  {
-    std::ifstream in(folder.Root() / "output.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Starts the game and waits for its window showing the title after the failed load; the window.
-  Window StartToTitle(const std::string& replaced = "")
+  Window StartToTitle(const std::vector<std::string>& replaced = {})
   {
     Start(replaced);
     Window window = 0;
-    EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; })) << Output();
-    // Without scene loaders the load thread fails, and the title stays up without time.
-    EXPECT_TRUE(gametest::WaitFor([&] { return LogHas("INFO    General    Failed:brute.xml"); })) << Output();
+    EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE)) << Output();
+    // Without the fighters' descriptions the load thread fails, and the title stays up without time.
+    EXPECT_TRUE(gametest::WaitFor([&] { return LogHas("INFO    General    Failed:brute.xml"); }, PATIENCE))
+        << Output();
     return window;
   }
-
-  ProgramFolder folder;
-  Display* display = nullptr;
-  pid_t child = 0;
 };
 } // namespace
 
 TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
 {
-  // Without sound the load fails at once, so the title's time stops at the same frame on every run.
+  // Without sound the load fails within a few frames and the title's time stops; at which frame
+  // depends on when the load thread runs, and nothing below depends on that frame.
   gametest::WriteWindowConfig(folder, false);
   const Window window = StartToTitle();
   ASSERT_NE(0u, window);
@@ -252,7 +71,8 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
         shot = Screenshot(display, window);
         return !shot.IsEmpty() && shot.bytes == previous.bytes &&
                Brightness(shot.At(WIDTH / 2, HEIGHT / 2)) > 0;
-      });
+      },
+      PATIENCE);
   ASSERT_TRUE(steady) << Output();
 
   const PICTURE backdrops = Decode(gametest::RepositoryGraphics() / "city.jpg");
@@ -261,12 +81,15 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
   ASSERT_FALSE(title.IsEmpty());
 
   // Where the title is opaque it covers everything. Elsewhere the flame only adds light to the night
-  // city, and away from it the city shows as it is.
+  // city, it burns somewhere, and away from it the city shows as it is. How much of the picture the
+  // flame takes depends on the frame it stopped at (from a quarter to nearly all of it): the shares
+  // asked for hold at every frame.
   int opaque = 0;
   int opaquematch = 0;
   int clear = 0;
   int atleastcity = 0;
   int city = 0;
+  int burning = 0;
   for (int y = 0; y < HEIGHT; y += 4)
   {
     for (int x = 0; x < WIDTH; x += 4)
@@ -283,6 +106,7 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
         const PIXEL backdrop = backdrops.At(x, y);
         clear++;
         city += Near(pixel, backdrop, 24) ? 1 : 0;
+        burning += Brightness(pixel) > Brightness(backdrop) + 150 ? 1 : 0;
         atleastcity +=
             (pixel[0] >= backdrop[0] - 24 && pixel[1] >= backdrop[1] - 24 && pixel[2] >= backdrop[2] - 24)
                 ? 1
@@ -294,16 +118,8 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
   ASSERT_GT(clear, 1000);
   EXPECT_GE(opaquematch * 10, opaque * 9) << opaquematch << " of " << opaque;
   EXPECT_GE(atleastcity * 100, clear * 98) << atleastcity << " of " << clear;
-  EXPECT_GE(city * 4, clear) << city << " of " << clear;
-  // The flame makes the bottom middle brighter than the backdrop there.
-  int flame = 0;
-  int backdrop = 0;
-  for (int x = WIDTH / 2 - 40; x < WIDTH / 2 + 40; x++)
-  {
-    flame += Brightness(shot.At(x, HEIGHT - 20));
-    backdrop += Brightness(backdrops.At(x, HEIGHT - 20));
-  }
-  EXPECT_GT(flame, backdrop + 80 * 150);
+  EXPECT_GE(city * 20, clear) << city << " of " << clear;
+  EXPECT_GE(burning * 10, clear) << burning << " of " << clear;
 
   SendCloseRequest(window);
   const int status = WaitForEnd();
@@ -346,7 +162,7 @@ TEST_F(FistgaleProgramGLTest, SessionEndIsLoggedAsShutDown)
 TEST_F(FistgaleProgramGLTest, WithoutAudioDeviceTheGameRunsSilentAndSaysSoOnce)
 {
   // openal-soft given an output that does not exist opens no device, as on a machine without sound.
-  ASSERT_NE(0u, StartToTitle("ALSOFT_DRIVERS=nosuchdriver"));
+  ASSERT_NE(0u, StartToTitle({"ALSOFT_DRIVERS=nosuchdriver"}));
   SendCloseRequest(FindGameWindow(display));
   const int status = WaitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status << Output();
@@ -361,6 +177,25 @@ TEST_F(FistgaleProgramGLTest, WithoutAudioDeviceTheGameRunsSilentAndSaysSoOnce)
   EXPECT_EQ(-1, FindLine(lines, "...Failed"));
   EXPECT_NE(-1, FindLine(lines, "INFO    General    Failed:brute.xml"));
   EXPECT_EQ(std::string::npos, Output().find("No available Source"));
+}
+
+TEST_F(FistgaleProgramGLTest, WithoutResourcesItSaysWhereItLookedAndFails)
+{
+  // The game three folders below the program folder, which holds no resources: neither place has
+  // them.
+  const std::filesystem::path nested = folder.Root() / "bin" / "x" / "y";
+  std::filesystem::create_directories(nested);
+  std::filesystem::rename(program, nested / "fistgale");
+  program = nested / "fistgale";
+  std::filesystem::remove_all(folder.Resources());
+  Start();
+  const int status = WaitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+  EXPECT_NE(0, WEXITSTATUS(status));
+  const std::string said = "Fistgale: no resources folder found: looked in " + (nested / "resources").string() +
+                           " and " + folder.Resources().string() + "\n";
+  EXPECT_NE(std::string::npos, Output().find(said)) << Output();
+  EXPECT_FALSE(std::filesystem::exists(folder.Resources()));
 }
 
 TEST(FistgaleProgramTest, CrashReportCanNameTheGameFunctions)

@@ -1,11 +1,16 @@
 // The game without a window: its configuration, the title kept for good when no load thread can be
-// made, the hand-over of fighters built in code, and its sounds: loaded by the load thread, the title
+// made, the hand-over of fighters built in code, the load thread reading the game's own fighters and
+// arena (and keeping nothing of a partial load), and its sounds: loaded by the load thread, the title
 // music while loading, the fight music and the start call at the fight.
 #include "Fistgale.h"
 #include "CharacterController.h"
 #include "FighterTestSupport.h"
 #include "GRPApplicationConfig.h"
+#include "GRPCamera.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPNode.h"
+#include "GRPObject.h"
+#include "GRPShaderLibrary.h"
 #include "SNDElement.h"
 #include "SNDInstance.h"
 #include "SNDLinuxFactory.h"
@@ -17,9 +22,11 @@
 #include "XPathsManager.h"
 
 #include "../app/AppTestSupport.h"
+#include "../graphics/render/GRPTestGraphicsFactory.h"
 #include "GameTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -77,6 +84,67 @@ protected:
   XLINUXFACTORY factory;
   ProgramFolder folder;
   SNDLINUXFACTORY* sound = nullptr;
+};
+
+std::string Narrow(const XCHAR* text)
+{
+  std::string out;
+  for (; text && *text; text++)
+    out += static_cast<char>(*text < 0x80 ? *text : '?');
+  return out;
+}
+
+// A program folder holding the game's graphics, the path sections and the libraries the readers use,
+// sound off (the sounds have tests of their own).
+class FistgaleLoadTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    XFACTORY::SetInstance(&factory);
+    std::error_code error;
+    std::filesystem::copy(gametest::RepositoryGraphics(), folder.Resources() / "graphics",
+                          std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive, error);
+    ASSERT_FALSE(error) << error.message();
+    XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+    paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.Resources().string().c_str());
+    paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics"));
+    paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts"));
+    paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds"));
+    GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(
+        XPATH((folder.Resources() / "graphics").string().c_str()));
+    GRPSHADERLIBRARY::GetInstance()->Ini();
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(false);
+  }
+
+  void TearDown() override
+  {
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(true);
+    GRPMATERIALLIBRARY::DelInstance();
+    GRPSHADERLIBRARY::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    XFACTORY::SetInstance(nullptr);
+  }
+
+  void WriteGraphics(const std::string& name, const std::string& text) const
+  {
+    std::ofstream out(folder.Resources() / "graphics" / name, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+
+  // The trace lines holding the text.
+  static int Count(const TraceCapture& trace, const std::string& text)
+  {
+    int count = 0;
+    for (const std::string& line : trace.GetLines())
+      count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
+
+  XLINUXFACTORY factory;
+  // The readers decode the textures through the graphics factory.
+  GRPTESTGRAPHICSFACTORYSCOPE graphics;
+  ProgramFolder folder;
 };
 } // namespace
 
@@ -159,8 +227,10 @@ TEST(FistgaleTest, HandedOverFightersArePlacedAndFaceEachOther)
     EXPECT_EQ(49, right->GetKey(FIGHTERSTATE_WALKTOWARDS));
     EXPECT_FLOAT_EQ(-2.0f, right->GetStep(FIGHTERMOVE_TOWARDS));
 
-    // One fight frame: each distance is the opponent's root minus the own.
+    // One fight frame: each distance is the opponent's root minus the own. The game made no
+    // interface page: the fight runs without bars.
     game.Fight();
+    EXPECT_FALSE(game.UpdateLifeBar(left));
     EXPECT_FLOAT_EQ(200.0f, left->GetDistance()->x);
     EXPECT_FLOAT_EQ(-200.0f, right->GetDistance()->x);
     EXPECT_FLOAT_EQ(0.0f, left->GetDistance()->z);
@@ -246,4 +316,74 @@ TEST_F(FistgaleSoundTest, AMissingMusicFailsTheLoad)
   EXPECT_TRUE(trace.Contains("...Failed : FightMusic.ogg"));
   EXPECT_FALSE(trace.Contains("brute.xml"));
   EXPECT_EQ(FISTGALESTATE_FAILED, game.GetGameState());
+}
+
+TEST_F(FistgaleLoadTest, TheLoadThreadHandsOverTheGamesFightersAndArena)
+{
+  SOUNDGAME game;
+  TraceCapture trace;
+  FISTGALE::LoadThread(&game);
+  ASSERT_EQ(FISTGALESTATE_LOADED, game.GetGameState()) << ::testing::PrintToString(trace.GetLines());
+  EXPECT_EQ(0, Count(trace, "Failed"));
+  for (const char* line : {"Loaded:brute.xml", "Loaded:girl.xml", "Loaded:bg.fbx"})
+    EXPECT_EQ(1, Count(trace, line)) << line;
+
+  ASSERT_EQ(2u, game.GetFighters()->GetSize());
+  ASSERT_EQ(3u, game.GetObjectsToShow()->GetSize());
+  CHARACTERCONTROLLER* brute = game.GetFighters()->Get(0);
+  CHARACTERCONTROLLER* girl = game.GetFighters()->Get(1);
+  EXPECT_EQ(game.GetObjectsToShow()->Get(0), brute->GetObject());
+  EXPECT_EQ(game.GetObjectsToShow()->Get(1), girl->GetObject());
+  EXPECT_FLOAT_EQ(-100.0f, brute->GetObject()->GetNode()->GetPosition()->x);
+  EXPECT_FLOAT_EQ(100.0f, girl->GetObject()->GetNode()->GetPosition()->x);
+  // The descriptions leave each fighter standing in its default state, which the keys leave from.
+  for (CHARACTERCONTROLLER* fighter : {brute, girl})
+  {
+    ASSERT_NE(nullptr, fighter->GetLogicController());
+    EXPECT_EQ(1u, fighter->GetLogicController()->GetCurrentStateID());
+  }
+  GRPOBJECT* arena = game.GetObjectsToShow()->Get(2);
+  EXPECT_FLOAT_EQ(0.12f, arena->GetNode()->GetScale()->x);
+  ASSERT_NE(nullptr, arena->GetCurrentCamera());
+  EXPECT_EQ(0, arena->GetCurrentCamera()->GetName()->Compare(XT("Model::ArenaCamera"))) << Narrow(arena->GetCurrentCamera()->GetName()->Get());
+}
+
+TEST_F(FistgaleLoadTest, APartialLoadKeepsTheTitleWithOneFailureLineAndNothingLoaded)
+{
+  // Whatever was loaded before the failure is deleted: LeakSanitizer reports a fighter left behind.
+  const struct
+  {
+    const char* file;
+    const char* content; // null: the file is missing
+  } cases[] = {
+      {"girl.xml", nullptr},
+      {"girl.xml", "<?xml version=\"1.0\"?>\n<character>\n<definitions>\n"},
+      {"girl.xml", "<character><layers><layer file=\"girl_body.fbx\" id=\"L\"/></layers></character>"},
+      {"brute.xml", "<character><layers><layer file=\"nosuch.fbx\" id=\"1\"/></layers></character>"},
+      {"bg.fbx", nullptr},
+      {"bg.fbx", "; FBX 7.4.0 project file\nObjects:  {\n"},
+  };
+  for (const auto& broken : cases)
+  {
+    SCOPED_TRACE(std::string(broken.file) + (broken.content ? " broken" : " missing"));
+    if (broken.content)
+      WriteGraphics(broken.file, broken.content);
+    else
+      std::filesystem::remove(folder.Resources() / "graphics" / broken.file);
+
+    SOUNDGAME game;
+    TraceCapture trace;
+    FISTGALE::LoadThread(&game);
+    EXPECT_EQ(FISTGALESTATE_FAILED, game.GetGameState());
+    EXPECT_EQ(1, Count(trace, "Failed"));
+    EXPECT_EQ(1, Count(trace, std::string("Failed:") + broken.file));
+    EXPECT_EQ(0u, game.GetFighters()->GetSize());
+    EXPECT_EQ(0u, game.GetObjectsToShow()->GetSize());
+    // Space cannot start a fight that is not there.
+    EXPECT_TRUE(game.OnUpdate());
+    EXPECT_EQ(FISTGALESTATE_FAILED, game.GetGameState());
+    std::filesystem::copy_file(gametest::RepositoryGraphics() / broken.file,
+                               folder.Resources() / "graphics" / broken.file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }

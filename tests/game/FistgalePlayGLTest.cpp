@@ -1,0 +1,529 @@
+// The game played from start to finish as a player would: the built program started beside the game's
+// own resources in a 640 x 480 window, Space released on the title, then key holds walk the fighters
+// together, the girl jabs, and the brute strikes until she is knocked out. The log tells what
+// happened, the window's pixels show the fighters, the loser on the floor and the life bars at the
+// widths the lives give, and openal-soft's wave output holds the fight music and the blows' sounds.
+#include "ProgramTestSupport.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <optional>
+#include <thread>
+
+using namespace programtest;
+
+namespace
+{
+const ::testing::Environment* const displayenvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+using namespace std::chrono_literals;
+
+// The fight, as the game logs it.
+constexpr const char* LOADED = "INFO    General    Loaded:bg.fbx";
+constexpr const char* FIGHT = "INFO    General    Fight";
+constexpr const char* KNOCKOUT = "INFO    General    Knock-out:girl";
+constexpr int LIFE = 500;
+
+// ---- The picture ----
+
+// Where a point of the arena lands in the window: the arena's camera (eye and aim of its file under the
+// game's scale, the 54.46 degrees of its 35 mm lens across the width) through glm's own projection,
+// which takes the field of view across the height.
+glm::vec2 Project(float x, float y, float z)
+{
+  const glm::mat4 view = glm::lookAt(glm::vec3(0.0f, 60.0f, 365.0f), glm::vec3(0.0f, 40.0f, 50.0f),
+                                     glm::vec3(0.0f, 1.0f, 0.0f));
+  const float aspect = static_cast<float>(WIDTH) / HEIGHT;
+  const float vertical = 2.0f * std::atan(std::tan(glm::radians(54.46f) / 2.0f) / aspect);
+  const glm::mat4 projection = glm::perspective(vertical, aspect, 1.0f, 2000.0f);
+  const glm::vec4 clip = projection * view * glm::vec4(x, y, z, 1.0f);
+  return {(clip.x / clip.w + 1.0f) * 0.5f * WIDTH, (1.0f - clip.y / clip.w) * 0.5f * HEIGHT};
+}
+
+// A box of the arena (x and y ranges at the fighters' depth) as a window rectangle.
+struct AREA
+{
+  int x0, y0, x1, y1;
+};
+
+AREA AreaOf(float x0, float x1, float y0, float y1)
+{
+  const glm::vec2 a = Project(x0, y1, 50.0f);
+  const glm::vec2 b = Project(x1, y0, 50.0f);
+  return {std::max(0, static_cast<int>(a.x)), std::max(0, static_cast<int>(a.y)),
+          std::min(WIDTH, static_cast<int>(b.x)), std::min(HEIGHT, static_cast<int>(b.y))};
+}
+
+// The share of the area's pixels that differ clearly between two pictures.
+double Differing(const PICTURE& a, const PICTURE& b, const AREA& area)
+{
+  int count = 0;
+  int differ = 0;
+  for (int y = area.y0; y < area.y1; y++)
+  {
+    for (int x = area.x0; x < area.x1; x++)
+    {
+      count++;
+      differ += Near(a.At(x, y), b.At(x, y), 30) ? 0 : 1;
+    }
+  }
+  return count ? static_cast<double>(differ) / count : 0.0;
+}
+
+// The page's frames: 40 % of the window wide after a 3 pixel border, at 4 % and 56 % of it, their
+// bars' middle row 31 pixels down.
+constexpr float FRAMEWIDTH = 0.4f * WIDTH;
+constexpr float LEFTFRAME = 0.04f * WIDTH + 3.0f;
+constexpr float RIGHTFRAME = 0.56f * WIDTH + 3.0f;
+constexpr int BARROW = 31;
+
+bool IsGold(const PIXEL& pixel)
+{
+  return pixel[0] > 200 && pixel[1] > 150 && pixel[2] < 110;
+}
+
+bool IsRed(const PIXEL& pixel)
+{
+  return pixel[0] > 130 && pixel[1] < 70 && pixel[2] < 70;
+}
+
+// The pixels of the bar's colour along the frame's middle row: the bar's width on the screen.
+int BarWidth(const PICTURE& picture, float frame, bool (*colour)(const PIXEL&))
+{
+  int count = 0;
+  for (int x = static_cast<int>(frame); x < static_cast<int>(frame + FRAMEWIDTH); x++)
+    count += colour(picture.At(x, BARROW)) ? 1 : 0;
+  return count;
+}
+
+// ---- The sound ----
+
+// Stereo sound at 44.1 kHz as one complex signal, left in the real part and right in the imaginary:
+// the real part of the correlation of two such signals is the sum of both channels' correlations.
+using SIGNAL = std::vector<std::complex<double>>;
+
+// The 16-bit stereo samples of a wave file's data chunk.
+SIGNAL ReadWave(const std::filesystem::path& file)
+{
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  SIGNAL signal;
+  size_t position = 12;
+  while (bytes.size() >= 12 && position + 8 <= bytes.size())
+  {
+    const uint32_t size = bytes[position + 4] | bytes[position + 5] << 8 | bytes[position + 6] << 16 |
+                          static_cast<uint32_t>(bytes[position + 7]) << 24;
+    if (!memcmp(bytes.data() + position, "data", 4))
+    {
+      // The writer may end before it finishes the chunk's size.
+      const size_t frames = std::min<size_t>(size, bytes.size() - position - 8) / 4;
+      for (size_t frame = 0; frame < frames; frame++)
+      {
+        int16_t pair[2];
+        memcpy(pair, bytes.data() + position + 8 + frame * 4, 4);
+        signal.emplace_back(pair[0], pair[1]);
+      }
+      break;
+    }
+    position += 8 + size + (size & 1);
+  }
+  return signal;
+}
+
+// The sound file decoded by the ffmpeg tool to 16-bit stereo at 44.1 kHz.
+SIGNAL Decode(const std::filesystem::path& file)
+{
+  const std::string command = std::string(OSTREL_FFMPEG) + " -v error -i '" + file.string() +
+                              "' -f s16le -ac 2 -ar 44100 -";
+  SIGNAL signal;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return signal;
+  int16_t pair[2];
+  while (fread(pair, sizeof(pair), 1, pipe) == 1)
+    signal.emplace_back(pair[0], pair[1]);
+  pclose(pipe);
+  return signal;
+}
+
+// In-place radix-2 transform of a power-of-two length; inverse without the 1/n.
+void Transform(SIGNAL& data, bool inverse)
+{
+  const size_t n = data.size();
+  for (size_t i = 1, j = 0; i < n; i++)
+  {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1)
+      j ^= bit;
+    j ^= bit;
+    if (i < j)
+      std::swap(data[i], data[j]);
+  }
+  for (size_t length = 2; length <= n; length <<= 1)
+  {
+    const double angle = (inverse ? 2.0 : -2.0) * M_PI / static_cast<double>(length);
+    const std::complex<double> unit(std::cos(angle), std::sin(angle));
+    for (size_t start = 0; start < n; start += length)
+    {
+      std::complex<double> w(1.0, 0.0);
+      for (size_t k = 0; k < length / 2; k++)
+      {
+        const std::complex<double> a = data[start + k];
+        const std::complex<double> b = data[start + k + length / 2] * w;
+        data[start + k] = a + b;
+        data[start + k + length / 2] = a - b;
+        w *= unit;
+      }
+    }
+  }
+}
+
+// A recording searched for sounds: the best normalised correlation of a sound with any stretch of the
+// recording (1 where the stretch is the sound alone at any volume, near 0 where it is unrelated).
+class RECORDING
+{
+public:
+  explicit RECORDING(const SIGNAL& samples) : length(samples.size())
+  {
+    size_t size = 1;
+    while (size < 2 * length)
+      size <<= 1;
+    spectrum = samples;
+    spectrum.resize(size);
+    Transform(spectrum, false);
+    energy.assign(length + 1, 0.0);
+    for (size_t index = 0; index < length; index++)
+      energy[index + 1] = energy[index] + std::norm(samples[index]);
+  }
+
+  // The best correlation and the sample where it starts.
+  std::pair<double, size_t> Find(const SIGNAL& sound) const
+  {
+    if (sound.empty() || sound.size() > length)
+      return {0.0, 0};
+    SIGNAL product(sound);
+    product.resize(spectrum.size());
+    Transform(product, false);
+    for (size_t index = 0; index < product.size(); index++)
+      product[index] = spectrum[index] * std::conj(product[index]);
+    Transform(product, true);
+    double own = 0.0;
+    for (const std::complex<double>& sample : sound)
+      own += std::norm(sample);
+    std::pair<double, size_t> best = {0.0, 0};
+    for (size_t at = 0; at + sound.size() <= length; at++)
+    {
+      const double there = energy[at + sound.size()] - energy[at];
+      if (there <= 0.0 || own <= 0.0)
+        continue;
+      const double value = product[at].real() / static_cast<double>(product.size()) / std::sqrt(own * there);
+      if (value > best.first)
+        best = {value, at};
+    }
+    return best;
+  }
+
+private:
+  size_t length;
+  SIGNAL spectrum;
+  std::vector<double> energy;
+};
+
+// Seconds of sound from a start, both in seconds.
+SIGNAL Cut(const SIGNAL& sound, double start, double seconds)
+{
+  const size_t from = std::min(sound.size(), static_cast<size_t>(start * 44100));
+  const size_t to = std::min(sound.size(), from + static_cast<size_t>(seconds * 44100));
+  return SIGNAL(sound.begin() + static_cast<std::ptrdiff_t>(from), sound.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// The gain that scales the sound to what the recording holds from the sample on.
+double Gain(const SIGNAL& recording, const SIGNAL& sound, size_t at)
+{
+  double product = 0.0;
+  double own = 0.0;
+  for (size_t index = 0; index < sound.size() && at + index < recording.size(); index++)
+  {
+    product += (recording[at + index] * std::conj(sound[index])).real();
+    own += std::norm(sound[index]);
+  }
+  return own > 0.0 ? product / own : 0.0;
+}
+
+// Takes the sound at the gain out of the recording from the sample on, over and over when it loops.
+void Remove(SIGNAL& recording, const SIGNAL& sound, size_t at, double gain, bool loops)
+{
+  for (size_t index = at; index < recording.size() && (loops || index - at < sound.size()); index++)
+    recording[index] -= gain * sound[(index - at) % sound.size()];
+}
+
+class FistgalePlayGLTest : public ProgramTest
+{
+protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    for (const char* part : {"graphics", "sounds", "fonts"})
+    {
+      std::error_code error;
+      std::filesystem::copy(std::filesystem::path(OSTREL_RESOURCES) / part, folder.Resources() / part,
+                            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive, error);
+      ASSERT_FALSE(error) << part << ": " << error.message();
+    }
+    gametest::WriteWindowConfig(folder);
+  }
+
+  void TearDown() override
+  {
+    Xdotool({"keyup", "space", "Escape", "Right", "a", "b", "KP_0"});
+    ProgramTest::TearDown();
+  }
+
+  // The last life the log gives the fighter ("brute" or "girl"); full life before any blow.
+  int LoggedLife(const std::string& fighter) const
+  {
+    int life = LIFE;
+    const std::string mark = "INFO    General    " + fighter + " life ";
+    for (const std::string& line : LogLines())
+    {
+      const size_t at = line.find(mark);
+      if (at != std::string::npos)
+        life = std::atoi(line.c_str() + at + mark.size());
+    }
+    return life;
+  }
+
+  // A picture once it has not changed for two seconds: nothing moves any more, even at the slowest
+  // frame rate a loaded machine gives.
+  std::optional<PICTURE> Steady(Window window)
+  {
+    PICTURE shot;
+    auto since = std::chrono::steady_clock::now();
+    const bool steady = gametest::WaitFor(
+        [&]
+        {
+          std::this_thread::sleep_for(100ms);
+          PICTURE next = Screenshot(display, window);
+          if (next.IsEmpty() || next.bytes != shot.bytes)
+          {
+            shot = std::move(next);
+            since = std::chrono::steady_clock::now();
+          }
+          return !shot.IsEmpty() && std::chrono::steady_clock::now() - since > 2s;
+        },
+        60s);
+    return steady ? std::optional<PICTURE>(shot) : std::nullopt;
+  }
+
+  // A picture between two readings of the log that give the same lives.
+  PICTURE Settled(Window window, int& brute, int& girl)
+  {
+    PICTURE shot;
+    gametest::WaitFor(
+        [&]
+        {
+          brute = LoggedLife("brute");
+          girl = LoggedLife("girl");
+          shot = Screenshot(display, window);
+          return LoggedLife("brute") == brute && LoggedLife("girl") == girl;
+        });
+    return shot;
+  }
+
+  // Keeps the picture for a person to look at when the test fails.
+  void Keep(const PICTURE& picture, const std::string& name)
+  {
+    SavePicture(picture, folder.Root() / (name + ".png"));
+    const char* keep = getenv("OSTREL_KEEP_SHOTS");
+    if (keep && *keep)
+      SavePicture(picture, std::filesystem::path(keep) / (name + ".png"));
+  }
+
+  // The bars' widths against the lives: the brute's damage on the left, the girl's life on the right.
+  void ExpectBars(const PICTURE& picture, int brute, int girl)
+  {
+    const float left = (1.0f - static_cast<float>(brute) / LIFE) * FRAMEWIDTH;
+    const float right = static_cast<float>(girl) / LIFE * FRAMEWIDTH;
+    EXPECT_NEAR(left, BarWidth(picture, LEFTFRAME, IsRed), 2.0f) << "brute life " << brute;
+    EXPECT_NEAR(FRAMEWIDTH - left, BarWidth(picture, LEFTFRAME, IsGold), 2.0f) << "brute life " << brute;
+    EXPECT_NEAR(right, BarWidth(picture, RIGHTFRAME, IsGold), 2.0f) << "girl life " << girl;
+    EXPECT_NEAR(FRAMEWIDTH - right, BarWidth(picture, RIGHTFRAME, IsRed), 2.0f) << "girl life " << girl;
+  }
+};
+} // namespace
+
+TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
+{
+  const std::filesystem::path wave = folder.Root() / "fight.wav";
+  Start({"ALSOFT_CONF=" + std::string(OSTREL_TEST_DATA) + "/sound/alsoft-wave.conf", "ALSOFT_DRIVERS",
+         "WAVE_OUT=" + wave.string()});
+  Window window = 0;
+  ASSERT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE)) << Output();
+  ASSERT_TRUE(gametest::WaitFor([&] { return LogHas(LOADED); }, PATIENCE)) << Output();
+  const PICTURE title = Screenshot(display, window);
+  ASSERT_FALSE(title.IsEmpty());
+  Keep(title, "title");
+
+  // The fight starts on the release of Space; a press between two frames' looks at the keys is not
+  // seen, so the press is tried again.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; attempt++)
+  {
+    Xdotool({"keydown", "space"});
+    std::this_thread::sleep_for(300ms);
+    Xdotool({"keyup", "space"});
+    started = gametest::WaitFor([&] { return LogHas(FIGHT); }, 15s);
+  }
+  ASSERT_TRUE(started) << Output();
+  // The arena replaces the title: where the title's name stood, over the flame, the sky shows.
+  PICTURE start;
+  ASSERT_TRUE(gametest::WaitFor(
+      [&]
+      {
+        start = Screenshot(display, window);
+        return !start.IsEmpty() && Differing(start, title, {100, 70, 540, 120}) > 0.4;
+      },
+      PATIENCE));
+  Keep(start, "start");
+  // Full lives: no damage on the left, the whole life on the right.
+  ExpectBars(start, LIFE, LIFE);
+
+  // The start call ends before the first blow, so that the recording holds each apart.
+  std::this_thread::sleep_for(3s);
+
+  // Both walk towards each other, and the girl jabs, until her jab lands.
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  bool jabbed = false;
+  while (!jabbed && std::chrono::steady_clock::now() < limit)
+  {
+    Xdotool({"keydown", "Right", "a"});
+    std::this_thread::sleep_for(1500ms);
+    Xdotool({"keyup", "Right", "a"});
+    Xdotool({"keydown", "b"});
+    jabbed = gametest::WaitFor([&] { return LoggedLife("brute") < LIFE; }, 2s);
+    Xdotool({"keyup", "b"});
+  }
+  ASSERT_TRUE(jabbed) << "the fighters never met";
+  // With no key down nothing changes but the fighters' breathing once the blow's reaction is over.
+  std::this_thread::sleep_for(2s);
+  int brutehit = 0;
+  int girlhit = 0;
+  const PICTURE met = Settled(window, brutehit, girlhit);
+  ASSERT_FALSE(met.IsEmpty());
+  Keep(met, "met");
+  EXPECT_EQ(0, (LIFE - brutehit) % 10) << "the girl's jab takes 10";
+  EXPECT_EQ(LIFE, girlhit);
+  ExpectBars(met, brutehit, girlhit);
+
+  // The brute's hammer until she is down.
+  Xdotool({"keydown", "KP_0"});
+  const bool knockedout = gametest::WaitFor([&] { return LogHas(KNOCKOUT); },
+                                            std::chrono::duration_cast<std::chrono::seconds>(
+                                                limit - std::chrono::steady_clock::now()));
+  Xdotool({"keyup", "KP_0"});
+  ASSERT_TRUE(knockedout) << "no knock-out within a minute of fighting";
+  // Knock-out and victory hold their last poses.
+  std::optional<PICTURE> end = Steady(window);
+  ASSERT_TRUE(end.has_value());
+  Keep(*end, "end");
+  const int brute = LoggedLife("brute");
+  EXPECT_EQ(0, LoggedLife("girl"));
+  ExpectBars(*end, brute, 0);
+
+  // Each fighter shows where it stands: at the start at x = -100 and 100 where the arena is empty
+  // after they met, and near the middle, empty at the start, once they have met.
+  const AREA brutestart = AreaOf(-106.0f, -94.0f, 30.0f, 60.0f);
+  const AREA girlstart = AreaOf(94.0f, 106.0f, 30.0f, 60.0f);
+  const AREA middle = AreaOf(-20.0f, 20.0f, 30.0f, 60.0f);
+  EXPECT_GT(Differing(start, met, brutestart), 0.4);
+  EXPECT_GT(Differing(start, met, girlstart), 0.4);
+  EXPECT_GT(Differing(start, met, middle), 0.4);
+  // The winner still stands where they met.
+  const AREA brutebody = AreaOf(-12.0f, -2.0f, 35.0f, 55.0f);
+  EXPECT_GT(Differing(start, met, brutebody), 0.4);
+  EXPECT_GT(Differing(start, *end, brutebody), 0.4);
+  // The loser lies on the floor: where her head was once they met the arena shows as at the start,
+  // and just over the floor more is covered than by the feet of two standing fighters.
+  const AREA girlhead = AreaOf(10.0f, 22.0f, 52.0f, 68.0f);
+  const AREA floor = AreaOf(-40.0f, 40.0f, 0.0f, 10.0f);
+  EXPECT_GT(Differing(start, met, girlhead), 0.3);
+  EXPECT_LT(Differing(start, *end, girlhead), 0.1);
+  EXPECT_GT(Differing(start, *end, floor), Differing(start, met, floor) + 0.1);
+
+  Xdotool({"keydown", "Escape"});
+  std::this_thread::sleep_for(300ms);
+  Xdotool({"keyup", "Escape"});
+  const int status = WaitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+
+  // The log: the loads, then the fight, the blows, the knock-out and the end.
+  const std::vector<std::string> lines = LogLines();
+  const int brutefile = FindLine(lines, "INFO    General    Loaded:brute.xml");
+  const int girlfile = FindLine(lines, "INFO    General    Loaded:girl.xml");
+  const int arena = FindLine(lines, LOADED);
+  const int fight = FindLine(lines, FIGHT);
+  const int firstblow = FindLine(lines, "INFO    General    brute life 490");
+  const int knockout = FindLine(lines, KNOCKOUT);
+  const int closed = FindLine(lines, "INFO    General    Application closed by user.");
+  EXPECT_NE(-1, brutefile);
+  EXPECT_LT(brutefile, girlfile);
+  EXPECT_LT(girlfile, arena);
+  EXPECT_LT(arena, fight);
+  EXPECT_LT(fight, firstblow);
+  EXPECT_LT(firstblow, knockout);
+  EXPECT_LT(knockout, closed);
+  EXPECT_EQ(-1, FindLine(lines, "Failed"));
+  EXPECT_EQ(-1, FindLine(lines, "brute life 0"));
+
+  // The sound. The fight music is found whole in the recording, which gives where it started and how
+  // loud it plays; taken out, with the start call, what is left of the fight is the blows' sounds:
+  // the brute's reaction to the jab, the girl's to the hammer, and the start of her knock-out.
+  SIGNAL recorded = ReadWave(wave);
+  ASSERT_GT(recorded.size(), 44100u * 5);
+  const std::filesystem::path sounds = std::filesystem::path(OSTREL_RESOURCES) / "sounds";
+  const SIGNAL music = Decode(sounds / "FightMusic.ogg");
+  ASSERT_GT(music.size(), 44100u * 10);
+  {
+    // A second of it after the start call, where no blow falls: of three, the best found.
+    const RECORDING recording(recorded);
+    double found = 0.0;
+    ptrdiff_t begun = -1;
+    double gain = 0.0;
+    for (int second : {3, 6, 9})
+    {
+      const SIGNAL part = Cut(music, second, 1.0);
+      const auto [value, at] = recording.Find(part);
+      if (value <= found)
+        continue;
+      found = value;
+      begun = static_cast<ptrdiff_t>(at) - second * 44100;
+      gain = Gain(recorded, part, at);
+    }
+    EXPECT_GT(found, 0.99);
+    ASSERT_GE(begun, 0);
+    Remove(recorded, music, static_cast<size_t>(begun), gain, true);
+    // Nothing of the title is wanted: what came before the fight goes.
+    std::fill(recorded.begin(), recorded.begin() + begun, std::complex<double>());
+  }
+  const SIGNAL call = Decode(sounds / "ReadyFight.ogg");
+  {
+    const RECORDING called(recorded);
+    const auto [found, at] = called.Find(call);
+    EXPECT_GT(found, 0.9) << "the start call";
+    Remove(recorded, call, at, Gain(recorded, call, at), false);
+  }
+  const RECORDING blows(recorded);
+  for (const auto& [name, seconds] : {std::pair{"hit1.ogg", 1.0}, std::pair{"hit2.ogg", 1.0}, std::pair{"ko.ogg", 0.8}})
+  {
+    const double found = blows.Find(Cut(Decode(sounds / name), 0.0, seconds)).first;
+    EXPECT_GT(found, 0.9) << name;
+  }
+  // A blow nobody struck: the kick's sound is not there.
+  EXPECT_LT(blows.Find(Decode(sounds / "hit3.ogg")).first, 0.7);
+}
