@@ -60,15 +60,28 @@ protected:
   }
 };
 
-TEST_F(GRPFile3DZEFSweepTest, EveryFailedAllocationEndsInARefusalOrASoundLoad)
+TEST_F(GRPFile3DZEFSweepTest, EveryFailedAllocationFromAFileEndsInARefusalOrASoundLoad)
 {
-  const sweep::READER reader = Reader();
-  sweep::SweepAllocations(reader, true, sweep::OUTCOME_SOUND);
-  sweep::SweepAllocations(reader, false, sweep::OUTCOME_SOUND);
+  sweep::SweepAllocations(Reader(), true, sweep::OUTCOME_SOUND);
 }
 
-TEST_F(GRPFile3DZEFSweepTest, EveryCutIsRefusedOrGivesTheWholeScene)
+TEST_F(GRPFile3DZEFSweepTest, EveryFailedAllocationFromMemoryEndsInARefusalOrASoundLoad)
 {
-  sweep::SweepTruncations(Reader(), sweep::TRUNCATION_WHOLE);
+  sweep::SweepAllocations(Reader(), false, sweep::OUTCOME_SOUND);
 }
+
+// The cuts in quarters of the file, so that they run in parallel.
+class GRPFile3DZEFCutSweepTest : public GRPFile3DZEFSweepTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(GRPFile3DZEFCutSweepTest, EveryCutIsRefusedOrGivesTheWholeScene)
+{
+  const sweep::READER reader = Reader();
+  const size_t quarter = static_cast<size_t>(GetParam());
+  const size_t size = reader.fixture.size();
+  sweep::SweepTruncations(reader, sweep::TRUNCATION_WHOLE, size * quarter / 4, size * (quarter + 1) / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quarters, GRPFile3DZEFCutSweepTest, ::testing::Range(0, 4));
 } // namespace
