@@ -89,7 +89,20 @@ GRPOBJECT* GRPFILE3DFBX::BuildObject()
     // The control keeps the stack even when it refuses the id: it owns it either way.
     controlstack = first;
     if (!control->AddStack(first, static_cast<uint32_t>(stackid)))
+    {
+      // Refused for lack of memory, not for its id: the stack is still ours, and the file's
+      // animation would be lost unseen.
+      bool held = false;
+      for (uint32_t index = 0; index < control->GetStacks()->GetSize(); index++)
+        held = held || control->GetStacks()->GetElement(index) == first;
+      if (!held)
+      {
+        controlstack = nullptr;
+        XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::BuildObject : the object cannot keep the stack"));
+        return nullptr;
+      }
       XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::BuildObject : the object already has a stack %d"), stackid);
+    }
     if (timeset)
     {
       control->SetTimeMode(static_cast<int32_t>(static_cast<uint32_t>(timemode)));

@@ -155,7 +155,7 @@ bool GRPFILETTF::InitFont()
   }
   if (!ReadNames())
   {
-    XTRACE::PrintLevel(4, XT("GRPFILETTF::InitFont: the name table points past its end"));
+    XTRACE::PrintLevel(4, XT("GRPFILETTF::InitFont: the name table points past its end or cannot be stored"));
     Release();
     std::memset(&fontinfo, 0, sizeof(fontinfo));
     return false;
@@ -187,7 +187,8 @@ bool GRPFILETTF::ReadNames()
     const uint64_t offset = static_cast<uint64_t>(storage) + u16(static_cast<uint32_t>(record) + 10);
     if (offset + bytes > length)
       return false;
-    if ((encoding != 0 && encoding != 1) || bytes == 0)
+    // The first record of an ID wins.
+    if ((encoding != 0 && encoding != 1) || bytes == 0 || names.Get(id))
       continue;
     // Unicode and Windows strings are 16-bit whatever their encoding number; a Symbol string (Windows,
     // encoding 0) read as bytes would come out as every other character 0.
@@ -202,8 +203,12 @@ bool GRPFILETTF::ReadNames()
     XSTRING* text = new (std::nothrow) XSTRING();
     if (!text)
       return false;
+    // A name that cannot be stored fails the read: passing over it would let a later record win.
     if (!text->Set(characters.data(), static_cast<int>(characters.size())) || !names.Add(id, text))
+    {
       delete text;
+      return false;
+    }
   }
   return true;
 }

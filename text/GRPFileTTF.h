@@ -57,7 +57,8 @@ public:
   bool InitFont();
   // The name table's strings taken by ID: records of encoding 0 or 1, read as big-endian 16-bit
   // strings (encoding 1, and every Unicode or Windows record) or as bytes; the first record of an ID
-  // wins, empty ones are passed over. False when a record or a string reaches past the table.
+  // wins, empty ones are passed over. False when a record or a string reaches past the table or a
+  // string cannot be stored.
   bool ReadNames();
   // A copy of every glyph's outline; status 4. False when a glyph's outline data is broken.
   bool ConvertGlyphs();

@@ -43,7 +43,11 @@ bool AddGlyph(GRPOBJECT& object, GRPELEMENT* glyph, float kerning, float linehei
   *box = *source;
   box->SetKerning(kerning);
   box->SetLineHeight(lineheight);
-  return object.AddElement(element.release());
+  // The object owns only what its list took.
+  if (!object.AddElement(element.get()))
+    return false;
+  element.release();
+  return true;
 }
 
 // The merged element's arrays moved into a new mesh; null without memory.

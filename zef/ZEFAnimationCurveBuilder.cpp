@@ -116,6 +116,10 @@ bool ZEFANIMATION_CURVE_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor
   curve->SetEnabled(active != 0);
   // A curve whose lists disagree compiles only as far as they agree; the file stays readable.
   curve->Compile();
-  layer->AddCurve(curve.release());
+  layer->AddCurve(curve.get());
+  // The layer frees only what its list holds: a curve the list could not take stays ours.
+  if (layer->GetCurves()->Find(curve.get()) < 0)
+    return false;
+  curve.release();
   return true;
 }

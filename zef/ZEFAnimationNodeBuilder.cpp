@@ -84,8 +84,11 @@ bool ZEFANIMATION_NODE_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor,
   node->SetName(name.Get());
   node->SetTargetName(target.Get());
   node->SetType(type);
+  layer->AddNode(node.get());
+  // The layer frees only what its list holds: a node the list could not take stays ours.
+  if (layer->GetNodes()->Find(node.get()) < 0)
+    return false;
   GRPANIMATIONNODE* added = node.release();
-  layer->AddNode(added);
   file->GetLists().animationnodes.Add(id, added);
   for (uint16_t index = 0; index < count; index++)
   {

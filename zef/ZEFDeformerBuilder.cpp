@@ -63,6 +63,13 @@ bool ZEFDEFORMER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNA
     if (!file->ReadSection(ZEF_SECTION_SUBDEFORMER, cursor, deformer.get()))
       return false;
   deformer->SetElement(element);
-  element->AddDeformer(deformer.release());
+  element->AddDeformer(deformer.get());
+  // The element frees only what its list holds: a deformer the list could not take stays ours.
+  if (element->GetDeformers().Find(deformer.get()) < 0)
+  {
+    element->RemoveDeformer(deformer.get());
+    return false;
+  }
+  deformer.release();
   return true;
 }

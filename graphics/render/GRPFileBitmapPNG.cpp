@@ -44,10 +44,15 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count)
   state->position += count;
 }
 
-void TraceError(png_structp, png_const_charp text)
+// Must not return: libpng's fallback for a handler that does would print the error on standard error
+// as well, past the trace.
+void TraceError(png_structp png, png_const_charp text)
 {
-  XSTRING message(text);
-  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPPNG: libpng: %s"), message.Get());
+  {
+    XSTRING message(text);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("GRPFILEBITMAPPNG: libpng: %s"), message.Get());
+  }
+  png_longjmp(png, 1);
 }
 
 void TraceWarning(png_structp, png_const_charp text)

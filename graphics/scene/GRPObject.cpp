@@ -548,10 +548,12 @@ bool GRPOBJECT::MergeElements()
   GRPMESH* mesh = merged->GetMesh();
 
   // The old parts go; the list is emptied first so that their publications find nothing to remove.
+  // It keeps its storage, so that taking the merged element cannot fail once the parts are gone.
   std::vector<GRPELEMENT*> old(count);
   for (uint32_t index = 0; index < count; index++)
     old[index] = elements.FastGet(index);
-  elements.DeleteAll();
+  while (elements.DeleteLast())
+    continue;
   std::unordered_set<GRPNODE*> oldnodes;
   for (uint32_t index = 0; index < count; index++)
   {

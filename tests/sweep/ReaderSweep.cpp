@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -135,7 +136,7 @@ void SweepAllocations(const READER& reader, bool fromFile, OUTCOME outcome)
             << " failable allocations" << std::endl;
 }
 
-void SweepTruncations(const READER& reader, TRUNCATION truncation)
+void SweepTruncations(const READER& reader, TRUNCATION truncation, size_t first, size_t last)
 {
   QUIET quiet;
   bool failed = false;
@@ -143,7 +144,7 @@ void SweepTruncations(const READER& reader, TRUNCATION truncation)
   ASSERT_TRUE(whole) << reader.name << " does not load from memory";
   ASSERT_EQ(Attempt(reader, reader.fixture, true, 0, failed), whole)
       << reader.name << " loads differently from a file and from memory";
-  for (size_t length = 0; length < reader.fixture.size(); length++)
+  for (size_t length = first; length < std::min(last, reader.fixture.size()); length++)
   {
     const BYTES cut(reader.fixture.begin(), reader.fixture.begin() + static_cast<long>(length));
     const size_t before = LiveBytes();

@@ -11,6 +11,7 @@
 // Trace lines are dropped while a sweep runs; standard error has them again afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -92,7 +93,9 @@ enum OUTCOME
 
 // From the file when fromFile is set, else from memory.
 void SweepAllocations(const READER& reader, bool fromFile, OUTCOME outcome = OUTCOME_SAME);
-void SweepTruncations(const READER& reader, TRUNCATION truncation);
+// The cuts of first to last - 1 bytes (every cut by default): a large fixture's cuts split over
+// several tests run in parallel.
+void SweepTruncations(const READER& reader, TRUNCATION truncation, size_t first = 0, size_t last = SIZE_MAX);
 
 // The bytes of a file of the test data, or of any path.
 BYTES ReadBytes(const std::string& path);
