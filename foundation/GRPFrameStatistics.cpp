@@ -92,7 +92,7 @@ void GRPFRAMESTATISTICS::Write()
 
   if (statistics.output)
   {
-    XTRACE::PrintLevel(1,
+    XTRACE::PrintLevel(XTRACELEVEL_INFO,
                        XT("F(t) [ %f / %d ], F(r) [ %d ], F(a) [ %2.2f ] E: %04d/%04d N: %04d F: %05d S:%02d "
                           "B:%02d T:%02d R:%02d M:%02d Dc:%03d P:%d"),
                        statistics.frametime, c.intervalframes, statistics.rate, statistics.averagerate,

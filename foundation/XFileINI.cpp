@@ -76,7 +76,7 @@ bool XFILEINI::ReadSections()
   if (!parsed)
   {
     // Half the sections would be a wrong file: none is kept.
-    XTRACE::PrintLevel(4, XT("XFILEINI::Open: not enough memory for the sections of %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XFILEINI::Open: not enough memory for the sections of %s"),
                        GetFileObject()->GetPathFile().Get());
     DeleteAllSections();
     XFILETXT::Close();
@@ -299,7 +299,8 @@ bool XFILEINI::Parse()
     }
     key.Empty();
     value.Empty();
-    if ((equals > 0 && line->Copy(0, equals, key) < 0) || (equals + 1 < size && line->Copy(equals + 1, size, value) < 0))
+    if ((equals > 0 && line->Copy(0, equals, key) < 0) ||
+        (equals + 1 < size && line->Copy(equals + 1, size, value) < 0))
     {
       return false;
     }

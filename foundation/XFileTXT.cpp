@@ -130,12 +130,12 @@ bool XFILETXT::Open(const XPATH& path, bool readOnly)
   XFILE* file = GetFileObject();
   if (!file || !OwnsFileObject())
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::Open: no file object for %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::Open: no file object for %s"), path.Get());
     return false;
   }
   if (!file->Open(path, readOnly))
   {
-    XTRACE::PrintLevel(3, XT("XFILETXT::Open: cannot open %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("XFILETXT::Open: cannot open %s"), path.Get());
     return false;
   }
   StartReading();
@@ -146,7 +146,7 @@ bool XFILETXT::Open(XFILE* given)
 {
   if (!given || !given->IsOpen() || !SetFileObject(given))
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::Open: the file given is not open"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::Open: the file given is not open"));
     return false;
   }
   StartReading();
@@ -169,12 +169,12 @@ bool XFILETXT::Create(const XPATH& path, XFILETXTFORMAT newFormat, XFILETXTTYPEL
   XFILE* file = GetFileObject();
   if (!file)
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::Create: no file object for %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::Create: no file object for %s"), path.Get());
     return false;
   }
   if (!file->Create(path))
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::Create: cannot create %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::Create: cannot create %s"), path.Get());
     return false;
   }
   return true;
@@ -455,7 +455,7 @@ bool XFILETXT::ReadAll()
   XFILE* file = GetFileObject();
   if (!file || !file->IsOpen())
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::ReadAll: no file is open"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::ReadAll: no file is open"));
     return false;
   }
   DeleteAllLines();
@@ -469,7 +469,8 @@ bool XFILETXT::ReadAll()
   const int32_t charSize = GetCharSize(detected);
   if (!file->SetPosition(bomSize))
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::ReadAll: cannot move past the byte-order mark of %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILETXT::ReadAll: cannot move past the byte-order mark of %s"),
                        file->GetPathFile().Get());
     return false;
   }
@@ -481,7 +482,7 @@ bool XFILETXT::ReadAll()
   uint8_t* block = new (std::nothrow) uint8_t[blockSize]();
   if (!block)
   {
-    XTRACE::PrintLevel(4, XT("XFILETXT::ReadAll: not enough memory for the read block"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XFILETXT::ReadAll: not enough memory for the read block"));
     return false;
   }
   LINECARRY carry;
@@ -574,7 +575,7 @@ bool XFILETXT::ReadAll()
   delete[] block;
   if (!result)
   {
-    XTRACE::PrintLevel(4, XT("XFILETXT::ReadAll: not enough memory for the lines of %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XFILETXT::ReadAll: not enough memory for the lines of %s"),
                        file->GetPathFile().Get());
   }
   return result;
@@ -585,7 +586,7 @@ bool XFILETXT::WriteAll()
   XFILE* file = GetFileObject();
   if (!file || !file->IsOpen())
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::WriteAll: no file is open"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::WriteAll: no file is open"));
     return false;
   }
   if (lines.IsEmpty())
@@ -594,7 +595,8 @@ bool XFILETXT::WriteAll()
   }
   if (!GetCharSize(format) || format == XFILETXTFORMAT_UNKNOWN)
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::WriteAll: no text format set for %s"), file->GetPathFile().Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::WriteAll: no text format set for %s"),
+                       file->GetPathFile().Get());
     return false;
   }
   uint8_t bom[MAXBOMSIZE] = {};
@@ -615,7 +617,8 @@ bool XFILETXT::WriteAll()
   }
   if (total + bomSize > INT32_MAX)
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::WriteAll: the text is too large for %s"), file->GetPathFile().Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::WriteAll: the text is too large for %s"),
+                       file->GetPathFile().Get());
     return false;
   }
   // The whole text is encoded first, so that a failed allocation leaves the file untouched.
@@ -625,7 +628,7 @@ bool XFILETXT::WriteAll()
     text = new (std::nothrow) uint8_t[total];
     if (!text)
     {
-      XTRACE::PrintLevel(4, XT("XFILETXT::WriteAll: not enough memory for the text of %s"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XFILETXT::WriteAll: not enough memory for the text of %s"),
                          file->GetPathFile().Get());
       return false;
     }
@@ -657,7 +660,8 @@ bool XFILETXT::WriteAll()
   result = result && file->GetPosition(end) && file->SetSize(end);
   if (!result)
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::WriteAll: cannot write %s"), file->GetPathFile().Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::WriteAll: cannot write %s"),
+                       file->GetPathFile().Get());
   }
   return result;
 }
@@ -790,12 +794,12 @@ bool XFILETXT::AppendLineToFile(const XCHAR* text, int32_t* lineSize, int32_t* l
   XFILE* file = GetFileObject();
   if (!file || !file->IsOpen())
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::AppendLineToFile: no file is open"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::AppendLineToFile: no file is open"));
     return false;
   }
   if (!text || format == XFILETXTFORMAT_UNKNOWN || !GetCharSize(format))
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::AppendLineToFile: no text or no text format for %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::AppendLineToFile: no text or no text format for %s"),
                        file->GetPathFile().Get());
     return false;
   }
@@ -810,7 +814,7 @@ bool XFILETXT::AppendLineToFile(const XCHAR* text, int32_t* lineSize, int32_t* l
   GetLineEndBytes(format, typeLF, lineEnd, endSize);
   if (size + endSize > INT32_MAX)
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::AppendLineToFile: the line is too large for %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::AppendLineToFile: the line is too large for %s"),
                        file->GetPathFile().Get());
     return false;
   }
@@ -818,7 +822,8 @@ bool XFILETXT::AppendLineToFile(const XCHAR* text, int32_t* lineSize, int32_t* l
   uint8_t* bytes = new (std::nothrow) uint8_t[size + endSize];
   if (!bytes)
   {
-    XTRACE::PrintLevel(4, XT("XFILETXT::AppendLineToFile: not enough memory for a line of %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("XFILETXT::AppendLineToFile: not enough memory for a line of %s"),
                        file->GetPathFile().Get());
     return false;
   }
@@ -828,7 +833,8 @@ bool XFILETXT::AppendLineToFile(const XCHAR* text, int32_t* lineSize, int32_t* l
   delete[] bytes;
   if (!result)
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::AppendLineToFile: cannot write to %s"), file->GetPathFile().Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILETXT::AppendLineToFile: cannot write to %s"),
+                       file->GetPathFile().Get());
     return false;
   }
   if (lineSize)
@@ -852,7 +858,8 @@ bool XFILETXT::FillFromBuffer(XFILETXTFORMAT textFormat, XBUFFER& buffer)
   }
   if (textFormat < XFILETXTFORMAT_ASCII || textFormat > XFILETXTFORMAT_UTF16_LE || size > INT32_MAX)
   {
-    XTRACE::PrintLevel(2, XT("XFILETXT::FillFromBuffer: unknown text format %d or too many bytes"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILETXT::FillFromBuffer: unknown text format %d or too many bytes"),
                        static_cast<int32_t>(textFormat));
     return false;
   }

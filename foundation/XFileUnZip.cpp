@@ -72,7 +72,7 @@ ZPOS64_T ZCALLBACK TellStream(voidpf, voidpf stream)
 {
   int32_t position = 0;
   return static_cast<XFILE*>(stream)->GetPosition(position) ? static_cast<ZPOS64_T>(position)
-                                                             : static_cast<ZPOS64_T>(-1);
+                                                            : static_cast<ZPOS64_T>(-1);
 }
 
 // Positions past the end of the file fail here, where a C stream would accept them and fail at the
@@ -150,8 +150,8 @@ bool XFILEUNZIP::IsEmptyArchive(XFILE* archive)
   // comment length; all zero but the signature and the comment length, which covers the rest.
   uint8_t record[ENDRECORDSIZE] = {};
   bool result = archive->GetSize() >= ENDRECORDSIZE && archive->SetPosition(0) &&
-                archive->Read(record, ENDRECORDSIZE) && record[0] == 'P' && record[1] == 'K' && record[2] == 5 &&
-                record[3] == 6;
+                archive->Read(record, ENDRECORDSIZE) && record[0] == 'P' && record[1] == 'K' &&
+                record[2] == 5 && record[3] == 6;
   for (int index = 4; result && index < ENDRECORDSIZE - 2; index++)
   {
     result = record[index] == 0;
@@ -205,7 +205,8 @@ bool XFILEUNZIP::OpenArchive()
   }
   if (!handle)
   {
-    XTRACE::PrintLevel(2, XT("XFILEUNZIP::Open : unable to open %s as a zip archive"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEUNZIP::Open : unable to open %s as a zip archive"),
+                       path.Get());
     Close();
     return false;
   }
@@ -252,7 +253,7 @@ XFILECMPZIP* XFILEUNZIP::CurrentEntry(int moved, const XCHAR* method)
   XFILECMPZIP* entry = moved == UNZ_OK ? new (std::nothrow) XFILECMPZIP(false, handle) : nullptr;
   if (!entry || !entry->IsValid())
   {
-    XTRACE::PrintLevel(2, XT("%s : damaged entry in %s"), method, path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("%s : damaged entry in %s"), method, path.Get());
     damaged = true;
     delete entry;
     return nullptr;
@@ -334,7 +335,8 @@ bool XFILEUNZIP::Extract(XFILECMPZIP* entry, const XPATH& folder, const XCHAR* t
   const XCHAR* name = (targetName && targetName[0]) ? targetName : entry->GetName();
   if (!IsSafeName(name))
   {
-    XTRACE::PrintLevel(2, XT("XFILEUNZIP::ExtractFile : refused to extract %s outside its folder"),
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILEUNZIP::ExtractFile : refused to extract %s outside its folder"),
                        name ? name : XT(""));
     return false;
   }
@@ -384,8 +386,8 @@ bool XFILEUNZIP::Extract(XFILECMPZIP* entry, const XPATH& folder, const XCHAR* t
   }
   if (!result)
   {
-    XTRACE::PrintLevel(2, XT("XFILEUNZIP::ExtractFile : unable to extract %s to %s"), entry->GetName(),
-                       target.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEUNZIP::ExtractFile : unable to extract %s to %s"),
+                       entry->GetName(), target.Get());
   }
   entry->Close();
   delete[] block;
@@ -480,7 +482,8 @@ bool XFILEUNZIP::DelFile(int index, const XCHAR* password)
   }
   if (!result)
   {
-    XTRACE::PrintLevel(2, XT("XFILEUNZIP::DelFile : unable to remove entry %d of %s"), index, path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEUNZIP::DelFile : unable to remove entry %d of %s"), index,
+                       path.Get());
     scratch->Erase(temporary);
   }
   factory->DeleteFile(scratch);

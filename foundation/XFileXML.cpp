@@ -432,7 +432,8 @@ bool XFILEXML::WriteLines(bool indent)
   indentLevel = -1;
   if (!result)
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML::WriteLines: the tree is deeper than %d levels"), MAXDEPTH);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::WriteLines: the tree is deeper than %d levels"),
+                       MAXDEPTH);
     DeleteAllLines();
   }
   return result;
@@ -442,12 +443,12 @@ bool XFILEXML::ReadAndParse()
 {
   if (!IsOpen())
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML::ReadAndParse: no file is open"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ReadAndParse: no file is open"));
     return false;
   }
   if (!ReadAll())
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML::ReadAndParse: the file cannot be read"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ReadAndParse: the file cannot be read"));
     return false;
   }
   return ParseLines();
@@ -572,7 +573,7 @@ bool XFILEXML::Parse(bool page)
   if (result && state.kind != TOKENIZER::TEXT)
   {
     // Text after the last tag is dropped quietly; an unfinished tag is worth a line.
-    XTRACE::PrintLevel(3,
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
                        XT("XFILEXML::ParseLines: the document ends inside a tag, comment or quoted value; "
                           "its last %d characters are dropped"),
                        static_cast<int32_t>(state.pending.size()));
@@ -598,10 +599,12 @@ bool XFILEXML::ParseText(TOKENIZER& state, const XCHAR* text, int size)
   {
     return true;
   }
-  const bool kept = state.page ? current->GetValue()->Set(text, size) : DecodeReferences(text, size, *current->GetValue());
+  const bool kept =
+      state.page ? current->GetValue()->Set(text, size) : DecodeReferences(text, size, *current->GetValue());
   if (!kept)
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for the text of an element"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILEXML::ParseLines: not enough memory for the text of an element"));
   }
   return kept;
 }
@@ -619,19 +622,21 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
     const int opening = comment ? 4 : 9;
     if (state.depth + 1 > MAXDEPTH)
     {
-      XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: elements nested deeper than %d levels"), MAXDEPTH);
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                         XT("XFILEXML::ParseLines: elements nested deeper than %d levels"), MAXDEPTH);
       return false;
     }
     XFILEXMLELEMENT* child = current->AddChild();
     if (!child)
     {
-      XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for an element"));
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ParseLines: not enough memory for an element"));
       return false;
     }
     child->SetType(comment ? XFILEXMLELEMENTTYPE_COMMENT : XFILEXMLELEMENTTYPE_CDATA);
     if (!child->GetValue()->Set(text + opening, size - opening - 3))
     {
-      XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for a comment or CDATA section"));
+      XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                         XT("XFILEXML::ParseLines: not enough memory for a comment or CDATA section"));
       return false;
     }
     return true;
@@ -690,14 +695,15 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
   const int depth = root ? state.depth + 1 : 1;
   if (depth > MAXDEPTH)
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: elements nested deeper than %d levels"), MAXDEPTH);
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ParseLines: elements nested deeper than %d levels"),
+                       MAXDEPTH);
     return false;
   }
   const bool isRoot = !root;
   XFILEXMLELEMENT* element = isRoot ? new (std::nothrow) XFILEXMLELEMENT() : current->AddChild();
   if (!element)
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for an element"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ParseLines: not enough memory for an element"));
     return false;
   }
   // The tree owns the element from here, so a failure below deletes it with the tree.
@@ -709,7 +715,9 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
   if (!element->GetName()->Set(text + 1, nameEnd - 1) ||
       !ParseAttributes(text + nameEnd, size - 1 - nameEnd, !state.page, element))
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML::ParseLines: not enough memory for the name or attributes of an element"));
+    XTRACE::PrintLevel(
+        XTRACELEVEL_NOTICE,
+        XT("XFILEXML::ParseLines: not enough memory for the name or attributes of an element"));
     return false;
   }
   // The first element is the root and current even when it is empty.

@@ -12,14 +12,14 @@ bool XFILEXML2::ReadAndParse()
   XFILE* file = GetFileObject();
   if (!file || !IsOpen())
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML2::ReadAndParse: no file is open"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML2::ReadAndParse: no file is open"));
     return false;
   }
   XFACTORY* factory = XFACTORY::GetInstance();
   XTIMER* timer = factory ? factory->CreateTimer() : nullptr;
   if (!timer)
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML2::ReadAndParse: no timer from the platform factory"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML2::ReadAndParse: no timer from the platform factory"));
     return false;
   }
 
@@ -42,13 +42,15 @@ bool XFILEXML2::ReadAndParse()
   DeleteAllElements();
   if (!result || !GetLineCount())
   {
-    XTRACE::PrintLevel(2, XT("XFILEXML2::ReadAndParse: the file is empty or cannot be read"));
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILEXML2::ReadAndParse: the file is empty or cannot be read"));
     DeleteAllLines();
     factory->DeleteTimer(timer);
     return false;
   }
   result = Parse(true);
-  XTRACE::PrintLevel(0, XT("XML Decoded in %d"), static_cast<int32_t>(timer->GetMeasureMilliSeconds()));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("XML Decoded in %d"),
+                     static_cast<int32_t>(timer->GetMeasureMilliSeconds()));
   factory->DeleteTimer(timer);
   return result;
 }

@@ -83,10 +83,11 @@ GRPFILE3D* GRPFILE3D::CreateReader(const XCHAR* text)
     return maker();
   if (zef)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3D::Load : Error, no reader for this format yet: %s"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3D::Load : Error, no reader for this format yet: %s"),
+                       text);
     return nullptr;
   }
-  XTRACE::PrintLevel(4, XT("GRPFILE3D::Load : Error, unknown format!"));
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3D::Load : Error, unknown format!"));
   return nullptr;
 }
 
@@ -130,7 +131,7 @@ GRPOBJECT* GRPFILE3D::Load(const XCHAR* text)
 
 bool GRPFILE3D::Save(const XCHAR*)
 {
-  XTRACE::PrintLevel(4, XT("GRPFILE3D::Save : this reader does not write files"));
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3D::Save : this reader does not write files"));
   return false;
 }
 

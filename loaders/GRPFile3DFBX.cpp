@@ -24,8 +24,8 @@
 namespace
 {
 // Keys of blocks that are never parsed.
-const char* const FIXEDSKIPS[] = {"Documents", "Definitions", "LayerElementVisibility", "LayerElementMaterial",
-                                  "Takes",     "Edges",       "Layer"};
+const char* const FIXEDSKIPS[] = {
+    "Documents", "Definitions", "LayerElementVisibility", "LayerElementMaterial", "Takes", "Edges", "Layer"};
 
 // How an array key is read.
 enum ARRAYKIND
@@ -221,11 +221,12 @@ GRPOBJECT* GRPFILE3DFBX::LoadFromMemory(const XCHAR* text, const uint8_t* bytes,
   XFACTORY* factory = XFACTORY::GetInstance();
   if (!text || !factory)
     return nullptr;
-  XMEMORYFILE* memory =
-      size <= static_cast<size_t>(INT32_MAX) ? factory->CreateMemoryFile(bytes, static_cast<int32_t>(size)) : nullptr;
+  XMEMORYFILE* memory = size <= static_cast<size_t>(INT32_MAX)
+                            ? factory->CreateMemoryFile(bytes, static_cast<int32_t>(size))
+                            : nullptr;
   if (!memory)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadFromMemory : no memory file for %s"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadFromMemory : no memory file for %s"), text);
     object = nullptr;
     return nullptr;
   }
@@ -246,7 +247,7 @@ GRPOBJECT* GRPFILE3DFBX::ReadAndBuild(const XCHAR* text, XFILE* given)
   file.reset(new (std::nothrow) FFILETXT());
   if (!file || !(given ? file->Open(given) : file->Open(XPATH(text), true)))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : cannot open %s"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::Load : cannot open %s"), text);
     file.reset();
     object = nullptr;
     return nullptr;
@@ -257,7 +258,7 @@ GRPOBJECT* GRPFILE3DFBX::ReadAndBuild(const XCHAR* text, XFILE* given)
   if (read)
     loaded = Build(text);
   else
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s is empty or cannot be read"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::Load : %s is empty or cannot be read"), text);
   // The object is the caller's from now on, or gone: the reader keeps no hold on it either way.
   object = nullptr;
   file.reset();
@@ -272,7 +273,8 @@ GRPOBJECT* GRPFILE3DFBX::Build(const XCHAR* text)
   if (file->GetSize() >= sizeof(BINARYMAGIC) - 1 &&
       !std::memcmp(file->GetText(), BINARYMAGIC, sizeof(BINARYMAGIC) - 1))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s is a binary file; only the text form is read"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILE3DFBX::Load : %s is a binary file; only the text form is read"), text);
     return nullptr;
   }
   if (!EnsureObject())
@@ -286,7 +288,7 @@ GRPOBJECT* GRPFILE3DFBX::Build(const XCHAR* text)
   if (!ok)
   {
     if (!parsefailed)
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::Load : %s cannot be built"), text);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::Load : %s cannot be built"), text);
     Release();
     DropOwnObject();
     return nullptr;
@@ -326,7 +328,7 @@ bool GRPFILE3DFBX::Parse()
 bool GRPFILE3DFBX::Fail(const XCHAR* reason)
 {
   if (!parsefailed)
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::ParseNode : line %d: %s"), lineindex + 1, reason);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::ParseNode : line %d: %s"), lineindex + 1, reason);
   parsefailed = true;
   return false;
 }
@@ -807,8 +809,9 @@ bool GRPFILE3DFBX::GetValueMatrix(FBXNode* node, GRPMATRIX& out)
   for (size_t index = 0; index < 16; index++)
     if (!ToFloat((*node->data->floats)[index], values[index]))
       return false;
-  out = GRPMATRIX(values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7], values[8],
-                  values[9], values[10], values[11], values[12], values[13], values[14], values[15]);
+  out =
+      GRPMATRIX(values[0], values[1], values[2], values[3], values[4], values[5], values[6], values[7],
+                values[8], values[9], values[10], values[11], values[12], values[13], values[14], values[15]);
   return true;
 }
 
@@ -830,7 +833,8 @@ bool GRPFILE3DFBX::LoadHeader()
   if (!FindNodeFromRoot(XT("FBXHeaderExtension"), extension) ||
       !FindNode(XT("Original|ApplicationName"), extension, name))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadHeader : no header with the application name"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILE3DFBX::LoadHeader : no header with the application name"));
     return false;
   }
   if (!name->data->value.Compare(XT("Maya"), false))
@@ -844,7 +848,7 @@ bool GRPFILE3DFBX::LoadObjectNames()
 {
   if (!FindChild(XT("Objects"), root, objectsnode))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadObjectNames : no Objects block"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadObjectNames : no Objects block"));
     return false;
   }
   for (uint32_t index = 0; index < objectsnode->GetChildCount(); index++)
@@ -859,7 +863,7 @@ bool GRPFILE3DFBX::LoadConnections()
 {
   if (!FindChild(XT("Connections"), root, connectionsnode) || !connectionsnode->GetChildCount())
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadConnections : no connections"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadConnections : no connections"));
     return false;
   }
   for (uint32_t index = 0; index < connectionsnode->GetChildCount(); index++)

@@ -33,7 +33,7 @@ namespace
 {
 constexpr uint32_t GEOMETRYFLAGS = GRPFILE3D_LOADFLAG_GEOMETRY | GRPFILE3D_LOADFLAG_GEOMETRYOPTIONAL;
 
-const XCHAR* const AXISKEYS[] = {XT("UpAxis"),    XT("UpAxisSign"), XT("FrontAxis"),
+const XCHAR* const AXISKEYS[] = {XT("UpAxis"),        XT("UpAxisSign"), XT("FrontAxis"),
                                  XT("FrontAxisSign"), XT("CoordAxis"),  XT("CoordAxisSign")};
 } // namespace
 
@@ -81,7 +81,8 @@ GRPOBJECT* GRPFILE3DFBX::BuildObject()
   // An object that could not make its animation control would lose the file's animation unseen.
   if (first && !control)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::BuildObject : the object has no animation control for the stacks"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILE3DFBX::BuildObject : the object has no animation control for the stacks"));
     return nullptr;
   }
   if (first)
@@ -98,10 +99,12 @@ GRPOBJECT* GRPFILE3DFBX::BuildObject()
       if (!held)
       {
         controlstack = nullptr;
-        XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::BuildObject : the object cannot keep the stack"));
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                           XT("GRPFILE3DFBX::BuildObject : the object cannot keep the stack"));
         return nullptr;
       }
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::BuildObject : the object already has a stack %d"), stackid);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILE3DFBX::BuildObject : the object already has a stack %d"), stackid);
     }
     if (timeset)
     {
@@ -158,7 +161,7 @@ bool GRPFILE3DFBX::LoadObjects()
   LoadGlobalSettings();
   if (!objectsnode->GetChildCount())
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadObjects : the Objects block is empty"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadObjects : the Objects block is empty"));
     return false;
   }
   phase = 2;
@@ -199,7 +202,7 @@ bool GRPFILE3DFBX::LoadObjects()
       }
       else if (!subtype.Compare(XT("NurbsSurface"), false))
       {
-        XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadObjects : NURBS surfaces are not read"));
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadObjects : NURBS surfaces are not read"));
         ok = false;
       }
     }
@@ -258,8 +261,8 @@ bool GRPFILE3DFBX::LoadObjects()
     }
     if (!ok)
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadObjects : %s %s cannot be loaded"), name.Get(),
-                         data->label.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadObjects : %s %s cannot be loaded"),
+                         name.Get(), data->label.Get());
       return false;
     }
   }
@@ -509,7 +512,8 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
   {
     for (const auto& entry : curves.GetEntries())
       if (entry.second && !entry.second->Compile())
-        XTRACE::PrintLevel(3, XT("GRPFILE3DFBX::FinishObject : the curve %s does not animate"),
+        XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                           XT("GRPFILE3DFBX::FinishObject : the curve %s does not animate"),
                            entry.second->GetName()->Get());
     control->OnLoaded();
   }
@@ -539,7 +543,7 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
         }
       }
       if (!skin->Ini())
-        XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::FinishObject : the skin of %s is not set up"),
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::FinishObject : the skin of %s is not set up"),
                            element->GetName()->Get());
     }
     else if (GRPDEFORMER* deformer = element->GetDeformer())
@@ -571,7 +575,8 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
 
   // Text locators: nodes whose user properties ("UserValue", "UserMask", "Font", "Align") ask for a text.
   if (!target->CreateTextsFromLocators())
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::FinishObject : a text locator of %s gets no text"), filename.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILE3DFBX::FinishObject : a text locator of %s gets no text"), filename.Get());
   // The texts came after the other elements chose their programs.
   XVECTOR<GRPTEXTELEMENT*>* texts = target->GetTexts();
   for (uint32_t index = 0; index < texts->GetSize(); index++)
@@ -583,7 +588,8 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
     if (std::isfinite(scale) && scale > 0.0f)
       rootnode->SetScale(scale);
     else
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::FinishObject : unit scale %f cannot scale the root"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILE3DFBX::FinishObject : unit scale %f cannot scale the root"),
                          static_cast<double>(unitscalefactor));
   }
   return true;

@@ -38,18 +38,21 @@ struct NAMEDCODE
 
 // Material layers of texture connections by property name.
 const NAMEDCODE TEXTURELAYERS[] = {
-    {XT("DiffuseColor"), 0}, {XT("TransparentColor"), 5}, {XT("SpecularFactor"), 1}, {XT("Bump"), 2},
+    {XT("DiffuseColor"), 0}, {XT("TransparentColor"), 5}, {XT("SpecularFactor"), 1},   {XT("Bump"), 2},
     {XT("NormalMap"), 2},    {XT("EmissiveColor"), 8},    {XT("ReflectionColor"), 10},
 };
 
 // Animated property types of curve-node connections by property name.
 const NAMEDCODE PROPERTYTYPES[] = {
-    {XT("Lcl Translation"), 1},     {XT("Lcl Rotation"), 2},        {XT("Lcl Scaling"), 3},
-    {XT("Visibility"), 4},          {XT("DiffuseColor"), 5},        {XT("Color"), 5},
-    {XT("DiffuseFactor"), 6},       {XT("SpecularColor"), 7},       {XT("EmissiveColor"), 8},
-    {XT("AmbientColor"), 9},        {XT("ShininessExponent"), 10},  {XT("SpecularFactor"), 11},
-    {XT("TransparencyFactor"), 12}, {XT("FieldOfView"), 13},        {XT("FieldOfViewX"), 14},
-    {XT("FieldOfViewY"), 15},       {XT("Intensity"), 16},          {XT("DeformPercent"), 20},
+    {XT("Lcl Translation"), 1},     {XT("Lcl Rotation"), 2},
+    {XT("Lcl Scaling"), 3},         {XT("Visibility"), 4},
+    {XT("DiffuseColor"), 5},        {XT("Color"), 5},
+    {XT("DiffuseFactor"), 6},       {XT("SpecularColor"), 7},
+    {XT("EmissiveColor"), 8},       {XT("AmbientColor"), 9},
+    {XT("ShininessExponent"), 10},  {XT("SpecularFactor"), 11},
+    {XT("TransparencyFactor"), 12}, {XT("FieldOfView"), 13},
+    {XT("FieldOfViewX"), 14},       {XT("FieldOfViewY"), 15},
+    {XT("Intensity"), 16},          {XT("DeformPercent"), 20},
     {XT("UserValue"), 21},          {XT("value"), 21},
 };
 
@@ -65,7 +68,8 @@ int32_t FindCode(const NAMEDCODE* table, size_t size, const XSTRING& name)
 
 bool FailLink(const XCHAR* rule, uint64_t child, uint64_t parent)
 {
-  XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::BuildObject : the %s connection of %ld to %ld cannot be made"), rule,
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("GRPFILE3DFBX::BuildObject : the %s connection of %ld to %ld cannot be made"), rule,
                      static_cast<int64_t>(child), static_cast<int64_t>(parent));
   return false;
 }
@@ -504,8 +508,9 @@ bool GRPFILE3DFBX::ApplyAnimationNodeRule(uint64_t child, uint64_t parent, const
     GRPNODE* model = nullptr;
     if (owner != attributeowners.end())
     {
-      model = parenttype == GRPFILE3DFBX_TYPE_LIGHTATTRIBUTE ? static_cast<GRPNODE*>(modellights.Get(owner->second))
-                                                             : modelcameras.Get(owner->second);
+      model = parenttype == GRPFILE3DFBX_TYPE_LIGHTATTRIBUTE
+                  ? static_cast<GRPNODE*>(modellights.Get(owner->second))
+                  : modelcameras.Get(owner->second);
       node->SetTargetID(static_cast<int64_t>(owner->second));
       if (model)
         node->SetTargetName(model->GetName()->Get());

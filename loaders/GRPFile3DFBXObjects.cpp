@@ -180,7 +180,7 @@ bool GRPFILE3DFBX::LoadGeometryNode(uint64_t id, FBXNode* node)
   }
   if (!FindNode(XT("Vertices"), node, found) || !found->data->floats || found->data->floats->empty())
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : a mesh without vertices"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadGeometryNode : a mesh without vertices"));
     return false;
   }
   const std::vector<double>& vertices = *found->data->floats;
@@ -219,7 +219,8 @@ bool GRPFILE3DFBX::LoadGeometryNode(uint64_t id, FBXNode* node)
       continue;
     if (!data->data->floats || data->data->floats->size() < layer.width)
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : %s without values"), layer.array);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadGeometryNode : %s without values"),
+                         layer.array);
       return false;
     }
     for (double value : *data->data->floats)
@@ -241,17 +242,20 @@ bool GRPFILE3DFBX::LoadGeometryNode(uint64_t id, FBXNode* node)
     if (uvlayer.values && uvlayer.mapping == MAPPING_BYPOLYGONVERTEX &&
         (!uvlayer.indices || uvlayer.indices->size() < indices.size()))
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : texture coordinates by corner without UVIndex"));
+      XTRACE::PrintLevel(
+          XTRACELEVEL_ERROR,
+          XT("GRPFILE3DFBX::LoadGeometryNode : texture coordinates by corner without UVIndex"));
       return false;
     }
     if (indices.size() < 3 || indices.size() % 3)
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : only triangles are read"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadGeometryNode : only triangles are read"));
       return false;
     }
     if (indices.size() / 3 > MAXTRIANGLES)
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : more triangles than 16-bit indices address"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILE3DFBX::LoadGeometryNode : more triangles than 16-bit indices address"));
       return false;
     }
     // One allocation for the whole face list.
@@ -262,14 +266,15 @@ bool GRPFILE3DFBX::LoadGeometryNode(uint64_t id, FBXNode* node)
       // Every polygon must be a triangle: two plain indices, then the complement of the third.
       if (indices[k] < 0 || indices[k + 1] < 0 || indices[k + 2] >= 0)
       {
-        XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : only triangles are read"));
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadGeometryNode : only triangles are read"));
         return false;
       }
       const int64_t points[3] = {indices[k], indices[k + 1], ~indices[k + 2]};
       for (int64_t point : points)
         if (point >= static_cast<int64_t>(controlpoints))
         {
-          XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : index %ld past the control points"), point);
+          XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                             XT("GRPFILE3DFBX::LoadGeometryNode : index %ld past the control points"), point);
           return false;
         }
 
@@ -303,7 +308,8 @@ bool GRPFILE3DFBX::LoadGeometryNode(uint64_t id, FBXNode* node)
           }
           if (!dropped && (entry < 0 || entry >= count))
           {
-            XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadGeometryNode : %s entry %ld past its list"), layer.array,
+            XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                               XT("GRPFILE3DFBX::LoadGeometryNode : %s entry %ld past its list"), layer.array,
                                entry);
             return false;
           }
@@ -335,10 +341,9 @@ bool GRPFILE3DFBX::LoadGeometryNode(uint64_t id, FBXNode* node)
             continue;
           const size_t entry = static_cast<size_t>(entries[layerindex][corner]);
           const double* value = layer.values->data() + entry * layer.width;
-          targets[layerindex][corner] =
-              new (std::nothrow) GRPPOINT(static_cast<float>(value[0]), static_cast<float>(value[1]),
-                                          layer.width == 3 ? static_cast<float>(value[2]) : 0.0f,
-                                          static_cast<int32_t>(entry));
+          targets[layerindex][corner] = new (std::nothrow)
+              GRPPOINT(static_cast<float>(value[0]), static_cast<float>(value[1]),
+                       layer.width == 3 ? static_cast<float>(value[2]) : 0.0f, static_cast<int32_t>(entry));
           if (!targets[layerindex][corner])
             return false;
         }
@@ -375,10 +380,11 @@ bool GRPFILE3DFBX::LoadMorpherShapeNode(uint64_t id, FBXNode* node)
   FBXNode* vertices = nullptr;
   FBXNode* normals = nullptr;
   node->cursor = 0;
-  if (!FindNode(XT("Indexes"), node, indexes) || !indexes->data->integers || !FindNode(XT("Vertices"), node, vertices) ||
-      !vertices->data->floats)
+  if (!FindNode(XT("Indexes"), node, indexes) || !indexes->data->integers ||
+      !FindNode(XT("Vertices"), node, vertices) || !vertices->data->floats)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadMorpherShapeNode : a shape needs Indexes and Vertices"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILE3DFBX::LoadMorpherShapeNode : a shape needs Indexes and Vertices"));
     return false;
   }
   const std::vector<int64_t>& points = *indexes->data->integers;
@@ -389,7 +395,8 @@ bool GRPFILE3DFBX::LoadMorpherShapeNode(uint64_t id, FBXNode* node)
   // One offset (and one normal, when given) per listed control point.
   if (offsets.size() != points.size() * 3 || (normalvalues && normalvalues->size() < points.size() * 3))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadMorpherShapeNode : the shape's arrays do not match"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILE3DFBX::LoadMorpherShapeNode : the shape's arrays do not match"));
     return false;
   }
   for (size_t index = 0; index < points.size(); index++)
@@ -588,7 +595,9 @@ bool GRPFILE3DFBX::LoadTexture(uint64_t id, FBXNode* node)
     files.DeleteContents();
     if (!ok)
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadTexture : the cube images of %s cannot be loaded"), name.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILE3DFBX::LoadTexture : the cube images of %s cannot be loaded"),
+                         name.Get());
       return false;
     }
   }
@@ -598,7 +607,8 @@ bool GRPFILE3DFBX::LoadTexture(uint64_t id, FBXNode* node)
     GetBaseName(written, name);
     if (!FindTextureFile(written, file))
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadTexture : texture %s not found"), written.Get());
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadTexture : texture %s not found"),
+                         written.Get());
       return false;
     }
     if (library->Load(file.Get(), name.Get(), 1, -1) == GRPMATERIALLIBRARY_LOAD_FAILED)
@@ -914,7 +924,7 @@ bool GRPFILE3DFBX::LoadAnimationCurve(uint64_t id, FBXNode* node)
   }
   if (times != values)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadAnimationCurve : %d key times for %d values"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::LoadAnimationCurve : %d key times for %d values"),
                        static_cast<int32_t>(times), static_cast<int32_t>(values));
     return false;
   }
@@ -938,15 +948,24 @@ uint32_t GRPFILE3DFBX::GetCurveChannel(const XSTRING& name)
     uint32_t code;
   };
   static const CHANNEL CHANNELS[] = {
-      {XT("d|Visibility"), 0},         {XT("d|X"), 1},
-      {XT("d|Y"), 2},                  {XT("d|Z"), 3},
-      {XT("d|R"), 7},                  {XT("d|G"), 8},
-      {XT("d|B"), 9},                  {XT("d|DiffuseFactor"), 11},
-      {XT("d|SpecularFactor"), 12},    {XT("d|TransparencyFactor"), 13},
-      {XT("d|Intensity"), 14},         {XT("d|FieldOfView"), 15},
-      {XT("d|FieldOfViewX"), 16},      {XT("d|FieldOfViewY"), 16},
-      {XT("d|ShininessExponent"), 18}, {XT("d|DeformPercent"), 19},
-      {XT("d|UserValue"), 21},         {XT("d|value"), 21},
+      {XT("d|Visibility"), 0},
+      {XT("d|X"), 1},
+      {XT("d|Y"), 2},
+      {XT("d|Z"), 3},
+      {XT("d|R"), 7},
+      {XT("d|G"), 8},
+      {XT("d|B"), 9},
+      {XT("d|DiffuseFactor"), 11},
+      {XT("d|SpecularFactor"), 12},
+      {XT("d|TransparencyFactor"), 13},
+      {XT("d|Intensity"), 14},
+      {XT("d|FieldOfView"), 15},
+      {XT("d|FieldOfViewX"), 16},
+      {XT("d|FieldOfViewY"), 16},
+      {XT("d|ShininessExponent"), 18},
+      {XT("d|DeformPercent"), 19},
+      {XT("d|UserValue"), 21},
+      {XT("d|value"), 21},
   };
   for (const CHANNEL& channel : CHANNELS)
     if (!name.Compare(channel.name, false))
@@ -974,15 +993,17 @@ bool GRPFILE3DFBX::LoadSkinCluster(uint64_t id, FBXNode* node)
   FBXNode* weights = nullptr;
   FBXNode* transform = nullptr;
   node->cursor = 0;
-  const std::vector<int64_t>* points =
-      FindNode(XT("Indexes"), node, indexes) && indexes->data->integers ? indexes->data->integers.get() : nullptr;
+  const std::vector<int64_t>* points = FindNode(XT("Indexes"), node, indexes) && indexes->data->integers
+                                           ? indexes->data->integers.get()
+                                           : nullptr;
   const std::vector<double>* amounts =
       FindNode(XT("Weights"), node, weights) && weights->data->floats ? weights->data->floats.get() : nullptr;
   GRPMATRIX matrix;
   const bool hastransform = FindNode(XT("Transform"), node, transform) && transform->data->floats;
   if (hastransform && !GetValueMatrix(transform, matrix))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadSkinCluster : a Transform that is no matrix"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILE3DFBX::LoadSkinCluster : a Transform that is no matrix"));
     return false;
   }
 
@@ -1000,7 +1021,8 @@ bool GRPFILE3DFBX::LoadSkinCluster(uint64_t id, FBXNode* node)
     float rounded;
     if (!ToFloat(weight, rounded) || (*points)[index] < 0 || (*points)[index] > UINT32_MAX)
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DFBX::LoadSkinCluster : a control point or weight that does not fit"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILE3DFBX::LoadSkinCluster : a control point or weight that does not fit"));
       return false;
     }
     if (!cluster->GetIndices().Add(static_cast<uint32_t>((*points)[index])) ||

@@ -63,14 +63,15 @@ bool ContainsObject(const std::string& text)
 void Trace(const XCHAR* format, const std::string& word)
 {
   const XSTRING wide = Wide(word);
-  XTRACE::PrintLevel(0, format, wide.Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, format, wide.Get());
 }
 } // namespace
 
 GRPFILE3DWAVEFRONTFILESECTION GRPFILE3DOBJ::GetSection(const std::string& word, const std::string& text)
 {
   if (word.size() && word[0] == '#')
-    return ContainsObject(text) ? GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NAME : GRPFILE3DWAVEFRONTFILESECTION_COMMENT;
+    return ContainsObject(text) ? GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NAME
+                                : GRPFILE3DWAVEFRONTFILESECTION_COMMENT;
   if (word == "v")
     return GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_VERTEX;
   if (word == "vn")
@@ -134,11 +135,12 @@ GRPOBJECT* GRPFILE3DOBJ::LoadFromMemory(const XCHAR* text, const uint8_t* bytes,
   XFACTORY* factory = XFACTORY::GetInstance();
   if (!text || !factory)
     return nullptr;
-  XMEMORYFILE* memory =
-      size <= static_cast<size_t>(INT32_MAX) ? factory->CreateMemoryFile(bytes, static_cast<int32_t>(size)) : nullptr;
+  XMEMORYFILE* memory = size <= static_cast<size_t>(INT32_MAX)
+                            ? factory->CreateMemoryFile(bytes, static_cast<int32_t>(size))
+                            : nullptr;
   if (!memory)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadFromMemory : no memory file for %s"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DOBJ::LoadFromMemory : no memory file for %s"), text);
     return nullptr;
   }
   GRPOBJECT* loaded = ReadAndBuild(text, memory);
@@ -166,7 +168,7 @@ GRPOBJECT* GRPFILE3DOBJ::ReadAndBuild(const XCHAR* text, XFILE* given)
   XFILETXT file;
   if (!(given ? file.Open(given) : file.Open(XPATH(text), true)))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::Load : cannot open %s"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DOBJ::Load : cannot open %s"), text);
     DropOwnObject();
     return nullptr;
   }
@@ -183,7 +185,7 @@ GRPOBJECT* GRPFILE3DOBJ::ReadAndBuild(const XCHAR* text, XFILE* given)
   texturecoordinates.clear();
   if (!ok)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::Load : %s cannot be read"), text);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DOBJ::Load : %s cannot be read"), text);
     DropOwnObject();
     return nullptr;
   }
@@ -204,7 +206,7 @@ bool GRPFILE3DOBJ::HandleLine(const std::string& text)
   {
   case GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NAME:
   {
-    XTRACE::PrintLevel(0, XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NAME"));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NAME"));
     // "# object NAME": the name is the word after "object", when the line has that form.
     std::string name;
     std::string marker;
@@ -266,7 +268,8 @@ bool GRPFILE3DOBJ::HandleLine(const std::string& text)
       return false;
     list.emplace_back(values[0], values[1], values[2], static_cast<int32_t>(list.size()));
     if (verbose)
-      Trace(section == GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_VERTEX ? XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_VERTEX  %s ")
+      Trace(section == GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_VERTEX
+                ? XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_VERTEX  %s ")
             : section == GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NORMAL
                 ? XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_NORMAL  %s ")
                 : XT("GRPFILE3DWAVEFRONTFILESECTION_ELEMENT_TEXTCOORD  %s "),
@@ -340,7 +343,8 @@ bool GRPFILE3DOBJ::ReadFace(LINE& line)
     std::string word;
     if (!ReadWord(line, word, NAMELIMIT))
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::ReadFace : a face with fewer than three corners"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILE3DOBJ::ReadFace : a face with fewer than three corners"));
       return false;
     }
     const char* cursor = word.data();
@@ -349,15 +353,17 @@ bool GRPFILE3DOBJ::ReadFace(LINE& line)
     {
       int64_t index = 0;
       const char* before = cursor;
-      if (!ParseInt64(cursor, end, index) || cursor == before || (kind < 2 && (cursor == end || *cursor++ != '/')))
+      if (!ParseInt64(cursor, end, index) || cursor == before ||
+          (kind < 2 && (cursor == end || *cursor++ != '/')))
       {
-        XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::ReadFace : a corner that is not position/texture/normal"));
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                           XT("GRPFILE3DOBJ::ReadFace : a corner that is not position/texture/normal"));
         return false;
       }
       places[corner][kind] = ResolveIndex(index, lists[kind]->size(), befores[kind]);
       if (places[corner][kind] < 0)
       {
-        XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::ReadFace : index %ld names no point"), index);
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DOBJ::ReadFace : index %ld names no point"), index);
         return false;
       }
     }
@@ -395,7 +401,8 @@ bool GRPFILE3DOBJ::GetSiblingPath(const std::string& name, const XSTRING& objfil
   const XSTRING wide = Wide(name);
   if (!IsContainedName(wide))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ : %s is not a name beside the OBJ file"), wide.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DOBJ : %s is not a name beside the OBJ file"),
+                       wide.Get());
     return false;
   }
   const XPATH objpath(objfile);
@@ -419,7 +426,8 @@ bool GRPFILE3DOBJ::LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpa
   }
   if (!file.Open(XPATH(libraryPath), true))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot open %s"), libraryPath.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot open %s"),
+                       libraryPath.Get());
     return false;
   }
   const bool read = file.ReadAll();
@@ -427,7 +435,8 @@ bool GRPFILE3DOBJ::LoadMaterialLibrary(const XSTRING& name, const XSTRING& objpa
   GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
   if (!read || !library)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot read %s"), libraryPath.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DOBJ::LoadMaterialLibrary : cannot read %s"),
+                       libraryPath.Get());
     outofmemory = true;
     return false;
   }

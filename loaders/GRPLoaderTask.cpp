@@ -92,7 +92,7 @@ void GRPLOADERTASK::Run()
     if (const XCHAR* target = GetTarget())
     {
       reader->AddObserver(this);
-      XTRACE::PrintLevel(0, XT("Starting Load"));
+      XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Starting Load"));
       ok = reader->Load(target) != nullptr;
     }
   }

@@ -108,7 +108,8 @@ bool GRPFILETTF::ReadFile(const XCHAR* path)
     factory->DeleteFile(file);
   }
   if (!read)
-    XTRACE::PrintLevel(4, XT("GRPFILETTF::ReadFile: [%s] cannot be read"), path ? path : XT(""));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILETTF::ReadFile: [%s] cannot be read"),
+                       path ? path : XT(""));
   return read;
 }
 
@@ -120,7 +121,7 @@ bool GRPFILETTF::ReadMemory(const uint8_t* data, int32_t size)
   if (file)
     factory->DeleteFile(file);
   if (!read)
-    XTRACE::PrintLevel(4, XT("GRPFILETTF::ReadMemory: the bytes cannot be read"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILETTF::ReadMemory: the bytes cannot be read"));
   return read;
 }
 
@@ -149,13 +150,14 @@ bool GRPFILETTF::InitFont()
   if (!validator || !validator->CheckFont(start) || !stbtt_InitFont(&fontinfo, filedata->Get(), start) ||
       !validator->Bound(fontinfo))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILETTF::InitFont: the data is not a well-formed font"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILETTF::InitFont: the data is not a well-formed font"));
     std::memset(&fontinfo, 0, sizeof(fontinfo));
     return false;
   }
   if (!ReadNames())
   {
-    XTRACE::PrintLevel(4, XT("GRPFILETTF::InitFont: the name table points past its end or cannot be stored"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPFILETTF::InitFont: the name table points past its end or cannot be stored"));
     Release();
     std::memset(&fontinfo, 0, sizeof(fontinfo));
     return false;
@@ -172,7 +174,8 @@ bool GRPFILETTF::ReadNames()
   if (!validator->FindTable("name", table, length) || length < 6)
     return false;
   const uint8_t* base = filedata->Get() + table;
-  auto u16 = [base](uint32_t offset) { return static_cast<uint32_t>((base[offset] << 8) | base[offset + 1]); };
+  auto u16 = [base](uint32_t offset)
+  { return static_cast<uint32_t>((base[offset] << 8) | base[offset + 1]); };
   const uint32_t records = u16(2);
   const uint32_t storage = u16(4);
   for (uint32_t index = 0; index < records; index++)
@@ -224,7 +227,8 @@ bool GRPFILETTF::ConvertGlyphs()
   {
     if (!validator->CheckGlyph(index))
     {
-      XTRACE::PrintLevel(4, XT("GRPFILETTF::ConvertGlyphs: the outline of glyph %d is broken"), index);
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILETTF::ConvertGlyphs: the outline of glyph %d is broken"), index);
       glyphs.clear();
       return false;
     }
@@ -396,7 +400,8 @@ float GRPFILETTF::GetKerning(XCHAR first, XCHAR second) const
 {
   if (!HasFont() || !fontinfo.kern)
     return 0.0f;
-  return static_cast<float>(stbtt_GetGlyphKernAdvance(&fontinfo, GetGlyphIndex(first), GetGlyphIndex(second))) /
+  return static_cast<float>(
+             stbtt_GetGlyphKernAdvance(&fontinfo, GetGlyphIndex(first), GetGlyphIndex(second))) /
          GRPFILETTF_UNITS;
 }
 

@@ -205,7 +205,7 @@ bool GRPFILE3DZEF::InitBuilders()
     std::unique_ptr<ZEFSECTIONBUILDER> builder(CreateBuilder(type));
     if (!builder)
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::InitBuilders : Out of memory!"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::InitBuilders : Out of memory!"));
       return false;
     }
     types.push_back(type);
@@ -231,7 +231,7 @@ bool GRPFILE3DZEF::ReadSection(ZEF_SECTION_TYPE type, ZEFCURSOR& cursor, GRPNAME
   ZEFSECTIONBUILDER* builder = GetBuilder(type);
   if (!builder)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::ReadSection : no reader for section type %d"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::ReadSection : no reader for section type %d"),
                        static_cast<int32_t>(type));
     return false;
   }
@@ -243,7 +243,7 @@ ZEFSECTIONBLOCK* GRPFILE3DZEF::WriteSection(ZEF_SECTION_TYPE type, GRPNAMED* val
   ZEFSECTIONBUILDER* builder = GetBuilder(type);
   if (!builder)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::WriteSection : no writer for section type %d"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::WriteSection : no writer for section type %d"),
                        static_cast<int32_t>(type));
     return nullptr;
   }
@@ -347,7 +347,7 @@ GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
     timer = factory->CreateTimer();
   if (!timer || !factory)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Load : no timer"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Load : no timer"));
     return nullptr;
   }
   timer->Reset();
@@ -357,7 +357,7 @@ GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
     return nullptr;
   if (!file->Open(filepath, true))
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Load : cannot open %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Load : cannot open %s"), path.Get());
     factory->DeleteFile(file);
     return nullptr;
   }
@@ -368,7 +368,7 @@ GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
   factory->DeleteFile(file);
   if (!read)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Load : cannot read %s"), path.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Load : cannot read %s"), path.Get());
     return nullptr;
   }
 
@@ -377,11 +377,11 @@ GRPOBJECT* GRPFILE3DZEF::Load(const XCHAR* filepath)
     return nullptr;
 
   const int64_t elapsed = static_cast<int64_t>(timer->GetMeasureMilliSeconds());
-  XTRACE::PrintLevel(3, XT(" texture time: %lld"), texturetime);
-  XTRACE::PrintLevel(3, XT(" font time: %lld"), fonttime);
-  XTRACE::PrintLevel(3, XT(" animation time: %lld"), static_cast<int64_t>(0));
-  XTRACE::PrintLevel(3, XT(" reading time: %lld"), elapsed - texturetime - fonttime);
-  XTRACE::PrintLevel(3, XT("--------------------------------   ZEF::Load : %lld"), elapsed);
+  XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT(" texture time: %lld"), texturetime);
+  XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT(" font time: %lld"), fonttime);
+  XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT(" animation time: %lld"), static_cast<int64_t>(0));
+  XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT(" reading time: %lld"), elapsed - texturetime - fonttime);
+  XTRACE::PrintLevel(XTRACELEVEL_WARNING, XT("--------------------------------   ZEF::Load : %lld"), elapsed);
   return loaded;
 }
 
@@ -405,7 +405,7 @@ GRPOBJECT* GRPFILE3DZEF::Read(const uint8_t* data, uint64_t size)
   }
   if (!object)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Load : the file holds no object"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Load : the file holds no object"));
     return nullptr;
   }
   LinkProperties();
@@ -430,13 +430,13 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
   std::unique_ptr<ZEFSECTIONBLOCK> root(WriteSection(ZEF_SECTION_ROOT, nullptr));
   if (!root)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : %s not written"), filepath);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Save : %s not written"), filepath);
     return false;
   }
   const uint64_t total = root->GetTotalSize();
   if (total > INT32_MAX)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : %lld bytes are more than a file takes"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Save : %lld bytes are more than a file takes"),
                        static_cast<int64_t>(total));
     return false;
   }
@@ -444,7 +444,7 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
   uint64_t position = 0;
   if (!buffer || !root->Serialize(buffer.get(), total, position) || position != total)
   {
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : Out of memory!"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Save : Out of memory!"));
     return false;
   }
 
@@ -460,7 +460,7 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
     file->Erase(filepath);
   factory->DeleteFile(file);
   if (!written)
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::Save : cannot write %s"), filepath);
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Save : cannot write %s"), filepath);
   return written;
 }
 
@@ -524,7 +524,8 @@ void GRPFILE3DZEF::LinkElement(const ZEFPROPERTY& link)
       return;
     if (element->GetMesh() && !element->IsMeshShared())
     {
-      XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::LinkProperties : element %s has a mesh of its own"),
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("GRPFILE3DZEF::LinkProperties : element %s has a mesh of its own"),
                          element->GetName()->Get());
       return;
     }
@@ -549,7 +550,8 @@ void GRPFILE3DZEF::LinkLocator(const ZEFPROPERTY& link)
   GRPNODE* node = link.ownerid ? lists.nodes.FindFirst(link.ownerid) : object->GetNode();
   if (!node)
   {
-    XTRACE::PrintLevel(4, XT("Error lcoalizando node %lld"), static_cast<int64_t>(link.ownerid));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error lcoalizando node %lld"),
+                       static_cast<int64_t>(link.ownerid));
     return;
   }
   switch (link.targettype)
@@ -558,7 +560,7 @@ void GRPFILE3DZEF::LinkLocator(const ZEFPROPERTY& link)
   {
     GRPELEMENT* element = lists.elements.FindFirst(link.targetid);
     if (!element)
-      XTRACE::PrintLevel(4, XT("Error attacheando el localizador al elemento"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error attacheando el localizador al elemento"));
     else
       element->SetNode(node);
     break;
@@ -569,7 +571,7 @@ void GRPFILE3DZEF::LinkLocator(const ZEFPROPERTY& link)
     if (!parent)
     {
       if (link.targetid)
-        XTRACE::PrintLevel(4, XT("Error attacheando locator"));
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error attacheando locator"));
       break;
     }
     // The root node is written as a node without a parent: it stays the root.
@@ -589,7 +591,7 @@ void GRPFILE3DZEF::LinkLocator(const ZEFPROPERTY& link)
     if (GRPMATERIAL* material = lists.materials.FindFirst(link.targetid))
       node->SetMaterial(material);
     else
-      XTRACE::PrintLevel(4, XT("Error aplicando material"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error aplicando material"));
     break;
   case ZEF_SECTION_DATA:
     for (const auto& container : lists.userdata)
@@ -624,7 +626,8 @@ void GRPFILE3DZEF::LinkSkin(const ZEFPROPERTY& link)
   if (GRPSKINLIMB* limb = dynamic_cast<GRPSKINLIMB*>(node))
     cluster->AddLimb(limb);
   else
-    XTRACE::PrintLevel(4, XT("GRPFILE3DZEF::LinkProperties : %s is no skin limb"), node->GetName()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::LinkProperties : %s is no skin limb"),
+                       node->GetName()->Get());
 }
 
 void GRPFILE3DZEF::LinkAnimationNode(const ZEFPROPERTY& link)
@@ -668,7 +671,7 @@ void GRPFILE3DZEF::LinkMaterial(const ZEFPROPERTY& link)
   GRPTEXTURE* texture = lists.textures.FindLast(link.targetid);
   if (!texture)
   {
-    XTRACE::PrintLevel(4, XT("texture not found"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("texture not found"));
     return;
   }
   material->AddLayer(link.kind, texture);

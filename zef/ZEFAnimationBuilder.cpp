@@ -21,7 +21,7 @@ ZEFSECTIONBLOCK* ZEFANIMATION_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* 
   GRPANIMATIONCONTROL* control = object ? object->GetAnimationControl() : nullptr;
   if (!control)
   {
-    XTRACE::PrintLevel(4, XT("ZEFANIMATION_BUILDER::WriteBlock : no animation control"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("ZEFANIMATION_BUILDER::WriteBlock : no animation control"));
     return nullptr;
   }
   const XSTRING& name = *object->GetName();
@@ -68,7 +68,7 @@ bool ZEFANIMATION_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPN
   GRPANIMATIONCONTROL* control = object ? object->GetAnimationControl() : nullptr;
   if (!control)
     return Malformed(ZEF_SECTION_ANIMATION, XT("no object to animate"));
-  XTRACE::PrintLevel(0, XT("loading animation control %s"), object->GetName()->Get());
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("loading animation control %s"), object->GetName()->Get());
   control->SetSpeed(speed);
   control->SetStarted(started);
   control->SetTimeMode(timemode);

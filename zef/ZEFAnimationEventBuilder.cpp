@@ -59,7 +59,7 @@ bool ZEFANIMATION_EVENT_BUILDER::ReadBlock(GRPFILE3DZEF*, ZEFCURSOR& cursor, GRP
   std::unique_ptr<GRPANIMATIONSTACKMILESTONE> milestone(new (std::nothrow) GRPANIMATIONSTACKMILESTONE());
   if (!milestone)
   {
-    XTRACE::PrintLevel(4, XT("Not enought memory!"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Not enought memory!"));
     return false;
   }
   milestone->SetGUID(id);

@@ -114,7 +114,7 @@ bool ZEFFONT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*
     file->AddFontTime(static_cast<int64_t>(timer->GetMeasureMilliSeconds() - before));
   if (!loaded)
   {
-    XTRACE::PrintLevel(4, XT("Error loading Font: %s"), stored.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Error loading Font: %s"), stored.Get());
     return false;
   }
   return true;

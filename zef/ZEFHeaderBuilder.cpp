@@ -46,7 +46,7 @@ bool ZEFHEADER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAME
       return Malformed(ZEF_SECTION_HEADER, XT("fewer than 11 bytes"));
   if (bytes[0] != SIGNATURE[0] || bytes[1] != SIGNATURE[1] || bytes[2] != SIGNATURE[2])
   {
-    XTRACE::PrintLevel(4, XT("File mark failed reading file: %s "), file->GetPath()->Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("File mark failed reading file: %s "), file->GetPath()->Get());
     return false;
   }
   versionmajor = bytes[3];
@@ -57,7 +57,8 @@ bool ZEFHEADER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAME
   counts.materials = bytes[8];
   counts.textures = bytes[9];
   counts.shaders = bytes[10];
-  XTRACE::PrintLevel(0, XT("Header:   Fonts %d  Objects %d Materials %d Textures %d Shaders %d"),
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS,
+                     XT("Header:   Fonts %d  Objects %d Materials %d Textures %d Shaders %d"),
                      static_cast<int32_t>(counts.fonts), static_cast<int32_t>(counts.objects),
                      static_cast<int32_t>(counts.materials), static_cast<int32_t>(counts.textures),
                      static_cast<int32_t>(counts.shaders));

@@ -43,7 +43,8 @@ ZEFSECTIONBLOCK* ZEFLOGIC_STATE_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED
   AI::TRACK* track = tracks->Get(0);
   XVECTOR<AI::ANIMATION*>* steps = track ? track->GetAnimations() : nullptr;
   if (tracks->GetSize() > 1)
-    XTRACE::PrintLevel(1, XT("ZEFLOGIC_STATE_BUILDER::WriteBlock : state %s keeps its first track only"),
+    XTRACE::PrintLevel(XTRACELEVEL_INFO,
+                       XT("ZEFLOGIC_STATE_BUILDER::WriteBlock : state %s keeps its first track only"),
                        name.Get());
   if (!TextFits(name))
     return nullptr;

@@ -55,7 +55,8 @@ ZEFSECTIONBLOCK* ZEFMESH_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value
   }
   if (!IsChannelList(channellist, channels.GetSize()))
   {
-    XTRACE::PrintLevel(4, XT("ZEFMESH_BUILDER::WriteBlock : mesh %s lists a channel twice or past 18"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("ZEFMESH_BUILDER::WriteBlock : mesh %s lists a channel twice or past 18"),
                        name.Get());
     return nullptr;
   }
@@ -64,8 +65,9 @@ ZEFSECTIONBLOCK* ZEFMESH_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value
     for (int32_t vertex : faces.Get(index)->vertexindices)
       if (vertex < 0 || vertex > UINT16_MAX)
       {
-        XTRACE::PrintLevel(
-            4, XT("ZEFMESH_BUILDER::WriteBlock : mesh %s has a face vertex index past 16 bits"), name.Get());
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                           XT("ZEFMESH_BUILDER::WriteBlock : mesh %s has a face vertex index past 16 bits"),
+                           name.Get());
         return nullptr;
       }
   const uint64_t indices = mesh->GetNumIndex() > 0 && mesh->GetIndexData() ? mesh->GetNumIndex() : 0;

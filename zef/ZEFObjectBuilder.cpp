@@ -51,7 +51,8 @@ ZEFSECTIONBLOCK* ZEFOBJECT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
       elements.push_back(element);
     else if (element)
       XTRACE::PrintLevel(
-          1, XT("ZEFOBJECT_BUILDER::WriteBlock : element %s left out: its mesh is not a scene file's"),
+          XTRACELEVEL_INFO,
+          XT("ZEFOBJECT_BUILDER::WriteBlock : element %s left out: its mesh is not a scene file's"),
           element->GetName()->Get());
   }
   std::vector<GRPCAMERA*> cameras;
@@ -152,7 +153,7 @@ bool ZEFOBJECT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAME
     int32_t read = 0;
     while (read < kind.count && file->ReadSection(kind.type, cursor, object))
       read++;
-    XTRACE::PrintLevel(0, kind.message, read, static_cast<int32_t>(kind.count));
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, kind.message, read, static_cast<int32_t>(kind.count));
     // The next kind would begin wherever the failed child stopped: the object fails instead.
     if (read < kind.count)
       return false;

@@ -50,9 +50,9 @@ bool ZEFPROPERTY_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNA
     cursor.ReadU32(link.targetid);
     links.push_back(link);
   }
-  XTRACE::PrintLevel(0, XT("Loaded %d/%d Properties"), static_cast<int32_t>(links.size()),
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Loaded %d/%d Properties"), static_cast<int32_t>(links.size()),
                      static_cast<int32_t>(count));
-  XTRACE::PrintLevel(0, XT("Position %lld %lld"), static_cast<int64_t>(before),
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Position %lld %lld"), static_cast<int64_t>(before),
                      static_cast<int64_t>(cursor.GetPosition()));
   return true;
 }

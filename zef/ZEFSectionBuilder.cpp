@@ -12,11 +12,6 @@
 namespace
 {
 // The class tags the constructors of the linkable classes store.
-constexpr int32_t CLASSTAG_SUBDEFORMER = 7;
-constexpr int32_t CLASSTAG_MATERIAL = 16;
-constexpr int32_t CLASSTAG_NODE = 18;
-constexpr int32_t CLASSTAG_CAMERA = 21;
-constexpr int32_t CLASSTAG_LIGHT = 22;
 
 uint64_t LargestSize(ZEF_SIZEFIELD field)
 {
@@ -41,14 +36,15 @@ ZEFSECTIONBLOCK* ZEFSECTIONBUILDER::CreateBlock(ZEF_SECTION_TYPE type, uint64_t 
   if (size > LargestSize(field))
   {
     XTRACE::PrintLevel(
-        4, XT("ZEFSECTIONBUILDER::CreateBlock : section %d of %lld bytes for %s does not fit its size field"),
+        XTRACELEVEL_ERROR,
+        XT("ZEFSECTIONBUILDER::CreateBlock : section %d of %lld bytes for %s does not fit its size field"),
         static_cast<int32_t>(type), static_cast<int64_t>(size), name.Get());
     return nullptr;
   }
   std::unique_ptr<ZEFSECTIONBLOCK> block(new (std::nothrow) ZEFSECTIONBLOCK(type));
   if (!block || !block->Alloc(size))
   {
-    XTRACE::PrintLevel(4, XT("ZEFSECTIONBUILDER::CreateBlock : Out of memory!"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("ZEFSECTIONBUILDER::CreateBlock : Out of memory!"));
     return nullptr;
   }
   block->PutU8(type);
@@ -75,7 +71,8 @@ bool ZEFSECTIONBUILDER::CompleteBlock(std::unique_ptr<ZEFSECTIONBLOCK>& block, c
     return false;
   if (block->IsComplete())
     return true;
-  XTRACE::PrintLevel(4, XT("ZEFSECTIONBUILDER::CompleteBlock : section %d for %s does not match its size"),
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("ZEFSECTIONBUILDER::CompleteBlock : section %d for %s does not match its size"),
                      static_cast<int32_t>(block->GetType()), name.Get());
   block.reset();
   return false;
@@ -85,7 +82,8 @@ bool ZEFSECTIONBUILDER::CountFits(uint64_t count, uint64_t maximum, const XCHAR*
 {
   if (count <= maximum)
     return true;
-  XTRACE::PrintLevel(4, XT("ZEFSECTIONBUILDER : %lld %s of %s do not fit a count of at most %lld"),
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("ZEFSECTIONBUILDER : %lld %s of %s do not fit a count of at most %lld"),
                      static_cast<int64_t>(count), what, name.Get(), static_cast<int64_t>(maximum));
   return false;
 }
@@ -106,15 +104,15 @@ uint32_t ZEFSECTIONBUILDER::GetLinkType(GRPNAMED* target)
     return 0;
   switch (target->GetClassTag())
   {
-  case CLASSTAG_SUBDEFORMER:
+  case GRPNAMEDCLASSTAG_SUBDEFORMER:
     return ZEF_SECTION_SUBDEFORMER;
-  case CLASSTAG_MATERIAL:
+  case GRPNAMEDCLASSTAG_MATERIAL:
     return ZEF_SECTION_MATERIAL;
-  case CLASSTAG_NODE:
+  case GRPNAMEDCLASSTAG_NODE:
     return ZEF_SECTION_LOCATOR;
-  case CLASSTAG_CAMERA:
+  case GRPNAMEDCLASSTAG_CAMERA:
     return ZEF_SECTION_CAMERA;
-  case CLASSTAG_LIGHT:
+  case GRPNAMEDCLASSTAG_LIGHT:
     return ZEF_SECTION_LIGHT;
   default:
     return 0;
@@ -162,7 +160,7 @@ bool ZEFSECTIONBUILDER::ReadType(ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, const
     return Malformed(type, XT("no type byte"));
   if (read != type)
   {
-    XTRACE::PrintLevel(4, message, static_cast<int32_t>(read));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, message, static_cast<int32_t>(read));
     return false;
   }
   return true;
@@ -213,7 +211,7 @@ void ZEFSECTIONBUILDER::CloseSection(ZEFCURSOR& cursor)
 
 bool ZEFSECTIONBUILDER::Malformed(ZEF_SECTION_TYPE type, const XCHAR* what)
 {
-  XTRACE::PrintLevel(4, XT("ZEFSECTIONBUILDER::ReadBlock : section %d has %s"), static_cast<int32_t>(type),
-                     what);
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("ZEFSECTIONBUILDER::ReadBlock : section %d has %s"),
+                     static_cast<int32_t>(type), what);
   return false;
 }

@@ -77,7 +77,7 @@ bool ZEFTEXTURE_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAM
     file->AddTextureTime(static_cast<int64_t>(timer->GetMeasureMilliSeconds() - before));
   if (!texture)
   {
-    XTRACE::PrintLevel(4, XT("Failed reading texture %s"), name.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Failed reading texture %s"), name.Get());
     return true;
   }
   texture->SetType(type);
