@@ -10,10 +10,11 @@ function(ostrel_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 
-# One test program per test file, named <subsystem>_<file>, its cases discovered by CTest.
+# One test program per test file, named <subsystem>_<file>; CTest runs each program as one test (all
+# its cases in one process: starting a sanitized program per case cost more than most cases).
 # Extra arguments are the libraries the tests link. A ThreadSanitizer build makes only the programs
-# named in OSTREL_TSAN_TESTS. Programs whose file ends in GLTest.cpp open windows on the one display:
-# they carry the label gl (in place of their subsystem) and never run at the same time as each other.
+# named in OSTREL_TSAN_TESTS. Programs whose file ends in GLTest.cpp open windows and send keys: they
+# carry the label gl (in place of their subsystem) and each runs on a virtual display of its own.
 function(ostrel_tests subsystem)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(test ${tests})
@@ -31,8 +32,11 @@ function(ostrel_tests subsystem)
     target_compile_definitions(${target} PRIVATE OSTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                                  OSTREL_RESOURCES="${PROJECT_SOURCE_DIR}/resources")
     if(base MATCHES "GLTest$")
-      set(properties LABELS gl RESOURCE_LOCK display)
+      add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/scripts/own-display $<TARGET_FILE:${target}>
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set(properties LABELS gl)
     else()
+      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set(properties LABELS ${subsystem})
     endif()
     # One environment setting for every test (OSTREL_TEST_ENVIRONMENT), which a program may replace with
@@ -42,8 +46,6 @@ function(ostrel_tests subsystem)
     elseif(DEFINED OSTREL_TEST_ENVIRONMENT)
       list(APPEND properties ENVIRONMENT "${OSTREL_TEST_ENVIRONMENT}")
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES ${properties})
+    set_tests_properties(${target} PROPERTIES ${properties})
   endforeach()
 endfunction()
