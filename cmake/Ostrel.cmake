@@ -34,7 +34,8 @@ function(ostrel_tests subsystem)
     if(base MATCHES "GLTest$")
       add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/scripts/own-display $<TARGET_FILE:${target}>
                WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set(properties LABELS gl)
+      # The display server draws beside the program.
+      set(properties LABELS gl PROCESSORS 2)
     else()
       add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
       set(properties LABELS ${subsystem})

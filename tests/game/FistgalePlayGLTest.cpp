@@ -409,6 +409,12 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
     Xdotool({"keyup", "b"});
   }
   ASSERT_TRUE(jabbed) << "the fighters never met";
+  // The jab reaches further than the fighters come when they walk into each other: at a low frame
+  // rate it can land before they stand close. Both walk on until the game stops them, so that the
+  // winner stands where the checks below look however fast the frames came.
+  Xdotool({"keydown", "Right", "a"});
+  std::this_thread::sleep_for(2s);
+  Xdotool({"keyup", "Right", "a"});
   // With no key down nothing changes but the fighters' breathing once the blow's reaction is over.
   std::this_thread::sleep_for(2s);
   int brutehit = 0;
