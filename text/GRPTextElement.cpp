@@ -56,13 +56,11 @@ GRPMESH* TakeArrays(GRPMESH* merged)
   GRPMESH* mesh = new (std::nothrow) GRPMESH();
   if (!mesh)
     return nullptr;
-  mesh->SetVertexData(merged->GetVertexData());
+  mesh->SetVertexData(merged->TakeVertexData());
   mesh->SetNumVertex(merged->GetNumVertex());
-  mesh->SetIndexData(merged->GetIndexData());
+  mesh->SetIndexData(merged->TakeIndexData());
   mesh->SetNumIndex(merged->GetNumIndex());
-  merged->SetVertexData(nullptr);
   merged->SetNumVertex(0);
-  merged->SetIndexData(nullptr);
   merged->SetNumIndex(0);
   return mesh;
 }

@@ -151,10 +151,11 @@ bool ZEFMESH_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*
   mesh->SetChannelsKept(false);
   if (indexcount)
   {
-    uint16_t* indices = new (std::nothrow) uint16_t[indexcount];
-    if (!indices)
+    std::unique_ptr<uint16_t[]> array(new (std::nothrow) uint16_t[indexcount]);
+    if (!array)
       return false;
-    mesh->SetIndexData(indices);
+    uint16_t* indices = array.get();
+    mesh->SetIndexData(std::move(array));
     mesh->SetNumIndex(static_cast<int32_t>(indexcount));
     for (uint32_t index = 0; index < indexcount; index++)
     {

@@ -111,10 +111,10 @@ bool ZEFMESH_LAYER_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRP
     return Malformed(ZEF_SECTION_MESH_LAYER, XT("more values than bytes"));
   if (vertices && !mesh->GetVertexData())
   {
-    GRPVERTEX* array = new (std::nothrow) GRPVERTEX[vertices]();
+    std::unique_ptr<GRPVERTEX[]> array(new (std::nothrow) GRPVERTEX[vertices]());
     if (!array)
       return false;
-    mesh->SetVertexData(array);
+    mesh->SetVertexData(std::move(array));
     mesh->SetNumVertex(vertices);
   }
   for (uint16_t index = 0; index < vertices; index++)

@@ -73,15 +73,14 @@ template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
 GRPSCENE::GRPSCENE() : GRPSCENE(nullptr) {}
 
 GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
-    : renderer(nullptr), lightdatamatrices(nullptr), lightcolormatrices(nullptr), mainpass(nullptr),
-      screen(screenvalue), mutex(nullptr)
+    : renderer(nullptr), mainpass(nullptr), screen(screenvalue), mutex(nullptr)
 {
   Clean();
   for (uint32_t type : EVENTTYPES)
     RegisterEvent(type);
   nodes.SetIsMulti(false);
   mutex = XFACTORY::GetInstance()->CreateMutex();
-  visualdebugger = new (std::nothrow) GRPVISUALDEBUGGER(this);
+  visualdebugger.reset(new (std::nothrow) GRPVISUALDEBUGGER(this));
 }
 
 GRPSCENE::~GRPSCENE()
@@ -89,11 +88,9 @@ GRPSCENE::~GRPSCENE()
   End();
   // Passes keep the targets the scene made for them across End; they go with the scene.
   rendertargets.DeleteContentsOnce();
-  FreeLightMatrices();
   XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
     DeRegisterEvent(type);
-  delete visualdebugger;
 }
 
 void GRPSCENE::Clean()
@@ -700,8 +697,8 @@ bool GRPSCENE::AllocateLightMatrices()
   if (lights.GetSize() == 0)
     return true;
   FreeLightMatrices();
-  lightdatamatrices = new (std::nothrow) float[MAXLIGHTS * 16]();
-  lightcolormatrices = new (std::nothrow) float[MAXLIGHTS * 16]();
+  lightdatamatrices.reset(new (std::nothrow) float[MAXLIGHTS * 16]());
+  lightcolormatrices.reset(new (std::nothrow) float[MAXLIGHTS * 16]());
   if (!lightdatamatrices || !lightcolormatrices)
   {
     FreeLightMatrices();
@@ -715,10 +712,8 @@ bool GRPSCENE::AllocateLightMatrices()
 
 void GRPSCENE::FreeLightMatrices()
 {
-  delete[] lightdatamatrices;
-  delete[] lightcolormatrices;
-  lightdatamatrices = nullptr;
-  lightcolormatrices = nullptr;
+  lightdatamatrices.reset();
+  lightcolormatrices.reset();
 }
 
 bool GRPSCENE::UploadLightMatrices()
@@ -728,16 +723,16 @@ bool GRPSCENE::UploadLightMatrices()
     return true;
   if ((!lightdatamatrices || !lightcolormatrices) && !AllocateLightMatrices())
     return true;
-  std::memset(lightdatamatrices, 0, sizeof(float) * MAXLIGHTS * 16);
-  std::memset(lightcolormatrices, 0, sizeof(float) * MAXLIGHTS * 16);
+  std::memset(lightdatamatrices.get(), 0, sizeof(float) * MAXLIGHTS * 16);
+  std::memset(lightcolormatrices.get(), 0, sizeof(float) * MAXLIGHTS * 16);
   GRPMATRIX* view = currentpass ? currentpass->GetViewMatrix() : nullptr;
   for (uint32_t i = 0; i < count; i++)
   {
     GRPLIGHT* light = lights.Get(i);
     if (view)
       light->UpdateViewSpace(*view);
-    light->GetLightDataMatrix()->CopyTo(lightdatamatrices + i * 16);
-    light->GetLightColorMatrix()->CopyTo(lightcolormatrices + i * 16);
+    light->GetLightDataMatrix()->CopyTo(lightdatamatrices.get() + i * 16);
+    light->GetLightColorMatrix()->CopyTo(lightcolormatrices.get() + i * 16);
   }
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
   if (!library)
@@ -754,10 +749,11 @@ bool GRPSCENE::UploadLightMatrices()
     if (locations.lightdatamatrix != -1)
     {
       GRPSHADERPROGRAM::UseHandle(program->GetHandle());
-      glUniformMatrix4fv(locations.lightdatamatrix, static_cast<GLsizei>(count), GL_FALSE, lightdatamatrices);
+      glUniformMatrix4fv(locations.lightdatamatrix, static_cast<GLsizei>(count), GL_FALSE,
+                         lightdatamatrices.get());
       if (locations.lightcolormatrix != -1)
         glUniformMatrix4fv(locations.lightcolormatrix, static_cast<GLsizei>(count), GL_FALSE,
-                           lightcolormatrices);
+                           lightcolormatrices.get());
     }
     // Light 0 casts the shadows: its light-space matrix, its depth map on unit 4, the map's size and
     // the light's bias.

@@ -10,6 +10,7 @@
 #include "XVector.h"
 
 #include <cstdint>
+#include <memory>
 
 class GRPCAMERA;
 class GRPELEMENT;
@@ -125,7 +126,7 @@ public:
   void SetVisibility(int32_t flags);
   void ShowObjects() { SetVisibility(1); }
   // Made with the scene, deleted with it: builds debug objects on request.
-  GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger; }
+  GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger.get(); }
 
   // ---- Per frame ----
   // One frame: animation, nodes, the programs the passes draw with linked, then every pass in order; a
@@ -158,8 +159,9 @@ private:
   bool ListCamera(GRPCAMERA* camera);
 
   GRPRENDERER* renderer;
-  float* lightdatamatrices;
-  float* lightcolormatrices;
+  // MAXLIGHTS 4x4 matrices each once allocated, as the shaders take them.
+  std::unique_ptr<float[]> lightdatamatrices;
+  std::unique_ptr<float[]> lightcolormatrices;
   uint32_t currentcamera;
   uint32_t currentviewport;
   GRPPASS* mainpass;
@@ -178,5 +180,5 @@ private:
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;
   XMUTEX* mutex;
-  GRPVISUALDEBUGGER* visualdebugger = nullptr;
+  std::unique_ptr<GRPVISUALDEBUGGER> visualdebugger;
 };

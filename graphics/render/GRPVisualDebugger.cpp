@@ -16,6 +16,7 @@
 
 #include <GL/glew.h>
 
+#include <memory>
 #include <new>
 
 namespace
@@ -322,14 +323,13 @@ GRPELEMENT* GRPVISUALDEBUGGER::MakeLineElement(const std::vector<GRPPOINT>& poin
     ReportNoMemory();
     return nullptr;
   }
-  GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
-  GRPVERTEX* vertexdata = vertices && element ? new (std::nothrow) GRPVERTEX[vertices]() : nullptr;
-  uint16_t* indexdata = vertexdata ? new (std::nothrow) uint16_t[vertices] : nullptr;
+  std::unique_ptr<GRPELEMENT> element(GRPELEMENT::CreateWithMesh());
+  std::unique_ptr<GRPVERTEX[]> vertexdata(vertices && element ? new (std::nothrow) GRPVERTEX[vertices]()
+                                                              : nullptr);
+  std::unique_ptr<uint16_t[]> indexdata(vertexdata ? new (std::nothrow) uint16_t[vertices] : nullptr);
   if (!element || (vertices && !indexdata))
   {
     ReportNoMemory();
-    delete[] vertexdata;
-    delete element;
     return nullptr;
   }
   GRPMESH* mesh = element->GetMesh();
@@ -341,16 +341,16 @@ GRPELEMENT* GRPVISUALDEBUGGER::MakeLineElement(const std::vector<GRPPOINT>& poin
     vertexdata[i].position[2] = point.z * scale;
     indexdata[i] = static_cast<uint16_t>(i);
   }
-  mesh->SetVertexData(vertexdata);
+  mesh->SetVertexData(std::move(vertexdata));
   mesh->SetNumVertex(static_cast<int32_t>(vertices));
-  mesh->SetIndexData(indexdata);
+  mesh->SetIndexData(std::move(indexdata));
   mesh->SetNumIndex(static_cast<int32_t>(vertices));
   mesh->SetNumVerticesPerFace(2);
   element->SetColor(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
   element->SetRenderMode(GL_LINES);
   if (GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance())
     element->SetProgram(library->GetProgramByKey(programkey));
-  return element;
+  return element.release();
 }
 
 void GRPVISUALDEBUGGER::AddLine(std::vector<GRPPOINT>& points, float x1, float y1, float z1, float x2,

@@ -192,17 +192,15 @@ bool GRPELEMENT::CopyArrays(const GRPMESH& source, GRPMESH& target)
   const int32_t indexcount = source.GetNumIndex();
   if (vertexcount <= 0 || indexcount <= 0 || !source.GetVertexData() || !source.GetIndexData())
     return true;
-  uint16_t* indices = new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)];
-  GRPVERTEX* vertices = indices ? new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)] : nullptr;
+  std::unique_ptr<uint16_t[]> indices(new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)]);
+  std::unique_ptr<GRPVERTEX[]> vertices(
+      indices ? new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)] : nullptr);
   if (!vertices)
-  {
-    delete[] indices;
     return false;
-  }
-  std::memcpy(vertices, source.GetVertexData(), static_cast<size_t>(vertexcount) * sizeof(GRPVERTEX));
-  std::memcpy(indices, source.GetIndexData(), static_cast<size_t>(indexcount) * sizeof(uint16_t));
-  target.SetVertexData(vertices);
-  target.SetIndexData(indices);
+  std::memcpy(vertices.get(), source.GetVertexData(), static_cast<size_t>(vertexcount) * sizeof(GRPVERTEX));
+  std::memcpy(indices.get(), source.GetIndexData(), static_cast<size_t>(indexcount) * sizeof(uint16_t));
+  target.SetVertexData(std::move(vertices));
+  target.SetIndexData(std::move(indices));
   target.SetNumVertex(vertexcount);
   target.SetNumIndex(indexcount);
   target.SetUploaded(false);
@@ -293,10 +291,8 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
   for (int32_t index = 0; index < added->GetNumIndex(); index++)
     indices[ownindices + index] = static_cast<uint16_t>(added->GetIndexData()[index] + ownvertices);
 
-  delete[] mesh->GetVertexData();
-  delete[] mesh->GetIndexData();
-  mesh->SetVertexData(vertices.release());
-  mesh->SetIndexData(indices.release());
+  mesh->SetVertexData(std::move(vertices));
+  mesh->SetIndexData(std::move(indices));
   mesh->SetNumVertex(static_cast<int32_t>(vertexcount));
   mesh->SetNumIndex(static_cast<int32_t>(indexcount));
   meshshared = false;

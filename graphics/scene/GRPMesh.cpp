@@ -36,25 +36,15 @@ namespace
 // Both arrays of a mesh, made together so that a failure leaves the mesh as it was.
 struct ARRAYS
 {
-  GRPVERTEX* vertices = nullptr;
-  uint16_t* indices = nullptr;
+  std::unique_ptr<GRPVERTEX[]> vertices;
+  std::unique_ptr<uint16_t[]> indices;
 
   // Zeroed records.
   bool Allocate(int64_t vertexcount, int64_t indexcount)
   {
-    vertices = new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)]();
-    indices = new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)]();
-    if (vertices && indices)
-      return true;
-    Free();
-    return false;
-  }
-  void Free()
-  {
-    delete[] vertices;
-    delete[] indices;
-    vertices = nullptr;
-    indices = nullptr;
+    vertices.reset(new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)]());
+    indices.reset(new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)]());
+    return vertices && indices;
   }
 };
 
@@ -75,7 +65,6 @@ GRPMESH::GRPMESH()
 
 GRPMESH::~GRPMESH()
 {
-  FreeArrays();
   faces.DeleteContents();
   faces.DeleteAll();
   channels.DeleteAll();
@@ -132,9 +121,8 @@ bool GRPMESH::LoadModel(int32_t count, const float* positions, const float* norm
     record.texcoord[0] = texcoords[2 * vertex];
     record.texcoord[1] = texcoords[2 * vertex + 1];
   }
-  FreeArrays();
-  vertexdata = arrays.vertices;
-  indexdata = arrays.indices;
+  vertexdata = std::move(arrays.vertices);
+  indexdata = std::move(arrays.indices);
   numvertex = count;
   numindex = count;
   uploaded = false;
@@ -191,9 +179,8 @@ bool GRPMESH::SetFaceBuffers()
       vertex++;
     }
   }
-  FreeArrays();
-  vertexdata = arrays.vertices;
-  indexdata = arrays.indices;
+  vertexdata = std::move(arrays.vertices);
+  indexdata = std::move(arrays.indices);
   numvertex = static_cast<int32_t>(vertexcount);
   numindex = static_cast<int32_t>(vertexcount);
   return true;
@@ -353,19 +340,11 @@ void GRPMESH::Clean()
 {
   verticesperface = 3;
   numvertex = 0;
-  vertexdata = nullptr;
-  indexdata = nullptr;
+  vertexdata.reset();
+  indexdata.reset();
   numindex = 0;
   vertexbuffer = 0;
   indexbuffer = 0;
   uploaded = false;
   channelskept = true;
-}
-
-void GRPMESH::FreeArrays()
-{
-  delete[] vertexdata;
-  delete[] indexdata;
-  vertexdata = nullptr;
-  indexdata = nullptr;
 }

@@ -8,6 +8,8 @@
 #include "XVector.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 
 // The vertex attributes; each number is the GL attribute location every shader program binds the
 // attribute's name to.
@@ -67,13 +69,16 @@ public:
 
   int32_t GetNumVertex() const { return numvertex; }
   void SetNumVertex(int32_t count) { numvertex = count; }
-  // The setters take ownership of the array and free nothing.
-  GRPVERTEX* GetVertexData() const { return vertexdata; }
-  void SetVertexData(GRPVERTEX* data) { vertexdata = data; }
+  // The setters take the array and free the one it replaces; the counts are set apart. Take hands
+  // the array over and leaves the mesh none (the count stays as it is).
+  GRPVERTEX* GetVertexData() const { return vertexdata.get(); }
+  void SetVertexData(std::unique_ptr<GRPVERTEX[]> data) { vertexdata = std::move(data); }
+  std::unique_ptr<GRPVERTEX[]> TakeVertexData() { return std::move(vertexdata); }
   int32_t GetNumIndex() const { return numindex; }
   void SetNumIndex(int32_t count) { numindex = count; }
-  uint16_t* GetIndexData() const { return indexdata; }
-  void SetIndexData(uint16_t* data) { indexdata = data; }
+  uint16_t* GetIndexData() const { return indexdata.get(); }
+  void SetIndexData(std::unique_ptr<uint16_t[]> data) { indexdata = std::move(data); }
+  std::unique_ptr<uint16_t[]> TakeIndexData() { return std::move(indexdata); }
   // The face list itself; the mesh deletes the faces in it.
   XVECTOR<GRPFACE*>& GetFaces() { return faces; }
   // Index count / vertices per face.
@@ -119,16 +124,14 @@ public:
   // vertices no face names keep theirs. Answers the vertex count.
   int32_t ComputeVertexNormals();
 
-  // Vertices per face 3, no arrays, no buffer names, not uploaded, channels kept.
+  // Vertices per face 3, no arrays (freed), no buffer names, not uploaded, channels kept.
   void Clean();
 
 private:
-  void FreeArrays();
-
   int32_t verticesperface;
   int32_t numvertex;
-  GRPVERTEX* vertexdata;
-  uint16_t* indexdata;
+  std::unique_ptr<GRPVERTEX[]> vertexdata;
+  std::unique_ptr<uint16_t[]> indexdata;
   int32_t numindex;
   XVECTOR<GRPFACE*> faces;
   uint32_t vertexbuffer;

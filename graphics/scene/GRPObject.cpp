@@ -576,9 +576,9 @@ bool GRPOBJECT::MergeElements()
   if (node && node != kept)
     kept->LinkTo(node);
   mesh->SetNumVertex(mergedvertices);
-  mesh->SetVertexData(vertices.release());
+  mesh->SetVertexData(std::move(vertices));
   mesh->SetNumIndex(mergedindices);
-  mesh->SetIndexData(indices.release());
+  mesh->SetIndexData(std::move(indices));
   mesh->SetUploaded(false);
   merged->SetProgram(keptprogram);
   AddElement(merged);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -248,8 +249,7 @@ TEST_F(GRPFile3DZEFFramingTest, TheWriterRefusesWhatItsFieldsCannotHold)
        [](SCENEPARTS& p)
        {
          GRPMESH* mesh = p.prop->GetMesh();
-         delete[] mesh->GetVertexData();
-         mesh->SetVertexData(new GRPVERTEX[65536]());
+         mesh->SetVertexData(std::unique_ptr<GRPVERTEX[]>(new GRPVERTEX[65536]()));
          mesh->SetNumVertex(65536);
        },
        false},

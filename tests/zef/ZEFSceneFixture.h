@@ -247,7 +247,7 @@ inline GRPMESH* SquareMesh(const XCHAR* name)
 {
   GRPMESH* mesh = new GRPMESH();
   mesh->SetName(name);
-  GRPVERTEX* vertices = new GRPVERTEX[4]();
+  std::unique_ptr<GRPVERTEX[]> vertices(new GRPVERTEX[4]());
   for (int vertex = 0; vertex < 4; vertex++)
   {
     const float x = static_cast<float>(vertex & 1);
@@ -269,11 +269,11 @@ inline GRPMESH* SquareMesh(const XCHAR* name)
     v.binormal[0] = 7.0f;
     v.tangent[1] = 8.0f;
   }
-  mesh->SetVertexData(vertices);
+  mesh->SetVertexData(std::move(vertices));
   mesh->SetNumVertex(4);
-  uint16_t* indices = new uint16_t[6]{0, 1, 2, 2, 1, 3};
-  mesh->SetIndexData(indices);
+  mesh->SetIndexData(std::unique_ptr<uint16_t[]>(new uint16_t[6]{0, 1, 2, 2, 1, 3}));
   mesh->SetNumIndex(6);
+  const uint16_t* indices = mesh->GetIndexData();
   for (int face = 0; face < 2; face++)
   {
     GRPFACE* record = new GRPFACE();

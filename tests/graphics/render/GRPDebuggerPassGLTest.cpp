@@ -178,13 +178,11 @@ TEST_F(GRPDebuggerPassGLTest, ElementsWithoutGeometryGetNoNormalsOrBox)
   bare->SetNode(object->GetNode());
   bare->SetName(XT("Bare"));
   object->AddElement(bare);
-  GRPMESH* line = new GRPMESH();
+  GRPELEMENT* thin = GRPELEMENT::CreateWithMesh();
   const float positions[] = {0, 0, 0, 1, 0, 0};
   const float normals[] = {0, 0, 1, 0, 0, 1};
   const float texcoords[] = {0, 0, 1, 0};
-  ASSERT_TRUE(line->LoadModel(2, positions, normals, texcoords));
-  GRPELEMENT* thin = new GRPELEMENT();
-  thin->SetMesh(line);
+  ASSERT_TRUE(thin->GetMesh()->LoadModel(2, positions, normals, texcoords));
   thin->SetNode(object->GetNode());
   thin->SetName(XT("Thin"));
   object->AddElement(thin);

@@ -343,9 +343,7 @@ TEST(GRPElementTest, MergeAppendsVerticesAndOffsetsIndices)
 {
   GRPELEMENT target;
   GRPMESH* four = MakeMesh(4, 0.0f);
-  uint16_t* six = new uint16_t[6]{0, 1, 2, 0, 2, 3};
-  delete[] four->GetIndexData();
-  four->SetIndexData(six);
+  four->SetIndexData(std::unique_ptr<uint16_t[]>(new uint16_t[6]{0, 1, 2, 0, 2, 3}));
   four->SetNumIndex(6);
   target.SetMesh(four);
   target.GetMesh()->SetUploaded(true);

@@ -20,6 +20,7 @@
 #include "GRPNode.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace
@@ -43,17 +44,17 @@ public:
 GRPMESH* MakeMesh(int32_t count)
 {
   GRPMESH* mesh = new GRPMESH();
-  GRPVERTEX* vertices = new GRPVERTEX[static_cast<size_t>(count)]();
-  uint16_t* indices = new uint16_t[static_cast<size_t>(count)];
+  std::unique_ptr<GRPVERTEX[]> vertices(new GRPVERTEX[static_cast<size_t>(count)]());
+  std::unique_ptr<uint16_t[]> indices(new uint16_t[static_cast<size_t>(count)]);
   for (int32_t index = 0; index < count; index++)
   {
     vertices[index].position[0] = static_cast<float>(index);
     indices[index] = static_cast<uint16_t>(index);
   }
   mesh->SetNumVertex(count);
-  mesh->SetVertexData(vertices);
+  mesh->SetVertexData(std::move(vertices));
   mesh->SetNumIndex(count);
-  mesh->SetIndexData(indices);
+  mesh->SetIndexData(std::move(indices));
   return mesh;
 }
 
