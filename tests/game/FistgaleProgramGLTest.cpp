@@ -199,7 +199,7 @@ TEST_F(FistgaleProgramGLTest, WithoutResourcesItSaysWhereItLookedAndFails)
   const std::string output = Output();
   const size_t at = output.find(said);
   EXPECT_NE(std::string::npos, at) << output;
-  EXPECT_EQ(std::string::npos, output.find("no resources folder found", at + 1)) << output;
+  EXPECT_EQ(std::string::npos, output.find("no resources folder found", at + said.size())) << output;
   EXPECT_FALSE(std::filesystem::exists(folder.Resources()));
 }
 
