@@ -356,10 +356,17 @@ bool GRPAPPLICATION::DeleteScreen()
 bool GRPAPPLICATION::IniLog(const XSTRING& title)
 {
   if (title.IsEmpty())
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::IniLog: [log] the application has no title to name it"));
     return false;
+  }
   XLOG* log = XLOG::GetInstance();
   if (!log)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPAPPLICATION::IniLog: [log] no memory to make it"));
     return false;
+  }
 
   XPATH path;
   path.Create(XPATHSMANAGERSECTIONTYPE_ROOT, 2, title.Get(), XT(".log"));
@@ -385,12 +392,23 @@ bool GRPAPPLICATION::IniExtra(int32_t, int32_t, int32_t)
 bool GRPAPPLICATION::IniResources()
 {
   XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
-  if (!paths || !paths->AdjustRootPathDefault(XT("resources")))
+  if (!paths)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::IniResources: [resources] no memory for the folders"));
+    return false;
+  }
+  // Without the folder the search says where it looked.
+  if (!paths->AdjustRootPathDefault(XT("resources")))
     return false;
   if (!paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics")) ||
       !paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts")) ||
       !paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds")))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::IniResources: [resources] no memory for the folders under it"));
     return false;
+  }
 
   XPATH graphics;
   paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, graphics);

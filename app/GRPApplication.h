@@ -86,7 +86,8 @@ public:
   virtual bool IniLog(const XSTRING& title);
   virtual bool IniExtra(int32_t first, int32_t second, int32_t third);
   // The root becomes the "resources" folder (beside the executable or three levels above), with the
-  // sections graphics, fonts and sounds; the material library loads from the graphics folder.
+  // sections graphics, fonts and sounds; the material library loads from the graphics folder. False
+  // when there is no such folder, after one line on standard error naming both folders looked in.
   virtual bool IniResources();
   // Reads the INI file of the application key into the window settings and the sound-active flag,
   // then OnConfigLoaded; true at once without a key.

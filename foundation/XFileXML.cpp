@@ -244,6 +244,8 @@ struct XFILEXML::TOKENIZER
   bool inQuotes = false;
   // Nesting level of the current element, 1 for the root.
   int depth = 0;
+  // Elements opened and not yet closed: a document that ends with any is cut short.
+  int open = 0;
   // A page's text holds no "-->" after a point already searched.
   bool noCommentEnd = false;
 };
@@ -570,7 +572,15 @@ bool XFILEXML::Parse(bool page)
       }
     }
   }
-  if (result && state.kind != TOKENIZER::TEXT)
+  if (result && state.open > 0)
+  {
+    // Elements never closed: the document was cut short, and what was read of it is no document.
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILEXML::ParseLines: the document ends before %d of its elements are closed"),
+                       state.open);
+    result = false;
+  }
+  else if (result && state.kind != TOKENIZER::TEXT)
   {
     // Text after the last tag is dropped quietly; an unfinished tag is worth a line.
     XTRACE::PrintLevel(XTRACELEVEL_WARNING,
@@ -664,6 +674,10 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
     // A declaration such as DOCTYPE: nothing the tree keeps.
     return true;
   case '/':
+    if (state.open > 0)
+    {
+      state.open--;
+    }
     if (current && current->GetFather())
     {
       current = current->GetFather();
@@ -725,6 +739,10 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
   {
     current = element;
     state.depth = depth;
+  }
+  if (!empty)
+  {
+    state.open++;
   }
   return true;
 }

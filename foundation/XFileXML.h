@@ -54,7 +54,7 @@ public:
 
   // Builds the tree from the file's lines, joined without separators, then deletes the lines.
   // Entities in element text and attribute values are decoded. False, with the tree deleted,
-  // for a document nested deeper than MAXDEPTH.
+  // for a document nested deeper than MAXDEPTH or one that ends before its elements are closed.
   virtual bool ParseLines();
   // Replaces the file's lines by the document: a declaration line, then the elements with two
   // blanks per level when indent is set. Text and attribute values are escaped. False for a

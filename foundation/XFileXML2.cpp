@@ -49,8 +49,12 @@ bool XFILEXML2::ReadAndParse()
     return false;
   }
   result = Parse(true);
-  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("XML Decoded in %d"),
-                     static_cast<int32_t>(timer->GetMeasureMilliSeconds()));
+  // A failed parse has said why in its one line.
+  if (result)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("XML Decoded in %d"),
+                       static_cast<int32_t>(timer->GetMeasureMilliSeconds()));
+  }
   factory->DeleteTimer(timer);
   return result;
 }

@@ -15,6 +15,7 @@ public:
   XFILEXML2& operator=(const XFILEXML2&) = delete;
 
   // Reads the open file in its detected encoding and parses it as a page; false when nothing is
-  // open, the file is empty or cannot be read, or the parse fails. Traces the time it took.
+  // open, the file is empty or cannot be read, or the parse fails. Traces the time a parse that
+  // succeeds took.
   bool ReadAndParse() override;
 };

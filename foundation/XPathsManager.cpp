@@ -1,15 +1,34 @@
 #include "XPathsManager.h"
 
+#include "XBuffer.h"
 #include "XDir.h"
 #include "XFactory.h"
 #include "XTrace.h"
 
+#include <filesystem>
 #include <new>
+#include <string>
 
 namespace
 {
 XPATHSMANAGER* instance = nullptr;
+
+// The folder as a person would type it: ".." steps resolved, no separator at the end.
+XSTRING Readable(const XPATH& folder)
+{
+  XBUFFER utf8;
+  if (!folder.ConvertToUTF8(utf8))
+    return XSTRING(folder);
+  std::string text =
+      std::filesystem::path(reinterpret_cast<const char*>(utf8.Get())).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/')
+    text.pop_back();
+  XSTRING out;
+  if (!out.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size())))
+    return XSTRING(folder);
+  return out;
 }
+} // namespace
 
 XPATHSMANAGERSECTION::XPATHSMANAGERSECTION()
 {
@@ -160,14 +179,14 @@ bool XPATHSMANAGER::AdjustRootPathDefault(const XCHAR* subfolder)
   XPATH root;
   GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root, true);
 
-  XPATH candidate(root);
-  bool found = dir->Exist(candidate.Get());
-  if (found && withSubfolder)
+  XPATH beside(root);
+  if (withSubfolder)
   {
-    candidate.Add(subfolder);
-    candidate.Slash_Add();
-    found = dir->Exist(candidate.Get());
+    beside.Add(subfolder);
+    beside.Slash_Add();
   }
+  XPATH candidate(beside);
+  bool found = dir->Exist(root.Get()) && dir->Exist(beside.Get());
   if (!found)
   {
     // Three folders up; the ".." steps stay in the stored text.
@@ -181,12 +200,18 @@ bool XPATHSMANAGER::AdjustRootPathDefault(const XCHAR* subfolder)
     }
     found = dir->Exist(candidate.Get());
   }
-  if (found)
-  {
-    AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, candidate);
-  }
   factory->DeleteDir(dir);
-  return found;
+  if (!found)
+  {
+    // The first start-up step of an application: no log is open yet, the line goes to standard error.
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("XPATHSMANAGER::AdjustRootPathDefault: no %s folder found: looked in %s and %s"),
+                       withSubfolder ? subfolder : XT("root"), Readable(beside).Get(),
+                       Readable(candidate).Get());
+    return false;
+  }
+  AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, candidate);
+  return true;
 }
 
 XPATHSMANAGER::XPATHSMANAGER()

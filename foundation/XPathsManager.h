@@ -59,7 +59,8 @@ public:
   // there is no directory object.
   bool CreateAllPathSectionOnDisk();
   // Makes the root the subfolder beside the current root or, failing that, the subfolder three
-  // folders above it; false (root unchanged) when neither exists or there is no directory object.
+  // folders above it; false (root unchanged) when neither exists, with one trace line naming both
+  // folders, or when there is no directory object.
   bool AdjustRootPathDefault(const XCHAR* subfolder);
 
 private:

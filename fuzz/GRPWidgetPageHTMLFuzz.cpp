@@ -42,10 +42,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzzfile::Start("input.html");
   GRPFACTORY::SetInstance(new FuzzGraphics());
   const std::string& folder = fuzzfile::Folder();
-  const std::u16string path = std::u16string(folder.begin(), folder.end()) + u"/";
-  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, path.c_str());
-  GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(path.c_str()));
-  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT(OSTREL_RESOURCES "/fonts/"));
+  XPATH path;
+  path.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(folder.data()), static_cast<int>(folder.size()));
+  path.Add(XT("/"));
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, path);
+  GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(path);
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS,
+                                               XT(OSTREL_RESOURCES "/fonts/"));
   GRPOBJECTBUILDER::GetInstance()->Ini();
   FuzzScreen* screen = new FuzzScreen();
   screen->SetSize(640, 480);

@@ -22,15 +22,12 @@
 #include "INPDevice.h"
 #include "SNDElement.h"
 #include "SNDFactory.h"
-#include "XBuffer.h"
 #include "XFactory.h"
 #include "XPath.h"
 #include "XPathsManager.h"
 #include "XThread.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <new> // Required for: std::nothrow
 
 namespace
@@ -60,6 +57,9 @@ constexpr float ARENASCALE = 0.12f;
 constexpr uint32_t FIGHTERLOGFLAGS = 63;
 constexpr uint32_t ARENALOGFLAGS = 1;
 constexpr int32_t NOSTACKID = 0;
+
+// The brute and the girl.
+constexpr uint32_t FIGHTERCOUNT = 2;
 
 // The fighters' names in the log, in the order of the fighters.
 const XCHAR* const FIGHTERNAMES[] = {XT("brute"), XT("girl")};
@@ -182,24 +182,6 @@ FISTGALE::~FISTGALE()
   UnLoadResources();
 }
 
-bool FISTGALE::IniResources()
-{
-  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
-  XPATH root;
-  if (paths)
-    paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root);
-  if (OSTREL::IniResources())
-    return true;
-  // The search looks beside the program and three folders above it; the log cannot say so, it lives
-  // in the folder that was not found.
-  XBUFFER utf8;
-  const std::filesystem::path folder(root.ConvertToUTF8(utf8) ? reinterpret_cast<const char*>(utf8.Get()) : "");
-  const std::string beside = (folder / "resources").lexically_normal().string();
-  const std::string above = (folder / "../../../resources").lexically_normal().string();
-  fprintf(stderr, "Fistgale: no resources folder found: looked in %s and %s\n", beside.c_str(), above.c_str());
-  return false;
-}
-
 bool FISTGALE::Configure()
 {
   Output(XT("Initializing"));
@@ -237,6 +219,8 @@ bool FISTGALE::UnLoadResources()
   backgroundpass = nullptr;
   DeletePass(widgetpass);
   widgetpass = nullptr;
+  lifebars[0] = nullptr;
+  lifebars[1] = nullptr;
   DeleteFighters();
   return true;
 }
@@ -474,8 +458,8 @@ void FISTGALE::Fight()
 bool FISTGALE::UpdateLifeBar(CHARACTERCONTROLLER* fighter)
 {
   // Without its page (an image of the title or the page itself failed) the fight runs without bars.
-  GRPWIDGETPAGE* page = widgetpass ? widgetpass->GetCurrentPage() : nullptr;
-  GRPWIDGET* bar = (page && fighter) ? page->FindWidget(fighter->GetLifeBarName()->Get()) : nullptr;
+  const int32_t index = fighter ? fighters.Find(fighter) : -1;
+  GRPWIDGET* bar = (index >= 0 && static_cast<uint32_t>(index) < FIGHTERCOUNT) ? lifebars[index] : nullptr;
   GRPWIDGET* parent = bar ? bar->GetParent() : nullptr;
   if (!parent || fighter->GetMaxLife() <= 0)
     return false;
@@ -550,8 +534,20 @@ void FISTGALE::AdvanceTitleTime()
   titletime += 1.0f;
 }
 
+void FISTGALE::FindLifeBars()
+{
+  // The pass read its page at its first drawing, frames ago; the page stays as read.
+  GRPWIDGETPAGE* page = widgetpass ? widgetpass->GetCurrentPage() : nullptr;
+  for (uint32_t index = 0; index < FIGHTERCOUNT; index++)
+  {
+    CHARACTERCONTROLLER* fighter = index < fighters.GetSize() ? fighters.Get(index) : nullptr;
+    lifebars[index] = (page && fighter) ? page->FindWidget(fighter->GetLifeBarName()->Get()) : nullptr;
+  }
+}
+
 void FISTGALE::StartFight()
 {
+  FindLifeBars();
   GRPSCENE* scene = GetMainScene();
   if (!scene)
     return;
@@ -614,6 +610,8 @@ void FISTGALE::Clean()
   titletime = 0.0f;
   reportedlife[0] = CHARACTERCONTROLLER_LIFE;
   reportedlife[1] = CHARACTERCONTROLLER_LIFE;
+  lifebars[0] = nullptr;
+  lifebars[1] = nullptr;
   music[0] = nullptr;
   music[1] = nullptr;
   startsound = nullptr;

@@ -12,6 +12,7 @@
 class CHARACTERCONTROLLER;
 class GRPOBJECT;
 class GRPPASS;
+class GRPWIDGET;
 class GRPWIDGETPASS;
 class SNDELEMENT;
 class XTHREAD;
@@ -49,9 +50,6 @@ public:
   // Deletes the load thread and the passes when the end did not.
   ~FISTGALE() override;
 
-  // The resource root as the engine finds it; without one, a line on standard error names the two
-  // folders looked in, and start-up fails.
-  bool IniResources() override;
   // Title "Fistgale", application key "fistgale", a 640 x 480 window (the INI file overrides it).
   bool Configure() override;
   // The title overlay, then the load thread; true.
@@ -100,9 +98,9 @@ public:
   // and its distance to the opponent (the opponent's root position minus its own). Then a log line
   // for each life that changed, and one for a fighter knocked out.
   void Fight();
-  // The fighter's bar of the interface page takes the share of its parent's width the life gives:
-  // "rightlife" life / maximum, any other bar the damage, 1 - life / maximum. False when the page or
-  // the bar or its parent is missing.
+  // The fighter's bar of the interface page, as found when the fight started, takes the share of its
+  // parent's width the life gives: "rightlife" life / maximum, any other bar the damage,
+  // 1 - life / maximum. False when the page or the bar or its parent is missing.
   bool UpdateLifeBar(CHARACTERCONTROLLER* fighter);
 
   // Read with acquire order: what the load thread stored before the state is visible after it.
@@ -131,8 +129,11 @@ private:
   void SetTitleUniform(const char* name, float value);
   // Hands the title time to the title program and lets it run one frame further.
   void AdvanceTitleTime();
-  // The loaded objects join the scene, the arena's camera becomes the view and the title leaves.
+  // The fighters' bars are found in the page, the loaded objects join the scene, the arena's camera
+  // becomes the view and the title leaves.
   void StartFight();
+  // Each fighter's bar of the interface page, null when the page or the bar is missing.
+  void FindLifeBars();
   // The title music stops; the fight music and the start call play.
   void StartFightSounds();
   void DeleteLoadThread();
@@ -154,6 +155,8 @@ private:
   float titletime;
   // The lives last reported, brute then girl.
   int32_t reportedlife[2];
+  // The page's bar of each fighter, brute then girl; the page owns them.
+  GRPWIDGET* lifebars[2];
   // Written by the load thread before it hands over the state.
   SNDELEMENT* music[2];
   SNDELEMENT* startsound;

@@ -248,14 +248,19 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
     MADE kind;
     bool withdisplay;
     bool unreadableini;
+    bool withresources;
     const char* cause;
   };
   const CASE cases[] = {
-      {"no application", MADE::NOTHING, true, false, "LINUXMAIN::Ini: [application] the program made none"},
-      {"no display", MADE::GRAPHICAPPLICATION, false, false,
+      {"no application", MADE::NOTHING, true, false, true,
+       "LINUXMAIN::Ini: [application] the program made none"},
+      {"no display", MADE::GRAPHICAPPLICATION, false, false, true,
        "GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open"},
-      {"unreadable INI", MADE::GRAPHICAPPLICATION, true, true,
+      {"unreadable INI", MADE::GRAPHICAPPLICATION, true, true, true,
        "GRPAPPLICATION::LoadConfig: [tester.ini] the configuration could not be read or made"},
+      // Followed by the two folders looked in.
+      {"no resources folder", MADE::GRAPHICAPPLICATION, true, false, false,
+       "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in "},
   };
   for (const CASE& item : cases)
   {
@@ -263,6 +268,13 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
     // A folder where the file should be: neither read nor made, even by root.
     if (item.unreadableini)
       std::filesystem::create_directories(program.Resources() / "tester.ini");
+    std::string cause = item.cause;
+    if (!item.withresources)
+    {
+      std::filesystem::remove_all(program.Resources());
+      cause += program.Resources().string() + " and " +
+               (program.Root() / "../../../resources").lexically_normal().string();
+    }
     const std::string errors = (program.Root() / "stderr.txt").string();
     made = item.kind;
 
@@ -292,7 +304,7 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
       lines.push_back(line);
     int causes = 0;
     for (const std::string& line : lines)
-      causes += line.find(item.cause) != std::string::npos ? 1 : 0;
+      causes += line.find(cause) != std::string::npos ? 1 : 0;
     EXPECT_EQ(1, causes) << item.what << ": " << ::testing::PrintToString(lines);
   }
 }

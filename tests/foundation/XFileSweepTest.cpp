@@ -1,8 +1,9 @@
 // Failure sweeps of the file-format readers of the foundation: the XML document, the INI file and the
 // zip archive, each read from a small fixture with every failable allocation failing in turn and cut
 // at every length, from a file and from a memory file (see tests/sweep/ReaderSweep.h). An archive cut
-// short must be refused; the XML reader is lenient (pages lean on it) and an INI file cut short is a
-// shorter INI file, so a cut of either loads what it holds, the same from a file and from memory.
+// short must be refused; the XML reader refuses a cut that leaves elements open and reads one after
+// the root's end, and an INI file cut short is a shorter INI file, so a cut of either that loads
+// loads what it holds, the same from a file and from memory.
 #include "FileTestSupport.h"
 #include "ReaderSweep.h"
 

@@ -103,7 +103,12 @@ TEST_F(XFileXML2Test, PageCommentsAreSkippedAndTextStaysAsWritten)
 TEST_F(XFileXML2Test, TheDocumentReaderKeepsThatCommentAsANode)
 {
   XFILEXML xml;
-  ASSERT_TRUE(Read(xml, page));
+  // To the document reader "<!-->" opens a comment that runs to the end: body and html are never
+  // closed, and it refuses the page.
+  EXPECT_FALSE(Read(xml, page));
+  EXPECT_EQ(xml.GetRoot(), nullptr);
+  const std::string text(page);
+  ASSERT_TRUE(Read(xml, text.substr(0, text.find("<p>")) + "</body></html>"));
   XFILEXMLELEMENT* root = xml.GetRoot();
   ASSERT_NE(root, nullptr);
   ASSERT_EQ(root->GetChildCount(), 2);
@@ -148,6 +153,13 @@ TEST_F(XFileXML2Test, FailuresAreClear)
   EXPECT_EQ(xml.GetRoot(), nullptr);
   ASSERT_FALSE(traced.empty());
   EXPECT_NE(traced.back().find("XFILEXML2::ReadAndParse"), std::string::npos);
+
+  // A page cut short.
+  traced.clear();
+  EXPECT_FALSE(Read(xml, "<html>\r\n<body>\r\n<div id=\"hud\"></div>\r\n"));
+  EXPECT_EQ(xml.GetRoot(), nullptr);
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_NE(traced.back().find("XFILEXML::ParseLines"), std::string::npos);
 
   std::string deep;
   for (int level = 0; level <= XFILEXML::MAXDEPTH; level++)

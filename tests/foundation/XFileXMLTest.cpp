@@ -1,9 +1,11 @@
 // XML document: element and attribute tree, the tokenizer on lines held in memory, searching,
 // the writer's lines and escaping.
 #include "XFileXML.h"
+#include "TraceCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -223,8 +225,6 @@ TEST(XFileXMLParseTest, UnbalancedAndUnfinishedInput)
   const CASE cases[] = {
       {"closing tags above the root stay at the root", XT("<r></r></r><a/>"), u"a,"},
       {"text outside any element is dropped", XT("text<r><a/></r>more"), u"a,"},
-      {"a quote left open drops the rest", XT("<r><a/><b x=\"1><c/></r>"), u"a,"},
-      {"an unfinished comment drops the rest", XT("<r><a/><!-- <c/></r>"), u"a,"},
       {"an unfinished tag becomes text", XT("<r><a <b/></r>"), u"b,"},
       {"an empty root holds what follows", XT("<r/><a/>"), u"a,"},
   };
@@ -243,21 +243,72 @@ TEST(XFileXMLParseTest, UnbalancedAndUnfinishedInput)
   }
 }
 
+// A document cut short, with elements opened and never closed, is no document: the parse fails with
+// one line naming the class and leaves no tree; the rest of the same document makes it parse.
+TEST(XFileXMLParseTest, UnclosedDocumentsFail)
+{
+  struct CASE
+  {
+    const char* what;
+    std::initializer_list<const XCHAR*> lines;
+    const XCHAR* rest;
+  };
+  const CASE cases[] = {
+      {"a description cut after its first section's opening",
+       {XT("<?xml version=\"1.0\"?>"), XT("<character>"), XT("<definitions>")},
+       XT("</definitions></character>")},
+      {"only the root opened", {XT("<r>")}, XT("</r>")},
+      {"the root with text", {XT("<r>text")}, XT("</r>")},
+      {"a child closed, the root not", {XT("<r><a>x</a>")}, XT("</r>")},
+      {"an empty child, the root not", {XT("<r><a/>")}, XT("</r>")},
+      {"a comment, the root not", {XT("<r><!-- c -->")}, XT("</r>")},
+      {"cut inside a closing tag", {XT("<r><a></a></r")}, XT(">")},
+      {"cut inside a quoted value", {XT("<r><a b=\"1")}, XT("\"/></r>")},
+      {"cut inside a comment", {XT("<r><!-- c")}, XT(" --></r>")},
+      {"cut inside a CDATA section", {XT("<r><![CDATA[x")}, XT("]]></r>")},
+      {"an element opened after the root", {XT("<r></r><a>")}, XT("</a>")},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    tracecapture::StartCapture();
+    EXPECT_FALSE(Parse(xml, test.lines));
+    XTRACE::SetSink(nullptr);
+    EXPECT_EQ(xml.GetRoot(), nullptr);
+    EXPECT_EQ(xml.GetLineCount(), 0);
+    EXPECT_EQ(tracecapture::TracedText().rfind("XFILEXML::ParseLines: the document ends before ", 0), 0u)
+        << tracecapture::TracedText();
+    EXPECT_EQ(std::count(tracecapture::TracedText().begin(), tracecapture::TracedText().end(), '\n'), 1)
+        << tracecapture::TracedText();
+
+    for (const XCHAR* line : test.lines)
+    {
+      xml.AddLine(line);
+    }
+    xml.AddLine(test.rest);
+    EXPECT_TRUE(xml.ParseLines());
+    EXPECT_NE(xml.GetRoot(), nullptr);
+  }
+}
+
 TEST(XFileXMLParseTest, NestingDepthIsBounded)
 {
   for (int depth : {XFILEXML::MAXDEPTH, XFILEXML::MAXDEPTH + 1})
   {
     std::u16string text;
+    std::u16string ends;
     for (int level = 0; level < depth; level++)
     {
       text += u"<d>";
+      ends += u"</d>";
     }
     XFILEXML xml;
-    xml.AddLine(text.c_str());
+    xml.AddLine((text + ends).c_str());
     EXPECT_EQ(xml.ParseLines(), depth <= XFILEXML::MAXDEPTH) << depth;
     EXPECT_EQ(xml.GetRoot() != nullptr, depth <= XFILEXML::MAXDEPTH) << depth;
     // A comment counts as a level of its own.
-    xml.AddLine((text.substr(3) + u"<!-- c -->").c_str());
+    xml.AddLine((text.substr(3) + u"<!-- c -->" + ends.substr(4)).c_str());
     EXPECT_EQ(xml.ParseLines(), depth <= XFILEXML::MAXDEPTH) << depth;
   }
 }

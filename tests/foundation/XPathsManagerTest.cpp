@@ -176,10 +176,17 @@ TEST_F(XPATHSMANAGERDiskTest, ResourcesThreeFoldersAbove)
                                           top / "a" / "resources"));
 }
 
-TEST_F(XPATHSMANAGERDiskTest, NoResourcesKeepsTheRoot)
+TEST_F(XPATHSMANAGERDiskTest, NoResourcesKeepsTheRootAndSaysWhereItLooked)
 {
+  traced.clear();
+  XTRACE::SetSink(CaptureTrace);
   EXPECT_FALSE(manager->AdjustRootPathDefault(XT("resources")));
+  XTRACE::SetSink(nullptr);
   EXPECT_EQ(Root(), Wide16(execFolder.string() + "/"));
+  // One line, both folders as a person would type them.
+  EXPECT_EQ(traced, "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in " +
+                        (execFolder / "resources").string() + " and " + (top / "a" / "resources").string() +
+                        "\n");
 }
 
 TEST_F(XPATHSMANAGERDiskTest, WithoutSubfolderTheRootIsKept)

@@ -43,7 +43,8 @@ protected:
   {
     Start(replaced);
     Window window = 0;
-    EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE)) << Output();
+    EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE))
+        << Output();
     // Without the fighters' descriptions the load thread fails, and the title stays up without time.
     EXPECT_TRUE(gametest::WaitFor([&] { return LogHas("INFO    General    Failed:brute.xml"); }, PATIENCE))
         << Output();
@@ -192,9 +193,13 @@ TEST_F(FistgaleProgramGLTest, WithoutResourcesItSaysWhereItLookedAndFails)
   const int status = WaitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status << Output();
   EXPECT_NE(0, WEXITSTATUS(status));
-  const std::string said = "Fistgale: no resources folder found: looked in " + (nested / "resources").string() +
-                           " and " + folder.Resources().string() + "\n";
-  EXPECT_NE(std::string::npos, Output().find(said)) << Output();
+  // The engine's search says it, once.
+  const std::string said = "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in " +
+                           (nested / "resources").string() + " and " + folder.Resources().string() + "\n";
+  const std::string output = Output();
+  const size_t at = output.find(said);
+  EXPECT_NE(std::string::npos, at) << output;
+  EXPECT_EQ(std::string::npos, output.find("no resources folder found", at + said.size())) << output;
   EXPECT_FALSE(std::filesystem::exists(folder.Resources()));
 }
 

@@ -4,7 +4,7 @@
 // length (see tests/sweep/ReaderSweep.h). The reader takes only a path: a load from memory writes the
 // bytes to the description's file first. A load that passes over a failure must end sound, not yet
 // equal (the scene objects of its layers do not all report a name they could not copy). The XML
-// under it is lenient, so a cut loads what the shorter description holds.
+// under it refuses a cut that leaves elements open, so only a cut after the root's end loads.
 #include "DescriptionTestSupport.h"
 #include "ObjectDescription.h"
 #include "ReaderSweep.h"
