@@ -75,6 +75,20 @@ double Differing(const PICTURE& a, const PICTURE& b, const AREA& area)
   return count ? static_cast<double>(differ) / count : 0.0;
 }
 
+// The first column of an area, from the left or from the right, in which two pictures differ in at
+// least a third of the rows: the outer edge of what a fighter covers there; -1 if none.
+int EdgeColumn(const PICTURE& a, const PICTURE& b, const AREA& area, bool fromleft)
+{
+  const int width = area.x1 - area.x0;
+  for (int step = 0; step < width; step++)
+  {
+    const int x = fromleft ? area.x0 + step : area.x1 - 1 - step;
+    if (Differing(a, b, {x, area.y0, x + 1, area.y1}) >= 1.0 / 3.0)
+      return x;
+  }
+  return -1;
+}
+
 // The page's frames: 40 % of the window wide after a 3 pixel border, at 4 % and 56 % of it, their
 // bars' middle row 31 pixels down.
 constexpr float FRAMEWIDTH = 0.4f * WIDTH;
@@ -409,12 +423,6 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
     Xdotool({"keyup", "b"});
   }
   ASSERT_TRUE(jabbed) << "the fighters never met";
-  // The jab reaches further than the fighters come when they walk into each other: at a low frame
-  // rate it can land before they stand close. Both walk on until the game stops them, so that the
-  // winner stands where the checks below look however fast the frames came.
-  Xdotool({"keydown", "Right", "a"});
-  std::this_thread::sleep_for(2s);
-  Xdotool({"keyup", "Right", "a"});
   // With no key down nothing changes but the fighters' breathing once the blow's reaction is over.
   std::this_thread::sleep_for(2s);
   int brutehit = 0;
@@ -449,13 +457,22 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   EXPECT_GT(Differing(start, met, brutestart), 0.4);
   EXPECT_GT(Differing(start, met, girlstart), 0.4);
   EXPECT_GT(Differing(start, met, middle), 0.4);
+  // Where they meet depends on how many frames each walk took. The brute came from the left: his back
+  // is the left edge of what the fighters cover at chest height once they met; the girl's head the
+  // right edge of what they cover at head height.
+  const AREA chest = AreaOf(-60.0f, 60.0f, 35.0f, 55.0f);
+  const int back = EdgeColumn(start, met, chest, true);
+  ASSERT_GE(back, 0) << "no fighter at chest height once they met";
+  const AREA heads = AreaOf(-60.0f, 60.0f, 52.0f, 68.0f);
+  const int nape = EdgeColumn(start, met, heads, false);
+  ASSERT_GE(nape, 0) << "no fighter at head height once they met";
   // The winner still stands where they met.
-  const AREA brutebody = AreaOf(-12.0f, -2.0f, 35.0f, 55.0f);
+  const AREA brutebody = {back, chest.y0, back + 20, chest.y1};
   EXPECT_GT(Differing(start, met, brutebody), 0.4);
   EXPECT_GT(Differing(start, *end, brutebody), 0.4);
   // The loser lies on the floor: where her head was once they met the arena shows as at the start,
   // and just over the floor more is covered than by the feet of two standing fighters.
-  const AREA girlhead = AreaOf(10.0f, 22.0f, 52.0f, 68.0f);
+  const AREA girlhead = {nape - 24, heads.y0, nape + 1, heads.y1};
   const AREA floor = AreaOf(-40.0f, 40.0f, 0.0f, 10.0f);
   EXPECT_GT(Differing(start, met, girlhead), 0.3);
   EXPECT_LT(Differing(start, *end, girlhead), 0.1);
