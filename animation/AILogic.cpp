@@ -8,8 +8,6 @@ namespace AI
 {
 namespace
 {
-// The state of a button held down since an earlier frame.
-constexpr int32_t BUTTONSTATE_HELD = 4;
 // The part of a command id that names its button.
 constexpr uint32_t COMMANDBUTTONMASK = 0xFFFF;
 } // namespace
@@ -43,7 +41,7 @@ bool LOGIC::Update(INPDEVICE* device)
     {
       const uint32_t id = commands->GetKey(entry);
       INPBUTTON* button = device->GetButton(static_cast<int32_t>(id & COMMANDBUTTONMASK));
-      if (button && button->GetState() == BUTTONSTATE_HELD)
+      if (button && button->GetState() == INPBUTTON_STATE_HELD)
         controller->ProcessCommandByID(id);
     }
   }

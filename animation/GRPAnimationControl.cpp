@@ -12,16 +12,17 @@
 
 namespace
 {
-// Class tags of the animables whose node is unlinked rather than their entries removed.
-
 struct FRAMESPEED
 {
   int32_t mode;
   double fps;
 };
 
-const FRAMESPEED frameSpeeds[] = {{1, 120.0}, {2, 100.0}, {3, 60.0},  {4, 50.0},
-                                  {5, 48.0},  {10, 25.0}, {11, 24.0}, {13, 23.976}};
+const FRAMESPEED frameSpeeds[] = {
+    {GRPANIMATIONTIMEMODE_FRAMES120, 120.0}, {GRPANIMATIONTIMEMODE_FRAMES100, 100.0},
+    {GRPANIMATIONTIMEMODE_FRAMES60, 60.0},   {GRPANIMATIONTIMEMODE_FRAMES50, 50.0},
+    {GRPANIMATIONTIMEMODE_FRAMES48, 48.0},   {GRPANIMATIONTIMEMODE_FRAMES25, 25.0},
+    {GRPANIMATIONTIMEMODE_FRAMES24, 24.0},   {GRPANIMATIONTIMEMODE_FRAMES23976, 23.976}};
 
 // Calls action(stack, layer) for every layer of every stack, in order, passing over null entries.
 template <class ACTION> void ForEachLayer(XMAP<uint32_t, GRPANIMATIONSTACK*>& stacks, ACTION action)
@@ -78,7 +79,7 @@ void GRPANIMATIONCONTROL::Clean()
   startTime = 0;
   endTime = 0;
   started = 0;
-  timeMode = 6;
+  timeMode = GRPANIMATIONTIMEMODE_FRAMES30;
   timeProtocol = 2;
   timer = nullptr;
   targets.SetIsMulti(true);
@@ -277,7 +278,7 @@ int64_t GRPANIMATIONCONTROL::GetNumberOfFrames() const
   {
     return 0;
   }
-  const double fps = timeMode == 10 ? 25.0 : 30.0;
+  const double fps = timeMode == GRPANIMATIONTIMEMODE_FRAMES25 ? 25.0 : 30.0;
   return GRPANIMATION_Truncate<int64_t>(static_cast<double>(stack->GetMaxTime()) /
                                         GRPANIMATION_TICKSPERSECOND * fps);
 }

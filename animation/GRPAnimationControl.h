@@ -11,7 +11,19 @@ class GRPINTERFACEANIMABLE;
 class GRPOBJECT;
 class XTIMER;
 
-// Frames per second of every time mode the table does not name (the default mode 6 among them).
+// Time modes: the frame rate the files' "TimeMode" selects (GetFrameSpeed).
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES120 = 1;
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES100 = 2;
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES60 = 3;
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES50 = 4;
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES48 = 5;
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES30 = 6; // the default
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES25 = 10;
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES24 = 11;
+constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES23976 = 13;
+
+// Frames per second of every time mode the table does not name (GRPANIMATIONTIMEMODE_FRAMES30 among
+// them).
 constexpr double GRPANIMATIONCONTROL_DEFAULTFRAMESPEED = 30.0;
 
 class GRPANIMATIONCONTROL
@@ -55,7 +67,8 @@ public:
 
   // Frames per second of the time mode.
   double GetFrameSpeed() const;
-  // Frames of stack 0's end time, counted at 25 fps for time mode 10 and at 30 for every other.
+  // Frames of stack 0's end time, counted at 25 fps for GRPANIMATIONTIMEMODE_FRAMES25 and at 30 for every
+  // other time mode.
   int64_t GetNumberOfFrames() const;
   // The current time as the fraction of stack 0's end time.
   void SetTimeFraction(float fraction);

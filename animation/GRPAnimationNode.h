@@ -38,7 +38,7 @@ public:
   void SetTargetName(const XCHAR* name) { targetName.Set(name); }
   GRPANIMATIONLAYER* GetLayer() const { return layer; }
   void SetLayer(GRPANIMATIONLAYER* owner) { layer = owner; }
-  // Property type code (1 "Lcl Translation", 2 "Lcl Rotation", 3 "Lcl Scaling", ...).
+  // Property type code: the SetAnimationValue type of the target (GRPNODE_ANIMATION_TRANSLATION...).
   int32_t GetType() const { return type; }
   void SetType(int32_t code) { type = code; }
 

@@ -8,7 +8,9 @@
 class GRPELEMENT;
 class GRPSUBDEFORMERSHAPE;
 
-// The animation channel of the weight ("d|DeformPercent").
+// The animated property of the weight ("DeformPercent", the type the 3D reader gives its curves) and
+// its channel ("d|DeformPercent"); the channel alone decides.
+constexpr int32_t GRPSUBDEFORMER_ANIMATION_DEFORMPERCENT = 20;
 constexpr int32_t GRPSUBDEFORMER_CHANNEL_DEFORMPERCENT = 19;
 
 class GRPSUBDEFORMER : public GRPINTERFACEANIMABLE
@@ -19,7 +21,8 @@ public:
   // Deletes the shape.
   ~GRPSUBDEFORMER() override;
 
-  // The weight takes the value on channel 19, whatever the type; any other channel answers false.
+  // The weight takes the value on GRPSUBDEFORMER_CHANNEL_DEFORMPERCENT, whatever the type; any other channel
+  // answers false.
   bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
 
   // Percent: 100 draws the shape.

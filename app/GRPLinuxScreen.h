@@ -14,7 +14,8 @@ union _XEvent;
 class GRPLINUXSCREEN : public GRPSCREEN
 {
 public:
-  // Opens the display; the screen takes the desktop's size and pixel mode 9 (32 bits per pixel).
+  // Opens the display; the screen takes the desktop's size and pixel mode GRPPROPERTYMODE_BGRA (32 bits per
+  // pixel).
   GRPLINUXSCREEN();
   // Deletes the window, destroys the GL context that draws into it and closes the display.
   ~GRPLINUXSCREEN() override;
@@ -53,7 +54,7 @@ public:
   __GLXcontextRec* GetGLContext() const { return glcontext; }
 
   // The final window's procedure: WM_DELETE_WINDOW or the window's destruction posts a quit with exit
-  // type 3.
+  // type LINUXEXITTYPE_CLOSEDBYUSER.
   static void WindowProc(void* owner, _XEvent* event);
 
 private:

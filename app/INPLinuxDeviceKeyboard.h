@@ -16,7 +16,7 @@ constexpr uint32_t INPLINUXDEVICEKEYBOARD_MAXKEYCODES = 4;
 class INPLINUXDEVICEKEYBOARD : public INPDEVICE
 {
 public:
-  // Builds the key table's 92 buttons; device type 1.
+  // Builds the key table's 92 buttons; device type INPDEVICE_TYPE_KEYBOARD.
   explicit INPLINUXDEVICEKEYBOARD(GRPSCREEN* screen);
   ~INPLINUXDEVICEKEYBOARD() override;
 

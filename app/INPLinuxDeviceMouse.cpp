@@ -18,9 +18,9 @@ struct INPMOUSEBUTTON
 };
 
 constexpr INPMOUSEBUTTON mouseButtons[INPLINUXDEVICEMOUSE_NUMBERBUTTONS] = {
-    {2, 106, Button3Mask},
-    {1, 107, Button1Mask},
-    {4, 108, Button2Mask},
+    {2, INPBUTTON_ID_MOUSERIGHT, Button3Mask},
+    {1, INPBUTTON_ID_MOUSELEFT, Button1Mask},
+    {4, INPBUTTON_ID_MOUSEMIDDLE, Button2Mask},
 };
 
 constexpr int32_t cursorID = 1;

@@ -13,7 +13,7 @@ constexpr uint32_t INPLINUXDEVICEMOUSE_NUMBERBUTTONS = 3;
 class INPLINUXDEVICEMOUSE : public INPDEVICE
 {
 public:
-  // Builds the three buttons and their cursors; device type 2.
+  // Builds the three buttons and their cursors; device type INPDEVICE_TYPE_MOUSE.
   explicit INPLINUXDEVICEMOUSE(GRPSCREEN* screen);
   ~INPLINUXDEVICEMOUSE() override;
 

@@ -30,8 +30,8 @@ public:
   LINUXMESSAGEPUMP(const LINUXMESSAGEPUMP&) = delete;
   LINUXMESSAGEPUMP& operator=(const LINUXMESSAGEPUMP&) = delete;
 
-  // Turns SIGTERM and SIGHUP into a quit with exit type 4 and mode 0; false when a handler could not
-  // be installed.
+  // Turns SIGTERM and SIGHUP into a quit with exit type LINUXEXITTYPE_SESSIONEND and mode 0; false when a
+  // handler could not be installed.
   bool Ini();
   // Restores the signal handlers that were there before Ini.
   bool End();

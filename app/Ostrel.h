@@ -13,9 +13,9 @@ public:
 
   // Title, application key and window defaults; the extra values 0, 0, 1. True.
   bool Configure() override;
-  // Step flags back to 0x5C, frame statistics every second, then "skin.fbx" of the graphics folder
-  // loaded (log flags 63) with its stack under id 1, linked, stack 1 made active, put into the main
-  // scene and played. False when the file does not load.
+  // Step flags back to the engine's (see Clean), frame statistics every second, then "skin.fbx" of the
+  // graphics folder loaded (all of it, not verbose) with its stack under id 1, linked, stack 1 made
+  // active, put into the main scene and played. False when the file does not load.
   bool LoadResources() override;
   // Every frame: the renderer clears to dark grey (0.2, 0.2, 0.2). True.
   bool OnUpdate() override;
@@ -30,7 +30,8 @@ public:
   virtual bool Output(const XCHAR* format, ...);
 
 protected:
-  // No current object; step flags 0x5C: log, window, configuration, keyboard and mouse; no extra step.
+  // No current object; step flags GRPAPPLICATIONSTEP_LOG, _SCREEN, _CONFIG and _INPUTDEVICES: log,
+  // window, configuration, keyboard and mouse; no extra step.
   void Clean();
 
 private:

@@ -47,7 +47,7 @@ public:
   virtual bool BeforeEnd();
   virtual bool End();
 
-  // Update; a false result records exit type 3 (closed by the user) and is returned.
+  // Update; a false result records exit type XAPPLICATIONEXITTYPE_CLOSEDBYUSER and is returned.
   bool UpdateStep();
   // BeforeEnd and, when it agrees, End; then the publisher forgets every event and subscription and
   // the timer is deleted. The result of BeforeEnd or End.

@@ -129,11 +129,11 @@ public:
   // Adds every texture format with its OpenGL internal format to the table.
   virtual void CreateTextureFormats() = 0;
 
-  // A new CPU bitmap for pixel modes 3, 4 and 6 to 9, null for any other mode or when memory runs
-  // out; returned even when its pixel array could not be made. Both bitmap operations are part of
-  // the render library, which holds the bitmap classes.
+  // A new CPU bitmap for the pixel modes GRPPROPERTYMODE_RGB555, _RGB565 and _RGB to _BGRA, null for any
+  // other mode or when memory runs out; returned even when its pixel array could not be made. Both bitmap
+  // operations are part of the render library, which holds the bitmap classes.
   GRPBITMAP* CreateBitmap(uint32_t width, uint32_t height, int32_t mode);
-  // Deletes a bitmap of modes 3, 4 and 6 to 9; false, leaving it alone, for null or any other mode.
+  // Deletes a bitmap of those modes; false, leaving it alone, for null or any other mode.
   bool DeleteBitmap(GRPBITMAP* bitmap);
 
   float GetDPI() const { return dpi; }

@@ -72,7 +72,7 @@ void INPBUTTON::Poll(bool down, bool downBefore)
   {
     if (downBefore)
     {
-      state = 4;
+      state = INPBUTTON_STATE_HELD;
       return;
     }
     // A new press; one that went up unread merges into it, so it is still reported once.
@@ -83,9 +83,9 @@ void INPBUTTON::Poll(bool down, bool downBefore)
     pressed = true;
     read = false;
     latched = false;
-    if (state != 4)
+    if (state != INPBUTTON_STATE_HELD)
     {
-      state = 3;
+      state = INPBUTTON_STATE_PRESSED;
     }
     return;
   }
@@ -98,7 +98,8 @@ void INPBUTTON::Poll(bool down, bool downBefore)
   {
     latched = true;
   }
-  state = (state == 3 || state == 4) ? 1 : 2;
+  state = (state == INPBUTTON_STATE_PRESSED || state == INPBUTTON_STATE_HELD) ? INPBUTTON_STATE_RELEASED
+                                                                              : INPBUTTON_STATE_UP;
 }
 
 bool INPBUTTON::IsPressed()
@@ -145,7 +146,7 @@ bool INPBUTTON::SetTimePressed(uint64_t milliseconds)
 
 void INPBUTTON::Clean()
 {
-  state = 2;
+  state = INPBUTTON_STATE_UP;
   id = 0;
   keyCode = 0;
   character = 0;

@@ -4,7 +4,7 @@
 
 INPDEVICE::INPDEVICE()
 {
-  nullButton.SetState(0);
+  nullButton.SetState(INPBUTTON_STATE_NONE);
 }
 
 uint32_t INPDEVICE::GetNumberButtons()
@@ -49,7 +49,7 @@ INPBUTTON* INPDEVICE::GetButtonByIndex(int32_t index)
 int32_t INPDEVICE::GetButtonState(int32_t id)
 {
   INPBUTTON* button = GetButton(id);
-  return button == &nullButton ? 0 : button->GetState();
+  return button == &nullButton ? INPBUTTON_STATE_NONE : button->GetState();
 }
 
 INPBUTTON* INPDEVICE::GetButtonByCode(uint32_t keyCode)

@@ -1,5 +1,6 @@
-// Base of the input devices (type 1 keyboard, 2 mouse): the button and cursor lookups game code uses.
-// Lookups of a missing button give the device's null button (state 0, never pressed), never null.
+// Base of the input devices (INPDEVICE_TYPE_KEYBOARD, INPDEVICE_TYPE_MOUSE): the button and cursor lookups
+// game code uses. Lookups of a missing button give the device's null button (INPBUTTON_STATE_NONE, never
+// pressed), never null.
 #pragma once
 
 #include "INPButton.h"
@@ -43,7 +44,7 @@ public:
   bool IsButtonAvailable(int32_t id);
   // The null button when the index is out of range.
   INPBUTTON* GetButtonByIndex(int32_t index);
-  // State of the first button with that identifier (a read of it); 0 when none.
+  // State of the first button with that identifier (a read of it); INPBUTTON_STATE_NONE when none.
   int32_t GetButtonState(int32_t id);
   // The first button whose key code is the low 16 bits of the argument; the null button when none.
   INPBUTTON* GetButtonByCode(uint32_t keyCode);

@@ -73,7 +73,7 @@ public:
 
   // Lays the line out (name, version, second name, message) and sends it to every target.
   bool Print(uint8_t level, const XCHAR* mask, ...);
-  // "--- title " filled with '-' to 64 characters, printed at level 0.
+  // "--- title " filled with '-' to 64 characters, printed at XTRACELEVEL_PROGRESS.
   bool PrintHeader(const XCHAR* title);
   // Hexadecimal dump, one Print per line; stops after the line that passes 10240 bytes.
   bool PrintDataBlock(uint8_t level, const uint8_t* data, uint32_t size, uint32_t marginSize,

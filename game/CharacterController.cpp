@@ -19,22 +19,18 @@
 
 namespace
 {
-// Button states that request a key's state.
-constexpr int32_t BUTTONSTATE_PRESSED = 3;
-constexpr int32_t BUTTONSTATE_HELD = 4;
-
 constexpr float DEFAULTREACH = CHARACTERCONTROLLER_DEFAULTREACH;
 
 // The brute plays on the arrow keys and the numeric keypad.
 const CHARACTERBINDING BRUTEBINDINGS[] = {
-    {FIGHTERSTATE_WALKTOWARDS, 35, DEFAULTREACH, 0.0f}, // Right
-    {FIGHTERSTATE_WALKAWAY, 33, DEFAULTREACH, 0.0f},    // Left
-    {FIGHTERSTATE_DASHTOWARDS, 34, DEFAULTREACH, 0.0f}, // Up
-    {FIGHTERSTATE_DASHAWAY, 36, DEFAULTREACH, 0.0f},    // Down
-    {FIGHTERSTATE_ATTACK1, 78, 55.0f, 20.0f},           // keypad 2
-    {FIGHTERSTATE_ATTACK2, 79, 55.0f, 20.0f},           // keypad 3
-    {FIGHTERSTATE_ATTACK3, 77, 50.0f, 40.0f},           // keypad 1
-    {FIGHTERSTATE_ATTACK4, 76, 67.0f, 60.0f},           // keypad 0
+    {FIGHTERSTATE_WALKTOWARDS, INPBUTTON_ID_RIGHT, DEFAULTREACH, 0.0f},
+    {FIGHTERSTATE_WALKAWAY, INPBUTTON_ID_LEFT, DEFAULTREACH, 0.0f},
+    {FIGHTERSTATE_DASHTOWARDS, INPBUTTON_ID_UP, DEFAULTREACH, 0.0f},
+    {FIGHTERSTATE_DASHAWAY, INPBUTTON_ID_DOWN, DEFAULTREACH, 0.0f},
+    {FIGHTERSTATE_ATTACK1, INPBUTTON_ID_KEYPAD2, 55.0f, 20.0f},
+    {FIGHTERSTATE_ATTACK2, INPBUTTON_ID_KEYPAD3, 55.0f, 20.0f},
+    {FIGHTERSTATE_ATTACK3, INPBUTTON_ID_KEYPAD1, 50.0f, 40.0f},
+    {FIGHTERSTATE_ATTACK4, INPBUTTON_ID_KEYPAD0, 67.0f, 60.0f},
 };
 // Forward is +x.
 const float BRUTESTEPS[CHARACTERCONTROLLER_MOVES] = {2.0f, -1.5f, 0.0f, 0.0f, 2.0f, -1.5f};
@@ -242,7 +238,7 @@ bool CHARACTERCONTROLLER::Update()
       if (!key[index])
         continue;
       const int32_t buttonstate = keyboard->GetButton(key[index])->GetState();
-      if (buttonstate == BUTTONSTATE_PRESSED || buttonstate == BUTTONSTATE_HELD)
+      if (buttonstate == INPBUTTON_STATE_PRESSED || buttonstate == INPBUTTON_STATE_HELD)
         return RequestState(index);
     }
   }

@@ -32,11 +32,6 @@
 
 namespace
 {
-// Keyboard buttons the game reads, and the state of a key released this frame.
-constexpr int32_t BUTTON_ESCAPE = 5;
-constexpr int32_t BUTTON_SPACE = 28;
-constexpr int32_t BUTTONSTATE_RELEASED = 1;
-
 // The load thread's group.
 constexpr int32_t LOADTHREADGROUP = 0;
 
@@ -65,7 +60,7 @@ constexpr uint32_t FIGHTERCOUNT = 2;
 const XCHAR* const FIGHTERNAMES[] = {XT("brute"), XT("girl")};
 
 // The page draws last: after the title's backdrop, which fills what nothing else drew (its pass has
-// priority 999), and over the fight.
+// priority GRPPASSPRIORITY_BACKGROUND), and over the fight.
 constexpr int32_t OVERLAYPRIORITY = 1000;
 
 // The bar whose width is the life; every other bar shows the damage.
@@ -233,7 +228,7 @@ bool FISTGALE::OnUpdate()
     AdvanceTitleTime();
     return true;
   case FISTGALESTATE_LOADED:
-    if (GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_SPACE) == BUTTONSTATE_RELEASED)
+    if (GetKeyboard() && GetKeyboard()->GetButtonState(INPBUTTON_ID_SPACE) == INPBUTTON_STATE_RELEASED)
       SetGameState(FISTGALESTATE_STARTING);
     SetTitleUniform("start", 1.0f);
     AdvanceTitleTime();
@@ -245,7 +240,7 @@ bool FISTGALE::OnUpdate()
     SetGameState(FISTGALESTATE_FIGHT);
     return true;
   case FISTGALESTATE_FIGHT:
-    if (GetKeyboard() && GetKeyboard()->GetButtonState(BUTTON_ESCAPE) == BUTTONSTATE_RELEASED)
+    if (GetKeyboard() && GetKeyboard()->GetButtonState(INPBUTTON_ID_ESCAPE) == INPBUTTON_STATE_RELEASED)
       return false;
     Fight();
     return true;

@@ -48,7 +48,7 @@ class GRPFILE3D : public GRPOBSERVER, public GRPSUBJECT
 public:
   // Defaults of Clean, a timer from the platform factory, log flags 1.
   GRPFILE3D();
-  // Deletes the timer; the reader tells its observers it goes (code 2, relayed) and is deleted.
+  // Deletes the timer; the reader tells its observers it goes (GRPMSG_DESTROYED, relayed) and is deleted.
   ~GRPFILE3D() override;
 
   // Code 2 first unsubscribes from every subject; every code is passed on to the front end's own
@@ -112,8 +112,8 @@ public:
   static void GetBaseName(const XSTRING& name, XSTRING& out);
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_FILE3D; }
-  // Reader, object, scene and current element null; load flags 1021, stack id 0, log flags 1;
-  // path and file name empty; no stop request; progress 0, no partial values.
+  // Reader, object, scene and current element null; load flags GRPFILE3D_LOADFLAG_ALL, stack id 0, log flags
+  // 1; path and file name empty; no stop request; progress 0, no partial values.
   void Clean() override;
 
 protected:

@@ -43,6 +43,9 @@ class GRPSUBDEFORMERSHAPE;
 class GRPTEXTURE;
 class XFILE;
 
+// The channel code of a curve name the reader does not know; such a curve is dropped.
+constexpr uint32_t GRPFILE3DFBX_UNSUPPORTEDCHANNEL = 20;
+
 // What an FBX object became, recorded per id.
 enum GRPFILE3DFBX_TYPE : uint64_t
 {
@@ -133,7 +136,8 @@ public:
   // The value without its double quotes.
   static void GetValueText(FBXNode* node, XSTRING& out);
 
-  // The channel code of a curve's connection or property name; 20 for a name it does not know.
+  // The channel code of a curve's connection or property name (GRPANIMATIONCHANNEL_*);
+  // GRPFILE3DFBX_UNSUPPORTEDCHANNEL for a name it does not know.
   static uint32_t GetCurveChannel(const XSTRING& name);
 
 private:

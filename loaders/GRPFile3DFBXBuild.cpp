@@ -458,7 +458,7 @@ bool GRPFILE3DFBX::LoadModelNode(uint64_t id, FBXNode* node, GRPNODE* engine)
     if (!found->data->type.Compare(XT("KString"), false))
     {
       userdata->Add(XT("UserValue"), text.Get());
-      engine->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, 0, 0.0, 0.0);
+      engine->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, GRPANIMATIONCHANNEL_NONE, 0.0, 0.0);
     }
     else
     {
@@ -473,7 +473,7 @@ bool GRPFILE3DFBX::LoadModelNode(uint64_t id, FBXNode* node, GRPNODE* engine)
         float number = 0.0f;
         if (!GetValueFloat(found, number))
           return false;
-        engine->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, 0, number, 0.0);
+        engine->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, GRPANIMATIONCHANNEL_NONE, number, 0.0);
       }
     }
   }

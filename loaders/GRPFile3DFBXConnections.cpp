@@ -44,19 +44,27 @@ const NAMEDCODE TEXTURELAYERS[] = {
 
 // Animated property types of curve-node connections by property name.
 const NAMEDCODE PROPERTYTYPES[] = {
-    {XT("Lcl Translation"), 1},     {XT("Lcl Rotation"), 2},
-    {XT("Lcl Scaling"), 3},         {XT("Visibility"), 4},
-    {XT("DiffuseColor"), 5},        {XT("Color"), 5},
-    {XT("DiffuseFactor"), 6},       {XT("SpecularColor"), 7},
-    {XT("EmissiveColor"), 8},       {XT("AmbientColor"), 9},
-    {XT("ShininessExponent"), 10},  {XT("SpecularFactor"), 11},
-    {XT("TransparencyFactor"), 12}, {XT("FieldOfView"), 13},
-    {XT("FieldOfViewX"), 14},       {XT("FieldOfViewY"), 15},
-    {XT("Intensity"), 16},          {XT("DeformPercent"), 20},
-    {XT("UserValue"), 21},          {XT("value"), 21},
+    {XT("Lcl Translation"), GRPNODE_ANIMATION_TRANSLATION},
+    {XT("Lcl Rotation"), GRPNODE_ANIMATION_ROTATION},
+    {XT("Lcl Scaling"), GRPNODE_ANIMATION_SCALING},
+    {XT("Visibility"), GRPNODE_ANIMATION_VISIBILITY},
+    {XT("DiffuseColor"), GRPMATERIAL_ANIMATION_DIFFUSECOLOR},
+    {XT("Color"), GRPLIGHT_ANIMATION_COLOR},
+    {XT("DiffuseFactor"), GRPMATERIAL_ANIMATION_DIFFUSEFACTOR},
+    {XT("SpecularColor"), GRPMATERIAL_ANIMATION_SPECULARCOLOR},
+    {XT("EmissiveColor"), GRPMATERIAL_ANIMATION_EMISSIVECOLOR},
+    {XT("AmbientColor"), GRPMATERIAL_ANIMATION_AMBIENTCOLOR},
+    {XT("ShininessExponent"), GRPMATERIAL_ANIMATION_SHININESSEXPONENT},
+    {XT("SpecularFactor"), GRPMATERIAL_ANIMATION_SPECULARFACTOR},
+    {XT("TransparencyFactor"), GRPMATERIAL_ANIMATION_OPACITY},
+    {XT("FieldOfView"), GRPCAMERA_ANIMATION_FIELDOFVIEW},
+    {XT("FieldOfViewX"), GRPCAMERA_ANIMATION_FIELDOFVIEWX},
+    {XT("FieldOfViewY"), GRPCAMERA_ANIMATION_FIELDOFVIEWY},
+    {XT("Intensity"), GRPLIGHT_ANIMATION_INTENSITY},
+    {XT("DeformPercent"), GRPSUBDEFORMER_ANIMATION_DEFORMPERCENT},
+    {XT("UserValue"), GRPNODE_ANIMATION_USERVALUE},
+    {XT("value"), GRPNODE_ANIMATION_USERVALUE},
 };
-
-constexpr uint32_t UNSUPPORTEDCHANNEL = 20;
 
 int32_t FindCode(const NAMEDCODE* table, size_t size, const XSTRING& name)
 {
@@ -577,7 +585,7 @@ bool GRPFILE3DFBX::ApplyCurveRule(uint64_t child, uint64_t parent, const XSTRING
   GRPANIMATIONNODE* node =
       GetObjectType(parent) == GRPFILE3DFBX_TYPE_ANIMATIONNODE ? animationnodes.Get(parent) : nullptr;
   const uint32_t channel = GetCurveChannel(property);
-  if (!node || channel == UNSUPPORTEDCHANNEL)
+  if (!node || channel == GRPFILE3DFBX_UNSUPPORTEDCHANNEL)
   {
     curves.Remove(child);
     delete curve;

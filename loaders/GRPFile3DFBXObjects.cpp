@@ -79,27 +79,27 @@ struct KIND
 };
 
 const KIND CURVENODEKINDS[] = {
-    {XT("T"), 1},
-    {XT("R"), 2},
-    {XT("S"), 3},
-    {XT("Visibility"), 4},
-    {XT("DiffuseColor"), 5},
-    {XT("Color"), 5},
-    {XT("DiffuseFactor"), 6},
-    {XT("SpecularColor"), 7},
-    {XT("EmissiveColor"), 8},
-    {XT("AmbientColor"), 9},
-    {XT("ShininessExponent"), 10},
-    {XT("SpecularFactor"), 11},
-    {XT("TransparencyFactor"), 12},
-    {XT("FieldOfView"), 13},
-    {XT("FieldOfViewX"), 14},
-    {XT("FieldOfViewY"), 15},
-    {XT("Intensity"), 16},
-    {XT("Roll"), 17},
-    {XT("DeformPercent"), 20},
-    {XT("UserValue"), 21},
-    {XT("value"), 21},
+    {XT("T"), GRPNODE_ANIMATION_TRANSLATION},
+    {XT("R"), GRPNODE_ANIMATION_ROTATION},
+    {XT("S"), GRPNODE_ANIMATION_SCALING},
+    {XT("Visibility"), GRPNODE_ANIMATION_VISIBILITY},
+    {XT("DiffuseColor"), GRPMATERIAL_ANIMATION_DIFFUSECOLOR},
+    {XT("Color"), GRPLIGHT_ANIMATION_COLOR},
+    {XT("DiffuseFactor"), GRPMATERIAL_ANIMATION_DIFFUSEFACTOR},
+    {XT("SpecularColor"), GRPMATERIAL_ANIMATION_SPECULARCOLOR},
+    {XT("EmissiveColor"), GRPMATERIAL_ANIMATION_EMISSIVECOLOR},
+    {XT("AmbientColor"), GRPMATERIAL_ANIMATION_AMBIENTCOLOR},
+    {XT("ShininessExponent"), GRPMATERIAL_ANIMATION_SHININESSEXPONENT},
+    {XT("SpecularFactor"), GRPMATERIAL_ANIMATION_SPECULARFACTOR},
+    {XT("TransparencyFactor"), GRPMATERIAL_ANIMATION_OPACITY},
+    {XT("FieldOfView"), GRPCAMERA_ANIMATION_FIELDOFVIEW},
+    {XT("FieldOfViewX"), GRPCAMERA_ANIMATION_FIELDOFVIEWX},
+    {XT("FieldOfViewY"), GRPCAMERA_ANIMATION_FIELDOFVIEWY},
+    {XT("Intensity"), GRPLIGHT_ANIMATION_INTENSITY},
+    {XT("Roll"), GRPCAMERA_ANIMATION_ROLL},
+    {XT("DeformPercent"), GRPSUBDEFORMER_ANIMATION_DEFORMPERCENT},
+    {XT("UserValue"), GRPNODE_ANIMATION_USERVALUE},
+    {XT("value"), GRPNODE_ANIMATION_USERVALUE},
 };
 
 // Length of the class prefix writers put before a curve node's name ("AnimCurveNode::").
@@ -886,8 +886,8 @@ bool GRPFILE3DFBX::LoadAnimationNode(uint64_t id, FBXNode* node)
     {
       FBXNode* property = properties->GetChild(index);
       float value = 0.0f;
-      if (GetCurveChannel(property->data->name) == 0 && GetValueFloat(property, value))
-        animationnode->GetDefaultValues()->Add(0, value);
+      if (GetCurveChannel(property->data->name) == GRPANIMATIONCHANNEL_NONE && GetValueFloat(property, value))
+        animationnode->GetDefaultValues()->Add(GRPANIMATIONCHANNEL_NONE, value);
     }
   return true;
 }
@@ -948,29 +948,29 @@ uint32_t GRPFILE3DFBX::GetCurveChannel(const XSTRING& name)
     uint32_t code;
   };
   static const CHANNEL CHANNELS[] = {
-      {XT("d|Visibility"), 0},
-      {XT("d|X"), 1},
-      {XT("d|Y"), 2},
-      {XT("d|Z"), 3},
-      {XT("d|R"), 7},
-      {XT("d|G"), 8},
-      {XT("d|B"), 9},
-      {XT("d|DiffuseFactor"), 11},
-      {XT("d|SpecularFactor"), 12},
-      {XT("d|TransparencyFactor"), 13},
-      {XT("d|Intensity"), 14},
-      {XT("d|FieldOfView"), 15},
-      {XT("d|FieldOfViewX"), 16},
-      {XT("d|FieldOfViewY"), 16},
-      {XT("d|ShininessExponent"), 18},
-      {XT("d|DeformPercent"), 19},
-      {XT("d|UserValue"), 21},
-      {XT("d|value"), 21},
+      {XT("d|Visibility"), GRPANIMATIONCHANNEL_NONE},
+      {XT("d|X"), GRPANIMATIONCHANNEL_X},
+      {XT("d|Y"), GRPANIMATIONCHANNEL_Y},
+      {XT("d|Z"), GRPANIMATIONCHANNEL_Z},
+      {XT("d|R"), GRPANIMATIONCHANNEL_RED},
+      {XT("d|G"), GRPANIMATIONCHANNEL_GREEN},
+      {XT("d|B"), GRPANIMATIONCHANNEL_BLUE},
+      {XT("d|DiffuseFactor"), GRPANIMATIONCHANNEL_DIFFUSEFACTOR},
+      {XT("d|SpecularFactor"), GRPANIMATIONCHANNEL_SPECULARFACTOR},
+      {XT("d|TransparencyFactor"), GRPANIMATIONCHANNEL_TRANSPARENCYFACTOR},
+      {XT("d|Intensity"), GRPANIMATIONCHANNEL_INTENSITY},
+      {XT("d|FieldOfView"), GRPANIMATIONCHANNEL_FIELDOFVIEW},
+      {XT("d|FieldOfViewX"), GRPANIMATIONCHANNEL_FIELDOFVIEWXY},
+      {XT("d|FieldOfViewY"), GRPANIMATIONCHANNEL_FIELDOFVIEWXY},
+      {XT("d|ShininessExponent"), GRPANIMATIONCHANNEL_SHININESSEXPONENT},
+      {XT("d|DeformPercent"), GRPSUBDEFORMER_CHANNEL_DEFORMPERCENT},
+      {XT("d|UserValue"), GRPANIMATIONCHANNEL_USERVALUE},
+      {XT("d|value"), GRPANIMATIONCHANNEL_USERVALUE},
   };
   for (const CHANNEL& channel : CHANNELS)
     if (!name.Compare(channel.name, false))
       return channel.code;
-  return 20;
+  return GRPFILE3DFBX_UNSUPPORTEDCHANNEL;
 }
 
 // ---- Deformers and poses ----

@@ -32,8 +32,9 @@ public:
   void SetHandler(GRPCONSOLE* console) { handler = console; }
   GRPCONSOLE* GetHandler() const { return handler; }
 
-  // 12, 17 and 20 from a subject of type 33 (a task, or a reader a task relays): the combined progress
-  // is updated and the notification passed on. Others are ignored. True.
+  // GRPMSG_FINISHED, GRPMSG_PROGRESS and GRPMSG_LOADED from a subject of type GRPSUBJECTTYPE_FILE3D (a
+  // task, or a reader a task relays): the combined progress is updated and the notification passed on. Others
+  // are ignored. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOADER; }
 

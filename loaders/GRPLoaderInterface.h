@@ -45,7 +45,7 @@ public:
   // True otherwise.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
-  // Once: publishes 12, stops every task of the loader, traces the abort.
+  // Once: publishes GRPMSG_FINISHED, stops every task of the loader, traces the abort.
   void Abort();
   // Abort, stop watching, publish 2 and take the backdrop down.
   void End();

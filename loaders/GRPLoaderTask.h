@@ -17,7 +17,7 @@ class GRPOBJECT;
 class GRPLOADERTASK : public XLOADERTASK, public GRPSUBJECT, public GRPOBSERVER
 {
 public:
-  // Load flags 1021, log flags 0, no object: the run makes one.
+  // Load flags GRPFILE3D_LOADFLAG_ALL, log flags 0, no object: the run makes one.
   explicit GRPLOADERTASK(const XCHAR* name);
   // Stops the thread, then deletes the target text and any reader; never the object.
   ~GRPLOADERTASK() override;
@@ -33,7 +33,7 @@ public:
   void AddProgress(float amount) override;
 
   // The object to fill; null makes the run create one. After success the object belongs to whoever
-  // takes it on code 20; after failure the field is null.
+  // takes it on GRPMSG_LOADED; after failure the field is null.
   GRPOBJECT* GetObject() const { return object; }
   void SetObject(GRPOBJECT* target) { object = target; }
   uint32_t GetLoadFlags() const { return loadflags; }

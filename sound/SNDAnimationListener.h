@@ -1,7 +1,8 @@
 // An animation-stack milestone that plays or stops a sound as playback enters or leaves its frame
-// range: type 1 plays on entry, 2 stops on exit, 3 stops on entry, 8 plays the sound of its key from a
-// playlist on entry. It notifies its observers 10 (fired), 31 (played) and 32 (stopped); a character's
-// logic controller observes the playlist listeners.
+// range, by its type (SNDANIMATIONLISTENER_*): PLAY plays on entry, STOPONEXIT stops on exit, STOP
+// stops on entry, PLAYLIST plays the sound of its key from a playlist on entry. It notifies its
+// observers GRPMSG_STARTED (fired), GRPMSG_SOUNDPLAYED and GRPMSG_SOUNDSTOPPED; a character's logic
+// controller observes the playlist listeners.
 #pragma once
 
 #include "GRPAnimationStackMilestone.h"
@@ -22,23 +23,24 @@ enum SNDANIMATIONLISTENERTYPE : int32_t
 class SNDANIMATIONLISTENER : public GRPANIMATIONSTACKMILESTONE
 {
 public:
-  // Enabled, type 1, local, volume 1; the global sound front end plays its sounds.
+  // Enabled, type SNDANIMATIONLISTENER_PLAY, local, volume 1; the global sound front end plays its sounds.
   SNDANIMATIONLISTENER();
   // The elements stay the back end's.
   ~SNDANIMATIONLISTENER() override;
 
   int32_t GetSubjectType() override;
   void Clean() override;
-  // Counts the entry; every passes-th entry (every one for passes 0 or 1) publishes 10 and plays (types
-  // 1 and 8) or stops (type 3).
+  // Counts the entry; every passes-th entry (every one for passes 0 or 1) publishes GRPMSG_STARTED and
+  // plays (PLAY and PLAYLIST) or stops (STOP).
   void OnEnter(int64_t ticks) override;
-  // Type 2 stops its sound.
+  // SNDANIMATIONLISTENER_STOPONEXIT stops its sound.
   void OnExit(int64_t ticks) override;
   // A listener cannot be disabled: it stays enabled whatever it is told.
   void OnActivate(bool disabled) override;
 
-  // For every type but 8: the element of the file (registered, else loaded from the sounds folder) under
-  // key 0, given the listener's loop flag and volume. False when it cannot be loaded.
+  // For every type but SNDANIMATIONLISTENER_PLAYLIST: the element of the file (registered, else loaded from
+  // the sounds folder) under key 0, given the listener's loop flag and volume. False when it cannot be
+  // loaded.
   bool LoadSound();
   // A playlist's sample: the element of the file under the key; false when it cannot be loaded or the
   // key is taken.

@@ -1,4 +1,4 @@
-// The sound system's event: family and type 0xE000 from the OpenAL back end, with a sub-type (ended or
+// The sound system's event: family and type SNDEVENT_TYPE from the OpenAL back end, with a sub-type (ended or
 // stopped, started), the element and the instance concerned when known. Only ended events reach the
 // publisher; the others go to an instance directly.
 #pragma once

@@ -1,7 +1,7 @@
 // The sound system on OpenAL: the audio device and context, a pool of 32 sources, the registries of
 // static and stream elements, loading through the front end's file factory, playing on free sources
 // with an instance per playing, and the per-frame release of sources whose sounds ended (publishing
-// the sound event 0xE000). The thread "SNDTHREAD" pumps the playing streams every 10 ms.
+// the sound event SNDEVENT_TYPE). The thread "SNDTHREAD" pumps the playing streams every 10 ms.
 //
 // Every operation takes the sound mutex (recursive): the game's load thread adds and plays sounds
 // while the main thread updates, and the stream thread pumps. Decoding a static file runs outside it.

@@ -39,14 +39,6 @@ const GRPCOLOR LEVELCOLORS[] = {
 };
 // The scene's view of the console: a camera on +z looking at the origin.
 constexpr float CAMERADISTANCE = 150.0f;
-// Viewport type of the console's scene.
-constexpr int32_t VIEWPORT_TYPE = 1;
-// CreateViewport flags: main pass, default camera, viewport.
-constexpr int32_t SCENE_SETUP = 7;
-// The blending pass draws after the main pass.
-constexpr int32_t BLENDING_PRIORITY = 200;
-// The plane kind lying in z = 0.
-constexpr int PLANE_XY = 1;
 
 // The text without one leading line feed.
 XSTRING WithoutLeadingLineFeed(const XSTRING& text)
@@ -208,9 +200,9 @@ bool GRPCONSOLE::Ini(int32_t flags)
     scene = made;
     ownsscene = true;
     scene->SetName(XT("Console"));
-    scene->CreateViewport(SCENE_SETUP);
+    scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT);
     // The pass manager owns the pass.
-    scene->CreatePass(XT("blending"), BLENDING_PRIORITY, true);
+    scene->CreatePass(XT("blending"), GRPPASSPRIORITY_BLENDING, true);
     if (!(flags & GRPCONSOLE_KEEPVIEW))
     {
       if (GRPPASS* mainpass = scene->GetMainPass())
@@ -237,7 +229,7 @@ bool GRPCONSOLE::Ini(int32_t flags)
     }
     if (GRPVIEWPORT* viewport = scene->GetCurrentViewport())
     {
-      viewport->SetType(VIEWPORT_TYPE);
+      viewport->SetType(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
       viewport->SetOrthographic();
     }
   }
@@ -271,7 +263,7 @@ bool GRPCONSOLE::CreateBackground()
     return false;
   backgroundnode = scene->CreateNode();
   GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
-  background = backgroundnode && builder ? builder->CreatePlane(PLANE_XY, false) : nullptr;
+  background = backgroundnode && builder ? builder->CreatePlane(GRPOBJECTBUILDER_PLANE_XY, false) : nullptr;
   if (!background)
     return false;
   if (GetNode())

@@ -61,9 +61,10 @@ public:
   // the level colours and, when it made them, its scene; the materials stay with the library.
   ~GRPCONSOLE() override;
 
-  // Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (flag 4, or without a
-  // font), makes its own scene (flag 1, or without one) with a blending pass and an orthographic view
-  // along -z (unless flag 16), the background plane (flag 8), and fills the whole screen. False, not
+  // Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (GRPCONSOLE_LOADFONT, or
+  // without a font), makes its own scene (GRPCONSOLE_NEWSCENE, or without one) with a blending pass and
+  // an orthographic view along -z (unless GRPCONSOLE_KEEPVIEW), the background plane
+  // (GRPCONSOLE_BACKGROUND), and fills the whole screen. False, not
   // ready, when something of it cannot be made.
   bool Ini(int32_t flags);
 

@@ -13,11 +13,6 @@
 
 namespace
 {
-// The anchor kinds of a shape's contours.
-constexpr int32_t ANCHOR_PLAIN = 0;
-constexpr int32_t ANCHOR_QUADRATIC = 1;
-constexpr int32_t ANCHOR_CUBIC = 2;
-constexpr int32_t ANCHOR_CONTROL = 3;
 // Curve runs of glyph contours are flattened into this many segments when the font asks for none.
 constexpr int32_t GLYPH_STEPS = 5;
 // Name-table platforms whose strings are big-endian 16-bit units.
@@ -282,7 +277,7 @@ GRPSHAPE* GRPFILETTF::CreateShape(uint16_t index)
       if (!contour)
         continue;
       contour->tag = GLYPH_STEPS;
-      complete = Append(contour, ANCHOR_PLAIN, end);
+      complete = Append(contour, GRPANCHORPOINT_PLAIN, end);
       continue;
     }
     if (!contour)
@@ -290,21 +285,24 @@ GRPSHAPE* GRPFILETTF::CreateShape(uint16_t index)
     switch (vertex.type)
     {
     case GRPFILETTFVERTEXTYPE_LINE:
-      complete = Append(contour, ANCHOR_PLAIN, end);
+      complete = Append(contour, GRPANCHORPOINT_PLAIN, end);
       break;
     case GRPFILETTFVERTEXTYPE_QUADRATIC:
       if (AxisAligned({previous, end, control}))
-        complete = Append(contour, ANCHOR_PLAIN, end);
+        complete = Append(contour, GRPANCHORPOINT_PLAIN, end);
       else
-        complete = Append(contour, ANCHOR_QUADRATIC, previous) && Append(contour, ANCHOR_QUADRATIC, end) &&
-                   Append(contour, ANCHOR_CONTROL, control);
+        complete = Append(contour, GRPANCHORPOINT_QUADRATIC, previous) &&
+                   Append(contour, GRPANCHORPOINT_QUADRATIC, end) &&
+                   Append(contour, GRPANCHORPOINT_CONTROL, control);
       break;
     case GRPFILETTFVERTEXTYPE_CUBIC:
       if (AxisAligned({previous, control, control1, end}))
-        complete = Append(contour, ANCHOR_PLAIN, end);
+        complete = Append(contour, GRPANCHORPOINT_PLAIN, end);
       else
-        complete = Append(contour, ANCHOR_CUBIC, previous) && Append(contour, ANCHOR_CONTROL, control) &&
-                   Append(contour, ANCHOR_CONTROL, control1) && Append(contour, ANCHOR_CUBIC, end);
+        complete = Append(contour, GRPANCHORPOINT_CUBIC, previous) &&
+                   Append(contour, GRPANCHORPOINT_CONTROL, control) &&
+                   Append(contour, GRPANCHORPOINT_CONTROL, control1) &&
+                   Append(contour, GRPANCHORPOINT_CUBIC, end);
       break;
     default:
       break;

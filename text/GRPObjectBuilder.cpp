@@ -186,15 +186,15 @@ GRPSPLINE* GRPOBJECTBUILDER::FlattenSpline(const GRPSPLINE& contour, int steps)
     const GRPANCHORPOINT* anchor = anchors.Get(i);
     switch (anchor->type)
     {
-    case 0:
-      if (!result->Add(0, anchor->point))
+    case GRPANCHORPOINT_PLAIN:
+      if (!result->Add(GRPANCHORPOINT_PLAIN, anchor->point))
       {
         delete result;
         return nullptr;
       }
       i++;
       break;
-    case 1:
+    case GRPANCHORPOINT_QUADRATIC:
     {
       if (i + 2 >= count)
       {
@@ -203,7 +203,7 @@ GRPSPLINE* GRPOBJECTBUILDER::FlattenSpline(const GRPSPLINE& contour, int steps)
       }
       const GRPANCHORPOINT* end = anchors.Get(i + 1);
       const GRPANCHORPOINT* control = anchors.Get(i + 2);
-      if (end->type != 1 || control->type != 3)
+      if (end->type != GRPANCHORPOINT_QUADRATIC || control->type != GRPANCHORPOINT_CONTROL)
       {
         i++;
         break;
@@ -218,7 +218,7 @@ GRPSPLINE* GRPOBJECTBUILDER::FlattenSpline(const GRPSPLINE& contour, int steps)
       const XVECTOR<GRPANCHORPOINT*>& points = curve->GetAnchors();
       for (uint32_t p = 1; p < points.GetSize(); p++)
       {
-        if (!result->Add(0, points.Get(p)->point))
+        if (!result->Add(GRPANCHORPOINT_PLAIN, points.Get(p)->point))
         {
           delete curve;
           delete result;
@@ -229,7 +229,7 @@ GRPSPLINE* GRPOBJECTBUILDER::FlattenSpline(const GRPSPLINE& contour, int steps)
       i += 3;
       break;
     }
-    case 2:
+    case GRPANCHORPOINT_CUBIC:
     {
       // A cubic run needs its two controls and its end; a cut-short run is refused like a quadratic.
       if (i + 3 >= count)
@@ -256,7 +256,7 @@ GRPSPLINE* GRPOBJECTBUILDER::FlattenSpline(const GRPSPLINE& contour, int steps)
       const XVECTOR<GRPANCHORPOINT*>& points = curve->GetAnchors();
       for (uint32_t p = 0; p + 1 < points.GetSize(); p++)
       {
-        if (!result->Add(0, points.Get(p)->point))
+        if (!result->Add(GRPANCHORPOINT_PLAIN, points.Get(p)->point))
         {
           delete curve;
           delete result;
@@ -757,7 +757,7 @@ GRPSPLINE* GRPOBJECTBUILDER::CreateRectangleContour(GRPPOINT p0, GRPPOINT p1, fl
       }
       for (int c = 0; c < polyline.count && added; c++)
       {
-        added = Append(&contour, 0, xs[polyline.corners[c]], ys[polyline.corners[c]]);
+        added = Append(&contour, GRPANCHORPOINT_PLAIN, xs[polyline.corners[c]], ys[polyline.corners[c]]);
       }
     }
   }
@@ -770,16 +770,17 @@ GRPSPLINE* GRPOBJECTBUILDER::CreateRectangleContour(GRPPOINT p0, GRPPOINT p1, fl
     const bool bottomright = bottom && right;
     auto corner = [&](float sx, float sy, float ex, float ey, float cx, float cy)
     {
-      added =
-          added && Append(&contour, 1, sx, sy) && Append(&contour, 1, ex, ey) && Append(&contour, 3, cx, cy);
+      added = added && Append(&contour, GRPANCHORPOINT_QUADRATIC, sx, sy) &&
+              Append(&contour, GRPANCHORPOINT_QUADRATIC, ex, ey) &&
+              Append(&contour, GRPANCHORPOINT_CONTROL, cx, cy);
     };
     auto side = [&](bool writestart, float sx, float sy, float ex, float ey)
     {
       if (writestart)
       {
-        added = added && Append(&contour, 0, sx, sy);
+        added = added && Append(&contour, GRPANCHORPOINT_PLAIN, sx, sy);
       }
-      added = added && Append(&contour, 0, ex, ey);
+      added = added && Append(&contour, GRPANCHORPOINT_PLAIN, ex, ey);
     };
     if (right)
     {
@@ -828,7 +829,8 @@ GRPSPLINE* GRPOBJECTBUILDER::CreateLineContour(GRPPOINT a, GRPPOINT b)
   {
     return nullptr;
   }
-  if (!contour->Add(0, GRPPOINT(a.x, a.y, 1.0f)) || !contour->Add(0, GRPPOINT(b.x, b.y, 1.0f)))
+  if (!contour->Add(GRPANCHORPOINT_PLAIN, GRPPOINT(a.x, a.y, 1.0f)) ||
+      !contour->Add(GRPANCHORPOINT_PLAIN, GRPPOINT(b.x, b.y, 1.0f)))
   {
     delete contour;
     return nullptr;
@@ -853,7 +855,7 @@ GRPSPLINE* GRPOBJECTBUILDER::CreateBezierContour(GRPPOINT start, GRPPOINT end, G
     const GRPPOINT point(s * s * start.x + 2.0f * s * t * control.x + t * t * end.x,
                          s * s * start.y + 2.0f * s * t * control.y + t * t * end.y,
                          s * s * start.z + 2.0f * s * t * control.z + t * t * end.z);
-    if (!contour->Add(0, point))
+    if (!contour->Add(GRPANCHORPOINT_PLAIN, point))
     {
       delete contour;
       return nullptr;
@@ -875,12 +877,12 @@ GRPELEMENT* GRPOBJECTBUILDER::CreatePlane(int kind, bool doubleSided)
     {
       const float x = p[k][0], y = p[k][1], z = p[k][2];
       float u = 0.0f, v = 0.0f;
-      if (kind == 1)
+      if (kind == GRPOBJECTBUILDER_PLANE_XY)
       {
         u = back ? (1.0f - x) / 2.0f : (x + 1.0f) / 2.0f;
         v = (y + 1.0f) / 2.0f;
       }
-      else if (kind == 2)
+      else if (kind == GRPOBJECTBUILDER_PLANE_YZ)
       {
         u = back ? (1.0f - z) / 2.0f : (z + 1.0f) / 2.0f;
         v = (y + 1.0f) / 2.0f;
@@ -894,7 +896,7 @@ GRPELEMENT* GRPOBJECTBUILDER::CreatePlane(int kind, bool doubleSided)
     }
     made = made && AddFace(faces, corners, nx, ny, nz);
   };
-  if (kind == 1)
+  if (kind == GRPOBJECTBUILDER_PLANE_XY)
   {
     face({{-1, 1, 0}, {-1, -1, 0}, {1, 1, 0}}, 0, 0, 1, false);
     face({{1, 1, 0}, {-1, -1, 0}, {1, -1, 0}}, 0, 0, 1, false);
@@ -904,7 +906,7 @@ GRPELEMENT* GRPOBJECTBUILDER::CreatePlane(int kind, bool doubleSided)
       face({{1, 1, 0}, {1, -1, 0}, {-1, -1, 0}}, 0, 0, -1, true);
     }
   }
-  else if (kind == 2)
+  else if (kind == GRPOBJECTBUILDER_PLANE_YZ)
   {
     face({{0, 1, 1}, {0, 1, -1}, {0, -1, -1}}, -1, 0, 0, false);
     face({{0, 1, 1}, {0, -1, -1}, {0, -1, 1}}, -1, 0, 0, false);

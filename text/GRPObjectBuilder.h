@@ -15,6 +15,11 @@ class GRPMESH;
 class GRPOBJECTBUILDERALGORITHM;
 class XMUTEX;
 
+// CreatePlane kinds: the plane the two triangles lie in; any other kind is XZ.
+constexpr int GRPOBJECTBUILDER_PLANE_XZ = 0; // y = 0
+constexpr int GRPOBJECTBUILDER_PLANE_XY = 1; // z = 0
+constexpr int GRPOBJECTBUILDER_PLANE_YZ = 2; // x = 0
+
 // One planned bridge into a hole, from a vertex of the contour that holds it or of a hole bridged
 // before it ("outer" names the contour the bridge leaves from).
 struct GRPSEAM
@@ -90,12 +95,12 @@ public:
   // True when p lies inside the triangle (c, n, r) or on one of its edges; its corners are outside.
   static bool IsPointInTriangle(const GRPPOINT& p, const GRPPOINT& c, const GRPPOINT& n, const GRPPOINT& r);
 
-  // Two triangles spanning -1 to 1: kind 1 the z = 0 plane, kind 2 the x = 0 plane, any other the
-  // y = 0 plane; double-sided adds the two facing the other way. Null on failure.
+  // Two triangles spanning -1 to 1 in the plane of the kind (GRPOBJECTBUILDER_PLANE_*); double-sided
+  // adds the two facing the other way. Null on failure.
   GRPELEMENT* CreatePlane(int kind, bool doubleSided);
-  // Two triangles over (-1,-1)-(1,1) at z 0 with texture coordinates 0 to 1, priority 400.
-  // The unit cube centred on the origin, built once and shared through the object library under
-  // "GRPOBJECTBUILDER::cube"; null when it cannot be made or stored.
+  // Two triangles over (-1,-1)-(1,1) at z 0 with texture coordinates 0 to 1, priority
+  // GRPELEMENTPRIORITY_QUAD. The unit cube centred on the origin, built once and shared through the object
+  // library under "GRPOBJECTBUILDER::cube"; null when it cannot be made or stored.
   GRPMESH* CreateCube();
   GRPELEMENT* CreateQuad();
   GRPELEMENT* CreateLine(GRPPOINT from, GRPPOINT to);

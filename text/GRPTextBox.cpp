@@ -13,12 +13,6 @@
 
 #include <new>
 
-namespace
-{
-// The animated property a text box ignores: the diffuse factor.
-constexpr int32_t PROPERTY_DIFFUSEFACTOR = 6;
-} // namespace
-
 GRPTEXTBOX::GRPTEXTBOX(GRPSCENE* owner)
 {
   SetScene(owner);
@@ -186,7 +180,7 @@ bool GRPTEXTBOX::SetAnimationValue(int32_t type, int32_t channel, double value, 
         scene->Add(this);
     }
   }
-  else if (type != PROPERTY_DIFFUSEFACTOR)
+  else if (type != GRPNODE_ANIMATION_DIFFUSEFACTOR)
   {
     if (GetNode())
       GetNode()->SetAnimationValue(type, channel, value, base);

@@ -24,8 +24,9 @@ public:
   bool Update(bool merge) override;
   // Deletes every element of the box.
   void DeleteElements() override;
-  // Property 21 sets the text through the print format (and adds the box to its scene again when the
-  // text changed); property 6 is ignored; the others go to the root node and every glyph node. True.
+  // GRPTEXTCONTAINER_USERVALUE sets the text through the print format (and adds the box to its scene
+  // again when the text changed); GRPNODE_ANIMATION_DIFFUSEFACTOR is ignored; the others go to the root node
+  // and every glyph node. True.
   bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
   // The box keeps its defaults in its container part.
   void Clean() override {}

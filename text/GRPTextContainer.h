@@ -21,7 +21,7 @@ constexpr int32_t GRPTEXTCONTAINER_USERVALUE = 21;
 class GRPTEXTCONTAINER : public GRPINTERFACEANIMABLE
 {
 public:
-  // Class tag 19; the lock made through the platform factory (none without one).
+  // Class tag GRPNAMEDCLASSTAG_TEXTCONTAINER; the lock made through the platform factory (none without one).
   GRPTEXTCONTAINER();
   ~GRPTEXTCONTAINER() override;
   GRPTEXTCONTAINER(const GRPTEXTCONTAINER&) = delete;

@@ -19,8 +19,8 @@ public:
   bool Update(bool merge = true) override;
   // Nothing: the element's one mesh is replaced by the next update.
   void DeleteElements() override {}
-  // Property 21 sets the text from the value through the print format and lays it out when the text
-  // changed; any other property goes to the element's node. True.
+  // GRPTEXTCONTAINER_USERVALUE sets the text from the value through the print format and lays it out when the
+  // text changed; any other property goes to the element's node. True.
   bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
   // The element's defaults (the container keeps its own).
   void Clean() override { GRPELEMENT::Clean(); }

@@ -939,7 +939,7 @@ void GRPWIDGET::ApplyInlineOpacity(GRPELEMENT* element)
     return;
   const float value = GRPWIDGETSTYLE::ReadFloat(opacity->value);
   element->SetTransparent(true);
-  element->SetBlendingMode(5);
+  element->SetBlendingMode(GRPBLENDINGMODE_ALPHA);
   GRPNODE* elementnode = element->GetNode();
   if (!elementnode)
     return;

@@ -95,8 +95,9 @@ public:
   // ---- Subject and observer ----
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
   void Clean() override;
-  // Code 2 from a child drops it; 40 asks for hover; 41 for active, telling the observers (35) when
-  // the widget becomes active. False for code 2 from something that is not a widget.
+  // GRPMSG_DESTROYED from a child drops it; GRPWIDGETMSG_HOVER asks for hover; GRPWIDGETMSG_PRESSED for
+  // active, telling the observers (GRPWIDGETMSG_ACTIVATED) when the widget becomes active. False for
+  // GRPMSG_DESTROYED from something that is not a widget.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // ---- Identity ----

@@ -210,12 +210,13 @@ bool GRPWIDGETPAGE::ProcessInput()
     const float x = cursor->GetX() * scale;
     const float y = (height - cursor->GetY()) * scale;
     // A button counts when it was pressed, is held or was released this frame; a device without such
-    // a button (its null button answers 0) presses nothing.
+    // a button (its null button answers INPBUTTON_STATE_NONE) presses nothing.
     bool pressed = false;
     for (int32_t b = 0; b < 3; b++)
     {
       const int32_t state = device->GetButtonByIndex(b)->GetState();
-      pressed = pressed || state == 1 || state == 3 || state == 4;
+      pressed = pressed || state == INPBUTTON_STATE_RELEASED || state == INPBUTTON_STATE_PRESSED ||
+                state == INPBUTTON_STATE_HELD;
     }
     std::vector<GRPWIDGET*> under;
     std::vector<GRPWIDGET*> pending = {root};

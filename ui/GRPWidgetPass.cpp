@@ -27,7 +27,7 @@ GRPWIDGETPASS::GRPWIDGETPASS()
   SetDepthTest(false);
   SetDepthFunc(GL_LEQUAL);
   SetCulling(false, cullmode);
-  SetBlending(true, 5);
+  SetBlending(true, GRPBLENDINGMODE_ALPHA);
   SetClearMask(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   SetClearColor(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
 }
@@ -76,9 +76,9 @@ void GRPWIDGETPASS::Resize(float value)
 bool GRPWIDGETPASS::Ini()
 {
   if (!camera)
-    CreateCamera(0);
+    CreateCamera(GRPCAMERA_MODE_FREE);
   if (!viewport)
-    CreateViewport(3);
+    CreateViewport(GRPVIEWPORTTYPE_2D);
   screen = scene ? scene->GetScreen() : nullptr;
   if (viewport)
   {

@@ -14,8 +14,8 @@ class GRPWIDGETPAGEHTML;
 class GRPWIDGETPASS : public GRPPASS
 {
 public:
-  // Named "UI": blending mode 5, no depth test (GL_LEQUAL), no culling, clears colour, depth and
-  // stencil in white unless told otherwise.
+  // Named "UI": blending mode GRPBLENDINGMODE_ALPHA, no depth test (GL_LEQUAL), no culling, clears colour,
+  // depth and stencil in white unless told otherwise.
   GRPWIDGETPASS();
   // Deletes the pages.
   ~GRPWIDGETPASS() override;

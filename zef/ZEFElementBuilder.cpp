@@ -62,7 +62,7 @@ void ApplyFields(GRPELEMENT* element, const ELEMENTFIELDS& fields)
 {
   element->SetName(fields.name.Get());
   element->SetGUID(fields.id);
-  // Blending mode 1 clears the transparent flag: the flag is set after it, so that it keeps what the
+  // GRPBLENDINGMODE_NONE clears the transparent flag: the flag is set after it, so that it keeps what the
   // file says.
   element->SetBlendingMode(fields.blendingmode);
   element->SetTransparent(fields.transparent != 0);

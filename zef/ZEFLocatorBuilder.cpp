@@ -151,7 +151,7 @@ bool ZEFLOCATOR_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAM
   node->SetName(fields.name.Get());
   node->SetGUID(fields.id);
   node->SetTransformMode(fields.transformmode);
-  node->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, 0, fields.uservalue, 0.0);
+  node->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, GRPANIMATIONCHANNEL_NONE, fields.uservalue, 0.0);
   node->SetHasGeometricTransform(fields.flags[0] != 0);
   node->SetGeometricPresence(fields.flags[1] != 0, fields.flags[3] != 0, fields.flags[2] != 0);
   node->SetPivotsGiven(fields.flags[4] != 0, fields.flags[5] != 0, fields.flags[6] != 0,

@@ -1,5 +1,6 @@
 #include "GRPBackgroundPass.h"
 
+#include "GRPCamera.h"
 #include "GRPElement.h"
 #include "GRPNode.h"
 #include "GRPObjectBuilder.h"
@@ -13,7 +14,7 @@ GRPBACKGROUNDPASS::GRPBACKGROUNDPASS(const XCHAR* name)
     : GRPPASS(name), material(nullptr), plane(nullptr), planeprogram(nullptr)
 {
   Clean();
-  passtype = 6;
+  passtype = GRPPASSTYPE_BACKGROUND;
   priority = GRPPASSPRIORITY_BACKGROUND;
   if (GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance())
     plane = builder->CreatePlane(1, false);
@@ -72,7 +73,7 @@ bool GRPBACKGROUNDPASS::Ini()
 {
   if (!HangPlane(material))
     return false;
-  CreateCamera(0);
+  CreateCamera(GRPCAMERA_MODE_FREE);
   AddPlane();
   return true;
 }
@@ -84,7 +85,7 @@ void GRPBACKGROUNDPASS::Begin()
   depthtest = true;
   StencilOff();
   depthfunc = GL_EQUAL;
-  SetBlending(false, 1);
+  SetBlending(false, GRPBLENDINGMODE_NONE);
   renderstate |= GRPPASSSTATE_BLENDING | GRPPASSSTATE_DEPTHFUNC | GRPPASSSTATE_DEPTHTEST;
   GRPPASS::Begin();
 }

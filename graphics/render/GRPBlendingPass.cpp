@@ -16,12 +16,12 @@ GRPBLENDINGPASS::GRPBLENDINGPASS() : GRPPASS(XT("blending"))
   depthwrite = false;
   depthtest = true;
   depthfunc = GL_LESS;
-  SetBlending(true, 5);
+  SetBlending(true, GRPBLENDINGMODE_ALPHA);
   usepassprogram = false;
   uploadlights = false;
   priority = GRPPASSPRIORITY_BLENDING;
   clearmask = 0;
-  passtype = 1;
+  passtype = GRPPASSTYPE_BLENDING;
 }
 
 bool GRPBLENDINGPASS::Ini()
@@ -29,7 +29,7 @@ bool GRPBLENDINGPASS::Ini()
   CollectTransparent();
   if (!elementlist)
     return true;
-  // A new program re-sorts the element in this list (code 9 through the scene): walk a copy.
+  // A new program re-sorts the element in this list (GRPMSG_DRAWABLECHANGED through the scene): walk a copy.
   std::vector<GRPELEMENT*> elements;
   for (XLISTDATA<GRPELEMENT*>* entry = elementlist->GetFirstNode(); entry; entry = entry->GetNext())
     elements.push_back(entry->GetData());

@@ -8,7 +8,7 @@
 class GRPBLENDINGPASS : public GRPPASS
 {
 public:
-  // Named "blending": priority GRPPASSPRIORITY_BLENDING, blend mode 5 (source alpha, one minus source alpha),
+  // Named "blending": priority GRPPASSPRIORITY_BLENDING, blend mode GRPBLENDINGMODE_ALPHA,
   // depth test with GL_LESS and no depth writes, each element with its own program.
   GRPBLENDINGPASS();
 

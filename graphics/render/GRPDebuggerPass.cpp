@@ -19,8 +19,6 @@ namespace
 constexpr int32_t DEFAULTFLAGS = GRPVISUALDEBUGGER_FLAG_BOUNDINGBOXES | GRPVISUALDEBUGGER_FLAG_CAMERAS |
                                  GRPVISUALDEBUGGER_FLAG_LIGHTS | GRPVISUALDEBUGGER_FLAG_NORMALS |
                                  GRPVISUALDEBUGGER_FLAG_NODES;
-// Blending of the hidden parts: source GL_DST_COLOR, destination GL_ONE, added.
-constexpr int32_t BLENDMODE_MULTIPLYADD = 3;
 } // namespace
 
 GRPDEBUGGERPASS::GRPDEBUGGERPASS() : GRPPASS(XT("DebuggerPass")), builtfor(nullptr)
@@ -48,7 +46,7 @@ void GRPDEBUGGERPASS::SetupIteration()
   }
   else if (currentiteration == 1)
   {
-    GRPOPENGLSTATE::SetBlending(true, BLENDMODE_MULTIPLYADD);
+    GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_MULTIPLYADD);
     GRPOPENGLSTATE::SetDepthFunc(GL_GREATER);
   }
 }

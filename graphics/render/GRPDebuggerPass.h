@@ -18,12 +18,12 @@ constexpr int32_t GRPDEBUGGERPASS_PROPERTY_SIZE = 1;
 class GRPDEBUGGERPASS : public GRPPASS
 {
 public:
-  // Named "DebuggerPass"; flags 0xAE, size 1.
+  // Named "DebuggerPass"; the default flags and size 1 (see Clean).
   GRPDEBUGGERPASS();
   // Deletes the debug elements (with their meshes); their nodes are the scene's.
   ~GRPDEBUGGERPASS() override;
 
-  // Flags 0xAE (boxes 0x02, light locators 0x08, normals 0x20, node locators 0x80) and size 1.
+  // Flags GRPVISUALDEBUGGER_FLAG_BOUNDINGBOXES, _CAMERAS, _LIGHTS, _NORMALS and _NODES, and size 1.
   void Clean() override;
   // Iteration 0: no blending, GL_LESS. Iteration 1: the hidden parts, GL_GREATER, the colour below
   // times (1 + the line's colour).

@@ -34,7 +34,7 @@ GRPENVIRONMENTMAPPASS::GRPENVIRONMENTMAPPASS() : GRPPASS(XT("EnvironmentMapping"
   clearmask = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
   iterations = 6;
   material = GRPMATERIALLIBRARY::GetInstance()->CreateMaterial(GetName()->Get());
-  passtype = 8;
+  passtype = GRPPASSTYPE_ENVIRONMENTMAP;
 }
 
 void GRPENVIRONMENTMAPPASS::Clean()
@@ -53,7 +53,7 @@ bool GRPENVIRONMENTMAPPASS::Ini()
   // it since: the new camera takes its place.
   if (createdowncamera && node == camera)
     node = nullptr;
-  CreateViewport(1);
+  CreateViewport(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
   if (!viewport)
     return true;
   viewport->SetName(XT("EnvView"));
@@ -65,7 +65,7 @@ bool GRPENVIRONMENTMAPPASS::Ini()
   viewport->SetFieldOfView(90.0f);
   viewport->UpdateProjection();
 
-  CreateCamera(0);
+  CreateCamera(GRPCAMERA_MODE_FREE);
   if (!camera)
     return true;
   if (node)

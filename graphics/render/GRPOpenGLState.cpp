@@ -1,5 +1,6 @@
 #include "GRPOpenGLState.h"
 
+#include "GRPElement.h"
 #include "GRPFrameStatistics.h"
 #include "GRPShaderProgram.h"
 
@@ -32,11 +33,11 @@ struct CACHE
   GLenum depthfunc = GL_LESS;
   float cleardepth = 1.0f;
   bool culling = false;
-  int32_t cullmode = 1;
+  int32_t cullmode = GRPOPENGLSTATE_CULL_BACK;
   bool scissor = false;
   int32_t scissorrect[4] = {0, 0, 0, 0};
   bool blending = false;
-  int32_t blendmode = 5;
+  int32_t blendmode = GRPBLENDINGMODE_ALPHA;
   GLenum blendsource = 0;
   GLenum blenddestination = 0;
   GLenum blendequation = GL_FUNC_ADD;
@@ -182,9 +183,9 @@ void GRPOPENGLSTATE::SetCulling(bool on, int32_t mode)
   CountStateChange();
   if (mode != cache.cullmode)
   {
-    if (mode == 1)
+    if (mode == GRPOPENGLSTATE_CULL_BACK)
       glCullFace(GL_BACK);
-    else if (mode == 2)
+    else if (mode == GRPOPENGLSTATE_CULL_FRONT)
       glCullFace(GL_FRONT);
     cache.cullmode = mode;
   }
@@ -236,23 +237,23 @@ void GRPOPENGLSTATE::SetBlendMode(int32_t mode)
 {
   switch (mode)
   {
-  case 1:
+  case GRPBLENDINGMODE_NONE:
     SetBlendFunc(GL_ZERO, GL_ZERO);
     SetBlendEquation(GL_FUNC_ADD);
     break;
-  case 2:
+  case GRPBLENDINGMODE_ADDITIVE:
     SetBlendFunc(GL_ONE, GL_ONE);
     SetBlendEquation(GL_FUNC_ADD);
     break;
-  case 3:
+  case GRPBLENDINGMODE_MULTIPLYADD:
     SetBlendFunc(GL_DST_COLOR, GL_ONE);
     SetBlendEquation(GL_FUNC_ADD);
     break;
-  case 4:
+  case GRPBLENDINGMODE_SUBTRACTIVE:
     SetBlendFunc(GL_ONE, GL_ONE);
     SetBlendEquation(GL_FUNC_SUBTRACT);
     break;
-  case 5:
+  case GRPBLENDINGMODE_ALPHA:
     SetBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     SetBlendEquation(GL_FUNC_ADD);
     break;

@@ -9,6 +9,10 @@
 constexpr int GRPOPENGLSTATE_MAXTEXTUREUNITS = 32;
 constexpr int GRPOPENGLSTATE_MAXVERTEXATTRIBS = 32;
 
+// Culling modes: the faces culled.
+constexpr int32_t GRPOPENGLSTATE_CULL_BACK = 1;
+constexpr int32_t GRPOPENGLSTATE_CULL_FRONT = 2;
+
 class GRPOPENGLSTATE
 {
 public:
@@ -28,14 +32,13 @@ public:
   static void SetDepthWrite(bool on);
   static void SetDepthFunc(uint32_t function);
   static void SetClearDepth(float depth);
-  // Mode 1 back faces, 2 front faces; another mode enables culling and leaves the cull face alone.
+  // GRPOPENGLSTATE_CULL_BACK or _FRONT; another mode enables culling and leaves the cull face alone.
   static void SetCulling(bool on, int32_t mode);
   // The rectangle (glScissor x1, y1, x2 - x1, y2 - y1) is given only while the test is on.
   static void SetScissor(bool on, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-  // Modes 1 to 5 (see SetBlendMode).
+  // The GRPBLENDINGMODE_* modes (GRPElement.h).
   static void SetBlending(bool on, int32_t mode);
-  // 1 (ZERO, ZERO), 2 (ONE, ONE), 3 (DST_COLOR, ONE), 4 (ONE, ONE) subtracting, 5 (SRC_ALPHA,
-  // ONE_MINUS_SRC_ALPHA), each adding unless said; other modes change nothing but are remembered.
+  // The GL function and equation of a GRPBLENDINGMODE_*; other modes change nothing but are remembered.
   static void SetBlendMode(int32_t mode);
   // Both act only while blending is on.
   static void SetBlendFunc(uint32_t source, uint32_t destination);

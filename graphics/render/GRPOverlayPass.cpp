@@ -1,5 +1,6 @@
 #include "GRPOverlayPass.h"
 
+#include "GRPCamera.h"
 #include "GRPElement.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPShaderLibrary.h"
@@ -18,7 +19,7 @@ GRPSHADERPROGRAM* LibraryProgram(const XCHAR* name)
 
 GRPOVERLAYPASS::GRPOVERLAYPASS(const XCHAR* name) : GRPBACKGROUNDPASS(name)
 {
-  passtype = 10;
+  passtype = GRPPASSTYPE_OVERLAY;
   priority = GRPPASSPRIORITY_FIRST;
   clearmask = 0;
   iterations = 2;
@@ -28,7 +29,7 @@ GRPOVERLAYPASS::GRPOVERLAYPASS(const XCHAR* name) : GRPBACKGROUNDPASS(name)
 
 bool GRPOVERLAYPASS::Ini()
 {
-  CreateViewport(1);
+  CreateViewport(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
   if (createdownviewport && viewport)
   {
     viewport->SetType(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
@@ -42,7 +43,7 @@ bool GRPOVERLAYPASS::Ini()
       surface = library->FindMaterial(materialname.Get());
   if (!HangPlane(surface))
     return false;
-  CreateCamera(0);
+  CreateCamera(GRPCAMERA_MODE_FREE);
   AddPlane();
   return true;
 }
@@ -55,7 +56,7 @@ void GRPOVERLAYPASS::Begin()
     depthtest = false;
     depthfunc = GL_ALWAYS;
     colorwrite = true;
-    SetBlending(true, 5);
+    SetBlending(true, GRPBLENDINGMODE_ALPHA);
     renderstate |=
         GRPPASSSTATE_BLENDING | GRPPASSSTATE_DEPTHFUNC | GRPPASSSTATE_DEPTHTEST | GRPPASSSTATE_COLORWRITE;
     clearmask = 0;
@@ -66,7 +67,7 @@ void GRPOVERLAYPASS::Begin()
   }
   else
   {
-    SetBlending(false, 1);
+    SetBlending(false, GRPBLENDINGMODE_NONE);
     clearmask = GL_STENCIL_BUFFER_BIT;
     SetProgram(LibraryProgram(XT("Overlay")));
     StencilWrite(1);

@@ -98,11 +98,11 @@ void GRPPASS::Clean()
   cleardepth = 1.0f;
   colorwrite = true;
   culling = true;
-  cullmode = 1;
+  cullmode = GRPOPENGLSTATE_CULL_BACK;
   blending = false;
   scissorrect = GRPRECTBASE<int32_t>(0, 0, 0, 0);
   clone = false;
-  passtype = 0;
+  passtype = GRPPASSTYPE_DEFAULT;
   rect = GRPRECTBASE<float>(0.0f, 0.0f, 1.0f, 1.0f);
   initialised = false;
 }

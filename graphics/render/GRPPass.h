@@ -49,6 +49,16 @@ constexpr int32_t GRPPASSPRIORITY_DEFAULT = 100;
 constexpr int32_t GRPPASSPRIORITY_BLENDING = 200;   // after the opaque passes
 constexpr int32_t GRPPASSPRIORITY_BACKGROUND = 999; // last, behind what was drawn
 
+// Pass types: which kind of pass a pass is (GetPassType); every other pass is GRPPASSTYPE_DEFAULT.
+constexpr int32_t GRPPASSTYPE_DEFAULT = 0;
+constexpr int32_t GRPPASSTYPE_BLENDING = 1;
+constexpr int32_t GRPPASSTYPE_REFLECTION = 2;
+constexpr int32_t GRPPASSTYPE_SHADOW = 4;
+constexpr int32_t GRPPASSTYPE_SHADOWPOINTLIGHT = 5;
+constexpr int32_t GRPPASSTYPE_BACKGROUND = 6;
+constexpr int32_t GRPPASSTYPE_ENVIRONMENTMAP = 8;
+constexpr int32_t GRPPASSTYPE_OVERLAY = 10;
+
 using GRPELEMENTLIST = XORDEREDLIST<GRPELEMENT*, GRPELEMENT::COMPARATOR>;
 
 class GRPPASS : public GRPSUBJECT, public GRPOBSERVER
@@ -98,9 +108,10 @@ public:
   // light upload of the frame that first draws with them reaches them. Main thread, GL context current.
   void LinkPrograms();
 
-  // A camera of the scene, owned by the scene, with the mode given (0 free, 1 targeted).
+  // A camera of the scene, owned by the scene, with the mode given (GRPCAMERA_MODE_*).
   virtual void CreateCamera(int32_t mode);
-  // A viewport of the scene, owned by the scene, covering the window with the projection type given.
+  // A viewport of the scene, owned by the scene, covering the window with the projection type given
+  // (GRPVIEWPORTTYPE_*).
   virtual void CreateViewport(int32_t type);
 
   virtual void SetRect(float x1, float y1, float x2, float y2);
@@ -241,7 +252,7 @@ protected:
   bool culling;
   int32_t cullmode;
   bool blending;
-  int32_t blendmode = 1;
+  int32_t blendmode = GRPBLENDINGMODE_NONE;
   GRPRECTBASE<int32_t> scissorrect;
   GRPELEMENTLIST* elementlist;
   bool sharedlist;

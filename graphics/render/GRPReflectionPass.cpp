@@ -1,5 +1,6 @@
 #include "GRPReflectionPass.h"
 
+#include "GRPOpenGLState.h"
 #include "GRPScene.h"
 
 #include <GL/glew.h>
@@ -12,7 +13,7 @@ GRPREFLECTIONPASS::GRPREFLECTIONPASS() : GRPPASS(XT("reflection"))
   others = new GRPELEMENTLIST();
   iterations = 3;
   reflectionmatrix.BuildScale(1.0f, -1.0f, 1.0f);
-  passtype = 2;
+  passtype = GRPPASSTYPE_REFLECTION;
 }
 
 GRPREFLECTIONPASS::~GRPREFLECTIONPASS()
@@ -41,7 +42,7 @@ void GRPREFLECTIONPASS::Begin()
     stencilwritemask = 0xFF;
     SetStencilOps(GL_KEEP, GL_KEEP, GL_REPLACE);
     stenciltest = true;
-    SetCulling(true, 1);
+    SetCulling(true, GRPOPENGLSTATE_CULL_BACK);
     blending = false;
     clearmask = GL_STENCIL_BUFFER_BIT;
     SetElementList(reflective);
@@ -60,7 +61,7 @@ void GRPREFLECTIONPASS::Begin()
     SetStencilFunc(GL_EQUAL, 1);
     SetStencilOps(GL_KEEP, GL_KEEP, GL_REPLACE);
     stencilwritemask = 0;
-    SetCulling(true, 2);
+    SetCulling(true, GRPOPENGLSTATE_CULL_FRONT);
     clearmask = GL_DEPTH_BUFFER_BIT;
     SetElementList(others);
     break;
@@ -73,7 +74,7 @@ void GRPREFLECTIONPASS::End()
   if (currentiteration != iterations - 1)
     return;
   stenciltest = false;
-  SetCulling(true, 1);
+  SetCulling(true, GRPOPENGLSTATE_CULL_BACK);
   ApplyState();
 }
 

@@ -122,7 +122,8 @@ bool GRPRENDERER::Ini()
     library->Ini();
 
   for (uint32_t i = 0; i < scenes.GetSize(); i++)
-    if (!scenes.Get(i)->CreateViewport(7))
+    if (!scenes.Get(i)->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA |
+                                       GRPSCENESETUP_VIEWPORT))
       return false;
   if (postprocessing && !IniPostProcessing())
     return false;

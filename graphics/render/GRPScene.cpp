@@ -117,15 +117,15 @@ bool GRPSCENE::CreateViewport(int32_t flags)
 {
   XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPSCENE::CreateViewport"));
   End();
-  if (flags & 1)
+  if (flags & GRPSCENESETUP_MAINPASS)
   {
-    mainpass = CreatePass(XT("main"), 100, true);
+    mainpass = CreatePass(XT("main"), GRPPASSPRIORITY_DEFAULT, true);
     currentpass = mainpass;
   }
   else if (!passes.IsEmpty())
     currentpass = passes.GetFirstNode()->GetData();
 
-  if (flags & 4)
+  if (flags & GRPSCENESETUP_VIEWPORT)
   {
     GRPVIEWPORT* viewport = MakeViewport();
     if (!viewport)
@@ -143,7 +143,7 @@ bool GRPSCENE::CreateViewport(int32_t flags)
 
   if (!GRPSHADERLIBRARY::GetInstance())
     return false;
-  if ((flags & 2) && cameras.GetSize() == 0)
+  if ((flags & GRPSCENESETUP_DEFAULTCAMERA) && cameras.GetSize() == 0)
   {
     CreateDefaultCamera();
     SelectCamera(0);
@@ -634,13 +634,13 @@ void GRPSCENE::SetVisibility(int32_t flags)
   {
     XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
     for (uint32_t e = 0; e < elements->GetSize(); e++)
-      elements->Get(e)->SetVisible((flags & 1) != 0);
+      elements->Get(e)->SetVisible((flags & GRPSCENEVISIBILITY_OBJECTS) != 0);
   }
   for (uint32_t i = 0; i < debugobjects.GetSize(); i++)
   {
     XVECTOR<GRPELEMENT*>* elements = debugobjects.Get(i)->GetElements();
     for (uint32_t e = 0; e < elements->GetSize(); e++)
-      elements->Get(e)->SetVisible((flags & 2) != 0);
+      elements->Get(e)->SetVisible((flags & GRPSCENEVISIBILITY_DEBUG) != 0);
   }
 }
 
@@ -653,7 +653,7 @@ void GRPSCENE::Render()
   GRPOPENGLSTATE::SetDepthTest(false);
   GRPOPENGLSTATE::SetDepthWrite(false);
   GRPOPENGLSTATE::SetDepthFunc(GL_LESS);
-  GRPOPENGLSTATE::SetCulling(true, 1);
+  GRPOPENGLSTATE::SetCulling(true, GRPOPENGLSTATE_CULL_BACK);
   GRPOPENGLSTATE::SetColorMask(false, true, true, true, true);
   GRPSHADERPROGRAM::UseHandle(0);
 

@@ -34,6 +34,15 @@ constexpr uint32_t GRPSCENEEVENT_RESERVED5 = 0x200C;
 constexpr uint32_t GRPSCENEEVENT_RESERVED6 = 0x200D;
 constexpr uint32_t GRPSCENEEVENT_RESERVED7 = 0x200F;
 
+// CreateViewport flags: what the set-up makes.
+constexpr int32_t GRPSCENESETUP_MAINPASS = 0x01;
+constexpr int32_t GRPSCENESETUP_DEFAULTCAMERA = 0x02; // when the scene has no camera
+constexpr int32_t GRPSCENESETUP_VIEWPORT = 0x04;      // a perspective viewport for the main pass
+
+// SetVisibility flags.
+constexpr int32_t GRPSCENEVISIBILITY_OBJECTS = 0x01; // the objects' elements
+constexpr int32_t GRPSCENEVISIBILITY_DEBUG = 0x02;   // the debug objects
+
 using GRPPASSLIST = XORDEREDLIST<GRPPASS*, GRPPASS::COMPARATOR>;
 
 class GRPSCENE : public XSUBJECT, public GRPSUBJECT, public GRPOBSERVER
@@ -52,8 +61,7 @@ public:
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_SCENE; }
   void Clean() override;
 
-  // Set-up from an empty scene. Flag 1: the main pass; flag 4: a perspective viewport for the main
-  // pass; flag 2: a default camera when there is none. False when the viewport cannot be made.
+  // Set-up from an empty scene, with the GRPSCENESETUP_* flags. False when the viewport cannot be made.
   virtual bool CreateViewport(int32_t flags);
   // Empties the scene; it stays usable.
   virtual void End();
@@ -122,9 +130,9 @@ public:
   GRPCAMERA* GetCurrentCamera() const;
   GRPVIEWPORT* SelectViewport(uint32_t index);
   GRPVIEWPORT* GetCurrentViewport() const;
-  // Bit 0: the objects' elements visible; bit 1: the debug objects visible.
+  // GRPSCENEVISIBILITY_* flags: what is visible.
   void SetVisibility(int32_t flags);
-  void ShowObjects() { SetVisibility(1); }
+  void ShowObjects() { SetVisibility(GRPSCENEVISIBILITY_OBJECTS); }
   // Made with the scene, deleted with it: builds debug objects on request.
   GRPVISUALDEBUGGER* GetVisualDebugger() const { return visualdebugger.get(); }
 

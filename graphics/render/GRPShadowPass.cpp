@@ -24,7 +24,7 @@ GRPSHADOWPASS::GRPSHADOWPASS() : GRPPASS(XT("shadowpass"))
   renderstate =
       GRPPASSSTATE_DEPTHTEST | GRPPASSSTATE_DEPTHWRITE | GRPPASSSTATE_COLORWRITE | GRPPASSSTATE_CULLING;
   culling = true;
-  cullmode = 1;
+  cullmode = GRPOPENGLSTATE_CULL_BACK;
   depthwrite = true;
   depthtest = true;
   usepassprogram = true;
@@ -32,7 +32,7 @@ GRPSHADOWPASS::GRPSHADOWPASS() : GRPPASS(XT("shadowpass"))
   program = GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("LSP");
   priority = GRPPASSPRIORITY_DEPTHMAPS;
   clearmask = GL_DEPTH_BUFFER_BIT;
-  passtype = 4;
+  passtype = GRPPASSTYPE_SHADOW;
 }
 
 void GRPSHADOWPASS::Clean()
@@ -97,7 +97,7 @@ void GRPSHADOWPASS::End()
 {
   if (!light)
     return;
-  GRPOPENGLSTATE::SetCulling(true, 1);
+  GRPOPENGLSTATE::SetCulling(true, GRPOPENGLSTATE_CULL_BACK);
   if (GRPRENDERTARGET* target = light->GetRenderTarget())
     target->Unbind();
 }

@@ -25,7 +25,7 @@ constexpr float FARPLANE = 100000.0f;
 GRPSHADOWPOINTLIGHTPASS::GRPSHADOWPOINTLIGHTPASS()
 {
   iterations = 6;
-  passtype = 5;
+  passtype = GRPPASSTYPE_SHADOWPOINTLIGHT;
   // Each face camera's matrix goes to the program at Begin; the light's would only be replaced.
   uploadlights = false;
 }
@@ -41,7 +41,7 @@ bool GRPSHADOWPOINTLIGHTPASS::Ini()
   if (!light || !scene)
     return true;
 
-  CreateViewport(1);
+  CreateViewport(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
   if (!viewport)
     return true;
   viewport->SetName(XT("OmniView"));
@@ -53,7 +53,7 @@ bool GRPSHADOWPOINTLIGHTPASS::Ini()
   viewport->SetFieldOfView(90.0f);
   viewport->UpdateProjection();
 
-  CreateCamera(0);
+  CreateCamera(GRPCAMERA_MODE_FREE);
   if (!camera)
     return true;
   const GRPVECTOR position = light->GetWorldPosition();
@@ -100,7 +100,7 @@ void GRPSHADOWPOINTLIGHTPASS::End()
 {
   if (!light || !camera)
     return;
-  GRPOPENGLSTATE::SetCulling(true, 1);
+  GRPOPENGLSTATE::SetCulling(true, GRPOPENGLSTATE_CULL_BACK);
   if (GRPRENDERTARGET* target = camera->GetRenderTarget())
     target->Unbind();
 }

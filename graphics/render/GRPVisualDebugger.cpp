@@ -82,7 +82,7 @@ void GRPVISUALDEBUGGER::CreateDebugObjects(int32_t flags)
   if (flags & GRPVISUALDEBUGGER_FLAG_NODES)
     for (uint32_t i = 0; i < nodecount && i < scene->GetNodes()->GetSize(); i++)
       CreateLocator(scene->GetNodes()->Get(i));
-  scene->SetVisibility(1);
+  scene->SetVisibility(GRPSCENEVISIBILITY_OBJECTS);
 }
 
 GRPOBJECT* GRPVISUALDEBUGGER::CreateBoundingBoxes(GRPOBJECT* shown)

@@ -142,7 +142,7 @@ bool GRPBEZIERSPLINE::Split(const GRPSPLINE& outline, XVECTOR<XVECTOR<GRPPOINT*>
       delete point;
       return false;
     }
-    if (index && anchor->type == 2 && index + 1 < anchors.GetSize())
+    if (index && anchor->type == GRPANCHORPOINT_CUBIC && index + 1 < anchors.GetSize())
     {
       // The next run starts at the same position with a point of its own.
       run = new (std::nothrow) XVECTOR<GRPPOINT*>;

@@ -212,8 +212,8 @@ bool GRPCAMERA::SetAnimationValue(int32_t type, int32_t channel, double value, d
   case GRPCAMERA_ANIMATION_FIELDOFVIEW:
     fieldofview = static_cast<float>(value);
     return true;
-  case 14:
-  case 15:
+  case GRPCAMERA_ANIMATION_FIELDOFVIEWX:
+  case GRPCAMERA_ANIMATION_FIELDOFVIEWY:
     return false;
   default:
     return GRPNODE::SetAnimationValue(type, channel, value, base);

@@ -19,8 +19,12 @@ enum GRPCAMERA_MODE : int32_t
   GRPCAMERA_MODE_TARGETED = 1,
 };
 
-// The camera's animated property (SetAnimationValue type); 14 and 15 are refused.
+// The camera's animated property (SetAnimationValue type); FIELDOFVIEWX and FIELDOFVIEWY are refused,
+// and ROLL, which the 3D reader reads, is left to the node, which refuses it too.
 constexpr int32_t GRPCAMERA_ANIMATION_FIELDOFVIEW = 13;
+constexpr int32_t GRPCAMERA_ANIMATION_FIELDOFVIEWX = 14;
+constexpr int32_t GRPCAMERA_ANIMATION_FIELDOFVIEWY = 15;
+constexpr int32_t GRPCAMERA_ANIMATION_ROLL = 17;
 
 // A picking ray in world space.
 struct GRPRAY
@@ -64,7 +68,8 @@ public:
   GRPMATRIX GetViewMatrix() const { return viewmatrix; }
   GRPMATRIX* GetViewMatrixPointer() { return &viewmatrix; }
 
-  // Type 13 sets the field of view; 14 and 15 are refused; every other type goes to the node.
+  // GRPCAMERA_ANIMATION_FIELDOFVIEW sets the field of view; FIELDOFVIEWX and FIELDOFVIEWY are refused;
+  // every other type goes to the node.
   bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
   // The values a camera takes from a file, the mode and the up vector; target and up node stay.
   void CopyFrom(GRPCAMERA* other);

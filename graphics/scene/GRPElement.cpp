@@ -452,7 +452,7 @@ bool GRPELEMENT::IsTransparent() const
 void GRPELEMENT::SetBlendingMode(int32_t mode)
 {
   blendingmode = mode;
-  if (mode == 1)
+  if (mode == GRPBLENDINGMODE_NONE)
     transparent = false;
 }
 
@@ -736,7 +736,7 @@ void GRPELEMENT::Clean()
   node = nullptr;
   alpha = 1.0f;
   transparent = false;
-  blendingmode = 2;
+  blendingmode = GRPBLENDINGMODE_ADDITIVE;
   reflective = false;
   castsshadows = true;
   formatflag1 = true;

@@ -26,6 +26,14 @@ constexpr int32_t GRPELEMENTPRIORITY_TEXT = 0; // text elements and boxes, befor
 constexpr int32_t GRPELEMENTPRIORITY_DEFAULT = 100;
 constexpr int32_t GRPELEMENTPRIORITY_QUAD = 400; // the object builder's quads, after the scene
 
+// Blending modes of elements and passes (GRPOPENGLSTATE::SetBlendMode): the GL blend function and
+// equation each stands for.
+constexpr int32_t GRPBLENDINGMODE_NONE = 1;        // ZERO, ZERO, adding
+constexpr int32_t GRPBLENDINGMODE_ADDITIVE = 2;    // ONE, ONE, adding
+constexpr int32_t GRPBLENDINGMODE_MULTIPLYADD = 3; // DST_COLOR, ONE, adding
+constexpr int32_t GRPBLENDINGMODE_SUBTRACTIVE = 4; // ONE, ONE, subtracting
+constexpr int32_t GRPBLENDINGMODE_ALPHA = 5;       // SRC_ALPHA, ONE_MINUS_SRC_ALPHA, adding
+
 class GRPELEMENT : public GRPATTACHEABLE, public GRPDRAWABLE
 {
 public:
@@ -112,7 +120,7 @@ public:
   // The flag, or a node material with an opacity below 1.
   bool IsTransparent() const;
   int32_t GetBlendingMode() const { return blendingmode; }
-  // Mode 1 also clears the transparent flag.
+  // GRPBLENDINGMODE_NONE also clears the transparent flag.
   void SetBlendingMode(int32_t mode);
   // The GL primitive mode of the draw call.
   int32_t GetRenderMode() const { return rendermode; }
@@ -188,8 +196,8 @@ public:
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // The defaults: priority GRPELEMENTPRIORITY_DEFAULT, box (-1, -1, 0) to (1, 1, 1), no mesh, node or
-  // program, identity matrices, alpha 1, blending mode 2, casts shadows, lit, render mode GL_TRIANGLES, flags
-  // 31, white.
+  // program, identity matrices, alpha 1, blending mode GRPBLENDINGMODE_ADDITIVE, casts shadows, lit, render
+  // mode GL_TRIANGLES, flags 31, white.
   void Clean() override;
 
   // Process-wide settings the renderer keeps and program selection reads: whether the scene holds a

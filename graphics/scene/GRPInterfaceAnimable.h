@@ -4,6 +4,28 @@
 
 #include "GRPNamed.h"
 
+// Channels of SetAnimationValue: the component of a property a value is for. Each target names the
+// property types it takes in its own header (GRPNODE_ANIMATION_*, GRPMATERIAL_ANIMATION_*...).
+// A single-valued property takes its value on whatever channel comes; the 3D reader keys such curves
+// by the codes from DIFFUSEFACTOR on, and a default value on NONE.
+constexpr int32_t GRPANIMATIONCHANNEL_NONE = 0;
+// The axes; a colour takes them as red, green and blue too.
+constexpr int32_t GRPANIMATIONCHANNEL_X = 1;
+constexpr int32_t GRPANIMATIONCHANNEL_Y = 2;
+constexpr int32_t GRPANIMATIONCHANNEL_Z = 3;
+constexpr int32_t GRPANIMATIONCHANNEL_RED = 7;
+constexpr int32_t GRPANIMATIONCHANNEL_GREEN = 8;
+constexpr int32_t GRPANIMATIONCHANNEL_BLUE = 9;
+constexpr int32_t GRPANIMATIONCHANNEL_ALPHA = 10;
+constexpr int32_t GRPANIMATIONCHANNEL_DIFFUSEFACTOR = 11;
+constexpr int32_t GRPANIMATIONCHANNEL_SPECULARFACTOR = 12;
+constexpr int32_t GRPANIMATIONCHANNEL_TRANSPARENCYFACTOR = 13;
+constexpr int32_t GRPANIMATIONCHANNEL_INTENSITY = 14;
+constexpr int32_t GRPANIMATIONCHANNEL_FIELDOFVIEW = 15;
+constexpr int32_t GRPANIMATIONCHANNEL_FIELDOFVIEWXY = 16; // either of the two
+constexpr int32_t GRPANIMATIONCHANNEL_SHININESSEXPONENT = 18;
+constexpr int32_t GRPANIMATIONCHANNEL_USERVALUE = 21;
+
 class GRPINTERFACEANIMABLE : public virtual GRPNAMED
 {
 public:

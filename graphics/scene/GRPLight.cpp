@@ -145,19 +145,19 @@ bool GRPLIGHT::SetAnimationValue(int32_t animationtype, int32_t channel, double 
   case GRPLIGHT_ANIMATION_COLOR:
     switch (channel)
     {
-    case 1:
-    case 7:
+    case GRPANIMATIONCHANNEL_X:
+    case GRPANIMATIONCHANNEL_RED:
       diffusecolor.SetRed(component);
       break;
-    case 2:
-    case 8:
+    case GRPANIMATIONCHANNEL_Y:
+    case GRPANIMATIONCHANNEL_GREEN:
       diffusecolor.SetGreen(component);
       break;
-    case 3:
-    case 9:
+    case GRPANIMATIONCHANNEL_Z:
+    case GRPANIMATIONCHANNEL_BLUE:
       diffusecolor.SetBlue(component);
       break;
-    case 10:
+    case GRPANIMATIONCHANNEL_ALPHA:
       diffusecolor.SetAlpha(component);
       break;
     default:

@@ -93,8 +93,9 @@ public:
   // Copies the viewport in with its window size times the viewport scale, rebuilds the projection and
   // sets the field of view to 45; true.
   bool SetViewport(GRPVIEWPORT* viewport) override;
-  // Type 5 sets one diffuse component (channel 1 or 7 red, 2 or 8 green, 3 or 9 blue, 10 alpha), type
-  // 16 the intensity, every other type goes to the node; then the matrices are rebuilt.
+  // GRPLIGHT_ANIMATION_COLOR sets one diffuse component (channel X or RED, Y or GREEN, Z or BLUE,
+  // ALPHA), GRPLIGHT_ANIMATION_INTENSITY the intensity, every other type goes to the node; then the
+  // matrices are rebuilt.
   bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
   // Colours, attenuation, intensity, type and factors, then the mode by type (a directional light takes
   // over the other's target and hangs it below itself), field of view, focal length and up node. False

@@ -4,23 +4,21 @@
 
 namespace
 {
-// Class tag of materials, which scene writers choose their section by.
-
 // The colour component an animation channel names, or null for a channel colours do not take.
 float* ColorComponent(float* rgba, int32_t channel)
 {
   switch (channel)
   {
-  case 1:
-  case 7:
+  case GRPANIMATIONCHANNEL_X:
+  case GRPANIMATIONCHANNEL_RED:
     return &rgba[0];
-  case 2:
-  case 8:
+  case GRPANIMATIONCHANNEL_Y:
+  case GRPANIMATIONCHANNEL_GREEN:
     return &rgba[1];
-  case 3:
-  case 9:
+  case GRPANIMATIONCHANNEL_Z:
+  case GRPANIMATIONCHANNEL_BLUE:
     return &rgba[2];
-  case 10:
+  case GRPANIMATIONCHANNEL_ALPHA:
     return &rgba[3];
   default:
     return nullptr;
@@ -116,31 +114,31 @@ bool GRPMATERIAL::SetAnimationValue(int32_t type, int32_t channel, double value,
   const float number = static_cast<float>(value);
   switch (type)
   {
-  case 5:
+  case GRPMATERIAL_ANIMATION_DIFFUSECOLOR:
     SetComponent(attributes.GetDiffuse(), channel, number);
     break;
-  case 6:
+  case GRPMATERIAL_ANIMATION_DIFFUSEFACTOR:
     attributes.SetDiffuseFactor(number);
     break;
-  case 7:
+  case GRPMATERIAL_ANIMATION_SPECULARCOLOR:
     SetComponent(attributes.GetSpecular(), channel, number);
     break;
-  case 8:
+  case GRPMATERIAL_ANIMATION_EMISSIVECOLOR:
     SetComponent(attributes.GetEmissive(), channel, number);
     break;
-  case 9:
+  case GRPMATERIAL_ANIMATION_AMBIENTCOLOR:
     SetComponent(attributes.GetAmbient(), channel, number);
     break;
-  case 10:
+  case GRPMATERIAL_ANIMATION_SHININESSEXPONENT:
     attributes.SetShininessExponent(number);
     break;
-  case 11:
+  case GRPMATERIAL_ANIMATION_SPECULARFACTOR:
     attributes.SetSpecularFactor(number);
     break;
-  case 12:
+  case GRPMATERIAL_ANIMATION_OPACITY:
     attributes.SetOpacity(number);
     break;
-  case 18:
+  case GRPMATERIAL_ANIMATION_VALUEB:
     attributes.SetValueB(number);
     break;
   default:

@@ -11,6 +11,18 @@
 
 class GRPTEXTURE;
 
+// The animated properties of a material (SetAnimationValue types); the colours take the colour channels
+// (GRPANIMATIONCHANNEL_X/_RED... in GRPInterfaceAnimable.h).
+constexpr int32_t GRPMATERIAL_ANIMATION_DIFFUSECOLOR = 5;
+constexpr int32_t GRPMATERIAL_ANIMATION_DIFFUSEFACTOR = 6;
+constexpr int32_t GRPMATERIAL_ANIMATION_SPECULARCOLOR = 7;
+constexpr int32_t GRPMATERIAL_ANIMATION_EMISSIVECOLOR = 8;
+constexpr int32_t GRPMATERIAL_ANIMATION_AMBIENTCOLOR = 9;
+constexpr int32_t GRPMATERIAL_ANIMATION_SHININESSEXPONENT = 10;
+constexpr int32_t GRPMATERIAL_ANIMATION_SPECULARFACTOR = 11;
+constexpr int32_t GRPMATERIAL_ANIMATION_OPACITY = 12; // the files' "TransparencyFactor"
+constexpr int32_t GRPMATERIAL_ANIMATION_VALUEB = 18;
+
 // Texture units with a fixed meaning; the readers use further units for other maps.
 constexpr uint32_t GRPMATERIAL_LAYER_BASE = 0;
 constexpr uint32_t GRPMATERIAL_LAYER_REFLECTION = 10;
@@ -43,9 +55,9 @@ public:
   // Binds every layer texture to its unit, uploading it on first use (main thread only).
   bool Select();
 
-  // Colour types 5, 7, 8, 9 take the component the channel names (1 or 7 red, 2 or 8 green, 3 or 9
-  // blue, 10 alpha); 6 diffuse factor, 10 shininess exponent, 11 specular factor, 12 opacity,
-  // 18 value B. These types mark the attributes dirty and answer true; the base is not used.
+  // The GRPMATERIAL_ANIMATION_* types. The colours take the component the channel names (X or RED,
+  // Y or GREEN, Z or BLUE, ALPHA; another channel changes nothing). These types mark the attributes
+  // dirty and answer true; the base is not used.
   bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override;
 
 private:

@@ -274,8 +274,8 @@ void GRPNODE::CopyTransformFrom(GRPNODE* other)
   formatvalue = other->formatvalue;
   inherittype = other->inherittype;
   formatflag = other->formatflag;
-  // The pivot chain travels whole: the vectors are what mode 2 composes with, the flags say which of
-  // them the file gave.
+  // The pivot chain travels whole: the vectors are what GRPNODE_TRANSFORMMODE_PIVOTS composes with, the flags
+  // say which of them the file gave.
   rotationoffsetgiven = other->rotationoffsetgiven;
   rotationpivotgiven = other->rotationpivotgiven;
   scalingoffsetgiven = other->scalingoffsetgiven;
@@ -455,7 +455,7 @@ void GRPNODE::ComposeGeometric()
     rotationx.BuildRotationX(rotation.x);
     rotationy.BuildRotationY(rotation.y);
     rotationz.BuildRotationZ(rotation.z);
-    // Keeps mode 0's per-axis cache true to the axis matrices should the mode change.
+    // Keeps GRPNODE_TRANSFORMMODE_CACHED's per-axis cache true to the axis matrices should the mode change.
     lastrotation.Set(rotation.x, rotation.y, rotation.z);
     CombineRotation();
   }
@@ -532,18 +532,18 @@ bool GRPNODE::IsVisible()
 
 namespace
 {
-// Channels 1, 2 and 3 are x, y and z; false for any other.
+// The axis channels; false for any other.
 bool SetAxis(GRPVECTOR& vector, int32_t channel, float value)
 {
   switch (channel)
   {
-  case 1:
+  case GRPANIMATIONCHANNEL_X:
     vector.x = value;
     return true;
-  case 2:
+  case GRPANIMATIONCHANNEL_Y:
     vector.y = value;
     return true;
-  case 3:
+  case GRPANIMATIONCHANNEL_Z:
     vector.z = value;
     return true;
   default:

@@ -63,7 +63,7 @@ public:
   GRPVECTOR* GetRotation() { return &rotation; }
   GRPVECTOR* GetScale() { return &scale; }
 
-  // The geometric transform of mode 1; takes effect at the next UpdateLocalMatrix.
+  // The geometric transform of GRPNODE_TRANSFORMMODE_GEOMETRIC; takes effect at the next UpdateLocalMatrix.
   void SetGeometricTranslation(float x, float y, float z);
   void SetGeometricRotation(float x, float y, float z);
   void SetGeometricScale(float x, float y, float z);
@@ -76,12 +76,13 @@ public:
   bool HasGeometricTranslation() const { return geometrictranslationpresent; }
   bool HasGeometricRotation() const { return geometricrotationpresent; }
   bool HasGeometricScaling() const { return geometricscalingpresent; }
-  // The geometric matrix differs from the identity (set by UpdateLocalMatrix in mode 1).
+  // The geometric matrix differs from the identity (set by UpdateLocalMatrix in
+  // GRPNODE_TRANSFORMMODE_GEOMETRIC).
   bool HasGeometricTransform() const { return hasgeometrictransform; }
   void SetHasGeometricTransform(bool on) { hasgeometrictransform = on; }
 
-  // Pivots and offsets of mode 2 and the pre- and post-rotation (degrees); they take effect at the
-  // next UpdateLocalMatrix.
+  // Pivots and offsets of GRPNODE_TRANSFORMMODE_PIVOTS and the pre- and post-rotation (degrees); they take
+  // effect at the next UpdateLocalMatrix.
   GRPVECTOR* GetRotationOffset() { return &rotationoffset; }
   GRPVECTOR* GetRotationPivot() { return &rotationpivot; }
   GRPVECTOR* GetScalingOffset() { return &scalingoffset; }
@@ -126,7 +127,8 @@ public:
 
   GRPMATRIX* GetLocalMatrix() { return &localmatrix; }
   GRPMATRIX* GetGeometricMatrix() { return &geometricmatrix; }
-  // The combined rotation of the last composition (mode 2: the rotation with its pivot chain).
+  // The combined rotation of the last composition (GRPNODE_TRANSFORMMODE_PIVOTS: the rotation with its pivot
+  // chain).
   GRPMATRIX* GetRotationMatrix() { return &rotationmatrix; }
   // The node's placement: the world matrix with a parent, else the local matrix.
   GRPMATRIX* GetWorldMatrixPointer();
@@ -244,7 +246,7 @@ private:
   GRPMATRIX worldmatrix;
   GRPMATRIX geometricmatrix;
   GRPMATRIX rotationmatrix;
-  // Kept between updates: the components of modes 0 and 1 ...
+  // Kept between updates: the components of GRPNODE_TRANSFORMMODE_CACHED and _GEOMETRIC ...
   GRPMATRIX translationmatrix;
   GRPMATRIX scalematrix;
   GRPMATRIX rotationx;
@@ -253,7 +255,8 @@ private:
   GRPMATRIX prematrix;
   GRPMATRIX postmatrix;
   GRPMATRIX translationrotation;
-  // ... and the pivot chain of mode 2: Roff·Rp·Rpre, Rpost·Rp⁻¹·Soff·Sp and the parts they are made of.
+  // ... and the pivot chain of GRPNODE_TRANSFORMMODE_PIVOTS: Roff·Rp·Rpre, Rpost·Rp⁻¹·Soff·Sp and the parts
+  // they are made of.
   GRPMATRIX rotationoffsetmatrix;
   GRPMATRIX rotationpivotmatrix;
   GRPMATRIX rotationpivotinverse;

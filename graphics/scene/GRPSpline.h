@@ -6,7 +6,14 @@
 #include "GRPPoint.h"
 #include "XVector.h"
 
-// One anchor of an outline; type 2 starts a curved run, which the outline itself never interprets.
+// Anchor types: a point of the outline, the start or end of a quadratic run, the start or end of a
+// cubic run, and a curve's control point. The outline itself interprets none of them.
+constexpr int32_t GRPANCHORPOINT_PLAIN = 0;
+constexpr int32_t GRPANCHORPOINT_QUADRATIC = 1;
+constexpr int32_t GRPANCHORPOINT_CUBIC = 2;
+constexpr int32_t GRPANCHORPOINT_CONTROL = 3;
+
+// One anchor of an outline, of one of the GRPANCHORPOINT_* types.
 class GRPANCHORPOINT
 {
 public:

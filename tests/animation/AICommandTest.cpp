@@ -139,25 +139,25 @@ TEST_F(AICommandTest, OtherTypesDoNothing)
 
 TEST_F(AICommandTest, TheLogicStepsItsControllersAndFiresCommandsOfHeldButtons)
 {
-  // The command's low 16 bits name button 5.
-  AddCommand(0x30005, AI::COMMANDTYPE_PUSHSTATE, WALK);
+  // The command's low 16 bits name the button.
+  AddCommand(0x30000 | INPBUTTON_ID_ESCAPE, AI::COMMANDTYPE_PUSHSTATE, WALK);
   TESTDEVICE device;
-  ASSERT_TRUE(INPBUTTON::CreateButton(&device.buttons, 0x1B, 5, 0));
-  INPBUTTON* button = device.GetButton(5);
+  ASSERT_TRUE(INPBUTTON::CreateButton(&device.buttons, 0x1B, INPBUTTON_ID_ESCAPE, 0));
+  INPBUTTON* button = device.GetButton(INPBUTTON_ID_ESCAPE);
   AI::LOGIC* logic = character.object->GetLogic();
 
   // Without a device nothing is fired; the controller is stepped all the same.
-  button->SetState(4);
+  button->SetState(INPBUTTON_STATE_HELD);
   controller->PushState(ATTACK);
   EXPECT_FALSE(logic->Update(nullptr));
   EXPECT_EQ(ATTACK, controller->GetCurrentStateID());
   EXPECT_EQ(0u, controller->PeekState());
 
   // Pressed this frame is not held yet.
-  button->SetState(3);
+  button->SetState(INPBUTTON_STATE_PRESSED);
   logic->Update(&device);
   EXPECT_EQ(0u, controller->PeekState());
-  button->SetState(4);
+  button->SetState(INPBUTTON_STATE_HELD);
   logic->Update(&device);
   EXPECT_EQ(1u, controller->PeekState());
   EXPECT_TRUE(button->IsRead());

@@ -9,6 +9,7 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
 #include "GRPInterfaceAnimable.h"
+#include "GRPNode.h"
 #include "XFactory.h"
 #include "XTimer.h"
 
@@ -114,13 +115,13 @@ inline GRPANIMATIONCURVE* MakeLinearCurve(const std::vector<std::pair<int64_t, d
 class CHAINTEST : public ::testing::Test
 {
 protected:
-  // The stack under the id, the layer on it, the node of property type 1 on the layer.
+  // The stack under the id, the layer on it, a translation node on the layer.
   void Link(uint32_t stackid)
   {
     control.AddStack(stack, stackid);
     stack->AddLayer(layer);
     layer->AddNode(node);
-    node->SetType(1);
+    node->SetType(GRPNODE_ANIMATION_TRANSLATION);
   }
 
   GRPANIMATIONCONTROL control;

@@ -73,7 +73,7 @@ TEST_F(GRPAnimationControlTest, StartsStoppedWithAResetTimer)
   EXPECT_EQ(3, control->GetState());
   EXPECT_TRUE(control->IsStopped());
   EXPECT_FLOAT_EQ(1.0f, control->GetSpeed());
-  EXPECT_EQ(6, control->GetTimeMode());
+  EXPECT_EQ(GRPANIMATIONTIMEMODE_FRAMES30, control->GetTimeMode());
   EXPECT_EQ(2, control->GetTimeProtocol());
   ASSERT_NE(nullptr, control->GetTimer());
   EXPECT_EQ(0u, control->GetTimer()->GetMeasureMicroSeconds());
@@ -197,14 +197,14 @@ TEST_F(GRPAnimationControlTest, LastStackAddedIsUpdatedFirstByDefault)
   Advance(1000);
   control->Update();
   ASSERT_EQ(2u, target.received.size());
-  EXPECT_EQ(2, target.received[0].channel);
-  EXPECT_EQ(1, target.received[1].channel);
+  EXPECT_EQ(GRPANIMATIONCHANNEL_Y, target.received[0].channel);
+  EXPECT_EQ(GRPANIMATIONCHANNEL_X, target.received[1].channel);
 
   control->SetReverseUpdateOrder(0);
   target.received.clear();
   control->Update();
-  EXPECT_EQ(1, target.received[0].channel);
-  EXPECT_EQ(2, target.received[1].channel);
+  EXPECT_EQ(GRPANIMATIONCHANNEL_X, target.received[0].channel);
+  EXPECT_EQ(GRPANIMATIONCHANNEL_Y, target.received[1].channel);
 }
 
 TEST_F(GRPAnimationControlTest, StacksById)
@@ -240,7 +240,9 @@ TEST_F(GRPAnimationControlTest, FrameCounts)
     double fps;
     int64_t frames;
   };
-  // The frame count of a two-second stack 0 uses 25 fps for mode 10 and 30 for every other mode.
+  // The frame count of a two-second stack 0 uses 25 fps for GRPANIMATIONTIMEMODE_FRAMES25 and 30 for
+  // every other mode. The modes stand as numbers on purpose: this table pins the values of the
+  // GRPANIMATIONTIMEMODE_* names, which files store.
   const CASE cases[] = {{1, 120, 60}, {2, 100, 60}, {3, 60, 60},      {4, 50, 60}, {5, 48, 60}, {6, 30, 60},
                         {10, 25, 50}, {11, 24, 60}, {13, 23.976, 60}, {7, 30, 60}, {0, 30, 60}};
   EXPECT_EQ(0, control->GetNumberOfFrames());
@@ -290,7 +292,7 @@ TEST_F(GRPAnimationControlTest, RemovingTargets)
 {
   GRPANIMATIONSTACK* stack = AddStack(0, 1);
   GRPANIMATIONNODE* node = stack->GetLayer(0)->GetNodes()->Get(0);
-  node->GetCurves()->Get(1)->SetName(XT("d|X"));
+  node->GetCurves()->Get(GRPANIMATIONCHANNEL_X)->SetName(XT("d|X"));
 
   // A scene node (tag 18) unlinks the animation node's target and keeps its entries.
   TAGGEDANIMABLE sceneNode(18);
@@ -350,14 +352,14 @@ TEST_F(GRPAnimationControlTest, AnimatedSceneNodeEndsEachFrameAtTheCurvesTransfo
   layer->AddNode(translation);
   translation->SetType(GRPNODE_ANIMATION_TRANSLATION);
   translation->SetTarget(&sceneNode);
-  translation->GetDefaultValues()->Add(3, 2.0f);
-  translation->AddCurve(1, MakeLinearCurve({{0, 0.0}, {SECOND, 10.0}}));
-  translation->AddCurve(2, MakeLinearCurve({{0, 5.0}, {SECOND, -5.0}}));
+  translation->GetDefaultValues()->Add(GRPANIMATIONCHANNEL_Z, 2.0f);
+  translation->AddCurve(GRPANIMATIONCHANNEL_X, MakeLinearCurve({{0, 0.0}, {SECOND, 10.0}}));
+  translation->AddCurve(GRPANIMATIONCHANNEL_Y, MakeLinearCurve({{0, 5.0}, {SECOND, -5.0}}));
   GRPANIMATIONNODE* rotation = new GRPANIMATIONNODE;
   layer->AddNode(rotation);
   rotation->SetType(GRPNODE_ANIMATION_ROTATION);
   rotation->SetTarget(&sceneNode);
-  rotation->AddCurve(3, MakeLinearCurve({{0, 0.0}, {SECOND, 90.0}}));
+  rotation->AddCurve(GRPANIMATIONCHANNEL_Z, MakeLinearCurve({{0, 0.0}, {SECOND, 90.0}}));
   stack->SetMaxTime(2 * SECOND);
   stack->SetLoopMode(0);
 

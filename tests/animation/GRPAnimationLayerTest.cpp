@@ -12,16 +12,16 @@ using namespace animationtest;
 namespace
 {
 // One layer on a stack whose playable range is [0, 1 s] (30 frames at the default 30 fps), with a
-// node whose channel 1 follows a curve from 0 to 30 over that second (the frame number).
+// node whose x channel follows a curve from 0 to 30 over that second (the frame number).
 class GRPAnimationLayerTest : public CHAINTEST
 {
 protected:
   void SetUp() override
   {
     Link(0);
-    node->GetDefaultValues()->Add(1, -1.0f);
+    node->GetDefaultValues()->Add(GRPANIMATIONCHANNEL_X, -1.0f);
     node->SetTarget(&target);
-    node->AddCurve(1, MakeLinearCurve({{0, 0.0}, {SECOND, 30.0}}));
+    node->AddCurve(GRPANIMATIONCHANNEL_X, MakeLinearCurve({{0, 0.0}, {SECOND, 30.0}}));
     stack->SetMaxTime(SECOND);
   }
 };
@@ -176,21 +176,21 @@ TEST_F(GRPAnimationLayerTest, StoppedLayerReappliesWithoutMoving)
 
 TEST_F(GRPAnimationLayerTest, MaterialColourAndFactorFollowTheirChannels)
 {
-  // A "DiffuseColor" node (type 5) on "d|R", "d|G", "d|B" (7, 8, 9) and a "DiffuseFactor" node
-  // (type 6) on "d|DiffuseFactor" (11), driving a material.
+  // A "DiffuseColor" node on "d|R", "d|G", "d|B" and a "DiffuseFactor" node on "d|DiffuseFactor",
+  // driving a material.
   GRPMATERIAL material(XT("Skin"));
   GRPANIMATIONNODE* colour = new GRPANIMATIONNODE;
   layer->AddNode(colour);
-  colour->SetType(5);
+  colour->SetType(GRPMATERIAL_ANIMATION_DIFFUSECOLOR);
   colour->SetTarget(&material);
-  colour->AddCurve(7, MakeLinearCurve({{0, 0.0}, {SECOND, 1.0}}));
-  colour->AddCurve(8, MakeLinearCurve({{0, 1.0}, {SECOND, 0.0}}));
-  colour->GetDefaultValues()->Add(9, 0.25f);
+  colour->AddCurve(GRPANIMATIONCHANNEL_RED, MakeLinearCurve({{0, 0.0}, {SECOND, 1.0}}));
+  colour->AddCurve(GRPANIMATIONCHANNEL_GREEN, MakeLinearCurve({{0, 1.0}, {SECOND, 0.0}}));
+  colour->GetDefaultValues()->Add(GRPANIMATIONCHANNEL_BLUE, 0.25f);
   GRPANIMATIONNODE* factor = new GRPANIMATIONNODE;
   layer->AddNode(factor);
-  factor->SetType(6);
+  factor->SetType(GRPMATERIAL_ANIMATION_DIFFUSEFACTOR);
   factor->SetTarget(&material);
-  factor->AddCurve(11, MakeLinearCurve({{0, 0.0}, {SECOND, 0.5}}));
+  factor->AddCurve(GRPANIMATIONCHANNEL_DIFFUSEFACTOR, MakeLinearCurve({{0, 0.0}, {SECOND, 0.5}}));
 
   layer->SetFrame(6);
   const GRPCOLOR& diffuse = material.GetAttributes().GetDiffuse();

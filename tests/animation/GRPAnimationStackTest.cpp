@@ -14,7 +14,7 @@ using namespace animationtest;
 namespace
 {
 // A stack of one second (30 frames at the default 30 fps) in a control, with one play-once layer
-// whose node sends the curve 0 to 30 over that second on channel 1.
+// whose node sends the curve 0 to 30 over that second on the x channel.
 class GRPAnimationStackTest : public CHAINTEST
 {
 protected:
@@ -23,7 +23,7 @@ protected:
     Link(4);
     node->SetTargetName(XT("Bone"));
     node->SetTarget(&target);
-    node->AddCurve(1, MakeLinearCurve({{0, 0.0}, {SECOND, 30.0}}));
+    node->AddCurve(GRPANIMATIONCHANNEL_X, MakeLinearCurve({{0, 0.0}, {SECOND, 30.0}}));
     stack->SetMaxTime(SECOND);
     stack->SetLoopMode(0);
   }
@@ -54,9 +54,9 @@ TEST_F(GRPAnimationStackTest, FramesAgainstTheEndTime)
   // Out-of-range results saturate.
   EXPECT_EQ(std::numeric_limits<int32_t>::max(), stack->TimeToFrame(std::numeric_limits<int64_t>::max()));
 
-  control.SetTimeMode(3);
+  control.SetTimeMode(GRPANIMATIONTIMEMODE_FRAMES60);
   EXPECT_EQ(60, stack->TimeToFrame(SECOND));
-  control.SetTimeMode(6);
+  control.SetTimeMode(GRPANIMATIONTIMEMODE_FRAMES30);
 
   // 10 and 20 of 30 frames: a third and two thirds of a second.
   EXPECT_TRUE(stack->SetFrameRange(10, 20));

@@ -87,7 +87,7 @@ protected:
   {
     ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
     GRPOPENGLSTATE::SetDepthTest(false);
-    GRPOPENGLSTATE::SetCulling(false, 1);
+    GRPOPENGLSTATE::SetCulling(false, GRPOPENGLSTATE_CULL_BACK);
     glViewport(0, 0, SIZE, SIZE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -340,7 +340,7 @@ protected:
     GRPOPENGLSTATE::ResetState();
     ASSERT_NO_FATAL_FAILURE(CreateScene(scene, SIZE, SIZE));
     GRPVIEWPORT* viewport = scene->GetCurrentViewport();
-    viewport->SetType(1);
+    viewport->SetType(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
     viewport->SetOrthographicSize(1.0f);
     viewport->UpdateProjection();
     GRPCAMERA* camera = CreateCamera(scene, 0.0f, 0.0f, 5.0f);

@@ -177,7 +177,7 @@ TEST_F(GRPDeformerTest, IniPicksTheMorphProgramByTheNodesMaterial)
 TEST(GRPSubDeformerTest, TheWeightIsAnimatedOnTheDeformPercentChannelOnly)
 {
   GRPSUBDEFORMER target;
-  EXPECT_EQ(target.GetClassTag(), 7);
+  EXPECT_EQ(target.GetClassTag(), GRPNAMEDCLASSTAG_SUBDEFORMER);
   EXPECT_EQ(target.GetWeight(), 0.0f);
   EXPECT_TRUE(target.IsEnabled());
   struct CASE
@@ -188,9 +188,12 @@ TEST(GRPSubDeformerTest, TheWeightIsAnimatedOnTheDeformPercentChannelOnly)
     bool taken;
     float weight;
   };
+  // The types are any: the channel alone decides.
+  constexpr int32_t DEFORMPERCENT = GRPSUBDEFORMER_CHANNEL_DEFORMPERCENT;
   for (const CASE& test :
-       {CASE{17, 19, 50.0, true, 50.0f}, CASE{1, 19, 150.0, true, 150.0f}, CASE{17, 0, 20.0, false, 150.0f},
-        CASE{17, 20, 20.0, false, 150.0f}, CASE{0, 19, -10.0, true, -10.0f}})
+       {CASE{17, DEFORMPERCENT, 50.0, true, 50.0f}, CASE{1, DEFORMPERCENT, 150.0, true, 150.0f},
+        CASE{17, GRPANIMATIONCHANNEL_NONE, 20.0, false, 150.0f}, CASE{17, 20, 20.0, false, 150.0f},
+        CASE{0, DEFORMPERCENT, -10.0, true, -10.0f}})
   {
     EXPECT_EQ(target.SetAnimationValue(test.type, test.channel, test.value, 0.0), test.taken)
         << test.type << " " << test.channel;

@@ -275,12 +275,12 @@ TEST(GRPSkinTypesTest, TypesTagsAndDefaults)
   GRPSKINPOSE pose;
   GRPSKINLIMB limb;
   GRPDEFORMER deformer;
-  EXPECT_EQ(skin.GetClassTag(), 13);
+  EXPECT_EQ(skin.GetClassTag(), GRPNAMEDCLASSTAG_SKIN);
   EXPECT_EQ(skin.GetType(), 12);
   EXPECT_EQ(deformer.GetType(), 6);
-  EXPECT_EQ(cluster.GetClassTag(), 11);
+  EXPECT_EQ(cluster.GetClassTag(), GRPNAMEDCLASSTAG_SKINCLUSTER);
   EXPECT_EQ(cluster.GetType(), 11);
-  EXPECT_EQ(pose.GetClassTag(), 12);
+  EXPECT_EQ(pose.GetClassTag(), GRPNAMEDCLASSTAG_SKINPOSE);
   EXPECT_EQ(pose.GetType(), 12);
   EXPECT_EQ(limb.GetType(), 24);
   EXPECT_EQ(limb.GetSubjectType(), GRPSUBJECTTYPE_NODE);

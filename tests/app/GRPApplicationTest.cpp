@@ -460,7 +460,9 @@ TEST_F(GRPApplicationTest, LoaderNotificationsReachTheirHooks)
 TEST_F(GRPApplicationTest, EngineApplicationConfiguresItsWindowAndOutputsToTheLog)
 {
   OSTREL engine;
-  EXPECT_EQ(0x5Cu, engine.GetStepFlags());
+  EXPECT_EQ(GRPAPPLICATIONSTEP_LOG | GRPAPPLICATIONSTEP_SCREEN | GRPAPPLICATIONSTEP_CONFIG |
+                GRPAPPLICATIONSTEP_INPUTDEVICES,
+            engine.GetStepFlags());
   ASSERT_TRUE(engine.Configure());
   EXPECT_EQ(u"Ostrel Engine", std::u16string(engine.GetTitle()->Get()));
   EXPECT_EQ(u"ostrel", std::u16string(engine.GetApplicationKey()->Get()));

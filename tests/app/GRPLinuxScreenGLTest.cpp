@@ -161,7 +161,7 @@ TEST_F(GRPLinuxScreenGLTest, NewScreenIsAsLargeAsTheDesktopWithThirtyTwoBitPixel
 {
   EXPECT_EQ(screen->GetWidth(), static_cast<uint32_t>(desktopwidth));
   EXPECT_EQ(screen->GetHeight(), static_cast<uint32_t>(desktopheight));
-  EXPECT_EQ(screen->GetMode(), 9);
+  EXPECT_EQ(screen->GetMode(), GRPPROPERTYMODE_BGRA);
   EXPECT_EQ(screen->GetBitsPerPixel(), 32);
   EXPECT_FLOAT_EQ(screen->GetDPI(), 96.0f);
   EXPECT_FALSE(screen->IsCreated());

@@ -104,7 +104,7 @@ TEST_F(GRPScreenTest, DefaultsAndStoredValues)
   EXPECT_EQ(screen.GetWidth(), 320u);
   EXPECT_EQ(screen.GetHeight(), 200u);
   EXPECT_EQ(screen.GetImageField(), 5);
-  EXPECT_EQ(screen.GetMode(), 8);
+  EXPECT_EQ(screen.GetMode(), GRPPROPERTYMODE_RGBA);
 
   // The base's resize changes nothing and succeeds.
   EXPECT_TRUE(screen.Resize(10, 10));

@@ -58,7 +58,7 @@ TEST_F(GRPScreenViewportTest, AddedViewportsFollowTheScreenSize)
     EXPECT_FLOAT_EQ(height, 480);
     EXPECT_TRUE(perspective.IsDirty());
 
-    perspective.SetType(2);
+    perspective.SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
     flat.Set2D(1);
     ASSERT_TRUE(screen.AddViewport(&flat));
     EXPECT_EQ(screen.GetViewports()->GetSize(), 2u);

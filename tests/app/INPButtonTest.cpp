@@ -50,22 +50,22 @@ TEST_F(INPButtonTest, NewButtonIsUpAndRead)
   EXPECT_TRUE(button.IsRead());
   EXPECT_FALSE(button.IsLatched());
   EXPECT_EQ(button.GetValue(), 0.0f);
-  EXPECT_EQ(button.GetState(), 2);
+  EXPECT_EQ(button.GetState(), INPBUTTON_STATE_UP);
   EXPECT_FALSE(button.IsPressed());
   EXPECT_EQ(button.GetTimePressed(), 0u);
 }
 
 TEST_F(INPButtonTest, CreateButtonCutsCodesTo16BitsAndAppends)
 {
-  EXPECT_FALSE(INPBUTTON::CreateButton(nullptr, 65, 49, 'A'));
+  EXPECT_FALSE(INPBUTTON::CreateButton(nullptr, 65, INPBUTTON_ID_A, 'A'));
 
   XVECTOR<INPBUTTON*> list;
-  ASSERT_TRUE(INPBUTTON::CreateButton(&list, 0x10041, 49, 0x20041));
+  ASSERT_TRUE(INPBUTTON::CreateButton(&list, 0x10041, INPBUTTON_ID_A, 0x20041));
   ASSERT_EQ(list.GetSize(), 1u);
   EXPECT_EQ(list.Get(0)->GetKeyCode(), 0x41);
   EXPECT_EQ(list.Get(0)->GetCharacter(), 0x41);
-  EXPECT_EQ(list.Get(0)->GetID(), 49);
-  EXPECT_EQ(list.Get(0)->GetState(), 2);
+  EXPECT_EQ(list.Get(0)->GetID(), INPBUTTON_ID_A);
+  EXPECT_EQ(list.Get(0)->GetState(), INPBUTTON_STATE_UP);
   list.DeleteContents();
 }
 
@@ -80,13 +80,17 @@ TEST_F(INPButtonTest, StatesFollowThePolls)
 {
   const SEQUENCECASE cases[] = {
       // pressed this frame, held, released this frame, up
-      {{true, true, true, false, false}, {3, 4, 4, 1, 2}},
+      {{true, true, true, false, false},
+       {INPBUTTON_STATE_PRESSED, INPBUTTON_STATE_HELD, INPBUTTON_STATE_HELD, INPBUTTON_STATE_RELEASED,
+        INPBUTTON_STATE_UP}},
       // down for one poll only
-      {{true, false, false}, {3, 1, 2}},
+      {{true, false, false}, {INPBUTTON_STATE_PRESSED, INPBUTTON_STATE_RELEASED, INPBUTTON_STATE_UP}},
       // up all along
-      {{false, false}, {2, 2}},
+      {{false, false}, {INPBUTTON_STATE_UP, INPBUTTON_STATE_UP}},
       // two presses in a row
-      {{true, false, true, true, false}, {3, 1, 3, 4, 1}},
+      {{true, false, true, true, false},
+       {INPBUTTON_STATE_PRESSED, INPBUTTON_STATE_RELEASED, INPBUTTON_STATE_PRESSED, INPBUTTON_STATE_HELD,
+        INPBUTTON_STATE_RELEASED}},
   };
   for (const SEQUENCECASE& sequence : cases)
   {
@@ -108,7 +112,7 @@ TEST_F(INPButtonTest, ShortPressBetweenReadsIsReportedOnce)
   key.Poll(false);
   // Nobody read the press: it stays pressed, latched.
   EXPECT_TRUE(button.IsLatched());
-  EXPECT_EQ(button.GetState(), 1);
+  EXPECT_EQ(button.GetState(), INPBUTTON_STATE_RELEASED);
   EXPECT_TRUE(button.IsPressed());
   EXPECT_FALSE(button.IsLatched());
   EXPECT_FALSE(button.IsPressed());
@@ -134,7 +138,7 @@ TEST_F(INPButtonTest, StateReadsCountAsReadsOfThePress)
   INPBUTTON button;
   KEY key{&button};
   key.Poll(true);
-  EXPECT_EQ(button.GetState(), 3);
+  EXPECT_EQ(button.GetState(), INPBUTTON_STATE_PRESSED);
   key.Poll(true);
   key.Poll(true);
   key.Poll(false);
@@ -152,7 +156,7 @@ TEST_F(INPButtonTest, PressedWithReleaseReportsAHeldKeyOnce)
   {
     key.Poll(true);
     EXPECT_FALSE(button.IsPressedWithRelease()) << "frame " << frame;
-    EXPECT_EQ(button.GetState(), 4);
+    EXPECT_EQ(button.GetState(), INPBUTTON_STATE_HELD);
   }
   key.Poll(false);
   EXPECT_FALSE(button.IsPressedWithRelease());
@@ -203,11 +207,11 @@ protected:
   {
     INPTEST::SetUp();
     device = new TESTDEVICE;
-    // Backspace, VK_DECIMAL, and a second button sharing identifier 49.
-    INPBUTTON::CreateButton(&device->buttons, 8, 1, 8);
-    INPBUTTON::CreateButton(&device->buttons, 110, 89, ',');
-    INPBUTTON::CreateButton(&device->buttons, 65, 49, 'A');
-    INPBUTTON::CreateButton(&device->buttons, 66, 49, 'B');
+    // Backspace, the keypad's decimal key, and a second button sharing the identifier of A.
+    INPBUTTON::CreateButton(&device->buttons, 8, INPBUTTON_ID_BACKSPACE, 8);
+    INPBUTTON::CreateButton(&device->buttons, 110, INPBUTTON_ID_KEYPADDECIMAL, ',');
+    INPBUTTON::CreateButton(&device->buttons, 65, INPBUTTON_ID_A, 'A');
+    INPBUTTON::CreateButton(&device->buttons, 66, INPBUTTON_ID_A, 'B');
   }
 
   void TearDown() override
@@ -236,24 +240,24 @@ TEST_F(INPDeviceTest, BaseDefaults)
 TEST_F(INPDeviceTest, LookupsFindTheFirstMatch)
 {
   EXPECT_EQ(device->GetNumberButtons(), 4u);
-  EXPECT_EQ(device->GetButton(49)->GetCharacter(), 'A');
-  EXPECT_TRUE(device->IsButtonAvailable(89));
-  EXPECT_EQ(device->GetButtonByIndex(0)->GetID(), 1);
+  EXPECT_EQ(device->GetButton(INPBUTTON_ID_A)->GetCharacter(), 'A');
+  EXPECT_TRUE(device->IsButtonAvailable(INPBUTTON_ID_KEYPADDECIMAL));
+  EXPECT_EQ(device->GetButtonByIndex(0)->GetID(), INPBUTTON_ID_BACKSPACE);
   EXPECT_EQ(device->GetButtonByIndex(3)->GetCharacter(), 'B');
-  EXPECT_EQ(device->GetButtonByCode(110)->GetID(), 89);
+  EXPECT_EQ(device->GetButtonByCode(110)->GetID(), INPBUTTON_ID_KEYPADDECIMAL);
   // Only the low 16 bits of the code count.
-  EXPECT_EQ(device->GetButtonByCode(0x7006E)->GetID(), 89);
-  EXPECT_EQ(device->GetButtonState(1), 2);
+  EXPECT_EQ(device->GetButtonByCode(0x7006E)->GetID(), INPBUTTON_ID_KEYPADDECIMAL);
+  EXPECT_EQ(device->GetButtonState(INPBUTTON_ID_BACKSPACE), INPBUTTON_STATE_UP);
 }
 
 TEST_F(INPDeviceTest, MissingButtonsGiveTheNullButton)
 {
   INPBUTTON* null = device->GetButton(4);
   ASSERT_NE(null, nullptr);
-  EXPECT_EQ(null->GetState(), 0);
+  EXPECT_EQ(null->GetState(), INPBUTTON_STATE_NONE);
   EXPECT_FALSE(null->IsPressed());
   EXPECT_FALSE(device->IsButtonAvailable(4));
-  EXPECT_EQ(device->GetButtonState(4), 0);
+  EXPECT_EQ(device->GetButtonState(4), INPBUTTON_STATE_NONE);
   EXPECT_EQ(device->GetButtonByIndex(-1), null);
   EXPECT_EQ(device->GetButtonByIndex(4), null);
   // A key code no button has gives the null button as well, never a null pointer.
@@ -261,7 +265,7 @@ TEST_F(INPDeviceTest, MissingButtonsGiveTheNullButton)
 
   device->withList = false;
   EXPECT_EQ(device->GetNumberButtons(), 0u);
-  EXPECT_EQ(device->GetButton(1), null);
+  EXPECT_EQ(device->GetButton(INPBUTTON_ID_BACKSPACE), null);
   EXPECT_EQ(device->GetButtonByIndex(0), null);
   EXPECT_EQ(device->GetButtonByCode(8), null);
   EXPECT_EQ(device->GetButtonPressed(), nullptr);

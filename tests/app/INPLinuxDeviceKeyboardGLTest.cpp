@@ -27,11 +27,14 @@ protected:
   // (Shift, Control, Alt, NumLock), is up.
   bool OthersUp(const std::set<int32_t>& except)
   {
-    const std::set<int32_t> modifiers = {6, 7, 8, 9, 10, 11, 12, 75};
+    const std::set<int32_t> modifiers = {
+        INPBUTTON_ID_CAPSLOCK,    INPBUTTON_ID_RIGHTSHIFT, INPBUTTON_ID_LEFTSHIFT, INPBUTTON_ID_RIGHTCONTROL,
+        INPBUTTON_ID_LEFTCONTROL, INPBUTTON_ID_RIGHTALT,   INPBUTTON_ID_LEFTALT,   INPBUTTON_ID_NUMLOCK};
     for (uint32_t index = 0; index < keyboard->GetNumberButtons(); index++)
     {
       INPBUTTON* button = keyboard->GetButtonByIndex(static_cast<int32_t>(index));
-      if (!except.count(button->GetID()) && !modifiers.count(button->GetID()) && button->GetState() != 2)
+      if (!except.count(button->GetID()) && !modifiers.count(button->GetID()) &&
+          button->GetState() != INPBUTTON_STATE_UP)
       {
         ADD_FAILURE() << "button " << button->GetID() << " in state " << button->GetState();
         return false;
@@ -53,48 +56,67 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, StatesFollowRealKeyPresses)
 {
   // X key symbols and the button identifiers the game knows them by.
   const KEYCASE cases[] = {
-      {"space", 28}, {"Escape", 5},      {"a", 49},    {"d", 52},      {"w", 71},        {"s", 67},
-      {"z", 74},     {"b", 50},          {"Left", 33}, {"Up", 34},     {"Right", 35},    {"Down", 36},
-      {"KP_0", 76},  {"KP_1", 77},       {"KP_2", 78}, {"KP_3", 79},   {"KP_9", 85},     {"Return", 3},
-      {"5", 44},     {"KP_Decimal", 89}, {"F1", 91},   {"Print", 103}, {"BackSpace", 1},
+      {"space", INPBUTTON_ID_SPACE},
+      {"Escape", INPBUTTON_ID_ESCAPE},
+      {"a", INPBUTTON_ID_A},
+      {"d", INPBUTTON_ID_D},
+      {"w", INPBUTTON_ID_W},
+      {"s", INPBUTTON_ID_S},
+      {"z", INPBUTTON_ID_Z},
+      {"b", INPBUTTON_ID_B},
+      {"Left", INPBUTTON_ID_LEFT},
+      {"Up", INPBUTTON_ID_UP},
+      {"Right", INPBUTTON_ID_RIGHT},
+      {"Down", INPBUTTON_ID_DOWN},
+      {"KP_0", INPBUTTON_ID_KEYPAD0},
+      {"KP_1", INPBUTTON_ID_KEYPAD1},
+      {"KP_2", INPBUTTON_ID_KEYPAD2},
+      {"KP_3", INPBUTTON_ID_KEYPAD3},
+      {"KP_9", INPBUTTON_ID_KEYPAD9},
+      {"Return", INPBUTTON_ID_RETURN},
+      {"5", INPBUTTON_ID_5},
+      {"KP_Decimal", INPBUTTON_ID_KEYPADDECIMAL},
+      {"F1", INPBUTTON_ID_F1},
+      {"Print", INPBUTTON_ID_PRINT},
+      {"BackSpace", INPBUTTON_ID_BACKSPACE},
   };
   for (const KEYCASE& key : cases)
   {
     SCOPED_TRACE(key.symbol);
     INPBUTTON* button = keyboard->GetButton(key.id);
-    ASSERT_EQ(button->GetState(), 2);
+    ASSERT_EQ(button->GetState(), INPBUTTON_STATE_UP);
 
     ASSERT_TRUE(Xdotool({"keydown", key.symbol}));
-    EXPECT_EQ(UpdateUntilChanged(button), 3);
+    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_PRESSED);
     EXPECT_TRUE(button->IsPressed());
     EXPECT_TRUE(keyboard->Update());
-    EXPECT_EQ(button->GetState(), 4);
+    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_HELD);
     EXPECT_TRUE(OthersUp({key.id}));
 
     ASSERT_TRUE(Xdotool({"keyup", key.symbol}));
-    EXPECT_EQ(UpdateUntilChanged(button), 1);
+    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_RELEASED);
     EXPECT_FALSE(button->IsPressed());
     EXPECT_TRUE(keyboard->Update());
-    EXPECT_EQ(button->GetState(), 2);
+    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_UP);
   }
 }
 
 TEST_F(INPLinuxDeviceKeyboardGLTest, SpaceOnConsecutiveUpdates)
 {
-  INPBUTTON* space = keyboard->GetButton(28);
+  INPBUTTON* space = keyboard->GetButton(INPBUTTON_ID_SPACE);
   ASSERT_TRUE(Xdotool({"keydown", "space"}));
-  ASSERT_EQ(UpdateUntilChanged(space), 3);
+  ASSERT_EQ(UpdateUntilChanged(space), INPBUTTON_STATE_PRESSED);
   ASSERT_TRUE(Xdotool({"keyup", "space"}));
   XSync(display, False);
   EXPECT_TRUE(keyboard->Update());
-  EXPECT_EQ(space->GetState(), 1);
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_RELEASED);
   EXPECT_TRUE(keyboard->Update());
-  EXPECT_EQ(space->GetState(), 2);
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_UP);
 }
 
 TEST_F(INPLinuxDeviceKeyboardGLTest, UnreadPressIsLatchedUntilRead)
 {
-  INPBUTTON* escape = keyboard->GetButton(5);
+  INPBUTTON* escape = keyboard->GetButton(INPBUTTON_ID_ESCAPE);
   ASSERT_TRUE(Xdotool({"keydown", "Escape"}));
   ASSERT_TRUE(WaitFor(
       [&]
@@ -115,12 +137,12 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, UnreadPressIsLatchedUntilRead)
 
 TEST_F(INPLinuxDeviceKeyboardGLTest, NothingChangesWithoutTheFocus)
 {
-  INPBUTTON* letter = keyboard->GetButton(49);
-  INPBUTTON* space = keyboard->GetButton(28);
+  INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
+  INPBUTTON* space = keyboard->GetButton(INPBUTTON_ID_SPACE);
   ASSERT_TRUE(Xdotool({"keydown", "a"}));
-  ASSERT_EQ(UpdateUntilChanged(letter), 3);
+  ASSERT_EQ(UpdateUntilChanged(letter), INPBUTTON_STATE_PRESSED);
   ASSERT_TRUE(keyboard->Update());
-  ASSERT_EQ(letter->GetState(), 4);
+  ASSERT_EQ(letter->GetState(), INPBUTTON_STATE_HELD);
 
   ASSERT_TRUE(Focus(false));
   ASSERT_TRUE(Xdotool({"keyup", "a"}));
@@ -130,14 +152,14 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, NothingChangesWithoutTheFocus)
   {
     EXPECT_FALSE(keyboard->Update());
   }
-  EXPECT_EQ(letter->GetState(), 4);
-  EXPECT_EQ(space->GetState(), 2);
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_HELD);
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_UP);
 
   // Back in the window, the keys read as they are now.
   ASSERT_TRUE(Focus(true));
   EXPECT_TRUE(keyboard->Update());
-  EXPECT_EQ(letter->GetState(), 1);
-  EXPECT_EQ(space->GetState(), 3);
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_RELEASED);
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_PRESSED);
   ASSERT_TRUE(Xdotool({"keyup", "space"}));
 }
 } // namespace

@@ -108,27 +108,28 @@ TEST_F(INPLinuxDeviceMouseGLTest, ButtonsFollowRealPresses)
 {
   ASSERT_TRUE(MoveTo(400, 300));
   ASSERT_TRUE(UpdateUntilAt(400, 300));
-  const BUTTONCASE cases[] = {{"1", 107}, {"3", 106}, {"2", 108}};
+  const BUTTONCASE cases[] = {
+      {"1", INPBUTTON_ID_MOUSELEFT}, {"3", INPBUTTON_ID_MOUSERIGHT}, {"2", INPBUTTON_ID_MOUSEMIDDLE}};
   for (const BUTTONCASE& press : cases)
   {
     SCOPED_TRACE(press.button);
     INPBUTTON* button = mouse->GetButton(press.id);
-    ASSERT_EQ(button->GetState(), 2);
+    ASSERT_EQ(button->GetState(), INPBUTTON_STATE_UP);
     ASSERT_TRUE(Xdotool({"mousedown", press.button}));
-    EXPECT_EQ(UpdateUntilChanged(button), 3);
+    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_PRESSED);
     EXPECT_TRUE(mouse->Update());
-    EXPECT_EQ(button->GetState(), 4);
+    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_HELD);
     for (const BUTTONCASE& other : cases)
     {
       if (other.id != press.id)
       {
-        EXPECT_EQ(mouse->GetButtonState(other.id), 2) << other.id;
+        EXPECT_EQ(mouse->GetButtonState(other.id), INPBUTTON_STATE_UP) << other.id;
       }
     }
     ASSERT_TRUE(Xdotool({"mouseup", press.button}));
-    EXPECT_EQ(UpdateUntilChanged(button), 1);
+    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_RELEASED);
     EXPECT_TRUE(mouse->Update());
-    EXPECT_EQ(button->GetState(), 2);
+    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_UP);
   }
 }
 
@@ -136,11 +137,11 @@ TEST_F(INPLinuxDeviceMouseGLTest, DragUpIsRecordedByTheLeftButtonsCursor)
 {
   ASSERT_TRUE(MoveTo(400, 500));
   ASSERT_TRUE(UpdateUntilAt(400, 100));
-  INPBUTTON* left = mouse->GetButton(107);
+  INPBUTTON* left = mouse->GetButton(INPBUTTON_ID_MOUSELEFT);
   INPCURSORMOTION* motion = mouse->GetCursorByIndex(1)->GetMotion();
 
   ASSERT_TRUE(Xdotool({"mousedown", "1"}));
-  ASSERT_EQ(UpdateUntilChanged(left), 3);
+  ASSERT_EQ(UpdateUntilChanged(left), INPBUTTON_STATE_PRESSED);
   EXPECT_TRUE(motion->IsRecording());
   for (int step = 1; step <= 5; step++)
   {
@@ -148,7 +149,7 @@ TEST_F(INPLinuxDeviceMouseGLTest, DragUpIsRecordedByTheLeftButtonsCursor)
     ASSERT_TRUE(UpdateUntilAt(400, 100.0f + 60.0f * step));
   }
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
-  ASSERT_EQ(UpdateUntilChanged(left), 1);
+  ASSERT_EQ(UpdateUntilChanged(left), INPBUTTON_STATE_RELEASED);
 
   EXPECT_TRUE(motion->IsComplete());
   EXPECT_EQ(motion->GetFirstPoint()->GetY(), 100.0f);
@@ -173,13 +174,13 @@ TEST_F(INPLinuxDeviceMouseGLTest, NothingChangesWithoutTheFocus)
   }
   EXPECT_EQ(mouse->GetCursorByIndex(0)->GetX(), 400.0f);
   EXPECT_EQ(mouse->GetCursorByIndex(0)->GetY(), 300.0f);
-  EXPECT_EQ(mouse->GetButtonState(107), 2);
+  EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSELEFT), INPBUTTON_STATE_UP);
 
   ASSERT_TRUE(Focus(true));
   EXPECT_TRUE(mouse->Update());
   EXPECT_EQ(mouse->GetCursorByIndex(0)->GetX(), 100.0f);
   EXPECT_EQ(mouse->GetCursorByIndex(0)->GetY(), 500.0f);
-  EXPECT_EQ(mouse->GetButtonState(107), 3);
+  EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSELEFT), INPBUTTON_STATE_PRESSED);
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
 }
 } // namespace

@@ -57,7 +57,9 @@ TEST_F(INPLinuxFactoryTest, KeyboardKeyTable)
   ASSERT_NE(keyboard, nullptr);
   ASSERT_EQ(keyboard->GetNumberButtons(), 92u);
 
-  // Position in the list, button identifier, Windows virtual-key code, character.
+  // Position in the list, button identifier, Windows virtual-key code, character. The identifiers stand
+  // as numbers here on purpose: the key table is written with the INPBUTTON_ID_* names, and this pins the
+  // values those names stand for (the game's files store them in command ids).
   const KEYCASE cases[] = {
       {0, 1, 8, 8},        // Backspace
       {1, 2, 9, 0},        // Tab
@@ -103,7 +105,7 @@ TEST_F(INPLinuxFactoryTest, KeyboardKeyTable)
     EXPECT_EQ(button->GetID(), key.id) << "index " << key.index;
     EXPECT_EQ(button->GetKeyCode(), key.keyCode) << "index " << key.index;
     EXPECT_EQ(button->GetCharacter(), key.character) << "index " << key.index;
-    EXPECT_EQ(button->GetState(), 2);
+    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_UP);
     EXPECT_EQ(keyboard->GetButton(key.id), button);
   }
   EXPECT_EQ(keyboard->GetButtonByCode(110)->GetID(), 89);
@@ -112,7 +114,7 @@ TEST_F(INPLinuxFactoryTest, KeyboardKeyTable)
   for (int32_t id : {0, 4, 13, 19, 23, 27, 106, 108})
   {
     EXPECT_FALSE(keyboard->IsButtonAvailable(id)) << id;
-    EXPECT_EQ(keyboard->GetButton(id)->GetState(), 0) << id;
+    EXPECT_EQ(keyboard->GetButton(id)->GetState(), INPBUTTON_STATE_NONE) << id;
   }
   EXPECT_EQ(keyboard->GetNumberCursors(), 0u);
 }
@@ -121,7 +123,7 @@ TEST_F(INPLinuxFactoryTest, KeyboardReleaseDropsEveryPress)
 {
   std::unique_ptr<INPDEVICE> keyboard = Make(XT("keyboard"));
   ASSERT_NE(keyboard, nullptr);
-  INPBUTTON* space = keyboard->GetButton(28);
+  INPBUTTON* space = keyboard->GetButton(INPBUTTON_ID_SPACE);
   space->Poll(true, false);
   EXPECT_TRUE(keyboard->Release());
   for (uint32_t index = 0; index < keyboard->GetNumberButtons(); index++)
@@ -136,7 +138,7 @@ TEST_F(INPLinuxFactoryTest, MouseButtonsAndCursors)
   std::unique_ptr<INPDEVICE> mouse = Make(XT("mouse"));
   ASSERT_NE(mouse, nullptr);
   ASSERT_EQ(mouse->GetNumberButtons(), 3u);
-  // Right, left, middle, with the Windows button codes.
+  // Right, left, middle, with the Windows button codes; identifiers as numbers, as in the key table.
   const KEYCASE cases[] = {{0, 106, 2, 0}, {1, 107, 1, 0}, {2, 108, 4, 0}};
   for (const KEYCASE& key : cases)
   {
@@ -168,8 +170,8 @@ TEST_F(INPLinuxFactoryTest, WithoutAScreenNothingIsPolled)
   EXPECT_TRUE(mouse->SetScreen(nullptr));
   EXPECT_FALSE(keyboard->Update());
   EXPECT_FALSE(mouse->Update());
-  EXPECT_EQ(keyboard->GetButtonState(28), 2);
-  EXPECT_EQ(mouse->GetButtonState(107), 2);
+  EXPECT_EQ(keyboard->GetButtonState(INPBUTTON_ID_SPACE), INPBUTTON_STATE_UP);
+  EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSELEFT), INPBUTTON_STATE_UP);
   EXPECT_EQ(mouse->GetCursorByIndex(0)->GetX(), 0.0f);
 }
 } // namespace

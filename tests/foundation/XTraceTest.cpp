@@ -39,7 +39,7 @@ protected:
 
 TEST_F(XTraceCapture, PrintLevelSendsTheLineThenASeparateLineFeedWhateverTheLevel)
 {
-  for (int level = 0; level <= 4; level++)
+  for (int level = XTRACELEVEL_PROGRESS; level <= XTRACELEVEL_ERROR; level++)
   {
     captured.clear();
     XTRACE::PrintLevel(level, XT("Couldn't load %s"), XT("/data/tex/wall.png"));
@@ -51,15 +51,15 @@ TEST_F(XTraceCapture, PrintLevelSendsTheLineThenASeparateLineFeedWhateverTheLeve
 TEST_F(XTraceCapture, PrintLevelFormatsNumbersAndEncodesUtf8)
 {
   // RFC 3629 examples: U+00E9 is C3 A9, U+20AC is E2 82 AC.
-  XTRACE::PrintLevel(1, XT("Texture created: %s (%d x %d) %lld"), XT("caf\u00e9 \u20ac"), 640, 480,
-                     static_cast<int64_t>(1) << 40);
+  XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Texture created: %s (%d x %d) %lld"), XT("caf\u00e9 \u20ac"), 640,
+                     480, static_cast<int64_t>(1) << 40);
   ASSERT_EQ(captured.size(), 2u);
   EXPECT_EQ(captured[0], "Texture created: caf\xC3\xA9 \xE2\x82\xAC (640 x 480) 1099511627776");
 }
 
 TEST_F(XTraceCapture, OutsideTextPassedAsArgumentIsNeverAFormat)
 {
-  XTRACE::PrintLevel(4, XT("%s"), XT("100% %s %n done"));
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s"), XT("100% %s %n done"));
   ASSERT_EQ(captured.size(), 2u);
   EXPECT_EQ(captured[0], "100% %s %n done");
 }
@@ -76,7 +76,7 @@ TEST_F(XTraceCapture, LinesFromManyThreadsAllArrive)
         {
           for (int line = 0; line < lines; line++)
           {
-            XTRACE::PrintLevel(0, XT("worker %d line %d"), worker, line);
+            XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("worker %d line %d"), worker, line);
           }
         });
   }
@@ -110,8 +110,8 @@ TEST(XTraceStandardError, WithoutASinkLinesGoToStandardError)
 {
   XTRACE::SetSink(nullptr);
   testing::internal::CaptureStderr();
-  XTRACE::PrintLevel(2, XT("Unable to find a suitable pixel format!!"));
-  XTRACE::PrintLevel(0, XT("Creating %s"), XT("Scene"));
+  XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("Unable to find a suitable pixel format!!"));
+  XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating %s"), XT("Scene"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Unable to find a suitable pixel format!!\nCreating Scene\n");
 }

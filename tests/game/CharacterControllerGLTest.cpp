@@ -21,22 +21,22 @@ struct KEY
   const char* symbol;
   int32_t id;
 };
-constexpr KEY RIGHT = {"Right", 35};
-constexpr KEY LEFT = {"Left", 33};
-constexpr KEY UP = {"Up", 34};
-constexpr KEY DOWN = {"Down", 36};
-constexpr KEY KP_0 = {"KP_0", 76};
-constexpr KEY KP_1 = {"KP_1", 77};
-constexpr KEY KP_2 = {"KP_2", 78};
-constexpr KEY KP_3 = {"KP_3", 79};
-constexpr KEY KEY_A = {"a", 49};
-constexpr KEY KEY_B = {"b", 50};
-constexpr KEY KEY_C = {"c", 51};
-constexpr KEY KEY_D = {"d", 52};
-constexpr KEY KEY_N = {"n", 62};
-constexpr KEY KEY_S = {"s", 67};
-constexpr KEY KEY_W = {"w", 71};
-constexpr KEY KEY_V = {"v", 70};
+constexpr KEY RIGHT = {"Right", INPBUTTON_ID_RIGHT};
+constexpr KEY LEFT = {"Left", INPBUTTON_ID_LEFT};
+constexpr KEY UP = {"Up", INPBUTTON_ID_UP};
+constexpr KEY DOWN = {"Down", INPBUTTON_ID_DOWN};
+constexpr KEY KP_0 = {"KP_0", INPBUTTON_ID_KEYPAD0};
+constexpr KEY KP_1 = {"KP_1", INPBUTTON_ID_KEYPAD1};
+constexpr KEY KP_2 = {"KP_2", INPBUTTON_ID_KEYPAD2};
+constexpr KEY KP_3 = {"KP_3", INPBUTTON_ID_KEYPAD3};
+constexpr KEY KEY_A = {"a", INPBUTTON_ID_A};
+constexpr KEY KEY_B = {"b", INPBUTTON_ID_B};
+constexpr KEY KEY_C = {"c", INPBUTTON_ID_C};
+constexpr KEY KEY_D = {"d", INPBUTTON_ID_D};
+constexpr KEY KEY_N = {"n", INPBUTTON_ID_N};
+constexpr KEY KEY_S = {"s", INPBUTTON_ID_S};
+constexpr KEY KEY_W = {"w", INPBUTTON_ID_W};
+constexpr KEY KEY_V = {"v", INPBUTTON_ID_V};
 const KEY ALLKEYS[] = {RIGHT, LEFT,  UP,    DOWN,  KP_0,  KP_1,  KP_2,  KP_3,
                        KEY_A, KEY_B, KEY_C, KEY_D, KEY_N, KEY_S, KEY_V, KEY_W};
 
@@ -107,8 +107,8 @@ protected:
   }
 
   // The key goes down (or up); returns once the keyboard has seen it, without a frame passing.
-  void Press(const KEY& key) { Send("keydown", key, 3); }
-  void Release(const KEY& key) { Send("keyup", key, 1); }
+  void Press(const KEY& key) { Send("keydown", key, INPBUTTON_STATE_PRESSED); }
+  void Release(const KEY& key) { Send("keyup", key, INPBUTTON_STATE_RELEASED); }
   void Send(const char* action, const KEY& key, int32_t seen)
   {
     ASSERT_TRUE(Xdotool({action, key.symbol}));

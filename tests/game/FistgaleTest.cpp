@@ -165,7 +165,9 @@ TEST(FistgaleTest, ConfigureAsksForATitledWindowOfItsOwnKey)
     EXPECT_EQ(480, game.GetResolutionY());
     EXPECT_FALSE(game.IsFullScreen());
     // The engine application's steps: log, window, configuration, keyboard and mouse.
-    EXPECT_EQ(0x5Cu, game.GetStepFlags());
+    EXPECT_EQ(GRPAPPLICATIONSTEP_LOG | GRPAPPLICATIONSTEP_SCREEN | GRPAPPLICATIONSTEP_CONFIG |
+                  GRPAPPLICATIONSTEP_INPUTDEVICES,
+              game.GetStepFlags());
     EXPECT_EQ(FISTGALESTATE_LOADING, game.GetGameState());
     EXPECT_EQ(0.0f, game.GetTitleTime());
   }

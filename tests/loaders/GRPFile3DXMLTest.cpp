@@ -113,7 +113,7 @@ TEST_F(GRPFile3DXMLTest, CharacterWithEverySectionBuildsWhatItNames)
   ASSERT_NE(nullptr, plainlamp);
 
   GRPSCENE scene;
-  ASSERT_TRUE(scene.CreateViewport(1));
+  ASSERT_TRUE(scene.CreateViewport(GRPSCENESETUP_MAINPASS));
   std::unique_ptr<GRPOBJECT> object(LoadDescription("character.xml", nullptr, &scene));
   ASSERT_TRUE(object) << filetest::TraceLines();
 

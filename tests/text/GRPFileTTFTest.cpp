@@ -221,7 +221,7 @@ TEST(GRPFileTTFTest, ShapesRunClockwiseOutsideForBothOutlineKinds)
   std::unique_ptr<GRPSHAPE> square(file->CreateShape(static_cast<uint16_t>(file->GetGlyphIndex(u'O'))));
   ASSERT_NE(square, nullptr);
   for (uint32_t a = 0; a < square->contours.Get(0)->GetAnchors().GetSize(); a++)
-    EXPECT_EQ(square->contours.Get(0)->GetAnchors().Get(a)->type, 0);
+    EXPECT_EQ(square->contours.Get(0)->GetAnchors().Get(a)->type, GRPANCHORPOINT_PLAIN);
   EXPECT_EQ(file->CreateShape(60000), nullptr);
 }
 

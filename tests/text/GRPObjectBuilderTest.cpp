@@ -22,6 +22,12 @@ struct ANCHOR
   float y;
 };
 
+// The anchor types by short names, so that a contour's anchors stay on one line.
+constexpr int PLAIN = GRPANCHORPOINT_PLAIN;
+constexpr int QUAD = GRPANCHORPOINT_QUADRATIC;
+constexpr int CUBIC = GRPANCHORPOINT_CUBIC;
+constexpr int CONTROL = GRPANCHORPOINT_CONTROL;
+
 std::vector<ANCHOR> Anchors(const GRPSPLINE* contour)
 {
   std::vector<ANCHOR> result;
@@ -76,27 +82,28 @@ TEST_F(GRPObjectBuilderTest, OneInstanceWithItsMutex)
 
 TEST_F(GRPObjectBuilderTest, FlattenSamplesQuadraticRunsWithoutTheirStart)
 {
-  std::unique_ptr<GRPSPLINE> contour(Contour({{0, -1, 0}, {1, 0, 0}, {1, 4, 0}, {3, 2, 4}}));
+  std::unique_ptr<GRPSPLINE> contour(Contour({{PLAIN, -1, 0}, {QUAD, 0, 0}, {QUAD, 4, 0}, {CONTROL, 2, 4}}));
   std::unique_ptr<GRPSPLINE> flat(builder->FlattenSpline(*contour, 4));
   // The plain vertex, then the curve at t = 1/4, 1/2, 3/4 and 1.
-  ExpectAnchors(flat.get(), {{0, -1, 0}, {0, 1, 1.5f}, {0, 2, 2}, {0, 3, 1.5f}, {0, 4, 0}});
+  ExpectAnchors(flat.get(),
+                {{PLAIN, -1, 0}, {PLAIN, 1, 1.5f}, {PLAIN, 2, 2}, {PLAIN, 3, 1.5f}, {PLAIN, 4, 0}});
   EXPECT_EQ(flat->tag, 4);
 }
 
 TEST_F(GRPObjectBuilderTest, FlattenTakesTheContoursOwnStepsWhenGivenNone)
 {
-  std::unique_ptr<GRPSPLINE> contour(Contour({{1, 0, 0}, {1, 4, 0}, {3, 2, 4}}));
+  std::unique_ptr<GRPSPLINE> contour(Contour({{QUAD, 0, 0}, {QUAD, 4, 0}, {CONTROL, 2, 4}}));
   contour->tag = 2;
   std::unique_ptr<GRPSPLINE> flat(builder->FlattenSpline(*contour, 0));
-  ExpectAnchors(flat.get(), {{0, 2, 2}, {0, 4, 0}});
+  ExpectAnchors(flat.get(), {{PLAIN, 2, 2}, {PLAIN, 4, 0}});
 }
 
 TEST_F(GRPObjectBuilderTest, CutShortRunsDropTheirContour)
 {
   GRPSHAPE shape;
-  shape.contours.Add(Contour({{0, 0, 0}, {1, 1, 0}, {1, 2, 0}}));
-  shape.contours.Add(Contour({{0, 0, 0}, {0, 1, 0}, {0, 1, 1}}));
-  shape.contours.Add(Contour({{2, 0, 0}, {3, 1, 0}, {3, 2, 0}}));
+  shape.contours.Add(Contour({{PLAIN, 0, 0}, {QUAD, 1, 0}, {QUAD, 2, 0}}));
+  shape.contours.Add(Contour({{PLAIN, 0, 0}, {PLAIN, 1, 0}, {PLAIN, 1, 1}}));
+  shape.contours.Add(Contour({{CUBIC, 0, 0}, {CONTROL, 1, 0}, {CONTROL, 2, 0}}));
   std::unique_ptr<GRPSPLINE> quadratic(builder->FlattenSpline(*shape.contours.Get(0), 4));
   EXPECT_EQ(quadratic, nullptr);
   std::unique_ptr<GRPSHAPE> flat(builder->FlattenShape(shape, 4));
@@ -108,16 +115,16 @@ TEST_F(GRPObjectBuilderTest, CutShortRunsDropTheirContour)
 TEST_F(GRPObjectBuilderTest, CubicRunsRepeatTheirStartAndLeaveOutTheirEnd)
 {
   // A straight cubic from (0,0) to (3,0): 4 samples at t = 0, 1/3, 2/3, 1.
-  std::unique_ptr<GRPSPLINE> contour(
-      Contour({{0, 0, 0}, {2, 0, 0}, {3, 1, 0}, {3, 2, 0}, {2, 3, 0}, {0, 3, 3}}));
+  std::unique_ptr<GRPSPLINE> contour(Contour(
+      {{PLAIN, 0, 0}, {CUBIC, 0, 0}, {CONTROL, 1, 0}, {CONTROL, 2, 0}, {CUBIC, 3, 0}, {PLAIN, 3, 3}}));
   std::unique_ptr<GRPSPLINE> flat(builder->FlattenSpline(*contour, 4));
-  ExpectAnchors(flat.get(), {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 3}});
+  ExpectAnchors(flat.get(), {{PLAIN, 0, 0}, {PLAIN, 0, 0}, {PLAIN, 1, 0}, {PLAIN, 2, 0}, {PLAIN, 3, 3}});
 }
 
 TEST_F(GRPObjectBuilderTest, ShapeCopyReverseAndClockwise)
 {
   GRPSHAPE shape;
-  shape.AddPoint(0, GRPPOINT(0, 0, 0));
+  shape.AddPoint(GRPANCHORPOINT_PLAIN, GRPPOINT(0, 0, 0));
   EXPECT_EQ(shape.contours.GetSize(), 1u);
   shape.contours.Get(0)->tag = 5;
   std::unique_ptr<GRPSHAPE> copy(shape.Copy());
@@ -143,25 +150,25 @@ TEST_F(GRPObjectBuilderTest, MergeHolesSplicesEachHoleThroughOneBridge)
 {
   // Square (clockwise) and a square hole: 5 + 5 + 2 anchors.
   GRPSHAPE shape;
-  shape.contours.Add(Contour({{0, 0, 0}, {0, 0, 4}, {0, 4, 4}, {0, 4, 0}, {0, 0, 0}}));
-  shape.contours.Add(Contour({{0, 1, 1}, {0, 3, 1}, {0, 3, 3}, {0, 1, 3}, {0, 1, 1}}));
+  shape.contours.Add(Contour({{PLAIN, 0, 0}, {PLAIN, 0, 4}, {PLAIN, 4, 4}, {PLAIN, 4, 0}, {PLAIN, 0, 0}}));
+  shape.contours.Add(Contour({{PLAIN, 1, 1}, {PLAIN, 3, 1}, {PLAIN, 3, 3}, {PLAIN, 1, 3}, {PLAIN, 1, 1}}));
   std::unique_ptr<GRPSHAPE> merged(builder->MergeHoles(shape));
   ASSERT_NE(merged, nullptr);
   ASSERT_EQ(merged->contours.GetSize(), 1u);
   // The nearest pair is (0,0)-(1,1); of the two anchors at each of those places the last one
   // carries the bridge, so the hole is walked from its closing anchor.
-  ExpectAnchors(merged->contours.Get(0), {{0, 0, 0},
-                                          {0, 0, 4},
-                                          {0, 4, 4},
-                                          {0, 4, 0},
-                                          {0, 0, 0},
-                                          {0, 1, 1},
-                                          {0, 1, 1},
-                                          {0, 3, 1},
-                                          {0, 3, 3},
-                                          {0, 1, 3},
-                                          {0, 1, 1},
-                                          {0, 0, 0}});
+  ExpectAnchors(merged->contours.Get(0), {{PLAIN, 0, 0},
+                                          {PLAIN, 0, 4},
+                                          {PLAIN, 4, 4},
+                                          {PLAIN, 4, 0},
+                                          {PLAIN, 0, 0},
+                                          {PLAIN, 1, 1},
+                                          {PLAIN, 1, 1},
+                                          {PLAIN, 3, 1},
+                                          {PLAIN, 3, 3},
+                                          {PLAIN, 1, 3},
+                                          {PLAIN, 1, 1},
+                                          {PLAIN, 0, 0}});
   for (uint32_t a = 0; a < 12; a++)
   {
     EXPECT_EQ(merged->contours.Get(0)->GetAnchors().Get(a)->point.tag, static_cast<int32_t>(a));
@@ -237,19 +244,19 @@ TEST_F(GRPObjectBuilderTest, SquareRectangleContoursFollowTheSideMask)
   };
   // From (2,1) to (10,6): y0 = 1, y1 = 6.
   const std::vector<CASE> cases = {
-      {1, {{0, 2, 6}, {0, 10, 6}}},
-      {2, {{0, 10, 6}, {0, 10, 1}}},
-      {3, {{0, 2, 6}, {0, 10, 6}, {0, 10, 1}}},
-      {4, {{0, 2, 1}, {0, 2, 6}}},
-      {5, {{0, 2, 1}, {0, 2, 6}, {0, 10, 6}}},
-      {7, {{0, 2, 1}, {0, 2, 6}, {0, 10, 6}, {0, 10, 1}}},
-      {8, {{0, 10, 1}, {0, 2, 1}}},
-      {10, {{0, 10, 6}, {0, 10, 1}, {0, 2, 1}}},
-      {11, {{0, 2, 6}, {0, 10, 6}, {0, 10, 1}, {0, 2, 1}}},
-      {12, {{0, 10, 1}, {0, 2, 1}, {0, 2, 6}}},
-      {13, {{0, 10, 1}, {0, 2, 1}, {0, 2, 6}, {0, 10, 6}}},
-      {14, {{0, 10, 6}, {0, 10, 1}, {0, 2, 1}, {0, 2, 6}}},
-      {15, {{0, 6, 6}, {0, 10, 6}, {0, 10, 1}, {0, 2, 1}, {0, 2, 6}, {0, 6, 6}}},
+      {1, {{PLAIN, 2, 6}, {PLAIN, 10, 6}}},
+      {2, {{PLAIN, 10, 6}, {PLAIN, 10, 1}}},
+      {3, {{PLAIN, 2, 6}, {PLAIN, 10, 6}, {PLAIN, 10, 1}}},
+      {4, {{PLAIN, 2, 1}, {PLAIN, 2, 6}}},
+      {5, {{PLAIN, 2, 1}, {PLAIN, 2, 6}, {PLAIN, 10, 6}}},
+      {7, {{PLAIN, 2, 1}, {PLAIN, 2, 6}, {PLAIN, 10, 6}, {PLAIN, 10, 1}}},
+      {8, {{PLAIN, 10, 1}, {PLAIN, 2, 1}}},
+      {10, {{PLAIN, 10, 6}, {PLAIN, 10, 1}, {PLAIN, 2, 1}}},
+      {11, {{PLAIN, 2, 6}, {PLAIN, 10, 6}, {PLAIN, 10, 1}, {PLAIN, 2, 1}}},
+      {12, {{PLAIN, 10, 1}, {PLAIN, 2, 1}, {PLAIN, 2, 6}}},
+      {13, {{PLAIN, 10, 1}, {PLAIN, 2, 1}, {PLAIN, 2, 6}, {PLAIN, 10, 6}}},
+      {14, {{PLAIN, 10, 6}, {PLAIN, 10, 1}, {PLAIN, 2, 1}, {PLAIN, 2, 6}}},
+      {15, {{PLAIN, 6, 6}, {PLAIN, 10, 6}, {PLAIN, 10, 1}, {PLAIN, 2, 1}, {PLAIN, 2, 6}, {PLAIN, 6, 6}}},
       {0, {}},
       {6, {}},
       {9, {}},
@@ -282,7 +289,7 @@ TEST_F(GRPObjectBuilderTest, RoundedRectangleContours)
   // from (9,6) to (10,5) around (10,6), flattened into 10 points.
   std::unique_ptr<GRPSPLINE> corner(
       builder->CreateRectangleContour(GRPPOINT(2, 1, 0), GRPPOINT(10, 6, 0), 1.0f, 3));
-  std::vector<ANCHOR> expected = {{0, 10, 5}, {0, 10, 2}, {0, 3, 6}, {0, 9, 6}};
+  std::vector<ANCHOR> expected = {{PLAIN, 10, 5}, {PLAIN, 10, 2}, {PLAIN, 3, 6}, {PLAIN, 9, 6}};
   float t = 0.0f;
   for (int i = 1; i <= 10; i++)
   {
@@ -294,22 +301,22 @@ TEST_F(GRPObjectBuilderTest, RoundedRectangleContours)
 
   std::unique_ptr<GRPSPLINE> left(
       builder->CreateRectangleContour(GRPPOINT(2, 1, 0), GRPPOINT(10, 6, 0), 1.0f, 4));
-  ExpectAnchors(left.get(), {{0, 2, 2}, {0, 2, 5}});
+  ExpectAnchors(left.get(), {{PLAIN, 2, 2}, {PLAIN, 2, 5}});
 }
 
 TEST_F(GRPObjectBuilderTest, LineAndBezierContours)
 {
   std::unique_ptr<GRPSPLINE> line(builder->CreateLineContour(GRPPOINT(1, 2, 7), GRPPOINT(3, 4, 7)));
-  ExpectAnchors(line.get(), {{0, 1, 2}, {0, 3, 4}});
+  ExpectAnchors(line.get(), {{PLAIN, 1, 2}, {PLAIN, 3, 4}});
   EXPECT_FLOAT_EQ(line->GetAnchors().Get(0)->point.z, 1.0f);
 
   std::unique_ptr<GRPSPLINE> single(
       builder->CreateBezierContour(GRPPOINT(1, 2, 0), GRPPOINT(5, 6, 0), GRPPOINT(0, 9, 0), 0));
-  ExpectAnchors(single.get(), {{0, 1, 2}});
+  ExpectAnchors(single.get(), {{PLAIN, 1, 2}});
 
   std::unique_ptr<GRPSPLINE> curve(
       builder->CreateBezierContour(GRPPOINT(0, 0, 0), GRPPOINT(4, 0, 4), GRPPOINT(2, 4, 0), 2));
-  ExpectAnchors(curve.get(), {{0, 0, 0}, {0, 2, 2}, {0, 4, 0}});
+  ExpectAnchors(curve.get(), {{PLAIN, 0, 0}, {PLAIN, 2, 2}, {PLAIN, 4, 0}});
   EXPECT_FLOAT_EQ(curve->GetAnchors().Get(1)->point.z, 1.0f);
   EXPECT_EQ(curve->tag, 2);
 }

@@ -21,7 +21,7 @@ GRPSPLINE* Polyline(const std::vector<std::pair<float, float>>& points)
   GRPSPLINE* contour = new GRPSPLINE();
   for (const auto& [x, y] : points)
   {
-    contour->Add(0, GRPPOINT(x, y, 0.0f));
+    contour->Add(GRPANCHORPOINT_PLAIN, GRPPOINT(x, y, 0.0f));
   }
   return contour;
 }

@@ -51,7 +51,7 @@ TEST_F(GRPTextElementGLTest, GlyphsShowWhereTheLettersAre)
   text->SetProgram(program);
 
   GRPOPENGLSTATE::SetDepthTest(false);
-  GRPOPENGLSTATE::SetCulling(false, 1);
+  GRPOPENGLSTATE::SetCulling(false, GRPOPENGLSTATE_CULL_BACK);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   GRPMATRIX identity;

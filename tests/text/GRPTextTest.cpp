@@ -172,14 +172,14 @@ TEST(GRPTextTest, PrintFormatIsNeverAFormatFromOutside)
   ASSERT_NE(font, nullptr);
   GRPTEXTELEMENT value;
   value.SetFont(font.get());
-  EXPECT_TRUE(value.SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 3.14159, 0.0));
+  EXPECT_TRUE(value.SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, GRPANIMATIONCHANNEL_NONE, 3.14159, 0.0));
   EXPECT_EQ(Narrow(value.GetText()), "3.14");
   const GRPMESH* mesh = value.GetMesh();
   ASSERT_NE(mesh, nullptr);
-  EXPECT_TRUE(value.SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 3.141, 0.0));
+  EXPECT_TRUE(value.SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, GRPANIMATIONCHANNEL_NONE, 3.141, 0.0));
   EXPECT_EQ(value.GetMesh(), mesh);
   value.SetFormat(XT("%.0f%%"));
-  value.SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 42.4, 0.0);
+  value.SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, GRPANIMATIONCHANNEL_NONE, 42.4, 0.0);
   EXPECT_EQ(Narrow(value.GetText()), "42%");
 }
 
@@ -273,7 +273,7 @@ TEST(GRPTextTest, TextBoxOneElementPerCharacter)
   EXPECT_NEAR(box->GetElements()->Get(1)->GetNode()->GetPosition()->x, a + font->GetFile()->GetKerning(u'A', u'B'),
               1e-6f);
   const float before = box->GetNode()->GetPosition()->x;
-  EXPECT_TRUE(box->SetAnimationValue(6, 0, 0.5, 0.0));
+  EXPECT_TRUE(box->SetAnimationValue(GRPNODE_ANIMATION_DIFFUSEFACTOR, GRPANIMATIONCHANNEL_NONE, 0.5, 0.0));
   EXPECT_EQ(box->GetNode()->GetPosition()->x, before);
   ASSERT_TRUE(box->Update(true));
   EXPECT_EQ(box->GetElements()->GetSize(), 1u);
@@ -318,7 +318,7 @@ TEST(GRPTextTest, TextsFromLocators)
   EXPECT_EQ(title->GetAlign(), GRPTEXTALIGN_LEFT);
   EXPECT_EQ(Narrow(title->GetFormat()), "%.02f");
   // The value animated on the node reaches the text through its format.
-  plain->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 7.0, 0.0);
+  plain->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, GRPANIMATIONCHANNEL_NONE, 7.0, 0.0);
   EXPECT_EQ(Narrow(score->GetText()), "7.00");
   // A second pass makes nothing new.
   ASSERT_TRUE(object.CreateTextsFromLocators());

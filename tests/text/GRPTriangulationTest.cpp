@@ -239,7 +239,7 @@ TEST(GRPTriangulationTest, SquareClipsItsLeastXVertexFirst)
   GRPSPLINE square;
   for (auto [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}})
   {
-    square.Add(0, GRPPOINT(x, y, 0.0f));
+    square.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(x, y, 0.0f));
   }
   GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
   XVECTOR<GRPPOINT*> corners;
@@ -261,9 +261,9 @@ GRPSPLINE* ContourOf(const std::vector<std::pair<float, float>>& points)
   GRPSPLINE* contour = new GRPSPLINE();
   for (auto [x, y] : points)
   {
-    contour->Add(0, GRPPOINT(x, y, 0.0f));
+    contour->Add(GRPANCHORPOINT_PLAIN, GRPPOINT(x, y, 0.0f));
   }
-  contour->Add(0, GRPPOINT(points[0].first, points[0].second, 0.0f));
+  contour->Add(GRPANCHORPOINT_PLAIN, GRPPOINT(points[0].first, points[0].second, 0.0f));
   return contour;
 }
 
@@ -401,7 +401,7 @@ TEST(GRPTriangulationTest, CounterClockwiseContourIsRefusedSilently)
   GRPSPLINE square;
   for (auto [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})
   {
-    square.Add(0, GRPPOINT(x, y, 0.0f));
+    square.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(x, y, 0.0f));
   }
   tracecapture::StartCapture();
   GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
@@ -420,7 +420,7 @@ TEST(GRPTriangulationTest, UnfillableContourFailsAndIsTraced)
   for (auto [x, y] :
        std::vector<std::pair<float, float>>{{0, 0}, {0, 2}, {2, 0}, {2, 2}, {3, 1}, {2.5, 1}, {0, 0}})
   {
-    bowtie.Add(0, GRPPOINT(x, y, 0.0f));
+    bowtie.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(x, y, 0.0f));
   }
   tracecapture::StartCapture();
   GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());

@@ -57,9 +57,10 @@ inline GRPSPLINE* MakeContour(const Polygon& polygon)
   GRPSPLINE* contour = new GRPSPLINE();
   for (const auto& p : polygon)
   {
-    contour->Add(0, GRPPOINT(static_cast<float>(p.first), static_cast<float>(p.second), 0.0f));
+    contour->Add(GRPANCHORPOINT_PLAIN,
+                 GRPPOINT(static_cast<float>(p.first), static_cast<float>(p.second), 0.0f));
   }
-  contour->Add(0,
+  contour->Add(GRPANCHORPOINT_PLAIN,
                GRPPOINT(static_cast<float>(polygon[0].first), static_cast<float>(polygon[0].second), 0.0f));
   return contour;
 }

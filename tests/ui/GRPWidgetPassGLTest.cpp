@@ -66,7 +66,8 @@ protected:
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, widgettest::U(folder).c_str());
     GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(widgettest::U(folder).c_str()));
     scene = new GRPSCENE(window->GetScreen());
-    ASSERT_TRUE(scene->CreateViewport(1 | 2 | 4));
+    ASSERT_TRUE(
+        scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT));
   }
 
   void TearDown() override

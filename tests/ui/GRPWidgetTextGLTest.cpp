@@ -96,7 +96,8 @@ protected:
     GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(widgettest::U(folder).c_str()));
     ASSERT_TRUE(GRPOBJECTBUILDER::GetInstance()->Ini());
     scene = new GRPSCENE(window->GetScreen());
-    ASSERT_TRUE(scene->CreateViewport(1 | 2 | 4));
+    ASSERT_TRUE(
+        scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT));
   }
 
   void TearDown() override

@@ -47,13 +47,17 @@ public:
         button->SetID(id);
         buttons.Add(button);
       }
-      button->SetState(std::find(held.begin(), held.end(), id) != held.end() ? BUTTONSTATE_HELD : 0);
+      button->SetState(std::find(held.begin(), held.end(), id) != held.end() ? INPBUTTON_STATE_HELD
+                                                                             : INPBUTTON_STATE_NONE);
     }
   }
 
   // The brute's arrows and keypad, the girl's letters.
-  static constexpr int32_t KEYS[] = {35, 33, 34, 36, 78, 79, 77, 76, 49, 52, 71, 67, 50, 62, 70, 51};
-  static constexpr int32_t BUTTONSTATE_HELD = 4;
+  static constexpr int32_t KEYS[] = {
+      INPBUTTON_ID_RIGHT,   INPBUTTON_ID_LEFT,    INPBUTTON_ID_UP,      INPBUTTON_ID_DOWN,
+      INPBUTTON_ID_KEYPAD2, INPBUTTON_ID_KEYPAD3, INPBUTTON_ID_KEYPAD1, INPBUTTON_ID_KEYPAD0,
+      INPBUTTON_ID_A,       INPBUTTON_ID_D,       INPBUTTON_ID_W,       INPBUTTON_ID_S,
+      INPBUTTON_ID_B,       INPBUTTON_ID_N,       INPBUTTON_ID_V,       INPBUTTON_ID_C};
 
 private:
   XVECTOR<INPBUTTON*> buttons;
@@ -69,19 +73,19 @@ struct HOLD
 
 // Both walk in, then trade each kind of blow, then the brute hammers until the girl is down.
 const HOLD SCRIPT[] = {
-    {1, 60, 35},    {1, 60, 49}, // both walk in
-    {70, 73, 78},                // brute: jab
-    {100, 103, 70},              // girl: kick, which pushes the brute back
-    {130, 165, 35},              // brute walks in again
-    {170, 173, 51},              // girl: attack 4
-    {205, 208, 79},              // brute: cross
-    {240, 243, 50},              // girl: attack 1
-    {270, 273, 62},              // girl: attack 2
-    {300, 310, 33},              // brute steps back
-    {310, 314, 34},              // and dashes in
-    {330, 333, 77},              // brute: kick, which pushes the girl back
-    {360, 400, 49},              // girl walks in again
-    {410, 900, 76},              // brute: hammer, again and again
+    {1, 60, INPBUTTON_ID_RIGHT},      {1, 60, INPBUTTON_ID_A}, // both walk in
+    {70, 73, INPBUTTON_ID_KEYPAD2},                            // brute: jab
+    {100, 103, INPBUTTON_ID_V},                                // girl: kick, which pushes the brute back
+    {130, 165, INPBUTTON_ID_RIGHT},                            // brute walks in again
+    {170, 173, INPBUTTON_ID_C},                                // girl: attack 4
+    {205, 208, INPBUTTON_ID_KEYPAD3},                          // brute: cross
+    {240, 243, INPBUTTON_ID_B},                                // girl: attack 1
+    {270, 273, INPBUTTON_ID_N},                                // girl: attack 2
+    {300, 310, INPBUTTON_ID_LEFT},                             // brute steps back
+    {310, 314, INPBUTTON_ID_UP},                               // and dashes in
+    {330, 333, INPBUTTON_ID_KEYPAD1},                          // brute: kick, which pushes the girl back
+    {360, 400, INPBUTTON_ID_A},                                // girl walks in again
+    {410, 900, INPBUTTON_ID_KEYPAD0},                          // brute: hammer, again and again
 };
 constexpr int FRAMES = 1000;
 

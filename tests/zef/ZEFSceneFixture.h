@@ -461,7 +461,7 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   parts.hips->SetVisibility(0.0);
   parts.hips->SetInheritVisibility(false);
   parts.hips->SetFormatFlag(false);
-  parts.hips->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, 0, 42.5, 0.0);
+  parts.hips->SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, GRPANIMATIONCHANNEL_NONE, 42.5, 0.0);
   parts.hips->GetUserDataContainer()->Add(XT("Align"), XT("1"));
   parts.hips->GetUserDataContainer()->Add(XT(""), XT(""));
   parts.hips->GetUserDataContainer()->Add(XT("Font"), XT("tiny"));
@@ -537,7 +537,7 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   parts.body->SetMesh(detail::SquareMesh(XT("square")));
   parts.body->SetNode(parts.hips);
   parts.body->SetColor(GRPCOLOR(0.5f, 0.25f, 0.125f, 1.0f));
-  parts.body->SetBlendingMode(3);
+  parts.body->SetBlendingMode(GRPBLENDINGMODE_MULTIPLYADD);
   parts.body->SetTransparent(true);
   parts.body->SetRenderMode(5);
   parts.body->SetFlags(7);
@@ -609,7 +609,7 @@ inline SCENEPARTS ZEFSceneFixture::BuildObject()
   // the light, with two milestones; an idle stack with an empty layer.
   GRPANIMATIONCONTROL* control = object->GetAnimationControl();
   control->SetSpeed(1.5f);
-  control->SetTimeMode(6);
+  control->SetTimeMode(GRPANIMATIONTIMEMODE_FRAMES30);
   control->SetTimeProtocol(2);
   parts.punch = new GRPANIMATIONSTACK();
   parts.punch->SetName(XT("punch"));

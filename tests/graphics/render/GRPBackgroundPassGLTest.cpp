@@ -89,13 +89,13 @@ TEST_F(GRPBackgroundPassGLTest, ManagerMakesEachClassByTypeNameWithItsDefaults)
     const XCHAR* program;
   };
   const ROW rows[] = {
-      {XT("SkyBox"), XT("skybox"), []() -> GRPPASS* { return new GRPSKYBOXPASS(); }, 999, 0x26, 1, 6,
-       XT("PostProcessing")},
+      {XT("SkyBox"), XT("skybox"), []() -> GRPPASS* { return new GRPSKYBOXPASS(); },
+       GRPPASSPRIORITY_BACKGROUND, 0x26, 1, GRPPASSTYPE_BACKGROUND, XT("PostProcessing")},
       {XT("BACKGROUND"), XT("background"),
-       []() -> GRPPASS* { return new GRPBACKGROUNDPASS(XT("background")); }, 999, 0x26, 1, 6,
-       XT("PostProcessing")},
-      {XT("Overlay"), XT("overlay"), []() -> GRPPASS* { return new GRPOVERLAYPASS(XT("overlay")); }, 0, 0x26,
-       2, 10, XT("Overlay")},
+       []() -> GRPPASS* { return new GRPBACKGROUNDPASS(XT("background")); }, GRPPASSPRIORITY_BACKGROUND, 0x26,
+       1, GRPPASSTYPE_BACKGROUND, XT("PostProcessing")},
+      {XT("Overlay"), XT("overlay"), []() -> GRPPASS* { return new GRPOVERLAYPASS(XT("overlay")); },
+       GRPPASSPRIORITY_FIRST, 0x26, 2, GRPPASSTYPE_OVERLAY, XT("Overlay")},
   };
   GRPPASSMANAGER* manager = GRPPASSMANAGER::GetInstance();
   for (const ROW& row : rows)
@@ -258,7 +258,7 @@ TEST_F(GRPBackgroundPassGLTest, PassAttachedAgainListsItsPlaneOnce)
   // again.
   scene->End();
   pass->SetMaterial(&material);
-  ASSERT_TRUE(scene->CreateViewport(1 | 4));
+  ASSERT_TRUE(scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
   scene->GetCurrentViewport()->SetWindowSize(SIZE, SIZE);
   AddCamera(0.0f, 0.0f, 5.0f);
   ASSERT_TRUE(scene->AddPass(pass, false));
@@ -361,7 +361,7 @@ TEST_F(GRPBackgroundPassGLTest, OverlayLeavesItsMaskInTheStencilForLaterPasses)
   EXPECT_EQ(function, GL_EQUAL);
   EXPECT_EQ(XSTRING(ProgramName(pass->GetPlane()->GetProgram())).Compare(XT("Overlay")), 0);
   ASSERT_NE(pass->GetViewport(), nullptr);
-  EXPECT_EQ(pass->GetViewport()->GetType(), 1);
+  EXPECT_EQ(pass->GetViewport()->GetType(), GRPVIEWPORTTYPE_ORTHOGRAPHIC);
   pass->RemoveObserver(&recorder);
 }
 

@@ -75,11 +75,11 @@ TEST(GRPBitmapTest, FactoryMakesOneClassPerSupportedMode)
 TEST(GRPBitmapTest, DeleteBitmapLeavesABitmapOfAnotherModeAlone)
 {
   GRPTESTGRAPHICSFACTORY factory;
-  GRPBITMAP* bitmap = factory.CreateBitmap(2, 2, 8);
+  GRPBITMAP* bitmap = factory.CreateBitmap(2, 2, GRPPROPERTYMODE_RGBA);
   bitmap->SetMode(5);
   EXPECT_FALSE(factory.DeleteBitmap(bitmap));
   EXPECT_EQ(bitmap->GetWidth(), 2u);
-  bitmap->SetMode(8);
+  bitmap->SetMode(GRPPROPERTYMODE_RGBA);
   EXPECT_TRUE(factory.DeleteBitmap(bitmap));
 }
 

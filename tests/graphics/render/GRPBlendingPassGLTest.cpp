@@ -48,9 +48,11 @@ TEST_F(GRPBlendingPassGLTest, PassManagerMakesBlendingAndReflectionPassesByTypeN
     int32_t passtype;
   };
   const CASE cases[] = {
-      {XT("blending"), XT("blending"), 0x8E, 1, 1},     {XT("BLENDING"), XT("blending"), 0x8E, 1, 1},
-      {XT("Reflection"), XT("reflection"), 0x26, 3, 2}, {XT("reflection"), XT("reflection"), 0x26, 3, 2},
-      {XT("reflections"), XT("pass"), 0x26, 1, 0},
+      {XT("blending"), XT("blending"), 0x8E, 1, GRPPASSTYPE_BLENDING},
+      {XT("BLENDING"), XT("blending"), 0x8E, 1, GRPPASSTYPE_BLENDING},
+      {XT("Reflection"), XT("reflection"), 0x26, 3, GRPPASSTYPE_REFLECTION},
+      {XT("reflection"), XT("reflection"), 0x26, 3, GRPPASSTYPE_REFLECTION},
+      {XT("reflections"), XT("pass"), 0x26, 1, GRPPASSTYPE_DEFAULT},
   };
   AddCamera(5.0f);
   for (const CASE& c : cases)

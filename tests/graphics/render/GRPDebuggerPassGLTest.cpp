@@ -285,7 +285,7 @@ TEST_F(GRPDebuggerPassGLTest, DebugElementsGoWithTheSceneNodesTheyHangOn)
   EXPECT_TRUE(pass->GetElementList()->IsEmpty());
 
   // Set up again and attached again, the pass builds for what the scene holds now.
-  ASSERT_TRUE(scene->CreateViewport(1 | 4));
+  ASSERT_TRUE(scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
   scene->GetCurrentViewport()->SetWindowSize(SIZE, SIZE);
   ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), MakeSquare())));
   const uint32_t nodes = scene->GetNodes()->GetSize();

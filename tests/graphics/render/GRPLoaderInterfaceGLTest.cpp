@@ -106,7 +106,8 @@ protected:
     const std::u16string graphics(narrow.begin(), narrow.end());
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, graphics.c_str());
     scene = new GRPSCENE(window->GetScreen());
-    ASSERT_TRUE(scene->CreateViewport(1 | 2 | 4));
+    ASSERT_TRUE(
+        scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT));
     GRPFRAMESTATISTICS::StartFrame();
   }
   void TearDown() override

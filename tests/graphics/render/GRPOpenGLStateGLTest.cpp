@@ -1,6 +1,7 @@
 // The state cache in a real GL context: which GL calls reach the driver, and the GL's own state after.
 // The GL 1.1 entry points are interposed here and counted; the GLEW entry points are swapped for
 // counting ones while the tests run.
+#include "GRPElement.h"
 #include "GRPFrameStatistics.h"
 #include "GRPOpenGLState.h"
 #include "GRPShaderProgram.h"
@@ -205,8 +206,8 @@ TEST_F(GRPOpenGLStateGLTest, ContextStartsWithTheResetState)
 // State changed behind the cache's back is put right by the next reset, not hidden by it.
 TEST_F(GRPOpenGLStateGLTest, ResetGivesEveryValueToTheGL)
 {
-  GRPOPENGLSTATE::SetBlending(true, 2);
-  GRPOPENGLSTATE::SetCulling(true, 2);
+  GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_ADDITIVE);
+  GRPOPENGLSTATE::SetCulling(true, GRPOPENGLSTATE_CULL_FRONT);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_DITHER);
   glDepthMask(GL_FALSE);
@@ -222,7 +223,7 @@ TEST_F(GRPOpenGLStateGLTest, ResetGivesEveryValueToTheGL)
 
   // After the reset, blending mode 5 reaches the GL in full.
   Forget();
-  GRPOPENGLSTATE::SetBlending(true, 5);
+  GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_ALPHA);
   EXPECT_EQ(calls["glBlendFunc"], 1);
   EXPECT_EQ(GetInteger(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
   EXPECT_EQ(GetInteger(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
@@ -230,8 +231,8 @@ TEST_F(GRPOpenGLStateGLTest, ResetGivesEveryValueToTheGL)
 
 TEST_F(GRPOpenGLStateGLTest, BlendingIsSetOnceAndModesChangeOnlyWhatDiffers)
 {
-  GRPOPENGLSTATE::SetBlending(true, 5);
-  GRPOPENGLSTATE::SetBlending(true, 5);
+  GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_ALPHA);
+  GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_ALPHA);
   EXPECT_EQ(enables[GL_BLEND], 1);
   EXPECT_EQ(calls["glBlendFunc"], 1);
   EXPECT_EQ(calls["glBlendEquation"], 0);
@@ -239,7 +240,7 @@ TEST_F(GRPOpenGLStateGLTest, BlendingIsSetOnceAndModesChangeOnlyWhatDiffers)
   // The enable and the function.
   EXPECT_EQ(StateChanges(), 2);
 
-  GRPOPENGLSTATE::SetBlending(true, 2);
+  GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_ADDITIVE);
   EXPECT_EQ(enables[GL_BLEND], 1);
   EXPECT_EQ(calls["glBlendFunc"], 2);
   EXPECT_EQ(calls["glBlendEquation"], 0);
@@ -247,13 +248,13 @@ TEST_F(GRPOpenGLStateGLTest, BlendingIsSetOnceAndModesChangeOnlyWhatDiffers)
   EXPECT_EQ(GetInteger(GL_BLEND_DST_RGB), GL_ONE);
 
   // Mode 4 has the same function and subtracts.
-  GRPOPENGLSTATE::SetBlending(true, 4);
+  GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_SUBTRACTIVE);
   EXPECT_EQ(calls["glBlendFunc"], 2);
   EXPECT_EQ(calls["glBlendEquation"], 1);
   EXPECT_EQ(GetInteger(GL_BLEND_EQUATION_RGB), GL_FUNC_SUBTRACT);
 
-  GRPOPENGLSTATE::SetBlending(false, 4);
-  GRPOPENGLSTATE::SetBlending(false, 4);
+  GRPOPENGLSTATE::SetBlending(false, GRPBLENDINGMODE_SUBTRACTIVE);
+  GRPOPENGLSTATE::SetBlending(false, GRPBLENDINGMODE_SUBTRACTIVE);
   EXPECT_EQ(disables[GL_BLEND], 1);
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
@@ -268,14 +269,14 @@ TEST_F(GRPOpenGLStateGLTest, BlendFunctionWhileBlendingIsOffChangesNothing)
   EXPECT_EQ(StateChanges(), 0);
 
   // The cache did not take the values either: mode 2 still sets its function.
-  GRPOPENGLSTATE::SetBlending(true, 2);
+  GRPOPENGLSTATE::SetBlending(true, GRPBLENDINGMODE_ADDITIVE);
   EXPECT_EQ(calls["glBlendFunc"], 1);
 }
 
 TEST_F(GRPOpenGLStateGLTest, CullingModeOutsideTheTableKeepsTheCullFace)
 {
   // The reset left culling on with mode 1.
-  GRPOPENGLSTATE::SetCulling(true, 1);
+  GRPOPENGLSTATE::SetCulling(true, GRPOPENGLSTATE_CULL_BACK);
   EXPECT_EQ(enables[GL_CULL_FACE], 0);
   EXPECT_EQ(StateChanges(), 0);
 
@@ -287,13 +288,13 @@ TEST_F(GRPOpenGLStateGLTest, CullingModeOutsideTheTableKeepsTheCullFace)
   EXPECT_EQ(enables[GL_CULL_FACE], 1);
 
   // A new mode enables again, then turns the face.
-  GRPOPENGLSTATE::SetCulling(true, 2);
+  GRPOPENGLSTATE::SetCulling(true, GRPOPENGLSTATE_CULL_FRONT);
   EXPECT_EQ(enables[GL_CULL_FACE], 2);
   EXPECT_EQ(calls["glCullFace"], 1);
   EXPECT_EQ(GetInteger(GL_CULL_FACE_MODE), GL_FRONT);
 
-  GRPOPENGLSTATE::SetCulling(false, 2);
-  GRPOPENGLSTATE::SetCulling(false, 1);
+  GRPOPENGLSTATE::SetCulling(false, GRPOPENGLSTATE_CULL_FRONT);
+  GRPOPENGLSTATE::SetCulling(false, GRPOPENGLSTATE_CULL_BACK);
   EXPECT_EQ(disables[GL_CULL_FACE], 1);
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
   EXPECT_EQ(StateChanges(), 3);

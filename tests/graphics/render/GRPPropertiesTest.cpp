@@ -6,7 +6,7 @@
 TEST(GRPPropertiesTest, DefaultsAreModeSevenAt640By480)
 {
   GRPPROPERTIES properties;
-  EXPECT_EQ(properties.GetMode(), 7);
+  EXPECT_EQ(properties.GetMode(), GRPPROPERTYMODE_BGR);
   EXPECT_EQ(properties.GetWidth(), 640u);
   EXPECT_EQ(properties.GetHeight(), 480u);
   EXPECT_EQ(properties.GetImageField(), 0);
@@ -38,7 +38,7 @@ TEST(GRPPropertiesTest, BitsAndBytesPerPixelFollowTheModeTable)
 TEST(GRPPropertiesTest, CopyFromTakesTheGeometryButNotThePosition)
 {
   GRPPROPERTIES source;
-  source.SetMode(9);
+  source.SetMode(GRPPROPERTYMODE_BGRA);
   source.SetWidth(1920);
   source.SetHeight(1080);
   source.SetImageField(-5);
@@ -50,7 +50,7 @@ TEST(GRPPropertiesTest, CopyFromTakesTheGeometryButNotThePosition)
   target.SetPositionX(3);
   target.SetPositionY(4);
   target.CopyFrom(&source);
-  EXPECT_EQ(target.GetMode(), 9);
+  EXPECT_EQ(target.GetMode(), GRPPROPERTYMODE_BGRA);
   EXPECT_EQ(target.GetWidth(), 1920u);
   EXPECT_EQ(target.GetHeight(), 1080u);
   EXPECT_EQ(target.GetImageField(), -5);

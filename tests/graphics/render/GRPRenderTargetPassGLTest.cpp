@@ -138,7 +138,7 @@ TEST_F(GRPRenderTargetPassGLTest, PassWithoutAnyViewportIsDroppedWithoutDrawing)
   delete scene;
   scene = new GRPSCENE();
   // A main pass, but no viewport the pass could size its texture by.
-  ASSERT_TRUE(scene->CreateViewport(1));
+  ASSERT_TRUE(scene->CreateViewport(GRPSCENESETUP_MAINPASS));
   for (const XCHAR* type : {XT("offscreen"), XT("hdr")})
   {
     GRPPASS* pass = GRPPASSMANAGER::GetInstance()->Create(type, 200);

@@ -171,7 +171,7 @@ TEST_F(GRPSceneGLTest, RenderStateWordSetsOnlyItsStates)
   EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
 
   // Culling off through its bit.
-  pass->SetCulling(false, 1);
+  pass->SetCulling(false, GRPOPENGLSTATE_CULL_BACK);
   pass->SetRenderState(0x40);
   scene->Render();
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));

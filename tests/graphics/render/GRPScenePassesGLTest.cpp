@@ -31,7 +31,7 @@ TEST_F(GRPScenePassesGLTest, SceneDrawsBackgroundLitAndShadowedFloorAndBlendedSq
 {
   AddCamera(3.0f);
   GRPLIGHT* light = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
-  light->GetViewport()->SetType(2);
+  light->GetViewport()->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
   light->GetViewport()->SetFieldOfView(60.0f);
   light->GetViewport()->SetNearFar(1.0f, 20.0f);
   GRPELEMENT* floor = AddSquare(0.0f, 0.0f, 0.0f, 4.0f, GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), "SCF");

@@ -92,12 +92,12 @@ TEST_F(GRPShadowPassGLTest, PassManagerMakesThePassesByTypeNameWithTheirDefaults
     uint32_t clearmask;
   };
   const CASE cases[] = {
-      {XT("shadows"), XT("shadowpass"), 0x66, 1, 4, "LSP", 0x100},
-      {XT("SHADOWS"), XT("shadowpass"), 0x66, 1, 4, "LSP", 0x100},
-      {XT("PointShadows"), XT("shadowpass"), 0x66, 6, 5, "LSP", 0x100},
-      {XT("environment"), XT("EnvironmentMapping"), 0x66, 6, 8, nullptr, 0x4500},
-      {XT("ENVIRONMENT"), XT("EnvironmentMapping"), 0x66, 6, 8, nullptr, 0x4500},
-      {XT("point shadows"), XT("pass"), 0x26, 1, 0, nullptr, 0},
+      {XT("shadows"), XT("shadowpass"), 0x66, 1, GRPPASSTYPE_SHADOW, "LSP", 0x100},
+      {XT("SHADOWS"), XT("shadowpass"), 0x66, 1, GRPPASSTYPE_SHADOW, "LSP", 0x100},
+      {XT("PointShadows"), XT("shadowpass"), 0x66, 6, GRPPASSTYPE_SHADOWPOINTLIGHT, "LSP", 0x100},
+      {XT("environment"), XT("EnvironmentMapping"), 0x66, 6, GRPPASSTYPE_ENVIRONMENTMAP, nullptr, 0x4500},
+      {XT("ENVIRONMENT"), XT("EnvironmentMapping"), 0x66, 6, GRPPASSTYPE_ENVIRONMENTMAP, nullptr, 0x4500},
+      {XT("point shadows"), XT("pass"), 0x26, 1, GRPPASSTYPE_DEFAULT, nullptr, 0},
   };
   AddCamera(3.0f);
   for (const CASE& c : cases)
@@ -158,12 +158,12 @@ TEST_F(GRPShadowPassGLTest, DirectionalAndSpotShadowsDarkenWhereTheShadowFalls)
     GRPVIEWPORT* lightview = light->GetViewport();
     if (c.type == GRPLIGHT_TYPE_DIRECTIONAL)
     {
-      lightview->SetType(1);
+      lightview->SetType(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
       lightview->SetOrthographicSize(3.0f);
     }
     else
     {
-      lightview->SetType(2);
+      lightview->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
       lightview->SetFieldOfView(60.0f);
     }
     lightview->SetNearFar(1.0f, 20.0f);
@@ -260,7 +260,7 @@ TEST_F(GRPShadowPassGLTest, AnotherIniListsTheCastersOnceAndScalesTheMapWithTheL
 {
   AddCamera(3.0f);
   GRPLIGHT* light = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
-  light->GetViewport()->SetType(2);
+  light->GetViewport()->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
   light->SetViewportScale(2.0f);
   light->UpdateShaderMatrices();
   AddSquare(0.0f, 0.0f, 0.0f, 8.0f, GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), "SDF");
@@ -408,7 +408,7 @@ TEST_F(GRPShadowPassGLTest, SceneUploadsLightZerosShadowMapMatrixSizeAndBias)
 {
   AddCamera(3.0f);
   GRPLIGHT* light = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
-  light->GetViewport()->SetType(2);
+  light->GetViewport()->SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
   light->SetShadowBias(0.25f);
   light->UpdateShaderMatrices();
   AddSquare(0.0f, 0.0f, 0.0f, 8.0f, GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), "SCF");

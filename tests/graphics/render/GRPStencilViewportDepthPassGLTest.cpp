@@ -109,7 +109,7 @@ TEST_F(GRPStencilViewportDepthPassGLTest, ManagerMakesEachClassByTypeNameWithIts
     EXPECT_EQ(direct->GetPriority(), row.priority);
     EXPECT_EQ(direct->GetRenderState(), row.word);
     EXPECT_EQ(direct->GetIterations(), 1);
-    EXPECT_EQ(direct->GetPassType(), 0);
+    EXPECT_EQ(direct->GetPassType(), GRPPASSTYPE_DEFAULT);
     EXPECT_EQ(direct->GetClearMask(), row.clearmask);
     EXPECT_EQ(direct->IsClone(), row.clone);
     if (row.programkey)
@@ -200,7 +200,7 @@ TEST_F(GRPStencilViewportDepthPassGLTest, ViewportPassDrawsIntoItsRectangleOnly)
   EXPECT_EQ(pass->GetCamera(), inset);
   EXPECT_EQ(pass->GetElementList(), scene->GetMainPass()->GetElementList());
   ASSERT_NE(pass->GetViewport(), nullptr);
-  EXPECT_EQ(pass->GetViewport()->GetType(), 2);
+  EXPECT_EQ(pass->GetViewport()->GetType(), GRPVIEWPORTTYPE_PERSPECTIVE);
   // 0.7 x 64 = 44.8: the inset covers pixels 44 to 63 on both axes; its close camera fills it red.
   EXPECT_EQ(PixelRGB(SIZE - 2, SIZE - 2), RED);
   EXPECT_EQ(PixelRGB(46, 46), RED);
@@ -255,7 +255,8 @@ TEST_F(GRPStencilViewportDepthPassGLTest, OwnViewportTakesTheScreensSize)
   GRPSCREEN* screen = window->GetScreen();
   ASSERT_NE(screen, nullptr);
   GRPSCENE withscreen(screen);
-  ASSERT_TRUE(withscreen.CreateViewport(1 | 2 | 4));
+  ASSERT_TRUE(withscreen.CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA |
+                                        GRPSCENESETUP_VIEWPORT));
   // The scene's own viewport sized otherwise: the pass must not copy it.
   withscreen.GetCurrentViewport()->SetWindowSize(10.0f, 20.0f);
   GRPPASS* pass = withscreen.CreatePass(XT("viewport"), 150, true);

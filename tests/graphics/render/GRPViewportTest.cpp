@@ -77,7 +77,7 @@ TEST_F(GRPViewportTest, NewViewport)
 {
   GRPVIEWPORT viewport;
   EXPECT_TRUE(viewport.IsDirty());
-  EXPECT_EQ(viewport.GetType(), 1);
+  EXPECT_EQ(viewport.GetType(), GRPVIEWPORTTYPE_ORTHOGRAPHIC);
   EXPECT_EQ(viewport.GetCameraIndex(), -1);
   EXPECT_FLOAT_EQ(viewport.GetAspectRatio(), 0);
   float nearplane = 0, farplane = 0;
@@ -169,7 +169,7 @@ TEST_F(GRPViewportTest, PerspectiveTakesTheFieldOfViewAcrossTheWidth)
     viewport.SetNearFar(c.nearplane, c.farplane);
     viewport.SetFieldOfView(c.fov);
     viewport.SetWindowSize(c.width, c.height);
-    viewport.SetType(2);
+    viewport.SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
     EXPECT_TRUE(viewport.UpdateProjection());
     EXPECT_FALSE(viewport.IsDirty());
 
@@ -180,7 +180,7 @@ TEST_F(GRPViewportTest, PerspectiveTakesTheFieldOfViewAcrossTheWidth)
         glm::frustum(-halfwidth, halfwidth, -halfheight, halfheight, static_cast<double>(c.nearplane),
                      static_cast<double>(c.farplane));
     ExpectMatrix(viewport.GetProjectionMatrix(), expected, 2e-4f);
-    EXPECT_EQ(viewport.GetType(), 2);
+    EXPECT_EQ(viewport.GetType(), GRPVIEWPORTTYPE_PERSPECTIVE);
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(GRPViewportTest, OrthographicAnd2D)
   ExpectMatrix(viewport.GetProjectionMatrix(), glm::ortho(-5.f, 5.f, -2.5f, 2.5f, -1.f, 100.f), 1e-6f);
 
   viewport.Set2D(0.5f);
-  EXPECT_EQ(viewport.GetType(), 3);
+  EXPECT_EQ(viewport.GetType(), GRPVIEWPORTTYPE_2D);
   ExpectMatrix(viewport.GetProjectionMatrix(), glm::ortho(0.f, 400.f, 0.f, 200.f, -1.f, 100.f), 1e-6f);
 
   // Type 3 is not rebuilt by UpdateProjection: a new window size leaves the 2D matrix as it was.
@@ -221,7 +221,7 @@ TEST_F(GRPViewportTest, OrthographicAnd2D)
 TEST_F(GRPViewportTest, ProjectionWithoutAWindowSizeStaysFinite)
 {
   GRPVIEWPORT viewport;
-  viewport.SetType(2);
+  viewport.SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
   viewport.UpdateProjection();
   for (int i = 0; i < 16; i++)
     EXPECT_TRUE(std::isfinite(viewport.GetProjectionMatrix()->GetData()[i]));
@@ -276,7 +276,7 @@ TEST_F(GRPViewportTest, CopyFromAndSetFromScreen)
   GRPVIEWPORT copy;
   copy.CopyFrom(&source);
   EXPECT_EQ(copy.GetName()->Compare(XT("OmniView")), 0);
-  EXPECT_EQ(copy.GetType(), 2);
+  EXPECT_EQ(copy.GetType(), GRPVIEWPORTTYPE_PERSPECTIVE);
   EXPECT_EQ(copy.GetCameraIndex(), 3);
   EXPECT_FLOAT_EQ(copy.GetAspectRatio(), 2);
   for (int i = 0; i < 16; i++)

@@ -130,7 +130,7 @@ TEST_F(GRPVisualDebuggerGLTest, BuildsNamedObjectsAndHidesThem)
     for (uint32_t e = 0; e < object->GetElements()->GetSize(); e++)
       EXPECT_EQ(object->GetElements()->Get(e)->GetAlpha(), isdebug ? 0.0f : 1.0f) << i << ", " << e;
   }
-  scene->SetVisibility(2);
+  scene->SetVisibility(GRPSCENEVISIBILITY_DEBUG);
   EXPECT_EQ(fighter->GetElements()->Get(0)->GetAlpha(), 0.0f);
   EXPECT_EQ(boxes->GetElements()->Get(0)->GetAlpha(), 1.0f);
 }
@@ -151,7 +151,7 @@ TEST_F(GRPVisualDebuggerGLTest, ShownDebugObjectsDrawThroughTheMainPass)
     return best;
   };
   EXPECT_EQ(brightest(), 0);
-  scene->SetVisibility(3);
+  scene->SetVisibility(GRPSCENEVISIBILITY_OBJECTS | GRPSCENEVISIBILITY_DEBUG);
   scene->Render();
   // The owner's box is white, the sharer's yellow (green 0.6): either way green shows on the edge.
   EXPECT_GE(brightest(), 150);

@@ -29,7 +29,7 @@
 inline void CreateScene(GRPSCENE*& scene, int width, int height)
 {
   scene = new GRPSCENE();
-  ASSERT_TRUE(scene->CreateViewport(1 | 4));
+  ASSERT_TRUE(scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
   GRPVIEWPORT* viewport = scene->GetCurrentViewport();
   ASSERT_NE(viewport, nullptr);
   viewport->SetWindowSize(static_cast<float>(width), static_cast<float>(height));

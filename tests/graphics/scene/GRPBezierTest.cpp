@@ -51,7 +51,8 @@ TEST(GRPBezierTest, BernsteinSumsMatchDirectSums)
   GRPSPLINE longRun;
   for (int index = 0; index < 60; index++)
   {
-    longRun.Add(0, GRPPOINT(static_cast<float>(index), static_cast<float>((index * 7) % 5), 0.0f));
+    longRun.Add(GRPANCHORPOINT_PLAIN,
+                GRPPOINT(static_cast<float>(index), static_cast<float>((index * 7) % 5), 0.0f));
   }
   spline.Create(longRun);
   EXPECT_NEAR(29.5f, spline.GetPoint(0.5f).x, 1e-3f);
@@ -77,7 +78,7 @@ TEST(GRPBezierTest, RunsSplitAtTypeTwoAnchorsAndSamplesReachTheEnd)
   for (uint32_t index = 0; index < 6; index++)
   {
     EXPECT_NEAR(expected[index], sampled->GetAnchors().Get(index)->point.x, 1e-5f);
-    EXPECT_EQ(0, sampled->GetAnchors().Get(index)->type);
+    EXPECT_EQ(GRPANCHORPOINT_PLAIN, sampled->GetAnchors().Get(index)->type);
   }
   delete sampled;
   // Creating again replaces the runs.

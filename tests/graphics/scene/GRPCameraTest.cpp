@@ -74,8 +74,8 @@ TEST(GRPCameraTest, ANewCameraHasItsDefaults)
 {
   GRPCAMERA camera;
   EXPECT_EQ(camera.GetName()->Compare(XT("Default Camera Name"), false), 0);
-  EXPECT_EQ(camera.GetClassTag(), 21);
-  EXPECT_EQ(camera.GetSubjectType(), 21);
+  EXPECT_EQ(camera.GetClassTag(), GRPNAMEDCLASSTAG_CAMERA);
+  EXPECT_EQ(camera.GetSubjectType(), GRPSUBJECTTYPE_CAMERA);
   EXPECT_EQ(camera.GetMode(), GRPCAMERA_MODE_FREE);
   EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 54.0f);
   EXPECT_FLOAT_EQ(camera.GetNear(), 1.0f);
@@ -450,14 +450,14 @@ TEST(GRPCameraTest, OrbitPlacesTheCameraOnTheSphereAroundItsTarget)
   ExpectVectorNear(*free.GetPosition(), {0, 0, 5}, 1e-5f, "around the origin");
 }
 
-TEST(GRPCameraTest, AnimationSetsTheFieldOfViewAndRefusesTypes14And15)
+TEST(GRPCameraTest, AnimationSetsTheFieldOfViewAndRefusesItsXAndY)
 {
   GRPCAMERA camera;
-  EXPECT_TRUE(camera.SetAnimationValue(GRPCAMERA_ANIMATION_FIELDOFVIEW, 0, 33.5, 0));
+  EXPECT_TRUE(camera.SetAnimationValue(GRPCAMERA_ANIMATION_FIELDOFVIEW, GRPANIMATIONCHANNEL_NONE, 33.5, 0));
   EXPECT_FLOAT_EQ(camera.GetFieldOfView(), 33.5f);
-  EXPECT_FALSE(camera.SetAnimationValue(14, 0, 1, 0));
-  EXPECT_FALSE(camera.SetAnimationValue(15, 0, 1, 0));
-  EXPECT_TRUE(camera.SetAnimationValue(GRPNODE_ANIMATION_TRANSLATION, 1, 7, 0));
+  EXPECT_FALSE(camera.SetAnimationValue(GRPCAMERA_ANIMATION_FIELDOFVIEWX, GRPANIMATIONCHANNEL_NONE, 1, 0));
+  EXPECT_FALSE(camera.SetAnimationValue(GRPCAMERA_ANIMATION_FIELDOFVIEWY, GRPANIMATIONCHANNEL_NONE, 1, 0));
+  EXPECT_TRUE(camera.SetAnimationValue(GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_X, 7, 0));
   EXPECT_FLOAT_EQ(camera.GetPosition()->x, 7.0f);
 }
 

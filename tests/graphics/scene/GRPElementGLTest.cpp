@@ -42,7 +42,7 @@ protected:
   {
     ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
     GRPOPENGLSTATE::SetDepthTest(false);
-    GRPOPENGLSTATE::SetCulling(false, 1);
+    GRPOPENGLSTATE::SetCulling(false, GRPOPENGLSTATE_CULL_BACK);
     glViewport(0, 0, SIZE, SIZE);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -70,12 +70,12 @@ GRPMESH* MakeUncopyableMesh()
 TEST(GRPElementTest, Defaults)
 {
   GRPELEMENT element;
-  EXPECT_EQ(element.GetClassTag(), 8);
-  EXPECT_EQ(element.GetSubjectType(), 8);
+  EXPECT_EQ(element.GetClassTag(), GRPNAMEDCLASSTAG_ELEMENT);
+  EXPECT_EQ(element.GetSubjectType(), GRPSUBJECTTYPE_ELEMENT);
   EXPECT_EQ(element.GetPriority(), 100);
   EXPECT_EQ(element.GetRenderMode(), 4);
   EXPECT_EQ(element.GetFlags(), 31);
-  EXPECT_EQ(element.GetBlendingMode(), 2);
+  EXPECT_EQ(element.GetBlendingMode(), GRPBLENDINGMODE_ADDITIVE);
   EXPECT_EQ(element.GetMesh(), nullptr);
   EXPECT_EQ(element.GetNode(), nullptr);
   EXPECT_EQ(element.GetProgram(), nullptr);
@@ -136,11 +136,11 @@ TEST(GRPElementTest, VisibilityTransparencyAndBlending)
   EXPECT_TRUE(element.IsTransparent());
   node.SetMaterial(nullptr);
   element.SetTransparent(true);
-  element.SetBlendingMode(3);
+  element.SetBlendingMode(GRPBLENDINGMODE_MULTIPLYADD);
   EXPECT_TRUE(element.IsTransparent());
-  element.SetBlendingMode(1);
+  element.SetBlendingMode(GRPBLENDINGMODE_NONE);
   EXPECT_FALSE(element.IsTransparent());
-  EXPECT_EQ(element.GetBlendingMode(), 1);
+  EXPECT_EQ(element.GetBlendingMode(), GRPBLENDINGMODE_NONE);
 }
 
 TEST(GRPElementTest, SetNodeOnlyDetachesOnceANodeIsSet)

@@ -36,8 +36,8 @@ TEST(GRPLightTest, ANewLightHasItsDefaults)
 {
   GRPLIGHT light;
   EXPECT_EQ(light.GetName()->Compare(XT("Default Light Name"), false), 0);
-  EXPECT_EQ(light.GetClassTag(), 22);
-  EXPECT_EQ(light.GetSubjectType(), 22);
+  EXPECT_EQ(light.GetClassTag(), GRPNAMEDCLASSTAG_LIGHT);
+  EXPECT_EQ(light.GetSubjectType(), GRPSUBJECTTYPE_LIGHT);
   EXPECT_EQ(light.GetType(), GRPLIGHT_TYPE_POINT);
   EXPECT_EQ(light.GetDecayType(), 0);
   EXPECT_FLOAT_EQ(light.GetIntensity(), 100.0f);
@@ -159,8 +159,10 @@ TEST(GRPLightTest, AnimationSetsColourAndIntensityAndRebuildsAtOnce)
     int32_t channel;
     glm::vec4 expected; // the diffuse colour afterwards
   } channels[] = {
-      {1, {0.5f, 1, 1, 1}}, {7, {0.5f, 1, 1, 1}}, {2, {1, 0.5f, 1, 1}},  {8, {1, 0.5f, 1, 1}},
-      {3, {1, 1, 0.5f, 1}}, {9, {1, 1, 0.5f, 1}}, {10, {1, 1, 1, 0.5f}}, {4, {1, 1, 1, 1}},
+      {GRPANIMATIONCHANNEL_X, {0.5f, 1, 1, 1}},     {GRPANIMATIONCHANNEL_RED, {0.5f, 1, 1, 1}},
+      {GRPANIMATIONCHANNEL_Y, {1, 0.5f, 1, 1}},     {GRPANIMATIONCHANNEL_GREEN, {1, 0.5f, 1, 1}},
+      {GRPANIMATIONCHANNEL_Z, {1, 1, 0.5f, 1}},     {GRPANIMATIONCHANNEL_BLUE, {1, 1, 0.5f, 1}},
+      {GRPANIMATIONCHANNEL_ALPHA, {1, 1, 1, 0.5f}}, {4, {1, 1, 1, 1}},
   };
   for (const auto& c : channels)
   {
@@ -180,11 +182,11 @@ TEST(GRPLightTest, AnimationSetsColourAndIntensityAndRebuildsAtOnce)
   }
 
   GRPLIGHT light;
-  EXPECT_TRUE(light.SetAnimationValue(GRPLIGHT_ANIMATION_INTENSITY, 0, 42, 0));
+  EXPECT_TRUE(light.SetAnimationValue(GRPLIGHT_ANIMATION_INTENSITY, GRPANIMATIONCHANNEL_NONE, 42, 0));
   EXPECT_FLOAT_EQ(light.GetLightDataMatrix()->GetData()[7], 42.0f);
-  EXPECT_TRUE(light.SetAnimationValue(GRPNODE_ANIMATION_TRANSLATION, 2, 6, 0));
+  EXPECT_TRUE(light.SetAnimationValue(GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_Y, 6, 0));
   EXPECT_FLOAT_EQ(light.GetLightDataMatrix()->GetData()[1], 6.0f);
-  EXPECT_FALSE(light.SetAnimationValue(14, 0, 1, 0));
+  EXPECT_FALSE(light.SetAnimationValue(GRPCAMERA_ANIMATION_FIELDOFVIEWX, GRPANIMATIONCHANNEL_NONE, 1, 0));
 }
 
 // The light's position and target go to the camera's view space, the intensity is scaled, and the
@@ -217,7 +219,7 @@ TEST(GRPLightTest, ViewSpaceAgreesWithGlm)
     light.SetScaleFactor(c.scale);
     light.SetMultiplier(c.multiplier);
     GRPVIEWPORT viewport;
-    viewport.SetType(2);
+    viewport.SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
     viewport.SetWindowSize(640, 480);
     light.SetViewport(&viewport);
     light.UpdateShaderMatrices();
@@ -326,7 +328,7 @@ TEST(GRPLightTest, CopyFromSetsTheModeByType)
     {
       EXPECT_EQ(copy.GetTarget(), &target) << what;
       EXPECT_EQ(target.GetParent(), &copy) << what;
-      EXPECT_EQ(copy.GetViewport()->GetType(), 1) << what;
+      EXPECT_EQ(copy.GetViewport()->GetType(), GRPVIEWPORTTYPE_ORTHOGRAPHIC) << what;
     }
     else
     {

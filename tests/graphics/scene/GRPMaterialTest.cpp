@@ -2,6 +2,8 @@
 #include "GRPMaterial.h"
 
 #include "ColorTestSupport.h"
+#include "GRPCamera.h"
+#include "GRPNode.h"
 #include "GRPTexture.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@ TEST(GRPMaterialTest, NewMaterialDefaults)
 {
   GRPMATERIAL material(XT("Skin"));
   EXPECT_EQ(material.GetName()->Compare(XT("Skin"), false), 0);
-  EXPECT_EQ(material.GetClassTag(), 16);
+  EXPECT_EQ(material.GetClassTag(), GRPNAMEDCLASSTAG_MATERIAL);
   EXPECT_EQ(material.GetShadingModel().Compare(XT("lambert"), false), 0);
   EXPECT_EQ(material.GetLayers().GetSize(), 0u);
   EXPECT_EQ(material.GetLayer(0), nullptr);
@@ -68,18 +70,30 @@ TEST(GRPMaterialTest, AnimationValuesReachTheirAttribute)
     float (*read)(GRPMATERIALATTRIBUTES&);
   };
   const CASE cases[] = {
-      {5, 1, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetRed(); }},
-      {5, 8, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetGreen(); }},
-      {5, 3, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetBlue(); }},
-      {5, 10, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetAlpha(); }},
-      {6, 0, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuseFactor(); }},
-      {7, 8, 0.25, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetSpecular().GetGreen(); }},
-      {8, 9, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetEmissive().GetBlue(); }},
-      {9, 7, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetAmbient().GetRed(); }},
-      {10, 0, 20.0, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetShininessExponent(); }},
-      {11, 0, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetSpecularFactor(); }},
-      {12, 0, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetOpacity(); }},
-      {18, 0, 0.5, true, [](GRPMATERIALATTRIBUTES& a) { return a.GetValueB(); }},
+      {GRPMATERIAL_ANIMATION_DIFFUSECOLOR, GRPANIMATIONCHANNEL_X, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetRed(); }},
+      {GRPMATERIAL_ANIMATION_DIFFUSECOLOR, GRPANIMATIONCHANNEL_GREEN, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetGreen(); }},
+      {GRPMATERIAL_ANIMATION_DIFFUSECOLOR, GRPANIMATIONCHANNEL_Z, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetBlue(); }},
+      {GRPMATERIAL_ANIMATION_DIFFUSECOLOR, GRPANIMATIONCHANNEL_ALPHA, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuse().GetAlpha(); }},
+      {GRPMATERIAL_ANIMATION_DIFFUSEFACTOR, GRPANIMATIONCHANNEL_NONE, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetDiffuseFactor(); }},
+      {GRPMATERIAL_ANIMATION_SPECULARCOLOR, GRPANIMATIONCHANNEL_GREEN, 0.25, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetSpecular().GetGreen(); }},
+      {GRPMATERIAL_ANIMATION_EMISSIVECOLOR, GRPANIMATIONCHANNEL_BLUE, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetEmissive().GetBlue(); }},
+      {GRPMATERIAL_ANIMATION_AMBIENTCOLOR, GRPANIMATIONCHANNEL_RED, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetAmbient().GetRed(); }},
+      {GRPMATERIAL_ANIMATION_SHININESSEXPONENT, GRPANIMATIONCHANNEL_NONE, 20.0, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetShininessExponent(); }},
+      {GRPMATERIAL_ANIMATION_SPECULARFACTOR, GRPANIMATIONCHANNEL_NONE, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetSpecularFactor(); }},
+      {GRPMATERIAL_ANIMATION_OPACITY, GRPANIMATIONCHANNEL_NONE, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetOpacity(); }},
+      {GRPMATERIAL_ANIMATION_VALUEB, GRPANIMATIONCHANNEL_NONE, 0.5, true,
+       [](GRPMATERIALATTRIBUTES& a) { return a.GetValueB(); }},
   };
   for (const CASE& c : cases)
   {
@@ -93,12 +107,20 @@ TEST(GRPMaterialTest, AnimationValuesReachTheirAttribute)
   // A channel colours do not take changes nothing but still marks the attributes and answers true.
   GRPMATERIAL material;
   material.GetAttributes().Update();
-  EXPECT_TRUE(material.SetAnimationValue(5, 4, 0.25, 0));
+  EXPECT_TRUE(material.SetAnimationValue(GRPMATERIAL_ANIMATION_DIFFUSECOLOR, 4, 0.25, 0));
   ExpectColor(material.GetAttributes().GetDiffuse(), 1, 1, 1, 1);
   EXPECT_TRUE(material.GetAttributes().IsDirty());
 
   material.GetAttributes().Update();
-  for (int32_t type : {0, 1, 4, 13, 17, 19, 21})
-    EXPECT_FALSE(material.SetAnimationValue(type, 1, 0.25, 0)) << type;
+  // Types of other targets, and types of none.
+  const int32_t others[] = {0,
+                            GRPNODE_ANIMATION_TRANSLATION,
+                            GRPNODE_ANIMATION_VISIBILITY,
+                            GRPCAMERA_ANIMATION_FIELDOFVIEW,
+                            GRPCAMERA_ANIMATION_ROLL,
+                            19,
+                            GRPNODE_ANIMATION_USERVALUE};
+  for (int32_t type : others)
+    EXPECT_FALSE(material.SetAnimationValue(type, GRPANIMATIONCHANNEL_X, 0.25, 0)) << type;
   EXPECT_FALSE(material.GetAttributes().IsDirty());
 }

@@ -9,13 +9,13 @@ namespace
 class TAGGEDBASE : public GRPNAMED
 {
 public:
-  TAGGEDBASE() { SetClassTag(21); }
+  TAGGEDBASE() { SetClassTag(GRPNAMEDCLASSTAG_CAMERA); }
 };
 
 class TAGGEDDERIVED : public TAGGEDBASE
 {
 public:
-  TAGGEDDERIVED() { SetClassTag(22); }
+  TAGGEDDERIVED() { SetClassTag(GRPNAMEDCLASSTAG_LIGHT); }
 };
 
 class UNTAGGED : public TAGGEDDERIVED
@@ -39,11 +39,11 @@ TEST(GRPNamedTest, NewObjectHasNoIdentifierNoNameAndItsClassTag)
   GRPNAMED plain;
   EXPECT_EQ(plain.GetGUID(), 0u);
   EXPECT_TRUE(plain.GetName()->IsEmpty());
-  EXPECT_EQ(plain.GetClassTag(), 0);
+  EXPECT_EQ(plain.GetClassTag(), GRPNAMEDCLASSTAG_NONE);
 
-  EXPECT_EQ(TAGGEDBASE().GetClassTag(), 21);
-  EXPECT_EQ(TAGGEDDERIVED().GetClassTag(), 22);
-  EXPECT_EQ(UNTAGGED().GetClassTag(), 22);
+  EXPECT_EQ(TAGGEDBASE().GetClassTag(), GRPNAMEDCLASSTAG_CAMERA);
+  EXPECT_EQ(TAGGEDDERIVED().GetClassTag(), GRPNAMEDCLASSTAG_LIGHT);
+  EXPECT_EQ(UNTAGGED().GetClassTag(), GRPNAMEDCLASSTAG_LIGHT);
 }
 
 TEST(GRPNamedTest, ConstructorWithNameSetsIt)
@@ -86,7 +86,7 @@ TEST(GRPNamedTest, CleanKeepsTheNameAndClearsIdentifierAndTag)
 
   named.Clean();
   EXPECT_EQ(named.GetGUID(), 0u);
-  EXPECT_EQ(named.GetClassTag(), 0);
+  EXPECT_EQ(named.GetClassTag(), GRPNAMEDCLASSTAG_NONE);
   EXPECT_EQ(named.GetName()->Compare(XT("light")), 0);
 }
 

@@ -1,5 +1,6 @@
-#include "GRPFrameStatistics.h"
 #include "GRPNode.h"
+#include "GRPFrameStatistics.h"
+#include "GRPMaterial.h"
 
 #include "../../foundation/TraceCapture.h"
 
@@ -61,8 +62,8 @@ TEST(GRPNodeTest, NewNode)
     GRPNODE node;
     EXPECT_EQ(GRPFRAMESTATISTICS::GetNodes(), before + 1);
     EXPECT_EQ(Name(node), u"unnassigned");
-    EXPECT_EQ(node.GetClassTag(), 18);
-    EXPECT_EQ(node.GetSubjectType(), 18);
+    EXPECT_EQ(node.GetClassTag(), GRPNAMEDCLASSTAG_NODE);
+    EXPECT_EQ(node.GetSubjectType(), GRPSUBJECTTYPE_NODE);
     EXPECT_EQ(node.GetGUID(), 0u);
     EXPECT_EQ(node.GetParent(), nullptr);
     EXPECT_TRUE(node.IsVisible());
@@ -260,13 +261,20 @@ TEST(GRPNodeTest, AnimationValues)
   };
   const GRPVECTOR zero(0, 0, 0), one(1, 1, 1);
   const AnimationCase cases[] = {
-      {1, 1, 2.5, true, {2.5f, 0, 0}, zero, one, true},  {1, 3, -4, true, {0, 0, -4}, zero, one, true},
-      {1, 4, 9, false, zero, zero, one, true},           {2, 2, 90, true, zero, {0, 90, 0}, one, true},
-      {2, 0, 90, false, zero, zero, one, true},          {3, 1, 2, true, zero, zero, {2, 1, 1}, true},
-      {3, 3, 0.5, true, zero, zero, {1, 1, 0.5f}, true}, {3, 1, 0.00005, true, zero, zero, one, true},
-      {3, 1, -2, true, zero, zero, one, true},           {3, 4, 2, false, zero, zero, one, true},
-      {3, 4, 0.0001, true, zero, zero, one, true},       {4, 0, 0.25, true, zero, zero, one, true},
-      {7, 1, 1, false, zero, zero, one, false},          {0, 1, 1, false, zero, zero, one, false},
+      {GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_X, 2.5, true, {2.5f, 0, 0}, zero, one, true},
+      {GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_Z, -4, true, {0, 0, -4}, zero, one, true},
+      {GRPNODE_ANIMATION_TRANSLATION, 4, 9, false, zero, zero, one, true},
+      {GRPNODE_ANIMATION_ROTATION, GRPANIMATIONCHANNEL_Y, 90, true, zero, {0, 90, 0}, one, true},
+      {GRPNODE_ANIMATION_ROTATION, GRPANIMATIONCHANNEL_NONE, 90, false, zero, zero, one, true},
+      {GRPNODE_ANIMATION_SCALING, GRPANIMATIONCHANNEL_X, 2, true, zero, zero, {2, 1, 1}, true},
+      {GRPNODE_ANIMATION_SCALING, GRPANIMATIONCHANNEL_Z, 0.5, true, zero, zero, {1, 1, 0.5f}, true},
+      {GRPNODE_ANIMATION_SCALING, GRPANIMATIONCHANNEL_X, 0.00005, true, zero, zero, one, true},
+      {GRPNODE_ANIMATION_SCALING, GRPANIMATIONCHANNEL_X, -2, true, zero, zero, one, true},
+      {GRPNODE_ANIMATION_SCALING, 4, 2, false, zero, zero, one, true},
+      {GRPNODE_ANIMATION_SCALING, 4, 0.0001, true, zero, zero, one, true},
+      {GRPNODE_ANIMATION_VISIBILITY, GRPANIMATIONCHANNEL_NONE, 0.25, true, zero, zero, one, true},
+      {GRPMATERIAL_ANIMATION_SPECULARCOLOR, GRPANIMATIONCHANNEL_X, 1, false, zero, zero, one, false},
+      {0, GRPANIMATIONCHANNEL_X, 1, false, zero, zero, one, false},
   };
   for (const AnimationCase& c : cases)
   {
@@ -285,10 +293,10 @@ TEST(GRPNodeTest, AnimationValues)
     }
     EXPECT_EQ(node.IsDirty(), c.dirty) << what;
     // The flag of the property is raised before the channel is looked at.
-    EXPECT_EQ(node.IsPositionChanged(), c.type == 1) << what;
-    EXPECT_EQ(node.IsRotationChanged(), c.type == 2) << what;
-    EXPECT_EQ(node.IsScaleChanged(), c.type == 3) << what;
-    if (c.type == 4)
+    EXPECT_EQ(node.IsPositionChanged(), c.type == GRPNODE_ANIMATION_TRANSLATION) << what;
+    EXPECT_EQ(node.IsRotationChanged(), c.type == GRPNODE_ANIMATION_ROTATION) << what;
+    EXPECT_EQ(node.IsScaleChanged(), c.type == GRPNODE_ANIMATION_SCALING) << what;
+    if (c.type == GRPNODE_ANIMATION_VISIBILITY)
     {
       EXPECT_DOUBLE_EQ(node.GetVisibility(), c.value);
     }
@@ -301,19 +309,19 @@ TEST(GRPNodeTest, LinkedTargetsReceiveUserValueAndDiffuseFactor)
   RecordingTarget first, second;
   node.GetLinkedAnimationTargets().Add(&first);
   node.GetLinkedAnimationTargets().Add(&second);
-  EXPECT_TRUE(node.SetAnimationValue(21, 5, 0.75, 2.0));
+  EXPECT_TRUE(node.SetAnimationValue(GRPNODE_ANIMATION_USERVALUE, 5, 0.75, 2.0));
   EXPECT_DOUBLE_EQ(node.GetUserValue(), 0.75);
-  EXPECT_TRUE(node.SetAnimationValue(6, 1, 0.5, 1.0));
+  EXPECT_TRUE(node.SetAnimationValue(GRPNODE_ANIMATION_DIFFUSEFACTOR, GRPANIMATIONCHANNEL_X, 0.5, 1.0));
   EXPECT_FLOAT_EQ(node.GetMaterialAttributes()->GetDiffuseFactor(), 0.5f);
-  EXPECT_TRUE(node.SetAnimationValue(1, 1, 3.0, 0.0));
+  EXPECT_TRUE(node.SetAnimationValue(GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_X, 3.0, 0.0));
   for (RecordingTarget* target : {&first, &second})
   {
     ASSERT_EQ(target->calls.size(), 2u);
-    EXPECT_EQ(target->calls[0].type, 21);
+    EXPECT_EQ(target->calls[0].type, GRPNODE_ANIMATION_USERVALUE);
     EXPECT_EQ(target->calls[0].channel, 5);
     EXPECT_DOUBLE_EQ(target->calls[0].value, 0.75);
     EXPECT_DOUBLE_EQ(target->calls[0].base, 2.0);
-    EXPECT_EQ(target->calls[1].type, 6);
+    EXPECT_EQ(target->calls[1].type, GRPNODE_ANIMATION_DIFFUSEFACTOR);
     EXPECT_DOUBLE_EQ(target->calls[1].value, 0.5);
   }
 }

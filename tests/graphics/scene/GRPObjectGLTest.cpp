@@ -37,7 +37,8 @@ protected:
     ASSERT_NO_FATAL_FAILURE(RenderGLProgramsTest::SetUp());
     // A scene whose main pass has its matrices, as after a frame.
     scene = new GRPSCENE();
-    ASSERT_TRUE(scene->CreateViewport(1 | 2 | 4));
+    ASSERT_TRUE(
+        scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT));
     GRPVIEWPORT* viewport = scene->GetCurrentViewport();
     ASSERT_NE(nullptr, viewport);
     viewport->SetWindowSize(SIZE, SIZE);
@@ -46,7 +47,7 @@ protected:
     ASSERT_NE(nullptr, scene->GetMainPass()->GetProjectionMatrix());
 
     GRPOPENGLSTATE::SetDepthTest(false);
-    GRPOPENGLSTATE::SetCulling(false, 1);
+    GRPOPENGLSTATE::SetCulling(false, GRPOPENGLSTATE_CULL_BACK);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     identity.LoadIdentity();

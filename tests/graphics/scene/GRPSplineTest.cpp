@@ -6,15 +6,15 @@ namespace
 {
 void AddSquare(GRPSPLINE& outline, float side)
 {
-  outline.Add(0, GRPPOINT(0.0f, 0.0f, 0.0f));
-  outline.Add(0, GRPPOINT(side, 0.0f, 0.0f));
-  outline.Add(0, GRPPOINT(side, side, 0.0f));
-  outline.Add(0, GRPPOINT(0.0f, side, 0.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(0.0f, 0.0f, 0.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(side, 0.0f, 0.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(side, side, 0.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(0.0f, side, 0.0f));
 }
 
 GRPANCHORPOINT At(float x, float y)
 {
-  return GRPANCHORPOINT(0, GRPPOINT(x, y, 0.0f));
+  return GRPANCHORPOINT(GRPANCHORPOINT_PLAIN, GRPPOINT(x, y, 0.0f));
 }
 } // namespace
 
@@ -69,7 +69,7 @@ TEST(GRPSplineTest, AnchorsHoldCopiesAndFractionsShareTheLength)
   GRPPOINT point(1.0f, 2.0f, 3.0f, 7);
   point.w = 4.0f;
   GRPSPLINE outline;
-  ASSERT_TRUE(outline.Add(2, point));
+  ASSERT_TRUE(outline.Add(GRPANCHORPOINT_CUBIC, point));
   point.x = 100.0f;
   const GRPANCHORPOINT* anchor = outline.GetAnchors().Get(0);
   EXPECT_EQ(2, anchor->type);
@@ -77,8 +77,8 @@ TEST(GRPSplineTest, AnchorsHoldCopiesAndFractionsShareTheLength)
   EXPECT_FLOAT_EQ(4.0f, anchor->point.w);
   EXPECT_EQ(7, anchor->point.tag);
 
-  outline.Add(0, GRPPOINT(4.0f, 6.0f, 0.0f));
-  outline.Add(0, GRPPOINT(4.0f, 21.0f, 0.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(4.0f, 6.0f, 0.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(4.0f, 21.0f, 0.0f));
   XVECTOR<float> fractions;
   ASSERT_TRUE(outline.GetSegmentFractions(fractions));
   ASSERT_EQ(3u, fractions.GetSize());
@@ -94,8 +94,8 @@ TEST(GRPSplineTest, AnchorsHoldCopiesAndFractionsShareTheLength)
 
   // Coinciding anchors have no length to share: no division by zero.
   GRPSPLINE still;
-  still.Add(0, GRPPOINT(1.0f, 1.0f, 0.0f));
-  still.Add(0, GRPPOINT(1.0f, 1.0f, 0.0f));
+  still.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(1.0f, 1.0f, 0.0f));
+  still.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(1.0f, 1.0f, 0.0f));
   ASSERT_TRUE(still.GetSegmentFractions(fractions));
   ASSERT_EQ(2u, fractions.GetSize());
   EXPECT_EQ(0.0f, fractions.Get(1));
@@ -115,10 +115,10 @@ TEST(GRPSplineTest, BoundingBoxOfTheAnchors)
   EXPECT_FLOAT_EQ(box->minpoint.x, -1);
 
   // The first anchor lies inside the final box on every axis, so no axis is decided by it alone.
-  outline.Add(0, GRPPOINT(0.5f, 0.5f, 0.5f));
-  outline.Add(2, GRPPOINT(-3.0f, 2.0f, 1.0f));
-  outline.Add(0, GRPPOINT(4.0f, -1.5f, -2.0f));
-  outline.Add(0, GRPPOINT(1.0f, 7.0f, 0.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(0.5f, 0.5f, 0.5f));
+  outline.Add(GRPANCHORPOINT_CUBIC, GRPPOINT(-3.0f, 2.0f, 1.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(4.0f, -1.5f, -2.0f));
+  outline.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(1.0f, 7.0f, 0.0f));
   // Point operations do not touch it.
   outline.Reverse();
   EXPECT_FLOAT_EQ(box->maxpoint.x, 1);
@@ -134,7 +134,7 @@ TEST(GRPSplineTest, BoundingBoxOfTheAnchors)
   EXPECT_FLOAT_EQ(box->extents[2], 3);
 
   GRPSPLINE single;
-  single.Add(0, GRPPOINT(2.0f, 3.0f, 4.0f));
+  single.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(2.0f, 3.0f, 4.0f));
   ASSERT_TRUE(single.UpdateBoundingBox());
   EXPECT_FLOAT_EQ(single.GetBoundingBox()->minpoint.y, 3);
   EXPECT_FLOAT_EQ(single.GetBoundingBox()->maxpoint.y, 3);

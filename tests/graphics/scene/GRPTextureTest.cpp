@@ -38,7 +38,7 @@ TEST(GRPTextureTest, NewTextureIsEmptyAndNotUploaded)
   EXPECT_EQ(texture.GetType(), 0);
   EXPECT_EQ(texture.GetWidth(), 0.0f);
   EXPECT_EQ(texture.GetBitmap(), nullptr);
-  EXPECT_EQ(texture.GetClassTag(), 0);
+  EXPECT_EQ(texture.GetClassTag(), GRPNAMEDCLASSTAG_NONE);
   EXPECT_TRUE(texture.GetName()->IsEmpty());
 }
 
