@@ -1,6 +1,6 @@
 #include "GRPApplicationConfig.h"
 
-std::atomic<bool> GRPAPPLICATIONCONFIG::globalsoundactive{true};
+#include "SNDFactory.h"
 
 GRPAPPLICATIONCONFIG::GRPAPPLICATIONCONFIG(const XCHAR* key) : XFILECONFIG(key)
 {
@@ -26,4 +26,14 @@ bool GRPAPPLICATIONCONFIG::Default()
   soundactive = true;
   generalvolume = 100;
   return true;
+}
+
+bool GRPAPPLICATIONCONFIG::GetGlobalSoundActive()
+{
+  return SNDFACTORY::GetGlobalSoundActive();
+}
+
+void GRPAPPLICATIONCONFIG::SetGlobalSoundActive(bool active)
+{
+  SNDFACTORY::SetGlobalSoundActive(active);
 }

@@ -1,9 +1,8 @@
 // The graphic application's INI configuration: the window ("screen") and sound ("sound") keys, kept
 // in the application key's INI file in the resource root, which every start rewrites with exactly
-// these keys. Also the process-wide sound-active flag that the sound users read.
+// these keys. Also the application's access to the process-wide sound-active flag that the sound users
+// read.
 #pragma once
-
-#include <atomic>
 
 #include "XFileConfig.h"
 
@@ -26,9 +25,10 @@ public:
   int32_t GetGeneralVolume() const { return generalvolume; }
 
   // The global sound-active flag (true at load), set from the configuration's "isactive" and read
-  // by whatever touches the sound system, from any thread.
-  static bool GetGlobalSoundActive() { return globalsoundactive.load(); }
-  static void SetGlobalSoundActive(bool active) { globalsoundactive.store(active); }
+  // by whatever touches the sound system, from any thread. The sound library keeps it (SNDFACTORY),
+  // where the scene readers below the application read it as well.
+  static bool GetGlobalSoundActive();
+  static void SetGlobalSoundActive(bool active);
 
 private:
   bool fullscreen;
@@ -38,6 +38,4 @@ private:
   int32_t resolutiony;
   bool soundactive;
   int32_t generalvolume;
-
-  static std::atomic<bool> globalsoundactive;
 };

@@ -9,7 +9,6 @@
 #include "GRPAnimationControl.h"
 #include "GRPAnimationStack.h"
 #include "GRPAnimationStackMilestone.h"
-#include "GRPApplicationConfig.h"
 #include "GRPElement.h"
 #include "GRPFont.h"
 #include "GRPLight.h"
@@ -174,7 +173,7 @@ bool GRPFILE3DXML::BuildLayers()
   partialprogress.DeleteAll();
   partindex = 0;
   size_t parts = layers.size();
-  if (GRPAPPLICATIONCONFIG::GetGlobalSoundActive())
+  if (SNDFACTORY::GetGlobalSoundActive())
     parts += media.size();
   for (size_t index = 0; index < parts; index++)
     if (!partialprogress.Add(0.0f))
@@ -313,7 +312,7 @@ bool GRPFILE3DXML::BuildSounds()
 {
   if (Stopped(XT("BuildSounds")))
     return false;
-  if (!GRPAPPLICATIONCONFIG::GetGlobalSoundActive())
+  if (!SNDFACTORY::GetGlobalSoundActive())
     return true;
   PrintTrace(0, XT("Loading sound manager sounds"));
   const XPATH folder(SectionFolder(XPATHSMANAGERSECTIONTYPE_SOUNDS));

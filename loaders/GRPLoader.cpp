@@ -14,6 +14,11 @@ GRPLOADER::~GRPLOADER()
   StopAll();
 }
 
+GRPOBJECTLIBRARYLOADER GRPLOADER::MakeForObjectLibrary()
+{
+  return GRPOBJECTLIBRARYLOADER(new (std::nothrow) GRPLOADER(), [](GRPLOADER* loader) { delete loader; });
+}
+
 GRPLOADERTASK* GRPLOADER::CreateTask(const XCHAR* path)
 {
   GRPLOADERTASK* task = new (std::nothrow) GRPLOADERTASK(path);

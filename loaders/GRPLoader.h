@@ -1,10 +1,11 @@
 // The queue of background loads: it makes the load tasks, keeps their combined progress and passes
 // their notifications (12 failed, 17 progress, 20 done) on to whoever watches it, such as the loading
 // screen. Tasks notify it from their own threads at the same time: one lock serialises the update of
-// the combined progress and the relay.
+// the combined progress and the relay. The object library makes one and owns it.
 #pragma once
 
 #include "GRPLoaderTask.h"
+#include "GRPObjectLibrary.h"
 #include "GRPObserver.h"
 #include "GRPSubject.h"
 #include "XLoader.h"
@@ -20,6 +21,9 @@ public:
   GRPLOADER();
   // Stops and deletes every task.
   ~GRPLOADER() override;
+
+  // A new loader for the object library, with the function that deletes it; empty without memory.
+  static GRPOBJECTLIBRARYLOADER MakeForObjectLibrary();
 
   // A new load task for the path (its name and, as a copy the task owns, its target), watched by the
   // loader; not yet in the list and not started (AddTask, then Start). Null without memory.
@@ -42,3 +46,10 @@ private:
   std::recursive_mutex mutex;
   std::atomic<GRPCONSOLE*> handler{nullptr};
 };
+
+// The object library, below this library, makes its queue with the maker handed over here before
+// main. The hand-over sits in the header, not in GRPLoader.cpp, so that every program that names this
+// class has it: a program that reaches the library's queue only through inline and virtual calls
+// would otherwise link without GRPLoader.o, and its library would have no queue.
+[[maybe_unused]] inline const bool GRPLOADER_MAKERHANDEDOVER =
+    (GRPOBJECTLIBRARY::SetLoaderMaker(GRPLOADER::MakeForObjectLibrary), true);

@@ -11,6 +11,8 @@ namespace
 SNDFACTORY* instance = nullptr;
 } // namespace
 
+std::atomic<bool> SNDFACTORY::globalsoundactive{true};
+
 SNDFACTORY::SNDFACTORY()
 {
   Clean();

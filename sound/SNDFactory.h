@@ -1,8 +1,10 @@
 // The sound system's front end: the one global instance through which the program loads, plays and
 // stops sounds. The platform class forwards every operation to its back end; the front end itself keeps
 // the active flag the frame loop tests, the registry of live sound instances and the queue of ended
-// instances that the per-frame sweep deletes.
+// instances that the per-frame sweep deletes. The class also keeps the process-wide sound switch.
 #pragma once
+
+#include <atomic>
 
 #include "XBase.h"
 #include "XList.h"
@@ -36,6 +38,12 @@ public:
   static void SetInstance(SNDFACTORY* factory);
   // Deletes the global front end, when there is one, and clears it.
   static void DelInstance();
+
+  // The process-wide sound switch (on at load), kept here so that every sound user reads it, the
+  // readers below the application included: the application sets it from its configuration, and
+  // while it is off nothing loads sounds. Any thread.
+  static bool GetGlobalSoundActive() { return globalsoundactive.load(); }
+  static void SetGlobalSoundActive(bool active) { globalsoundactive.store(active); }
 
   // Loads the file of that name from the folder: decoded whole (static) or opened for streaming. A name
   // already registered gives the registered element unchanged. Null when it cannot be loaded.
@@ -100,4 +108,6 @@ private:
   XVECTOR<SNDINSTANCE*> instances;
   XLIST<SNDINSTANCE*> deletionqueue;
   bool active;
+
+  static std::atomic<bool> globalsoundactive;
 };

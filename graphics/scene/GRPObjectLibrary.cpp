@@ -1,7 +1,6 @@
 #include "GRPObjectLibrary.h"
 
 #include "GRPElement.h"
-#include "GRPLoader.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPObjectLibraryItem.h"
@@ -11,12 +10,15 @@
 #include "XMutexLock.h"
 #include "XTrace.h"
 
+#include <atomic>
 #include <new>
 #include <unordered_set>
 
 namespace
 {
 XGUARDEDINSTANCE<GRPOBJECTLIBRARY> shared;
+// Handed over before main by every translation unit that names the queue's class.
+std::atomic<GRPOBJECTLIBRARYLOADERMAKER> loadermaker{nullptr};
 
 } // namespace
 
@@ -42,13 +44,19 @@ bool GRPOBJECTLIBRARY::DelInstance()
   return shared.Delete();
 }
 
+void GRPOBJECTLIBRARY::SetLoaderMaker(GRPOBJECTLIBRARYLOADERMAKER maker)
+{
+  loadermaker = maker;
+}
+
 GRPOBJECTLIBRARY::GRPOBJECTLIBRARY()
 {
   GRPOBJECTLIBRARY::Clean();
   factory = XFACTORY::GetInstance();
   if (factory)
     mutex = factory->CreateMutex();
-  loader = new (std::nothrow) GRPLOADER();
+  if (const GRPOBJECTLIBRARYLOADERMAKER maker = loadermaker)
+    loader = maker();
 }
 
 GRPOBJECTLIBRARY::~GRPOBJECTLIBRARY()
@@ -70,7 +78,7 @@ GRPOBJECTLIBRARY::~GRPOBJECTLIBRARY()
   items.DeleteElementContents();
   items.DeleteAll();
   // Its tasks stop before it goes.
-  delete loader;
+  loader.reset();
   if (factory && mutex)
     factory->DeleteMutex(mutex);
   GRPOBJECTLIBRARY::Clean();
@@ -151,7 +159,6 @@ void GRPOBJECTLIBRARY::Clean()
 {
   factory = nullptr;
   mutex = nullptr;
-  loader = nullptr;
 }
 
 int32_t GRPOBJECTLIBRARY::FindMeshIndexLocked(const XCHAR* name) const

@@ -9,12 +9,20 @@
 #include "XString.h"
 #include "XVector.h"
 
+#include <memory>
+
 class GRPELEMENT;
 class GRPLOADER;
 class GRPMESH;
 class GRPOBJECTLIBRARYITEM;
 class XFACTORY;
 class XMUTEX;
+
+// The queue of background loads as the object library holds it: its class belongs to the loaders
+// library above this one, so the pointer carries the function that deletes it.
+using GRPOBJECTLIBRARYLOADER = std::unique_ptr<GRPLOADER, void (*)(GRPLOADER*)>;
+// Makes the queue of background loads; an empty pointer without memory.
+using GRPOBJECTLIBRARYLOADERMAKER = GRPOBJECTLIBRARYLOADER (*)();
 
 class GRPOBJECTLIBRARY : public GRPSUBJECT
 {
@@ -43,7 +51,11 @@ public:
 
   // The queue of background loads, made with the library and deleted with it; null only when it
   // could not be made.
-  GRPLOADER* GetLoader() const { return loader; }
+  GRPLOADER* GetLoader() const { return loader.get(); }
+  // The queue's class lives in the loaders library, which this one names nowhere: every program that
+  // names GRPLOADER hands its maker over as the program starts (GRPLoader.h does), and each library
+  // made from then on makes its queue with it.
+  static void SetLoaderMaker(GRPOBJECTLIBRARYLOADERMAKER maker);
 
   int32_t GetSubjectType() override;
   void Clean() override;
@@ -57,7 +69,7 @@ private:
 
   XFACTORY* factory;
   XMUTEX* mutex;
-  GRPLOADER* loader;
+  GRPOBJECTLIBRARYLOADER loader{nullptr, nullptr};
   XMAP<XSTRING*, GRPMESH*> meshes;
   XMAP<XSTRING*, GRPOBJECTLIBRARYITEM*> items;
   // Meshes replaced under their name; deleted with the library.
