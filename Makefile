@@ -6,9 +6,10 @@ JOBS ?= $(shell nproc)
 deps:
 	scripts/install-deps
 
+# Only the game and what it links: the tests are built by build-test.
 build-release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build build/release -j $(JOBS)
+	cmake --build build/release -j $(JOBS) --target fistgale
 
 build-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON
