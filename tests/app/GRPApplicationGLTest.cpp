@@ -76,7 +76,12 @@ unsigned long ShownPixel(unsigned long window, int x, int y)
   if (!display)
     return ~0ul;
   unsigned long pixel = ~0ul;
-  if (XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap))
+  XImage* image = nullptr;
+  {
+    XErrorGuard guard(display);
+    image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  }
+  if (image)
   {
     pixel = XGetPixel(image, 0, 0) & 0xFFFFFFul;
     XDestroyImage(image);

@@ -1,5 +1,6 @@
 // What the tests that act as another X client share: key and button events sent with xdotool (a
-// constant command line, started without a shell) and close requests sent as a window manager does.
+// constant command line, started without a shell), close requests sent as a window manager does, and
+// requests about windows that may be gone by the time the server reads them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,34 @@
 #include <vector>
 
 extern char** environ;
+
+// Another client's windows can be destroyed between two requests about them (a list of the root's
+// children, then each one's class): while one of these lives, the X errors of the program are
+// passed over instead of ending it (Xlib's default), and each request answers its own failure.
+class XErrorGuard
+{
+public:
+  explicit XErrorGuard(Display* display) : display(display)
+  {
+    // Errors of requests sent before the guard are not its to hide.
+    XSync(display, False);
+    previous = XSetErrorHandler(PassOver);
+  }
+  ~XErrorGuard()
+  {
+    // Errors of requests sent under the guard arrive at the latest with this round trip.
+    XSync(display, False);
+    XSetErrorHandler(previous);
+  }
+  XErrorGuard(const XErrorGuard&) = delete;
+  XErrorGuard& operator=(const XErrorGuard&) = delete;
+
+private:
+  static int PassOver(Display*, XErrorEvent*) { return 0; }
+
+  Display* display;
+  int (*previous)(Display*, XErrorEvent*) = nullptr;
+};
 
 // Runs xdotool with these arguments on the test's display and waits for it; true when it ran and
 // succeeded.
@@ -45,6 +74,10 @@ inline void SendCloseRequest(unsigned long window)
   event.xclient.format = 32;
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
+  {
+    // The window may close on its own first: its BadWindow must not end the sender.
+    XErrorGuard guard(display);
+    XSendEvent(display, window, False, NoEventMask, &event);
+  }
   XCloseDisplay(display);
 }

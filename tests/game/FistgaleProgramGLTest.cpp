@@ -219,3 +219,30 @@ TEST(FistgaleProgramTest, CrashReportCanNameTheGameFunctions)
        {"FISTGALE::OnUpdate()", "FISTGALE::LoadThread(void*)", "XAPPLICATION::Create()", "main"})
     EXPECT_NE(std::string::npos, symbols.find(name)) << name;
 }
+
+TEST(FistgaleProgramTest, WindowLookupsSurviveAWindowThatIsGone)
+{
+  // Another client's window of the game's class and size, found, then destroyed by that client.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, display);
+  Display* other = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, other);
+  const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, WIDTH, HEIGHT, 0, 0, 0);
+  char name[] = "fistgale";
+  char type[] = "LINUXScreen";
+  XClassHint hint = {name, type};
+  XSetClassHint(other, window, &hint);
+  XMapWindow(other, window);
+  XSync(other, False);
+  EXPECT_TRUE(gametest::WaitFor([&] { return FindGameWindow(display) == window; }, PATIENCE));
+  XDestroyWindow(other, window);
+  XSync(other, False);
+
+  // Each lookup of the gone window answers nothing, and the test program goes on.
+  EXPECT_FALSE(IsGameWindow(display, window));
+  EXPECT_TRUE(Screenshot(display, window).IsEmpty());
+  EXPECT_EQ(0u, FindGameWindow(display));
+  SendCloseRequest(window);
+  XCloseDisplay(other);
+  XCloseDisplay(display);
+}

@@ -46,11 +46,16 @@ struct PICTURE
   }
 };
 
-// The window's pixels read back from the X server; empty when it cannot be read.
+// The window's pixels read back from the X server; empty when it cannot be read (the game may have
+// closed it).
 inline PICTURE Screenshot(Display* display, Window window)
 {
   PICTURE picture;
-  XImage* image = XGetImage(display, window, 0, 0, WIDTH, HEIGHT, AllPlanes, ZPixmap);
+  XImage* image = nullptr;
+  {
+    XErrorGuard guard(display);
+    image = XGetImage(display, window, 0, 0, WIDTH, HEIGHT, AllPlanes, ZPixmap);
+  }
   if (!image)
     return picture;
   auto channel = [](unsigned long pixel, unsigned long mask)
@@ -106,7 +111,25 @@ inline int Brightness(const PIXEL& pixel)
   return pixel[0] + pixel[1] + pixel[2];
 }
 
-// The mapped game window: the one viewable window of the screen's class; 0 while there is none.
+// Whether the window is the mapped game window: viewable, of the screen's class and the test's size;
+// false for a window that is gone.
+inline bool IsGameWindow(Display* display, Window window)
+{
+  XErrorGuard guard(display);
+  XClassHint hint = {};
+  if (!XGetClassHint(display, window, &hint))
+    return false;
+  XWindowAttributes attributes = {};
+  const bool game = hint.res_class && !strcmp(hint.res_class, "LINUXScreen") &&
+                    XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
+                    attributes.width == WIDTH && attributes.height == HEIGHT;
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return game;
+}
+
+// The mapped game window: the one game window among the root's children; 0 while there is none.
+// A child can be destroyed after the list is made: it is then not the game window.
 inline Window FindGameWindow(Display* display)
 {
   Window root = 0;
@@ -118,17 +141,8 @@ inline Window FindGameWindow(Display* display)
     return 0;
   for (unsigned int index = 0; index < count && !found; index++)
   {
-    XClassHint hint = {};
-    XWindowAttributes attributes = {};
-    if (XGetClassHint(display, children[index], &hint))
-    {
-      if (hint.res_class && !strcmp(hint.res_class, "LINUXScreen") &&
-          XGetWindowAttributes(display, children[index], &attributes) && attributes.map_state == IsViewable &&
-          attributes.width == WIDTH && attributes.height == HEIGHT)
-        found = children[index];
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
+    if (IsGameWindow(display, children[index]))
+      found = children[index];
   }
   XFree(children);
   return found;
