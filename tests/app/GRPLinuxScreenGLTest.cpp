@@ -109,11 +109,11 @@ protected:
     return bytes;
   }
 
-  // Runs the message pump until a quit was recorded, for at most ten seconds.
+  // Runs the message pump until a quit was recorded, for at most a minute (a hang, not a slow machine).
   bool PumpUntilQuit()
   {
     LINUXMESSAGEPUMP* pump = LINUXMESSAGEPUMP::GetInstance();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (pump->GetExitType() == 0 && std::chrono::steady_clock::now() < deadline)
     {
       if (!pump->Update())

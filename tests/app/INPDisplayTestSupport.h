@@ -76,10 +76,11 @@ protected:
     return device.get();
   }
 
-  // Repeats the test (every 10 ms, for ten seconds at most); true once it holds.
+  // Repeats the test (every 10 ms, for a minute at most: the limit only catches events that never
+// come); true once it holds.
   static bool WaitFor(const std::function<bool()>& test)
   {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!test())
     {
       if (std::chrono::steady_clock::now() > end)

@@ -31,10 +31,11 @@ struct PROBE
   std::atomic<int> result{-1};
 };
 
-// Polls until the condition holds, for at most ten seconds.
+// Polls until the condition holds, for at most a minute: the limit only catches a hang, and a loaded
+// machine can hold a sanitized thread back for seconds.
 template <typename CONDITION> bool WaitFor(CONDITION condition)
 {
-  auto limit = std::chrono::steady_clock::now() + 10s;
+  auto limit = std::chrono::steady_clock::now() + 60s;
   while (!condition())
   {
     if (std::chrono::steady_clock::now() > limit)
@@ -186,7 +187,7 @@ TEST_F(XThreadTest, FunctionThatExitsEndsItsThreadAfterThatCall)
   XTHREAD* thread = Make(CountAndExitAfterThree);
   ASSERT_TRUE(thread->Ini(true));
   // Waiting right after the start must wait for the worker, not take it for one that never ran.
-  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_TRUE(thread->WaitToEnd(60));
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
   EXPECT_EQ(probe.calls, 3);
 
@@ -209,7 +210,7 @@ TEST_F(XThreadTest, IniOnRunningStatusStartsNothing)
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(probe.calls, 0);
   // A thread that never ran its loop counts as ended at once.
-  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_TRUE(thread->WaitToEnd(60));
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
   EXPECT_TRUE(factory.DeleteThread(24, thread));
 }
@@ -229,7 +230,7 @@ TEST_F(XThreadTest, NullFunctionEndsAtOnce)
 {
   XTHREAD* thread = Make(nullptr);
   ASSERT_TRUE(thread->Ini(true));
-  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_TRUE(thread->WaitToEnd(60));
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
   EXPECT_TRUE(factory.DeleteThread(24, thread));
 }
@@ -277,7 +278,7 @@ TEST_F(XThreadTest, WaitToEndFailsWhenTheTimeRunsOut)
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_EXIT);
 
   probe.open = true;
-  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_TRUE(thread->WaitToEnd(60));
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
   EXPECT_EQ(probe.calls, 1);
   EXPECT_TRUE(factory.DeleteThread(24, thread));
@@ -346,7 +347,7 @@ TEST_F(XThreadTest, EndFromItsOwnFunctionFailsAtOnceAndTheThreadEndsAfterTheCall
   ASSERT_TRUE(WaitFor([&] { return probe.result != -1; }));
   EXPECT_EQ(probe.result, 0) << "a thread cannot wait for its own end";
   EXPECT_TRUE(Traced("XLINUXTHREAD::End: thread TESTTHREAD cannot wait for its own end"));
-  EXPECT_TRUE(thread->WaitToEnd(10));
+  EXPECT_TRUE(thread->WaitToEnd(60));
   EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
   EXPECT_EQ(probe.calls, 1);
   EXPECT_TRUE(factory.DeleteThread(24, thread));

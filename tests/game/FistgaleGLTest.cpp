@@ -171,7 +171,7 @@ TEST_F(FistgaleGLTest, LoadThreadEndsItselfAfterOneRun)
       return;
     // The thread ends once its body has returned; it does not wait for itself.
     ended = gametest::WaitFor([&] { return game.GetLoadThread()->GetStatus() == XTHREADSTATUS_ENDED; },
-                              std::chrono::seconds(5));
+                              std::chrono::seconds(60));
     game.RequestClose();
   };
   TraceCapture trace;
