@@ -511,6 +511,7 @@ void GRPFILE3DZEF::LinkProperties()
 
 void GRPFILE3DZEF::LinkElement(const ZEFPROPERTY& link)
 {
+  // Of elements read with one id, the last read takes the records of that id.
   GRPELEMENT* element = lists.elements.FindLast(link.ownerid);
   if (!element)
     return;
@@ -665,6 +666,7 @@ void GRPFILE3DZEF::LinkAnimationNode(const ZEFPROPERTY& link)
 
 void GRPFILE3DZEF::LinkMaterial(const ZEFPROPERTY& link)
 {
+  // Of materials or textures read with one id, the last read is the one meant.
   GRPMATERIAL* material = lists.materials.FindLast(link.ownerid);
   if (!material)
     return;

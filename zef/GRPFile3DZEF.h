@@ -66,7 +66,8 @@ public:
   // The same for the bytes of a whole file in memory.
   GRPOBJECT* Load(const uint8_t* data, uint64_t size);
   // Writes the scene's objects and the libraries' programs, fonts, materials and textures; false (and
-  // no file left behind) when a section cannot be written as it is or the file cannot be written.
+  // no file left behind) when a section cannot be written as it is, when two objects hold stacks of
+  // one id (a read fills one object with them all), or when the file cannot be written.
   bool Save(const XCHAR* filepath) override;
   // Forgets everything of the last read or save; what was read stays with its owners.
   void Clear() override;

@@ -105,7 +105,8 @@ bool ZEFANIMATION_STACK_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor
   stack->SetAcceleration(acceleration);
   stack->SetDeceleration(deceleration);
   stack->SetLoopMode(loopmode);
-  // The control keeps one stack per id: a second one would belong to nobody.
+  // The control keeps one stack per id: a second one would belong to nobody. A writer refuses the scenes
+  // whose objects share a stack id, since their file fills one object.
   if (control->GetStack(stackid))
     return Malformed(ZEF_SECTION_ANIMATION_STACK, XT("the id of a stack read before"));
   if (!control->AddStack(stack.get(), stackid))

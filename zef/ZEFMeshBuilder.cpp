@@ -185,6 +185,9 @@ bool ZEFMESH_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*
     }
   }
 
+  // A layer that fails fails the mesh, and with it the file, rather than leaving the mesh with the
+  // layers read so far: such a mesh would still list the channels whose values never came (zeros drawn
+  // and skinned as if read), and the sections after it would be read from inside the failed layer.
   for (uint8_t index = 0; index < channelcount; index++)
     if (!file->ReadSection(ZEF_SECTION_MESH_LAYER, cursor, mesh.get()))
       return false;

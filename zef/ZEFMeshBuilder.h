@@ -12,6 +12,6 @@ public:
   // once each and faces whose vertex indices fit 16 bits.
   ZEFSECTIONBLOCK* WriteBlock(GRPFILE3DZEF* file, GRPNAMED* object) override;
   // The parent is the GRPELEMENT that owns the mesh. Every index and face vertex index must name one of
-  // the vertices the layers give.
+  // the vertices the layers give. A layer that fails fails the mesh.
   bool ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED* parent) override;
 };

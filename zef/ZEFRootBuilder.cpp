@@ -1,6 +1,7 @@
 #include "ZEFRootBuilder.h"
 
 #include "GRPAnimationControl.h"
+#include "GRPAnimationStack.h"
 #include "GRPFile3DZEF.h"
 #include "GRPFont.h"
 #include "GRPFontManager.h"
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 namespace
 {
@@ -31,6 +33,38 @@ bool ReadSections(GRPFILE3DZEF* file, ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, 
   for (uint32_t index = 0; index < count; index++)
     if (!file->ReadSection(type, cursor, nullptr))
       return false;
+  return true;
+}
+
+// Whether every stack of the objects has an id of its own. A reader fills one object with the objects
+// of a file, and its animation control keeps one stack per id (the id the logic's steps name), so a
+// file whose objects share a stack id could not be read: such a scene is refused instead.
+bool StackIDsDiffer(const XVECTOR<GRPOBJECT*>& objects)
+{
+  std::unordered_map<uint32_t, GRPOBJECT*> owners;
+  for (uint32_t index = 0; index < objects.GetSize(); index++)
+  {
+    GRPOBJECT* object = objects.Get(index);
+    GRPANIMATIONCONTROL* control = object ? object->GetAnimationControl() : nullptr;
+    if (!control)
+      continue;
+    XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = control->GetStacks();
+    for (uint32_t stack = 0; stack < stacks->GetSize(); stack++)
+    {
+      if (!stacks->GetElement(stack))
+        continue;
+      const uint32_t id = stacks->GetElement(stack)->GetID();
+      const auto owner = owners.emplace(id, object);
+      if (owner.second)
+        continue;
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("ZEFROOT_BUILDER::WriteBlock : object %s holds a stack of id %lld, as object %s "
+                            "does: the objects of a file are read into one, which keeps one stack per id"),
+                         object->GetName()->Get(), static_cast<int64_t>(id),
+                         owner.first->second->GetName()->Get());
+      return false;
+    }
+  }
   return true;
 }
 } // namespace
@@ -62,6 +96,8 @@ ZEFSECTIONBLOCK* ZEFROOT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED*)
       !CountFits(objects.GetSize(), MAXCOUNT, XT("objects"), whole) ||
       !CountFits(materials.GetSize(), MAXCOUNT, XT("materials"), whole) ||
       !CountFits(textures.GetSize(), MAXCOUNT, XT("textures"), whole))
+    return nullptr;
+  if (!StackIDsDiffer(objects))
     return nullptr;
   ZEFCOUNTS& counts = file->GetCounts();
   counts.shaders = programs.GetSize();

@@ -8,7 +8,8 @@
 class ZEFROOT_BUILDER : public ZEFSECTIONBUILDER
 {
 public:
-  // The object is not used: the file gives the scene.
+  // The object is not used: the file gives the scene. Null when two of the scene's stacks share an id,
+  // since a reader fills one object, which keeps one stack per id, with the objects of a file.
   ZEFSECTIONBLOCK* WriteBlock(GRPFILE3DZEF* file, GRPNAMED* object) override;
   // Reads the sections in file order, moving the file's progress on by 16 after each group; stops at
   // the first section that fails.

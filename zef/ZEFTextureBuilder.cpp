@@ -1,6 +1,7 @@
 #include "ZEFTextureBuilder.h"
 
 #include "GRPFile3DZEF.h"
+#include "GRPMaterial.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPTexture.h"
 #include "XPath.h"
@@ -11,10 +12,29 @@
 #include "ZEFSectionBlock.h"
 
 #include <memory>
+#include <new>
 
 namespace
 {
 constexpr uint64_t FIXEDSIZE = 21;
+
+// A texture comes into the library as an image loaded there does: with a material of its name whose
+// base layer it is. Not when the library holds a material of that name already (the file's own, read
+// before the textures, as a saved library holds it): a second one could never be found by its name,
+// and every save of what was read would write it once more.
+void AddNamedMaterial(GRPMATERIALLIBRARY* library, GRPTEXTURE* texture)
+{
+  const XCHAR* name = texture->GetName()->Get();
+  if (library->FindMaterial(name))
+    return;
+  GRPMATERIAL* material = new (std::nothrow) GRPMATERIAL(name);
+  if (!material || !material->AddLayer(GRPMATERIAL_LAYER_BASE, texture) || !library->AddMaterial(material))
+  {
+    delete material;
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("ZEFTEXTURE_BUILDER::ReadBlock : no material for texture %s"),
+                       name);
+  }
+}
 } // namespace
 
 ZEFSECTIONBLOCK* ZEFTEXTURE_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
@@ -84,5 +104,6 @@ bool ZEFTEXTURE_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAM
   texture->SetCubeMap(cubemap != 0);
   texture->SetGUID(id);
   file->GetLists().textures.Add(id, texture);
+  AddNamedMaterial(library, texture);
   return true;
 }

@@ -263,6 +263,11 @@ TEST_F(GRPFile3DZEFHostileTest, CraftedSectionsThatWouldOverrunAreRefused)
       {"a later layer with fewer vertices",
        [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put16(b, AfterString(b, w.Find(12, 1) + 9), 3); },
        "another vertex count than its mesh"},
+      // Also the last layer of the last mesh, whose failure leaves the sections after it in place: a
+      // mesh kept without it would list a channel whose values never came.
+      {"the last layer, well framed, with fewer vertices",
+       [](std::vector<uint8_t>& b, const ZEFWALKER& w) { Put16(b, AfterString(b, w.Find(12, 8) + 9), 3); },
+       "another vertex count than its mesh"},
       {"an element with two meshes",
        [](std::vector<uint8_t>& b, const ZEFWALKER& w) { b[AfterString(b, w.Find(10) + 9) + 26] = 2; },
        "more than one mesh, deformer or skin"},

@@ -1,7 +1,8 @@
 // What a read does beyond restoring the fields: texture and font names that would leave their
-// folders, link records that would give a mesh two owners or name the root, the programs an element
-// without a program link gets, what the format does not store, a logic read over another, several
-// objects in one file, and a reader used again.
+// folders, link records that would give a mesh two owners, name the root or name an id that several
+// objects were read with, the programs an element without a program link gets, the material a texture
+// brings, what the format does not store, a logic read over another, several objects in one file, and
+// a reader used again.
 #include "GRPAnimationTime.h"
 #include "XVariant.h"
 #include "ZEFSceneFixture.h"
@@ -251,6 +252,131 @@ TEST_F(GRPFile3DZEFReadTest, ALocatorRecordWithoutOwnerMeansTheRootNode)
   ASSERT_NE(object, nullptr);
   EXPECT_EQ(object->FindElement(XT("body"))->GetNode(), object->GetNode());
   EXPECT_EQ(zeftest::Narrow(object->GetNode()->GetName()->Get()), "root");
+}
+
+TEST_F(GRPFile3DZEFReadTest, ElementLinksGoToTheLastElementOfAnId)
+{
+  // Two elements on the root, the first with a program of its own; the second is given the first's
+  // id, so that the first's records (its program, its mesh) name both.
+  GRPOBJECT* object = new GRPOBJECT();
+  GRPNODE* root = object->CreateNode();
+  object->SetNode(root);
+  for (const XCHAR* name : {XT("first"), XT("second")})
+  {
+    GRPELEMENT* element = new GRPELEMENT();
+    element->SetName(name);
+    element->SetMesh(zeftest::detail::SquareMesh(name));
+    element->SetNode(root);
+    object->AddElement(element);
+  }
+  object->FindElement(XT("first"))->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByName(XT("DOT3")));
+  std::vector<uint8_t> bytes = Save(SceneWith(object));
+  scene.reset();
+  ResetMaterials();
+  ZEFWALKER walker(bytes);
+  ASSERT_TRUE(walker.Walk());
+  const uint32_t first = SectionID(bytes, walker, 10, 0);
+  memcpy(&bytes[walker.Find(10, 1) + 5], &first, 4);
+  GRPOBJECT* read = Read(bytes);
+  ASSERT_NE(read, nullptr);
+  // The later element takes the program; the earlier one gets the default of a node without material.
+  EXPECT_EQ(zeftest::Narrow(read->FindElement(XT("second"))->GetProgram()->GetName()->Get()), "DOT3");
+  EXPECT_EQ(zeftest::Narrow(read->FindElement(XT("first"))->GetProgram()->GetName()->Get()), "DOTDiff");
+  EXPECT_EQ(zeftest::Narrow(read->FindElement(XT("first"))->GetMesh()->GetName()->Get()), "first");
+  EXPECT_EQ(zeftest::Narrow(read->FindElement(XT("second"))->GetMesh()->GetName()->Get()), "second");
+}
+
+TEST_F(GRPFile3DZEFReadTest, MaterialLinksGoToTheLastMaterialAndTextureOfAnId)
+{
+  // "skin" holds "wall" as its base layer; "plain" is given the id of "skin" and "brick" that of
+  // "wall", so that the layer's record names two materials and two textures.
+  filetest::WriteBytes(root / "graphics" / "brick.bmp", Bmp(2, 2, 3));
+  GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
+  GRPTEXTURE* wall = library->Create(XT("wall"), ImagePath(XT("wall.bmp")).Get());
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(library->Create(XT("brick"), ImagePath(XT("brick.bmp")).Get()), nullptr);
+  ASSERT_TRUE(library->CreateMaterial(XT("skin"))->AddLayer(GRPMATERIAL_LAYER_BASE, wall));
+  ASSERT_NE(library->CreateMaterial(XT("plain")), nullptr);
+  GRPOBJECT* object = new GRPOBJECT();
+  object->SetNode(object->CreateNode());
+  std::vector<uint8_t> bytes = Save(SceneWith(object));
+  scene.reset();
+  ResetMaterials();
+  ZEFWALKER walker(bytes);
+  ASSERT_TRUE(walker.Walk());
+  ASSERT_EQ(walker.Find(41, 2), bytes.size()) << "two materials";
+  ASSERT_EQ(walker.Find(42, 2), bytes.size()) << "two textures";
+  memcpy(&bytes[walker.Find(41, 1) + 2], &bytes[walker.Find(41) + 2], 4);
+  memcpy(&bytes[walker.Find(42, 1) + 3], &bytes[walker.Find(42) + 3], 4);
+  ASSERT_NE(Read(bytes), nullptr);
+  library = GRPMATERIALLIBRARY::GetInstance();
+  EXPECT_EQ(library->FindMaterial(XT("skin"))->GetLayers().GetSize(), 0u);
+  GRPTEXTURE* brick = library->FindTexture(XT("brick"));
+  ASSERT_NE(brick, nullptr);
+  EXPECT_EQ(library->FindMaterial(XT("plain"))->GetLayer(GRPMATERIAL_LAYER_BASE), brick);
+}
+
+TEST_F(GRPFile3DZEFReadTest, ABoundAnimationNodeLeavesItsListSoTheNextRecordOfItsIdBindsTheNext)
+{
+  // "smile", the animation node after "move", is given the id of "move" in its section and its
+  // record: the two records of that id bind the two nodes in turn.
+  std::vector<uint8_t> bytes = Fixture();
+  ZEFWALKER walker(bytes);
+  ASSERT_TRUE(walker.Walk());
+  const size_t at = walker.GetPropertyOffset();
+  std::vector<ZEFPROPERTY> links = ReadLinks(bytes, at);
+  const uint32_t move = SectionID(bytes, walker, 26, 0);
+  const uint32_t smile = SectionID(bytes, walker, 26, 1);
+  const size_t record = FindLink(links, 26, 17, smile);
+  ASSERT_LT(record, links.size());
+  ASSERT_LT(FindLink(links, 26, 13, move), record);
+  links[record].ownerid = move;
+  WriteLink(bytes, at, record, links[record]);
+  memcpy(&bytes[walker.Find(26, 1) + 5], &move, 4);
+  GRPOBJECT* object = Read(bytes);
+  ASSERT_NE(object, nullptr);
+  XVECTOR<GRPANIMATIONNODE*>* nodes = object->GetAnimationControl()->GetStack(7)->GetLayer(0)->GetNodes();
+  ASSERT_GE(nodes->GetSize(), 2u);
+  EXPECT_EQ(zeftest::Narrow(nodes->Get(1)->GetName()->Get()), "smile");
+  const GRPINTERFACEANIMABLE* hips = object->FindNode(XT("hips"));
+  const GRPINTERFACEANIMABLE* target =
+      object->FindElement(XT("body"))->GetDeformer()->GetSubDeformers().GetElement(0);
+  EXPECT_EQ(nodes->Get(0)->GetTarget(), hips);
+  EXPECT_EQ(nodes->Get(1)->GetTarget(), target);
+}
+
+TEST_F(GRPFile3DZEFReadTest, ATextureReadGivesTheLibraryAMaterialOfItsNameUnlessOneIsThere)
+{
+  // As an image loaded into the library comes: with a material of its name whose base layer it is. A
+  // material of that name read from the file is not made twice.
+  for (bool named : {false, true})
+  {
+    SCOPED_TRACE(named ? "the file holds a material of the texture's name" : "the file holds none");
+    GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
+    if (named)
+      ASSERT_TRUE(library->CreateMaterialFromFile(ImagePath(XT("wall.bmp")).Get(), XT("wall")));
+    else
+      ASSERT_NE(library->Create(XT("wall"), ImagePath(XT("wall.bmp")).Get()), nullptr);
+    GRPOBJECT* object = new GRPOBJECT();
+    object->SetNode(object->CreateNode());
+    const std::vector<uint8_t> bytes = Save(SceneWith(object));
+    scene.reset();
+    ResetMaterials();
+    ASSERT_NE(Read(bytes), nullptr);
+    library = GRPMATERIALLIBRARY::GetInstance();
+    XMAP<XFSTRING*, GRPMATERIAL*> materials = library->GetMaterials();
+    uint32_t walls = 0;
+    for (uint32_t index = 0; index < materials.GetSize(); index++)
+      if (zeftest::Narrow(materials.GetElement(index)->GetName()->Get()) == "wall")
+        walls++;
+    EXPECT_EQ(walls, 1u);
+    GRPMATERIAL* material = library->FindMaterial(XT("wall"));
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(library->FindTexture(XT("wall")), nullptr);
+    EXPECT_EQ(material->GetLayer(GRPMATERIAL_LAYER_BASE), library->FindTexture(XT("wall")));
+    loaded.reset();
+    ResetMaterials();
+  }
 }
 
 TEST_F(GRPFile3DZEFReadTest, TheDeformersOfAnElementThatSharesItsMeshGoWithTheObject)

@@ -513,6 +513,57 @@ TEST_F(GRPFile3DZEFRoundTripTest, AnimationComesBackWithCurvesTargetsAndMileston
   }
 }
 
+TEST_F(GRPFile3DZEFRoundTripTest, StacksOfSeveralObjectsComeBackTogetherUnlessTwoShareAnId)
+{
+  // The objects of one file fill one object, whose animation control keeps one stack per id (the id
+  // the logic's steps play): a scene whose objects share a stack id is refused by name, not written
+  // as a file no reader takes.
+  const struct
+  {
+    const char* what;
+    uint32_t fighter;
+    uint32_t arena;
+    bool saved;
+  } cases[] = {
+      {"stacks of ids 0 and 1", 0, 1, true},
+      {"two stacks of id 0", 0, 0, false},
+      {"two stacks of id 7", 7, 7, false},
+  };
+  for (const auto& entry : cases)
+  {
+    SCOPED_TRACE(entry.what);
+    GRPSCENE* saved = SceneWith(nullptr);
+    for (const auto& [name, id] : {std::pair<const XCHAR*, uint32_t>{XT("fighter"), entry.fighter},
+                                   std::pair<const XCHAR*, uint32_t>{XT("arena"), entry.arena}})
+    {
+      GRPOBJECT* object = new GRPOBJECT();
+      object->SetName(name);
+      object->SetNode(object->CreateNode());
+      GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
+      stack->SetName(name);
+      ASSERT_TRUE(object->GetAnimationControl()->AddStack(stack, id));
+      saved->GetObjects()->Add(object);
+    }
+    std::filesystem::remove(Native("objects.zef"));
+    tracecapture::StartCapture();
+    const std::vector<uint8_t> bytes = Save(saved, "objects.zef");
+    EXPECT_EQ(std::filesystem::exists(Native("objects.zef")), entry.saved);
+    if (!entry.saved)
+    {
+      EXPECT_TRUE(bytes.empty());
+      const std::string line = "object arena holds a stack of id " + std::to_string(entry.arena);
+      EXPECT_TRUE(tracecapture::Traced(line.c_str())) << tracecapture::TracedText();
+      continue;
+    }
+    std::unique_ptr<GRPOBJECT> loaded(Load(bytes));
+    ASSERT_NE(loaded, nullptr) << tracecapture::TracedText();
+    GRPANIMATIONCONTROL* control = loaded->GetAnimationControl();
+    ASSERT_EQ(control->GetStacks()->GetSize(), 2u);
+    EXPECT_EQ(Name(control->GetStack(entry.fighter)), "fighter");
+    EXPECT_EQ(Name(control->GetStack(entry.arena)), "arena");
+  }
+}
+
 TEST_F(GRPFile3DZEFRoundTripTest, FontsComeBackFromTheFontsFolderAndTextsAreMadeAgain)
 {
   SCENEPARTS parts = BuildObject();
