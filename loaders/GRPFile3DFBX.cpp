@@ -115,6 +115,24 @@ bool HasOutsideQuotes(const char* begin, const char* end, char character)
   return false;
 }
 
+// Braces opened minus braces closed outside double quotes: above 0 when the line leaves a block open,
+// 0 or below for a block opened and closed on the line itself.
+int64_t BraceBalance(const char* begin, const char* end)
+{
+  int64_t balance = 0;
+  bool quoted = false;
+  for (const char* cursor = begin; cursor < end; cursor++)
+  {
+    if (*cursor == '"')
+      quoted = !quoted;
+    else if (!quoted && *cursor == '{')
+      balance++;
+    else if (!quoted && *cursor == '}')
+      balance--;
+  }
+  return balance;
+}
+
 void TrimBlanks(const char*& begin, const char*& end)
 {
   while (begin < end && IsSpace(*begin))
@@ -492,29 +510,33 @@ bool GRPFILE3DFBX::ReadIntegerArray(int64_t count, std::vector<int64_t>& values)
   return ReadArray(count, values);
 }
 
+bool GRPFILE3DFBX::KeepBlock(FBXNode* node)
+{
+  const uint64_t id = node->data->GetID();
+  if (id)
+    parsedlabels.emplace(id, &node->data->label);
+  if (!IsSkipped(node->data->name))
+    return true;
+  // A skipped material still resolves to the library's material of its name.
+  if (!node->data->name.Compare(XT("Material"), false))
+  {
+    GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
+    GRPMATERIAL* material = library ? library->FindMaterial(node->data->label.Get()) : nullptr;
+    if (material)
+    {
+      materials.Set(id, material);
+      objecttypes[id] = GRPFILE3DFBX_TYPE_MATERIAL;
+    }
+  }
+  return false;
+}
+
 bool GRPFILE3DFBX::ParseNode(FBXNode* node, int32_t depth)
 {
-  if (node->data)
+  if (node->data && !KeepBlock(node))
   {
-    const uint64_t id = node->data->GetID();
-    if (id)
-      parsedlabels.emplace(id, &node->data->label);
-    if (IsSkipped(node->data->name))
-    {
-      // A skipped material still resolves to the library's material of its name.
-      if (!node->data->name.Compare(XT("Material"), false))
-      {
-        GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
-        GRPMATERIAL* material = library ? library->FindMaterial(node->data->label.Get()) : nullptr;
-        if (material)
-        {
-          materials.Set(id, material);
-          objecttypes[id] = GRPFILE3DFBX_TYPE_MATERIAL;
-        }
-      }
-      SkipBlock();
-      return false;
-    }
+    SkipBlock();
+    return false;
   }
   if (depth > MAXDEPTH)
     return Fail(XT("blocks nested too deep"));
@@ -575,12 +597,17 @@ bool GRPFILE3DFBX::ParseNode(FBXNode* node, int32_t depth)
         const char* comma = FindCharacter(FindQuote(fourthopen + 1, end), end, ',');
         if (comma < end)
         {
+          // A block's brace is no part of the value.
           const char* valuebegin = comma + 1;
-          const char* valueend = end;
+          const char* valueend = FindCharacter(valuebegin, end, '{');
           TrimBlanks(valuebegin, valueend);
           SetField(data->value, valuebegin, valueend);
         }
       }
+      // A property whose value is a block of its own (a "Blob": its byte count on the line, its bytes
+      // on the lines inside) keeps the count; the block holds nothing the reader uses.
+      if (BraceBalance(begin, end) > 0)
+        SkipBlock();
     }
     else if (colon == begin + 1 && *begin == 'C')
     {
@@ -628,22 +655,28 @@ bool GRPFILE3DFBX::ParseNode(FBXNode* node, int32_t depth)
       for (const ARRAYRULE& candidate : ARRAYRULES)
         if (KeyIs(begin, colon, candidate.key))
           rule = &candidate;
-      if (!rule || (rule->flags && !(rule->flags & loadflags)))
+      const bool read = rule && (!rule->flags || (rule->flags & loadflags));
+      // An array closed on its header's line has no value lines to read or skip.
+      const bool oneline = BraceBalance(cursor, end) <= 0;
+      if (!read)
       {
-        SkipBlock();
+        if (!oneline)
+          SkipBlock();
         continue;
       }
       StepProgress();
+      if (oneline && count != 0)
+        return Fail(XT("an array holds fewer values than its count"));
       if (rule->kind == ARRAYKIND_FLOATS)
       {
         data->floats.reset(new (std::nothrow) std::vector<double>());
-        if (!data->floats || !ReadFloatArray(count, *data->floats))
+        if (!data->floats || (!oneline && !ReadFloatArray(count, *data->floats)))
           return Fail(XT("an array that cannot be read"));
       }
       else
       {
         data->integers.reset(new (std::nothrow) std::vector<int64_t>());
-        if (!data->integers || !ReadIntegerArray(count, *data->integers))
+        if (!data->integers || (!oneline && !ReadIntegerArray(count, *data->integers)))
           return Fail(XT("an array that cannot be read"));
       }
       continue;
@@ -683,6 +716,18 @@ bool GRPFILE3DFBX::ParseNode(FBXNode* node, int32_t depth)
           if (subopen < brace)
             SetField(data->subtype, subopen + 1, FindQuote(subopen + 1, brace));
         }
+      }
+      if (BraceBalance(brace, end) <= 0)
+      {
+        // Opened and closed on its header's line: an empty block, which nests nothing.
+        if (KeepBlock(child))
+        {
+          child->children.reset(new (std::nothrow) std::vector<FBXNode*>());
+          if (!child->children)
+            return false;
+          node->children->push_back(child);
+        }
+        continue;
       }
       if (ParseNode(child, depth + 1))
         node->children->push_back(child);

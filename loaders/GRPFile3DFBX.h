@@ -150,6 +150,9 @@ private:
   bool Parse();
   // Reads the lines of one block into the node; false when the block is skipped.
   bool ParseNode(FBXNode* node, int32_t depth);
+  // Records the block's label under its id; false when its key is on the skip list (a skipped
+  // material is still looked up in the material library).
+  bool KeepBlock(FBXNode* node);
   // Skips the block whose header is the current line, nested blocks included, up to its closing line.
   void SkipBlock();
   // Reads an array's values from the lines after the current one up to its closing line; false, with

@@ -220,10 +220,16 @@ bool GRPFILETTF::ConvertGlyphs()
   glyphs.reserve(static_cast<size_t>(count));
   for (int32_t index = 0; index < count; index++)
   {
-    if (!validator->CheckGlyph(index))
+    const GRPFILETTFVALIDATOR::GLYPHCHECK check = validator->CheckGlyph(index);
+    if (check != GRPFILETTFVALIDATOR::GLYPHCHECK::GOOD)
     {
-      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                         XT("GRPFILETTF::ConvertGlyphs: the outline of glyph %d is broken"), index);
+      if (check == GRPFILETTFVALIDATOR::GLYPHCHECK::OUTOFRANGE)
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                           XT("GRPFILETTF::ConvertGlyphs: glyph %d places a part past the 16-bit coordinates"),
+                           index);
+      else
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                           XT("GRPFILETTF::ConvertGlyphs: the outline of glyph %d is broken"), index);
       glyphs.clear();
       return false;
     }

@@ -30,6 +30,9 @@ constexpr uint16_t COMPOSITE_SCALE = 8;
 constexpr uint16_t COMPOSITE_MORE = 32;
 constexpr uint16_t COMPOSITE_XYSCALE = 64;
 constexpr uint16_t COMPOSITE_MATRIX = 128;
+// What the check of a glyph found, besides its vertex count.
+constexpr int64_t GLYPH_BROKEN = -1;
+constexpr int64_t GLYPH_OUTOFRANGE = -2;
 // The simple glyph flags.
 constexpr uint8_t POINT_ONCURVE = 1;
 constexpr uint8_t POINT_XSHORT = 2;
@@ -37,6 +40,26 @@ constexpr uint8_t POINT_YSHORT = 4;
 constexpr uint8_t POINT_REPEAT = 8;
 constexpr uint8_t POINT_XSAME = 16;
 constexpr uint8_t POINT_YSAME = 32;
+
+void Widen(int32_t& low, int32_t& high, int32_t value)
+{
+  low = value < low ? value : low;
+  high = value > high ? value : high;
+}
+
+// One coordinate of a point of a part as the library places it in a composite glyph: the scale times
+// the matrix row applied to the point, plus the offset, all in single precision and in this order.
+float Place(float scale, float along, float across, float offset, int16_t x, int16_t y)
+{
+  return scale * (along * x + across * y + offset);
+}
+
+// The library stores a placed coordinate as a 16-bit integer, cutting off the fraction; a value whose
+// integer part does not fit cannot be stored.
+bool Fits(float value)
+{
+  return value > -32769.0f && value < 32768.0f;
+}
 } // namespace
 
 GRPFILETTFVALIDATOR::GRPFILETTFVALIDATOR(const uint8_t* data, uint32_t size)
@@ -76,6 +99,7 @@ bool GRPFILETTFVALIDATOR::CheckFont(int32_t& start)
     return false;
   states.assign(static_cast<size_t>(glyphcount), GLYPHSTATE::UNKNOWN);
   counts.assign(static_cast<size_t>(glyphcount), 0);
+  boxes.assign(static_cast<size_t>(glyphcount), BOX{0, 0, 0, 0, true});
   start = offset;
   return true;
 }
@@ -323,9 +347,12 @@ bool GRPFILETTFVALIDATOR::Bound(stbtt_fontinfo& info) const
   return true;
 }
 
-bool GRPFILETTFVALIDATOR::CheckGlyph(int32_t glyph)
+GRPFILETTFVALIDATOR::GLYPHCHECK GRPFILETTFVALIDATOR::CheckGlyph(int32_t glyph)
 {
-  return CheckGlyph(glyph, 0) >= 0;
+  const int64_t count = CheckGlyph(glyph, 0);
+  if (count >= 0)
+    return GLYPHCHECK::GOOD;
+  return count == GLYPH_OUTOFRANGE ? GLYPHCHECK::OUTOFRANGE : GLYPHCHECK::BROKEN;
 }
 
 int64_t GRPFILETTFVALIDATOR::CheckGlyph(int32_t glyph, int depth)
@@ -333,45 +360,47 @@ int64_t GRPFILETTFVALIDATOR::CheckGlyph(int32_t glyph, int depth)
   if (!glyf)
     return 0;
   if (glyph < 0 || glyph >= glyphcount || depth > MAXCOMPOSITEDEPTH)
-    return -1;
+    return GLYPH_BROKEN;
   GLYPHSTATE& state = states[static_cast<size_t>(glyph)];
-  if (state == GLYPHSTATE::GOOD)
+  if (state == GLYPHSTATE::GOOD || state == GLYPHSTATE::BAD)
     return counts[static_cast<size_t>(glyph)];
   // A glyph met again while its own check runs is part of a loop.
-  if (state != GLYPHSTATE::UNKNOWN)
-    return -1;
+  if (state == GLYPHSTATE::CHECKING)
+    return GLYPH_BROKEN;
   state = GLYPHSTATE::CHECKING;
 
   const uint64_t entry = static_cast<uint64_t>(glyph) * (locaformat == 0 ? 2 : 4);
   const uint64_t first = locaformat == 0 ? 2ull * U16(loca + entry) : U32(loca + entry);
   const uint64_t next = locaformat == 0 ? 2ull * U16(loca + entry + 2) : U32(loca + entry + 4);
   int64_t count = 0;
+  BOX box = {0, 0, 0, 0, true};
   if (first != next)
   {
-    count = -1;
+    count = GLYPH_BROKEN;
     if (first < next && next <= glyflength && next - first >= 10)
     {
       const uint32_t start = glyf + static_cast<uint32_t>(first);
       const uint32_t length = static_cast<uint32_t>(next - first);
       const int16_t contours = static_cast<int16_t>(U16(start));
       if (contours > 0)
-        count = CheckSimpleGlyph(start, length, contours);
+        count = CheckSimpleGlyph(start, length, contours, box);
       else if (contours < 0)
-        count = CheckCompositeGlyph(start, length, depth);
+        count = CheckCompositeGlyph(start, length, depth, box);
       else
         count = 0;
     }
   }
   state = count >= 0 ? GLYPHSTATE::GOOD : GLYPHSTATE::BAD;
   counts[static_cast<size_t>(glyph)] = count;
+  boxes[static_cast<size_t>(glyph)] = box;
   return count;
 }
 
-int64_t GRPFILETTFVALIDATOR::CheckSimpleGlyph(uint32_t start, uint32_t length, int16_t contours) const
+int64_t GRPFILETTFVALIDATOR::CheckSimpleGlyph(uint32_t start, uint32_t length, int16_t contours, BOX& box) const
 {
   uint64_t position = 10ull + 2ull * static_cast<uint16_t>(contours);
   if (position + 2 > length)
-    return -1;
+    return GLYPH_BROKEN;
   const uint32_t points = 1u + U16(start + position - 2);
   position += 2 + U16(start + position);
   std::vector<uint8_t> flags(points);
@@ -382,12 +411,12 @@ int64_t GRPFILETTFVALIDATOR::CheckSimpleGlyph(uint32_t start, uint32_t length, i
     if (repeat == 0)
     {
       if (position >= length)
-        return -1;
+        return GLYPH_BROKEN;
       flag = data[start + position++];
       if (flag & POINT_REPEAT)
       {
         if (position >= length)
-          return -1;
+          return GLYPH_BROKEN;
         repeat = data[start + position++];
       }
     }
@@ -405,19 +434,49 @@ int64_t GRPFILETTFVALIDATOR::CheckSimpleGlyph(uint32_t start, uint32_t length, i
     for (int16_t contour = 0; contour < contours && !starts; contour++)
       starts = U16(start + 10ull + 2ull * static_cast<uint16_t>(contour)) + 2u == points;
     if (starts)
-      return -1;
+      return GLYPH_BROKEN;
   }
+  const uint64_t xs = position;
   for (uint8_t value : flags)
     position += (value & POINT_XSHORT) ? 1 : ((value & POINT_XSAME) ? 0 : 2);
+  const uint64_t ys = position;
   for (uint8_t value : flags)
     position += (value & POINT_YSHORT) ? 1 : ((value & POINT_YSAME) ? 0 : 2);
   if (position > length)
-    return -1;
+    return GLYPH_BROKEN;
+
+  // The coordinates as the library decodes them, running sums kept in 16 bits. Each vertex it makes
+  // lies between them (it adds midpoints of two points at most), and the control point of a move or a
+  // line is 0, 0.
+  box = {0, 0, 0, 0, false};
+  for (int axis = 0; axis < 2; axis++)
+  {
+    const uint8_t isshort = axis == 0 ? POINT_XSHORT : POINT_YSHORT;
+    const uint8_t same = axis == 0 ? POINT_XSAME : POINT_YSAME;
+    int32_t& low = axis == 0 ? box.left : box.bottom;
+    int32_t& high = axis == 0 ? box.right : box.top;
+    uint64_t cursor = start + (axis == 0 ? xs : ys);
+    int32_t sum = 0;
+    for (uint8_t value : flags)
+    {
+      if (value & isshort)
+      {
+        const int32_t delta = data[cursor++];
+        sum += (value & same) ? delta : -delta;
+      }
+      else if (!(value & same))
+      {
+        sum += static_cast<int16_t>(U16(cursor));
+        cursor += 2;
+      }
+      Widen(low, high, static_cast<int16_t>(sum));
+    }
+  }
   // The library's own bound on what it writes.
   return static_cast<int64_t>(points) + 2 * contours;
 }
 
-int64_t GRPFILETTFVALIDATOR::CheckCompositeGlyph(uint32_t start, uint32_t length, int depth)
+int64_t GRPFILETTFVALIDATOR::CheckCompositeGlyph(uint32_t start, uint32_t length, int depth, BOX& box)
 {
   uint64_t position = 10;
   int64_t total = 0;
@@ -425,26 +484,81 @@ int64_t GRPFILETTFVALIDATOR::CheckCompositeGlyph(uint32_t start, uint32_t length
   while (more)
   {
     if (position + 4 > length)
-      return -1;
+      return GLYPH_BROKEN;
     const uint16_t flag = U16(start + position);
     const int16_t part = static_cast<int16_t>(U16(start + position + 2));
     position += 4;
-    if (flag & COMPOSITE_XY)
-      position += (flag & COMPOSITE_WORDS) ? 4 : 2;
+    const uint64_t offsets = (flag & COMPOSITE_XY) ? ((flag & COMPOSITE_WORDS) ? 4 : 2) : 0;
+    uint64_t scales = 0;
     if (flag & COMPOSITE_SCALE)
-      position += 2;
+      scales = 2;
     else if (flag & COMPOSITE_XYSCALE)
-      position += 4;
+      scales = 4;
     else if (flag & COMPOSITE_MATRIX)
-      position += 8;
-    if (position > length)
-      return -1;
+      scales = 8;
+    if (position + offsets + scales > length)
+      return GLYPH_BROKEN;
+
+    // The part's matrix and offset as the library reads them (scales are 2.14 fixed point).
+    const uint64_t at = start + position;
+    float matrix[6] = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    if (offsets == 4)
+    {
+      matrix[4] = static_cast<int16_t>(U16(at));
+      matrix[5] = static_cast<int16_t>(U16(at + 2));
+    }
+    else if (offsets == 2)
+    {
+      matrix[4] = static_cast<int8_t>(data[at]);
+      matrix[5] = static_cast<int8_t>(data[at + 1]);
+    }
+    for (uint64_t word = 0; word < scales / 2; word++)
+    {
+      const float value = static_cast<int16_t>(U16(at + offsets + 2 * word)) / 16384.0f;
+      if (scales == 2)
+        matrix[0] = matrix[3] = value;
+      else
+        matrix[scales == 4 ? 3 * word : word] = value;
+    }
+    position += offsets + scales;
+
     const int64_t count = CheckGlyph(part, depth + 1);
     if (count < 0)
-      return -1;
+      return count;
     total += count;
     if (total > MAXGLYPHVERTICES)
-      return -1;
+      return GLYPH_BROKEN;
+
+    // The library places every end and control point of the part; each coordinate is monotonic in x
+    // and in y, so the corners of the part's box give the least and the greatest of them.
+    const BOX& placed = boxes[static_cast<size_t>(part)];
+    if (!placed.empty)
+    {
+      const float xscale = static_cast<float>(STBTT_sqrt(matrix[0] * matrix[0] + matrix[1] * matrix[1]));
+      const float yscale = static_cast<float>(STBTT_sqrt(matrix[2] * matrix[2] + matrix[3] * matrix[3]));
+      BOX moved = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, false};
+      for (const int32_t x : {placed.left, placed.right})
+        for (const int32_t y : {placed.bottom, placed.top})
+        {
+          const float newx = Place(xscale, matrix[0], matrix[2], matrix[4], static_cast<int16_t>(x),
+                                   static_cast<int16_t>(y));
+          const float newy = Place(yscale, matrix[1], matrix[3], matrix[5], static_cast<int16_t>(x),
+                                   static_cast<int16_t>(y));
+          if (!Fits(newx) || !Fits(newy))
+            return GLYPH_OUTOFRANGE;
+          Widen(moved.left, moved.right, static_cast<int32_t>(newx));
+          Widen(moved.bottom, moved.top, static_cast<int32_t>(newy));
+        }
+      if (box.empty)
+        box = moved;
+      else
+      {
+        Widen(box.left, box.right, moved.left);
+        Widen(box.left, box.right, moved.right);
+        Widen(box.bottom, box.top, moved.bottom);
+        Widen(box.bottom, box.top, moved.top);
+      }
+    }
     more = (flag & COMPOSITE_MORE) != 0;
   }
   return total;

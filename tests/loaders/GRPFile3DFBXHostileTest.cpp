@@ -106,6 +106,7 @@ TEST_F(GRPFile3DFBXHostileTest, LyingCountsIndicesAndNumbersAreRefused)
                 "Connections:  {\n\tC: \"OO\",2,0\n}\n",
        "Model Model::N cannot be loaded"},
       {"array header without brace", Mesh("*9", FACE), "without its count or brace"},
+      {"array closed on its header's line", Mesh("*9 {}", FACE), "fewer values than its count"},
   };
   for (const CASE& item : cases)
   {

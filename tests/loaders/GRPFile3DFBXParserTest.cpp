@@ -305,3 +305,120 @@ TEST_F(GRPFile3DFBXParserTest, ApplicationNameSetsTheTransformMode)
     EXPECT_EQ(item.mode, node->GetTransformMode()) << item.name;
   }
 }
+
+// A property whose value is a block of binary data ("Blob", its base64 lines inside braces) keeps its
+// byte count as value; the block is passed over, so the properties after it and the blocks after the
+// object close where they should.
+TEST_F(GRPFile3DFBXParserTest, BlobPropertiesPassOverTheirBinaryBlock)
+{
+  GRPFILE3DFBX reader;
+  ASSERT_NE(nullptr, Parse(reader, "loaders/blob.fbx")) << filetest::TraceLines();
+  FBXNode* root = reader.GetRoot();
+  ASSERT_EQ(3u, root->GetChildCount());
+  EXPECT_EQ("Connections", Text(root->GetChild(2)->data->name));
+  EXPECT_EQ(3u, root->GetChild(2)->GetChildCount());
+  FBXNode* objects = Find(reader, XT("Objects"));
+  ASSERT_NE(nullptr, objects);
+  EXPECT_EQ(3u, objects->GetChildCount());
+  EXPECT_EQ(nullptr, Find(reader, XT("BinaryData")));
+
+  struct CASE
+  {
+    const XCHAR* key;
+    const char* value;
+    const char* type;
+  };
+  const CASE cases[] = {{XT("Thumbnail"), "96", "Blob"},
+                        {XT("ShaderGraph"), "34", "Blob"},
+                        {XT("Lcl Translation"), "1,2,3", "Lcl Translation"},
+                        {XT("DiffuseColor"), "0.5,0.25,1", "Color"}};
+  for (const CASE& item : cases)
+  {
+    FBXNode* node = Find(reader, item.key);
+    ASSERT_NE(nullptr, node) << Narrow(item.key);
+    EXPECT_EQ(item.value, Text(node->data->value)) << Narrow(item.key);
+    EXPECT_EQ(item.type, Text(node->data->type)) << Narrow(item.key);
+    EXPECT_EQ(0u, node->GetChildCount()) << Narrow(item.key);
+  }
+
+  // The scene is built from what follows the blobs.
+  GRPNODE* plate = object.FindNode(XT("Model::Plate"));
+  ASSERT_NE(nullptr, plate) << filetest::TraceLines();
+  EXPECT_EQ(2.0f, plate->GetPosition()->y);
+  ASSERT_NE(nullptr, plate->GetMaterial());
+  EXPECT_EQ(0.25f, plate->GetMaterial()->GetAttributes().GetDiffuse().GetGreen());
+  EXPECT_NE(nullptr, object.FindElementByNodeName(XT("Model::Plate")));
+}
+
+// A block opened and closed on its header's line holds nothing and leaves the nesting as it was,
+// whether it is kept, skipped by its key, or met more often than blocks may nest.
+TEST_F(GRPFile3DFBXParserTest, OneLineBlocksOpenAndCloseNothing)
+{
+  // Far more one-line models than blocks may nest.
+  const int models = 10 * GRPFILE3DFBX::MAXDEPTH;
+  std::string text = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tP: \"Original|ApplicationName\", "
+                     "\"KString\", \"\", \"\", \"Many\"\n}\nObjects:  {\n";
+  for (int index = 1; index <= models; index++)
+    text += "\tModel: " + std::to_string(index) + ", \"Model::M" + std::to_string(index) + "\", \"Null\" {}\n";
+  text += "}\nConnections:  {\n";
+  for (int index = 1; index <= models; index++)
+    text += "\tC: \"OO\"," + std::to_string(index) + ",0\n";
+  text += "}\n";
+  GRPOBJECT many;
+  GRPFILE3DFBX manyreader;
+  manyreader.SetObject(&many);
+  EXPECT_NE(nullptr, manyreader.LoadFromMemory(XT("many.fbx"), reinterpret_cast<const uint8_t*>(text.data()),
+                                               text.size()))
+      << filetest::TraceLines();
+  FBXNode* manyobjects = Find(manyreader, XT("Objects"));
+  EXPECT_EQ(static_cast<uint32_t>(models), manyobjects ? manyobjects->GetChildCount() : 0u);
+  EXPECT_NE(nullptr, many.FindNode(XT("Model::M1")));
+  EXPECT_NE(nullptr, many.FindNode(filetest::Wide("Model::M" + std::to_string(models)).c_str()));
+
+  GRPFILE3DFBX reader;
+  ASSERT_NE(nullptr, Parse(reader, "loaders/oneline.fbx")) << filetest::TraceLines();
+  FBXNode* root = reader.GetRoot();
+  ASSERT_EQ(3u, root->GetChildCount());
+  EXPECT_EQ("FBXHeaderExtension", Text(root->GetChild(0)->data->name));
+  EXPECT_EQ("Objects", Text(root->GetChild(1)->data->name));
+  EXPECT_EQ("Connections", Text(root->GetChild(2)->data->name));
+  EXPECT_EQ(4u, root->GetChild(2)->GetChildCount());
+
+  FBXNode* objects = root->GetChild(1);
+  ASSERT_EQ(5u, objects->GetChildCount());
+  const char* const labels[] = {"Model::A", "Model::B", "Model::C", "Model::D {}"};
+  const uint32_t children[] = {0, 0, 2, 1};
+  for (uint32_t index = 0; index < 4; index++)
+  {
+    FBXNode* model = objects->GetChild(index);
+    EXPECT_EQ("Model", Text(model->data->name)) << index;
+    EXPECT_EQ(labels[index], Text(model->data->label)) << index;
+    EXPECT_EQ("Null", Text(model->data->subtype)) << index;
+    EXPECT_EQ(std::to_string(20 + index), Text(model->data->value)) << index;
+    EXPECT_EQ(children[index], model->GetChildCount()) << index;
+  }
+  FBXNode* found = nullptr;
+  ASSERT_TRUE(reader.FindChild(XT("Shading"), objects->GetChild(2), found));
+  EXPECT_EQ("T", Text(found->data->value));
+
+  // Arrays too: an empty one is read as such, one that is never read skips nothing after it.
+  FBXNode* curve = objects->GetChild(4);
+  ASSERT_EQ(4u, curve->GetChildCount());
+  for (uint32_t index = 0; index < 2; index++)
+  {
+    FBXData* empty = curve->GetChild(index)->data;
+    EXPECT_TRUE(empty->integers ? empty->integers->empty() : empty->floats && empty->floats->empty())
+        << Text(empty->name);
+  }
+  EXPECT_EQ("Edges", Text(curve->GetChild(2)->data->name));
+  ASSERT_TRUE(reader.FindChild(XT("KeyAttrRefCount"), curve, found));
+  ASSERT_TRUE(found->data->integers);
+  EXPECT_EQ((std::vector<int64_t>{1}), *found->data->integers);
+
+  GRPNODE* a = object.FindNode(XT("Model::A"));
+  GRPNODE* b = object.FindNode(XT("Model::B"));
+  GRPNODE* d = object.FindNode(XT("Model::D {}"));
+  ASSERT_TRUE(a && b && d) << filetest::TraceLines();
+  EXPECT_EQ(a, b->GetParent());
+  EXPECT_EQ(object.FindNode(XT("Model::C")), d->GetParent());
+}

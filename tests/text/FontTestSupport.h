@@ -29,6 +29,7 @@ const char* const LIBERATIONMONO = "/usr/share/fonts/truetype/liberation2/Libera
 const char* const FREESANS = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
 const std::string TINYTTF = std::string(OSTREL_TEST_DATA) + "/fonts/tiny.ttf";
 const std::string TINYOTF = std::string(OSTREL_TEST_DATA) + "/fonts/tiny.otf";
+const std::string COMPOSITETTF = std::string(OSTREL_TEST_DATA) + "/fonts/composite.ttf";
 const std::string DEFAULTFONT = std::string(OSTREL_RESOURCES) + "/fonts/arial.ttf";
 
 // The platform factory (files, mutexes) for the whole program; the builder goes after each test.

@@ -1,11 +1,13 @@
 // The font file reader: names, vertical metrics, advances and kerning against fontTools for real fonts
 // (TrueType and CFF), the name table's record choices on a small fixture, glyph shapes and the CFF
 // reversal, and hostile files: truncated at every length, name and kern tables pointing past their
-// ends, empty files and files that are no font.
+// ends, empty files and files that are no font, composite glyphs that place their parts past the
+// 16-bit coordinates.
 #include "GRPFileTTF.h"
 #include "GRPShape.h"
 
 #include "FontTestSupport.h"
+#include "../foundation/TraceCapture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -329,5 +331,101 @@ TEST(GRPFileTTFTest, RefusesTablesPointingPastTheirEnds)
     TEMPFILE file(broken);
     GRPFILETTF font;
     EXPECT_FALSE(font.Load(Wide(file.path))) << c.what;
+  }
+}
+
+// A composite glyph places each part with a scale (one, an x and a y scale, or a matrix) and an
+// offset, and the outline library keeps the placed points in 16 bits. The fixture's records are
+// rewritten (offsets, then the scale words) so that the part's farthest point lands on the edge of
+// that range, where the font loads with the point there, or one unit past it (or far past it), where
+// the font is refused with a trace line. Parts are placed with their own placing: "N" places "H",
+// which places "A" at half size, so only a larger offset takes "N" out. An empty part moves nothing.
+TEST(GRPFileTTFTest, CompositePlacementsKeepEveryPointInsideTheCoordinateRange)
+{
+  const std::vector<uint8_t> bytes = ReadBytes(COMPOSITETTF);
+  ASSERT_GT(bytes.size(), 100u);
+  const size_t head = TableOffset(bytes, "head");
+  const size_t loca = TableOffset(bytes, "loca");
+  const size_t glyf = TableOffset(bytes, "glyf");
+  ASSERT_TRUE(head && loca && glyf);
+  ASSERT_EQ(0, U16(bytes, head + 50)) << "short glyph locations";
+  GRPFILETTF plain;
+  ASSERT_TRUE(plain.Load(bytes.data(), static_cast<int32_t>(bytes.size())));
+
+  // The 2.14 fixed-point words of 1, -1, 1/2 and the largest scale (just under 2).
+  const uint16_t ONE = 0x4000, MINUSONE = 0xC000, HALF = 0x2000, LARGEST = 0x7FFF;
+  struct CASE
+  {
+    const char* what;
+    char16_t glyph;
+    int16_t dx;
+    int16_t dy;
+    std::vector<uint16_t> scales;
+    bool loads;
+    // Where the farthest point of the placed part ends, in font units, when the font loads.
+    char axis;
+    bool highest;
+    long edge;
+  };
+  // "A" is the triangle (100, 0), (1024, 1400), (1948, 0); the library also places a move's control
+  // point, 0, 0. It multiplies each placed coordinate by the length of its matrix column again.
+  const CASE cases[] = {
+      {"offset to the right edge", u'S', 30819, 0, {ONE}, true, 'x', true, 32767},
+      {"offset one past the right edge", u'S', 30820, 0, {ONE}, false, 'x', true, 0},
+      {"offset to the top edge", u'S', 0, 31367, {ONE}, true, 'y', true, 32767},
+      {"offset one past the top edge", u'S', 0, 31368, {ONE}, false, 'y', true, 0},
+      {"mirrored to the left edge", u'S', -30820, 0, {MINUSONE}, true, 'x', false, -32768},
+      {"mirrored one past the left edge", u'S', -30821, 0, {MINUSONE}, false, 'x', false, 0},
+      {"the largest scale and offset", u'S', 32767, 32767, {LARGEST}, false, 'x', true, 0},
+      {"the largest offset at half size", u'S', 32767, 0, {HALF}, true, 'x', true, 16870},
+      {"y scaled past the top edge", u'X', 0, 14000, {ONE, LARGEST}, false, 'y', true, 0},
+      {"y scaled below the top edge", u'X', 0, 13000, {ONE, LARGEST}, true, 'y', true, 31598},
+      {"turned to the top edge", u'M', 1400, 30819, {0, ONE, MINUSONE, 0}, true, 'y', true, 32767},
+      {"turned one past the top edge", u'M', 1400, 30820, {0, ONE, MINUSONE, 0}, false, 'y', true, 0},
+      {"turned to the left edge", u'M', -31368, 0, {0, ONE, MINUSONE, 0}, true, 'x', false, -32768},
+      {"turned one past the left edge", u'M', -31369, 0, {0, ONE, MINUSONE, 0}, false, 'x', false, 0},
+      {"placed part to the right edge", u'N', 32130, 0, {}, true, 'x', true, 32767},
+      {"placed part one past the right edge", u'N', 32131, 0, {}, false, 'x', true, 0},
+      {"placed part to the top edge", u'N', 0, 32417, {}, true, 'y', true, 32767},
+      {"placed part one past the top edge", u'N', 0, 32418, {}, false, 'y', true, 0},
+      {"empty part with the largest scale and offset", u'W', 32767, 32767, {LARGEST}, true, 'x', true, 0},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> changed = bytes;
+    const int32_t glyph = plain.GetGlyphIndex(c.glyph);
+    ASSERT_NE(0, glyph);
+    const size_t record = glyf + 2u * U16(bytes, loca + 2u * static_cast<size_t>(glyph)) + 10;
+    // One part with 16-bit offsets and as many scale words as the case writes.
+    const uint16_t flags = U16(bytes, record);
+    ASSERT_EQ(0x0003, flags & 0x0023);
+    ASSERT_EQ(c.scales.size(), (flags & 0x08) ? 1u : (flags & 0x40) ? 2u : (flags & 0x80) ? 4u : 0u);
+    Put16(changed, record + 4, static_cast<uint16_t>(c.dx));
+    Put16(changed, record + 6, static_cast<uint16_t>(c.dy));
+    for (size_t word = 0; word < c.scales.size(); word++)
+      Put16(changed, record + 8 + 2 * word, c.scales[word]);
+
+    tracecapture::StartCapture();
+    GRPFILETTF font;
+    const bool loaded = font.Load(changed.data(), static_cast<int32_t>(changed.size()));
+    XTRACE::SetSink(nullptr);
+    EXPECT_EQ(c.loads, loaded);
+    EXPECT_EQ(!c.loads, tracecapture::Traced("places a part past the 16-bit coordinates"));
+    if (!loaded || c.glyph == u'W')
+      continue;
+    std::unique_ptr<GRPSHAPE> shape(font.CreateShape(static_cast<uint16_t>(glyph)));
+    ASSERT_TRUE(shape);
+    long edge = c.highest ? -100000 : 100000;
+    for (uint32_t contour = 0; contour < shape->contours.GetSize(); contour++)
+    {
+      const XVECTOR<GRPANCHORPOINT*>& anchors = shape->contours.Get(contour)->GetAnchors();
+      for (uint32_t a = 0; a < anchors.GetSize(); a++)
+      {
+        const long value = Units(c.axis == 'x' ? anchors.Get(a)->point.x : anchors.Get(a)->point.y);
+        edge = c.highest ? std::max(edge, value) : std::min(edge, value);
+      }
+    }
+    EXPECT_EQ(c.edge, edge);
   }
 }
