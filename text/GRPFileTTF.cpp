@@ -246,8 +246,12 @@ bool GRPFILETTF::ConvertGlyphs()
       copy.y = vertices[v].y;
       copy.cx = vertices[v].cx;
       copy.cy = vertices[v].cy;
-      copy.cx1 = vertices[v].cx1;
-      copy.cy1 = vertices[v].cy1;
+      // Only cubic steps have a second control point: stb leaves it unset on the others.
+      if (copy.type == GRPFILETTFVERTEXTYPE_CUBIC)
+      {
+        copy.cx1 = vertices[v].cx1;
+        copy.cy1 = vertices[v].cy1;
+      }
     }
     stbtt_FreeShape(&fontinfo, vertices);
   }
