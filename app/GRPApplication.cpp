@@ -373,9 +373,13 @@ bool GRPAPPLICATION::IniLog(const XSTRING& title)
   XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("Log path: %s"), path.Get());
   if (!log->Ini(path, title.Get(), true))
   {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPAPPLICATION::IniLog: [%s] the log could not be opened"),
-                       path.Get());
-    return false;
+    // Resources where nothing can be written (installed for every user, or on a read-only medium)
+    // still run the program: without a log, told once.
+    XTRACE::PrintLevel(
+        XTRACELEVEL_WARNING,
+        XT("GRPAPPLICATION::IniLog: [%s] the log cannot be written; the program runs without it"),
+        path.Get());
+    return true;
   }
   SetLogPath(path);
   log->SetLimit(XLOGTYPELIMIT_SIZE, LOGLIMITBYTES, LOGCUTPERCENT);

@@ -82,7 +82,8 @@ public:
   // Deletes the screen, then the context; false when there is no graphics factory or no screen.
   virtual bool DeleteScreen();
   // Opens "<root>/<title>.log" with echo on, a 16 MiB limit and 10 zipped backups; false for an
-  // empty title or when the log cannot be opened.
+  // empty title. A log that cannot be opened or made is told in one line, and the program runs
+  // without it.
   virtual bool IniLog(const XSTRING& title);
   virtual bool IniExtra(int32_t first, int32_t second, int32_t third);
   // The root becomes the "resources" folder (beside the executable or three levels above), with the
@@ -90,7 +91,8 @@ public:
   // when there is no such folder, after one line on standard error naming both folders looked in.
   virtual bool IniResources();
   // Reads the INI file of the application key into the window settings and the sound-active flag,
-  // then OnConfigLoaded; true at once without a key.
+  // then OnConfigLoaded; true at once without a key. A file that can be read but not written back
+  // gives its settings; one that can be neither read nor made fails.
   virtual bool LoadConfig();
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
   // A loading screen on the main scene with the backdrop image and the library program of that name,

@@ -1,7 +1,7 @@
 // The graphic application's INI configuration: the window ("screen") and sound ("sound") keys, kept
 // in the application key's INI file in the resource root, which every start rewrites with exactly
-// these keys. Also the application's access to the process-wide sound-active flag that the sound users
-// read.
+// these keys (a file that can only be read is read and left as it is). Also the application's access to the
+// process-wide sound-active flag that the sound users read.
 #pragma once
 
 #include "XFileConfig.h"
@@ -9,7 +9,8 @@
 class GRPAPPLICATIONCONFIG : public XFILECONFIG
 {
 public:
-  // Binds the keys, sets their defaults, reads the file (created when missing) and writes it back.
+  // Binds the keys, sets their defaults, reads the file (created when missing) and writes it back
+  // when it can be written.
   explicit GRPAPPLICATIONCONFIG(const XCHAR* key);
   ~GRPAPPLICATIONCONFIG() override = default;
 

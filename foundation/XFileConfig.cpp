@@ -1,5 +1,6 @@
 #include "XFileConfig.h"
 
+#include "XFile.h"
 #include "XFileINI.h"
 #include "XPathsManager.h"
 #include "XTrace.h"
@@ -75,7 +76,8 @@ bool XFILECONFIG::Ini()
 
 bool XFILECONFIG::Load(const XPATH& path)
 {
-  if (values.IsEmpty() || !OpenINI(path))
+  bool created = false;
+  if (values.IsEmpty() || !OpenINI(path, false, created))
   {
     return false;
   }
@@ -126,12 +128,16 @@ bool XFILECONFIG::Load(const XPATH& path)
       break;
     }
   }
-  return fileINI->Close();
+  // Reading needs no writing: the save that follows a load writes the file, and a file that can
+  // only be read still gives its settings. A file just made held nothing to read.
+  AbandonINI();
+  return !created;
 }
 
 bool XFILECONFIG::Save(const XPATH& path)
 {
-  if (values.IsEmpty() || !OpenINI(path))
+  bool created = false;
+  if (values.IsEmpty() || !OpenINI(path, true, created))
   {
     return false;
   }
@@ -238,13 +244,31 @@ bool XFILECONFIG::DeleteAllValues()
   return true;
 }
 
-bool XFILECONFIG::OpenINI(const XPATH& path)
+bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting, bool& created)
 {
-  if (!fileINI || path.IsEmpty())
+  created = false;
+  XFILE* file = fileINI ? fileINI->GetFileObject() : nullptr;
+  if (!file || path.IsEmpty())
   {
     return false;
   }
-  if (!fileINI->Open(path, false))
+  // The file is tried quietly, so that one that can be read but not written is told once, here.
+  if (file->Open(path, !forWriting))
+  {
+    if (!fileINI->Open(file))
+    {
+      return false;
+    }
+  }
+  else if (forWriting && file->Open(path, true))
+  {
+    file->Close();
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                       XT("XFILECONFIG::Save: %s can be read but not written; it keeps what it holds"),
+                       path.Get());
+    return false;
+  }
+  else
   {
     // A new file holds no sections, whatever the object held before.
     fileINI->DeleteAllSections();
@@ -252,6 +276,7 @@ bool XFILECONFIG::OpenINI(const XPATH& path)
     {
       return false;
     }
+    created = true;
   }
   if (!fileINI->IsOpen())
   {

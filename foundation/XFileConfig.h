@@ -58,9 +58,12 @@ public:
   // Default, then Load and Save of the file (both always run); true when both succeed. The file is
   // so rewritten with exactly the bound keys at every start.
   virtual bool Ini();
-  // Reads every bound key that the file has into its variable; the others keep their values.
+  // Reads every bound key that the file has into its variable; the others keep their values. The
+  // file is only read, so one that cannot be written loads as well. A missing file is made empty,
+  // and the load is then false.
   virtual bool Load(const XPATH& path);
-  // Writes every bound variable, replacing what the file held.
+  // Writes every bound variable, replacing what the file held. A file that can be read but not
+  // written is left as it is, with one warning line.
   virtual bool Save(const XPATH& path);
   // Sets the defaults of the bound variables.
   virtual bool Default();
@@ -83,8 +86,9 @@ protected:
 
 private:
   void Clean();
-  // Opens (and parses) the INI file read-write, or creates it empty.
-  bool OpenINI(const XPATH& path);
+  // Opens (and parses) the INI file, read-write for writing and read-only otherwise, or creates
+  // it empty when it does not open at all (created then tells so).
+  bool OpenINI(const XPATH& path, bool forWriting, bool& created);
   // Closes the INI file without writing it, after a failure.
   void AbandonINI();
 };

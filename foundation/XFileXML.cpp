@@ -241,7 +241,8 @@ struct XFILEXML::TOKENIZER
   // The text read since the last piece was handed on, and what it is.
   std::u16string pending;
   KIND kind = TEXT;
-  bool inQuotes = false;
+  // The quote, double or single, whose value the tag is in; 0 outside values.
+  XCHAR quote = 0;
   // Nesting level of the current element, 1 for the root.
   int depth = 0;
   // Elements opened and not yet closed: a document that ends with any is cut short.
@@ -502,12 +503,13 @@ bool XFILEXML::Parse(bool page)
       {
       case TOKENIZER::TEXT:
       case TOKENIZER::TAG:
-        if (character == '"' && state.kind == TOKENIZER::TAG)
+        if ((character == '"' || character == '\'') && state.kind == TOKENIZER::TAG &&
+            (!state.quote || state.quote == character))
         {
-          state.inQuotes = !state.inQuotes;
+          state.quote = state.quote ? 0 : character;
           state.pending.push_back(character);
         }
-        else if (character == '<' && !state.inQuotes)
+        else if (character == '<' && !state.quote)
         {
           if (page && index + 3 < size && characters[index + 1] == '!' && characters[index + 2] == '-' &&
               characters[index + 3] == '-')
@@ -532,9 +534,9 @@ bool XFILEXML::Parse(bool page)
           }
           state.pending.assign(1, character);
           state.kind = TOKENIZER::TAG;
-          state.inQuotes = false;
+          state.quote = 0;
         }
-        else if (character == '>' && state.kind == TOKENIZER::TAG && !state.inQuotes)
+        else if (character == '>' && state.kind == TOKENIZER::TAG && !state.quote)
         {
           state.pending.push_back(character);
           result = ParseTag(state, state.pending.data(), static_cast<int>(state.pending.size()));
@@ -572,7 +574,13 @@ bool XFILEXML::Parse(bool page)
       }
     }
   }
-  if (result && state.open > 0)
+  if (result && !root)
+  {
+    // Text, declarations or comments alone, or a first tag never finished, make no document.
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ParseLines: the document holds no element"));
+    result = false;
+  }
+  else if (result && state.open > 0)
   {
     // Elements never closed: the document was cut short, and what was read of it is no document.
     XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
@@ -674,6 +682,12 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
     // A declaration such as DOCTYPE: nothing the tree keeps.
     return true;
   case '/':
+    // A page may close its elements loosely, as HTML does; a document names the element each
+    // end tag closes.
+    if (!state.page && !EndTagCloses(state, text + first + 1, last - first))
+    {
+      return false;
+    }
     if (state.open > 0)
     {
       state.open--;
@@ -726,8 +740,10 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
     root = element;
   }
   element->SetType(XFILEXMLELEMENTTYPE_NORMAL);
+  // The attributes run up to the '>', or to the slash of an empty-element tag.
+  const int attributesEnd = empty ? last : size - 1;
   if (!element->GetName()->Set(text + 1, nameEnd - 1) ||
-      !ParseAttributes(text + nameEnd, size - 1 - nameEnd, !state.page, element))
+      !ParseAttributes(text + nameEnd, attributesEnd - nameEnd, !state.page, element))
   {
     XTRACE::PrintLevel(
         XTRACELEVEL_NOTICE,
@@ -747,17 +763,78 @@ bool XFILEXML::ParseTag(TOKENIZER& state, const XCHAR* text, int size)
   return true;
 }
 
+bool XFILEXML::EndTagCloses(const TOKENIZER& state, const XCHAR* text, int size)
+{
+  // The name runs from the first character after the slash that is not white space to the next
+  // one that is.
+  int start = 0;
+  while (start < size && IsWhiteSpace(text[start]))
+  {
+    start++;
+  }
+  int end = start;
+  while (end < size && !IsWhiteSpace(text[end]))
+  {
+    end++;
+  }
+  const XSTRING name(text + start, end - start);
+  if (!current || !state.open)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILEXML::ParseLines: the end tag </%s> closes no open element"), name.Get());
+    return false;
+  }
+  if (current->GetName()->Compare(text + start, end - start, false))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
+                       XT("XFILEXML::ParseLines: the end tag </%s> does not close the open element <%s>"),
+                       name.Get(), current->GetName()->Get());
+    return false;
+  }
+  return true;
+}
+
 bool XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element)
 {
   int position = 0;
   while (position < size)
   {
     const int equals = FindCharacter(text, size, position, '=');
-    const int opening = equals < 0 ? -1 : FindCharacter(text, size, equals + 1, '"');
-    const int closing = opening < 0 ? -1 : FindCharacter(text, size, opening + 1, '"');
-    if (closing < 0)
+    if (equals < 0)
     {
       return true;
+    }
+    // The value is quoted with either quote, or runs without quotes to the next white space; a
+    // value never reaches into the attributes after it.
+    int valueStart = equals + 1;
+    while (valueStart < size && IsWhiteSpace(text[valueStart]))
+    {
+      valueStart++;
+    }
+    if (valueStart == size)
+    {
+      return true;
+    }
+    int valueEnd;
+    int next;
+    if (text[valueStart] == '"' || text[valueStart] == '\'')
+    {
+      valueEnd = FindCharacter(text, size, valueStart + 1, text[valueStart]);
+      if (valueEnd < 0)
+      {
+        return true;
+      }
+      valueStart++;
+      next = valueEnd + 1;
+    }
+    else
+    {
+      valueEnd = valueStart;
+      while (valueEnd < size && !IsWhiteSpace(text[valueEnd]))
+      {
+        valueEnd++;
+      }
+      next = valueEnd;
     }
     std::u16string name;
     for (int index = position; index < equals; index++)
@@ -769,8 +846,8 @@ bool XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXM
     }
     XSTRING value;
     XSTRING attributeName;
-    const bool copied = (decode ? DecodeReferences(text + opening + 1, closing - opening - 1, value)
-                                : value.Set(text + opening + 1, closing - opening - 1)) &&
+    const bool copied = (decode ? DecodeReferences(text + valueStart, valueEnd - valueStart, value)
+                                : value.Set(text + valueStart, valueEnd - valueStart)) &&
                         attributeName.Set(name.data(), static_cast<int>(name.size()));
     if (!copied)
     {
@@ -794,7 +871,7 @@ bool XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXM
         return false;
       }
     }
-    position = closing + 1;
+    position = next;
   }
   return true;
 }

@@ -53,8 +53,10 @@ public:
   bool DeleteAllElements();
 
   // Builds the tree from the file's lines, joined without separators, then deletes the lines.
-  // Entities in element text and attribute values are decoded. False, with the tree deleted,
-  // for a document nested deeper than MAXDEPTH or one that ends before its elements are closed.
+  // Entities in element text and attribute values are decoded. False, with the tree deleted and
+  // one trace line, for a document without any element, one nested deeper than MAXDEPTH, one
+  // that ends before its elements are closed, or one with an end tag that does not name the
+  // element it closes (a page closes the open element whatever its end tag names).
   virtual bool ParseLines();
   // Replaces the file's lines by the document: a declaration line, then the elements with two
   // blanks per level when indent is set. Text and attribute values are escaped. False for a
@@ -81,8 +83,11 @@ private:
   // Hands one finished piece of the text on: element text or a whole tag.
   bool ParseText(TOKENIZER& state, const XCHAR* text, int size);
   bool ParseTag(TOKENIZER& state, const XCHAR* text, int size);
-  // Scans name="value" pairs into the element, or into the declaration when element is null; false
-  // when memory runs out.
+  // True when the end tag whose text after the slash is given closes the open element of that
+  // name; otherwise false, with the reason traced.
+  bool EndTagCloses(const TOKENIZER& state, const XCHAR* text, int size);
+  // Scans name="value" and name='value' pairs (and unquoted values, up to white space) into the
+  // element, or into the declaration when element is null; false when memory runs out.
   bool ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element);
   // The first element of that name in the whole subtree below start, depth levels down.
   XFILEXMLELEMENT* FindBelow(const XCHAR* name, XFILEXMLELEMENT* start, int depth);

@@ -135,13 +135,29 @@ bool XLOG::Ini(const XSTRING& path, const XCHAR* logName, bool withEcho)
   {
     name = logName;
   }
-  // An existing file is opened, a missing one created.
+  // An existing file is opened, a missing one created. The file is tried without the text file's
+  // notices: a log that cannot be written is its caller's to report, once.
   XFILE* file = fileTXT->GetFileObject();
-  const bool exists = file && file->Exist(logPath);
-  if (exists ? !fileTXT->Open(logPath, false)
-             : !fileTXT->Create(logPath, XFILETXTFORMAT_ASCII, XFILETXTTYPELF_0D0A))
+  if (!file)
   {
     return false;
+  }
+  if (file->Open(logPath, false))
+  {
+    if (!fileTXT->Open(file))
+    {
+      file->Close();
+      return false;
+    }
+  }
+  else
+  {
+    fileTXT->SetFormat(XFILETXTFORMAT_ASCII);
+    fileTXT->SetLineEndType(XFILETXTTYPELF_0D0A);
+    if (!file->Create(logPath))
+    {
+      return false;
+    }
   }
   ReadStatistics();
   // A last line left without its line end (a write cut short) gets one, so that the next entry

@@ -69,6 +69,16 @@ GRPBITMAP* GRPFILEBITMAPBMP::Decode(const uint8_t* data, uint64_t size)
   }
 
   const uint8_t* pixels = data + offset;
+  // Many writers leave the fourth byte of a 32-bit file at 0 when they mean no alpha: without an
+  // alpha mask, a file whose fourth bytes are all 0 is opaque, as other readers take it. A single
+  // fourth byte that is not 0 makes them all alpha.
+  bool opaque = mode == GRPPROPERTYMODE_RGBA && !header.GetAlphaMask();
+  for (int32_t r = 0; opaque && r < height; r++)
+  {
+    const uint8_t* row = pixels + static_cast<uint64_t>(r) * rowsize;
+    for (int32_t x = 0; opaque && x < width; x++)
+      opaque = row[static_cast<uint64_t>(x) * 4 + 3] == 0;
+  }
   for (int32_t r = 0; r < height; r++)
   {
     const int32_t y = height - 1 - r;
@@ -101,7 +111,10 @@ GRPBITMAP* GRPFILEBITMAPBMP::Decode(const uint8_t* data, uint64_t size)
         bitmap->PutPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], 255));
         break;
       default:
-        bitmap->PutBlendPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], p[3]), p[3]);
+        if (opaque)
+          bitmap->PutPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], 255));
+        else
+          bitmap->PutBlendPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], p[3]), p[3]);
         break;
       }
     }

@@ -44,6 +44,7 @@ void Write32(uint8_t* p, uint32_t v)
 GRPFILEBITMAPBMPHEADER::GRPFILEBITMAPBMPHEADER()
 {
   mode = 0;
+  alphamask = 0;
   std::memset(bytes, 0, sizeof(bytes));
 }
 
@@ -55,6 +56,7 @@ GRPFILEBITMAPBMPHEADER::~GRPFILEBITMAPBMPHEADER()
 void GRPFILEBITMAPBMPHEADER::Reset()
 {
   mode = 0;
+  alphamask = 0;
   std::memset(bytes, 0, sizeof(bytes));
   ClearPalette();
 }
@@ -105,7 +107,7 @@ bool GRPFILEBITMAPBMPHEADER::Read(const uint8_t* data, uint64_t size, const XCHA
   return true;
 }
 
-int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size) const
+int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size)
 {
   const uint32_t infosize = Read32(bytes + 14);
   const uint32_t bits = GetBitsPerPixel();
@@ -122,6 +124,7 @@ int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size) c
     if (infosize >= 56 && size >= GRPFILEBITMAPBMPHEADER_SIZE + 16)
       masks[3] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + 12);
   }
+  alphamask = masks[3];
 
   if (bits == 16 && compression == COMPRESSION_BITFIELDS)
   {

@@ -32,6 +32,8 @@ public:
   bool Fill(uint32_t width, uint32_t height);
 
   int32_t GetMode() const { return mode; }
+  // The alpha mask of a BITFIELDS file whose header holds one; 0 for every other file.
+  uint32_t GetAlphaMask() const { return alphamask; }
   const uint8_t* GetBytes() const { return bytes; }
   int32_t GetWidth() const;
   int32_t GetHeight() const;
@@ -42,13 +44,15 @@ public:
   XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*>& GetPalette() { return palette; }
 
 private:
-  // The mode of the header's depth and compression, with the colour masks that follow or sit in it.
-  int32_t ChooseMode(const uint8_t* data, uint64_t size) const;
+  // The mode of the header's depth and compression, with the colour masks that follow or sit in it;
+  // keeps the alpha mask.
+  int32_t ChooseMode(const uint8_t* data, uint64_t size);
   // The entries in the file after the headers and masks and before the pixels.
   void ReadPalette(const uint8_t* data, uint64_t size);
   void ClearPalette();
 
   int32_t mode;
+  uint32_t alphamask;
   uint8_t bytes[GRPFILEBITMAPBMPHEADER_SIZE];
   XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*> palette;
 };

@@ -117,6 +117,11 @@ void DecodeInto(READSTATE* state)
     png_destroy_read_struct(&png, &info, nullptr);
     return;
   }
+  // An RGB picture with a colour key has alpha: the pixels of the key's colour are transparent. The
+  // key is matched before 16-bit samples lose their low bytes.
+  const bool keyed = colourtype == PNG_COLOR_TYPE_RGB && png_get_valid(png, info, PNG_INFO_tRNS);
+  if (keyed)
+    png_set_tRNS_to_alpha(png);
   if (png_get_bit_depth(png, info) == 16)
     png_set_strip_16(png);
   png_set_interlace_handling(png);
@@ -124,7 +129,7 @@ void DecodeInto(READSTATE* state)
 
   state->width = png_get_image_width(png, info);
   state->height = png_get_image_height(png, info);
-  state->mode = colourtype == PNG_COLOR_TYPE_RGB ? GRPPROPERTYMODE_RGB : GRPPROPERTYMODE_RGBA;
+  state->mode = colourtype == PNG_COLOR_TYPE_RGB && !keyed ? GRPPROPERTYMODE_RGB : GRPPROPERTYMODE_RGBA;
   const uint64_t rowbytes = png_get_rowbytes(png, info);
   uint64_t buffersize;
   if (rowbytes != static_cast<uint64_t>(state->width) * (state->mode == GRPPROPERTYMODE_RGB ? 3 : 4) ||

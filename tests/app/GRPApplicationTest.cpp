@@ -21,6 +21,8 @@
 #include "XPublisher.h"
 #include "XSubject.h"
 
+#include "../foundation/ReadOnlyTestSupport.h"
+#include "AppTestSupport.h"
 #include "ApplicationTestSupport.h"
 
 #include <memory>
@@ -286,8 +288,11 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
   };
   const CASE cases[] = {
       {"empty title", u"", u"tester", true},
+      // A folder where the configuration should be: it can be neither read nor made.
+      {"configuration neither read nor made", u"Tester", u"folder", true},
       {"no resources folder", u"Tester", u"tester", false},
   };
+  std::filesystem::create_directories(folder.Resources() / "folder.ini");
   for (const CASE& item : cases)
   {
     if (!item.withresources)
@@ -301,6 +306,66 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
     application.EndStep();
     XLOG::DelInstance();
   }
+}
+
+// Resources installed where the program cannot write (for every user, or on a read-only medium): it
+// starts with the settings of its configuration, says once that the configuration cannot be written
+// and once that it has no log, and leaves the folder as it was.
+TEST_F(GRPApplicationTest, ReadOnlyResourcesStartWithTheirSettings)
+{
+  const std::string settings = "[screen]\r\nisfull=no\r\npositionx=10\r\npositiony=20\r\nresolutionx=800\r\n"
+                               "resolutiony=600\r\n[sound]\r\nisactive=no\r\n";
+  folder.Write("tester.ini", settings);
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), true));
+  {
+    readonlytest::WITHOUTOVERRIDE guard;
+    ASSERT_TRUE(guard.IsActive());
+    TraceCapture trace;
+    APPLICATIONDOUBLE application;
+    ASSERT_TRUE(application.Ini(&system, &params));
+    EXPECT_EQ(XAPPLICATIONEXITTYPE_NONE, application.GetExitType());
+    EXPECT_FALSE(application.IsFullScreen());
+    EXPECT_EQ(10, application.GetPositionX());
+    EXPECT_EQ(20, application.GetPositionY());
+    EXPECT_EQ(800, application.GetResolutionX());
+    EXPECT_EQ(600, application.GetResolutionY());
+    EXPECT_FALSE(GRPAPPLICATIONCONFIG::GetGlobalSoundActive());
+    EXPECT_FALSE(XLOG::GetInstance()->IsActive());
+    EXPECT_TRUE(application.GetLogPath().IsEmpty());
+    // One line for the configuration, one for the log, beside the log's path.
+    std::vector<std::string> lines = trace.GetLines();
+    const auto starting = [&lines](const char* text)
+    {
+      return std::count_if(lines.begin(), lines.end(),
+                           [text](const std::string& line) { return line.rfind(text, 0) == 0; });
+    };
+    EXPECT_EQ(1, starting("XFILECONFIG::Save: "));
+    EXPECT_EQ(1, starting("GRPAPPLICATION::IniLog: "));
+    std::string all;
+    for (const std::string& line : lines)
+      all += line + "\n";
+    EXPECT_EQ(lines.size(), 3u) << all;
+    application.EndStep();
+  }
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
+  EXPECT_EQ(settings, folder.Read("tester.ini"));
+  EXPECT_FALSE(folder.Exists("Tester.log"));
+}
+
+// A log that cannot be written leaves the program without a log, told in one line.
+TEST_F(GRPApplicationTest, ALogThatCannotBeWrittenIsToldOnceAndTheProgramRuns)
+{
+  std::filesystem::create_directories(folder.Resources() / "Tester.log");
+  TraceCapture trace;
+  APPLICATIONDOUBLE application;
+  ASSERT_TRUE(application.Ini(&system, &params));
+  EXPECT_FALSE(XLOG::GetInstance()->IsActive());
+  EXPECT_EQ(Upper(ConfigText("yes", 0, 0, 1280, 720, "yes", 100)), Upper(folder.Read("tester.ini")));
+  std::vector<std::string> lines = trace.GetLines();
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ(0u, lines[0].rfind("Log path: ", 0)) << lines[0];
+  EXPECT_EQ(0u, lines[1].rfind("GRPAPPLICATION::IniLog: ", 0)) << lines[1];
+  application.EndStep();
 }
 
 TEST_F(GRPApplicationTest, EmptyKeySkipsConfiguration)

@@ -1,11 +1,13 @@
 // Configuration files: bound variables loaded from and saved to an INI file in the root folder, the
 // file rewritten with exactly the bound keys at every start, the hex word kept to its 16 bits, and
 // string settings that survive a restart.
+#include "ReadOnlyTestSupport.h"
 #include "TextFileTestSupport.h"
 
 #include "XFileConfig.h"
 #include "XPathsManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -188,6 +190,75 @@ TEST_F(XFileConfigTest, ABindingWithoutItsVariableLeavesTheFileAsItWas)
     EXPECT_NE(TraceLines().find("XFILECONFIG::Load"), std::string::npos);
   }
   EXPECT_EQ(ReadText("broken.ini"), original);
+}
+
+// A file that can be read but not written back, as in a folder installed for every user or on a
+// read-only medium, gives its settings; the save says once that it cannot write the file, and the
+// file stays as it was.
+TEST_F(XFileConfigTest, AFileThatCanOnlyBeReadGivesItsSettings)
+{
+  const std::string original = "[screen]\r\nwidth=800\r\nmask=abcd\r\n[sound]\r\nmusic=no\r\nextra=1\r\n";
+  WriteBytes(folder / "game.ini", Bytes(original));
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder, true));
+  {
+    readonlytest::WITHOUTOVERRIDE guard;
+    ASSERT_TRUE(guard.IsActive());
+    TraceLines().clear();
+    GAMECONFIG config(XT("game"));
+    EXPECT_FALSE(config.Ini());
+    EXPECT_EQ(config.width, 800);
+    EXPECT_EQ(config.guarded.mask, 0xABCD);
+    EXPECT_EQ(config.scale, 1.5f);
+    EXPECT_EQ(std::u16string(config.name.Get()), u"abc");
+    EXPECT_FALSE(config.music);
+    EXPECT_EQ(TraceLines().rfind("XFILECONFIG::Save: ", 0), 0u) << TraceLines();
+    EXPECT_EQ(std::count(TraceLines().begin(), TraceLines().end(), '\n'), 1) << TraceLines();
+
+    // Loading alone reads it quietly.
+    TraceLines().clear();
+    config.width = 1;
+    EXPECT_TRUE(config.Load());
+    EXPECT_EQ(config.width, 800);
+    EXPECT_EQ(TraceLines(), "");
+    EXPECT_FALSE(config.Save());
+  }
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder, false));
+  EXPECT_EQ(ReadText("game.ini"), original);
+}
+
+// Without a file, where none can be made, nothing is read or written and the defaults stay.
+TEST_F(XFileConfigTest, AFileThatCanNeitherBeReadNorMadeFails)
+{
+  WriteBytes(folder / "plain", Bytes("a file, not a folder"));
+  struct CASE
+  {
+    const char* what;
+    std::filesystem::path root;
+    bool readOnly;
+  };
+  const CASE cases[] = {
+      {"the folder is a file", folder / "plain", false},
+      {"the file is a folder", folder / "folder", false},
+      {"a read-only folder", folder / "locked", true},
+  };
+  std::filesystem::create_directories(folder / "folder" / "game.ini");
+  std::filesystem::create_directories(folder / "locked");
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder / "locked", true));
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    ASSERT_TRUE(
+        XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, Wide(item.root).c_str()));
+    readonlytest::WITHOUTOVERRIDE guard;
+    ASSERT_TRUE(guard.IsActive());
+    GAMECONFIG config(XT("game"));
+    EXPECT_FALSE(config.Ini());
+    EXPECT_FALSE(config.Load());
+    EXPECT_FALSE(config.Save());
+    EXPECT_EQ(config.width, 1280);
+    EXPECT_FALSE(std::filesystem::is_regular_file(item.root / "game.ini"));
+  }
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder / "locked", false));
 }
 
 TEST_F(XFileConfigTest, BindingsAreKeptInOrder)

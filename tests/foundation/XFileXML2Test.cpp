@@ -117,6 +117,38 @@ TEST_F(XFileXML2Test, TheDocumentReaderKeepsThatCommentAsANode)
   EXPECT_EQ(std::u16string(root->GetChild(1)->GetAttributeValue(XT("class"))), u"a&b");
 }
 
+// A page reads single-quoted values as written, as it reads double-quoted ones, and closes the open
+// element with whatever end tag comes, as HTML pages may be written; the document reader refuses
+// the mismatched end tag.
+TEST_F(XFileXML2Test, SingleQuotesAndLooseEndTags)
+{
+  const std::string text = "<html><body id='b' title='x > \"y\" &amp;' class=\"c\">\r\n"
+                           "<p>one</div><p a='1'b=\"2\">two</p></body></html>";
+  XFILEXML2 xml;
+  ASSERT_TRUE(Read(xml, text));
+  XFILEXMLELEMENT* root = xml.GetRoot();
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->GetChildCount(), 1);
+  XFILEXMLELEMENT* body = root->GetChild(0);
+  ASSERT_EQ(body->GetAttributeCount(), 3);
+  EXPECT_EQ(std::u16string(body->GetAttributeValue(XT("id"))), u"b");
+  EXPECT_EQ(std::u16string(body->GetAttributeValue(XT("title"))), u"x > \"y\" &amp;");
+  EXPECT_EQ(std::u16string(body->GetAttributeValue(XT("class"))), u"c");
+  ASSERT_EQ(body->GetChildCount(), 2);
+  EXPECT_EQ(Text(body->GetChild(0)->GetValue()), u"one");
+  EXPECT_EQ(std::u16string(body->GetChild(1)->GetAttributeValue(XT("a"))), u"1");
+  EXPECT_EQ(std::u16string(body->GetChild(1)->GetAttributeValue(XT("b"))), u"2");
+  EXPECT_EQ(Text(body->GetChild(1)->GetValue()), u"two");
+
+  XFILEXML document;
+  traced.clear();
+  EXPECT_FALSE(Read(document, text));
+  EXPECT_EQ(document.GetRoot(), nullptr);
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_NE(traced.back().find("XFILEXML::ParseLines: the end tag </div>"), std::string::npos)
+      << traced.back();
+}
+
 TEST_F(XFileXML2Test, EncodingsFromTheByteOrderMark)
 {
   const std::u16string text = u"<p a=\"\u00e9\">\u4e2d\n</p>";
@@ -160,6 +192,19 @@ TEST_F(XFileXML2Test, FailuresAreClear)
   EXPECT_EQ(xml.GetRoot(), nullptr);
   ASSERT_EQ(traced.size(), 1u);
   EXPECT_NE(traced.back().find("XFILEXML::ParseLines"), std::string::npos);
+
+  // Pages without any element.
+  for (const char* bytes : {"hello", "</html>", "<!-- <html></html> -->", "<!DOCTYPE html>\r\n",
+                            "<html class=\"x", "<html class='x>"})
+  {
+    SCOPED_TRACE(bytes);
+    traced.clear();
+    EXPECT_FALSE(Read(xml, bytes));
+    EXPECT_EQ(xml.GetRoot(), nullptr);
+    ASSERT_EQ(traced.size(), 1u);
+    EXPECT_NE(traced.back().find("XFILEXML::ParseLines: the document holds no element"), std::string::npos)
+        << traced.back();
+  }
 
   std::string deep;
   for (int level = 0; level <= XFILEXML::MAXDEPTH; level++)

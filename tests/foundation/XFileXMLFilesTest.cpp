@@ -232,7 +232,7 @@ TEST_F(XFileXMLFilesTest, ReferencesDecodeAsXmllintDecodesThem)
   }
   const std::string path = Path("entities.xml");
   WriteBytes(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                   "<r a=\"&lt;&#x41;&amp;&#66;&gt;&quot;&apos;\">"
+                   "<r a=\"&lt;&#x41;&amp;&#66;&gt;&quot;&apos;\" s='&apos;x > \"y\"' n=\"2\">"
                    "<t>&lt;x&gt; &amp;amp; &#233;&#x4E2D; a&gt;b \"q\" 'p'</t></r>\n");
   int status;
   // xmllint ends what it prints with a line feed of its own.
@@ -244,11 +244,24 @@ TEST_F(XFileXMLFilesTest, ReferencesDecodeAsXmllintDecodesThem)
   ASSERT_EQ(status, 0);
   ASSERT_EQ(text.back(), '\n');
   text.pop_back();
+  // A single-quoted value, and the double-quoted one after it.
+  std::string single = RunCommand("xmllint --xpath 'string(/r/@s)' " + Quote(path), status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(single.back(), '\n');
+  single.pop_back();
+  std::string next = RunCommand("xmllint --xpath 'string(/r/@n)' " + Quote(path), status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(next, "2\n");
 
   XFILEXML xml;
   ASSERT_TRUE(Read(xml, path));
   ASSERT_NE(xml.GetRoot(), nullptr);
   EXPECT_EQ(UTF8(xml.GetRoot()->GetAttributeValue(XT("a"))), attribute);
+  XSTRING value;
+  EXPECT_TRUE(xml.GetRoot()->GetAttributeValue(XT("s"), value));
+  EXPECT_EQ(UTF8(Text(&value)), single);
+  EXPECT_TRUE(xml.GetRoot()->GetAttributeValue(XT("n"), value));
+  EXPECT_EQ(UTF8(Text(&value)), "2");
   ASSERT_EQ(xml.GetRoot()->GetChildCount(), 1);
   EXPECT_EQ(UTF8(Text(xml.GetRoot()->GetChild(0)->GetValue())), text);
 }
@@ -260,6 +273,18 @@ TEST_F(XFileXMLFilesTest, ReadingFailsClearly)
   EXPECT_FALSE(xml.WriteFile(false));
   XPATH missing(Path("missing.xml").c_str());
   EXPECT_FALSE(xml.Open(missing, true));
+
+  // An empty file, and one of a byte order mark alone, hold no element.
+  for (const char* bytes : {"", "\xEF\xBB\xBF"})
+  {
+    WriteBytes(Path("empty.xml"), bytes);
+    traced.clear();
+    EXPECT_FALSE(Read(xml, Path("empty.xml")));
+    EXPECT_EQ(xml.GetRoot(), nullptr);
+    ASSERT_EQ(traced.size(), 1u);
+    EXPECT_EQ(traced.back().rfind("XFILEXML::ParseLines: the document holds no element", 0), 0u)
+        << traced.back();
+  }
 
   std::string deep;
   for (int level = 0; level <= XFILEXML::MAXDEPTH; level++)

@@ -109,12 +109,6 @@ TEST(XFileXMLParseTest, TokenizerCases)
        XFILEXMLELEMENTTYPE_CDATA,
        XT("a>b"),
        2},
-      {"closing tag of another name",
-       {XT("<r><a>x</b><c/></r>")},
-       XT("a"),
-       XFILEXMLELEMENTTYPE_NORMAL,
-       XT("x"),
-       2},
       {"quote in element text",
        {XT("<r><a>6\" tall</a><b>x</b></r>")},
        XT("a"),
@@ -223,7 +217,7 @@ TEST(XFileXMLParseTest, UnbalancedAndUnfinishedInput)
     std::u16string children;
   };
   const CASE cases[] = {
-      {"closing tags above the root stay at the root", XT("<r></r></r><a/>"), u"a,"},
+      {"elements after the closed root go into it", XT("<r></r><a></a><b/>"), u"a,b,"},
       {"text outside any element is dropped", XT("text<r><a/></r>more"), u"a,"},
       {"an unfinished tag becomes text", XT("<r><a <b/></r>"), u"b,"},
       {"an empty root holds what follows", XT("<r/><a/>"), u"a,"},
@@ -292,6 +286,143 @@ TEST(XFileXMLParseTest, UnclosedDocumentsFail)
   }
 }
 
+namespace
+{
+// Parses the lines, expecting a failure told in one trace line of the class, and no tree left.
+void ExpectRefused(XFILEXML& xml, std::initializer_list<const XCHAR*> lines, const char* traceStart)
+{
+  tracecapture::StartCapture();
+  EXPECT_FALSE(Parse(xml, lines));
+  XTRACE::SetSink(nullptr);
+  EXPECT_EQ(xml.GetRoot(), nullptr);
+  EXPECT_EQ(xml.GetLineCount(), 0);
+  EXPECT_EQ(tracecapture::TracedText().rfind(traceStart, 0), 0u) << tracecapture::TracedText();
+  EXPECT_EQ(std::count(tracecapture::TracedText().begin(), tracecapture::TracedText().end(), '\n'), 1)
+      << tracecapture::TracedText();
+}
+} // namespace
+
+// Text without any element is no document, whatever else it holds.
+TEST(XFileXMLParseTest, DocumentsWithoutAnElementFail)
+{
+  struct CASE
+  {
+    const char* what;
+    std::initializer_list<const XCHAR*> lines;
+  };
+  const CASE cases[] = {
+      {"no line", {}},
+      {"an empty line", {XT("")}},
+      {"white space", {XT("  "), XT("\t")}},
+      {"text", {XT("hello")}},
+      {"a declaration", {XT("<?xml version=\"1.0\"?>")}},
+      {"a comment", {XT("<!-- only -->")}},
+      {"a DOCTYPE", {XT("<!DOCTYPE r>")}},
+      {"cut inside the root tag", {XT("<a b=\"x")}},
+      {"cut inside the root tag's single-quoted value", {XT("<a b='x")}},
+      {"cut inside the root's name", {XT("<a")}},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    ExpectRefused(xml, test.lines, "XFILEXML::ParseLines: ");
+    EXPECT_NE(tracecapture::TracedText().find("no element"), std::string::npos) << tracecapture::TracedText();
+  }
+}
+
+// Every end tag names the element it closes: one that names another, or comes when nothing is
+// open, makes the document fail.
+TEST(XFileXMLParseTest, EndTagsMustCloseTheOpenElement)
+{
+  struct CASE
+  {
+    const char* what;
+    std::initializer_list<const XCHAR*> lines;
+  };
+  const CASE cases[] = {
+      {"the root closed by another name", {XT("<r></s>")}},
+      {"a child closed by another name", {XT("<r><a>x</b><c/></r>")}},
+      {"crossed end tags", {XT("<r><a></r></a>")}},
+      {"an end tag after the closed root", {XT("<r></r></r><a/>")}},
+      {"an end tag after an empty root", {XT("<r/></r>")}},
+      {"an end tag alone", {XT("</r>")}},
+      {"the case differs", {XT("<r></R>")}},
+      {"a longer name", {XT("<r></rr>")}},
+      {"a shorter name", {XT("<rr></r>")}},
+      {"an end tag without name", {XT("<r></>")}},
+      {"an end tag over two lines", {XT("<r><a></"), XT("b></r>")}},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    ExpectRefused(xml, test.lines, "XFILEXML::ParseLines: ");
+    EXPECT_NE(tracecapture::TracedText().find("end tag"), std::string::npos) << tracecapture::TracedText();
+  }
+
+  // White space after the name, and end tags spread over lines, still close their element.
+  XFILEXML xml;
+  ASSERT_TRUE(Parse(xml, {XT("<r><a >x</a \t></"), XT("r"), XT(">")}));
+  ASSERT_EQ(xml.GetRoot()->GetChildCount(), 1);
+  EXPECT_EQ(Text(xml.GetRoot()->GetChild(0)->GetValue()), u"x");
+}
+
+// Attribute values in single quotes read as written, like those in double quotes; each quote
+// holds the other kind, and a '>' inside either does not end the tag.
+TEST(XFileXMLParseTest, SingleQuotedAttributes)
+{
+  struct CASE
+  {
+    const char* what;
+    const XCHAR* line;
+    // The root's attributes as "name=value;" in order, and its children's names.
+    std::u16string attributes;
+    std::u16string children;
+  };
+  const CASE cases[] = {
+      {"between double-quoted neighbours", XT("<r b=\"2\" a='1' c=\"3\"/>"), u"b=2;a=1;c=3;", u""},
+      {"a '>' inside", XT("<r a='x > y' b=\"2\"><c/></r>"), u"a=x > y;b=2;", u"c,"},
+      {"a '<' and an end tag inside", XT("<r a='<b></b>'><c/></r>"), u"a=<b></b>;", u"c,"},
+      {"each kind holds the other", XT("<r a='say \"hi\"' b=\"it's\"><c/></r>"), u"a=say \"hi\";b=it's;",
+       u"c,"},
+      {"references decoded", XT("<r a='&lt;&apos;&quot;'/>"), u"a=<'\";", u""},
+      {"blanks around the equals sign", XT("<r a = 'v' b\t=\t\"w\"/>"), u"a=v;b=w;", u""},
+      {"empty values", XT("<r a='' b=\"\"/>"), u"a=;b=;", u""},
+      {"no blank before the slash", XT("<r a='1'/>"), u"a=1;", u""},
+      {"an unquoted value stays with its name", XT("<r a=1 b=\"2\" c='3'/>"), u"a=1;b=2;c=3;", u""},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    ASSERT_TRUE(Parse(xml, {test.line}));
+    XFILEXMLELEMENT* root = xml.GetRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Text(root->GetName()), u"r");
+    std::u16string attributes;
+    for (int index = 0; index < root->GetAttributeCount(); index++)
+    {
+      attributes += Text(root->GetAttribute(index)->GetName()) + u"=" +
+                    Text(root->GetAttribute(index)->GetValue()) + u";";
+    }
+    EXPECT_EQ(attributes, test.attributes);
+    std::u16string children;
+    for (int index = 0; index < root->GetChildCount(); index++)
+    {
+      children += Text(root->GetChild(index)->GetName()) + u",";
+    }
+    EXPECT_EQ(children, test.children);
+  }
+
+  XFILEXML xml;
+  ASSERT_TRUE(Parse(xml, {XT("<?xml version='1.0' encoding=\"UTF-8\"?><r/>")}));
+  XVECTOR<XFILEXMLATTRIBUTE*>* header = xml.GetHeaderAttributes();
+  ASSERT_EQ(header->GetSize(), 2u);
+  EXPECT_EQ(Text(header->Get(0)->GetValue()), u"1.0");
+  EXPECT_EQ(Text(header->Get(1)->GetValue()), u"UTF-8");
+}
+
 TEST(XFileXMLParseTest, NestingDepthIsBounded)
 {
   for (int depth : {XFILEXML::MAXDEPTH, XFILEXML::MAXDEPTH + 1})
@@ -322,7 +453,7 @@ TEST(XFileXMLParseTest, ParsingReplacesTheTree)
   EXPECT_EQ(xml.GetRoot()->GetChildCount(), 0);
   EXPECT_TRUE(xml.DeleteAllElements());
   EXPECT_EQ(xml.GetRoot(), nullptr);
-  EXPECT_TRUE(Parse(xml, {XT("   ")}));
+  EXPECT_FALSE(Parse(xml, {XT("   ")}));
   EXPECT_EQ(xml.GetRoot(), nullptr);
 }
 

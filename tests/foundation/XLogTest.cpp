@@ -3,6 +3,7 @@
 // the backups checked by Python's zipfile and `unzip -t`: no entry is lost and no backup replaces
 // another.
 #include "FileTestSupport.h"
+#include "ReadOnlyTestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -348,6 +349,33 @@ TEST_F(XLogTest, InactiveLogRefusesEverything)
   EXPECT_TRUE(log->AddEntry(XLOGLEVEL_INFO, XT("General"), false, XT("here")));
   EXPECT_FALSE(std::filesystem::exists(Native("second.log")));
   EXPECT_EQ(Messages("app.log"), (std::vector<std::string>{"here"}));
+}
+
+// A log that cannot be written is refused without a word (its caller says so), and a log file that
+// exists but cannot be written stays as it is.
+TEST_F(XLogTest, ALogThatCannotBeWrittenFailsQuietly)
+{
+  WriteText("plain", "a file, not a folder");
+  std::filesystem::create_directories(Native("folder.log"));
+  std::filesystem::create_directories(Native("locked"));
+  const std::string kept = "05/01/2020 12:34:56 INFO    General    kept\r\n";
+  WriteText("locked/app.log", kept);
+  ASSERT_TRUE(readonlytest::SetReadOnly(Native("locked"), true));
+  for (const char* name :
+       {"missing/app.log", "plain/app.log", "folder.log", "locked/app.log", "locked/new.log"})
+  {
+    SCOPED_TRACE(name);
+    readonlytest::WITHOUTOVERRIDE guard;
+    ASSERT_TRUE(guard.IsActive());
+    TraceLines().clear();
+    EXPECT_FALSE(log->Ini(PathOf(name), XT("app"), true));
+    EXPECT_FALSE(log->IsActive());
+    EXPECT_FALSE(log->AddEntry(XLOGLEVEL_INFO, XT("General"), false, XT("nowhere")));
+    EXPECT_EQ(TraceLines(), "");
+  }
+  ASSERT_TRUE(readonlytest::SetReadOnly(Native("locked"), false));
+  EXPECT_EQ(ReadText("locked/app.log"), kept);
+  EXPECT_FALSE(std::filesystem::exists(Native("locked/new.log")));
 }
 
 TEST_F(XLogTest, EchoSendsEachLineToTheTrace)

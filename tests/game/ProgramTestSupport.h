@@ -4,11 +4,13 @@
 #pragma once
 
 #include "../app/GLTestSupport.h"
+#include "../foundation/ReadOnlyTestSupport.h"
 #include "GameTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -213,6 +215,25 @@ protected:
 
     std::string program = this->program.string();
     char* argv[] = {program.data(), nullptr};
+    if (withoutoverride)
+    {
+      posix_spawn_file_actions_destroy(&actions);
+      // The capabilities go between fork and exec, where posix_spawn runs nothing of the caller's.
+      const int outputfile = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ASSERT_LE(0, outputfile) << strerror(errno);
+      child = fork();
+      if (child == 0)
+      {
+        if (!readonlytest::DropOverridesForProgram() || dup2(outputfile, 1) < 0 || dup2(outputfile, 2) < 0)
+          _exit(126);
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+      }
+      const int error = errno;
+      close(outputfile);
+      ASSERT_LT(0, child) << strerror(error);
+      return;
+    }
     const int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(0, result) << strerror(result);
@@ -242,6 +263,9 @@ protected:
   ProgramFolder folder;
   // The copy that Start starts.
   std::filesystem::path program;
+  // Start starts the program so that read-only files stay read-only to it even when the test runs as
+  // root.
+  bool withoutoverride = false;
   Display* display = nullptr;
   pid_t child = 0;
 };

@@ -438,7 +438,8 @@ TEST_F(GRPFile3DXMLTest, FailedLoadsLeaveTheObjectAndItsLogicAsTheyWere)
        "the texture absent.png of the material Gone cannot be made"},
       {"missing font", OverBody(R"(<config><font name="gone.ttf" file="absent.ttf"/></config>)"), "TTF file not loaded!"},
       {"layer without id", R"(<c><layers><layer file="body.fbx"/></layers></c>)", "Error parsing XML"},
-      {"no root", "", "Unable to access XML root"},
+      // A document without any element fails to decode.
+      {"no root", "", "Unable to decode XML file"},
   };
   for (const CASE& item : cases)
   {

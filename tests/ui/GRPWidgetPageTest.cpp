@@ -216,6 +216,30 @@ TEST_F(GRPWidgetPageTest, MissingAndBrokenPagesFailWithTheirMessage)
   EXPECT_FALSE(page->Load());
 }
 
+TEST_F(GRPWidgetPageTest, SingleQuotedAttributesAndLooseEndTagsAsPagesWriteThem)
+{
+  // The span's end tag closes the open p, as the page reader closes elements whatever their end
+  // tags name.
+  GRPWIDGETPAGEHTML* page = LoadPage("<html><body><div id='hud' class='big wide' title=\"t\">"
+                                     "<p id=\"a\">x</span></div><p id='b' title='1 > 0'/></body></html>");
+  GRPWIDGET* hud = Find(page, "hud");
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(N(hud->GetClasses()), "div big wide");
+  EXPECT_EQ(N(hud->GetAttributes().Get(XT("title"))), "t");
+  EXPECT_EQ(Find(page, "a")->GetParent(), hud);
+  GRPWIDGET* b = Find(page, "b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->GetParent(), hud->GetParent());
+  EXPECT_EQ(N(b->GetAttributes().Get(XT("title"))), "1 > 0");
+}
+
+TEST_F(GRPWidgetPageTest, APageWithoutAnElementIsAParseError)
+{
+  GRPWIDGETPAGEHTML* page = LoadPage("<!-- <html></html> --> hello", false);
+  EXPECT_TRUE(WasTraced("Parse error on file"));
+  EXPECT_EQ(page->GetRoot(), nullptr);
+}
+
 TEST_F(GRPWidgetPageTest, HostileValuesDegradeCleanly)
 {
   const std::string big(10 * 1024 * 1024, 'x');

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_GIF
@@ -274,6 +275,249 @@ TEST_F(GRPFileBitmapTest, ReadersMatchAnIndependentDecoder)
           ADD_FAILURE() << "pixel " << x << "," << y << ": "
                         << testing::PrintToString(*bitmap->GetPixel(int32_t(x), int32_t(y))) << " expected "
                         << testing::PrintToString(Expected(reference, x, y, c.conversion));
+  }
+}
+
+namespace
+{
+void Put16(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+  bytes[at] = uint8_t(value);
+  bytes[at + 1] = uint8_t(value >> 8);
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+  Put16(bytes, at, value);
+  Put16(bytes, at + 2, value >> 16);
+}
+
+void Append32BE(std::vector<uint8_t>& bytes, uint32_t value)
+{
+  for (int shift = 24; shift >= 0; shift -= 8)
+    bytes.push_back(uint8_t(value >> shift));
+}
+
+// How a 32-bit BMP fixture says what its fourth bytes are.
+enum class BMP32HEADER
+{
+  // The 40-byte header, no compression: the fourth byte has no mask.
+  PLAIN,
+  // The 40-byte header with BITFIELDS compression and the three byte masks of red, green and blue.
+  COLOURMASKS,
+  // A version-5 header without compression: its masks do not apply.
+  V5PLAIN,
+  // A version-5 header with BITFIELDS compression and the four byte masks, alpha 0xFF000000.
+  V5ALPHAMASK,
+};
+
+// A 32-bit BMP of the size written byte by byte: each pixel's colour, and as its fourth byte the
+// alpha, of the picture given top row first as RGBA bytes.
+std::vector<uint8_t> Bmp32(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                           BMP32HEADER kind)
+{
+  const bool v5 = kind == BMP32HEADER::V5PLAIN || kind == BMP32HEADER::V5ALPHAMASK;
+  const bool bitfields = kind == BMP32HEADER::COLOURMASKS || kind == BMP32HEADER::V5ALPHAMASK;
+  const uint32_t info = v5 ? 124 : 40;
+  const uint32_t offset = 14 + info + (kind == BMP32HEADER::COLOURMASKS ? 12 : 0);
+  std::vector<uint8_t> bytes(offset + size_t(width) * height * 4, 0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  Put32(bytes, 2, uint32_t(bytes.size()));
+  Put32(bytes, 10, offset);
+  Put32(bytes, 14, info);
+  Put32(bytes, 18, width);
+  Put32(bytes, 22, height);
+  Put16(bytes, 26, 1);
+  Put16(bytes, 28, 32);
+  Put32(bytes, 30, bitfields ? 3 : 0);
+  Put32(bytes, 34, width * height * 4);
+  if (bitfields)
+  {
+    // After a 40-byte header, or in the version-5 header at the same place.
+    Put32(bytes, 54, 0x00FF0000);
+    Put32(bytes, 58, 0x0000FF00);
+    Put32(bytes, 62, 0x000000FF);
+    if (v5)
+      Put32(bytes, 66, 0xFF000000);
+  }
+  if (v5)
+    Put32(bytes, 70, 0x73524742); // sRGB
+  for (uint32_t y = 0; y < height; y++)
+    for (uint32_t x = 0; x < width; x++)
+    {
+      const uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
+      uint8_t* pixel = bytes.data() + offset + (size_t(height - 1 - y) * width + x) * 4;
+      pixel[0] = p[2];
+      pixel[1] = p[1];
+      pixel[2] = p[0];
+      pixel[3] = p[3];
+    }
+  return bytes;
+}
+
+void AppendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data)
+{
+  Append32BE(png, uint32_t(data.size()));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data.begin(), data.end());
+  Append32BE(png, uint32_t(crc32(0, png.data() + start, uInt(png.size() - start))));
+}
+
+// A PNG written with zlib alone: the header of the size, depth and colour type, a tRNS chunk with the
+// samples given (as 16-bit values, one per channel of the key) unless there are none, and the rows of
+// samples given top row first, each filtered with filter 0.
+std::vector<uint8_t> Png(uint32_t width, uint32_t height, int depth, int colourtype,
+                         const std::vector<uint16_t>& key, const std::vector<uint16_t>& samples)
+{
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  Append32BE(header, width);
+  Append32BE(header, height);
+  header.insert(header.end(), {uint8_t(depth), uint8_t(colourtype), 0, 0, 0});
+  AppendChunk(png, "IHDR", header);
+  if (!key.empty())
+  {
+    std::vector<uint8_t> trns;
+    for (uint16_t value : key)
+      trns.insert(trns.end(), {uint8_t(value >> 8), uint8_t(value)});
+    AppendChunk(png, "tRNS", trns);
+  }
+  const size_t perrow = samples.size() / height;
+  std::vector<uint8_t> raw;
+  for (uint32_t y = 0; y < height; y++)
+  {
+    raw.push_back(0);
+    for (size_t i = 0; i < perrow; i++)
+    {
+      const uint16_t value = samples[y * perrow + i];
+      if (depth == 16)
+        raw.push_back(uint8_t(value >> 8));
+      raw.push_back(uint8_t(value));
+    }
+  }
+  uLongf size = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> compressed(size);
+  compress2(compressed.data(), &size, raw.data(), uLong(raw.size()), 9);
+  compressed.resize(size);
+  AppendChunk(png, "IDAT", compressed);
+  AppendChunk(png, "IEND", {});
+  return png;
+}
+} // namespace
+
+// A 32-bit BMP whose fourth bytes have no alpha mask and are all 0, as many writers leave them, is
+// opaque, as ImageMagick reads it; one fourth byte that is not 0, or an alpha mask, makes them alpha.
+TEST_F(GRPFileBitmapTest, ThirtyTwoBitBmpsWithoutAlphaAreOpaque)
+{
+  std::vector<uint8_t> zero;
+  std::vector<uint8_t> onealpha;
+  for (uint32_t y = 0; y < HEIGHT; y++)
+    for (uint32_t x = 0; x < WIDTH; x++)
+    {
+      const GRPBUFFERCOLORRGBA8 c = Source(x, y, false);
+      zero.insert(zero.end(), {c.r, c.g, c.b, 0});
+      onealpha.insert(onealpha.end(), {c.r, c.g, c.b, uint8_t(x == 5 && y == 3 ? 200 : 0)});
+    }
+  struct Case
+  {
+    const char* file;
+    BMP32HEADER kind;
+    const std::vector<uint8_t>& rgba;
+    CONVERSION conversion;
+  };
+  const Case cases[] = {
+      {"plain.bmp", BMP32HEADER::PLAIN, zero, CONVERSION::EXACT},
+      {"colourmasks.bmp", BMP32HEADER::COLOURMASKS, zero, CONVERSION::EXACT},
+      {"v5plain.bmp", BMP32HEADER::V5PLAIN, zero, CONVERSION::EXACT},
+      {"onealpha.bmp", BMP32HEADER::PLAIN, onealpha, CONVERSION::BLEND},
+      {"alphamask.bmp", BMP32HEADER::V5ALPHAMASK, zero, CONVERSION::BLEND},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> bytes = Bmp32(WIDTH, HEIGHT, c.rgba, c.kind);
+    filetest::WriteBytes(Native(c.file), bytes);
+    const Image reference = DecodeWithImageMagick(c.file);
+    ASSERT_EQ(reference.rgba.size(), size_t(WIDTH) * HEIGHT * 4);
+    BITMAPPTR bitmap(Load(c.file));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetMode(), GRPPROPERTYMODE_RGBA);
+    int mismatches = 0;
+    for (uint32_t y = 0; y < HEIGHT; y++)
+      for (uint32_t x = 0; x < WIDTH; x++)
+        if (!(*bitmap->GetPixel(int32_t(x), int32_t(y)) == Expected(reference, x, y, c.conversion)) &&
+            mismatches++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << ": "
+                        << testing::PrintToString(*bitmap->GetPixel(int32_t(x), int32_t(y))) << " expected "
+                        << testing::PrintToString(Expected(reference, x, y, c.conversion));
+  }
+}
+
+// An RGB PNG with a tRNS colour key loads with alpha: the pixels of exactly the key colour (all 16 bits
+// of each sample in a 16-bit file) are transparent, as stb_image and ImageMagick read them. A grey PNG is
+// refused with its key as without it.
+TEST_F(GRPFileBitmapTest, PngColourKeysBecomeTransparent)
+{
+  // A 5 x 3 picture of four colours in 16 bits; the key is the second. The fourth differs from the key in
+  // the low byte of its blue only, and is not the key; in 8 bits it is the first colour.
+  const std::vector<uint16_t> colours[] = {{10 * 257, 200 * 257, 30 * 257},
+                                           {40 * 257, 50 * 257, 60 * 257},
+                                           {255 * 257, 0, 128 * 257},
+                                           {40 * 257, 50 * 257, 60 * 257 + 1}};
+  const int layout[3][5] = {{0, 1, 2, 0, 1}, {2, 2, 1, 0, 3}, {1, 0, 3, 2, 1}};
+  struct Case
+  {
+    const char* file;
+    int depth;
+    REFERENCE reference;
+  };
+  const Case cases[] = {
+      {"key8.png", 8, REFERENCE::STB},
+      {"key8im.png", 8, REFERENCE::IMAGEMAGICK},
+      {"key16.png", 16, REFERENCE::STB},
+      {"key16im.png", 16, REFERENCE::IMAGEMAGICK},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    const auto sample = [&c](uint16_t value) { return c.depth == 16 ? value : uint16_t(value / 257); };
+    std::vector<uint16_t> samples;
+    for (const auto& row : layout)
+      for (int colour : row)
+        for (uint16_t value : colours[c.depth == 8 && colour == 3 ? 0 : colour])
+          samples.push_back(sample(value));
+    std::vector<uint16_t> key;
+    for (uint16_t value : colours[1])
+      key.push_back(sample(value));
+    filetest::WriteBytes(Native(c.file), Png(5, 3, c.depth, 2, key, samples));
+    const Image reference =
+        c.reference == REFERENCE::STB ? DecodeWithStb(c.file) : DecodeWithImageMagick(c.file);
+    ASSERT_EQ(reference.width, 5u);
+    ASSERT_EQ(reference.rgba.size(), 5u * 3 * 4);
+    BITMAPPTR bitmap(Load(c.file));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetMode(), GRPPROPERTYMODE_RGBA);
+    int transparent = 0;
+    for (uint32_t y = 0; y < 3; y++)
+      for (uint32_t x = 0; x < 5; x++)
+      {
+        const GRPBUFFERCOLORRGBA8 expected = Expected(reference, x, y, CONVERSION::EXACT);
+        EXPECT_EQ(*bitmap->GetPixel(int32_t(x), int32_t(y)), expected) << x << "," << y;
+        transparent += expected.a == 0 ? 1 : 0;
+      }
+    // The key's five pixels, and no other.
+    EXPECT_EQ(transparent, 5);
+  }
+
+  // Grey pictures are not read, with a key or without.
+  for (const std::vector<uint16_t>& key : {std::vector<uint16_t>{}, std::vector<uint16_t>{40}})
+  {
+    filetest::WriteBytes(Native("grey.png"), Png(2, 1, 8, 0, key, {40, 90}));
+    filetest::TraceLines().clear();
+    EXPECT_EQ(Load("grey.png"), nullptr);
+    EXPECT_NE(filetest::TraceLines().find("GRPFILEBITMAPPNG::CreateBitmapFromFile"), std::string::npos);
   }
 }
 

@@ -1,0 +1,142 @@
+// The game installed where it cannot write: started from a read-only copy of the game's resources with a
+// valid configuration beside them, it opens its window at the configured size, loads, starts the fight
+// on Space and plays it, then ends on Escape. It tells once that its configuration cannot be written
+// back and once that it has no log, and leaves the resources as they were.
+#include "ProgramTestSupport.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <thread>
+
+using namespace programtest;
+
+namespace
+{
+const ::testing::Environment* const displayenvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+using namespace std::chrono_literals;
+
+// Every file below the folder with its content.
+std::map<std::string, std::string> Contents(const std::filesystem::path& folder)
+{
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+  {
+    std::ifstream in(entry.path(), std::ios::binary);
+    contents[entry.path().lexically_relative(folder).string()] =
+        entry.is_regular_file()
+            ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+            : std::string("(folder)");
+  }
+  return contents;
+}
+
+class FistgaleReadOnlyGLTest : public ProgramTest
+{
+protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    for (const char* part : {"graphics", "sounds", "fonts"})
+    {
+      std::error_code error;
+      std::filesystem::copy(std::filesystem::path(OSTREL_RESOURCES) / part, folder.Resources() / part,
+                            std::filesystem::copy_options::overwrite_existing |
+                                std::filesystem::copy_options::recursive,
+                            error);
+      ASSERT_FALSE(error) << part << ": " << error.message();
+    }
+    gametest::WriteWindowConfig(folder);
+    before = Contents(folder.Resources());
+    ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), true));
+    withoutoverride = true;
+  }
+
+  void TearDown() override
+  {
+    Xdotool({"keyup", "space", "Escape", "Right", "a", "b"});
+    ProgramTest::TearDown();
+    readonlytest::SetReadOnly(folder.Resources(), false);
+  }
+
+  // Whether the output holds a line that starts with the text.
+  bool Said(const std::string& text) const { return Count(text) > 0; }
+
+  // How many lines of the output start with the text.
+  int Count(const std::string& text) const
+  {
+    std::istringstream lines(Output());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line))
+      count += line.rfind(text, 0) == 0 ? 1 : 0;
+    return count;
+  }
+
+  // Whether the game has ended; its exit status then goes to status.
+  bool Ended(int& status)
+  {
+    if (child <= 0 || waitpid(child, &status, WNOHANG) != child)
+      return false;
+    child = 0;
+    return true;
+  }
+
+  std::map<std::string, std::string> before;
+};
+} // namespace
+
+TEST_F(FistgaleReadOnlyGLTest, StartsAndPlaysFromReadOnlyResources)
+{
+  Start();
+  int status = -1;
+  Window window = 0;
+  ASSERT_TRUE(
+      gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0 || Ended(status); }, PATIENCE))
+      << Output();
+  ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
+  ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
+      << Output();
+  ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
+
+  // The fight starts on the release of Space; a press between two frames' looks at the keys is not seen,
+  // so the press is tried again.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; attempt++)
+  {
+    Xdotool({"keydown", "space"});
+    std::this_thread::sleep_for(300ms);
+    Xdotool({"keyup", "space"});
+    started = gametest::WaitFor([&] { return Said("Fight"); }, 15s);
+  }
+  ASSERT_TRUE(started) << Output();
+
+  // Both walk towards each other, and the girl jabs, until her jab lands on the brute.
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  bool jabbed = false;
+  while (!jabbed && std::chrono::steady_clock::now() < limit)
+  {
+    Xdotool({"keydown", "Right", "a"});
+    std::this_thread::sleep_for(1500ms);
+    Xdotool({"keyup", "Right", "a"});
+    Xdotool({"keydown", "b"});
+    jabbed = gametest::WaitFor([&] { return Said("brute life "); }, 2s);
+    Xdotool({"keyup", "b"});
+  }
+  ASSERT_TRUE(jabbed) << "the fighters never met\n" << Output();
+
+  Xdotool({"keydown", "Escape"});
+  std::this_thread::sleep_for(300ms);
+  Xdotool({"keyup", "Escape"});
+  status = WaitForEnd();
+  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+
+  // Once for the configuration, once for the log.
+  EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
+  EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
+  EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
+}
