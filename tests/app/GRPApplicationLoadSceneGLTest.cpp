@@ -117,10 +117,11 @@ void WaitForLoadThreads()
 std::string ModelFile(const std::string& name)
 {
   std::string text = "; FBX 7.4.0 project file\nFBXHeaderExtension:  {\n\tP: \"Original|ApplicationName\", "
-                     "\"KString\", \"\", \"\", \"Test\"\n}\nObjects:  {\n\tGeometry: 1, \"Geometry::" + name +
-                     "\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: -1,-1,0,1,-1,0,0,1,0\n\t\t}\n"
-                     "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n\tModel: 2, \"Model::" +
-                     name + "\", \"Mesh\" {\n\t}\n";
+                     "\"KString\", \"\", \"\", \"Test\"\n}\nObjects:  {\n";
+  text += "\tGeometry: 1, \"Geometry::" + name +
+          "\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: -1,-1,0,1,-1,0,0,1,0\n"
+          "\t\t}\n\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n";
+  text += "\tModel: 2, \"Model::" + name + "\", \"Mesh\" {\n\t}\n";
   std::string connections = "Connections:  {\n\tC: \"OO\",2,0\n\tC: \"OO\",1,2\n";
   for (int index = 0; index < 100; index++)
   {
@@ -264,7 +265,8 @@ TEST_F(GRPApplicationLoadSceneGLTest, EachLoadRunsOnceAndPlacesItsObject)
 {
   for (SCRIPT script : {SCRIPT::AFTERFIRST, SCRIPT::DURINGFIRST})
   {
-    SCOPED_TRACE(script == SCRIPT::AFTERFIRST ? "second load after the first" : "second load during the first");
+    SCOPED_TRACE(script == SCRIPT::AFTERFIRST ? "second load after the first"
+                                              : "second load during the first");
     RUN each(script);
     run = &each;
     bool started = false;

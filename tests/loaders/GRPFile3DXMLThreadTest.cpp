@@ -8,9 +8,9 @@
 
 #include "GRPAnimationControl.h"
 #include "GRPAnimationStack.h"
+#include "GRPCamera.h"
 #include "GRPLoader.h"
 #include "GRPLoaderTask.h"
-#include "GRPCamera.h"
 #include "GRPPass.h"
 #include "GRPScene.h"
 #include "GRPViewport.h"

@@ -13,8 +13,8 @@
 #include "GRPFile3D.h"
 #include "GRPLoader.h"
 #include "GRPLoaderTask.h"
-#include "GRPNode.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPNode.h"
 #include "GRPObject.h"
 #include "GRPObjectLibrary.h"
 #include "GRPPass.h"
@@ -288,8 +288,8 @@ TEST_F(GRPLoaderInterfaceGLTest, LoadNotificationsArePassedOnUntilTheLoadEnds)
     const char* what;
     int32_t code;
     GRPSUBJECT* subject;
-    float done;     // the task's, before the notification
-    float read;     // the reader's progress, before the notification
+    float done; // the task's, before the notification
+    float read; // the reader's progress, before the notification
     bool result;
     GRPSUBJECT* passed; // the subject passed on with the same code; null: nothing passed on
     float progress;     // afterwards
@@ -305,7 +305,8 @@ TEST_F(GRPLoaderInterfaceGLTest, LoadNotificationsArePassedOnUntilTheLoadEnds)
       {"the frame writes it", GRPMSG_PROGRESS, Scene(), 0.3f, 45.9f, true, none, 45.5f, 0.455f},
       {"the load's end", GRPMSG_LOADED, &task, 0.3f, 45.9f, true, self, 100.0f, -1.0f},
       {"after the end: a task's progress", GRPMSG_PROGRESS, &task, 0.6f, 45.9f, true, none, 100.0f, -1.0f},
-      {"after the end: a reader's progress", GRPMSG_PROGRESS, &reader, 0.6f, 70.0f, true, none, 100.0f, -1.0f},
+      {"after the end: a reader's progress", GRPMSG_PROGRESS, &reader, 0.6f, 70.0f, true, none, 100.0f,
+       -1.0f},
       {"after the end: a frame", GRPMSG_PROGRESS, Scene(), 0.6f, 70.0f, true, none, 100.0f, 0.455f},
       {"after the end: a failed task", GRPMSG_FINISHED, &task, 0.6f, 70.0f, true, none, 100.0f, -1.0f},
       {"after the end: another end", GRPMSG_LOADED, &task, 0.6f, 70.0f, true, none, 100.0f, -1.0f},
@@ -374,7 +375,8 @@ TEST_F(GRPLoaderInterfaceGLTest, IniReplacesTheBackdropAndGoesOnWithoutItsImage)
     EXPECT_EQ(item.found, node->GetMaterial() != nullptr) << item.image;
     EXPECT_EQ(item.found, loading.GetPlane()->IsTransparent()) << item.image;
     EXPECT_EQ(item.found ? 0x4500u : 0u, scene->GetMainPass()->GetClearMask()) << item.image;
-    EXPECT_EQ(!item.found, tracecapture::Traced(("Error loading Texture data : " + narrow).c_str())) << item.image;
+    EXPECT_EQ(!item.found, tracecapture::Traced(("Error loading Texture data : " + narrow).c_str()))
+        << item.image;
     // The backdrop draws either way.
     Frame();
   }
