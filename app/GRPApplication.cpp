@@ -178,6 +178,10 @@ bool GRPAPPLICATION::Update()
 
 bool GRPAPPLICATION::End()
 {
+  // A load the loading screen started goes on into the main scene, the libraries and the loading
+  // screen until its run returns: nothing of them may go before.
+  if (loaderinterface)
+    WaitForLoads();
   UnLoadResources();
   LogExitType();
 
@@ -590,17 +594,34 @@ bool GRPAPPLICATION::LoadScene(const XCHAR* filename, const XCHAR* image, const 
   path.Create(XPATHSMANAGERSECTIONTYPE_GRAPHICS, 1, filename);
   GRPSHADERLIBRARY* shaders = GRPSHADERLIBRARY::GetInstance();
   GRPSHADERPROGRAM* program = shaders && programname ? shaders->GetProgramByName(programname) : nullptr;
+  // A load still running publishes through the loader's lists and the loading screen on its own
+  // thread, and a loading screen takes the object of whichever task of the loader reports it: the
+  // earlier load ends, and its screen places its object, before its screen goes and the loader's
+  // lists change.
+  WaitForLoads();
   delete loaderinterface;
   loaderinterface = new (std::nothrow) GRPLOADERINTERFACE(mainscene, image, program);
   if (!loaderinterface || !SubscribeTo(loaderinterface) || !loaderinterface->Ini() ||
       !loaderinterface->AddTask(path.Get()))
     return false;
-  GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance();
-  GRPLOADER* loader = library ? library->GetLoader() : nullptr;
+  GRPLOADER* loader = LibraryLoader();
   if (!loader)
     return false;
   loader->Start();
   return true;
+}
+
+GRPLOADER* GRPAPPLICATION::LibraryLoader()
+{
+  GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance();
+  return library ? library->GetLoader() : nullptr;
+}
+
+void GRPAPPLICATION::WaitForLoads()
+{
+  // Its answer, whether every load succeeded, was given to the application by the loads themselves.
+  if (GRPLOADER* loader = LibraryLoader())
+    loader->WaitAll();
 }
 
 GRPOBJECT* GRPAPPLICATION::LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags,

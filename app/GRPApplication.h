@@ -9,6 +9,7 @@
 
 class GRPAPPLICATIONCONFIG;
 class GRPCONTEXT;
+class GRPLOADER;
 class GRPLOADERINTERFACE;
 class GRPOBJECT;
 class GRPPROPERTIES;
@@ -55,8 +56,9 @@ public:
   // swap and the context's frame, frame statistics, then OnUpdate. A failed start or a failed swap or
   // context frame is recorded as a serious error.
   bool Update() override;
-  // UnLoadResources, the line of the exit type, renderer and scene, screen and context, configuration,
-  // "Closing the application ...", the animation sound manager, then OnEnd.
+  // After a loading screen, its load is let end first. Then UnLoadResources, the line of the exit type,
+  // renderer and scene, screen and context, configuration, "Closing the application ...", the
+  // animation sound manager, then OnEnd.
   bool End() override;
 
   // GRPMSG_FINISHED from a loader task (GRPSUBJECTTYPE_FILE3D): OnLoadFailed; GRPMSG_LOADED from a
@@ -97,7 +99,9 @@ public:
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
   // A loading screen on the main scene with the backdrop image and the library program of that name,
   // watched by the application, loading the file of the graphics folder on a loader thread (load flags
-  // 1021); the object library's loader starts. False at the first step that fails.
+  // 1021); the object library's loader starts the new task. An earlier load that is still running
+  // ends first (its object placed by its own loading screen), so this waits for it; main thread only.
+  // False at the first step that fails.
   virtual bool LoadScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname);
   // The file of the graphics folder loaded into the object (a new one when null) for the main scene,
   // with the log flags, load flags and stack id given; the filled object, or null (an object made here
@@ -160,6 +164,10 @@ private:
   void LogExitType();
   // One line, in the log when there is one, when sound is on but no audio device could be opened.
   void ReportSoundDevice();
+  // The object library's queue of background loads; null without one.
+  static GRPLOADER* LibraryLoader();
+  // Until no task of that queue is running its load any more.
+  static void WaitForLoads();
 
   GRPSCREEN* screen;
   GRPCONTEXT* context;

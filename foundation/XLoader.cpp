@@ -27,6 +27,7 @@ void XLOADER::Clean()
   total = 0.0f;
   done = 0.0f;
   percent = 0.0f;
+  namesmade = 0;
 }
 
 XLOADERTASK* XLOADER::CreateTask(const XCHAR* name)
@@ -48,17 +49,10 @@ bool XLOADER::WaitAll()
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
   {
     XLOADERTASK* task = tasks.FastGet(index);
-    while (!task->IsFinished())
-    {
-      if (!task->IsWorking())
-      {
-        // The run may have set the flag just before its thread stopped running.
-        if (!task->IsFinished())
-          allfinished = false;
-        break;
-      }
+    while (task->IsWorking())
       std::this_thread::yield();
-    }
+    if (!task->IsFinished())
+      allfinished = false;
   }
   return allfinished;
 }
@@ -85,18 +79,26 @@ bool XLOADER::AddName(const XCHAR* name)
 
 void XLOADER::Start()
 {
-  for (uint32_t index = 0; index < names.GetSize(); index++)
+  // A name whose task cannot be made now stays queued, with those after it, for the next Start.
+  for (; namesmade < names.GetSize(); namesmade++)
   {
-    XSTRING* queued = names.FastGet(index);
+    XSTRING* queued = names.FastGet(namesmade);
     XLOADERTASK* task = CreateTask(queued->Get());
     if (!task)
-      continue;
+      break;
     task->SetTarget(queued);
     if (!tasks.Add(task))
+    {
       delete task;
+      break;
+    }
   }
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
-    tasks.FastGet(index)->Start();
+  {
+    XLOADERTASK* task = tasks.FastGet(index);
+    if (!task->IsStarted())
+      task->Start();
+  }
 }
 
 bool XLOADER::AddTask(XLOADERTASK* task)

@@ -27,8 +27,10 @@ public:
   virtual XVECTOR<XLOADERTASK*>* GetTasks();
   // Text output of the tasks; called on the task's worker thread.
   virtual void Output(int level, const XCHAR* text) = 0;
-  // Waits, polling without sleeping, until every task is finished: true then. A task that is not
-  // finished while its thread no longer runs has failed: false once every other task has come to rest.
+  // Waits, polling without sleeping, until no task's worker is in or about to call its run any more:
+  // the finished flag alone does not say so (a progress update flags a task whose done reached its
+  // total, while a run may still be going). Then true when every task is finished, false when one is
+  // not (its run failed, or it never ran).
   virtual bool WaitAll();
 
   void HandleEvent(XEVENT* event) override;
@@ -37,7 +39,9 @@ public:
   const XCHAR* GetName() const { return name.Get(); }
   // Queues a work name; Start makes one task for it.
   bool AddName(const XCHAR* name);
-  // Makes a task for each queued name (its target), then starts every task of the list.
+  // Makes a task for each name queued since the last Start (its target), then starts every task of
+  // the list that has not been started yet: a task runs once, so a second Start leaves the tasks of
+  // the first alone, finished or not.
   void Start();
   // Appends the task, makes this loader its owner and updates the progress.
   bool AddTask(XLOADERTASK* task);
@@ -63,5 +67,7 @@ private:
   std::atomic<float> done;
   std::atomic<float> percent;
   XVECTOR<XSTRING*> names;
+  // How many of the queued names Start has made into tasks.
+  uint32_t namesmade;
   XVECTOR<XLOADERTASK*> tasks;
 };

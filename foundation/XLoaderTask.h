@@ -56,6 +56,8 @@ public:
   // first time. False only when the mutex cannot be made; a thread that cannot be made leaves the task
   // idle and unfinished.
   bool Start();
+  // True once Start has given the task its worker thread (the run has begun or is about to).
+  bool IsStarted() const { return thread != nullptr; }
   bool IsFinished() const { return finished; }
   void SetFinished(bool finished) { this->finished = finished; }
   // True while the worker may still call Run or is inside it: its thread runs, or was asked to end and

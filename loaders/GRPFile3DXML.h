@@ -21,7 +21,8 @@
 //
 // Threads: a load runs on the caller's thread. Nothing of a load is shared with another load: the
 // master volume belongs to the reader, so descriptions loading on several threads at once never
-// scale each other's sounds.
+// scale each other's sounds. The settings of the scene's main pass, which the main thread draws while
+// a load runs, are written under the scene's lock.
 #pragma once
 
 #include "GRPFile3D.h"

@@ -520,6 +520,9 @@ bool GRPFILE3DXML::BuildPasses()
     }
     if (!main)
       pass->SetName(record->name.Get());
+    // The scene's main pass is drawn on the main thread, under the scene's lock, while this thread loads.
+    if (main)
+      scene->Lock();
     pass->SetClearMask(record->clearflags);
     pass->SetCameraByName(record->camera.Get());
     if (!main)
@@ -543,7 +546,10 @@ bool GRPFILE3DXML::BuildPasses()
     record->built = 1;
     // The main pass belongs to the scene: it takes no lights, clones or elements from a description.
     if (main)
+    {
+      scene->Unlock();
       continue;
+    }
 
     XVECTOR<GRPELEMENT*>* list = object->GetElements();
     for (const XSTRING& name : record->accept)

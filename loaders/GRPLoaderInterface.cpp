@@ -212,17 +212,22 @@ bool GRPLOADERINTERFACE::Update()
 
 bool GRPLOADERINTERFACE::Notify(int32_t code, GRPSUBJECT* subject)
 {
-  if (!subject || (finished && code != GRPMSG_DESTROYED))
+  if (!subject)
     return true;
-  const int32_t type = subject->GetSubjectType();
-  switch (code)
+  // A subject going away is half destroyed: it is matched by address, never asked what it is.
+  if (code == GRPMSG_DESTROYED)
   {
-  case GRPMSG_DESTROYED:
     if (subject == static_cast<GRPSUBJECT*>(scene))
       scene = nullptr;
     if (subject == static_cast<GRPSUBJECT*>(loader))
       loader = nullptr;
     return true;
+  }
+  if (finished)
+    return true;
+  const int32_t type = subject->GetSubjectType();
+  switch (code)
+  {
   case GRPMSG_FINISHED:
     if (type != GRPSUBJECTTYPE_FILE3D)
       return true;

@@ -39,7 +39,8 @@ public:
   virtual bool AddTask(const XCHAR* path);
   // Writes the progress to the program's "iProgress" (main thread); true.
   virtual bool Update();
-  // 2: a scene going away is forgotten. 12 from a reader or task: passed on, false. 17 from the scene:
+  // 2: the scene or the loader going away is forgotten (known by its address alone: it is half
+  // destroyed). 12 from a reader or task: passed on, false. 17 from the scene:
   // Update; from a task or reader: the progress, passed on. 20 from a task: the object and its passes
   // join the scene, the backdrop hides, 20 is published and only the scene's end is still heard.
   // True otherwise.

@@ -124,9 +124,10 @@ void GRPLOADERTASK::Run()
 
 bool GRPLOADERTASK::Notify(int32_t code, GRPSUBJECT* subject)
 {
-  // The reader's progress shows in the task's percent; its done part stays until the run ends.
-  if (code == GRPMSG_PROGRESS && subject && subject == reader)
-    SetPercent(reader->GetProgress());
+  // The reader's progress shows in the task's percent; its done part stays until the run ends. The
+  // front end relays its file's reader with that reader as subject.
+  if (code == GRPMSG_PROGRESS && subject && reader && subject == reader->GetReader())
+    SetPercent(reader->GetReader()->GetProgress());
   PublishWithParam(code, subject);
   return true;
 }

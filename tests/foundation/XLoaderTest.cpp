@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -533,4 +534,101 @@ TEST(XLoaderTest, TasksReportingAtOnceKeepTheSumsWhole)
   EXPECT_EQ(lines,
             (std::vector<std::string>{"1 task0 done after 1024 steps", "1 task1 done after 1024 steps",
                                       "1 task2 done after 1024 steps", "1 task3 done after 1024 steps"}));
+}
+
+TEST(XLoaderTest, ASecondStartRunsOnlyWhatWasAddedSince)
+{
+  ProbeLoader loader;
+  ASSERT_TRUE(loader.AddTask(new ProbeTask(XT("added"), ProbeTask::FINISH_AND_EXIT)));
+  ASSERT_TRUE(loader.AddName(XT("queued")));
+  loader.Start();
+  bool result = false;
+  ASSERT_TRUE(WaitAllSettles(loader, &result));
+  EXPECT_TRUE(result);
+  // Both runs are over, their threads gone: a start now could only begin them again.
+  ASSERT_TRUE(Eventually([&] { return !loader.Probe(0)->IsWorking() && !loader.Probe(1)->IsWorking(); }));
+
+  ASSERT_TRUE(loader.AddTask(new ProbeTask(XT("added later"), ProbeTask::FINISH_AND_EXIT)));
+  ASSERT_TRUE(loader.AddName(XT("queued later")));
+  loader.Start();
+  ASSERT_TRUE(WaitAllSettles(loader, &result));
+  EXPECT_TRUE(result);
+
+  const char* names[] = {"added", "queued", "added later", "queued later"};
+  ASSERT_EQ(loader.GetTasks()->GetSize(), 4u);
+  for (uint32_t index = 0; index < 4; index++)
+  {
+    ASSERT_TRUE(Eventually([&] { return !loader.Probe(index)->IsWorking(); }));
+    EXPECT_EQ(Narrow(loader.Probe(index)->GetName()), names[index]);
+    EXPECT_EQ(loader.Probe(index)->calls, 1) << names[index];
+  }
+}
+
+// A loader that lets its tasks know when a wait for them has begun.
+class WaitingLoader : public ProbeLoader
+{
+public:
+  bool WaitAll() override
+  {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      waiting = true;
+    }
+    changed.notify_all();
+    return ProbeLoader::WaitAll();
+  }
+
+  void HoldUntilWaited()
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return waiting; });
+  }
+
+private:
+  std::mutex lock;
+  std::condition_variable changed;
+  bool waiting = false;
+};
+
+// Its second run begins with its work counted done already, so the run's first progress update flags
+// it finished; the run then goes on until the loader's wait has begun. What a run writes last is a
+// plain value, so that reading it before the run has ended is a data race (ThreadSanitizer).
+class RerunTask : public XLOADERTASK
+{
+public:
+  explicit RerunTask(const XCHAR* name) : XLOADERTASK(name) {}
+  ~RerunTask() override { Stop(); }
+
+  void Run() override
+  {
+    const int run = ++runs;
+    if (run == 2)
+    {
+      GetOwner()->UpdateProgress();
+      static_cast<WaitingLoader*>(GetOwner())->HoldUntilWaited();
+    }
+    SetDone(GetTotal());
+    GetOwner()->UpdateProgress();
+    lastrun = run;
+    GetThread()->Exit();
+  }
+
+  std::atomic<int> runs{0};
+  int lastrun = 0;
+};
+
+TEST(XLoaderTest, WaitAllReturnsOnlyOnceEveryRunHasEnded)
+{
+  WaitingLoader loader;
+  auto* task = new RerunTask(XT("rerun"));
+  ASSERT_TRUE(loader.AddTask(task));
+  loader.Start();
+  ASSERT_TRUE(Eventually([&] { return task->runs == 1 && !task->IsWorking(); }));
+  EXPECT_EQ(task->lastrun, 1);
+
+  // The task's own start runs it again; the loader waits for that run, not for the flag.
+  ASSERT_TRUE(task->Start());
+  EXPECT_TRUE(loader.WaitAll());
+  EXPECT_FALSE(task->IsWorking());
+  EXPECT_EQ(task->lastrun, 2);
 }

@@ -236,3 +236,43 @@ TEST_F(GRPLoaderTest, OutputGoesToTheHandlerConsole)
   GRPOBJECTBUILDER::DelInstance();
   XPUBLISHER::DelInstance();
 }
+
+// The task's percent follows the reader it loads with: at each of the reader's progress notifications
+// the loader's observers find the task at the reader's progress.
+TEST_F(GRPLoaderTest, TaskPercentFollowsItsReader)
+{
+  class WATCHER : public GRPOBSERVER
+  {
+  public:
+    explicit WATCHER(GRPLOADERTASK* task) : task(task) {}
+    bool Notify(int32_t code, GRPSUBJECT* subject) override
+    {
+      if (code == GRPMSG_PROGRESS && subject != static_cast<GRPSUBJECT*>(task))
+        if (GRPFILE3D* reader = dynamic_cast<GRPFILE3D*>(subject))
+          seen.push_back({reader->GetProgress(), task->GetPercent()});
+      return true;
+    }
+    // Written on the task's thread, read once its run has ended.
+    std::vector<std::pair<float, float>> seen;
+
+  private:
+    GRPLOADERTASK* task;
+  };
+  GRPLOADER loader;
+  GRPLOADERTASK* task = loader.CreateTask(filetest::Wide(DataFile("loaders/layers.fbx").string()).c_str());
+  ASSERT_TRUE(task && loader.AddTask(task));
+  WATCHER watcher(task);
+  loader.AddObserver(&watcher);
+  loader.Start();
+  ASSERT_TRUE(loader.WaitAll());
+
+  ASSERT_FALSE(watcher.seen.empty());
+  float last = 0.0f;
+  for (const auto& [reader, percent] : watcher.seen)
+  {
+    EXPECT_FLOAT_EQ(reader, percent);
+    last = reader;
+  }
+  EXPECT_GT(last, 0.0f);
+  delete task->GetObject();
+}
