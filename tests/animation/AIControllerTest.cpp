@@ -2,8 +2,11 @@
 // state, the queue of pending requests, states that end, loop or hold at their end, and the
 // notifications passed on to the controller's observers with the subject that sent them.
 #include "../foundation/TraceCapture.h"
+#include "AIOverlay.h"
 #include "AITrack.h"
 #include "LogicTestSupport.h"
+
+#include "../graphics/scene/SubjectEndTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -411,5 +414,26 @@ TEST_F(AIControllerTest, VerboseControllersTraceTheirDecisions)
   EXPECT_TRUE(tracecapture::Traced("animation ended : 103"));
   EXPECT_TRUE(tracecapture::Traced("finished state : 103"));
   EXPECT_TRUE(tracecapture::Traced("AI::CONTROLLER::Update()  going back to default: state"));
+}
+// What watches the parts of a logic (its controller, and the game through it) may ask each of them
+// what it is when it announces its end.
+TEST_F(AIControllerTest, EveryPartOfALogicAnnouncesItsEndWhole)
+{
+  struct PART
+  {
+    const char* name;
+    GRPSUBJECT* (*make)();
+    int32_t type;
+  };
+  const PART parts[] = {
+      {"logic", []() -> GRPSUBJECT* { return new AI::LOGIC(); }, GRPSUBJECTTYPE_LOGIC},
+      {"controller", []() -> GRPSUBJECT* { return new AI::CONTROLLER(); }, GRPSUBJECTTYPE_CONTROLLER},
+      {"state", []() -> GRPSUBJECT* { return new AI::STATE(7, XT("state")); }, GRPSUBJECTTYPE_STATE},
+      {"animation", []() -> GRPSUBJECT* { return new AI::ANIMATION(101, 1, AI::ANIMATION_NOMILESTONE); },
+       GRPSUBJECTTYPE_ANIMATION},
+      {"overlay", []() -> GRPSUBJECT* { return new AI::OVERLAY(); }, GRPSUBJECTTYPE_OVERLAY},
+  };
+  for (const PART& part : parts)
+    EXPECT_TRUE(subjecttest::EndsAs(part.make(), part.type)) << part.name;
 }
 } // namespace

@@ -107,6 +107,27 @@ TEST_F(CharacterControllerTest, PlaylistSoundsOnAnAttackReachTheFighterButNeverH
   delete target.object;
 }
 
+// The fighter goes first, its controller later: everything the fighter's logic relayed announces its
+// end while the controller still listens, which must find each of them whole.
+TEST_F(CharacterControllerTest, AFighterDeletedBeforeItsControllerIsLetGo)
+{
+  logictest::CHARACTER fighter = MakeFighter(XT("brute"));
+  SNDANIMATIONLISTENER* playlist = new SNDANIMATIONLISTENER();
+  playlist->SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
+  ASSERT_TRUE(fighter.object->GetAnimationControl()->GetStack(FIGHTERSTATE_ATTACK1)->AddMilestone(playlist));
+  RECORDINGCONTROLLER* controller = new RECORDINGCONTROLLER();
+  controller->SetObject(fighter.object);
+  controller->Init();
+  ASSERT_FALSE(controller->GetSubjects().IsEmpty());
+
+  delete fighter.object;
+  // The logic controller's end reached it, and nothing is left linked.
+  const std::pair<int32_t, GRPSUBJECT*> gone = {GRPMSG_DESTROYED, fighter.controller};
+  EXPECT_NE(controller->heard.end(), std::find(controller->heard.begin(), controller->heard.end(), gone));
+  EXPECT_TRUE(controller->GetSubjects().IsEmpty());
+  delete controller;
+}
+
 TEST_F(CharacterControllerTest, EntriesNoBindingSetsHoldNeitherKeyNorDamage)
 {
   CHARACTERCONTROLLER brute;
