@@ -10,6 +10,8 @@ ANIMATION::ANIMATION(uint32_t stackid, uint32_t loops, int32_t milestone)
 
 ANIMATION::~ANIMATION()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   attached.DeleteContents();
 }
 } // namespace AI

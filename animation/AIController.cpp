@@ -26,6 +26,8 @@ CONTROLLER::CONTROLLER()
 
 CONTROLLER::~CONTROLLER()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   // What is deleted below announces its end: nobody is to hear it through the controller.
   UnsubscribeAll();
   states.DeleteElementContents();

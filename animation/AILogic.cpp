@@ -14,6 +14,8 @@ constexpr uint32_t COMMANDBUTTONMASK = 0xFFFF;
 
 LOGIC::~LOGIC()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   controllers.DeleteContents();
 }
 

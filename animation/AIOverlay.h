@@ -27,7 +27,7 @@ class OVERLAY : public TRANSITION
 {
 public:
   OVERLAY();
-  ~OVERLAY() override = default;
+  ~OVERLAY() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_OVERLAY; }
   // Animation id 0, status 0, no controller.

@@ -21,6 +21,8 @@ STATE::STATE(uint32_t id, const XCHAR* name)
 
 STATE::~STATE()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   // The steps announce their end as the tracks delete them: nobody is to hear it.
   UnsubscribeAll();
   tracks.DeleteContents();

@@ -85,6 +85,14 @@ void TRACK::PlayAttached(ANIMATION* animation)
   }
 }
 
+void TRACK::PutToEnd(GRPANIMATIONSTACK* stack)
+{
+  // A reset to the end moves only active layers, and the stack has just been put to rest.
+  stack->SetActive(true);
+  stack->ResetToEnd();
+  stack->SetActive(false);
+}
+
 void TRACK::Rest(ANIMATION* animation, GRPANIMATIONSTACK* stack)
 {
   stack->Start();
@@ -133,7 +141,7 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
   Rest(animation, stack);
   const uint32_t endflags = animation->GetEndFlags();
   if (endflags & ANIMATIONEND_FORWARD)
-    stack->ResetToEnd();
+    PutToEnd(stack);
 
   // The step stays current, held at its end, and the state keeps running.
   if (endflags & ANIMATIONEND_PAUSE)
@@ -158,7 +166,7 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
   {
     stack->Reset();
     if (endflags & ANIMATIONEND_FORWARD)
-      stack->ResetToEnd();
+      PutToEnd(stack);
   }
   if ((endflags & ANIMATIONEND_NOTIFY) && ownerstate->GetController())
     ownerstate->GetController()->Publish(GRPMSG_TRACKEND);

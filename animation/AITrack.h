@@ -55,6 +55,8 @@ private:
   void PlayAttached(ANIMATION* animation);
   // The stacks of a step that has played its loops are put to rest.
   void Rest(ANIMATION* animation, GRPANIMATIONSTACK* stack);
+  // A stack put to rest goes to its end, and stays at rest.
+  void PutToEnd(GRPANIMATIONSTACK* stack);
   bool IsVerbose() const;
 
   uint32_t index;

@@ -25,6 +25,8 @@ GRPFILE3D::GRPFILE3D()
 
 GRPFILE3D::~GRPFILE3D()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   if (timer)
     if (XFACTORY* factory = XFACTORY::GetInstance())
       factory->DeleteTimer(timer);

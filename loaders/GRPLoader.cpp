@@ -12,6 +12,8 @@ GRPLOADER::~GRPLOADER()
 {
   // The tasks must stop notifying before the observer part goes.
   StopAll();
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
 }
 
 GRPOBJECTLIBRARYLOADER GRPLOADER::MakeForObjectLibrary()

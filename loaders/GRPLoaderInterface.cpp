@@ -73,6 +73,8 @@ GRPLOADERINTERFACE::GRPLOADERINTERFACE(GRPSCENE* target, const XCHAR* imagename,
 
 GRPLOADERINTERFACE::~GRPLOADERINTERFACE()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   UnsubscribeAll();
   TakeDown();
 }

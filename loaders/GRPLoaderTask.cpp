@@ -21,6 +21,8 @@ GRPLOADERTASK::~GRPLOADERTASK()
 {
   // The worker must be out of Run before the reader and the texts go.
   Stop();
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   delete reader;
   reader = nullptr;
   XLOADERTASK::SetTarget(nullptr);

@@ -15,6 +15,8 @@ SNDANIMATIONLISTENER::SNDANIMATIONLISTENER()
 
 SNDANIMATIONLISTENER::~SNDANIMATIONLISTENER()
 {
+  // Told while still a listener: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   sounds.DeleteAll();
 }
 

@@ -86,6 +86,8 @@ GRPCONSOLE::GRPCONSOLE(GRPSCENE* scenevalue, GRPSCREEN* screenvalue) : GRPCONSOL
 
 GRPCONSOLE::~GRPCONSOLE()
 {
+  // Told while still a console: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   if (subscribed && screen)
     UnSubscribeEvent(GRPSCREENEVENT_RESIZED, screen);
   RemoveLines();

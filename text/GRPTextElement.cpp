@@ -68,7 +68,11 @@ GRPMESH* TakeArrays(GRPMESH* merged)
 
 GRPTEXTELEMENT::GRPTEXTELEMENT() {}
 
-GRPTEXTELEMENT::~GRPTEXTELEMENT() {}
+GRPTEXTELEMENT::~GRPTEXTELEMENT()
+{
+  // Told while still a text: the object listing it finds it among its texts.
+  Publish(GRPMSG_DESTROYED);
+}
 
 bool GRPTEXTELEMENT::Update(bool)
 {

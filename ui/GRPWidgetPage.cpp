@@ -34,6 +34,8 @@ GRPWIDGETPAGE::GRPWIDGETPAGE(const XCHAR* name)
 
 GRPWIDGETPAGE::~GRPWIDGETPAGE()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   // The tree goes first: its widgets point into the sheets and ask the parser for definitions.
   delete root;
   root = nullptr;

@@ -55,6 +55,8 @@ GRPPASS::GRPPASS(const XCHAR* name) : GRPNAMED(name), elementlist(nullptr), shar
 
 GRPPASS::~GRPPASS()
 {
+  // Told while still whole: an observer may ask what is going.
+  Publish(GRPMSG_DESTROYED);
   ReleaseElementList();
   Clean();
   XFACTORY::GetInstance()->DeleteMutex(mutex);

@@ -226,6 +226,13 @@ GRPELEMENT* GRPOBJECT::FindElementByNodeName(const XCHAR* name)
   return nullptr;
 }
 
+bool GRPOBJECT::AddText(GRPTEXTELEMENT* text)
+{
+  if (text)
+    text->AddObserver(this);
+  return texts.Add(text);
+}
+
 GRPTEXTELEMENT* GRPOBJECT::FindText(const XCHAR* name)
 {
   return FindLast(texts, name);
@@ -619,6 +626,16 @@ bool GRPOBJECT::Notify(int32_t code, GRPSUBJECT* subject)
         element->RemoveObserver(this);
         break;
       }
+    }
+    // A text stands in both lists; the object deletes it only through the element list, so it leaves
+    // both. One that is deleted is no animation target of the nodes either.
+    if (GRPTEXTELEMENT* text = dynamic_cast<GRPTEXTELEMENT*>(subject))
+    {
+      RemoveAll(texts, text);
+      if (code == GRPMSG_DESTROYED)
+        for (uint32_t index = 0; index < nodes.GetSize(); index++)
+          if (GRPNODE* listed = nodes.FastGet(index))
+            listed->GetLinkedAnimationTargets().Delete(text);
     }
   }
   return true;

@@ -55,8 +55,8 @@ public:
   // Lists a pass a scene description attached to the object; the object never deletes it.
   bool AddPass(GRPPASS* pass) { return passes.Add(pass); }
   // Lists a text element made from a locator; it is deleted through the element list, where its
-  // element part stands too.
-  bool AddText(GRPTEXTELEMENT* text) { return texts.Add(text); }
+  // element part stands too. The object watches it, so that a text deleted elsewhere leaves the list.
+  bool AddText(GRPTEXTELEMENT* text);
   bool Add(GRPTEXTELEMENT* text) { return AddText(text); }
 
   // ---- Finders: exact names, the last match wins, null when none ----

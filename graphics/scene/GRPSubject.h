@@ -64,7 +64,9 @@ public:
   // Empty list that refuses duplicates.
   GRPSUBJECT();
   // Publishes GRPMSG_DESTROYED, then unlinks whatever is still registered (an observer that
-  // subscribed during that publication).
+  // subscribed during that publication). By then the subject is no more than this base, which answers
+  // no type: every subject class publishes GRPMSG_DESTROYED itself first thing in its own destructor,
+  // and this publication reaches only observers that subscribed during that one.
   ~GRPSUBJECT() override;
   GRPSUBJECT(const GRPSUBJECT&) = delete;
   GRPSUBJECT& operator=(const GRPSUBJECT&) = delete;

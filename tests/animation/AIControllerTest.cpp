@@ -2,8 +2,11 @@
 // state, the queue of pending requests, states that end, loop or hold at their end, and the
 // notifications passed on to the controller's observers with the subject that sent them.
 #include "../foundation/TraceCapture.h"
+#include "AIOverlay.h"
 #include "AITrack.h"
 #include "LogicTestSupport.h"
+
+#include "../graphics/scene/SubjectEndTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,14 @@ protected:
     AddState(character, KNOCKOUT, 105, 1, AI::ACCEPTANCE_NEVER, {}, AI::ANIMATIONEND_PAUSE);
     AddState(character, SLOW, 106, 2, AI::ACCEPTANCE_FINISHED, {IDLE, ATTACK}, AI::ANIMATIONEND_PAUSE);
     Play();
+  }
+
+  // Frames until the condition holds, at most the limit; whether it came to hold.
+  template <typename CONDITION> bool FramesUntil(CONDITION condition, int limit = 300)
+  {
+    for (int frame = 0; frame < limit && !condition(); frame++)
+      Frame();
+    return condition();
   }
 };
 
@@ -345,6 +356,195 @@ TEST_F(AIControllerTest, TheNotifyEndFlagIsPublishedByTheController)
   EXPECT_EQ(1, recorder.Count(GRPMSG_TRACKEND, controller));
 }
 
+// Stacks attached to a step play along with it: from the start of the state, again at every loop of
+// the step, and from the switch to a later step; they arm their own milestones and rest with it.
+TEST_F(AIControllerTest, AttachedStacksPlayAlongWithTheirStep)
+{
+  GRPANIMATIONSTACK* first = AddStack(character, 107, 4);
+  GRPANIMATIONSTACK* along = AddStack(character, 108, 2, CHANNEL_X);
+  GRPANIMATIONSTACK* second = AddStack(character, 109, 4);
+  GRPANIMATIONSTACK* late = AddStack(character, 110, 2, CHANNEL_X);
+  GRPANIMATIONSTACKMILESTONE* mark = new GRPANIMATIONSTACKMILESTONE();
+  mark->SetStartFrame(1.0f);
+  mark->SetEndFrame(2.0f);
+  late->AddMilestone(mark);
+  AI::STATE* combo = new AI::STATE(7, XT("combo"));
+  AI::ANIMATION* looping = new AI::ANIMATION(107, 2, AI::ANIMATION_NOMILESTONE);
+  looping->AddAnimation(new AI::ANIMATION(108, 1, AI::ANIMATION_NOMILESTONE));
+  AI::ANIMATION* next = new AI::ANIMATION(109, 1, AI::ANIMATION_NOMILESTONE);
+  next->AddAnimation(new AI::ANIMATION(110, 1, 0));
+  combo->AddAnimation(looping);
+  combo->AddAnimation(next);
+  ASSERT_TRUE(controller->AddState(7, combo));
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  State(IDLE)->GetAcceptList()->Add(7);
+  ASSERT_TRUE(controller->RequestState(7));
+
+  // From the start, the attached stack plays beside the step's own, on its own channel; the stack of
+  // the later step's attachment waits.
+  EXPECT_TRUE(along->IsActive());
+  EXPECT_FALSE(late->IsActive());
+  ASSERT_TRUE(FramesUntil([&] { return along->IsFinished(); }));
+  EXPECT_FLOAT_EQ(20.0f, character.arm->GetRotation()->x);
+  EXPECT_FALSE(first->IsFinished());
+
+  // The step's second play plays the attached stack again.
+  ASSERT_TRUE(FramesUntil([&] { return recorder.Count(GRPMSG_RESTARTED, looping) > 0; }));
+  EXPECT_FALSE(along->IsFinished());
+  EXPECT_EQ(along->GetLayer(0)->GetMinTime(), along->GetLayer(0)->GetCurrentTime());
+  Frame();
+  EXPECT_LT(character.arm->GetRotation()->x, 20.0f);
+
+  // The switch to the next step plays its attached stack and arms that stack's milestone; the first
+  // step's stacks rest.
+  ASSERT_TRUE(FramesUntil([&] { return combo->GetCurrentAnimation() != looping; }));
+  EXPECT_EQ(next, combo->GetCurrentAnimation());
+  EXPECT_TRUE(late->IsActive());
+  EXPECT_FALSE(late->IsFinished());
+  EXPECT_FALSE(mark->IsDisabled());
+  EXPECT_FALSE(along->IsActive());
+  EXPECT_FALSE(first->IsActive());
+  // A stack that was held moves from the second update after it is played.
+  Frame();
+  Frame();
+  EXPECT_GT(character.arm->GetRotation()->x, 0.0f);
+  EXPECT_LT(character.arm->GetRotation()->x, 20.0f);
+  EXPECT_TRUE(second->IsActive());
+}
+
+// What the end flags do to the stack of a step that has played its last loop: here a stack that a
+// "hardfinish" milestone ends on its frame 2 of 10. Forward puts it on its end, rewind on its start,
+// both on its end; without either it stays where it ended.
+TEST_F(AIControllerTest, EndFlagsPutTheEndedStackOnItsEndOrStart)
+{
+  struct ENDCASE
+  {
+    const char* name;
+    uint32_t flags;
+    enum
+    {
+      WHEREITENDED,
+      START,
+      END
+    } where;
+  };
+  const ENDCASE cases[] = {
+      {"no flag", 0, ENDCASE::WHEREITENDED},
+      {"forward", AI::ANIMATIONEND_FORWARD, ENDCASE::END},
+      {"rewind", AI::ANIMATIONEND_REWIND, ENDCASE::START},
+      {"rewind and forward", AI::ANIMATIONEND_REWIND | AI::ANIMATIONEND_FORWARD, ENDCASE::END},
+  };
+  for (const ENDCASE& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    TearDown();
+    SetUp();
+    GRPANIMATIONSTACK* stack = AddStack(character, 107, 10);
+    GRPANIMATIONSTACKMILESTONE* stop = new GRPANIMATIONSTACKMILESTONE();
+    stop->SetType(GRPANIMATIONSTACKMILESTONE_HARDFINISH);
+    stop->SetStartFrame(2.0f);
+    stop->SetEndFrame(3.0f);
+    stack->AddMilestone(stop);
+    AI::STATE* state = new AI::STATE(7, XT("cut"));
+    AI::ANIMATION* step = new AI::ANIMATION(107, 1, 0);
+    step->SetEndFlags(test.flags);
+    state->AddAnimation(step);
+    ASSERT_TRUE(controller->AddState(7, state));
+    ASSERT_TRUE(controller->RequestState(7));
+    ASSERT_LT(UntilStateChanges(), 300);
+    ASSERT_EQ(IDLE, controller->GetCurrentStateID());
+    const GRPANIMATIONLAYER* layer = stack->GetLayer(0);
+    switch (test.where)
+    {
+    case ENDCASE::WHEREITENDED:
+      EXPECT_EQ(2 * TICKSPERFRAME, layer->GetCurrentTime());
+      break;
+    case ENDCASE::START:
+      EXPECT_EQ(layer->GetMinTime(), layer->GetCurrentTime());
+      break;
+    case ENDCASE::END:
+      EXPECT_EQ(layer->GetMaxTime(), layer->GetCurrentTime());
+      break;
+    }
+    // Put to rest, the stack stays there.
+    Frame();
+    EXPECT_FALSE(stack->IsActive());
+  }
+}
+
+// A state left while its step plays: the step's stack goes back to its start; with start flags it is
+// also switched off, without them it stays active, paused.
+TEST_F(AIControllerTest, StartFlagsDecideWhetherAStateLeftSwitchesItsStackOff)
+{
+  for (const uint32_t flags : {AI::ANIMATIONSTART_DEFAULT, 0u})
+  {
+    SCOPED_TRACE(flags);
+    TearDown();
+    SetUp();
+    GRPANIMATIONSTACK* stack = AddStack(character, 107, 10);
+    AI::STATE* state = AddState(character, 7, 107, 1, AI::ACCEPTANCE_ALWAYS, {IDLE});
+    state->GetCurrentAnimation()->SetStartFlags(flags);
+    ASSERT_TRUE(controller->RequestState(7));
+    for (int frame = 0; frame < 3; frame++)
+      Frame();
+    ASSERT_TRUE(controller->RequestState(IDLE));
+    EXPECT_EQ(flags == 0, stack->IsActive());
+    EXPECT_EQ(stack->GetLayer(0)->GetMinTime(), stack->GetLayer(0)->GetCurrentTime());
+  }
+}
+
+// A second track plays its current step's stack with the state, and is paused with it, but it never
+// moves on to its next step and never ends the state: the first track does.
+TEST_F(AIControllerTest, ASecondTrackPlaysAlongButNeverAdvancesNorEndsTheState)
+{
+  GRPANIMATIONSTACK* lead = AddStack(character, 107, 10);
+  GRPANIMATIONSTACK* side = AddStack(character, 108, 2, CHANNEL_X);
+  GRPANIMATIONSTACK* after = AddStack(character, 109, 2, CHANNEL_X);
+  AI::STATE* state = new AI::STATE(7, XT("two tracks"));
+  AI::ANIMATION* leading = new AI::ANIMATION(107, 1, AI::ANIMATION_NOMILESTONE);
+  leading->SetAcceptance(AI::ACCEPTANCE_ALWAYS);
+  state->GetAcceptList()->Add(IDLE);
+  state->AddAnimation(leading);
+  AI::TRACK* second = new AI::TRACK();
+  ASSERT_TRUE(state->AddTrack(second));
+  AI::ANIMATION* aside = new AI::ANIMATION(108, 1, AI::ANIMATION_NOMILESTONE);
+  // Without start flags, only the pause of a state that is left takes the stack back.
+  aside->SetStartFlags(0);
+  ASSERT_TRUE(state->AddAnimation(aside));
+  ASSERT_TRUE(state->AddAnimation(new AI::ANIMATION(109, 1, AI::ANIMATION_NOMILESTONE)));
+  ASSERT_TRUE(controller->AddState(7, state));
+  State(IDLE)->GetAcceptList()->Add(7);
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  ASSERT_TRUE(controller->RequestState(7));
+  EXPECT_TRUE(side->IsActive());
+  EXPECT_FALSE(after->IsActive());
+
+  // The side track's stack plays to its end while the lead's plays on; the side track stays on it.
+  ASSERT_TRUE(FramesUntil([&] { return side->IsFinished(); }));
+  EXPECT_FLOAT_EQ(20.0f, character.arm->GetRotation()->x);
+  for (int frame = 0; frame < 3; frame++)
+    Frame();
+  EXPECT_EQ(0u, second->GetIndex());
+  EXPECT_FALSE(after->IsActive());
+  EXPECT_EQ(7u, controller->GetCurrentStateID());
+  EXPECT_FALSE(lead->IsFinished());
+
+  // The lead track's end ends the state.
+  ASSERT_LT(UntilStateChanges(), 300);
+  EXPECT_EQ(IDLE, controller->GetCurrentStateID());
+  EXPECT_EQ(1, recorder.Count(GRPMSG_FINISHED, state));
+  EXPECT_FALSE(after->IsActive());
+
+  // Left while it plays, the state takes the side track's stack back to its start and pauses it too.
+  ASSERT_TRUE(controller->RequestState(7));
+  for (int frame = 0; frame < 3; frame++)
+    Frame();
+  ASSERT_NE(side->GetLayer(0)->GetMinTime(), side->GetLayer(0)->GetCurrentTime());
+  ASSERT_TRUE(controller->RequestState(IDLE));
+  EXPECT_EQ(side->GetLayer(0)->GetMinTime(), side->GetLayer(0)->GetCurrentTime());
+  EXPECT_FALSE(side->GetLayer(0)->IsActive());
+}
+
 TEST_F(AIControllerTest, QueueOperations)
 {
   uint32_t oldest = 77;
@@ -411,5 +611,26 @@ TEST_F(AIControllerTest, VerboseControllersTraceTheirDecisions)
   EXPECT_TRUE(tracecapture::Traced("animation ended : 103"));
   EXPECT_TRUE(tracecapture::Traced("finished state : 103"));
   EXPECT_TRUE(tracecapture::Traced("AI::CONTROLLER::Update()  going back to default: state"));
+}
+// What watches the parts of a logic (its controller, and the game through it) may ask each of them
+// what it is when it announces its end.
+TEST_F(AIControllerTest, EveryPartOfALogicAnnouncesItsEndWhole)
+{
+  struct PART
+  {
+    const char* name;
+    GRPSUBJECT* (*make)();
+    int32_t type;
+  };
+  const PART parts[] = {
+      {"logic", []() -> GRPSUBJECT* { return new AI::LOGIC(); }, GRPSUBJECTTYPE_LOGIC},
+      {"controller", []() -> GRPSUBJECT* { return new AI::CONTROLLER(); }, GRPSUBJECTTYPE_CONTROLLER},
+      {"state", []() -> GRPSUBJECT* { return new AI::STATE(7, XT("state")); }, GRPSUBJECTTYPE_STATE},
+      {"animation", []() -> GRPSUBJECT* { return new AI::ANIMATION(101, 1, AI::ANIMATION_NOMILESTONE); },
+       GRPSUBJECTTYPE_ANIMATION},
+      {"overlay", []() -> GRPSUBJECT* { return new AI::OVERLAY(); }, GRPSUBJECTTYPE_OVERLAY},
+  };
+  for (const PART& part : parts)
+    EXPECT_TRUE(subjecttest::EndsAs(part.make(), part.type)) << part.name;
 }
 } // namespace

@@ -5,6 +5,8 @@
 #include "GRPAnimationStack.h"
 #include "GRPObserver.h"
 
+#include "../graphics/scene/SubjectEndTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,6 +184,13 @@ TEST_F(GRPAnimationStackMilestoneTest, SwitchingOnAndOff)
   RunUntil(SECOND);
   EXPECT_TRUE(recorder.codes.empty());
   EXPECT_EQ(0, milestone->GetPassCount());
+}
+
+// What watches a milestone (a character's logic, and the game through it) may ask it what it is when
+// it announces its end.
+TEST_F(GRPAnimationStackMilestoneTest, AnnouncesItsEndWhole)
+{
+  EXPECT_TRUE(subjecttest::EndsAs(new GRPANIMATIONSTACKMILESTONE(), GRPSUBJECTTYPE_MILESTONE));
 }
 
 // A hit milestone on a layer that stands still after it: reached once, never a second hit.

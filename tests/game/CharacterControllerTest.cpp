@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,154 @@ TEST_F(CharacterControllerTest, PlaylistSoundsOnAnAttackReachTheFighterButNeverH
   }
   delete fighter.object;
   delete target.object;
+}
+
+// The fighter goes first, its controller later: everything the fighter's logic relayed announces its
+// end while the controller still listens, which must find each of them whole.
+TEST_F(CharacterControllerTest, AFighterDeletedBeforeItsControllerIsLetGo)
+{
+  logictest::CHARACTER fighter = MakeFighter(XT("brute"));
+  SNDANIMATIONLISTENER* playlist = new SNDANIMATIONLISTENER();
+  playlist->SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
+  ASSERT_TRUE(fighter.object->GetAnimationControl()->GetStack(FIGHTERSTATE_ATTACK1)->AddMilestone(playlist));
+  RECORDINGCONTROLLER* controller = new RECORDINGCONTROLLER();
+  controller->SetObject(fighter.object);
+  controller->Init();
+  ASSERT_FALSE(controller->GetSubjects().IsEmpty());
+
+  delete fighter.object;
+  // The logic controller's end reached it, and nothing is left linked.
+  const std::pair<int32_t, GRPSUBJECT*> gone = {GRPMSG_DESTROYED, fighter.controller};
+  EXPECT_NE(controller->heard.end(), std::find(controller->heard.begin(), controller->heard.end(), gone));
+  EXPECT_TRUE(controller->GetSubjects().IsEmpty());
+  delete controller;
+}
+
+// The fighters' tables as the game's rules give them: per state id its key, and per attack stack its
+// reach and damage; per move its step. Every other key is 0 and every other reach 50.
+struct BINDINGROW
+{
+  int32_t state;
+  int32_t brutekey;
+  int32_t girlkey;
+  float brutereach;
+  float girlreach;
+  float brutedamage;
+  float girldamage;
+};
+constexpr BINDINGROW BINDINGS[] = {
+    {3, 35, 49, 50.0f, 50.0f, 0.0f, 0.0f},  {4, 33, 52, 50.0f, 50.0f, 0.0f, 0.0f},
+    {21, 34, 71, 50.0f, 50.0f, 0.0f, 0.0f}, {22, 36, 67, 50.0f, 50.0f, 0.0f, 0.0f},
+    {8, 78, 50, 55.0f, 40.0f, 20.0f, 10.0f}, {9, 79, 62, 55.0f, 40.0f, 20.0f, 10.0f},
+    {10, 77, 70, 50.0f, 55.0f, 40.0f, 15.0f}, {11, 76, 51, 67.0f, 65.0f, 60.0f, 20.0f},
+};
+// Moves 0, 1, 4 and 5; moves 2 and 3 have no step.
+constexpr int32_t MOVES[] = {0, 1, 4, 5};
+constexpr float BRUTESTEPS[] = {2.0f, -1.5f, 2.0f, -1.5f};
+constexpr float GIRLSTEPS[] = {-2.0f, 1.5f, -2.0f, 1.5f};
+// The hit reaction each attack asks of the opponent.
+constexpr std::pair<int32_t, uint32_t> REACTIONS[] = {{8, 12}, {9, 13}, {10, 19}, {11, 14}};
+
+TEST_F(CharacterControllerTest, EachFighterHasTheKeysReachesDamagesAndStepsOfItsRules)
+{
+  CHARACTERCONTROLLER brute;
+  CHARACTERCONTROLLER2 girl;
+  brute.Init();
+  girl.Init();
+  for (int32_t id = 0; id < CHARACTERCONTROLLER_STATES; id++)
+  {
+    SCOPED_TRACE(id);
+    const BINDINGROW* row = nullptr;
+    for (const BINDINGROW& binding : BINDINGS)
+      if (binding.state == id)
+        row = &binding;
+    EXPECT_EQ(row ? row->brutekey : 0, brute.GetKey(id));
+    EXPECT_EQ(row ? row->girlkey : 0, girl.GetKey(id));
+    EXPECT_EQ(row ? row->brutereach : 50.0f, brute.GetReach(id));
+    EXPECT_EQ(row ? row->girlreach : 50.0f, girl.GetReach(id));
+    if (id >= 8 && id <= 11)
+    {
+      EXPECT_EQ(row->brutedamage, brute.GetDamage(id));
+      EXPECT_EQ(row->girldamage, girl.GetDamage(id));
+    }
+  }
+
+  // Each move carries the root by its step, towards the opponent for moves 0 and 4.
+  for (size_t index = 0; index < std::size(MOVES); index++)
+  {
+    SCOPED_TRACE(MOVES[index]);
+    for (bool brutes : {true, false})
+    {
+      logictest::CHARACTER fighter = MakeFighter(brutes ? XT("brute") : XT("girl"));
+      {
+        std::unique_ptr<CHARACTERCONTROLLER> controller(brutes ? new CHARACTERCONTROLLER() : new CHARACTERCONTROLLER2());
+        controller->SetObject(fighter.object);
+        controller->Init();
+        controller->GetDistance()->Set(brutes ? 100.0f : -100.0f, 0.0f, 0.0f);
+        EXPECT_EQ(brutes ? BRUTESTEPS[index] : GIRLSTEPS[index], controller->GetStep(MOVES[index]));
+        ASSERT_TRUE(controller->Move(MOVES[index]));
+        EXPECT_FLOAT_EQ(brutes ? BRUTESTEPS[index] : GIRLSTEPS[index], fighter.root->GetPosition()->x);
+      }
+      delete fighter.object;
+    }
+  }
+}
+
+// A blow lands only when the opponent is nearer than its reach: just inside it takes the attack's
+// damage and asks for its reaction; at the reach itself nothing happens.
+TEST_F(CharacterControllerTest, ABlowLandsJustInsideItsReachWithItsDamage)
+{
+  struct BLOW
+  {
+    bool brutestrikes;
+    int32_t attack;
+    float reach;
+    int32_t damage;
+  };
+  std::vector<BLOW> blows;
+  for (const BINDINGROW& row : BINDINGS)
+  {
+    if (row.state < 8 || row.state > 11)
+      continue;
+    blows.push_back({true, row.state, row.brutereach, static_cast<int32_t>(row.brutedamage)});
+    blows.push_back({false, row.state, row.girlreach, static_cast<int32_t>(row.girldamage)});
+  }
+  for (const BLOW& blow : blows)
+  {
+    for (const float distance : {blow.reach - 0.1f, blow.reach})
+    {
+      SCOPED_TRACE(testing::Message() << (blow.brutestrikes ? "brute" : "girl") << ", attack " << blow.attack
+                                      << ", distance " << distance);
+      logictest::CHARACTER bruteobject = MakeFighter(XT("brute"));
+      logictest::CHARACTER girlobject = MakeFighter(XT("girl"));
+      {
+        CHARACTERCONTROLLER brute;
+        CHARACTERCONTROLLER2 girl;
+        brute.SetObject(bruteobject.object);
+        brute.Init();
+        girl.SetObject(girlobject.object);
+        girl.Init();
+        brute.SetOpponent(&girl);
+        girl.SetOpponent(&brute);
+        CHARACTERCONTROLLER& attacker = blow.brutestrikes ? static_cast<CHARACTERCONTROLLER&>(brute) : girl;
+        CHARACTERCONTROLLER& victim = blow.brutestrikes ? static_cast<CHARACTERCONTROLLER&>(girl) : brute;
+        logictest::CHARACTER& body = blow.brutestrikes ? bruteobject : girlobject;
+        attacker.GetDistance()->Set(blow.brutestrikes ? distance : -distance, 0.0f, 0.0f);
+        GRPANIMATIONSTACKMILESTONE* hit =
+            body.object->GetAnimationControl()->GetStack(static_cast<uint32_t>(blow.attack))->GetMilestone(0);
+        attacker.Notify(GRPMSG_MILESTONEREACHED, hit);
+        const bool lands = distance < blow.reach;
+        EXPECT_EQ(CHARACTERCONTROLLER_LIFE - (lands ? blow.damage : 0), victim.GetLife());
+        uint32_t reaction = IDLE;
+        for (const auto& [attack, answer] : REACTIONS)
+          if (lands && attack == blow.attack)
+            reaction = answer;
+        EXPECT_EQ(reaction, victim.GetLogicController()->GetCurrentStateID());
+      }
+      delete bruteobject.object;
+      delete girlobject.object;
+    }
+  }
 }
 
 TEST_F(CharacterControllerTest, EntriesNoBindingSetsHoldNeitherKeyNorDamage)

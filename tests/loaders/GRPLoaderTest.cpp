@@ -16,6 +16,8 @@
 #include "GRPTextElement.h"
 #include "XPublisher.h"
 
+#include "../graphics/scene/SubjectEndTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -275,4 +277,33 @@ TEST_F(GRPLoaderTest, TaskPercentFollowsItsReader)
   }
   EXPECT_GT(last, 0.0f);
   delete task->GetObject();
+}
+
+// What watches a loader, a task, a loading screen or a reader (each other, the application) may ask
+// it what it is when it announces its end: a loading screen asks the loader it watches.
+TEST_F(GRPLoaderTest, LoaderPartsAnnounceTheirEndWhole)
+{
+  struct PART
+  {
+    const char* name;
+    GRPSUBJECT* (*make)();
+    int32_t type;
+  };
+  const PART parts[] = {
+      {"loader", []() -> GRPSUBJECT* { return new GRPLOADER(); }, GRPSUBJECTTYPE_LOADER},
+      {"task", []() -> GRPSUBJECT* { return new GRPLOADERTASK(XT("any.fbx")); }, GRPSUBJECTTYPE_FILE3D},
+      {"loading screen", []() -> GRPSUBJECT* { return new GRPLOADERINTERFACE(); }, GRPSUBJECTTYPE_LOADER},
+      {"reader", []() -> GRPSUBJECT* { return new GRPFILE3D(); }, GRPSUBJECTTYPE_FILE3D},
+  };
+  for (const PART& part : parts)
+    EXPECT_TRUE(subjecttest::EndsAs(part.make(), part.type)) << part.name;
+
+  // A loading screen that outlives the library's loader it watches.
+  GRPLOADERINTERFACE screen;
+  ASSERT_NE(nullptr, screen.GetLoader());
+  GRPOBJECTLIBRARY::DelInstance();
+  EXPECT_EQ(nullptr, screen.GetLoader());
+  GRPPASSMANAGER::DelInstance();
+  GRPOBJECTBUILDER::DelInstance();
+  XPUBLISHER::DelInstance();
 }

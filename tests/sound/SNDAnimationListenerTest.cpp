@@ -12,6 +12,8 @@
 #include "SoundTestSupport.h"
 #include "XPathsManager.h"
 
+#include "../graphics/scene/SubjectEndTestSupport.h"
+
 #include <algorithm>
 
 using namespace soundtest;
@@ -229,4 +231,11 @@ TEST_F(SNDAnimationListenerTest, AListenerWhoseSoundCannotBeLoadedSaysSo)
   listener.SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
   EXPECT_TRUE(listener.LoadSound());
   EXPECT_EQ(0u, listener.GetSounds().GetSize());
+}
+
+// A character's logic watches its playlist listeners and may ask one what it is when it announces its
+// end: a sound listener, not a plain milestone.
+TEST_F(SNDAnimationListenerTest, AListenerAnnouncesItsEndAsAListener)
+{
+  EXPECT_TRUE(subjecttest::EndsAs(new SNDANIMATIONLISTENER(), GRPSUBJECTTYPE_SOUNDLISTENER));
 }

@@ -18,6 +18,8 @@
 
 #include "FontTestSupport.h"
 
+#include "../graphics/scene/SubjectEndTestSupport.h"
+
 #include <thread>
 
 using namespace fonttest;
@@ -158,4 +160,11 @@ TEST_F(GRPConsoleTest, SurvivesAScreenResize)
   EXPECT_TRUE(InMainPass(console->GetLines().Get(0)));
   EXPECT_TRUE(console->Clear());
   EXPECT_EQ(console->GetLines().GetSize(), 0u);
+}
+
+// A console is an object of its own kind: what watches it may ask it what it is when it announces its
+// end, and it is still a console then.
+TEST_F(GRPConsoleTest, AnnouncesItsEndAsAConsole)
+{
+  EXPECT_TRUE(subjecttest::EndsAs(new GRPCONSOLE(&screen), GRPSUBJECTTYPE_CONSOLE));
 }

@@ -334,3 +334,51 @@ TEST(GRPTextTest, TextsFromLocators)
   EXPECT_FALSE(failing.CreateTextsFromLocators());
   EXPECT_EQ(failing.GetTexts()->GetSize(), 0u);
 }
+
+// A text on a locator deleted on its own, and texts merged away with the other elements: the object
+// lists none of them afterwards, so looking a text up never reads a deleted one.
+TEST(GRPTextTest, TextsThatGoLeaveTheObjectsTextList)
+{
+  GRPFONTMANAGER* fonts = GRPOBJECTBUILDER::GetInstance()->GetFontManager();
+  ASSERT_TRUE(fonts->LoadFont(Wide(DEFAULTFONT).Get(), XT("arial.ttf"), nullptr));
+  struct CASE
+  {
+    const char* name;
+    bool merge; // all elements merged into one; else the first text deleted on its own
+  };
+  for (const CASE& test : {CASE{"deleted on its own", false}, CASE{"merged away", true}})
+  {
+    SCOPED_TRACE(test.name);
+    GRPOBJECT object;
+    GRPNODE* root = object.CreateNode();
+    object.SetNode(root);
+    for (const XCHAR* name : {XT("Score"), XT("Time")})
+    {
+      GRPNODE* locator = object.CreateNode();
+      locator->SetName(name);
+      locator->GetUserDataContainer()->Add(XT("UserValue"), XT("12"));
+      locator->LinkTo(root);
+    }
+    ASSERT_TRUE(object.CreateTextsFromLocators());
+    GRPTEXTELEMENT* score = object.FindText(XT("Score"));
+    ASSERT_NE(score, nullptr);
+    if (test.merge)
+    {
+      ASSERT_TRUE(object.MergeElements());
+      EXPECT_TRUE(object.GetTexts()->IsEmpty());
+      EXPECT_EQ(object.FindText(XT("Time")), nullptr);
+    }
+    else
+    {
+      GRPNODE* locator = score->GetNode();
+      delete score;
+      EXPECT_EQ(object.GetElements()->Find(score), -1);
+      EXPECT_EQ(object.GetTexts()->Find(score), -1);
+      ASSERT_NE(object.FindText(XT("Time")), nullptr);
+      // Its node no longer hands its animated value on to it.
+      EXPECT_EQ(locator->GetLinkedAnimationTargets().Find(score), -1);
+      locator->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, GRPANIMATIONCHANNEL_NONE, 7.0, 0.0);
+    }
+    EXPECT_EQ(object.FindText(XT("Score")), nullptr);
+  }
+}

@@ -7,6 +7,8 @@
 
 #include "WidgetTestSupport.h"
 
+#include "../graphics/scene/SubjectEndTestSupport.h"
+
 #include <string>
 
 using namespace widgettest;
@@ -269,4 +271,10 @@ TEST_F(GRPWidgetPageTest, LongTextIsCutAtThePagesWidgetLimit)
   EXPECT_EQ(page->GetWidgetCount(), GRPWIDGETPAGE::MAXWIDGETS);
   EXPECT_TRUE(WasTraced("makes more than"));
   EXPECT_EQ(Find(page, "p")->GetChildren().GetSize(), GRPWIDGETPAGE::MAXWIDGETS - 4);
+}
+
+// What watches a page (its pass) may ask it what it is when it announces its end.
+TEST_F(GRPWidgetPageTest, APageAnnouncesItsEndAsAWidgetPage)
+{
+  EXPECT_TRUE(subjecttest::EndsAs(new GRPWIDGETPAGEHTML(XT("page.html")), GRPSUBJECTTYPE_WIDGET));
 }

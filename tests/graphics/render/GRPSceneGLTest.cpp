@@ -19,6 +19,7 @@
 #include "XPublisher.h"
 
 #include "../scene/ObserverTestSupport.h"
+#include "../scene/SubjectEndTestSupport.h"
 #include "PassSceneTestSupport.h"
 
 #include <GL/glew.h>
@@ -298,6 +299,13 @@ TEST_F(GRPSceneGLTest, DestroyedPartsLeaveTheScene)
   EXPECT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 0u);
   EXPECT_LT(scene->GetNodes()->GetSize(), nodes);
   scene->Render();
+}
+
+// What watches a pass (the scene, the pass manager) may ask it what it is when it announces its end.
+TEST_F(GRPSceneGLTest, APassAnnouncesItsEndAsAPass)
+{
+  EXPECT_TRUE(subjecttest::EndsAs(new GRPPASS(XT("pass")), GRPSUBJECTTYPE_PASS));
+  EXPECT_TRUE(subjecttest::EndsAs(new FAILINGPASS(), GRPSUBJECTTYPE_PASS));
 }
 
 TEST_F(GRPSceneGLTest, FindersAndChildrenWalkTheScene)
