@@ -215,7 +215,7 @@ protected:
       if (rundry)
       {
         SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(element)->GetSource();
-        EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }, [] {}, 60.0));
+        EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
         // Ran dry before the end of the file.
         EXPECT_FALSE(reader->IsEOF());
       }
@@ -245,8 +245,7 @@ protected:
               return false;
           }
           return true;
-        },
-        60.0));
+        }));
   }
 };
 } // namespace
@@ -298,11 +297,11 @@ TEST_F(SNDOpenALWaveTest, ALoopPlaysUntilItIsStopped)
   ASSERT_NE(nullptr, frontend->PlaySound(element));
   const double played = MixedSeconds();
   // Until over three times the sound's length is mixed.
-  ASSERT_TRUE(WaitFor([played] { return MixedSeconds() >= played + 1.0; }, [] {}, 60.0));
+  ASSERT_TRUE(WaitFor([played] { return MixedSeconds() >= played + 1.0; }));
   frontend->StopSound(element);
   const double stopped = MixedSeconds();
   frontend->Sweep();
-  ASSERT_TRUE(WaitFor([stopped] { return MixedSeconds() >= stopped + 0.3; }, [] {}, 60.0));
+  ASSERT_TRUE(WaitFor([stopped] { return MixedSeconds() >= stopped + 0.3; }));
   const RECORDING recording = Record();
 
   // It sounded from the mix after the play to the mix after the stop, and no longer.
