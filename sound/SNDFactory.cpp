@@ -27,6 +27,10 @@ SNDFACTORY::~SNDFACTORY()
     deletionqueue.DeleteAll();
   }
   queued.DeleteContents();
+  // What is left belongs to callers (stream instances), who may delete it after the front end is gone.
+  for (uint32_t index = 0; index < instances.GetSize(); index++)
+    instances.FastGet(index)->ForgetOwner();
+  instances.DeleteAll();
   Clean();
 }
 
@@ -152,7 +156,7 @@ void SNDFACTORY::ForgetSources()
 {
   XMUTEXLOCK lock(GetMutex());
   for (uint32_t index = 0; index < instances.GetSize(); index++)
-    instances.FastGet(index)->SetSource(nullptr);
+    instances.FastGet(index)->ForgetPlaying();
 }
 
 uint32_t SNDFACTORY::GetInstanceCount()

@@ -27,7 +27,8 @@ class SNDFACTORY
 {
 public:
   SNDFACTORY();
-  // Deletes the instances still waiting in the deletion queue (nothing sweeps them any more).
+  // Deletes the instances still waiting in the deletion queue (nothing sweeps them any more); the
+  // instances left (those of streams, their callers') forget it.
   virtual ~SNDFACTORY();
   SNDFACTORY(const SNDFACTORY&) = delete;
   SNDFACTORY& operator=(const SNDFACTORY&) = delete;
@@ -56,9 +57,10 @@ public:
   virtual bool RemoveFile(SNDELEMENT* element);
   // An empty stream element the caller fills with AddData, registered with the back end.
   virtual SNDSTREAMELEMENT* CreateStreamElement();
-  // Starts a playing of the element on a free source. The instance returned is valid until the end of
-  // the sweep in which its sound ends or is stopped (a stream instance: until its caller deletes it).
-  // Null when no source is free.
+  // Starts a playing of the element on a free source. The instance of a static element is the sound
+  // system's: valid until the end of the sweep in which its sound ends or is stopped, or until the front
+  // end is deleted. The instance of a stream is the caller's, who deletes it, before or after the front
+  // end. Null when no source is free.
   virtual SNDINSTANCE* PlaySound(SNDELEMENT* element);
   virtual void StopSound(SNDELEMENT* element);
   // Pauses the element's current playing; its instance, or null when it is not playing.
@@ -90,7 +92,8 @@ public:
   void RegisterInstance(SNDINSTANCE* instance);
   void ForgetInstance(SNDINSTANCE* instance);
   uint32_t GetInstanceCount();
-  // The back end is about to delete its sources: every live instance forgets the one it played on.
+  // The back end is about to delete its sources and elements: every live instance forgets the ones it
+  // played on, and plays no more.
   void ForgetSources();
 
   // The back end that serves this front end; it sets itself here.

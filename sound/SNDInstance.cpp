@@ -28,6 +28,14 @@ SNDINSTANCE::~SNDINSTANCE()
   owner->ForgetInstance(this);
 }
 
+void SNDINSTANCE::ForgetPlaying()
+{
+  source = nullptr;
+  element = nullptr;
+  playing = false;
+  paused = false;
+}
+
 void SNDINSTANCE::HandleEvent(XEVENT* event)
 {
   if (!event || event->GetType() != SNDEVENT_TYPE)

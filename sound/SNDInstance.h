@@ -1,6 +1,10 @@
 // One playing of an element: the caller's handle, bound to the source that plays it. An ended event
 // clears its playing flag and, unless it serves a stream, queues it on the front end, which deletes it at
 // the end of that frame's sweep.
+//
+// Who deletes it: the sound system, when it is to be deleted when ended (the playing of a static sound):
+// the sweep after it ended, or the front end when it goes first. Otherwise (a stream's playing) the
+// caller that received it from PlaySound, and only the caller: before the front end goes or after it.
 #pragma once
 
 #include "XObserver.h"
@@ -27,10 +31,13 @@ public:
   bool IsDeleteWhenEnded() const { return deletewhenended; }
   void SetDeleteWhenEnded(bool flag) { deletewhenended = flag; }
   SNDFACTORY* GetOwner() const { return owner; }
+  // Null once the back end deleted its sources and elements before the instance went.
   SNDSOURCE* GetSource() const { return source; }
-  // Null when the back end deletes its sources before the instance goes.
-  void SetSource(SNDSOURCE* playing) { source = playing; }
   SNDELEMENT* GetElement() const { return element; }
+  // The back end deletes its sources and elements: nothing plays any more.
+  void ForgetPlaying();
+  // The front end is deleted first: the instance's deletion no longer tells it.
+  void ForgetOwner() { owner = nullptr; }
 
 private:
   SNDFACTORY* owner;

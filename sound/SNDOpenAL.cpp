@@ -76,7 +76,9 @@ SNDOPENAL::~SNDOPENAL()
       SNDOPENALSOURCE* source = sources.FastGet(index);
       SNDINSTANCE* instance = source->GetInstance();
       source->SetInstance(nullptr);
-      delete instance;
+      // A stream's instance is its caller's to delete.
+      if (instance && instance->IsDeleteWhenEnded())
+        delete instance;
       delete source;
     }
     sources.DeleteAll();

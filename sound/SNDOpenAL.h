@@ -31,7 +31,9 @@ public:
   // Opens the default audio device and its context, makes the sources and starts the stream thread.
   // Without a device (or context) there are no sources and the system runs silent: HasDevice is false.
   explicit SNDOPENAL(SNDFACTORY* owner);
-  // Ends the thread, stops and deletes everything, closes the device.
+  // Ends the thread, stops and deletes everything (the instances of static sounds still bound to a
+  // source among it), closes the device. A stream's instance stays its caller's: it forgets its source
+  // and element.
   ~SNDOPENAL() override;
 
   // Registers the sound event with the publisher; active.

@@ -37,6 +37,30 @@ void SNDOPENALSTREAMELEMENT::AddData(uint32_t size, const uint8_t* data)
     return;
   }
   source->QueueBuffer(buffer);
+  if (!source->IsStopped())
+    taken = buffers.GetSize();
+}
+
+bool SNDOPENALSTREAMELEMENT::PlayOn()
+{
+  if (!source)
+    return false;
+  for (; taken > 0 && !buffers.IsEmpty(); taken--)
+  {
+    SNDOPENALBUFFER* buffer = buffers.GetFirstNode()->GetData();
+    source->UnqueueBuffer();
+    buffer->Delete();
+    delete buffer;
+    buffers.DeleteIndex(0);
+  }
+  taken = 0;
+  if (buffers.IsEmpty())
+    return false;
+  // A stopped source starts again at the first buffer of its queue, now the first one it has not played.
+  // Played as it is, not through PlayIfIdle, whose update would take the stop for the stream's end.
+  source->Play();
+  taken = buffers.GetSize();
+  return true;
 }
 
 void SNDOPENALSTREAMELEMENT::ReleaseBuffers()
@@ -51,4 +75,5 @@ void SNDOPENALSTREAMELEMENT::ReleaseBuffers()
     delete buffer;
   }
   buffers.DeleteAll();
+  taken = 0;
 }

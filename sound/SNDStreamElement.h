@@ -15,6 +15,9 @@ public:
   virtual void Play() {}
   // Queues that many bytes of 16-bit samples in the element's channels and rate on its source.
   virtual void AddData(uint32_t size, const uint8_t* data) = 0;
+  // Only for a source that ran dry (it played all it had and stopped): lets go of what it played and
+  // plays on with what was queued since. False when nothing was (the base plays nothing).
+  virtual bool PlayOn() { return false; }
 
   uint16_t GetChannels() const { return channels; }
   void SetChannels(uint16_t count) { channels = count; }

@@ -12,6 +12,8 @@ SNDSTREAMINSTANCE::SNDSTREAMINSTANCE(SNDFACTORY* newowner, SNDSOURCE* newsource,
 {
   queuedtime = 0.0f;
   started = false;
+  refilling = false;
+  refillstart = 0.0f;
   SetPlaying(true);
 }
 
@@ -41,17 +43,36 @@ bool SNDSTREAMINSTANCE::Pump()
 
   MEDIACODEC* decoder = file->GetDecoder();
   MEDIAFRAMEREADER* reader = decoder ? decoder->GetReader() : nullptr;
-  if (!reader || reader->IsEOF())
+  if (!reader)
   {
-    // A file shorter than the pre-roll starts here; otherwise the end is watched for.
-    if (!started && reader)
+    SetPlaying(source->Update());
+    return true;
+  }
+
+  // Started, then stopped by itself (not paused, not stopped by a caller): the source ran dry, the pump
+  // having been held off for longer than what was queued. It plays on from where it stopped once a new
+  // pre-roll is queued, so that it does not run dry again at once, or the file has no more.
+  const bool dry = started && source->IsActive() && source->IsStopped();
+  if (reader->IsEOF())
+  {
+    // A file shorter than the pre-roll starts here. Otherwise the rest of a stream that ran dry plays
+    // on, and once there is none, the end is watched for.
+    if (!started)
     {
       element->Play();
       started = true;
     }
-    else
+    else if (!dry || !element->PlayOn())
       SetPlaying(source->Update());
+    refilling = false;
     return true;
+  }
+  if (!dry)
+    refilling = false;
+  else if (!refilling)
+  {
+    refilling = true;
+    refillstart = queuedtime;
   }
 
   if (!started && queuedtime >= SNDSTREAMINSTANCE_PREROLL)
@@ -60,6 +81,11 @@ bool SNDSTREAMINSTANCE::Pump()
     SetPlaying(true);
     started = true;
   }
+  else if (refilling && queuedtime - refillstart >= SNDSTREAMINSTANCE_PREROLL)
+  {
+    element->PlayOn();
+    refilling = false;
+  }
 
   MEDIAPACKET packet;
   reader->ReadPacket(&packet);
@@ -67,10 +93,5 @@ bool SNDSTREAMINSTANCE::Pump()
   XBUFFER decoded;
   decoder->Decode(&decoded, &packet);
   element->AddData(decoded.GetSize(), decoded.Get());
-
-  // A source that ran dry before the end of the file plays on once more data is queued, instead of
-  // leaving the rest of the stream unheard.
-  if (started && !reader->IsEOF() && source->IsActive() && source->IsStopped())
-    source->Play();
   return true;
 }

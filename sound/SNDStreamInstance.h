@@ -1,6 +1,6 @@
 // The playing of a stream: besides the instance's flags it carries the pump that the stream thread runs
 // every 10 ms, decoding the stream ahead of playback. Not deleted by the sound system: the caller that
-// received it from PlaySound deletes it.
+// received it from PlaySound deletes it, before or after the front end is deleted.
 #pragma once
 
 #include "SNDInstance.h"
@@ -15,13 +15,19 @@ public:
 
   // One step of the stream (stream thread, under the sound mutex): decodes one packet and queues it; the
   // source starts once SNDSTREAMINSTANCE_PREROLL seconds are queued, or at the end of a shorter file.
-  // At the end of the file it only watches the source until it has played everything. True.
+  // A source that ran dry before the end (the pump held off longer than what was queued) plays on from
+  // where it stopped, after a new pre-roll. At the end of the file it only watches the source until it
+  // has played everything. True.
   bool Pump();
 
+  // Seconds of packets queued since the stream began; it only grows.
   float GetQueuedTime() const { return queuedtime; }
   bool IsStarted() const { return started; }
 
 private:
   float queuedtime;
   bool started;
+  // Ran dry, the source waits for a new pre-roll, counted from this queued time.
+  bool refilling;
+  float refillstart;
 };

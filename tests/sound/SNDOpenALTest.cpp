@@ -1,5 +1,10 @@
 // The OpenAL back end on openal-soft's null output: the pool of 32 sources, ended sounds released and
-// published once, stopping, pausing, removing, registering names, and streams with their pre-roll.
+// published once, stopping, pausing, removing, registering names, streams with their pre-roll, and who
+// deletes a stream's instance.
+//
+// The mixer runs in real time beside the test: the tests wait on the mixer's own clock, and pump streams
+// themselves while holding the sound mutex (the stream thread waits meanwhile), instead of assuming how
+// fast either one goes.
 #include "SNDEvent.h"
 #include "SNDInstance.h"
 #include "SNDOpenALBuffer.h"
@@ -10,12 +15,34 @@
 #include "SoundTestSupport.h"
 #include "XObserver.h"
 
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include <memory>
 
 using namespace soundtest;
 
 namespace
 {
+// The seconds of sound the device has mixed since it opened: its clock advances only as it mixes, however
+// late a loaded machine lets it run.
+double MixedSeconds()
+{
+  ALCint64SOFT nanoseconds = 0;
+  alcGetInteger64vSOFT(alcGetContextsDevice(alcGetCurrentContext()), ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+  return static_cast<double>(nanoseconds) / 1e9;
+}
+
+// OpenAL was told to play the source: it plays, or it has played to its end.
+bool Played(SNDOPENALSOURCE* source)
+{
+  ALint state = AL_INITIAL;
+  alGetSourcei(source->GetName(), AL_SOURCE_STATE, &state);
+  return state == AL_PLAYING || state == AL_STOPPED;
+}
+
 struct PUBLISHED
 {
   int32_t subtype;
@@ -164,7 +191,8 @@ TEST_F(SNDOpenALTest, APausedSoundKeepsItsSourceAndDoesNotEnd)
   ASSERT_NE(nullptr, paused);
 
   // Longer than the sound: a paused one never ends.
-  Sleep(0.5);
+  const double pausedat = MixedSeconds();
+  ASSERT_TRUE(WaitFor([pausedat] { return MixedSeconds() >= pausedat + 0.5; }));
   for (int sweep = 0; sweep < 10; sweep++)
     frontend->Sweep();
   EXPECT_TRUE(recorder.events.empty());
@@ -237,37 +265,38 @@ TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
   EXPECT_EQ(2, stream->GetChannels());
   EXPECT_EQ(44100, stream->GetSampleRate());
   EXPECT_EQ(stream, frontend->GetFile(XT("stream-stereo-44100.ogg"), true));
-  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
-  ASSERT_NE(nullptr, instance);
-  SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
-  EXPECT_FALSE(instance->IsDeleteWhenEnded());
-  // A playing stream gets no second source.
-  EXPECT_EQ(nullptr, frontend->PlaySound(stream));
+  std::unique_ptr<SNDINSTANCE> instance;
+  SNDSTREAMINSTANCE* pump = nullptr;
+  {
+    // This thread pumps the pre-roll, so that every step of it is seen.
+    XMUTEXLOCK lock(OpenAL()->GetMutex());
+    instance.reset(frontend->PlaySound(stream));
+    ASSERT_NE(nullptr, instance);
+    pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+    EXPECT_FALSE(instance->IsDeleteWhenEnded());
+    // A playing stream gets no second source.
+    EXPECT_EQ(nullptr, frontend->PlaySound(stream));
+    SNDOPENALSOURCE* source = stream->GetSource();
+    ASSERT_NE(nullptr, source);
 
-  // Before its pre-roll is queued the source has buffers but has not started.
-  int32_t queuedbeforestart = 0;
-  bool silentbeforestart = true;
-  float queuedatstart = 0.0f;
-  ASSERT_TRUE(SweepUntil(
-      [&]
-      {
-        return Locked(
-            [&]
-            {
-              SNDOPENALSOURCE* source = stream->GetSource();
-              if (!pump->IsStarted())
-              {
-                silentbeforestart = silentbeforestart && source && source->IsStopped();
-                queuedbeforestart = source ? source->GetBuffersQueued() : 0;
-                return false;
-              }
-              queuedatstart = pump->GetQueuedTime();
-              return true;
-            });
-      }));
-  EXPECT_TRUE(silentbeforestart);
-  EXPECT_GT(queuedbeforestart, 0);
-  EXPECT_GE(queuedatstart, SNDSTREAMINSTANCE_PREROLL);
+    // The source stays silent with buffers queued until a pump finds the pre-roll queued; that pump
+    // starts it and queues one more packet.
+    int32_t queuedbeforestart = 0;
+    while (!pump->IsStarted())
+    {
+      EXPECT_TRUE(source->IsStopped());
+      queuedbeforestart = source->GetBuffersQueued();
+      const float queued = pump->GetQueuedTime();
+      pump->Pump();
+      if (pump->IsStarted())
+        EXPECT_GE(queued, SNDSTREAMINSTANCE_PREROLL);
+      else
+        EXPECT_LT(queued, SNDSTREAMINSTANCE_PREROLL);
+    }
+    EXPECT_GT(queuedbeforestart, 0);
+    EXPECT_EQ(queuedbeforestart + 1, source->GetBuffersQueued());
+    EXPECT_FALSE(source->IsStopped());
+  }
 
   ASSERT_TRUE(SweepUntil([this] { return !recorder.events.empty(); }));
   ASSERT_EQ(1u, recorder.events.size());
@@ -300,22 +329,26 @@ TEST_F(SNDOpenALTest, AStreamShorterThanItsPreRollStillPlays)
 {
   SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
   ASSERT_NE(nullptr, stream);
-  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
-  ASSERT_NE(nullptr, instance);
-  SNDOPENALSOURCE* source =
-      Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
-  ASSERT_NE(nullptr, source);
-
-  bool heard = false;
-  ASSERT_TRUE(SweepUntil(
-      [&]
-      {
-        heard = heard || Locked([source] { return !source->IsStopped(); });
-        return !recorder.events.empty();
-      }));
-  EXPECT_TRUE(heard);
-  EXPECT_TRUE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
-  EXPECT_LT(static_cast<SNDSTREAMINSTANCE*>(instance.get())->GetQueuedTime(), SNDSTREAMINSTANCE_PREROLL);
+  std::unique_ptr<SNDINSTANCE> instance;
+  {
+    // This thread pumps the whole file, which starts it at its end.
+    XMUTEXLOCK lock(OpenAL()->GetMutex());
+    instance.reset(frontend->PlaySound(stream));
+    ASSERT_NE(nullptr, instance);
+    SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+    SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource();
+    ASSERT_NE(nullptr, source);
+    for (int step = 0; step < 1000 && !pump->IsStarted(); step++)
+    {
+      EXPECT_FALSE(Played(source));
+      pump->Pump();
+    }
+    EXPECT_TRUE(pump->IsStarted());
+    EXPECT_TRUE(Played(source));
+    EXPECT_LT(pump->GetQueuedTime(), SNDSTREAMINSTANCE_PREROLL);
+  }
+  ASSERT_TRUE(SweepUntil([this] { return !recorder.events.empty(); }));
+  EXPECT_FALSE(instance->IsPlaying());
 }
 
 TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasData)
@@ -336,33 +369,68 @@ TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasData)
   EXPECT_EQ(2u, OpenAL()->GetStreamCount());
   stream->SetChannels(1);
   stream->SetSampleRate(22050);
-  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
-  ASSERT_NE(nullptr, instance);
-  SNDOPENALSOURCE* source =
-      Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource(); });
-  // Nothing to play yet: the pump waits.
-  Sleep(0.1);
-  EXPECT_FALSE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
+  std::unique_ptr<SNDINSTANCE> instance;
+  {
+    // This thread pumps, so that every pump is seen.
+    XMUTEXLOCK lock(OpenAL()->GetMutex());
+    instance.reset(frontend->PlaySound(stream));
+    ASSERT_NE(nullptr, instance);
+    SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+    SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource();
+    ASSERT_NE(nullptr, source);
+    // Nothing to play yet: the pump waits.
+    for (int step = 0; step < 10; step++)
+      pump->Pump();
+    EXPECT_FALSE(pump->IsStarted());
+    EXPECT_FALSE(Played(source));
 
-  // A fifth of a second of a square wave.
-  for (size_t index = 0; index < 8820; index += 2)
-    data[index + 1] = (index / 100) % 2 ? 0x20 : 0xE0;
-  Locked(
-      [&]
-      {
-        stream->AddData(8820, data.data());
-        EXPECT_EQ(1u, static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetBufferCount());
-        return true;
-      });
-  bool heard = false;
-  ASSERT_TRUE(SweepUntil(
-      [&]
-      {
-        heard = heard || Locked([source] { return !source->IsStopped(); });
-        return !recorder.events.empty();
-      }));
-  EXPECT_TRUE(heard);
-  EXPECT_TRUE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
+    // A fifth of a second of a square wave: the next pump starts it.
+    for (size_t index = 0; index < 8820; index += 2)
+      data[index + 1] = (index / 100) % 2 ? 0x20 : 0xE0;
+    stream->AddData(8820, data.data());
+    EXPECT_EQ(1u, static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetBufferCount());
+    pump->Pump();
+    EXPECT_TRUE(pump->IsStarted());
+    EXPECT_TRUE(Played(source));
+  }
+  ASSERT_TRUE(SweepUntil([this] { return !recorder.events.empty(); }));
+  EXPECT_FALSE(instance->IsPlaying());
+}
+
+TEST_F(SNDOpenALTest, AStreamInstanceIsItsCallersBeforeAndAfterTheFrontEndGoes)
+{
+  for (bool callerfirst : {true, false})
+  {
+    SCOPED_TRACE(callerfirst ? "the caller deletes first" : "the front end goes first");
+    SNDELEMENT* stream = Load("stream-stereo-44100.ogg", true);
+    ASSERT_NE(nullptr, stream);
+    std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+    ASSERT_NE(nullptr, instance);
+    // Beside it a looping static sound, whose instance the sound system deletes itself.
+    SNDELEMENT* loop = Load("tone440-mono-44100.ogg");
+    ASSERT_NE(nullptr, loop);
+    loop->SetLoop(true);
+    ASSERT_NE(nullptr, frontend->PlaySound(loop));
+    ASSERT_TRUE(SweepUntil(
+        [&] {
+          return Locked([&] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetBufferCount() > 0; });
+        }));
+
+    if (callerfirst)
+      instance.reset();
+    recorder.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+    DeleteFrontEnd();
+    if (instance)
+    {
+      // Nothing plays any more; the instance is still there for its caller to delete.
+      EXPECT_FALSE(instance->IsPlaying());
+      EXPECT_EQ(nullptr, instance->GetSource());
+      EXPECT_EQ(nullptr, instance->GetElement());
+      instance.reset();
+    }
+    MakeFrontEnd();
+    ASSERT_TRUE(recorder.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+  }
 }
 
 TEST_F(SNDOpenALTest, BuffersTakeMonoAndStereoOnly)

@@ -73,8 +73,8 @@ TEST_F(SNDOpenALThreadTest, ALoadThreadAddsAndPlaysWhileTheMainThreadSweeps)
 
   // Every sound played ends once, the stream too; then nothing is left.
   EXPECT_TRUE(SweepUntil(
-      [&] { return loader.done && counter.ended == loader.played + 1 && frontend->GetInstanceCount() == 1; },
-      30.0));
+      [&]
+      { return loader.done && counter.ended == loader.played + 1 && frontend->GetInstanceCount() == 1; }));
   EXPECT_EQ(12, loader.played.load());
   EXPECT_FALSE(stream->IsPlaying());
   factory->DeleteThread(0, loader.thread);

@@ -1,10 +1,22 @@
 // What the back end plays, as openal-soft's wave writer records it (16-bit stereo at 44.1 kHz): each
 // sound for its duration at its own frequency, scaled by its volume, looping until stopped, its stereo
-// channels apart, and a stream exactly as its static decoding.
+// channels apart, and a stream exactly as its static decoding, also when its source ran dry.
+//
+// The mixer runs in real time beside the test, so the tests wait on the mixer's own clock and hold the
+// stream thread off (by holding the sound mutex) instead of assuming how fast either one goes.
+#include "MEDIACodec.h"
+#include "MEDIAFrameReader.h"
 #include "SNDElement.h"
+#include "SNDFile.h"
 #include "SNDInstance.h"
 #include "SNDOpenALSource.h"
+#include "SNDOpenALStreamElement.h"
+#include "SNDStreamInstance.h"
 #include "SoundTestSupport.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <unistd.h> // Required for: getpid
 
@@ -24,6 +36,15 @@ constexpr int RATE = 44100;
 constexpr int LOUD = 200;
 // The mixer works in periods of about this many frames, so timing is exact to about one period.
 constexpr int PERIOD = 1024;
+
+// The seconds of sound the device has mixed since it opened: its clock advances only as it mixes, however
+// late a loaded machine lets it run.
+double MixedSeconds()
+{
+  ALCint64SOFT nanoseconds = 0;
+  alcGetInteger64vSOFT(alcGetContextsDevice(alcGetCurrentContext()), ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+  return static_cast<double>(nanoseconds) / 1e9;
+}
 
 // One recording: the left and right samples.
 struct RECORDING
@@ -68,6 +89,20 @@ struct RECORDING
     if (crossings < 2)
       return 0.0;
     return static_cast<double>(crossings - 1) * RATE / static_cast<double>(lastcrossing - firstcrossing);
+  }
+
+  // The frames from the first to the last loud one, left and right together, without those silent on
+  // both sides: what a stream that ran dry and played on has in the middle.
+  std::vector<std::pair<int16_t, int16_t>> Heard() const
+  {
+    std::vector<std::pair<int16_t, int16_t>> frames;
+    const auto loud = Loud(left);
+    for (size_t index = loud.first; index < loud.second; index++)
+    {
+      if (left[index] || right[index])
+        frames.emplace_back(left[index], right[index]);
+    }
+    return frames;
   }
 
   static double RMS(const std::vector<int16_t>& channel, std::pair<size_t, size_t> range)
@@ -145,16 +180,61 @@ protected:
     return recording;
   }
 
-  // Plays the element once to its end, then records.
+  // Plays a static element once to its end, then records.
   RECORDING PlayToTheEnd(SNDELEMENT* element)
   {
     EXPECT_NE(nullptr, element);
     if (!element)
       return RECORDING();
-    SNDINSTANCE* instance = frontend->PlaySound(element);
-    EXPECT_NE(nullptr, instance);
-    // A stream's instance is its caller's to delete.
-    std::unique_ptr<SNDINSTANCE> stream(element->IsStream() ? instance : nullptr);
+    EXPECT_NE(nullptr, frontend->PlaySound(element));
+    WaitUntilPlayed();
+    return Record();
+  }
+
+  // Plays a stream to its end, then records. This thread pumps it while holding the sound mutex, so that
+  // the stream thread waits: first its pre-roll, which starts it. Then either the whole file, as fast as
+  // it decodes, so that the real-time mixer never overtakes the pump; or (rundry) nothing until the
+  // source has played all that was queued, as when the stream thread is held off that long. The stream
+  // thread pumps the rest.
+  RECORDING StreamToTheEnd(SNDELEMENT* element, bool rundry)
+  {
+    EXPECT_NE(nullptr, element);
+    if (!element)
+      return RECORDING();
+    std::unique_ptr<SNDINSTANCE> instance;
+    {
+      XMUTEXLOCK lock(OpenAL()->GetMutex());
+      instance.reset(frontend->PlaySound(element));
+      EXPECT_NE(nullptr, instance);
+      if (!instance)
+        return RECORDING();
+      SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+      MEDIAFRAMEREADER* reader = element->GetFile()->GetDecoder()->GetReader();
+      while (!pump->IsStarted())
+        pump->Pump();
+      if (rundry)
+      {
+        SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(element)->GetSource();
+        EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+        // Ran dry before the end of the file.
+        EXPECT_FALSE(reader->IsEOF());
+      }
+      else
+      {
+        while (!reader->IsEOF())
+          pump->Pump();
+      }
+    }
+    WaitUntilPlayed();
+    // The stream's instance is its caller's.
+    instance.reset();
+    return Record();
+  }
+
+  // Sweeps until every source is free again: the mixer has mixed every sound to its end, and what it
+  // mixed reaches the file when the device closes.
+  void WaitUntilPlayed()
+  {
     EXPECT_TRUE(SweepUntil(
         [this]
         {
@@ -166,9 +246,6 @@ protected:
           }
           return true;
         }));
-    Sleep(0.1);
-    stream.reset();
-    return Record();
   }
 };
 } // namespace
@@ -216,21 +293,26 @@ TEST_F(SNDOpenALWaveTest, ALoopPlaysUntilItIsStopped)
   SNDELEMENT* element = Load("tone440-mono-44100.ogg");
   ASSERT_NE(nullptr, element);
   element->SetLoop(true);
+  const double beforeplay = MixedSeconds();
   ASSERT_NE(nullptr, frontend->PlaySound(element));
-  // Over three times the sound's length.
-  Sleep(1.0);
+  const double played = MixedSeconds();
+  // Until over three times the sound's length is mixed.
+  ASSERT_TRUE(WaitFor([played] { return MixedSeconds() >= played + 1.0; }));
   frontend->StopSound(element);
+  const double stopped = MixedSeconds();
   frontend->Sweep();
-  Sleep(0.3);
+  ASSERT_TRUE(WaitFor([stopped] { return MixedSeconds() >= stopped + 0.3; }));
   const RECORDING recording = Record();
 
+  // It sounded from the mix after the play to the mix after the stop, and no longer.
+  const double margin = 2.0 * PERIOD / RATE;
   const auto loud = recording.Loud(recording.left);
   const double seconds = static_cast<double>(loud.second - loud.first) / RATE;
-  EXPECT_GT(seconds, 0.9);
-  EXPECT_LT(seconds, 1.3);
+  EXPECT_GT(seconds, 1.0 - margin);
+  EXPECT_LT(seconds, stopped - beforeplay + margin);
   EXPECT_NEAR(440.0, RECORDING::Frequency(recording.left, loud), 3.0);
-  // Silence after the stop.
-  EXPECT_GT(static_cast<double>(recording.left.size() - loud.second) / RATE, 0.2);
+  // Silence after the stop, for as long as the mixer ran on.
+  EXPECT_GT(static_cast<double>(recording.left.size() - loud.second) / RATE, 0.3 - margin);
 }
 
 TEST_F(SNDOpenALWaveTest, StereoChannelsStayOnTheirSides)
@@ -242,20 +324,23 @@ TEST_F(SNDOpenALWaveTest, StereoChannelsStayOnTheirSides)
 
 TEST_F(SNDOpenALWaveTest, AStreamSoundsExactlyAsItsStaticDecoding)
 {
-  const RECORDING whole = PlayToTheEnd(Load("stream-stereo-44100.ogg"));
-  const RECORDING streamed = PlayToTheEnd(Load("stream-stereo-44100.ogg", true));
-
-  // Aligned at their first loud frame, frame for frame the same, to the end.
-  const auto a = whole.Loud(whole.left);
-  const auto b = streamed.Loud(streamed.left);
-  ASSERT_GT(a.second - a.first, static_cast<size_t>(2.9 * RATE));
-  EXPECT_EQ(a.second - a.first, b.second - b.first);
-  const size_t length = std::min(a.second - a.first, b.second - b.first);
-  size_t differing = 0;
-  for (size_t index = 0; index < length; index++)
+  // Its source run dry after the pre-roll or not: a silence in the middle at most, the sound itself
+  // heard once, to its end. One file plays on at its end, the other one after a new pre-roll.
+  for (const char* file : {"stream-stereo-44100.ogg", "stream-long-44100.ogg"})
   {
-    differing += whole.left[a.first + index] != streamed.left[b.first + index] ? 1 : 0;
-    differing += whole.right[a.first + index] != streamed.right[b.first + index] ? 1 : 0;
+    const std::vector<std::pair<int16_t, int16_t>> whole = PlayToTheEnd(Load(file)).Heard();
+    ASSERT_GT(whole.size(), static_cast<size_t>(2.9 * RATE)) << file;
+    for (bool rundry : {false, true})
+    {
+      SCOPED_TRACE(std::string(file) + (rundry ? ", run dry" : ""));
+      const std::vector<std::pair<int16_t, int16_t>> streamed =
+          StreamToTheEnd(Load(file, true), rundry).Heard();
+      // Frame for frame the same, to the end.
+      EXPECT_EQ(whole.size(), streamed.size());
+      size_t differing = 0;
+      for (size_t index = 0; index < std::min(whole.size(), streamed.size()); index++)
+        differing += whole[index] != streamed[index] ? 1 : 0;
+      EXPECT_EQ(0u, differing);
+    }
   }
-  EXPECT_EQ(0u, differing);
 }

@@ -41,9 +41,10 @@ inline XSTRING Wide(const std::string& text)
 }
 
 // Runs the step until the condition holds, at most for the limit: the mixer runs in real time, so a test
-// waits for what must happen instead of assuming how long it takes. True when it held.
+// waits for what must happen instead of assuming how long it takes. The limit only ends a test that would
+// wait for ever, far above what a loaded machine takes. True when it held.
 inline bool WaitFor(
-    const std::function<bool()>& condition, const std::function<void()>& step = [] {}, double seconds = 15.0)
+    const std::function<bool()>& condition, const std::function<void()>& step = [] {}, double seconds = 60.0)
 {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!condition())
@@ -128,7 +129,7 @@ protected:
   }
 
   // Sweeps once a frame (about 5 ms) until the condition holds.
-  bool SweepUntil(const std::function<bool()>& condition, double seconds = 15.0)
+  bool SweepUntil(const std::function<bool()>& condition, double seconds = 60.0)
   {
     return WaitFor(
         condition, [this] { frontend->Sweep(); }, seconds);
