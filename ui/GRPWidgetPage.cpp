@@ -62,7 +62,13 @@ bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
   GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
   if (!widget)
     return false;
-  if (code != GRPMSG_DESTROYED)
+  // A widget that goes gives its place under the limit back: text that changes makes new words.
+  if (code == GRPMSG_DESTROYED)
+  {
+    if (widgetcount)
+      widgetcount--;
+  }
+  else
     PublishWithParam(code, widget);
   return true;
 }
@@ -81,7 +87,6 @@ GRPWIDGET* GRPWIDGETPAGE::CreateWidget(const XCHAR* tag, const XCHAR* name, cons
   GRPWIDGET* widget = factory ? factory->CreateWidget(tag) : nullptr;
   if (!widget)
     return nullptr;
-  widgetcount++;
   widget->SetClasses(classes);
   widget->SetName(name);
   AttachWidget(widget);
@@ -124,10 +129,15 @@ bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
 {
   if (!widget)
     return false;
-  // The page watches the widget to pass its events on. Nothing the page tells concerns a widget, so
-  // widgets do not watch the page: a page of many widgets would otherwise keep a list of them all.
+  // The page watches the widget to pass its events on, and to count the widgets that exist. Nothing the
+  // page tells concerns a widget, so widgets do not watch the page: a page of many widgets would
+  // otherwise keep a list of them all.
   widget->SetPage(this);
-  widget->AddObserver(this);
+  const bool attached = widget->GetObservers().Find(this) != -1;
+  if (!widget->AddObserver(this))
+    return false;
+  if (!attached)
+    widgetcount++;
   return true;
 }
 

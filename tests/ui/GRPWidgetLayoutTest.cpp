@@ -104,6 +104,26 @@ TEST_F(GRPWidgetLayoutTest, InlineBoxesWrapAndAlign)
   EXPECT_EQ(Size(page, "w"), "90x10");
 }
 
+// A box shorter than its line: top puts its top on the line's top, middle its middle on the line's
+// middle, baseline (the default) its bottom on the line's bottom.
+TEST_F(GRPWidgetLayoutTest, VerticalAlignPlacesABoxOnATallerLine)
+{
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("#line{display:block; width:200px} span{display:inline-block; width:10px; height:10px}"
+               " #tall{height:40px} #top{vertical-align:top} #middle{vertical-align:middle}"
+               " #bottom{vertical-align:bottom}",
+               "<div id=\"line\"><span id=\"tall\"/><span id=\"top\"/><span id=\"middle\"/><span id=\"base\"/>"
+               "<span id=\"bottom\"/></div>");
+  const float line = WorldPosition(Find(page, "line")).y;
+  const struct
+  {
+    const char* id;
+    float y;
+  } cases[] = {{"tall", 0.0f}, {"top", 0.0f}, {"middle", 15.0f}, {"base", 30.0f}, {"bottom", 30.0f}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(WorldPosition(Find(page, c.id)).y - line, c.y) << c.id;
+}
+
 TEST_F(GRPWidgetLayoutTest, TextAlignAndJustifyMoveOnlyLinesOfText)
 {
   GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; width:100px} span{display:inline-block; width:20px; height:5px}",

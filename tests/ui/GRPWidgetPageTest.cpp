@@ -246,3 +246,25 @@ TEST_F(GRPWidgetPageTest, LongTextIsCutAtThePagesWidgetLimit)
   EXPECT_TRUE(WasTraced("makes more than"));
   EXPECT_EQ(Find(page, "p")->GetChildren().GetSize(), GRPWIDGETPAGE::MAXWIDGETS - 4);
 }
+
+TEST_F(GRPWidgetPageTest, APageOfMoreWidgetsThanTheLimitIsCutThere)
+{
+  std::string body;
+  for (int i = 0; i < 5000; i++)
+    body += "<div id=\"d" + std::to_string(i) + "\"/>";
+  GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; height:1px}", body);
+  ASSERT_NE(page->GetRoot(), nullptr);
+  EXPECT_EQ(page->GetWidgetCount(), GRPWIDGETPAGE::MAXWIDGETS);
+  // html, head and body, then the divs in document order up to the limit.
+  EXPECT_NE(page->FindWidget(XT("d4092")), nullptr);
+  EXPECT_EQ(page->FindWidget(XT("d4093")), nullptr);
+  EXPECT_EQ(page->FindWidget(XT("d4999")), nullptr);
+  EXPECT_FLOAT_EQ(WorldPosition(Find(page, "d4092")).y - WorldPosition(Find(page, "d0")).y, 4092.0f);
+  const std::string line = "makes more than 4096 widgets";
+  const size_t first = Traced().find(line);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(Traced().find(line, first + 1), std::string::npos);
+  EXPECT_FALSE(WasTraced("Parse error"));
+  // The pass that owns the page sets up and draws it.
+  EXPECT_TRUE(pass->Ini());
+}
