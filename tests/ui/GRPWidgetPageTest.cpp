@@ -76,6 +76,33 @@ TEST_F(GRPWidgetPageTest, CascadeRunsBySheetThenSelectorKindThenSourceOrderWithT
   EXPECT_EQ(Colour(Find(page, "h")), "0,0,4");
 }
 
+TEST_F(GRPWidgetPageTest, RulesAreCollectedBySheetKindAndSourceOrderEachOnce)
+{
+  GRPWIDGETPAGEHTML* page = LoadPage("<html><head><style>x{} .x{} #x{} *{} .y{} .x{} x:hover{} @x{} .z{} y{}"
+                                     " #y{}</style></head><body><x id=\"x\" class=\"y x y\"/>"
+                                     "<style>.y{} *{}</style><x id=\"later\" class=\"y\"/></body></html>");
+  // The selectors of the rules the widget collected from the page's own sheets, in order.
+  const auto Collected = [&](const char* name) {
+    std::string selectors;
+    XVECTOR<GRPWIDGETSTYLECLASS*>& rules = Find(page, name)->GetCollectedRules();
+    const XVECTOR<GRPWIDGETSTYLECLASS*>& builtin = page->GetStyleSheets().Get(0)->GetRules();
+    for (uint32_t i = 0; i < rules.GetSize(); i++)
+    {
+      bool ofbuiltin = false;
+      for (uint32_t b = 0; b < builtin.GetSize() && !ofbuiltin; b++)
+        ofbuiltin = builtin.Get(b) == rules.Get(i);
+      if (!ofbuiltin)
+        selectors += N(rules.Get(i)->selector.name) + " ";
+    }
+    return selectors;
+  };
+  // Universal, tag (pseudo-classes included), class (once per rule, whichever words name it, the tag
+  // among them), id; the rules of the later style element join the page's sheet and reach only the
+  // later element.
+  EXPECT_EQ(Collected("x"), "* x x:hover .x .y .x #x ");
+  EXPECT_EQ(Collected("later"), "* * x x:hover .x .y .x .y ");
+}
+
 TEST_F(GRPWidgetPageTest, LaterSheetsWinAndStyleElementsReachOnlyLaterElements)
 {
   GRPWIDGETPAGEHTML* page =
