@@ -1240,9 +1240,11 @@ bool GRPWIDGET::CreateText()
   element->BakeFullTransform();
   const float lineheight = font->GetLineHeight() * scale;
   element->GetBoundingBox()->extents[1] = lineheight;
-  // The word is as wide as the pen moves over it, bearings included, as the next word starts there.
+  // The word is as wide as the pen moves over it, bearings included, as the next word starts there;
+  // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
+  // changes) give their room back.
   const float width = PenAdvance(font, text) * scale;
-  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && box.width < width)
+  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     box.width = width;
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
   textsize = size;

@@ -296,6 +296,26 @@ TEST_F(GRPWidgetTextTest, FontAndColourChangesOfAnElementReachItsWords)
   }
 }
 
+// A word made larger (a hover rule) and back keeps no room of its larger glyphs.
+TEST_F(GRPWidgetTextTest, WordsGrowAndShrinkWithTheirFont)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans; font-size:16px} #p:hover{font-size:32px}",
+                                     "<p id=\"p\">grow shrink</p>");
+  GRPWIDGET* p = Find(page, "p");
+  const std::vector<GRPWIDGET*> words = Words(p);
+  ASSERT_EQ(words.size(), 2u);
+  const float width = words[0]->GetBox().width;
+  const float second = WorldPosition(words[1]).x - WorldPosition(p).x;
+  p->SetState(GRPWIDGETSTATE_HOVER);
+  page->GetRoot()->Update();
+  EXPECT_NEAR(words[0]->GetBox().width, 2.0f * width, 0.5f);
+  p->SetState(GRPWIDGETSTATE_NONE);
+  page->GetRoot()->Update();
+  EXPECT_EQ(Words(p), words);
+  EXPECT_FLOAT_EQ(words[0]->GetBox().width, width);
+  EXPECT_FLOAT_EQ(WorldPosition(words[1]).x - WorldPosition(p).x, second);
+}
+
 // Rule: underline and overline are a border of a tenth of the word's height (whole pixels) in the text
 // colour, just below or above the word's box; line-through is kept but not drawn.
 TEST_F(GRPWidgetTextTest, DecorationsDrawALineATenthOfTheWordHigh)
