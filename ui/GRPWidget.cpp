@@ -676,13 +676,18 @@ void GRPWIDGET::SelectAligner()
     else
     {
       SetAligner(new (std::nothrow) GRPWIDGETALIGNBLOCK());
-      // Every run of children that are not blocks gets a holder of its own.
+      // Every run of children that are not blocks gets a holder of its own. A list item ends a run as
+      // a block does: a holder that took it would hold a block and an inline child again, and wrap
+      // them again, without end.
+      const auto block = [this](uint32_t index) {
+        const uint32_t d = children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+        return d == GRPWIDGETDISPLAY_BLOCK || d == GRPWIDGETDISPLAY_LISTITEM;
+      };
       uint32_t i = 0;
       while (inlinechild && i < children.GetSize())
       {
         uint32_t end = i;
-        while (end < children.GetSize() &&
-               children.Get(end)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_BLOCK)
+        while (end < children.GetSize() && !block(end))
           end++;
         if (end > i && WrapInHolder(i, end))
           i += 2;

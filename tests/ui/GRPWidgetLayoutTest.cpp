@@ -52,6 +52,20 @@ TEST_F(GRPWidgetLayoutTest, RunsOfNonBlockChildrenGetHolders)
   EXPECT_EQ(Find(page, "only")->GetChildren().GetSize(), 2u);
 }
 
+TEST_F(GRPWidgetLayoutTest, AListItemAmongInlineChildrenStaysABlockOfItsOwn)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<div id=\"d\"><span id=\"s\">a</span><li id=\"li\">x</li><i id=\"i\"/>"
+                                         "<p id=\"p\">y</p></div><ul id=\"u\">intro<li id=\"item\">z</li></ul>");
+  GRPWIDGET* d = Find(page, "d");
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < d->GetChildren().GetSize(); i++)
+    names.push_back(N(*d->GetChildren().Get(i)->GetName()));
+  EXPECT_EQ(names, std::vector<std::string>({"anonymousholder", "li", "anonymousholder", "p"}));
+  EXPECT_EQ(Find(page, "s")->GetParent()->GetParent(), d);
+  EXPECT_EQ(Find(page, "i")->GetParent()->GetParent(), d);
+  EXPECT_EQ(Find(page, "item")->GetParent(), Find(page, "u"));
+}
+
 TEST_F(GRPWidgetLayoutTest, BlocksStackWithMarginsAndBordersAndGrowTheirContainer)
 {
   GRPWIDGETPAGEHTML* page = LoadBody(
