@@ -29,6 +29,7 @@
 #include "XPathsManager.h"
 #include "XTrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -158,6 +159,7 @@ void GRPWIDGET::Clean()
   reparenttarget = nullptr;
   node = nullptr;
   aligner = nullptr;
+  holder = false;
   state = GRPWIDGETSTATE_NONE;
   dirty = 0;
   pendingtext.Empty();
@@ -321,9 +323,13 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
   if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
-    // A percentage may be negative and the parent's value large: the product saturates.
-    const double of = static_cast<double>(Signed(parent->GetProperty(definition->reference)));
-    return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(static_cast<double>(Signed(value)) / 100.0 * of));
+    // Multiplied before it is divided: the product of the two integers is exact, so a whole number of
+    // pixels comes out whole (57 % of 100 is 57; a hundredth taken first, in single or double
+    // precision, leaves 57 % or 53 % of 100 a pixel short). A percentage may be negative and the
+    // parent's value large: the result saturates.
+    const double of = static_cast<double>(static_cast<int32_t>(parent->GetProperty(definition->reference)));
+    const double percent = static_cast<double>(static_cast<int32_t>(value));
+    return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(percent * of / 100.0));
   }
   return value;
 }
@@ -534,6 +540,11 @@ bool GRPWIDGET::SetText(const XCHAR* value)
 {
   text.Set(value);
   pendingtext.Set(value);
+  // No text makes no words: the old ones go all the same.
+  GRPWIDGET* container = this;
+  uint32_t index = UINT32_MAX;
+  if (!IsText() && text.IsEmpty() && DeleteWords(container, index))
+    dirty |= GRPWIDGETDIRTY_LAYOUT;
   CreateText();
   return Update();
 }
@@ -572,8 +583,6 @@ bool GRPWIDGET::Rebuild()
   UpdateBorder();
   CreateTextShadow();
   UpdateTextShadow();
-  if (!text.IsEmpty())
-    pendingtext.Set(text);
   return true;
 }
 
@@ -667,13 +676,18 @@ void GRPWIDGET::SelectAligner()
     else
     {
       SetAligner(new (std::nothrow) GRPWIDGETALIGNBLOCK());
-      // Every run of children that are not blocks gets a holder of its own.
+      // Every run of children that are not blocks gets a holder of its own. A list item ends a run as
+      // a block does: a holder that took it would hold a block and an inline child again, and wrap
+      // them again, without end.
+      const auto block = [this](uint32_t index) {
+        const uint32_t d = children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+        return d == GRPWIDGETDISPLAY_BLOCK || d == GRPWIDGETDISPLAY_LISTITEM;
+      };
       uint32_t i = 0;
       while (inlinechild && i < children.GetSize())
       {
         uint32_t end = i;
-        while (end < children.GetSize() &&
-               children.Get(end)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_BLOCK)
+        while (end < children.GetSize() && !block(end))
           end++;
         if (end > i && WrapInHolder(i, end))
           i += 2;
@@ -695,6 +709,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   holder->SetProperty(GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_BLOCK, GRPWIDGETSTYLEUNIT_PIXELS);
   holder->SetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION, 0, GRPWIDGETSTYLEUNIT_PIXELS);
   holder->SetName(XT("anonymousholder"));
+  holder->holder = true;
   if (!children.Insert(first, holder))
   {
     delete holder;
@@ -714,9 +729,9 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   return true;
 }
 
-void GRPWIDGET::CreateAnonymousText()
+void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
 {
-  if (!page)
+  if (!page || !container)
     return;
   // Word by word (the whole text when white space is not "normal"), so that a long text is never
   // held twice; past the page's limit the rest of it is not shown.
@@ -736,7 +751,15 @@ void GRPWIDGET::CreateAnonymousText()
     if (i == 0 && indent != 0)
       child->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
     child->dirty |= GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN;
-    AddChild(child);
+    container->AddChild(child);
+    // Drawn and laid out where the words of the old text were.
+    const uint32_t last = container->children.GetSize() - 1;
+    if (index < last)
+    {
+      container->children.DeleteIndex(last);
+      container->children.Insert(index, child);
+    }
+    index = std::min(index, last) + 1;
     child->SetAligner(new (std::nothrow) GRPWIDGETALIGNINLINE());
     if (child->node)
     {
@@ -745,6 +768,44 @@ void GRPWIDGET::CreateAnonymousText()
     }
   }
   SelectAligner();
+}
+
+std::vector<GRPWIDGET*> GRPWIDGET::GetWords()
+{
+  std::vector<GRPWIDGET*> words;
+  AddWords(words);
+  return words;
+}
+
+void GRPWIDGET::AddWords(std::vector<GRPWIDGET*>& words)
+{
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    GRPWIDGET* child = children.Get(i);
+    if (child->IsText())
+      words.push_back(child);
+    else if (child->holder)
+      child->AddWords(words);
+  }
+}
+
+bool GRPWIDGET::DeleteWords(GRPWIDGET*& container, uint32_t& index)
+{
+  const std::vector<GRPWIDGET*> words = GetWords();
+  for (size_t i = words.size(); i > 0; i--)
+  {
+    GRPWIDGET* word = words[i - 1];
+    GRPWIDGET* from = word->parent;
+    const int32_t at = from ? from->children.Find(word) : -1;
+    if (at != -1)
+    {
+      from->RemoveChild(word);
+      container = from;
+      index = static_cast<uint32_t>(at);
+    }
+    delete word;
+  }
+  return !words.empty();
 }
 
 // ---- Drawing ----
@@ -1113,10 +1174,11 @@ bool GRPWIDGET::CreateContent()
 bool GRPWIDGET::CreateText()
 {
   const bool istext = IsText();
-  if (!istext && (dirty & GRPWIDGETDIRTY_CREATETEXTCHILDREN))
-    for (uint32_t i = 0; i < children.GetSize(); i++)
-      if (children.Get(i)->IsText())
-        children.Get(i)->dirty |= GRPWIDGETDIRTY_STYLE;
+  // The words may sit in a holder, when the element also holds a block.
+  const std::vector<GRPWIDGET*> words = istext ? std::vector<GRPWIDGET*>() : GetWords();
+  if (dirty & GRPWIDGETDIRTY_CREATETEXTCHILDREN)
+    for (GRPWIDGET* word : words)
+      word->dirty |= GRPWIDGETDIRTY_STYLE;
   dirty |= GRPWIDGETDIRTY_LAYOUT;
   const uint32_t textbits = GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN;
   if (pendingtext.IsEmpty() && text.IsEmpty())
@@ -1129,27 +1191,22 @@ bool GRPWIDGET::CreateText()
     if (pendingtext.IsEmpty())
     {
       // The words take their font from this element: a new font, size or style reaches them on the next
-      // pass of the update loop, which the children bit asks for.
+      // pass of the update loop, which the children bit asks for. Restyling makes no words: the text
+      // has them already.
       const bool fontchanged = (dirty & GRPWIDGETDIRTY_CREATETEXT) != 0;
       dirty &= ~textbits;
-      for (uint32_t i = 0; fontchanged && i < children.GetSize(); i++)
-        if (children.Get(i)->IsText())
-        {
-          children.Get(i)->dirty |= GRPWIDGETDIRTY_CREATETEXT;
-          dirty |= GRPWIDGETDIRTY_CREATETEXTCHILDREN;
-        }
+      for (uint32_t i = 0; fontchanged && i < words.size(); i++)
+      {
+        words[i]->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+        dirty |= GRPWIDGETDIRTY_CREATETEXTCHILDREN;
+      }
       return true;
     }
-    for (uint32_t i = children.GetSize(); i > 0; i--)
-    {
-      GRPWIDGET* child = children.Get(i - 1);
-      if (child->IsText())
-      {
-        RemoveChild(child);
-        delete child;
-      }
-    }
-    CreateAnonymousText();
+    // New text: its words take the place of the old ones.
+    GRPWIDGET* container = this;
+    uint32_t index = UINT32_MAX;
+    DeleteWords(container, index);
+    CreateAnonymousText(container, index);
     pendingtext.Empty();
     // The text children are styled on the next pass of the update loop.
     dirty &= ~GRPWIDGETDIRTY_CREATETEXT;
@@ -1188,9 +1245,11 @@ bool GRPWIDGET::CreateText()
   element->BakeFullTransform();
   const float lineheight = font->GetLineHeight() * scale;
   element->GetBoundingBox()->extents[1] = lineheight;
-  // The word is as wide as the pen moves over it, bearings included, as the next word starts there.
+  // The word is as wide as the pen moves over it, bearings included, as the next word starts there;
+  // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
+  // changes) give their room back.
   const float width = PenAdvance(font, text) * scale;
-  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && box.width < width)
+  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     box.width = width;
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
   textsize = size;
@@ -1301,10 +1360,9 @@ bool GRPWIDGET::UpdateText()
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
   if (!colour)
     return true;
-  for (uint32_t i = 0; i < children.GetSize(); i++)
+  for (GRPWIDGET* word : GetWords())
   {
-    GRPWIDGET* child = children.Get(i);
-    GRPELEMENT* element = child->IsText() ? child->sectionelements.Get(GRPWIDGETSECTION_TEXT) : nullptr;
+    GRPELEMENT* element = word->sectionelements.Get(GRPWIDGETSECTION_TEXT);
     if (element)
     {
       element->SetColor(*colour);

@@ -16,6 +16,8 @@
 #include "XString.h"
 #include "XVector.h"
 
+#include <vector>
+
 class GRPCOLOR;
 class GRPELEMENT;
 class GRPFONT;
@@ -192,7 +194,8 @@ public:
   void SetBackgroundOffset(float x, float y);
 
   // ---- Text ----
-  // Text and pending text become the text; the text is made and the tree updated at once.
+  // Text and pending text become the text; the words of the old text go, the new ones take their
+  // place and the tree is updated at once.
   bool SetText(const XCHAR* value);
   // Text and pending text become the text; it is made when the widget is next rebuilt.
   void AssignText(const XCHAR* value);
@@ -228,9 +231,10 @@ public:
   GRPWIDGETALIGNER* GetAligner() const { return aligner; }
   // The widget owns the aligner; the previous one is deleted.
   void SetAligner(GRPWIDGETALIGNER* value);
-  // Turns the pending text into one anonymous text child per word (or one for the whole text when
-  // white space is not "normal").
-  void CreateAnonymousText();
+  // Turns the pending text into one anonymous text widget per word (or one for the whole text when
+  // white space is not "normal"), put into the container (this widget or one of its holders) from
+  // index on, appended when index is past its children; then chooses the aligners again.
+  void CreateAnonymousText(GRPWIDGET* container, uint32_t index);
   // Table scratch of the table aligner: column widths and row heights, -1 where not fixed yet.
   XVECTOR<int32_t>& GetColumnWidths() { return columnwidths; }
   XVECTOR<int32_t>& GetRowHeights() { return rowheights; }
@@ -276,6 +280,12 @@ private:
   bool RemoveChild(GRPWIDGET* child);
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
+  // The words that show this widget's text: its text children and those of its holders, in order.
+  std::vector<GRPWIDGET*> GetWords();
+  // Appends the text children and those of the holders, in order.
+  void AddWords(std::vector<GRPWIDGET*>& words);
+  // Deletes the words of the text; the container and index the first of them had, when there was one.
+  bool DeleteWords(GRPWIDGET*& container, uint32_t& index);
   void DeleteSections();
 
   XSTRING tag;
@@ -311,6 +321,8 @@ private:
   float backgroundoffsetx;
   float backgroundoffsety;
   GRPWIDGETALIGNER* aligner;
+  // Made to wrap a run of non-block children of a block container.
+  bool holder;
   XVECTOR<int32_t> columnwidths;
   XVECTOR<int32_t> rowheights;
 };

@@ -101,6 +101,10 @@ bool GRPWIDGETALIGNINLINE::Align(GRPWIDGET* widget)
       if (text && k == first)
         cursorx += shift;
       const float ch = child->GetOuterHeight();
+      // Where the box's top goes on a line whose bottom is at cursory: top puts the box's top on the
+      // line's top, middle the box's middle on the line's middle, as a browser shows a short box on a
+      // tall line (10 pixels on 40: at 0 and 15). Adding the box's height to the line's top, or half of
+      // it to the line's middle, would put the box a box's height lower (10 and 25).
       float vy = 0.0f;
       switch (child->GetProperty(GRPWIDGETSTYLETYPE_VERTICALALIGN))
       {

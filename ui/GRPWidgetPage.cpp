@@ -12,6 +12,8 @@
 #include "INPDevice.h"
 #include "XTrace.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <vector>
 
@@ -64,7 +66,13 @@ bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
   GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
   if (!widget)
     return false;
-  if (code != GRPMSG_DESTROYED)
+  // A widget that goes gives its place under the limit back: text that changes makes new words.
+  if (code == GRPMSG_DESTROYED)
+  {
+    if (widgetcount)
+      widgetcount--;
+  }
+  else
     PublishWithParam(code, widget);
   return true;
 }
@@ -83,7 +91,6 @@ GRPWIDGET* GRPWIDGETPAGE::CreateWidget(const XCHAR* tag, const XCHAR* name, cons
   GRPWIDGET* widget = factory ? factory->CreateWidget(tag) : nullptr;
   if (!widget)
     return nullptr;
-  widgetcount++;
   widget->SetClasses(classes);
   widget->SetName(name);
   AttachWidget(widget);
@@ -126,10 +133,15 @@ bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
 {
   if (!widget)
     return false;
-  // The page watches the widget to pass its events on. Nothing the page tells concerns a widget, so
-  // widgets do not watch the page: a page of many widgets would otherwise keep a list of them all.
+  // The page watches the widget to pass its events on, and to count the widgets that exist. Nothing the
+  // page tells concerns a widget, so widgets do not watch the page: a page of many widgets would
+  // otherwise keep a list of them all.
   widget->SetPage(this);
-  widget->AddObserver(this);
+  const bool attached = widget->GetObservers().Find(this) != -1;
+  if (!widget->AddObserver(this))
+    return false;
+  if (!attached)
+    widgetcount++;
   return true;
 }
 
@@ -143,36 +155,25 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
   while (GRPWIDGETSTYLE::NextPiece(widget->GetClasses(), ' ', position, word))
     words.push_back(word);
   XVECTOR<GRPWIDGETSTYLECLASS*>& collected = widget->GetCollectedRules();
+  // Sheet by sheet: the universal rules, the rules of the tag, of the class words and of the name, each
+  // in source order. The sheet's index gives only the rules that match.
+  std::vector<uint32_t> positions;
   for (uint32_t s = 0; s < sheets.GetSize(); s++)
   {
-    XVECTOR<GRPWIDGETSTYLECLASS*>& rules = sheets.Get(s)->GetRules();
-    for (int32_t kind : {GRPWIDGETSELECTORKIND_UNIVERSAL, GRPWIDGETSELECTORKIND_TAG,
-                         GRPWIDGETSELECTORKIND_CLASS, GRPWIDGETSELECTORKIND_ID})
-      for (uint32_t r = 0; r < rules.GetSize(); r++)
-      {
-        GRPWIDGETSTYLECLASS* rule = rules.Get(r);
-        if (rule->selector.kind != kind)
-          continue;
-        bool match = false;
-        switch (kind)
-        {
-        case GRPWIDGETSELECTORKIND_UNIVERSAL:
-          match = true;
-          break;
-        case GRPWIDGETSELECTORKIND_TAG:
-          match = rule->name.Compare(widget->GetTag()) == 0;
-          break;
-        case GRPWIDGETSELECTORKIND_CLASS:
-          for (size_t w = 0; w < words.size() && !match; w++)
-            match = rule->name.Compare(words[w]) == 0;
-          break;
-        default:
-          match = rule->name.Compare(*widget->GetName()) == 0;
-          break;
-        }
-        if (match)
-          collected.Add(rule);
-      }
+    const GRPSTYLESHEET* sheet = sheets.Get(s);
+    positions.clear();
+    sheet->FindRules(GRPWIDGETSELECTORKIND_UNIVERSAL, widget->GetTag(), positions);
+    sheet->FindRules(GRPWIDGETSELECTORKIND_TAG, widget->GetTag(), positions);
+    // A class rule comes once, at its place in the source, whichever of the words it names.
+    const size_t classes = positions.size();
+    for (const XSTRING& classword : words)
+      sheet->FindRules(GRPWIDGETSELECTORKIND_CLASS, classword, positions);
+    std::sort(positions.begin() + static_cast<std::ptrdiff_t>(classes), positions.end());
+    positions.erase(std::unique(positions.begin() + static_cast<std::ptrdiff_t>(classes), positions.end()),
+                    positions.end());
+    sheet->FindRules(GRPWIDGETSELECTORKIND_ID, *widget->GetName(), positions);
+    for (uint32_t found : positions)
+      collected.Add(sheet->GetRules().Get(found));
   }
   return true;
 }

@@ -20,8 +20,9 @@ class INPDEVICE;
 class GRPWIDGETPAGE : public GRPOBSERVER, public GRPSUBJECT
 {
 public:
-  // Widgets a page may make, its own and those of its words: a page or a text that would make more
-  // is cut there.
+  // Widgets of a page that may exist at once, its elements' and their words': a page or a text that
+  // would make more is cut there (what comes before the cut is loaded and drawn). A widget deleted,
+  // the word of a text that changed, gives its place back.
   static constexpr uint32_t MAXWIDGETS = 4096;
 
   // The built-in sheet, parsed, as the first sheet; the name is the page's file, relative to the
@@ -32,8 +33,8 @@ public:
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
   void Clean() override;
-  // Code 2 is ignored; any other code from a widget goes to the page's observers with the widget as
-  // subject. False for a subject that is not a widget.
+  // Code 2 counts the widget out; any other code from a widget goes to the page's observers with the
+  // widget as subject. False for a subject that is not a widget.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // Reads the page and builds the widget tree; false, traced, when it cannot.
   virtual bool Load() = 0;
@@ -48,7 +49,7 @@ public:
   bool AddStyleSheet(GRPSTYLESHEET* sheet);
   // Parses the text into the last sheet (made when there is none).
   bool AddStyle(const XSTRING& text);
-  // The widget belongs to the page, which observes it.
+  // The widget belongs to the page, which observes it and counts it until it is deleted.
   bool AttachWidget(GRPWIDGET* widget);
   // Collects the rules of the page's sheets that may apply to the widget, once. True.
   bool CollectStyles(GRPWIDGET* widget);
@@ -65,6 +66,7 @@ public:
   GRPWIDGETPASS* GetPass() const { return pass; }
   void SetPass(GRPWIDGETPASS* value) { pass = value; }
   const XSTRING& GetPageName() const { return pagename; }
+  // The widgets of the page that exist now.
   uint32_t GetWidgetCount() const { return widgetcount; }
 
 protected:

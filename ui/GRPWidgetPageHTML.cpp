@@ -97,6 +97,9 @@ bool GRPWIDGETPAGEHTML::Load()
     if (child->GetType() == XFILEXMLELEMENTTYPE_NORMAL && !BuildWidget(child, root))
     {
       XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Parse error on file %s"), path.Get());
+      // No half-built page is left to be found or drawn.
+      SetRoot(nullptr);
+      delete root;
       return false;
     }
   }
@@ -136,8 +139,10 @@ bool GRPWIDGETPAGEHTML::BuildWidget(XFILEXMLELEMENT* element, GRPWIDGET* parent)
   }
 
   GRPWIDGET* widget = CreateWidget(tag.Get(), name.Get(), classes.Get(), style.Get(), text.Get());
+  // A page of more widgets than the limit is cut there: this element and what follows it are left
+  // out (CreateWidget said so once), what comes before loads.
   if (!widget)
-    return false;
+    return GetWidgetCount() >= MAXWIDGETS;
   // After the style attribute's declarations, so that a src overrides a content written there.
   for (int i = 0; i < element->GetAttributeCount(); i++)
   {

@@ -78,7 +78,6 @@ GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
   Clean();
   for (uint32_t type : EVENTTYPES)
     RegisterEvent(type);
-  nodes.SetIsMulti(false);
   mutex = XFACTORY::GetInstance()->CreateMutex();
   visualdebugger.reset(new (std::nothrow) GRPVISUALDEBUGGER(this));
 }
@@ -181,6 +180,7 @@ void GRPSCENE::End()
     delete node;
   }
   nodes.DeleteAll();
+  listednodes.clear();
   while (ownedcameras.GetSize())
   {
     GRPCAMERA* camera = ownedcameras.GetLast();
@@ -286,11 +286,16 @@ bool GRPSCENE::AddNode(GRPNODE* node)
   if (!node)
     return false;
   SCENELOCK lock(this);
-  if (nodes.Find(node) != -1)
+  // Listed once: the set answers what a search of the list would.
+  const GRPSUBJECT* subject = node;
+  if (!listednodes.insert(subject).second)
     return false;
   node->SetDirty(true);
   node->AddObserver(this);
-  return nodes.Add(node);
+  if (nodes.Add(node))
+    return true;
+  listednodes.erase(subject);
+  return false;
 }
 
 bool GRPSCENE::AddCamera(GRPCAMERA* camera)
@@ -326,7 +331,8 @@ bool GRPSCENE::AddLight(GRPLIGHT* light)
 void GRPSCENE::RemoveNode(GRPNODE* node)
 {
   SCENELOCK lock(this);
-  RemoveEvery(nodes, node);
+  if (node && listednodes.erase(node))
+    RemoveEvery(nodes, node);
 }
 
 GRPNODE* GRPSCENE::CreateNode()
@@ -792,7 +798,8 @@ bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
     RemoveListed(lights, subject);
     RemoveListed(cameras, subject);
     RemoveListed(ownedcameras, subject);
-    RemoveListed(nodes, subject);
+    if (listednodes.erase(subject))
+      RemoveListed(nodes, subject);
     RemoveListed(ownednodes, subject);
   }
   return true;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 class GRPCAMERA;
 class GRPELEMENT;
@@ -177,6 +178,8 @@ private:
   GRPSCREEN* screen;
   GRPPASSLIST passes;
   XVECTOR<GRPNODE*> nodes;
+  // The same nodes, to tell at once whether one is listed: a page of widgets lists thousands.
+  std::unordered_set<const GRPSUBJECT*> listednodes;
   XVECTOR<GRPNODE*> ownednodes;
   XVECTOR<GRPOBJECT*> debugobjects;
   XVECTOR<GRPOBJECT*> objects;

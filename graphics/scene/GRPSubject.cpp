@@ -38,10 +38,17 @@ bool GRPSUBJECT::AddObserver(GRPOBSERVER* observer)
   {
     return false;
   }
-  if (observers.Find(observer) != -1)
+  // Both sides list every link, so the shorter list tells whether this one exists: a node with
+  // thousands of children, or a scene with thousands of nodes, is not searched for each new one. For
+  // the same reason the lists grow by half their size at a time.
+  const bool linked = observers.GetSize() <= observer->subjects.GetSize() ? observers.Find(observer) != -1
+                                                                          : observer->subjects.Find(this) != -1;
+  if (linked)
   {
     return true;
   }
+  observers.SetStep(observers.GetSize() / 2 + 10);
+  observer->subjects.SetStep(observer->subjects.GetSize() / 2 + 10);
   if (!observers.Add(observer))
   {
     return false;
@@ -93,7 +100,8 @@ bool GRPSUBJECT::Publish(int32_t code)
 
 void GRPSUBJECT::Clean()
 {
-  observers.SetIsMulti(false);
+  // AddObserver refuses a duplicate itself, with the shorter of the two lists.
+  observers.SetIsMulti(true);
   observercount = 0;
 }
 

@@ -61,7 +61,7 @@ enum GRPSUBJECTTYPE : int32_t
 class GRPSUBJECT : public virtual GRPNAMED
 {
 public:
-  // Empty list that refuses duplicates.
+  // Empty list; AddObserver lists an observer once.
   GRPSUBJECT();
   // Publishes GRPMSG_DESTROYED, then unlinks whatever is still registered (an observer that
   // subscribed during that publication). By then the subject is no more than this base, which answers
@@ -83,7 +83,7 @@ public:
   // As PublishWithParam with this subject; after GRPMSG_DESTROYED every observer is unlinked.
   virtual bool Publish(int32_t code);
   virtual int32_t GetSubjectType() = 0;
-  // Count 0, duplicates refused; subclasses add their own fields.
+  // Count 0; subclasses add their own fields.
   virtual void Clean();
 
   XVECTOR<GRPOBSERVER*>& GetObservers() { return observers; }

@@ -5,6 +5,7 @@
 #include "WidgetTestSupport.h"
 
 #include <string>
+#include <vector>
 
 using namespace widgettest;
 
@@ -96,14 +97,38 @@ TEST_F(GRPWidgetDifferencesTest, SelectorsDegrade)
   EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_LINEHEIGHT), 13u);
 }
 
-// Rule: justify spreads text only on lines of more than three items; boxes that are not text never
-// take a gap.
+// Rule: justify spreads text only on lines of more than three items, and never the last line; boxes
+// that are not text never take a gap.
 TEST_F(GRPWidgetDifferencesTest, JustifyNeedsMoreThanThreeItems)
 {
-  GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; width:100px; text-align:justify}"
-                                     " span{display:inline-block; width:30px; height:5px}",
-                                     "<div><span id=\"a\"/><span id=\"b\"/><span id=\"c\"/><span id=\"d\"/></div>");
-  // Four boxes of 30 on a 100 line: three fit, the fourth wraps; no box moves apart.
-  EXPECT_FLOAT_EQ(WorldPosition(Find(page, "b")).x - WorldPosition(Find(page, "a")).x, 30.0f);
-  EXPECT_FLOAT_EQ(WorldPosition(Find(page, "c")).x - WorldPosition(Find(page, "b")).x, 30.0f);
+  for (uint32_t items : {3u, 4u})
+  {
+    SCOPED_TRACE(items);
+    GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; width:100px; text-align:justify}"
+                                       " span{display:inline-block; width:100px; height:5px}",
+                                       "<div id=\"d\"><span id=\"wide\"/><span id=\"last\" style=\"width:30px\"/>"
+                                       "<span id=\"after\" style=\"width:30px\"/></div>");
+    GRPWIDGET* d = Find(page, "d");
+    // Words of 20 pixels on the first line; the wide box takes the second line, the two others the last.
+    std::vector<GRPWIDGET*> words;
+    for (uint32_t i = 0; i < items; i++)
+    {
+      GRPWIDGET* word = page->CreateWidget(GRPWIDGET::ANONYMOUSTEXT, XT("w"), GRPWIDGET::ANONYMOUSTEXT, XT(""), XT(""));
+      word->SetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
+      d->GetChildren().Insert(i, word);
+      word->GetBox().width = 20.0f;
+      word->GetBox().height = 5.0f;
+      word->GetNode()->SetParent(d->GetNode());
+      words.push_back(word);
+    }
+    d->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    page->GetRoot()->Update();
+    const float left = WorldPosition(d).x;
+    // Four words of 80 leave 20 pixels, spread over the three gaps.
+    const float gap = items > 3 ? 20.0f / 3.0f : 0.0f;
+    for (uint32_t i = 0; i < items; i++)
+      EXPECT_NEAR(WorldPosition(words[i]).x - left, static_cast<float>(i) * (20.0f + gap), 0.01f) << "word " << i;
+    EXPECT_FLOAT_EQ(WorldPosition(Find(page, "wide")).x - left, 0.0f);
+    EXPECT_FLOAT_EQ(WorldPosition(Find(page, "after")).x - left, 30.0f);
+  }
 }

@@ -52,6 +52,20 @@ TEST_F(GRPWidgetLayoutTest, RunsOfNonBlockChildrenGetHolders)
   EXPECT_EQ(Find(page, "only")->GetChildren().GetSize(), 2u);
 }
 
+TEST_F(GRPWidgetLayoutTest, AListItemAmongInlineChildrenStaysABlockOfItsOwn)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<div id=\"d\"><span id=\"s\">a</span><li id=\"li\">x</li><i id=\"i\"/>"
+                                         "<p id=\"p\">y</p></div><ul id=\"u\">intro<li id=\"item\">z</li></ul>");
+  GRPWIDGET* d = Find(page, "d");
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < d->GetChildren().GetSize(); i++)
+    names.push_back(N(*d->GetChildren().Get(i)->GetName()));
+  EXPECT_EQ(names, std::vector<std::string>({"anonymousholder", "li", "anonymousholder", "p"}));
+  EXPECT_EQ(Find(page, "s")->GetParent()->GetParent(), d);
+  EXPECT_EQ(Find(page, "i")->GetParent()->GetParent(), d);
+  EXPECT_EQ(Find(page, "item")->GetParent(), Find(page, "u"));
+}
+
 TEST_F(GRPWidgetLayoutTest, BlocksStackWithMarginsAndBordersAndGrowTheirContainer)
 {
   GRPWIDGETPAGEHTML* page = LoadBody(
@@ -102,6 +116,26 @@ TEST_F(GRPWidgetLayoutTest, InlineBoxesWrapAndAlign)
   EXPECT_EQ(At(page, "w"), "0," + std::to_string(top));
   EXPECT_EQ(At(page, "after"), "0," + std::to_string(top + 10));
   EXPECT_EQ(Size(page, "w"), "90x10");
+}
+
+// A box shorter than its line: top puts its top on the line's top, middle its middle on the line's
+// middle, baseline (the default) its bottom on the line's bottom.
+TEST_F(GRPWidgetLayoutTest, VerticalAlignPlacesABoxOnATallerLine)
+{
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("#line{display:block; width:200px} span{display:inline-block; width:10px; height:10px}"
+               " #tall{height:40px} #top{vertical-align:top} #middle{vertical-align:middle}"
+               " #bottom{vertical-align:bottom}",
+               "<div id=\"line\"><span id=\"tall\"/><span id=\"top\"/><span id=\"middle\"/><span id=\"base\"/>"
+               "<span id=\"bottom\"/></div>");
+  const float line = WorldPosition(Find(page, "line")).y;
+  const struct
+  {
+    const char* id;
+    float y;
+  } cases[] = {{"tall", 0.0f}, {"top", 0.0f}, {"middle", 15.0f}, {"base", 30.0f}, {"bottom", 30.0f}};
+  for (const auto& c : cases)
+    EXPECT_FLOAT_EQ(WorldPosition(Find(page, c.id)).y - line, c.y) << c.id;
 }
 
 TEST_F(GRPWidgetLayoutTest, TextAlignAndJustifyMoveOnlyLinesOfText)

@@ -78,6 +78,33 @@ TEST_F(GRPWidgetPageTest, CascadeRunsBySheetThenSelectorKindThenSourceOrderWithT
   EXPECT_EQ(Colour(Find(page, "h")), "0,0,4");
 }
 
+TEST_F(GRPWidgetPageTest, RulesAreCollectedBySheetKindAndSourceOrderEachOnce)
+{
+  GRPWIDGETPAGEHTML* page = LoadPage("<html><head><style>x{} .x{} #x{} *{} .y{} .x{} x:hover{} @x{} .z{} y{}"
+                                     " #y{}</style></head><body><x id=\"x\" class=\"y x y\"/>"
+                                     "<style>.y{} *{}</style><x id=\"later\" class=\"y\"/></body></html>");
+  // The selectors of the rules the widget collected from the page's own sheets, in order.
+  const auto Collected = [&](const char* name) {
+    std::string selectors;
+    XVECTOR<GRPWIDGETSTYLECLASS*>& rules = Find(page, name)->GetCollectedRules();
+    const XVECTOR<GRPWIDGETSTYLECLASS*>& builtin = page->GetStyleSheets().Get(0)->GetRules();
+    for (uint32_t i = 0; i < rules.GetSize(); i++)
+    {
+      bool ofbuiltin = false;
+      for (uint32_t b = 0; b < builtin.GetSize() && !ofbuiltin; b++)
+        ofbuiltin = builtin.Get(b) == rules.Get(i);
+      if (!ofbuiltin)
+        selectors += N(rules.Get(i)->selector.name) + " ";
+    }
+    return selectors;
+  };
+  // Universal, tag (pseudo-classes included), class (once per rule, whichever words name it, the tag
+  // among them), id; the rules of the later style element join the page's sheet and reach only the
+  // later element.
+  EXPECT_EQ(Collected("x"), "* x x:hover .x .y .x #x ");
+  EXPECT_EQ(Collected("later"), "* * x x:hover .x .y .x .y ");
+}
+
 TEST_F(GRPWidgetPageTest, LaterSheetsWinAndStyleElementsReachOnlyLaterElements)
 {
   GRPWIDGETPAGEHTML* page =
@@ -277,4 +304,26 @@ TEST_F(GRPWidgetPageTest, LongTextIsCutAtThePagesWidgetLimit)
 TEST_F(GRPWidgetPageTest, APageAnnouncesItsEndAsAWidgetPage)
 {
   EXPECT_TRUE(subjecttest::EndsAs(new GRPWIDGETPAGEHTML(XT("page.html")), GRPSUBJECTTYPE_WIDGET));
+}
+
+TEST_F(GRPWidgetPageTest, APageOfMoreWidgetsThanTheLimitIsCutThere)
+{
+  std::string body;
+  for (int i = 0; i < 5000; i++)
+    body += "<div id=\"d" + std::to_string(i) + "\"/>";
+  GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; height:1px}", body);
+  ASSERT_NE(page->GetRoot(), nullptr);
+  EXPECT_EQ(page->GetWidgetCount(), GRPWIDGETPAGE::MAXWIDGETS);
+  // html, head and body, then the divs in document order up to the limit.
+  EXPECT_NE(page->FindWidget(XT("d4092")), nullptr);
+  EXPECT_EQ(page->FindWidget(XT("d4093")), nullptr);
+  EXPECT_EQ(page->FindWidget(XT("d4999")), nullptr);
+  EXPECT_FLOAT_EQ(WorldPosition(Find(page, "d4092")).y - WorldPosition(Find(page, "d0")).y, 4092.0f);
+  const std::string line = "makes more than 4096 widgets";
+  const size_t first = Traced().find(line);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_EQ(Traced().find(line, first + 1), std::string::npos);
+  EXPECT_FALSE(WasTraced("Parse error"));
+  // The pass that owns the page sets up and draws it.
+  EXPECT_TRUE(pass->Ini());
 }

@@ -155,3 +155,28 @@ TEST_F(GRPWidgetPassGLTest, AMissingPageStopsThePassAndAPassWithoutPagesDrawsNot
   // The scene dropped the pass whose set-up failed.
   EXPECT_FALSE(Listed(&broken));
 }
+
+TEST_F(GRPWidgetPassGLTest, APagePastTheWidgetLimitIsDrawnUpToTheCut)
+{
+  // A red block first, then more elements than a page may make widgets for, the last a blue block.
+  std::string page = "<html><head><style>body{margin:0} div{display:block; width:100px; height:100px}"
+                     " #first{background-color:#ff0000} #last{background-color:#0000ff}</style></head>"
+                     "<body><div id=\"first\"/>";
+  for (int i = 0; i < 5000; i++)
+    page += "<i/>";
+  page += "<div id=\"last\"/></body></html>";
+  {
+    std::ofstream out(folder + "many.xhtml", std::ios::binary);
+    out << page;
+  }
+  GRPWIDGETPASS* pass = dynamic_cast<GRPWIDGETPASS*>(scene->CreatePass(XT("widget"), 300, false));
+  ASSERT_NE(pass, nullptr);
+  pass->SetClearMask(0);
+  ASSERT_NE(pass->CreatePage(XT("many.xhtml")), nullptr);
+  ASSERT_TRUE(scene->AddPass(pass, false));
+  Frame();
+  Frame();
+  EXPECT_TRUE(Listed(pass));
+  EXPECT_EQ(PixelRGB(50, HEIGHT - 1 - 50), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(pass->GetCurrentPage()->FindWidget(XT("last")), nullptr);
+}

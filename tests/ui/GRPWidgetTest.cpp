@@ -73,6 +73,29 @@ TEST_F(GRPWidgetTest, FreshWidgetsTakeInheritedAndPercentValuesFromTheirParent)
   EXPECT_TRUE(WasTraced("unknown property 96 "));
 }
 
+TEST_F(GRPWidgetTest, PercentagesThatAreWholePixelsComeOutExact)
+{
+  GRPWIDGETPAGEHTML* page = Page("#p{width:100px; height:300px}", "<div id=\"p\"><span id=\"c\"/></div>");
+  GRPWIDGET* child = Find(page, "c");
+  // Of 100 pixels; 53 % and 59 % come out a pixel short in single precision too.
+  for (int32_t percent : {7, 14, 28, 29, 53, 56, 57, 58, 59, 113, -57})
+  {
+    child->SetProperty(GRPWIDGETSTYLETYPE_WIDTH, static_cast<uint32_t>(percent), GRPWIDGETSTYLEUNIT_PERCENT);
+    EXPECT_EQ(static_cast<int32_t>(child->GetProperty(GRPWIDGETSTYLETYPE_WIDTH)), percent) << percent << " %";
+  }
+  // Of 300 pixels: whole results exact, the others truncated toward zero.
+  const struct
+  {
+    int32_t percent;
+    int32_t pixels;
+  } cases[] = {{21, 63}, {39, 117}, {53, 159}, {33, 99}, {1, 3}, {-21, -63}, {-33, -99}};
+  for (const auto& c : cases)
+  {
+    child->SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, static_cast<uint32_t>(c.percent), GRPWIDGETSTYLEUNIT_PERCENT);
+    EXPECT_EQ(static_cast<int32_t>(child->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT)), c.pixels) << c.percent << " %";
+  }
+}
+
 TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOncePerFrame)
 {
   GRPWIDGETPAGEHTML* page = Page("a:hover{color:red} a:active{color:blue}", "<a id=\"a\"/><b id=\"b\"/>");

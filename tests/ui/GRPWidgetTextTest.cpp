@@ -122,6 +122,17 @@ protected:
   }
 
   GRPFONTMANAGER* Fonts() { return GRPOBJECTBUILDER::GetInstance()->GetFontManager(); }
+
+  // The words with glyphs in the widget's subtree, in the order they are drawn, each followed by "|".
+  static std::string Shown(GRPWIDGET* widget)
+  {
+    std::string shown;
+    if (widget->IsText() && TextOf(widget))
+      shown += N(widget->GetText()) + "|";
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+      shown += Shown(widget->GetChildren().Get(i));
+    return shown;
+  }
 };
 } // namespace
 
@@ -285,6 +296,26 @@ TEST_F(GRPWidgetTextTest, FontAndColourChangesOfAnElementReachItsWords)
   }
 }
 
+// A word made larger (a hover rule) and back keeps no room of its larger glyphs.
+TEST_F(GRPWidgetTextTest, WordsGrowAndShrinkWithTheirFont)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans; font-size:16px} #p:hover{font-size:32px}",
+                                     "<p id=\"p\">grow shrink</p>");
+  GRPWIDGET* p = Find(page, "p");
+  const std::vector<GRPWIDGET*> words = Words(p);
+  ASSERT_EQ(words.size(), 2u);
+  const float width = words[0]->GetBox().width;
+  const float second = WorldPosition(words[1]).x - WorldPosition(p).x;
+  p->SetState(GRPWIDGETSTATE_HOVER);
+  page->GetRoot()->Update();
+  EXPECT_NEAR(words[0]->GetBox().width, 2.0f * width, 0.5f);
+  p->SetState(GRPWIDGETSTATE_NONE);
+  page->GetRoot()->Update();
+  EXPECT_EQ(Words(p), words);
+  EXPECT_FLOAT_EQ(words[0]->GetBox().width, width);
+  EXPECT_FLOAT_EQ(WorldPosition(words[1]).x - WorldPosition(p).x, second);
+}
+
 // Rule: underline and overline are a border of a tenth of the word's height (whole pixels) in the text
 // colour, just below or above the word's box; line-through is kept but not drawn.
 TEST_F(GRPWidgetTextTest, DecorationsDrawALineATenthOfTheWordHigh)
@@ -423,4 +454,49 @@ TEST_F(GRPWidgetTextTest, ALongTextMakesGlyphsUpToThePagesWidgetLimitAndSettles)
   EXPECT_GT(WorldPosition(made.back()).y, static_cast<float>(HEIGHT));
   EXPECT_FLOAT_EQ(Find(page, "p")->GetBox().height, static_cast<float>(HEIGHT));
   EXPECT_FALSE(WasTraced("did not settle"));
+}
+
+// An element that holds text and a block keeps its words in a holder before the block. Restyles that
+// touch the font (the built-in address and i rules, font-weight, line-height) and new text must
+// neither leave the old words there nor add new ones after the block.
+TEST_F(GRPWidgetTextTest, EachWordIsShownOnceThroughRestylesAndNewText)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("*{font-family:Liberation Sans} h1{line-height:20px}",
+                                     "<address id=\"address\">hello<p>x</p></address>"
+                                     "<div id=\"bold\" style=\"font-weight:bold\">hello<p>x</p></div>"
+                                     "<h1 id=\"heading\">hello<div>x</div></h1>"
+                                     "<i id=\"italic\">hello<p>x</p></i>"
+                                     "<p id=\"plain\" style=\"font-style:italic\">hello <b>x</b></p>");
+  for (const char* id : {"address", "bold", "heading", "italic", "plain"})
+  {
+    SCOPED_TRACE(id);
+    GRPWIDGET* element = Find(page, id);
+    for (int restyle = 0; restyle < 3; restyle++)
+    {
+      EXPECT_EQ(Shown(element), "hello|x|") << "after " << restyle << " restyles";
+      element->AddDirty(GRPWIDGETDIRTY_STYLE);
+      page->GetRoot()->Update();
+    }
+    ASSERT_TRUE(element->SetText(XT("new words")));
+    EXPECT_EQ(Shown(element), "new|words|x|");
+    element->AddDirty(GRPWIDGETDIRTY_STYLE);
+    page->GetRoot()->Update();
+    EXPECT_EQ(Shown(element), "new|words|x|");
+  }
+}
+
+// A score or a timer: the words it no longer shows give their place under the page's widget limit back.
+TEST_F(GRPWidgetTextTest, TextChangedThousandsOfTimesShowsTheLastText)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans}", "<p id=\"score\">0</p>");
+  GRPWIDGET* score = Find(page, "score");
+  const uint32_t widgets = page->GetWidgetCount();
+  for (int i = 1; i <= 3000; i++)
+    score->SetText(U(std::to_string(i)).c_str());
+  EXPECT_EQ(Shown(score), "3000|");
+  EXPECT_EQ(page->GetWidgetCount(), widgets);
+  // No text, no words.
+  score->SetText(XT(""));
+  EXPECT_EQ(Shown(score), "");
+  EXPECT_EQ(page->GetWidgetCount(), widgets - 1);
 }

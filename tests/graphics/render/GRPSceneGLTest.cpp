@@ -355,3 +355,28 @@ TEST_F(GRPSceneGLTest, SceneRegistersItsPublisherEventTypes)
   EXPECT_TRUE(publisher->RegisterEvent(0x200E, scene));
   EXPECT_TRUE(publisher->DeRegisterEvent(0x200E, scene));
 }
+
+TEST_F(GRPSceneGLTest, NodesAreListedOnceInTheOrderTheyCame)
+{
+  const uint32_t before = scene->GetNodes()->GetSize();
+  std::vector<GRPNODE*> made;
+  for (int i = 0; i < 5; i++)
+    made.push_back(scene->CreateNode());
+  GRPNODE outside;
+  EXPECT_TRUE(scene->AddNode(&outside));
+  EXPECT_FALSE(scene->AddNode(&outside));
+  EXPECT_FALSE(scene->AddNode(made[2]));
+  // Taken off and listed again: at the end. Deleted: off the list.
+  scene->RemoveNode(made[1]);
+  EXPECT_TRUE(scene->AddNode(made[1]));
+  delete made[3];
+  const std::vector<GRPNODE*> expected = {made[0], made[2], made[4], &outside, made[1]};
+  ASSERT_EQ(scene->GetNodes()->GetSize(), before + expected.size());
+  for (size_t i = 0; i < expected.size(); i++)
+    EXPECT_EQ(scene->GetNodes()->Get(before + static_cast<uint32_t>(i)), expected[i]) << i;
+  // A node made after a deleted one is listed, wherever it was allocated.
+  GRPNODE* later = scene->CreateNode();
+  EXPECT_EQ(scene->GetNodes()->GetLast(), later);
+  scene->RemoveNode(&outside);
+  EXPECT_EQ(scene->GetNodes()->Find(&outside), -1);
+}

@@ -120,6 +120,44 @@ TEST(GRPSubjectTest, LinkingRules)
   EXPECT_EQ(subject.GetObserverCount(), 0);
 }
 
+// A subject of many observers and an observer of many subjects: a link asked for again is found on
+// either side and kept once.
+TEST(GRPSubjectTest, RepeatedLinksBetweenLongAndShortListsAreKeptOnce)
+{
+  std::vector<Call> log;
+  TestSubject crowded;
+  RecordingObserver busy(0, log);
+  std::vector<std::unique_ptr<RecordingObserver>> watchers;
+  std::vector<std::unique_ptr<TestSubject>> watched;
+  for (int i = 1; i <= 50; i++)
+  {
+    watchers.push_back(std::make_unique<RecordingObserver>(i, log));
+    ASSERT_TRUE(crowded.AddObserver(watchers.back().get()));
+    watched.push_back(std::make_unique<TestSubject>());
+    ASSERT_TRUE(watched.back()->AddObserver(&busy));
+  }
+  ASSERT_TRUE(crowded.AddObserver(&busy));
+  for (int round = 0; round < 2; round++)
+  {
+    EXPECT_TRUE(crowded.AddObserver(&busy));
+    EXPECT_TRUE(busy.SubscribeTo(&crowded));
+    for (size_t i = 0; i < watchers.size(); i++)
+    {
+      EXPECT_TRUE(crowded.AddObserver(watchers[i].get()));
+      EXPECT_TRUE(watched[i]->AddObserver(&busy));
+    }
+  }
+  EXPECT_EQ(crowded.GetObservers().GetSize(), 51u);
+  EXPECT_EQ(crowded.GetObserverCount(), 51);
+  EXPECT_EQ(busy.GetSubjects().GetSize(), 51u);
+  EXPECT_TRUE(Linked(crowded, busy));
+  crowded.Publish(GRPMSG_FINISHED);
+  ASSERT_EQ(log.size(), 51u);
+  for (size_t i = 0; i < watchers.size(); i++)
+    EXPECT_EQ(log[i].id, static_cast<int>(i) + 1);
+  EXPECT_EQ(log.back().id, 0);
+}
+
 TEST(GRPSubjectTest, UnlinkingOperationsLeaveBothSidesClean)
 {
   std::vector<Call> log;
