@@ -36,8 +36,8 @@ constexpr int LIFE = 500;
 // which takes the field of view across the height.
 glm::vec2 Project(float x, float y, float z)
 {
-  const glm::mat4 view = glm::lookAt(glm::vec3(0.0f, 60.0f, 365.0f), glm::vec3(0.0f, 40.0f, 50.0f),
-                                     glm::vec3(0.0f, 1.0f, 0.0f));
+  const glm::mat4 view =
+      glm::lookAt(glm::vec3(0.0f, 60.0f, 365.0f), glm::vec3(0.0f, 40.0f, 50.0f), glm::vec3(0.0f, 1.0f, 0.0f));
   const float aspect = static_cast<float>(WIDTH) / HEIGHT;
   const float vertical = 2.0f * std::atan(std::tan(glm::radians(54.46f) / 2.0f) / aspect);
   const glm::mat4 projection = glm::perspective(vertical, aspect, 1.0f, 2000.0f);
@@ -73,6 +73,27 @@ double Differing(const PICTURE& a, const PICTURE& b, const AREA& area)
     }
   }
   return count ? static_cast<double>(differ) / count : 0.0;
+}
+
+// Where the title's name stands, over the flame.
+constexpr AREA TITLENAME = {100, 70, 540, 120};
+
+// The share of the area's pixels in the warm colours of the title's name and flame; the arena's night
+// sky has none.
+double WarmShare(const PICTURE& picture, const AREA& area)
+{
+  int count = 0;
+  int warm = 0;
+  for (int y = area.y0; y < area.y1; y++)
+  {
+    for (int x = area.x0; x < area.x1; x++)
+    {
+      const PIXEL pixel = picture.At(x, y);
+      count++;
+      warm += pixel[0] > 150 && pixel[0] > pixel[2] + 40 ? 1 : 0;
+    }
+  }
+  return count ? static_cast<double>(warm) / count : 0.0;
 }
 
 // The first column of an area, from the left or from the right, in which two pictures differ in at
@@ -152,8 +173,8 @@ SIGNAL ReadWave(const std::filesystem::path& file)
 // The sound file decoded by the ffmpeg tool to 16-bit stereo at 44.1 kHz.
 SIGNAL Decode(const std::filesystem::path& file)
 {
-  const std::string command = std::string(OSTREL_FFMPEG) + " -v error -i '" + file.string() +
-                              "' -f s16le -ac 2 -ar 44100 -";
+  const std::string command =
+      std::string(OSTREL_FFMPEG) + " -v error -i '" + file.string() + "' -f s16le -ac 2 -ar 44100 -";
   SIGNAL signal;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe)
@@ -215,8 +236,9 @@ public:
       energy[index + 1] = energy[index] + std::norm(samples[index]);
   }
 
-  // The best correlation and the sample where it starts.
-  std::pair<double, size_t> Find(const SIGNAL& sound) const
+  // The best correlation and the sample where it starts; given a bar, the first place whose correlation
+  // passes it, where there is one (a sound that repeats is found where it first played).
+  std::pair<double, size_t> Find(const SIGNAL& sound, double bar = 1.0) const
   {
     if (sound.empty() || sound.size() > length)
       return {0.0, 0};
@@ -236,6 +258,8 @@ public:
       if (there <= 0.0 || own <= 0.0)
         continue;
       const double value = product[at].real() / static_cast<double>(product.size()) / std::sqrt(own * there);
+      if (value > bar)
+        return {value, at};
       if (value > best.first)
         best = {value, at};
     }
@@ -253,7 +277,8 @@ SIGNAL Cut(const SIGNAL& sound, double start, double seconds)
 {
   const size_t from = std::min(sound.size(), static_cast<size_t>(start * 44100));
   const size_t to = std::min(sound.size(), from + static_cast<size_t>(seconds * 44100));
-  return SIGNAL(sound.begin() + static_cast<std::ptrdiff_t>(from), sound.begin() + static_cast<std::ptrdiff_t>(to));
+  return SIGNAL(sound.begin() + static_cast<std::ptrdiff_t>(from),
+                sound.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 // The gain that scales the sound to what the recording holds from the sample on.
@@ -282,13 +307,7 @@ protected:
   void SetUp() override
   {
     ProgramTest::SetUp();
-    for (const char* part : {"graphics", "sounds", "fonts"})
-    {
-      std::error_code error;
-      std::filesystem::copy(std::filesystem::path(OSTREL_RESOURCES) / part, folder.Resources() / part,
-                            std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive, error);
-      ASSERT_FALSE(error) << part << ": " << error.message();
-    }
+    CopyGameResources();
     gametest::WriteWindowConfig(folder);
   }
 
@@ -330,7 +349,7 @@ protected:
           }
           return !shot.IsEmpty() && std::chrono::steady_clock::now() - since > 2s;
         },
-        60s);
+        PATIENCE);
     return steady ? std::optional<PICTURE>(shot) : std::nullopt;
   }
 
@@ -377,30 +396,28 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   Start({"ALSOFT_CONF=" + std::string(OSTREL_TEST_DATA) + "/sound/alsoft-wave.conf", "ALSOFT_DRIVERS",
          "WAVE_OUT=" + wave.string()});
   Window window = 0;
-  ASSERT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE)) << Output();
+  ASSERT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE))
+      << Output();
   ASSERT_TRUE(gametest::WaitFor([&] { return LogHas(LOADED); }, PATIENCE)) << Output();
-  const PICTURE title = Screenshot(display, window);
-  ASSERT_FALSE(title.IsEmpty());
+  // The title shows once the window has drawn it: the load can end before the first frame is shown.
+  PICTURE title;
+  ASSERT_TRUE(gametest::WaitFor(
+      [&]
+      {
+        title = Screenshot(display, window);
+        return !title.IsEmpty() && WarmShare(title, TITLENAME) > 0.3;
+      },
+      PATIENCE));
   Keep(title, "title");
 
-  // The fight starts on the release of Space; a press between two frames' looks at the keys is not
-  // seen, so the press is tried again.
-  bool started = false;
-  for (int attempt = 0; attempt < 5 && !started; attempt++)
-  {
-    Xdotool({"keydown", "space"});
-    std::this_thread::sleep_for(300ms);
-    Xdotool({"keyup", "space"});
-    started = gametest::WaitFor([&] { return LogHas(FIGHT); }, 15s);
-  }
-  ASSERT_TRUE(started) << Output();
-  // The arena replaces the title: where the title's name stood, over the flame, the sky shows.
+  ASSERT_TRUE(StartFight([&] { return LogHas(FIGHT); })) << Output();
+  // The arena replaces the title: where the title's name stood, over the flame, the night sky shows.
   PICTURE start;
   ASSERT_TRUE(gametest::WaitFor(
       [&]
       {
         start = Screenshot(display, window);
-        return !start.IsEmpty() && Differing(start, title, {100, 70, 540, 120}) > 0.4;
+        return !start.IsEmpty() && WarmShare(start, TITLENAME) < 0.02;
       },
       PATIENCE));
   Keep(start, "start");
@@ -410,19 +427,11 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   // The start call ends before the first blow, so that the recording holds each apart.
   std::this_thread::sleep_for(3s);
 
-  // Both walk towards each other, and the girl jabs, until her jab lands.
-  const auto limit = std::chrono::steady_clock::now() + 60s;
-  bool jabbed = false;
-  while (!jabbed && std::chrono::steady_clock::now() < limit)
-  {
-    Xdotool({"keydown", "Right", "a"});
-    std::this_thread::sleep_for(1500ms);
-    Xdotool({"keyup", "Right", "a"});
-    Xdotool({"keydown", "b"});
-    jabbed = gametest::WaitFor([&] { return LoggedLife("brute") < LIFE; }, 2s);
-    Xdotool({"keyup", "b"});
-  }
-  ASSERT_TRUE(jabbed) << "the fighters never met";
+  // Both walk towards each other, and the girl jabs, until her jab lands. The limits of the walk and of
+  // the fight only catch a game that hangs: how long either takes depends on the frames the game gets.
+  ASSERT_TRUE(WalkUntilAJabLands([&] { return LoggedLife("brute") < LIFE; },
+                                 std::chrono::steady_clock::now() + PATIENCE))
+      << "the fighters never met";
   // With no key down nothing changes but the fighters' breathing once the blow's reaction is over.
   std::this_thread::sleep_for(2s);
   int brutehit = 0;
@@ -436,11 +445,9 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
 
   // The brute's hammer until she is down.
   Xdotool({"keydown", "KP_0"});
-  const bool knockedout = gametest::WaitFor([&] { return LogHas(KNOCKOUT); },
-                                            std::chrono::duration_cast<std::chrono::seconds>(
-                                                limit - std::chrono::steady_clock::now()));
+  const bool knockedout = gametest::WaitFor([&] { return LogHas(KNOCKOUT); }, PATIENCE);
   Xdotool({"keyup", "KP_0"});
-  ASSERT_TRUE(knockedout) << "no knock-out within a minute of fighting";
+  ASSERT_TRUE(knockedout) << "no knock-out";
   // Knock-out and victory hold their last poses.
   std::optional<PICTURE> end = Steady(window);
   ASSERT_TRUE(end.has_value());
@@ -513,7 +520,9 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   const SIGNAL music = Decode(sounds / "FightMusic.ogg");
   ASSERT_GT(music.size(), 44100u * 10);
   {
-    // A second of it after the start call, where no blow falls: of three, the best found.
+    // A second of it after the start call, where no blow falls: of three, the best found. The music
+    // loops, and a long fight holds it more than once: each second is found where it first played, and
+    // the earliest start they give is where the music began.
     const RECORDING recording(recorded);
     double found = 0.0;
     ptrdiff_t begun = -1;
@@ -521,11 +530,12 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
     for (int second : {3, 6, 9})
     {
       const SIGNAL part = Cut(music, second, 1.0);
-      const auto [value, at] = recording.Find(part);
-      if (value <= found)
+      const auto [value, at] = recording.Find(part, 0.99);
+      found = std::max(found, value);
+      const ptrdiff_t began = static_cast<ptrdiff_t>(at) - second * 44100;
+      if (value <= 0.99 || (begun >= 0 && began >= begun))
         continue;
-      found = value;
-      begun = static_cast<ptrdiff_t>(at) - second * 44100;
+      begun = began;
       gain = Gain(recorded, part, at);
     }
     EXPECT_GT(found, 0.99);
@@ -541,8 +551,11 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
     EXPECT_GT(found, 0.9) << "the start call";
     Remove(recorded, call, at, Gain(recorded, call, at), false);
   }
+  // The knock-out's own start only: her fall's thud (the hammer's sound again) comes 23 to 35 frames
+  // into it, and up to a frame or two sooner after the call when the frames are slow.
   const RECORDING blows(recorded);
-  for (const auto& [name, seconds] : {std::pair{"hit1.ogg", 1.0}, std::pair{"hit2.ogg", 1.0}, std::pair{"ko.ogg", 0.8}})
+  for (const auto& [name, seconds] :
+       {std::pair{"hit1.ogg", 1.0}, std::pair{"hit2.ogg", 1.0}, std::pair{"ko.ogg", 0.4}})
   {
     const double found = blows.Find(Cut(Decode(sounds / name), 0.0, seconds)).first;
     EXPECT_GT(found, 0.9) << name;

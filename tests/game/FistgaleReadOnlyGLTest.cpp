@@ -39,15 +39,7 @@ protected:
   void SetUp() override
   {
     ProgramTest::SetUp();
-    for (const char* part : {"graphics", "sounds", "fonts"})
-    {
-      std::error_code error;
-      std::filesystem::copy(std::filesystem::path(OSTREL_RESOURCES) / part, folder.Resources() / part,
-                            std::filesystem::copy_options::overwrite_existing |
-                                std::filesystem::copy_options::recursive,
-                            error);
-      ASSERT_FALSE(error) << part << ": " << error.message();
-    }
+    CopyGameResources();
     gametest::WriteWindowConfig(folder);
     before = Contents(folder.Resources());
     ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), true));
@@ -101,30 +93,9 @@ TEST_F(FistgaleReadOnlyGLTest, StartsAndPlaysFromReadOnlyResources)
       << Output();
   ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
 
-  // The fight starts on the release of Space; a press between two frames' looks at the keys is not seen,
-  // so the press is tried again.
-  bool started = false;
-  for (int attempt = 0; attempt < 5 && !started; attempt++)
-  {
-    Xdotool({"keydown", "space"});
-    std::this_thread::sleep_for(300ms);
-    Xdotool({"keyup", "space"});
-    started = gametest::WaitFor([&] { return Said("Fight"); }, 15s);
-  }
-  ASSERT_TRUE(started) << Output();
-
-  // Both walk towards each other, and the girl jabs, until her jab lands on the brute.
-  const auto limit = std::chrono::steady_clock::now() + 60s;
-  bool jabbed = false;
-  while (!jabbed && std::chrono::steady_clock::now() < limit)
-  {
-    Xdotool({"keydown", "Right", "a"});
-    std::this_thread::sleep_for(1500ms);
-    Xdotool({"keyup", "Right", "a"});
-    Xdotool({"keydown", "b"});
-    jabbed = gametest::WaitFor([&] { return Said("brute life "); }, 2s);
-    Xdotool({"keyup", "b"});
-  }
+  ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
+  const bool jabbed =
+      WalkUntilAJabLands([&] { return Said("brute life "); }, std::chrono::steady_clock::now() + PATIENCE);
   ASSERT_TRUE(jabbed) << "the fighters never met\n" << Output();
 
   Xdotool({"keydown", "Escape"});

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,8 @@ inline PICTURE Screenshot(Display* display, Window window)
 // Writes the picture as a PNG through ImageMagick, for a person to look at; whether it was written.
 inline bool SavePicture(const PICTURE& picture, const std::filesystem::path& file)
 {
-  const std::string command = "convert-im6.q16 -size " + std::to_string(WIDTH) + "x" + std::to_string(HEIGHT) +
-                              " -depth 8 rgba:- '" + file.string() + "'";
+  const std::string command = "convert-im6.q16 -size " + std::to_string(WIDTH) + "x" +
+                              std::to_string(HEIGHT) + " -depth 8 rgba:- '" + file.string() + "'";
   FILE* pipe = popen(command.c_str(), "w");
   if (!pipe)
     return false;
@@ -123,8 +124,9 @@ inline bool IsGameWindow(Display* display, Window window)
     return false;
   XWindowAttributes attributes = {};
   const bool game = hint.res_class && !strcmp(hint.res_class, "LINUXScreen") &&
-                    XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable &&
-                    attributes.width == WIDTH && attributes.height == HEIGHT;
+                    XGetWindowAttributes(display, window, &attributes) &&
+                    attributes.map_state == IsViewable && attributes.width == WIDTH &&
+                    attributes.height == HEIGHT;
   XFree(hint.res_name);
   XFree(hint.res_class);
   return game;
@@ -237,6 +239,57 @@ protected:
     const int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(0, result) << strerror(result);
+  }
+
+  // Copies the game's own graphics, sounds and fonts beside the program.
+  void CopyGameResources()
+  {
+    for (const char* part : {"graphics", "sounds", "fonts"})
+    {
+      std::error_code error;
+      std::filesystem::copy(std::filesystem::path(OSTREL_RESOURCES) / part, folder.Resources() / part,
+                            std::filesystem::copy_options::overwrite_existing |
+                                std::filesystem::copy_options::recursive,
+                            error);
+      ASSERT_FALSE(error) << part << ": " << error.message();
+    }
+  }
+
+  // Presses and releases Space on the title until the fight has started; whether it did. A press
+  // between two frames' looks at the keys is not seen, so the press is tried again.
+  static bool StartFight(const std::function<bool()>& started)
+  {
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 5; attempt++)
+    {
+      Xdotool({"keydown", "space"});
+      std::this_thread::sleep_for(300ms);
+      Xdotool({"keyup", "space"});
+      if (gametest::WaitFor(started, 15s))
+        return true;
+    }
+    return false;
+  }
+
+  // Walks both fighters towards each other, and lets the girl jab, until her jab lands on the brute or
+  // the limit passes; whether it landed. How many walks it takes depends on the frames each key hold
+  // got.
+  static bool WalkUntilAJabLands(const std::function<bool()>& landed,
+                                 std::chrono::steady_clock::time_point limit)
+  {
+    using namespace std::chrono_literals;
+    while (std::chrono::steady_clock::now() < limit)
+    {
+      Xdotool({"keydown", "Right", "a"});
+      std::this_thread::sleep_for(1500ms);
+      Xdotool({"keyup", "Right", "a"});
+      Xdotool({"keydown", "b"});
+      const bool jabbed = gametest::WaitFor(landed, 2s);
+      Xdotool({"keyup", "b"});
+      if (jabbed)
+        return true;
+    }
+    return false;
   }
 
   std::vector<std::string> LogLines() const { return folder.ReadLines("Fistgale.log"); }
