@@ -46,6 +46,20 @@ public:
   }
   int inis = 0;
 };
+
+// A pass that counts the destructions the scene passes on to it.
+class COUNTINGPASS : public GRPPASS
+{
+public:
+  COUNTINGPASS() : GRPPASS(XT("counting")) {}
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_DESTROYED)
+      destroyed++;
+    return GRPPASS::Notify(code, subject);
+  }
+  int destroyed = 0;
+};
 } // namespace
 
 class GRPSceneGLTest : public SceneGLTest
@@ -379,6 +393,29 @@ TEST_F(GRPSceneGLTest, NodesAreListedOnceInTheOrderTheyCame)
   EXPECT_EQ(scene->GetNodes()->GetLast(), later);
   scene->RemoveNode(&outside);
   EXPECT_EQ(scene->GetNodes()->Find(&outside), -1);
+}
+
+// Passes list elements, never nodes: the nodes of a page that goes are not each looked for in every
+// pass's list. An element that goes still leaves the passes.
+TEST_F(GRPSceneGLTest, NodesThatGoAreNotLookedForInThePasses)
+{
+  AddCamera();
+  COUNTINGPASS counting;
+  ASSERT_TRUE(scene->AddPass(&counting, false));
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  ASSERT_TRUE(scene->Add(object));
+  ASSERT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 1u);
+  for (int i = 0; i < 10; i++)
+    delete scene->CreateNode();
+  GRPNODE* outside = new GRPNODE();
+  ASSERT_TRUE(scene->AddNode(outside));
+  delete outside;
+  EXPECT_EQ(counting.destroyed, 0);
+
+  delete object->GetElements()->Get(0);
+  EXPECT_EQ(counting.destroyed, 1);
+  EXPECT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 0u);
+  scene->GetPasses()->Delete(&counting);
 }
 
 // A page of widgets that goes takes thousands of nodes out of the scene one by one, in no particular
