@@ -1,7 +1,8 @@
 // Loading widget pages, as the widget pass does before its first frame: a page whose style element holds
-// a large sheet over a paragraph of 200 words, and a page of many widgets. Each is timed at two sizes,
-// the second twice the first, so that the growth shows. The words take their glyphs from the
-// repository's font; its glyphs are cached after the first load, as they are in the game.
+// a large sheet over a paragraph of 200 words, and a page of many widgets; and deleting a page of many
+// widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second twice the
+// first, so that the growth shows. The words take their glyphs from the repository's font; its glyphs
+// are cached after the first load, as they are in the game.
 #include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
@@ -73,35 +74,50 @@ SETUP& Setup()
   return setup;
 }
 
-// Writes the page and loads it in a fresh scene and pass, each time; only the load is timed.
-void LoadPage(benchmark::State& state, const std::string& name, const std::string& content)
+// Writes the page into the scratch folder.
+void WritePage(const std::string& name, const std::string& content)
 {
-  {
-    std::ofstream out(Setup().folder + name, std::ios::binary);
-    out << content;
-  }
+  std::ofstream out(Setup().folder + name, std::ios::binary);
+  out << content;
+}
+
+// Loads the page in a fresh scene and pass, each time; only the load is timed, or with deleting only
+// the deletion of the loaded page.
+void TimePage(benchmark::State& state, const std::string& name, const std::string& content, bool deleting)
+{
+  WritePage(name, content);
   PLAINSCREEN screen;
   screen.SetSize(1280, 720);
-  const auto load = [&](benchmark::State* timed) {
+  const auto run = [&](benchmark::State* timed) {
     GRPSCENE scene(&screen);
     GRPWIDGETPASS pass;
     pass.SetScene(&scene);
     GRPWIDGETPAGEHTML* page = pass.CreatePage(Wide(name).c_str());
-    if (timed)
+    if (timed && !deleting)
       timed->ResumeTiming();
     const bool loaded = page && page->Load();
-    if (timed)
+    if (timed && !deleting)
       timed->PauseTiming();
     if (!loaded)
       state.SkipWithError("the page did not load");
-    return loaded ? page->GetWidgetCount() : 0;
+    const uint32_t widgets = loaded ? page->GetWidgetCount() : 0;
+    if (deleting && page)
+    {
+      pass.GetPages().Delete(page);
+      if (timed)
+        timed->ResumeTiming();
+      delete page;
+      if (timed)
+        timed->PauseTiming();
+    }
+    return widgets;
   };
   // Once untimed: the fonts folder is searched at the first load of the process.
-  uint32_t widgets = load(nullptr);
+  uint32_t widgets = run(nullptr);
   for (auto _ : state)
   {
     state.PauseTiming();
-    widgets = load(&state);
+    widgets = run(&state);
     state.ResumeTiming();
   }
   state.counters["widgets"] = static_cast<double>(widgets);
@@ -134,25 +150,38 @@ void LargeSheet(benchmark::State& state)
   std::string words;
   for (int i = 0; i < 200; i++)
     words += "word" + std::to_string(i) + " ";
-  LoadPage(state, "sheet" + std::to_string(rules) + ".html",
+  TimePage(state, "sheet" + std::to_string(rules) + ".html",
            "<html><head><style>" + sheet + "</style></head><body><p id=\"i4\" class=\"c3\">" + words +
-               "</p></body></html>");
+               "</p></body></html>",
+           false);
   state.counters["rules"] = static_cast<double>(rules);
 }
 BENCHMARK(LargeSheet)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // range(0) widgets: the html, head and body elements, then rows of a block holding three boxes, one of
 // them with a background (four widgets each).
-void ManyWidgets(benchmark::State& state)
+std::string WidgetsPage(int64_t widgets)
 {
-  const int64_t widgets = state.range(0);
   std::string body;
   for (int64_t made = 3; made + 4 <= widgets; made += 4)
     body += "<div class=\"row\"><span class=\"box\"/><span/><span/></div>";
-  LoadPage(state, "widgets" + std::to_string(widgets) + ".html",
-           "<html><head><style>div{width:300px} span{display:inline-block; width:20px; height:10px}"
-           " .box{background-color:#336699}</style></head><body>" +
-               body + "</body></html>");
+  return "<html><head><style>div{width:300px} span{display:inline-block; width:20px; height:10px}"
+         " .box{background-color:#336699}</style></head><body>" +
+         body + "</body></html>";
+}
+
+void ManyWidgets(benchmark::State& state)
+{
+  const int64_t widgets = state.range(0);
+  TimePage(state, "widgets" + std::to_string(widgets) + ".html", WidgetsPage(widgets), false);
 }
 BENCHMARK(ManyWidgets)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same pages deleted once loaded.
+void DeleteManyWidgets(benchmark::State& state)
+{
+  const int64_t widgets = state.range(0);
+  TimePage(state, "widgets" + std::to_string(widgets) + ".html", WidgetsPage(widgets), true);
+}
+BENCHMARK(DeleteManyWidgets)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -93,6 +93,12 @@ void CHARACTERCONTROLLER::Bind(const CHARACTERBINDING* bindings, size_t count, c
 
 void CHARACTERCONTROLLER::SetObject(GRPOBJECT* value)
 {
+  // The fighter is watched, so that the controller forgets it when it is deleted first; a fighter that
+  // cannot be watched is not kept.
+  if (object && object != value)
+    RemoveSubject(object);
+  if (value && !SubscribeTo(value))
+    value = nullptr;
   object = value;
   if (AI::CONTROLLER* controller = GetLogicController())
   {
@@ -272,6 +278,12 @@ bool CHARACTERCONTROLLER::Notify(int32_t code, GRPSUBJECT* subject)
 {
   if (!subject)
     return true;
+  // Whatever the controller is asked later does without the fighter.
+  if (code == GRPMSG_DESTROYED && object && subject == static_cast<GRPSUBJECT*>(object))
+  {
+    object = nullptr;
+    return true;
+  }
   const int32_t type = subject->GetSubjectType();
   if (type == GRPSUBJECTTYPE_STATE)
   {

@@ -173,14 +173,9 @@ void GRPSCENE::End()
     objects.DeleteLast();
     delete object;
   }
-  while (ownednodes.GetSize())
-  {
-    GRPNODE* node = ownednodes.GetLast();
-    ownednodes.DeleteLast();
+  while (GRPNODE* node = ownednodes.TakeLast())
     delete node;
-  }
-  nodes.DeleteAll();
-  listednodes.clear();
+  nodes.Clear();
   while (ownedcameras.GetSize())
   {
     GRPCAMERA* camera = ownedcameras.GetLast();
@@ -212,8 +207,9 @@ void GRPSCENE::End()
 void GRPSCENE::Reset()
 {
   AssignDefaultPrograms();
-  for (uint32_t i = nodes.GetSize(); i-- > 0;)
-    nodes.Get(i)->SetDirty(true);
+  XVECTOR<GRPNODE*>& listed = nodes.Compact();
+  for (uint32_t i = listed.GetSize(); i-- > 0;)
+    listed.Get(i)->SetDirty(true);
   AllocateLightMatrices();
   for (uint32_t i = 0; i < cameras.GetSize(); i++)
     cameras.Get(i)->SetChanged(true, true, true);
@@ -286,16 +282,16 @@ bool GRPSCENE::AddNode(GRPNODE* node)
   if (!node)
     return false;
   SCENELOCK lock(this);
-  // Listed once: the set answers what a search of the list would.
-  const GRPSUBJECT* subject = node;
-  if (!listednodes.insert(subject).second)
+  if (!nodes.Add(node))
     return false;
+  // Watched, so that a node deleted elsewhere leaves the list.
+  if (!node->AddObserver(this))
+  {
+    nodes.Remove(node);
+    return false;
+  }
   node->SetDirty(true);
-  node->AddObserver(this);
-  if (nodes.Add(node))
-    return true;
-  listednodes.erase(subject);
-  return false;
+  return true;
 }
 
 bool GRPSCENE::AddCamera(GRPCAMERA* camera)
@@ -331,8 +327,8 @@ bool GRPSCENE::AddLight(GRPLIGHT* light)
 void GRPSCENE::RemoveNode(GRPNODE* node)
 {
   SCENELOCK lock(this);
-  if (node && listednodes.erase(node))
-    RemoveEvery(nodes, node);
+  if (node)
+    nodes.Remove(node);
 }
 
 GRPNODE* GRPSCENE::CreateNode()
@@ -441,9 +437,10 @@ GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
 
 GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
 {
-  for (uint32_t i = nodes.GetSize(); i-- > 0;)
-    if (SameName(nodes.Get(i), name))
-      return nodes.Get(i);
+  XVECTOR<GRPNODE*>& listed = nodes.Compact();
+  for (uint32_t i = listed.GetSize(); i-- > 0;)
+    if (SameName(listed.Get(i), name))
+      return listed.Get(i);
   return nullptr;
 }
 
@@ -484,9 +481,10 @@ uint32_t GRPSCENE::GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent)
   if (!parent)
     return 0;
   list.SetIsMulti(false);
-  for (uint32_t i = 0; i < nodes.GetSize(); i++)
+  XVECTOR<GRPNODE*>& listed = nodes.Compact();
+  for (uint32_t i = 0; i < listed.GetSize(); i++)
   {
-    GRPNODE* node = nodes.Get(i);
+    GRPNODE* node = listed.Get(i);
     // A node already gathered is not walked again, so a cycle in the links cannot recurse forever.
     if (node->GetParent() == parent && list.Find(node) == -1)
     {
@@ -663,7 +661,8 @@ void GRPSCENE::Render()
   GRPOPENGLSTATE::SetColorMask(false, true, true, true, true);
   GRPSHADERPROGRAM::UseHandle(0);
 
-  const uint32_t count = nodes.GetSize();
+  XVECTOR<GRPNODE*>& listed = nodes.Compact();
+  const uint32_t count = listed.GetSize();
   GRPFRAMESTATISTICS::AddNodes(static_cast<int32_t>(count));
   for (uint32_t i = 0; i < objects.GetSize(); i++)
   {
@@ -671,13 +670,14 @@ void GRPSCENE::Render()
     if (control)
       control->Update();
   }
-  // Nodes appended meanwhile wait for the next frame; a node removed meanwhile shortens the walk.
+  // Nodes appended meanwhile wait for the next frame; a node removed meanwhile leaves a gap (or, once
+  // the list has been closed up, shortens the walk).
   for (uint32_t i = count; i-- > 0;)
-    if (i < nodes.GetSize())
-      nodes.Get(i)->Update();
+    if (GRPNODE* node = listed.Get(i))
+      node->Update();
   for (uint32_t i = count; i-- > 0;)
-    if (i < nodes.GetSize())
-      nodes.Get(i)->UpdateWorldMatrix();
+    if (GRPNODE* node = listed.Get(i))
+      node->UpdateWorldMatrix();
 
   // A program links at its first use, which comes after the first light upload of the frame: linked
   // now, the frame that first draws with it has its light and shadow uniforms.
@@ -792,15 +792,95 @@ bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
   else if (code == GRPMSG_DESTROYED)
   {
     // The subject may be half destroyed: it is matched by address, never asked what it is.
-    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
-      node->GetData()->Notify(code, subject);
+    const bool listed = nodes.Remove(subject);
+    const bool owned = ownednodes.Remove(subject);
+    // The passes list elements, which a node is not: thousands of nodes that go do not each walk
+    // every pass's list.
+    if (!listed && !owned)
+      for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+        node->GetData()->Notify(code, subject);
     RemoveListed(objects, subject);
     RemoveListed(lights, subject);
     RemoveListed(cameras, subject);
     RemoveListed(ownedcameras, subject);
-    if (listednodes.erase(subject))
-      RemoveListed(nodes, subject);
-    RemoveListed(ownednodes, subject);
   }
   return true;
+}
+
+XVECTOR<GRPNODE*>* GRPSCENE::GetNodes()
+{
+  SCENELOCK lock(this);
+  return &nodes.Compact();
+}
+
+bool GRPSCENE::NODELIST::Add(GRPNODE* node)
+{
+  const GRPSUBJECT* subject = node;
+  if (!node || places.count(subject))
+    return false;
+  // Gaps left by nodes that went, as many as the nodes that stay, are closed before the list grows
+  // further, so that it never holds more than twice what it lists.
+  if (gaps * 2 > list.GetSize())
+    Compact();
+  // Grown by half its size at a time: a page of thousands of widgets is not copied for each node.
+  list.SetStep(list.GetSize() / 2 + 10);
+  if (!list.Add(node))
+    return false;
+  places.emplace(subject, list.GetSize() - 1);
+  return true;
+}
+
+bool GRPSCENE::NODELIST::Remove(const GRPSUBJECT* subject)
+{
+  const auto found = places.find(subject);
+  if (found == places.end())
+    return false;
+  list.Set(found->second, nullptr);
+  places.erase(found);
+  gaps++;
+  return true;
+}
+
+XVECTOR<GRPNODE*>& GRPSCENE::NODELIST::Compact()
+{
+  if (!gaps)
+    return list;
+  uint32_t kept = 0;
+  for (uint32_t index = 0; index < list.GetSize(); index++)
+  {
+    GRPNODE* node = list.FastGet(index);
+    if (!node)
+      continue;
+    list.Set(kept, node);
+    places[node] = kept;
+    kept++;
+  }
+  while (list.GetSize() > kept)
+    list.DeleteLast();
+  gaps = 0;
+  return list;
+}
+
+GRPNODE* GRPSCENE::NODELIST::TakeLast()
+{
+  while (!list.IsEmpty())
+  {
+    GRPNODE* node = list.GetLast();
+    list.DeleteLast();
+    if (!node)
+    {
+      gaps--;
+      continue;
+    }
+    places.erase(node);
+    return node;
+  }
+  return nullptr;
+}
+
+void GRPSCENE::NODELIST::Clear()
+{
+  list.DeleteAll();
+  places.clear();
+  gaps = 0;
 }

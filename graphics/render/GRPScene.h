@@ -11,7 +11,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 
 class GRPCAMERA;
 class GRPELEMENT;
@@ -147,10 +147,11 @@ public:
   void Lock();
   void Unlock();
 
-  // GRPMSG_DRAWABLECHANGED goes to every pass; GRPMSG_DESTROYED drops the subject from the lists.
+  // GRPMSG_DRAWABLECHANGED goes to every pass; GRPMSG_DESTROYED drops the subject from the lists, and
+  // from the passes' element lists unless it was a listed node.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
-  XVECTOR<GRPNODE*>* GetNodes() { return &nodes; }
+  XVECTOR<GRPNODE*>* GetNodes();
   XVECTOR<GRPOBJECT*>* GetObjects() { return &objects; }
   XVECTOR<GRPCAMERA*>* GetCameras() { return &cameras; }
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
@@ -163,6 +164,29 @@ public:
   GRPRENDERER* GetRenderer() const { return renderer; }
 
 private:
+  // Nodes in the order they came, each once. One that goes leaves a gap, closed the next time the list
+  // is read: a page of thousands of widgets takes its nodes out in a time that grows with their
+  // number, not with its square, and the nodes that stay keep their order.
+  class NODELIST
+  {
+  public:
+    // Appends; false when the node is listed already or memory runs out.
+    bool Add(GRPNODE* node);
+    // Leaves a gap where the subject stands; false when it is not listed.
+    bool Remove(const GRPSUBJECT* subject);
+    // The list without gaps.
+    XVECTOR<GRPNODE*>& Compact();
+    // Takes the last node off the list; null when there is none.
+    GRPNODE* TakeLast();
+    void Clear();
+
+  private:
+    XVECTOR<GRPNODE*> list;
+    // Where each listed node stands, by its subject's address.
+    std::unordered_map<const GRPSUBJECT*, uint32_t> places;
+    uint32_t gaps = 0;
+  };
+
   void FreeLightMatrices();
   // Lists a camera the scene does not own (an object's, or a spot light).
   bool ListCamera(GRPCAMERA* camera);
@@ -177,10 +201,9 @@ private:
   GRPPASS* currentpass;
   GRPSCREEN* screen;
   GRPPASSLIST passes;
-  XVECTOR<GRPNODE*> nodes;
-  // The same nodes, to tell at once whether one is listed: a page of widgets lists thousands.
-  std::unordered_set<const GRPSUBJECT*> listednodes;
-  XVECTOR<GRPNODE*> ownednodes;
+  NODELIST nodes;
+  // Those of them that End deletes: made by CreateNode or CreateLight.
+  NODELIST ownednodes;
   XVECTOR<GRPOBJECT*> debugobjects;
   XVECTOR<GRPOBJECT*> objects;
   // Every listed camera, in the order the current camera index counts.

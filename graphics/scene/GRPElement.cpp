@@ -382,6 +382,10 @@ void GRPELEMENT::SetNode(GRPNODE* value)
     node = nullptr;
     return;
   }
+  // Watching the node is what lets the element forget it when it is deleted first: no node is kept
+  // without it.
+  if (value && !value->AddObserver(this))
+    return;
   node = value;
   if (node)
     node->SetDirty(true);
@@ -700,7 +704,15 @@ bool GRPELEMENT::UploadBuffers()
 
 bool GRPELEMENT::Notify(int32_t code, GRPSUBJECT* subject)
 {
-  if (!subject || subject->GetSubjectType() != GRPSUBJECTTYPE_ELEMENT)
+  if (!subject)
+    return true;
+  // The node goes: the element is left without one, and draws nothing until it is given another.
+  if (code == GRPMSG_DESTROYED && node && subject == static_cast<GRPSUBJECT*>(node))
+  {
+    node = nullptr;
+    return true;
+  }
+  if (subject->GetSubjectType() != GRPSUBJECTTYPE_ELEMENT)
     return true;
   if (code == GRPMSG_DESTROYED)
   {

@@ -97,7 +97,7 @@ public:
   // ---- Node, program and appearance ----
   GRPNODE* GetNode() const { return node; }
   // With a node already set: detaches from the attachable parent and clears the node, whatever is
-  // passed. Otherwise keeps the node and flags it dirty.
+  // passed. Otherwise keeps the node, watches it and flags it dirty; a node deleted later is forgotten.
   void SetNode(GRPNODE* value);
   GRPSHADERPROGRAM* GetProgram() override { return program; }
   // Publishes GRPMSG_DRAWABLECHANGED when the program changes.
@@ -191,8 +191,8 @@ public:
   const GRPMATRIX& GetModelViewProjectionMatrix() const { return modelviewprojectionmatrix; }
   const GRPMATRIX& GetTextureMatrix() const { return texturematrix; }
 
-  // GRPMSG_DESTROYED from an element: a shared mesh becomes a private copy. GRPMSG_CHANGED from an
-  // element: stops observing it. True.
+  // GRPMSG_DESTROYED from the element's node: the node is forgotten. GRPMSG_DESTROYED from an element:
+  // a shared mesh becomes a private copy. GRPMSG_CHANGED from an element: stops observing it. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // The defaults: priority GRPELEMENTPRIORITY_DEFAULT, box (-1, -1, 0) to (1, 1, 1), no mesh, node or

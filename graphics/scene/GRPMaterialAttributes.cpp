@@ -30,22 +30,31 @@ GRPMATERIALATTRIBUTES& GRPMATERIALATTRIBUTES::operator=(const GRPMATERIALATTRIBU
 {
   if (this == &other)
     return *this;
+  CopyValues(other);
   dirty = other.dirty;
-  illumination = other.illumination;
-  valuea = other.valuea;
-  shininessexponent = other.shininessexponent;
-  valueb = other.valueb;
-  shininess = other.shininess;
-  specular = other.specular;
-  ambient = other.ambient;
-  diffuse = other.diffuse;
-  emissive = other.emissive;
-  specularfactor = other.specularfactor;
-  diffusefactor = other.diffusefactor;
-  opacity = other.opacity;
-  bumpfactor = other.bumpfactor;
   packed = other.packed;
   return *this;
+}
+
+void GRPMATERIALATTRIBUTES::CopyValues(const GRPMATERIALATTRIBUTES& other)
+{
+  if (this != &other)
+  {
+    illumination = other.illumination;
+    valuea = other.valuea;
+    shininessexponent = other.shininessexponent;
+    valueb = other.valueb;
+    shininess = other.shininess;
+    specular = other.specular;
+    ambient = other.ambient;
+    diffuse = other.diffuse;
+    emissive = other.emissive;
+    specularfactor = other.specularfactor;
+    diffusefactor = other.diffusefactor;
+    opacity = other.opacity;
+    bumpfactor = other.bumpfactor;
+  }
+  dirty = true;
 }
 
 void GRPMATERIALATTRIBUTES::Clean()
@@ -175,7 +184,9 @@ void GRPMATERIALATTRIBUTES::Upload(float factor, int32_t location)
 {
   if (dirty)
     Update();
-  float* m = packed.GetData();
+  // The values of each upload go into a copy: a loading thread may be copying these attributes.
+  GRPMATRIX sent = packed;
+  float* m = sent.GetData();
   m[3] = opacity;
   m[13] = diffusefactor * factor;
   glUniformMatrix4fv(location, 1, GL_FALSE, m);
@@ -185,8 +196,8 @@ void GRPMATERIALATTRIBUTES::UploadLit(float factor, GRPLIGHT* light, int32_t loc
 {
   if (dirty)
     Update();
-  packed.GetData()[13] = diffusefactor * factor;
   GRPMATRIX lit = packed;
+  lit.GetData()[13] = diffusefactor * factor;
   if (light)
   {
     const GRPCOLOR colour = light->GetColor();

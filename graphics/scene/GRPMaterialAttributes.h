@@ -17,6 +17,10 @@ public:
   virtual ~GRPMATERIALATTRIBUTES();
   // Copies every value, the dirty flag and the packed matrix.
   GRPMATERIALATTRIBUTES& operator=(const GRPMATERIALATTRIBUTES& other);
+  // Copies every value and sets the dirty flag, so that the packed matrix is rebuilt from them. Reads
+  // neither the other's packed matrix nor its dirty flag, which drawing rewrites: a loading thread may
+  // copy a library material's attributes while the main thread draws it.
+  void CopyValues(const GRPMATERIALATTRIBUTES& other);
 
   void Clean();
 
@@ -58,8 +62,9 @@ public:
 
   // Rebuilds the packed matrix and clears the dirty flag.
   void Update();
-  // Rebuilds when dirty, writes the opacity and the diffuse factor times the factor into the packed
-  // matrix and sends it to the uniform at the location of the current program (main thread).
+  // Rebuilds when dirty, then sends the packed matrix with the opacity and the diffuse factor times the
+  // factor in their places to the uniform at the location of the current program (main thread). Those
+  // two go only to the uniform: an upload writes nothing into the attributes but the rebuild.
   void Upload(float factor, int32_t location);
   // As Upload, without the opacity, with the specular column tinted by the light's colour (none for a
   // null light). The tint goes only to the uniform: the packed matrix keeps its own colours, so

@@ -563,8 +563,9 @@ void GRPNODE::SetMaterial(GRPMATERIAL* value)
 
 void GRPNODE::SetMaterialAttributes(const GRPMATERIALATTRIBUTES& attributes)
 {
-  materialattributes = attributes;
-  materialattributes.SetDirty(true);
+  // The values alone: the packed matrix is rebuilt from them anyway, and a library material's is
+  // rewritten by drawing while a loader gives the material to the nodes it builds.
+  materialattributes.CopyValues(attributes);
 }
 
 bool GRPNODE::SetAnimationValue(int32_t type, int32_t channel, double value, double base)

@@ -177,7 +177,7 @@ public:
   // The node's own attributes: used when it has no material; their diffuse factor scales the
   // material's.
   GRPMATERIALATTRIBUTES* GetMaterialAttributes() { return &materialattributes; }
-  // Copies the attributes in and marks them for repacking.
+  // Copies the attribute values in and marks them for repacking; the other's packed matrix is not read.
   void SetMaterialAttributes(const GRPMATERIALATTRIBUTES& attributes);
 
   GRPUSERDATACONTAINER* GetUserDataContainer() { return &userdata; }

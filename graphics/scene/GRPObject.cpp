@@ -163,7 +163,9 @@ GRPNODE* GRPOBJECT::CreateNode()
   GRPNODE* created = new (std::nothrow) GRPNODE();
   if (!created)
     return nullptr;
-  if (!nodes.Add(created))
+  // Watched, as the elements are, so that a node deleted elsewhere leaves the list instead of being
+  // found and deleted again.
+  if (!created->AddObserver(this) || !nodes.Add(created))
   {
     delete created;
     return nullptr;

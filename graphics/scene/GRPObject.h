@@ -48,7 +48,8 @@ public:
   // Observes the light's up and target nodes when it has them and the light, then appends it; false
   // for null.
   bool AddLight(GRPLIGHT* light);
-  // A new node of the object's own, its local matrix computed; null when it cannot be listed.
+  // A new node of the object's own, its local matrix computed, watched so that its deletion elsewhere
+  // takes it off the list; null when it cannot be listed.
   GRPNODE* CreateNode();
   GRPLIGHT* CreateLight();
   GRPCAMERA* CreateCamera();

@@ -4,6 +4,10 @@
 
 #include "XVector.h"
 
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
 class GRPSUBJECT;
 
 class GRPOBSERVER
@@ -17,7 +21,8 @@ public:
 
   // The subject's AddObserver with this observer; false for null.
   bool SubscribeTo(GRPSUBJECT* subject);
-  // Unlinks this observer from the subject on both sides.
+  // Unlinks this observer from the subject on both sides. The last subject of the list takes the
+  // place of the one that leaves: the list keeps no order.
   void RemoveSubject(GRPSUBJECT* subject);
   // Unlinks this observer from every subject and frees the list.
   void UnsubscribeAll();
@@ -30,5 +35,14 @@ public:
 private:
   friend class GRPSUBJECT;
 
+  // This side of a link alone: whether the subject is listed, listing it at the end, and taking it off
+  // (the last subject moves into its place; false when it was not listed).
+  bool HoldsSubject(const GRPSUBJECT* subject) const;
+  bool ListSubject(GRPSUBJECT* subject);
+  bool UnlistSubject(const GRPSUBJECT* subject);
+
   XVECTOR<GRPSUBJECT*> subjects;
+  // Where each subject stands in the list, kept once the list is long (a scene watches every node, a
+  // page every widget): a subject that goes is found at once instead of searched for among thousands.
+  std::unique_ptr<std::unordered_map<const GRPSUBJECT*, uint32_t>> places;
 };

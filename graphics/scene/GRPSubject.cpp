@@ -25,7 +25,7 @@ GRPSUBJECT::~GRPSUBJECT()
     Unlist(observer);
     if (observer)
     {
-      observer->subjects.Delete(this);
+      observer->UnlistSubject(this);
     }
   }
   observers.DeleteAll();
@@ -38,22 +38,22 @@ bool GRPSUBJECT::AddObserver(GRPOBSERVER* observer)
   {
     return false;
   }
-  // Both sides list every link, so the shorter list tells whether this one exists: a node with
-  // thousands of children, or a scene with thousands of nodes, is not searched for each new one. For
-  // the same reason the lists grow by half their size at a time.
-  const bool linked = observers.GetSize() <= observer->subjects.GetSize() ? observers.Find(observer) != -1
-                                                                          : observer->subjects.Find(this) != -1;
+  // Both sides list every link, so the shorter list tells whether this one exists (or the observer's,
+  // when it keeps the places of its subjects): a node with thousands of children, or a scene with
+  // thousands of nodes, is not searched for each new one. For the same reason the lists grow by half
+  // their size at a time.
+  const bool observerside = observer->places || observer->subjects.GetSize() < observers.GetSize();
+  const bool linked = observerside ? observer->HoldsSubject(this) : observers.Find(observer) != -1;
   if (linked)
   {
     return true;
   }
   observers.SetStep(observers.GetSize() / 2 + 10);
-  observer->subjects.SetStep(observer->subjects.GetSize() / 2 + 10);
   if (!observers.Add(observer))
   {
     return false;
   }
-  if (!observer->subjects.Add(this))
+  if (!observer->ListSubject(this))
   {
     // No half link: the observer could not record this subject.
     Unlist(observer);
@@ -67,7 +67,7 @@ bool GRPSUBJECT::RemoveObserver(GRPOBSERVER* observer)
 {
   if (observer && Unlist(observer))
   {
-    observer->subjects.Delete(this);
+    observer->UnlistSubject(this);
   }
   return true;
 }
@@ -80,7 +80,7 @@ bool GRPSUBJECT::RemoveAllObservers()
     Unlist(observer);
     if (observer)
     {
-      observer->subjects.Delete(this);
+      observer->UnlistSubject(this);
     }
   }
   return true;

@@ -130,6 +130,56 @@ TEST_F(CharacterControllerTest, AFighterDeletedBeforeItsControllerIsLetGo)
   delete controller;
 }
 
+// The fighter goes while its controller stays (a program of its own that drives it, or a game that lets
+// the fighter go first): the controller forgets the fighter, and nothing it is asked or told afterwards
+// reaches the freed fighter. Its opponent, whose fighter is whole, goes on.
+TEST_F(CharacterControllerTest, AControllerForgetsAFighterDeletedBeforeIt)
+{
+  logictest::CHARACTER fighter = MakeFighter(XT("brute"));
+  logictest::CHARACTER target = MakeFighter(XT("girl"));
+  {
+    CHARACTERCONTROLLER brute;
+    CHARACTERCONTROLLER2 girl;
+    brute.SetObject(fighter.object);
+    brute.Init();
+    girl.SetObject(target.object);
+    girl.Init();
+    brute.SetOpponent(&girl);
+    girl.SetOpponent(&brute);
+    brute.GetDistance()->Set(10.0f, 0.0f, 0.0f);
+    girl.GetDistance()->Set(-10.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(brute.RequestState(FIGHTERSTATE_WALKAWAY));
+
+    delete fighter.object;
+    EXPECT_EQ(nullptr, brute.GetObject());
+    EXPECT_EQ(nullptr, brute.GetLogicController());
+    EXPECT_TRUE(brute.GetSubjects().IsEmpty());
+
+    // What a key, an update and a move ask of the fighter.
+    EXPECT_FALSE(brute.RequestState(FIGHTERSTATE_ATTACK1));
+    EXPECT_TRUE(brute.Update());
+    EXPECT_EQ(0, brute.GetStateSeen());
+    EXPECT_TRUE(brute.Move(FIGHTERMOVE_AWAY));
+    EXPECT_FALSE(brute.IsBlocked(FIGHTERMOVE_AWAY));
+    // The end of reaction 3 would push the fighter back.
+    AI::STATE* reaction = target.controller->GetStates()->Get(FIGHTERSTATE_HIT3);
+    ASSERT_NE(nullptr, reaction);
+    EXPECT_TRUE(brute.Notify(GRPMSG_FINISHED, reaction));
+    // The opponent's killing blow still takes the life; only the opponent's victory is asked for.
+    EXPECT_FALSE(brute.Damage(CHARACTERCONTROLLER_LIFE));
+    EXPECT_EQ(0, brute.GetLife());
+    EXPECT_EQ(static_cast<uint32_t>(FIGHTERSTATE_VICTORY), target.controller->GetCurrentStateID());
+    // A new fighter is taken as the first was.
+    logictest::CHARACTER next = MakeFighter(XT("brute"));
+    brute.SetObject(next.object);
+    EXPECT_EQ(next.controller, brute.GetLogicController());
+    EXPECT_TRUE(brute.RequestState(FIGHTERSTATE_WALKTOWARDS));
+    delete next.object;
+    EXPECT_EQ(nullptr, brute.GetObject());
+  }
+  delete target.object;
+}
+
 // The fighters' tables as the game's rules give them: per state id its key, and per attack stack its
 // reach and damage; per move its step. Every other key is 0 and every other reach 50.
 struct BINDINGROW

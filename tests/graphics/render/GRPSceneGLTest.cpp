@@ -46,6 +46,20 @@ public:
   }
   int inis = 0;
 };
+
+// A pass that counts the destructions the scene passes on to it.
+class COUNTINGPASS : public GRPPASS
+{
+public:
+  COUNTINGPASS() : GRPPASS(XT("counting")) {}
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_DESTROYED)
+      destroyed++;
+    return GRPPASS::Notify(code, subject);
+  }
+  int destroyed = 0;
+};
 } // namespace
 
 class GRPSceneGLTest : public SceneGLTest
@@ -379,4 +393,78 @@ TEST_F(GRPSceneGLTest, NodesAreListedOnceInTheOrderTheyCame)
   EXPECT_EQ(scene->GetNodes()->GetLast(), later);
   scene->RemoveNode(&outside);
   EXPECT_EQ(scene->GetNodes()->Find(&outside), -1);
+}
+
+// Passes list elements, never nodes: the nodes of a page that goes are not each looked for in every
+// pass's list. An element that goes still leaves the passes.
+TEST_F(GRPSceneGLTest, NodesThatGoAreNotLookedForInThePasses)
+{
+  AddCamera();
+  COUNTINGPASS counting;
+  ASSERT_TRUE(scene->AddPass(&counting, false));
+  GRPOBJECT* object = MakeObject(GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+  ASSERT_TRUE(scene->Add(object));
+  ASSERT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 1u);
+  for (int i = 0; i < 10; i++)
+    delete scene->CreateNode();
+  GRPNODE* outside = new GRPNODE();
+  ASSERT_TRUE(scene->AddNode(outside));
+  delete outside;
+  EXPECT_EQ(counting.destroyed, 0);
+
+  delete object->GetElements()->Get(0);
+  EXPECT_EQ(counting.destroyed, 1);
+  EXPECT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 0u);
+  scene->GetPasses()->Delete(&counting);
+}
+
+// A page of widgets that goes takes thousands of nodes out of the scene one by one, in no particular
+// order: the nodes that stay keep their order for the finders, the children walk and the frame, and
+// the scene deletes each node it made once.
+TEST_F(GRPSceneGLTest, NodesDeletedInAnyOrderLeaveTheRestInTheirOrder)
+{
+  AddCamera();
+  constexpr int COUNT = 300;
+  const uint32_t before = scene->GetNodes()->GetSize();
+  GRPNODE* parent = scene->CreateNode();
+  std::vector<GRPNODE*> made;
+  for (int i = 0; i < COUNT; i++)
+  {
+    made.push_back(scene->CreateNode());
+    made.back()->SetName(i % 2 ? XT("odd") : XT("even"));
+    made.back()->SetParent(parent);
+  }
+  std::vector<bool> gone(COUNT, false);
+  // From the front, from the back and across the middle (7 and 300 share no factor), with frames
+  // between.
+  for (int step = 0; step < COUNT - 10; step++)
+  {
+    const int index = step < 20 ? step : step < 40 ? COUNT - 1 - (step - 20) : step * 7 % COUNT;
+    if (gone[static_cast<size_t>(index)])
+      continue;
+    delete made[static_cast<size_t>(index)];
+    gone[static_cast<size_t>(index)] = true;
+    if (step % 50 == 0)
+      scene->Render();
+  }
+  std::vector<GRPNODE*> expected;
+  for (int i = 0; i < COUNT; i++)
+    if (!gone[static_cast<size_t>(i)])
+      expected.push_back(made[static_cast<size_t>(i)]);
+  ASSERT_FALSE(expected.empty());
+
+  XVECTOR<GRPNODE*>* nodes = scene->GetNodes();
+  ASSERT_EQ(nodes->GetSize(), before + 1 + expected.size());
+  EXPECT_EQ(nodes->Get(before), parent);
+  for (size_t i = 0; i < expected.size(); i++)
+    EXPECT_EQ(nodes->Get(before + 1 + static_cast<uint32_t>(i)), expected[i]) << i;
+  const bool lastodd = expected.back()->GetName()->Compare(XT("odd")) == 0;
+  EXPECT_EQ(scene->FindNode(lastodd ? XT("odd") : XT("even")), expected.back());
+  XVECTOR<GRPNODE*> children;
+  ASSERT_EQ(scene->GetChildren(children, parent), static_cast<uint32_t>(expected.size()));
+  for (size_t i = 0; i < expected.size(); i++)
+    EXPECT_EQ(children.Get(static_cast<uint32_t>(i)), expected[i]) << i;
+  scene->Render();
+  // The scene still deletes the nodes it made and that remain, once each (LeakSanitizer and
+  // AddressSanitizer watch).
 }

@@ -160,6 +160,56 @@ TEST(GRPElementTest, SetNodeOnlyDetachesOnceANodeIsSet)
   EXPECT_EQ(element.GetNode(), &second);
 }
 
+// A node deleted before its element, whether the element only names it as its node or also hangs on it:
+// the element forgets it and behaves as an element without a node (nothing drawn, no program, no box
+// work), instead of reading the freed node.
+TEST(GRPElementTest, AnElementForgetsItsNodeWhenTheNodeIsDeleted)
+{
+  for (const bool attached : {false, true})
+  {
+    SCOPED_TRACE(attached ? "hanging on the node" : "naming the node only");
+    GRPELEMENT element;
+    element.SetMesh(MakeMesh(3, 1.0f));
+    GRPNODE* node = new GRPNODE();
+    element.SetNode(node);
+    if (attached)
+    {
+      ASSERT_TRUE(element.SetParent(node));
+    }
+    ASSERT_TRUE(element.IsVisible());
+    delete node;
+
+    EXPECT_EQ(element.GetNode(), nullptr);
+    EXPECT_EQ(element.GetParent(), nullptr);
+    EXPECT_FALSE(element.IsVisible());
+    EXPECT_FALSE(element.IsTransparent());
+    EXPECT_EQ(element.SelectProgram(), nullptr);
+    EXPECT_FALSE(element.BakeTransform(true));
+    GRPMATRIX view;
+    GRPMATRIX projection;
+    EXPECT_TRUE(element.Draw(&view, &view, &projection));
+    EXPECT_TRUE(element.GetSubjects().IsEmpty());
+    // A new node is taken as by an element that never had one.
+    GRPNODE next;
+    element.SetNode(&next);
+    EXPECT_EQ(element.GetNode(), &next);
+  }
+}
+
+// Only the element's own node is forgotten: a node it named before and let go of may go at any time.
+TEST(GRPElementTest, AnElementKeepsItsNodeWhenAFormerNodeIsDeleted)
+{
+  GRPELEMENT element;
+  GRPNODE* former = new GRPNODE();
+  GRPNODE current;
+  element.SetNode(former);
+  element.SetNode(nullptr);
+  element.SetNode(&current);
+  delete former;
+  EXPECT_EQ(element.GetNode(), &current);
+  EXPECT_TRUE(element.IsVisible());
+}
+
 TEST(GRPElementTest, SelectProgramByMaterialLightingAndDeformers)
 {
   GRPSHADERLIBRARY::GetInstance()->Ini();

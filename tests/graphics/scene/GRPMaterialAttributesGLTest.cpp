@@ -97,6 +97,8 @@ TEST_F(GRPMaterialAttributesGLTest, UploadRebuildsWhenDirtyAndWritesOpacityAndFa
   const float expected[12] = {0.318309873f, 0.318309873f, 0.318309873f, 1, 0, 0, 0, 1, 0, 1, 0.318309873f, 1};
   for (int i = 0; i < 12; i++)
     EXPECT_FLOAT_EQ(values[4 + i], expected[i]) << "value " << 4 + i;
+  // The opacity went to the uniform only: an upload writes nothing into the attributes but the rebuild.
+  EXPECT_FLOAT_EQ(attributes.GetPackedMatrix().GetData()[3], 0.7f);
 }
 
 TEST_F(GRPMaterialAttributesGLTest, DiffuseFactorTimesFactorWithoutRebuild)

@@ -187,3 +187,37 @@ TEST(GRPMaterialAttributesTest, AssignmentCopiesValuesDirtyFlagAndMatrix)
   EXPECT_EQ(constructed.GetShininessExponent(), 12.0f);
   EXPECT_TRUE(constructed.IsDirty());
 }
+
+// What a node takes of a material: the values, with its own matrix marked for rebuilding, which packs
+// them as the material's own rebuild does. The material's matrix and dirty flag are not read.
+TEST(GRPMaterialAttributesTest, CopyingTheValuesMarksTheCopyForRepacking)
+{
+  GRPMATERIALATTRIBUTES source;
+  source.SetDiffuse(GRPCOLOR(0.1f, 0.2f, 0.3f, 0.4f));
+  source.SetSpecular(GRPCOLOR(0.9f, 0.8f, 0.7f, 0.6f));
+  source.SetEmissive(GRPCOLOR(0.2f, 0.3f, 0.4f, 0.5f));
+  source.SetShininessExponent(12.0f);
+  source.SetSpecularFactor(0.4f);
+  source.SetDiffuseFactor(0.3f);
+  source.SetBumpFactor(0.1f);
+  source.Update();
+
+  GRPMATERIALATTRIBUTES copy;
+  copy.Update();
+  ASSERT_FALSE(copy.IsDirty());
+  copy.CopyValues(source);
+  EXPECT_TRUE(copy.IsDirty());
+  EXPECT_EQ(copy.GetShininessExponent(), 12.0f);
+  EXPECT_EQ(copy.GetDiffuseFactor(), 0.3f);
+  ExpectColor(copy.GetDiffuse(), 0.1f, 0.2f, 0.3f, 0.4f);
+  // Until the rebuild the copy's matrix is its own.
+  EXPECT_EQ(copy.GetPackedMatrix().GetData()[0], 1.0f);
+  copy.Update();
+  for (int i = 0; i < 16; i++)
+    EXPECT_EQ(copy.GetPackedMatrix().GetData()[i], source.GetPackedMatrix().GetData()[i]) << "value " << i;
+
+  // A set copied onto itself is only marked.
+  copy.CopyValues(copy);
+  EXPECT_TRUE(copy.IsDirty());
+  EXPECT_EQ(copy.GetShininessExponent(), 12.0f);
+}

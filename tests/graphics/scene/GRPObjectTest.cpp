@@ -202,7 +202,18 @@ TEST_F(GRPObjectTest, PartsDestroyedElsewhereLeaveTheLists)
   GRPLIGHT* light = object.CreateLight();
   GRPELEMENT* kept = AddMeshElement(object, XT("kept"), 3);
   GRPELEMENT* gone = AddMeshElement(object, XT("gone"), 3);
+  // A node the object made itself, and the node of an element, both deleted by someone else: the
+  // object would otherwise find them by name, and delete them again.
+  GRPNODE* made = object.CreateNode();
+  made->SetName(XT("made"));
+  GRPNODE* goneelementnode = gone->GetNode();
 
+  delete made;
+  EXPECT_EQ(object.GetNodes()->Find(made), -1);
+  EXPECT_EQ(object.FindNode(XT("made")), nullptr);
+  delete goneelementnode;
+  EXPECT_EQ(object.GetNodes()->Find(goneelementnode), -1);
+  EXPECT_EQ(object.FindElementByNodeName(XT("gone")), nullptr);
   delete up;
   EXPECT_EQ(object.GetNodes()->Find(up), -1);
   delete camera;

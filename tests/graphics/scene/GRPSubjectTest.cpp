@@ -188,6 +188,65 @@ TEST(GRPSubjectTest, UnlinkingOperationsLeaveBothSidesClean)
   EXPECT_EQ(first.GetObserverCount(), 0);
 }
 
+// An observer of many subjects (a scene of every node, a page of every widget) keeps where each one
+// stands: subjects that go in any order, that are unlinked, and that are linked again, leave it with
+// exactly the others, each once, linked on both sides.
+TEST(GRPSubjectTest, AnObserverOfManySubjectsLosesEachAsItGoes)
+{
+  constexpr int COUNT = 200;
+  std::vector<Call> log;
+  RecordingObserver many(1, log);
+  std::vector<std::unique_ptr<TestSubject>> subjects;
+  for (int i = 0; i < COUNT; i++)
+  {
+    subjects.push_back(std::make_unique<TestSubject>());
+    ASSERT_TRUE(many.SubscribeTo(subjects.back().get()));
+  }
+  ASSERT_EQ(many.GetSubjects().GetSize(), static_cast<uint32_t>(COUNT));
+  // A link made again stays one.
+  EXPECT_TRUE(subjects[5]->AddObserver(&many));
+  EXPECT_TRUE(many.SubscribeTo(subjects[150].get()));
+  EXPECT_EQ(many.GetSubjects().GetSize(), static_cast<uint32_t>(COUNT));
+
+  // Every third one unlinked, then linked again: at most once, wherever it stood.
+  for (int i = 0; i < COUNT; i += 3)
+    many.RemoveSubject(subjects[static_cast<size_t>(i)].get());
+  many.RemoveSubject(subjects[0].get());
+  for (int i = 0; i < COUNT; i += 3)
+  {
+    EXPECT_FALSE(Linked(*subjects[static_cast<size_t>(i)], many)) << i;
+    EXPECT_TRUE(many.SubscribeTo(subjects[static_cast<size_t>(i)].get()));
+  }
+  EXPECT_EQ(many.GetSubjects().GetSize(), static_cast<uint32_t>(COUNT));
+
+  // Destroyed in an order that jumps over the whole list (37 and 200 share no factor).
+  std::vector<bool> gone(COUNT, false);
+  for (int step = 0; step < COUNT; step++)
+  {
+    const size_t index = static_cast<size_t>(step * 37 % COUNT);
+    subjects[index].reset();
+    gone[index] = true;
+    if (step % 20 != 0)
+      continue;
+    ASSERT_EQ(many.GetSubjects().GetSize(), static_cast<uint32_t>(COUNT - step - 1)) << step;
+    for (int i = 0; i < COUNT; i++)
+      if (!gone[static_cast<size_t>(i)])
+      {
+        EXPECT_TRUE(Linked(*subjects[static_cast<size_t>(i)], many)) << i;
+        EXPECT_EQ(subjects[static_cast<size_t>(i)]->GetObserverCount(), 1) << i;
+      }
+  }
+  EXPECT_TRUE(many.GetSubjects().IsEmpty());
+  EXPECT_EQ(log.size(), static_cast<size_t>(COUNT));
+
+  // Emptied, it keeps many again.
+  TestSubject again;
+  EXPECT_TRUE(many.SubscribeTo(&again));
+  EXPECT_TRUE(Linked(again, many));
+  many.UnsubscribeAll();
+  EXPECT_FALSE(Linked(again, many));
+}
+
 // What one observer does inside its Notify, and who must have been called by the end of the
 // publication. Observers 1 to 4 are registered in that order; observer 2 acts.
 struct ChangeDuringPublish
