@@ -1,14 +1,18 @@
 // Hole bridging and ear clipping of large outlines with holes, beside the GLU tessellator on the same
-// points, and of glyph-sized outlines.
+// points, of glyph-sized outlines, and of broken outlines: a ring crossing itself at random and a
+// ring passing one point many times over.
 #include "GRPObjectBuilder.h"
 #include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
+#include "XTrace.h"
 
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -224,4 +228,108 @@ void BM_GlyphShapes(benchmark::State& state)
   corners.DeleteContents();
 }
 BENCHMARK(BM_GlyphShapes)->Arg(8)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond);
+
+// The broken rings below are filled only in part, and every fill traces its loss: not on the
+// benchmark's output.
+void Silence(const char*, size_t) {}
+
+// A ring of range(0) points strewn over a square by a seeded generator, so that its edges cross each
+// other everywhere: the outline of a broken or hostile glyph.
+void BM_SelfCrossingRing(benchmark::State& state)
+{
+  const int points = static_cast<int>(state.range(0));
+  std::mt19937 generator(34);
+  std::uniform_real_distribution<float> place(0.0f, 100.0f);
+  std::vector<GRPPOINT> ring;
+  double area = 0.0;
+  for (int i = 0; i < points; i++)
+  {
+    const float x = place(generator);
+    ring.emplace_back(x, place(generator), 0.0f);
+    if (i > 0)
+    {
+      area += double(ring[i - 1].x) * ring[i].y - double(ring[i].x) * ring[i - 1].y;
+    }
+  }
+  area += double(ring.back().x) * ring[0].y - double(ring[0].x) * ring.back().y;
+  // Clockwise over all, as an outer contour runs: the other way it would be refused as a hole.
+  if (area > 0.0)
+  {
+    std::reverse(ring.begin(), ring.end());
+  }
+  GRPSHAPE shape;
+  GRPSPLINE* contour = new GRPSPLINE();
+  shape.contours.Add(contour);
+  for (int i = 0; i <= points; i++)
+  {
+    contour->Add(0, ring[static_cast<size_t>(i % points)]);
+  }
+  XVECTOR<GRPPOINT*> corners;
+  XTRACE::SetSink(Silence);
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(Fill(shape, corners));
+  }
+  XTRACE::SetSink(nullptr);
+  corners.DeleteContents();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SelfCrossingRing)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A ring of range(0) points winding three times round its middle, in and out, so that it crosses
+// itself at a few dozen places whatever its number of points: cut into loops and filled once.
+void BM_ThriceWoundRing(benchmark::State& state)
+{
+  const int points = static_cast<int>(state.range(0));
+  GRPSHAPE shape;
+  GRPSPLINE* contour = new GRPSPLINE();
+  shape.contours.Add(contour);
+  contour->GetAnchors().SetStep(static_cast<uint32_t>(points) + 1);
+  for (int i = 0; i <= points; i++)
+  {
+    // Clockwise: the angle falls.
+    const double angle = -6.0 * M_PI * (i % points) / points;
+    const double radius = 10.0 + 2.0 * std::sin(5.0 * angle / 3.0);
+    contour->Add(0, GRPPOINT(static_cast<float>(radius * std::cos(angle)),
+                             static_cast<float>(radius * std::sin(angle)), 0.0f));
+  }
+  XVECTOR<GRPPOINT*> corners;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(Fill(shape, corners));
+  }
+  corners.DeleteContents();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ThriceWoundRing)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// A square whose corner at the origin is repeated range(0) times over.
+void BM_RepeatedPointRing(benchmark::State& state)
+{
+  GRPSHAPE shape;
+  GRPSPLINE* contour = new GRPSPLINE();
+  shape.contours.Add(contour);
+  for (int64_t i = 0; i < state.range(0); i++)
+  {
+    contour->Add(0, GRPPOINT(0.0f, 0.0f, 0.0f));
+  }
+  for (auto [x, y] : {std::pair{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}})
+  {
+    contour->Add(0, GRPPOINT(x, y, 0.0f));
+  }
+  XVECTOR<GRPPOINT*> corners;
+  for (auto _ : state)
+  {
+    benchmark::DoNotOptimize(Fill(shape, corners));
+  }
+  corners.DeleteContents();
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RepeatedPointRing)
+    ->Arg(96)
+    ->Arg(192)
+    ->Arg(384)
+    ->Arg(768)
+    ->Arg(1536)
+    ->Unit(benchmark::kMillisecond);
 } // namespace
