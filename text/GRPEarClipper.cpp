@@ -96,8 +96,10 @@ uint32_t GRPEARCLIPPER::BITSET::FindPrevious(uint32_t bit) const
 GRPEARCLIPPER::RESULT GRPEARCLIPPER::Clip(std::vector<GRPPOINT>& polygon, std::vector<uint32_t>& triangles)
 {
   points = &polygon;
+  unfilledloops = 0;
   unfilled = 0;
   const uint32_t n = static_cast<uint32_t>(polygon.size());
+  original = n;
   if (n < 3)
   {
     return GRPEARCLIPPER_FILLED;
@@ -113,6 +115,7 @@ GRPEARCLIPPER::RESULT GRPEARCLIPPER::Clip(std::vector<GRPPOINT>& polygon, std::v
     // Coordinates that are not numbers have no place in any ordering or test.
     if (!std::isfinite(polygon[i].x) || !std::isfinite(polygon[i].y))
     {
+      unfilledloops = 1;
       unfilled = n;
       return GRPEARCLIPPER_UNFILLED;
     }
@@ -131,38 +134,57 @@ GRPEARCLIPPER::RESULT GRPEARCLIPPER::Clip(std::vector<GRPPOINT>& polygon, std::v
     maxy = std::max<double>(maxy, ys[i]);
   }
   size = std::max(maxx - minx, maxy - miny);
+  const uint32_t start = MergeRepeated();
   // A contour that runs counter-clockwise has no ear: it is a hole, refused as a whole.
-  if (RingArea(0) > EPSILON)
+  if (RingArea(start) > EPSILON)
   {
     return GRPEARCLIPPER_REFUSED;
   }
-  std::vector<PENDING> pending = {{0, false}};
+  // A loop that cannot be filled is left out, and the other loops are filled all the same.
+  std::vector<PENDING> pending = {{start, false}};
   while (!pending.empty())
   {
     const PENDING ring = pending.back();
     pending.pop_back();
-    if (!ClipRing(ring, pending, triangles))
-    {
-      return GRPEARCLIPPER_UNFILLED;
-    }
+    ClipRing(ring, pending, triangles);
   }
-  return GRPEARCLIPPER_FILLED;
+  return unfilledloops ? GRPEARCLIPPER_UNFILLED : GRPEARCLIPPER_FILLED;
 }
 
-bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& pending,
+uint32_t GRPEARCLIPPER::MergeRepeated()
+{
+  // A point at the same place as the one after it adds nothing to the outline: of a run of them
+  // the last stays, as clipping them one by one as ears without a triangle would leave it. Merged
+  // first, a run costs nothing later; a place the outline passes many times over in a row would
+  // otherwise make every test there walk the whole run.
+  const std::vector<GRPPOINT>& p = *points;
+  count = original;
+  for (uint32_t v = 0; v < original && count > 1; v++)
+  {
+    if (SamePlace(p[v], p[next[v]]))
+    {
+      next[previous[v]] = next[v];
+      previous[next[v]] = previous[v];
+      removed[v] = 1;
+      count--;
+    }
+  }
+  return static_cast<uint32_t>(std::find(removed.begin(), removed.end(), 0) - removed.begin());
+}
+
+void GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& pending,
                              std::vector<uint32_t>& triangles)
 {
   Prepare(pendingring.start);
   // A loop the cures cut off that runs the wrong way is a twist of the outline: one of no width or
-  // of the size of rounding goes; anything larger cannot be filled.
+  // of the size of rounding goes; anything larger cannot be filled and is left out.
   if (pendingring.cured && count >= 3 && RingArea(pendingring.start) > 0.0)
   {
     if (!IsFlatRing(pendingring.start))
     {
-      unfilled = count;
-      return false;
+      LeaveOut();
     }
-    return true;
+    return;
   }
   // A twist of the outline (an edge crossing the edge after next) would let ears be cut across
   // it: one larger than rounding leaves is cut open first. So is a place the outline passes twice
@@ -170,7 +192,7 @@ bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& p
   // at two places: apart, each loop has its own side.
   if (CutTwist(pending, false) || SplitPinch(pending))
   {
-    return true;
+    return;
   }
   int stage = 0;
   // A loop, not a recursion: outlines of many thousand points must not use up the stack.
@@ -202,17 +224,24 @@ bool GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& p
       stage = 2;
       if (CutTwist(pending, true))
       {
-        return true;
+        return;
       }
     }
-    if (Split(pending))
+    if (!Split(pending))
     {
-      return true;
+      LeaveOut();
     }
-    unfilled = count;
-    return false;
+    return;
   }
-  return true;
+}
+
+void GRPEARCLIPPER::LeaveOut()
+{
+  unfilledloops++;
+  for (uint32_t v : ring)
+  {
+    unfilled += !removed[v] && v < original ? 1 : 0;
+  }
 }
 
 void GRPEARCLIPPER::Prepare(uint32_t start)

@@ -1,8 +1,9 @@
 // The working state of the ear clipping of one contour: the polygon as a ring of points, a grid of
 // its points so that an ear test looks only at the points near the ear, the points in order of
-// their extreme coordinates, and the convex points in list order. When no ear is left it cures the
-// polygon (drops repeated and flat points, cuts local self-intersections, splits it along a
-// diagonal) and goes on, so that a polygon is only given up when it cannot be filled at all.
+// their extreme coordinates, and the convex points in list order. Runs of points at one place are
+// merged first. When no ear is left it cures the polygon (drops flat points, cuts local
+// self-intersections, splits it along a diagonal) and goes on; a loop that cannot be filled at all
+// (one running the wrong way) is left out, and the rest of the polygon is filled all the same.
 #pragma once
 
 #include "GRPPoint.h"
@@ -20,7 +21,7 @@ public:
     GRPEARCLIPPER_FILLED,
     // The polygon runs counter-clockwise (a hole): nothing is clipped.
     GRPEARCLIPPER_REFUSED,
-    // Part of the polygon could not be filled; GetUnfilled tells how many points it kept.
+    // Loops of the polygon were left out; the triangles fill the rest.
     GRPEARCLIPPER_UNFILLED,
   };
 
@@ -29,6 +30,8 @@ public:
   // and the point after it. Curing may append new points (crossings of edges) to the points; their
   // tags number them after the others. Ears lying on top of a neighbour leave no triangle.
   RESULT Clip(std::vector<GRPPOINT>& points, std::vector<uint32_t>& triangles);
+  // Of the last Clip: the loops left out, and how many of the polygon's own points they held.
+  uint32_t GetUnfilledLoops() const { return unfilledloops; }
   uint32_t GetUnfilled() const { return unfilled; }
 
   // Whether an edge from the corner of a triangle (corner, a, b) to either of the points before and
@@ -70,7 +73,11 @@ private:
     uint32_t next;
   };
 
-  bool ClipRing(const PENDING& ring, std::vector<PENDING>& pending, std::vector<uint32_t>& triangles);
+  void ClipRing(const PENDING& ring, std::vector<PENDING>& pending, std::vector<uint32_t>& triangles);
+  // Counts the points of the ring being clipped as a loop left unfilled.
+  void LeaveOut();
+  // Drops the points at the same place as the point after them; answers a point left.
+  uint32_t MergeRepeated();
   void Prepare(uint32_t start);
   uint32_t FindEar();
   uint32_t NextExtreme(int which);
@@ -106,6 +113,8 @@ private:
   // Coordinates by point number, as the grid reads them.
   std::vector<float> xs, ys;
   int32_t nexttag = 0;
+  // The polygon's own points, before cures add to them.
+  uint32_t original = 0;
   // The larger side of the polygon's box.
   double size = 0.0;
 
@@ -124,5 +133,6 @@ private:
   double shortedge = 0.0;
   std::vector<uint32_t> longedges;
   std::vector<BLOCKER> blocker;
+  uint32_t unfilledloops = 0;
   uint32_t unfilled = 0;
 };

@@ -177,23 +177,44 @@ PLACE Locate(double x, double y, const GRPSPLINE& contour, const BANDS* bands)
   return inside ? PLACE_INSIDE : PLACE_OUTSIDE;
 }
 
-// Whether the inner contour lies inside the outer one. The first of its vertices, or else of its
-// edge midpoints, that is not on the outer contour decides, so contours that touch (a hole meeting
-// the outline, holes meeting each other) are told apart; two contours along the same outline are
-// told by their areas, the first listed holding the other when they are equal.
+// Whether the outer contour is the larger of the two, or the first listed when they are equal.
+bool IsLarger(const std::vector<double>& areas, int32_t outer, int32_t inner)
+{
+  const double o = std::fabs(areas[outer]), i = std::fabs(areas[inner]);
+  return i < o || (i == o && outer < inner);
+}
+
+// Whether the inner contour, crossing the outer one, is its hole all the same: it is the smaller
+// and runs the other way, as a hole reaching out of its outline does. Contours crossing one another
+// that run the same way (holes overlapping, strokes of a glyph drawn one over another) hold nothing
+// of one another.
+bool IsReachingHole(const std::vector<double>& areas, int32_t outer, int32_t inner)
+{
+  return IsLarger(areas, outer, inner) && (areas[outer] < 0.0) != (areas[inner] < 0.0);
+}
+
+// Whether the inner contour lies inside the outer one. Its vertices not on the outer contour
+// decide, or else the first of its edge midpoints that is not, so contours that touch (a hole
+// meeting the outline, holes meeting each other) are told apart; two along the same outline are
+// told by their areas, the larger holding the other and the first listed when they are equal.
+// Contours that cross (vertices of the one on both sides of the other) are told whichever vertex
+// they begin at: by IsReachingHole.
 bool Contains(const GRPSHAPE& shape, const std::vector<double>& areas, int32_t outer, int32_t inner,
               const BANDS* bands)
 {
   const GRPSPLINE& container = *shape.contours.Get(static_cast<uint32_t>(outer));
   const XVECTOR<GRPANCHORPOINT*>& anchors = shape.contours.Get(static_cast<uint32_t>(inner))->GetAnchors();
   const uint32_t count = anchors.GetSize();
-  for (uint32_t a = 0; a < count; a++)
+  bool inside = false, outside = false;
+  for (uint32_t a = 0; a < count && !(inside && outside); a++)
   {
     const PLACE place = Locate(anchors.Get(a)->point.x, anchors.Get(a)->point.y, container, bands);
-    if (place != PLACE_BOUNDARY)
-    {
-      return place == PLACE_INSIDE;
-    }
+    inside = inside || place == PLACE_INSIDE;
+    outside = outside || place == PLACE_OUTSIDE;
+  }
+  if (inside || outside)
+  {
+    return inside && outside ? IsReachingHole(areas, outer, inner) : inside;
   }
   for (uint32_t a = 0; a < count; a++)
   {
@@ -205,24 +226,34 @@ bool Contains(const GRPSHAPE& shape, const std::vector<double>& areas, int32_t o
       return place == PLACE_INSIDE;
     }
   }
-  return areas[inner] < areas[outer] || (areas[inner] == areas[outer] && outer < inner);
+  return IsLarger(areas, outer, inner);
 }
 
-// Whether the inner contour's box lies within the outer one's: no contour holds another otherwise.
-bool MayContain(const std::vector<BOX>& boxes, int32_t outer, int32_t inner)
+// Whether the outer contour may hold the inner one: the inner one's box lies within the outer
+// one's, or the boxes overlap and the inner one may be a hole reaching out of it.
+bool MayContain(const std::vector<BOX>& boxes, const std::vector<double>& areas, int32_t outer, int32_t inner)
 {
   const BOX& o = boxes[outer];
   const BOX& i = boxes[inner];
-  return !o.empty && !i.empty && i.minx >= o.minx && i.maxx <= o.maxx && i.miny >= o.miny && i.maxy <= o.maxy;
+  if (o.empty || i.empty)
+  {
+    return false;
+  }
+  if (i.minx >= o.minx && i.maxx <= o.maxx && i.miny >= o.miny && i.maxy <= o.maxy)
+  {
+    return true;
+  }
+  return i.minx <= o.maxx && i.maxx >= o.minx && i.miny <= o.maxy && i.maxy >= o.miny &&
+         IsReachingHole(areas, outer, inner);
 }
 
-// Boxes and absolute areas of the shape's contours.
+// Boxes and twice the signed areas of the shape's contours.
 void Measure(const GRPSHAPE& shape, std::vector<BOX>& boxes, std::vector<double>& areas)
 {
   for (uint32_t c = 0; c < shape.contours.GetSize(); c++)
   {
     boxes.push_back(GetBox(*shape.contours.Get(c)));
-    areas.push_back(std::fabs(GetDoubleArea(*shape.contours.Get(c))));
+    areas.push_back(GetDoubleArea(*shape.contours.Get(c)));
   }
 }
 
@@ -255,7 +286,7 @@ std::vector<int32_t> GRPHOLEBRIDGER::GetContainers(const GRPSHAPE& shape)
   {
     for (int32_t outer = 0; outer < count; outer++)
     {
-      if (outer == inner || !MayContain(boxes, outer, inner))
+      if (outer == inner || !MayContain(boxes, areas, outer, inner))
       {
         continue;
       }
@@ -307,7 +338,8 @@ int32_t GRPHOLEBRIDGER::GetContainer(const GRPSHAPE& shape, int32_t contour)
   std::vector<int32_t> holders;
   for (int32_t outer = 0; outer < count; outer++)
   {
-    if (outer != contour && MayContain(boxes, outer, contour) && Contains(shape, areas, outer, contour, nullptr))
+    if (outer != contour && MayContain(boxes, areas, outer, contour) &&
+        Contains(shape, areas, outer, contour, nullptr))
     {
       holders.push_back(outer);
     }
@@ -323,7 +355,7 @@ int32_t GRPHOLEBRIDGER::GetContainer(const GRPSHAPE& shape, int32_t contour)
     size_t depth = 0;
     for (int32_t other = 0; other < count; other++)
     {
-      depth += other != holder && MayContain(boxes, other, holder) &&
+      depth += other != holder && MayContain(boxes, areas, other, holder) &&
                        Contains(shape, areas, other, holder, nullptr)
                    ? 1
                    : 0;

@@ -4,10 +4,12 @@
 #include "GRPElement.h"
 #include "GRPMesh.h"
 #include "GRPObjectBuilder.h"
+#include "GRPOutlineUntangler.h"
 #include "GRPShape.h"
 #include "XTrace.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -124,22 +126,113 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Triangulate(const GRPSPLINE& c
     points.push_back(anchors.Get(a)->point);
     points.back().tag = static_cast<int32_t>(a);
   }
-  const GRPEARCLIPPER::RESULT result = clipper.Clip(points, triangles);
-  if (result == GRPEARCLIPPER::GRPEARCLIPPER_REFUSED)
+  const uint32_t firstcorner = corners.GetSize();
+  // An outline that crosses itself (holes reaching out of it or across one another, contours
+  // overlapping) would let ears reach across its own edges and cover what it does not wind around,
+  // and leave loops no ear can take. It is cut into the loops bounding what it winds around
+  // clockwise, and those are filled, holes bridged in: only regions wound the other way are left
+  // out. So is an outline the clipping cannot fill whole, or one it refuses as running
+  // counter-clockwise, in case it touches itself and winds clockwise around some of its loops. An
+  // outline crossing itself too often for that is clipped as it is, keeping the triangles found.
+  thread_local GRPOUTLINEUNTANGLER untangler;
+  thread_local std::vector<GRPPOINT> own;
+  own.assign(points.begin(), points.end());
+  const bool tangled = untangler.IsTangled(own);
+  GRPEARCLIPPER::RESULT result = GRPEARCLIPPER::GRPEARCLIPPER_UNFILLED;
+  if (!tangled)
   {
+    result = clipper.Clip(points, triangles);
+    if (result == GRPEARCLIPPER::GRPEARCLIPPER_FILLED)
+    {
+      return AddCorners(points, triangles, corners, firstcorner);
+    }
+  }
+  std::vector<std::vector<GRPPOINT>> loops;
+  uint32_t leftloops = 0, leftpoints = 0;
+  bool made = true;
+  if (!builder || !untangler.Untangle(own, loops))
+  {
+    if (tangled)
+    {
+      result = clipper.Clip(points, triangles);
+    }
     // A contour that runs counter-clockwise is refused without a word, as the holes of a glyph are.
+    if (result == GRPEARCLIPPER::GRPEARCLIPPER_REFUSED)
+    {
+      return false;
+    }
+    leftloops = clipper.GetUnfilledLoops();
+    leftpoints = clipper.GetUnfilled();
+    made = AddCorners(points, triangles, corners, firstcorner);
+  }
+  else if (loops.empty())
+  {
+    // Nothing wound clockwise: a hole, refused without a word as above.
     return false;
   }
-  if (result == GRPEARCLIPPER::GRPEARCLIPPER_UNFILLED)
+  else
+  {
+    leftloops = untangler.GetWrongLoops();
+    leftpoints = untangler.GetWrongPoints();
+    GRPSHAPE untangled;
+    for (size_t l = 0; l < loops.size() && made; l++)
+    {
+      GRPSPLINE* loop = new (std::nothrow) GRPSPLINE();
+      made = loop && untangled.contours.Add(loop);
+      if (!made)
+      {
+        delete loop;
+      }
+      for (size_t k = 0; k <= loops[l].size() && made; k++)
+      {
+        made = loop->Add(GRPANCHORPOINT_PLAIN, loops[l][k % loops[l].size()]);
+      }
+    }
+    std::unique_ptr<GRPSHAPE> merged(made ? builder->MergeHoles(untangled) : nullptr);
+    made = merged != nullptr;
+    for (uint32_t c = 0; made && c < merged->contours.GetSize(); c++)
+    {
+      const XVECTOR<GRPANCHORPOINT*>& loopanchors = merged->contours.Get(c)->GetAnchors();
+      points.clear();
+      triangles.clear();
+      for (uint32_t a = 0; a + 1 < loopanchors.GetSize(); a++)
+      {
+        points.push_back(loopanchors.Get(a)->point);
+      }
+      const GRPEARCLIPPER::RESULT loopresult = clipper.Clip(points, triangles);
+      if (loopresult == GRPEARCLIPPER::GRPEARCLIPPER_REFUSED)
+      {
+        leftloops++;
+        leftpoints += static_cast<uint32_t>(points.size());
+      }
+      else if (loopresult == GRPEARCLIPPER::GRPEARCLIPPER_UNFILLED)
+      {
+        leftloops += clipper.GetUnfilledLoops();
+        leftpoints += clipper.GetUnfilled();
+      }
+      made = AddCorners(points, triangles, corners, firstcorner);
+    }
+  }
+  if (!made)
+  {
+    return false;
+  }
+  if (leftloops)
   {
     XTRACE::PrintLevel(
         XTRACELEVEL_ERROR,
-        XT("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute : %d of %d points left unfilled"),
-        static_cast<int32_t>(clipper.GetUnfilled()), static_cast<int32_t>(n - 1));
-    return false;
+        XT("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute : %d of %d points in %d loops left "
+           "unfilled"),
+        static_cast<int32_t>(leftpoints), static_cast<int32_t>(n - 1), static_cast<int32_t>(leftloops));
   }
+  return leftloops == 0;
+}
 
-  const uint32_t firstcorner = corners.GetSize();
+bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::AddCorners(const std::vector<GRPPOINT>& points,
+                                                             const std::vector<uint32_t>& triangles,
+                                                             XVECTOR<GRPPOINT*>& corners,
+                                                             uint32_t firstcorner)
+{
   corners.SetStep(static_cast<uint32_t>(triangles.size()) + 1);
   const bool front = static_cast<double>(normal.z) > 0.0;
   for (size_t t = 0; t + 2 < triangles.size(); t += 3)
@@ -176,8 +269,10 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute(GRPSHAPE* shape
   }
   // The count of the contour's points is not stored on the mesh: the one count it keeps per face is
   // the vertices per face, which GetNumFaces divides the index count by, and must stay 3.
+  // A contour filled in part keeps the triangles found, as a glyph whose outline crosses itself
+  // keeps what can be filled of it; Triangulate has traced the loss.
   XVECTOR<GRPPOINT*> corners;
-  if (!Triangulate(*shape->contours.Get(0), corners))
+  if (!Triangulate(*shape->contours.Get(0), corners) && corners.IsEmpty())
   {
     delete element;
     return nullptr;

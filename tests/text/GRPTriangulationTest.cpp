@@ -1,11 +1,14 @@
 // Ear clipping of outlines with holes bridged in: the triangles must tile the filled area exactly.
 #include "../foundation/TraceCapture.h"
+#include "GRPElement.h"
+#include "GRPMesh.h"
 #include "GRPObjectBuilder.h"
 #include "GRPObjectBuilderAlgorithmTriangulizationEar.h"
 #include "GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -413,22 +416,231 @@ TEST(GRPTriangulationTest, CounterClockwiseContourIsRefusedSilently)
   GRPOBJECTBUILDER::DelInstance();
 }
 
-TEST(GRPTriangulationTest, UnfillableContourFailsAndIsTraced)
+TEST(GRPTriangulationTest, ContourFilledInPartKeepsItsTrianglesAndIsTraced)
 {
-  // A clockwise bow tie crosses itself: part of it turns the wrong way and can never be clipped.
-  GRPSPLINE bowtie;
-  for (auto [x, y] :
-       std::vector<std::pair<float, float>>{{0, 0}, {0, 2}, {2, 0}, {2, 2}, {3, 1}, {2.5, 1}, {0, 0}})
-  {
-    bowtie.Add(GRPANCHORPOINT_PLAIN, GRPPOINT(x, y, 0.0f));
-  }
+  // A clockwise bow tie crosses itself: the loop between its crossings turns the wrong way and can
+  // never be clipped; the two loops beside it are filled.
+  GRPSHAPE bowtie;
+  bowtie.contours.Add(ContourOf({{0, 0}, {0, 2}, {2, 0}, {2, 2}, {3, 1}, {2.5, 1}}));
   tracecapture::StartCapture();
   GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(GRPOBJECTBUILDER::GetInstance());
   XVECTOR<GRPPOINT*> corners;
-  EXPECT_FALSE(ear.Triangulate(bowtie, corners));
-  EXPECT_EQ(corners.GetSize(), 0u);
+  EXPECT_FALSE(ear.Triangulate(*bowtie.contours.Get(0), corners));
+  EXPECT_EQ(corners.GetSize(), 9u);
+  EXPECT_TRUE(tracecapture::Traced("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute"));
+  corners.DeleteContents();
+  std::unique_ptr<GRPELEMENT> element(ear.Execute(&bowtie));
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->GetMesh()->GetFaces().GetSize(), 3u);
+
+  // Nothing of a contour with a point that is not a number can be filled: no element at all.
+  GRPSHAPE broken;
+  broken.contours.Add(ContourOf({{0, 0}, {0, 1}, {std::numeric_limits<float>::quiet_NaN(), 1}, {1, 0}}));
+  tracecapture::StartCapture();
+  EXPECT_EQ(ear.Execute(&broken), nullptr);
   EXPECT_TRUE(tracecapture::Traced("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute"));
   XTRACE::SetSink(nullptr);
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+namespace
+{
+// An outline that cannot be filled whole: its contours as they are listed (already oriented:
+// outer ones clockwise, holes counter-clockwise), and pieces that make up what must be filled,
+// worked out by hand from where the outline crosses or meets itself: clockwise ones add their area,
+// counter-clockwise ones take theirs away.
+struct BROKENCASE
+{
+  const char* name;
+  std::vector<Polygon> contours;
+  std::vector<Polygon> filled;
+  // Whether a loop winding the wrong way is left out, so that the fill is partial.
+  bool partial;
+};
+
+// How many times the contours wind clockwise around the point: a region wound at least once is
+// inside the outline, one wound the other way (a hole reaching out of it) is not.
+int ClockwiseWinding(const std::vector<Polygon>& contours, double x, double y)
+{
+  int winding = 0;
+  for (const Polygon& polygon : contours)
+  {
+    for (size_t i = 0; i < polygon.size(); i++)
+    {
+      const auto& a = polygon[i];
+      const auto& b = polygon[(i + 1) % polygon.size()];
+      const double cross = (b.first - a.first) * (y - a.second) - (b.second - a.second) * (x - a.first);
+      if (a.second <= y && b.second > y && cross > 0.0)
+      {
+        winding--;
+      }
+      else if (a.second > y && b.second <= y && cross < 0.0)
+      {
+        winding++;
+      }
+    }
+  }
+  return winding;
+}
+
+// The polygon mirrored in x, in y and across the diagonal as the symmetry's bits say, scaled, and
+// begun shift points later. A mirror turns every loop the other way: read backwards, each runs as
+// it did.
+Polygon Transformed(const Polygon& polygon, int symmetry, double scale, size_t shift)
+{
+  Polygon result;
+  for (auto [x, y] : polygon)
+  {
+    x = symmetry & 1 ? -x : x;
+    y = symmetry & 2 ? -y : y;
+    if (symmetry & 4)
+    {
+      std::swap(x, y);
+    }
+    result.push_back({x * scale, y * scale});
+  }
+  if (((symmetry & 1) + (symmetry >> 1 & 1) + (symmetry >> 2 & 1)) % 2)
+  {
+    std::reverse(result.begin(), result.end());
+  }
+  std::rotate(result.begin(), result.begin() + shift % result.size(), result.end());
+  return result;
+}
+
+Polygon Pentagram(double radius)
+{
+  Polygon star;
+  for (int i = 0; i < 5; i++)
+  {
+    // Every second point of a regular pentagon, clockwise.
+    const double angle = M_PI / 2 - i * 4 * M_PI / 5;
+    star.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+  }
+  return star;
+}
+} // namespace
+
+TEST(GRPTriangulationTest, BrokenOutlinesLoseOnlyTheLoopsWoundTheWrongWay)
+{
+  const std::vector<BROKENCASE> cases = {
+      // Crossing at (4,2): the loop on the left runs clockwise, the one on the right does not.
+      {"outline crossing itself once", {{{0, 0}, {0, 4}, {6, 1}, {6, 3}}}, {{{0, 0}, {0, 4}, {4, 2}}}, true},
+      // Crossings at (10/7,4/7) and (2,0.8): two loops clockwise, the one between them not.
+      {"outline crossing itself twice",
+       {{{0, 0}, {0, 2}, {2, 0}, {2, 2}, {3, 1}, {2.5, 1}}},
+       {{{0, 0}, {0, 2}, {10.0 / 7, 4.0 / 7}}, {{2, 0.8}, {2, 2}, {3, 1}, {2.5, 1}}},
+       true},
+      // Crossing at (4,4), on a straight side: the loop above it runs the wrong way.
+      {"outline crossing itself across a side",
+       {{{4, 5}, {1, 5}, {1, 4}, {6, 4}, {3, 0}, {4, 3}}},
+       {{{4, 4}, {6, 4}, {3, 0}, {4, 3}}},
+       true},
+      // Passing (3,3) twice, crossing its own path there.
+      {"outline crossing itself at one of its points",
+       {{{0, 0}, {0, 6}, {3, 3}, {5, 1}, {5, 5}, {3, 3}}},
+       {{{0, 0}, {0, 6}, {3, 3}}},
+       true},
+      // All five loops of a star drawn in one stroke run clockwise; its middle is wound twice.
+      {"star crossing itself five times", {Pentagram(2)}, {Pentagram(2)}, false},
+      // The square hole reaches out of the L across its inner corner, at (3,4) and (4,3).
+      {"hole crossing the outline",
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}}, Oriented(Rectangle(2, 2, 4, 4), false)},
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}}, {{2, 2}, {4, 2}, {4, 3}, {3, 3}, {3, 4}, {2, 4}}},
+       true},
+      {"hole crossing the outline from a point outside it",
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}}, {{4, 4}, {2, 4}, {2, 2}, {4, 2}}},
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}}, {{2, 2}, {4, 2}, {4, 3}, {3, 3}, {3, 4}, {2, 4}}},
+       true},
+      {"hole reaching out of the outline's box",
+       {Oriented(Rectangle(0, 0, 4, 4), true), Oriented(Rectangle(1, 3, 3, 5), false)},
+       {Oriented(Rectangle(0, 0, 4, 4), true), Oriented(Rectangle(1, 3, 3, 4), false)},
+       true},
+      {"hole crossing the outline through its points",
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 4}, {3, 3}, {4, 3}, {6, 3}, {6, 0}},
+        Oriented(Rectangle(2, 2, 4, 4), false)},
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}}, {{2, 2}, {4, 2}, {4, 3}, {3, 3}, {3, 4}, {2, 4}}},
+       true},
+      // Where the holes overlap the outline is wound the wrong way.
+      {"holes crossing each other",
+       {Oriented(Rectangle(0, 0, 6, 6), true), Oriented(Rectangle(1, 1, 3, 3), false),
+        Oriented(Rectangle(2, 2, 4, 4), false)},
+       {{{0, 0}, {0, 6}, {6, 6}, {6, 0}}, {{1, 1}, {3, 1}, {3, 2}, {4, 2}, {4, 4}, {2, 4}, {2, 3}, {1, 3}}},
+       true},
+      // The holes share a side; the taller one reaches out of the square across its top.
+      {"holes sharing a side, one crossing the outline",
+       {Oriented(Rectangle(0, 0, 4, 4), true), Oriented(Rectangle(1, 1, 2, 3), false),
+        Oriented(Rectangle(2, 1, 3, 5), false)},
+       {Oriented(Rectangle(0, 0, 4, 4), true), {{1, 1}, {3, 1}, {3, 4}, {2, 4}, {2, 3}, {1, 3}}},
+       true},
+      {"hole sharing two edges of the outline",
+       {Oriented(Rectangle(0, 0, 4, 4), true), Oriented(Rectangle(0, 0, 2, 2), false)},
+       {{{0, 2}, {0, 4}, {4, 4}, {4, 0}, {2, 0}, {2, 2}}},
+       false},
+      // The square crosses the L running the same way, as the strokes of a glyph drawn one over
+      // another do: it is no hole of the L, whatever point it begins at. Both are filled, where they
+      // overlap twice.
+      {"contours overlapping",
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}}, Oriented(Rectangle(2, 2, 4, 4), true)},
+       {{{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}}, Oriented(Rectangle(2, 2, 4, 4), true)},
+       false},
+  };
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(builder);
+  // Each case turned and mirrored every way the square allows, its contours begun at other points,
+  // at unit and at glyph size: what is filled must not hang on the order the crossings are met in.
+  for (const BROKENCASE& broken : cases)
+  {
+    for (int symmetry = 0; symmetry < 8; symmetry++)
+    {
+      for (size_t shift = 0; shift < 3; shift++)
+      {
+        for (const double scale : {1.0, 0.001})
+        {
+          SCOPED_TRACE(::testing::Message() << broken.name << ", symmetry " << symmetry << ", shift " << shift
+                                            << ", scale " << scale);
+          std::vector<Polygon> contours;
+          GRPSHAPE shape;
+          for (const Polygon& contour : broken.contours)
+          {
+            contours.push_back(Transformed(contour, symmetry, scale, shift));
+            shape.contours.Add(MakeContour(contours.back()));
+          }
+          std::unique_ptr<GRPSHAPE> merged(builder->MergeHoles(shape));
+          ASSERT_NE(merged, nullptr);
+          tracecapture::StartCapture();
+          bool whole = true;
+          XVECTOR<GRPPOINT*> corners;
+          for (uint32_t c = 0; c < merged->contours.GetSize(); c++)
+          {
+            whole = ear.Triangulate(*merged->contours.Get(c), corners) && whole;
+          }
+          XTRACE::SetSink(nullptr);
+          EXPECT_EQ(whole, !broken.partial);
+          EXPECT_EQ(tracecapture::Traced("GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::Execute"),
+                    broken.partial);
+
+          double expected = 0.0;
+          for (const Polygon& piece : broken.filled)
+          {
+            expected -= 0.5 * DoubleArea(Transformed(piece, symmetry, scale, 0));
+          }
+          EXPECT_NEAR(FilledArea(corners), expected, 1e-6 * expected);
+          // Every triangle lies where the outline winds clockwise.
+          for (uint32_t t = 0; t + 2 < corners.GetSize(); t += 3)
+          {
+            const GRPPOINT &a = *corners.Get(t), &b = *corners.Get(t + 1), &c = *corners.Get(t + 2);
+            if (TriangleDoubleArea(a, b, c) > 1e-6 * expected)
+            {
+              EXPECT_GE(
+                  ClockwiseWinding(contours, (double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3), 1)
+                  << "triangle " << t / 3;
+            }
+          }
+          corners.DeleteContents();
+        }
+      }
+    }
+  }
   GRPOBJECTBUILDER::DelInstance();
 }
 
