@@ -38,13 +38,9 @@ template <typename MEET> bool GRPOUTLINEUNTANGLER::VisitPairs(MEET&& meet)
 {
   size_t tests = 0;
   const size_t most = PAIRSPERPOINT * ring.size() + MOSTMEETINGS;
-  for (size_t first = 0, last = 0, row = 0; first < filed.size(); first = last)
+  for (size_t first = 0, last = 0; first < filed.size(); first = last)
   {
-    while (rowstart[row + 1] <= first)
-    {
-      row++;
-    }
-    for (last = first + 1; last < rowstart[row + 1] && filed[last] >> 32 == filed[first] >> 32; last++)
+    for (last = first + 1; last < filed.size() && filed[last] >> 32 == filed[first] >> 32; last++)
     {
     }
     for (size_t i = first; i < last; i++)
@@ -76,6 +72,11 @@ bool GRPOUTLINEUNTANGLER::IsTangled(const std::vector<GRPPOINT>& polygon)
              [&](uint32_t v, uint32_t u)
              {
                const uint32_t w = next[v], x = next[u];
+               // Edges one after the other, most of those sharing a cell, meet only at their point.
+               if (w == u || x == v)
+               {
+                 return false;
+               }
                auto crossesline = [&](uint32_t point, uint32_t edge)
                {
                  const GRPPOINT &a = points[edge], &b = points[next[edge]];
@@ -208,7 +209,6 @@ bool GRPOUTLINEUNTANGLER::Prepare(const std::vector<GRPPOINT>& polygon)
   const uint32_t n = static_cast<uint32_t>(polygon.size());
   ring.clear();
   filed.clear();
-  rowstart.assign(1, 0);
   overrun = false;
   for (const GRPPOINT& point : polygon)
   {
@@ -263,7 +263,6 @@ bool GRPOUTLINEUNTANGLER::Prepare(const std::vector<GRPPOINT>& polygon)
   auto row = [&](double y) { return std::min<uint64_t>(rows - 1, static_cast<uint64_t>(std::max(0.0, y))); };
   // A crossing's cell may be missed by rounding at a cell's side: each edge takes a hair more.
   const double hair = 1e-6, scale = 1.0 / cell;
-  cells.clear();
   for (uint32_t v : ring)
   {
     const GRPPOINT &a = points[v], &b = points[next[v]];
@@ -286,30 +285,11 @@ bool GRPOUTLINEUNTANGLER::Prepare(const std::vector<GRPPOINT>& polygon)
       }
       for (uint64_t r = low; r <= high; r++)
       {
-        cells.emplace_back(static_cast<uint32_t>(r), c << 32 | v);
+        filed.push_back(r << 48 | c << 32 | v);
       }
     }
   }
-  // Counted into their rows, then each row's few sorted by column.
-  rowstart.assign(rows + 1, 0);
-  for (const auto& [r, key] : cells)
-  {
-    rowstart[r + 1]++;
-  }
-  for (uint64_t r = 0; r < rows; r++)
-  {
-    rowstart[r + 1] += rowstart[r];
-  }
-  filed.resize(cells.size());
-  rowfill.assign(rowstart.begin(), rowstart.end() - 1);
-  for (const auto& [r, key] : cells)
-  {
-    filed[rowfill[r]++] = key;
-  }
-  for (uint64_t r = 0; r < rows; r++)
-  {
-    std::sort(filed.begin() + rowstart[r], filed.begin() + rowstart[r + 1]);
-  }
+  std::sort(filed.begin(), filed.end());
   return true;
 }
 
@@ -467,7 +447,8 @@ bool GRPOUTLINEUNTANGLER::EdgesCross(uint32_t v, uint32_t u) const
 bool GRPOUTLINEUNTANGLER::LiesOnEdge(uint32_t point, uint32_t v) const
 {
   const GRPPOINT &a = points[v], &b = points[next[v]], &q = points[point];
-  if (SamePlace(q, a) || SamePlace(q, b))
+  if (q.x < std::min(a.x, b.x) - snap || q.x > std::max(a.x, b.x) + snap || q.y < std::min(a.y, b.y) - snap ||
+      q.y > std::max(a.y, b.y) + snap || SamePlace(q, a) || SamePlace(q, b))
   {
     return false;
   }
@@ -480,7 +461,9 @@ bool GRPOUTLINEUNTANGLER::LiesOnEdge(uint32_t point, uint32_t v) const
 bool GRPOUTLINEUNTANGLER::RunAlong(uint32_t v, uint32_t u) const
 {
   const GRPPOINT &a = points[v], &b = points[next[v]], &c = points[u], &d = points[next[u]];
-  if (Side(a, b, c) != 0 || Side(a, b, d) != 0)
+  if (std::max(c.x, d.x) < std::min(a.x, b.x) || std::min(c.x, d.x) > std::max(a.x, b.x) ||
+      std::max(c.y, d.y) < std::min(a.y, b.y) || std::min(c.y, d.y) > std::max(a.y, b.y) || Side(a, b, c) != 0 ||
+      Side(a, b, d) != 0)
   {
     return false;
   }

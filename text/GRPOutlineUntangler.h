@@ -78,11 +78,9 @@ private:
   // off a line it lies on.
   double size = 0.0;
   double snap = 0.0;
-  // The edge grid: for each cell an edge passes through, its row, and its column above the edge
-  // below; then those by row, each row sorted.
-  std::vector<std::pair<uint32_t, uint64_t>> cells;
+  // The edge grid: for each cell an edge passes through, the cell's row, its column and the edge in
+  // 16, 16 and 32 bits, sorted.
   std::vector<uint64_t> filed;
-  std::vector<uint32_t> rowstart, rowfill;
   bool overrun = false;
 
   std::vector<uint32_t> placeof;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -209,6 +210,49 @@ TEST_F(GRPObjectBuilderTest, HolesNestedInIslandsFindTheirOwnContour)
   ASSERT_EQ(merged->contours.GetSize(), 2u);
   EXPECT_EQ(merged->contours.Get(0)->GetAnchors().GetSize(), 12u);
   EXPECT_EQ(merged->contours.Get(1)->GetAnchors().GetSize(), 12u);
+}
+
+TEST_F(GRPObjectBuilderTest, ContoursCrossingOneAnotherAreToldApartByTheWayTheyRun)
+{
+  // A contour crossing a larger one and running the other way is its hole, whichever of its points
+  // it begins at, even where it reaches out of the larger one's box; contours crossing one another
+  // that run the same way hold nothing of each other.
+  const Polygon ell = {{0, 0}, {0, 6}, {3, 6}, {3, 3}, {6, 3}, {6, 0}};
+  struct CROSSCASE
+  {
+    const char* name;
+    std::vector<Polygon> contours;
+    std::vector<int32_t> containers;
+  };
+  const std::vector<CROSSCASE> cases = {
+      {"hole across the inner corner", {ell, Oriented(Rectangle(2, 2, 4, 4), false)}, {-1, 0}},
+      {"hole out of the box",
+       {Oriented(Rectangle(0, 0, 4, 4), true), Oriented(Rectangle(1, 3, 3, 5), false)},
+       {-1, 0}},
+      {"holes across each other",
+       {Oriented(Rectangle(0, 0, 6, 6), true), Oriented(Rectangle(1, 1, 3, 3), false),
+        Oriented(Rectangle(2, 2, 4, 4), false)},
+       {-1, 0, 0}},
+      {"outlines across each other", {ell, Oriented(Rectangle(2, 2, 4, 4), true)}, {-1, -1}},
+  };
+  for (const CROSSCASE& crosscase : cases)
+  {
+    for (size_t shift = 0; shift < 4; shift++)
+    {
+      SCOPED_TRACE(::testing::Message() << crosscase.name << ", begun " << shift << " points on");
+      GRPSHAPE shape;
+      for (Polygon contour : crosscase.contours)
+      {
+        std::rotate(contour.begin(), contour.begin() + shift % contour.size(), contour.end());
+        shape.contours.Add(MakeContour(contour));
+      }
+      for (size_t c = 0; c < crosscase.containers.size(); c++)
+      {
+        EXPECT_EQ(builder->GetContainingContour(static_cast<int32_t>(c), shape), crosscase.containers[c])
+            << "contour " << c;
+      }
+    }
+  }
 }
 
 TEST_F(GRPObjectBuilderTest, BridgesCrossNoContourAndNoOtherBridge)
