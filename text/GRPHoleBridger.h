@@ -17,7 +17,8 @@ class GRPHOLEBRIDGER
 public:
   // For each contour of the shape, the index of the contour holding it as a hole, or -1 for an
   // outer contour: one inside an odd number of others is a hole of the innermost of them. A contour
-  // crossing a larger one counts as inside it.
+  // crossing a larger one that runs the other way counts as inside it, one crossing a contour that
+  // runs the same way does not.
   static std::vector<int32_t> GetContainers(const GRPSHAPE& shape);
   // The same for one contour.
   static int32_t GetContainer(const GRPSHAPE& shape, int32_t contour);

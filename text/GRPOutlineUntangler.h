@@ -19,7 +19,8 @@ public:
   // next but one to each other, a twist the clipping cuts open itself), a point lies on an edge that
   // its path crosses, it passes one place twice, the passes crossing there, or two of its edges run
   // the same way along one line. Touching, and edges running back along one another (a hole's
-  // bridge), are no crossing.
+  // bridge), are no crossing. False too when edges crowd one place so that the search would cost
+  // more than clipping them as they are.
   bool IsTangled(const std::vector<GRPPOINT>& polygon);
   // The loops bounding the regions the closed polygon of the points (its first point not repeated
   // at its end) winds around clockwise at least once, each such region once: outer loops clockwise

@@ -1,4 +1,5 @@
-// Ear clipping of outlines with holes bridged in: the triangles must tile the filled area exactly.
+// Ear clipping of outlines with holes bridged in: the triangles must tile the filled area exactly;
+// of outlines crossing themselves, they must fill what the outline winds around clockwise.
 #include "../foundation/TraceCapture.h"
 #include "GRPElement.h"
 #include "GRPMesh.h"
@@ -445,8 +446,8 @@ TEST(GRPTriangulationTest, ContourFilledInPartKeepsItsTrianglesAndIsTraced)
 
 namespace
 {
-// An outline that cannot be filled whole: its contours as they are listed (already oriented:
-// outer ones clockwise, holes counter-clockwise), and pieces that make up what must be filled,
+// An outline that crosses, touches or runs along itself: its contours as they are listed (already
+// oriented: outer ones clockwise, holes counter-clockwise), and pieces that make up what must be filled,
 // worked out by hand from where the outline crosses or meets itself: clockwise ones add their area,
 // counter-clockwise ones take theirs away.
 struct BROKENCASE
@@ -540,7 +541,8 @@ TEST(GRPTriangulationTest, BrokenOutlinesLoseOnlyTheLoopsWoundTheWrongWay)
        {{{0, 0}, {0, 6}, {3, 3}, {5, 1}, {5, 5}, {3, 3}}},
        {{{0, 0}, {0, 6}, {3, 3}}},
        true},
-      // All five loops of a star drawn in one stroke run clockwise; its middle is wound twice.
+      // All five loops of a star drawn in one stroke run clockwise; its middle, wound twice, is
+      // filled twice.
       {"star crossing itself five times", {Pentagram(2)}, {Pentagram(2)}, false},
       // The square hole reaches out of the L across its inner corner, at (3,4) and (4,3).
       {"hole crossing the outline",
