@@ -363,39 +363,73 @@ bool GRPOUTLINEUNTANGLER::Meet()
   }
   // Where three edges cross at one point, or an edge crosses another at a point of a third, the
   // crossings, each rounded on its own, would fall a hair apart and make a tangle of their own: a
-  // crossing within rounding of a point, or of a crossing met before, takes its place.
+  // crossing within rounding of a point takes its place, and crossings within rounding of one
+  // another, met in order of x, take the place of the first.
   std::vector<GRPPOINT> crossingpoints;
+  std::vector<uint8_t> atpoint;
   std::vector<uint32_t> byx = ring;
   std::sort(byx.begin(), byx.end(), [&](uint32_t a, uint32_t b) { return points[a].x < points[b].x; });
+  auto near = [&](const GRPPOINT& place, const GRPPOINT& crossing)
+  {
+    return std::fabs(double(place.x) - crossing.x) <= snap && std::fabs(double(place.y) - crossing.y) <= snap;
+  };
   for (const auto& [v, u] : crossings)
   {
     GRPPOINT crossing = Crossing(v, u);
-    auto near = [&](const GRPPOINT& place)
-    {
-      return std::fabs(double(place.x) - crossing.x) <= snap &&
-             std::fabs(double(place.y) - crossing.y) <= snap;
-    };
     auto first = std::lower_bound(byx.begin(), byx.end(), double(crossing.x) - snap,
                                   [&](uint32_t point, double x) { return points[point].x < x; });
-    for (; first != byx.end() && points[*first].x <= double(crossing.x) + snap && !near(points[*first]);
+    for (; first != byx.end() && points[*first].x <= double(crossing.x) + snap &&
+           !near(points[*first], crossing);
          ++first)
     {
     }
-    const auto met = std::find_if(crossingpoints.begin(), crossingpoints.end(), near);
-    if (first != byx.end() && points[*first].x <= double(crossing.x) + snap)
+    const bool found = first != byx.end() && points[*first].x <= double(crossing.x) + snap;
+    if (found)
     {
       crossing.x = points[*first].x;
       crossing.y = points[*first].y;
     }
-    else if (met != crossingpoints.end())
-    {
-      crossing.x = met->x;
-      crossing.y = met->y;
-    }
     crossing.tag = tag++;
     crossingpoints.push_back(crossing);
-    insertions.push_back({v, along(v, crossing), crossing});
-    insertions.push_back({u, along(u, crossing), crossing});
+    atpoint.push_back(found ? 1 : 0);
+  }
+  std::vector<uint32_t> order(crossingpoints.size()), firsts;
+  for (uint32_t c = 0; c < order.size(); c++)
+  {
+    order[c] = c;
+  }
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return crossingpoints[a].x < crossingpoints[b].x; });
+  size_t window = 0;
+  for (uint32_t c : order)
+  {
+    GRPPOINT& crossing = crossingpoints[c];
+    if (atpoint[c])
+    {
+      continue;
+    }
+    while (window < firsts.size() && double(crossingpoints[firsts[window]].x) < double(crossing.x) - snap)
+    {
+      window++;
+    }
+    const auto met = std::find_if(firsts.begin() + static_cast<std::ptrdiff_t>(window), firsts.end(),
+                                  [&](uint32_t other) { return near(crossingpoints[other], crossing); });
+    if (met == firsts.end())
+    {
+      firsts.push_back(c);
+    }
+    else
+    {
+      crossing.x = crossingpoints[*met].x;
+      crossing.y = crossingpoints[*met].y;
+    }
+  }
+  for (size_t c = 0; c < crossings.size(); c++)
+  {
+    insertions.push_back(
+        {crossings[c].first, along(crossings[c].first, crossingpoints[c]), crossingpoints[c]});
+    insertions.push_back(
+        {crossings[c].second, along(crossings[c].second, crossingpoints[c]), crossingpoints[c]});
   }
   for (const auto& [v, u] : touches)
   {
@@ -462,8 +496,8 @@ bool GRPOUTLINEUNTANGLER::RunAlong(uint32_t v, uint32_t u) const
 {
   const GRPPOINT &a = points[v], &b = points[next[v]], &c = points[u], &d = points[next[u]];
   if (std::max(c.x, d.x) < std::min(a.x, b.x) || std::min(c.x, d.x) > std::max(a.x, b.x) ||
-      std::max(c.y, d.y) < std::min(a.y, b.y) || std::min(c.y, d.y) > std::max(a.y, b.y) || Side(a, b, c) != 0 ||
-      Side(a, b, d) != 0)
+      std::max(c.y, d.y) < std::min(a.y, b.y) || std::min(c.y, d.y) > std::max(a.y, b.y) ||
+      Side(a, b, c) != 0 || Side(a, b, d) != 0)
   {
     return false;
   }
