@@ -25,6 +25,17 @@ protected:
   animationtest::MANUALTIMERFACTORY factory;
 };
 
+// Gives each controller its fighter and makes them each other's opponent.
+void Pair(CHARACTERCONTROLLER& brute, CHARACTERCONTROLLER& girl, GRPOBJECT* bruteobject, GRPOBJECT* girlobject)
+{
+  brute.SetObject(bruteobject);
+  brute.Init();
+  girl.SetObject(girlobject);
+  girl.Init();
+  brute.SetOpponent(&girl);
+  girl.SetOpponent(&brute);
+}
+
 TEST_F(CharacterControllerTest, TheFighterItIsGivenIsWatchedAndItsMaterialsSet)
 {
   logictest::CHARACTER fighter = MakeFighter(XT("brute"));
@@ -140,12 +151,7 @@ TEST_F(CharacterControllerTest, AControllerForgetsAFighterDeletedBeforeIt)
   {
     CHARACTERCONTROLLER brute;
     CHARACTERCONTROLLER2 girl;
-    brute.SetObject(fighter.object);
-    brute.Init();
-    girl.SetObject(target.object);
-    girl.Init();
-    brute.SetOpponent(&girl);
-    girl.SetOpponent(&brute);
+    Pair(brute, girl, fighter.object, target.object);
     brute.GetDistance()->Set(10.0f, 0.0f, 0.0f);
     girl.GetDistance()->Set(-10.0f, 0.0f, 0.0f);
     ASSERT_TRUE(brute.RequestState(FIGHTERSTATE_WALKAWAY));
@@ -280,12 +286,7 @@ TEST_F(CharacterControllerTest, ABlowLandsJustInsideItsReachWithItsDamage)
       {
         CHARACTERCONTROLLER brute;
         CHARACTERCONTROLLER2 girl;
-        brute.SetObject(bruteobject.object);
-        brute.Init();
-        girl.SetObject(girlobject.object);
-        girl.Init();
-        brute.SetOpponent(&girl);
-        girl.SetOpponent(&brute);
+        Pair(brute, girl, bruteobject.object, girlobject.object);
         CHARACTERCONTROLLER& attacker = blow.brutestrikes ? static_cast<CHARACTERCONTROLLER&>(brute) : girl;
         CHARACTERCONTROLLER& victim = blow.brutestrikes ? static_cast<CHARACTERCONTROLLER&>(girl) : brute;
         logictest::CHARACTER& body = blow.brutestrikes ? bruteobject : girlobject;
