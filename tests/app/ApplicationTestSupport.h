@@ -1,7 +1,9 @@
-// What the application-chain tests share: a temporary program folder with a "resources" tree, and
-// reading its files back with the standard library.
+// What the application-chain tests share: a temporary program folder with a "resources" tree,
+// reading its files back with the standard library, and running the entry on it.
 #pragma once
 
+#include "LinuxMain.h"
+#include "XApplication.h"
 #include "XPath.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,25 @@ public:
 private:
   std::filesystem::path root;
 };
+
+// Runs the entry on the folder as the program's main function does, frame after frame until the program
+// ends or goon, asked after each frame, answers false (a guard against a hang); the exit type the
+// application recorded, -1 without an application.
+template <typename GOON> int32_t RunEntry(const ProgramFolder& folder, bool& started, GOON goon)
+{
+  LINUXMAIN entry;
+  const XPATH exec = folder.ExecPath();
+  started = entry.Ini(&exec);
+  if (started)
+  {
+    while (entry.Update() && goon())
+    {
+    }
+  }
+  const int32_t exittype = entry.GetApplication() ? entry.GetApplication()->GetExitType() : -1;
+  entry.End();
+  return exittype;
+}
 
 // The configuration file as every start writes it back.
 inline std::string ConfigText(const std::string& full, int x, int y, int width, int height,

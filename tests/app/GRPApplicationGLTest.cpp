@@ -7,7 +7,6 @@
 #include "GRPRenderer.h"
 #include "GRPScene.h"
 #include "INPManager.h"
-#include "LinuxMain.h"
 #include "LinuxMessagePump.h"
 #include "GRPAnimationControl.h"
 #include "GRPAnimationStack.h"
@@ -150,21 +149,9 @@ public:
 // Runs the entry as the program's main function does; the exit type the application recorded.
 int32_t RunEngine(const ProgramFolder& folder, bool& started)
 {
-  LINUXMAIN entry;
-  const XPATH exec = folder.ExecPath();
-  started = entry.Ini(&exec);
-  int32_t exittype = -1;
-  if (started)
-  {
-    // Far more frames than any message needs to arrive.
-    for (int frame = 0; frame < 5000 && entry.Update(); frame++)
-    {
-    }
-  }
-  if (entry.GetApplication())
-    exittype = entry.GetApplication()->GetExitType();
-  entry.End();
-  return exittype;
+  // Far more frames than any message needs to arrive.
+  int frames = 0;
+  return RunEntry(folder, started, [&frames] { return ++frames < 5000; });
 }
 
 class GRPApplicationGLTest : public ::testing::Test

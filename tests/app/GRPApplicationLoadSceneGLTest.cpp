@@ -8,7 +8,6 @@
 #include "GRPLoaderTask.h"
 #include "GRPObjectLibrary.h"
 #include "GRPScene.h"
-#include "LinuxMain.h"
 #include "LinuxMessagePump.h"
 #include "Ostrel.h"
 
@@ -217,20 +216,7 @@ private:
 // type the application recorded.
 int32_t RunEngine(const ProgramFolder& folder, bool& started)
 {
-  LINUXMAIN entry;
-  const XPATH exec = folder.ExecPath();
-  started = entry.Ini(&exec);
-  int32_t exittype = -1;
-  if (started)
-  {
-    while (entry.Update())
-    {
-    }
-  }
-  if (entry.GetApplication())
-    exittype = entry.GetApplication()->GetExitType();
-  entry.End();
-  return exittype;
+  return RunEntry(folder, started, [] { return true; });
 }
 
 class GRPApplicationLoadSceneGLTest : public ::testing::Test

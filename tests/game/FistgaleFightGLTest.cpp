@@ -13,7 +13,6 @@
 #include "GRPWidget.h"
 #include "GRPWidgetPage.h"
 #include "GRPWidgetPass.h"
-#include "LinuxMain.h"
 #include "XFactory.h"
 #include "XThread.h"
 
@@ -91,21 +90,8 @@ void LoadFighters(void* param)
 // Runs the entry as the program does, for at most two minutes; the exit type the game recorded.
 int32_t RunGame(const ProgramFolder& folder, bool& started)
 {
-  LINUXMAIN entry;
-  const XPATH exec = folder.ExecPath();
-  started = entry.Ini(&exec);
-  int32_t exittype = -1;
-  if (started)
-  {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (entry.Update() && std::chrono::steady_clock::now() < end)
-    {
-    }
-  }
-  if (entry.GetApplication())
-    exittype = entry.GetApplication()->GetExitType();
-  entry.End();
-  return exittype;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  return RunEntry(folder, started, [end] { return std::chrono::steady_clock::now() < end; });
 }
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "Fistgale.h"
 #include "GRPLinuxScreen.h"
 #include "GRPScene.h"
-#include "LinuxMain.h"
 #include "XThread.h"
 
 #include "../app/GLTestSupport.h"
@@ -53,21 +52,8 @@ public:
 // Runs the entry as the program does, for at most a minute; the exit type the game recorded.
 int32_t RunGame(const ProgramFolder& folder, bool& started)
 {
-  LINUXMAIN entry;
-  const XPATH exec = folder.ExecPath();
-  started = entry.Ini(&exec);
-  int32_t exittype = -1;
-  if (started)
-  {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (entry.Update() && std::chrono::steady_clock::now() < end)
-    {
-    }
-  }
-  if (entry.GetApplication())
-    exittype = entry.GetApplication()->GetExitType();
-  entry.End();
-  return exittype;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  return RunEntry(folder, started, [end] { return std::chrono::steady_clock::now() < end; });
 }
 
 // The first frame (index into the script's lists) whose step found the state, or -1.
