@@ -207,6 +207,19 @@ GRPBUFFERCOLORRGBA8 Expected(const Image& reference, uint32_t x, uint32_t y, CON
     return GRPBUFFERCOLORRGBA8(p[0], p[1], p[2], p[3]);
   }
 }
+
+// Every pixel of the bitmap is the reference's after the conversion; the first three that differ are told.
+void ExpectPixels(GRPBITMAP& bitmap, const Image& reference, CONVERSION conversion)
+{
+  int mismatches = 0;
+  for (uint32_t y = 0; y < HEIGHT; y++)
+    for (uint32_t x = 0; x < WIDTH; x++)
+      if (!(*bitmap.GetPixel(int32_t(x), int32_t(y)) == Expected(reference, x, y, conversion)) &&
+          mismatches++ < 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": "
+                      << testing::PrintToString(*bitmap.GetPixel(int32_t(x), int32_t(y))) << " expected "
+                      << testing::PrintToString(Expected(reference, x, y, conversion));
+}
 } // namespace
 
 TEST_F(GRPFileBitmapTest, ReadersMatchAnIndependentDecoder)
@@ -267,14 +280,7 @@ TEST_F(GRPFileBitmapTest, ReadersMatchAnIndependentDecoder)
     EXPECT_EQ(bitmap->GetMode(), c.mode);
     ASSERT_EQ(bitmap->GetWidth(), WIDTH);
     ASSERT_EQ(bitmap->GetHeight(), HEIGHT);
-    int mismatches = 0;
-    for (uint32_t y = 0; y < HEIGHT; y++)
-      for (uint32_t x = 0; x < WIDTH; x++)
-        if (!(*bitmap->GetPixel(int32_t(x), int32_t(y)) == Expected(reference, x, y, c.conversion)) &&
-            mismatches++ < 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << ": "
-                        << testing::PrintToString(*bitmap->GetPixel(int32_t(x), int32_t(y))) << " expected "
-                        << testing::PrintToString(Expected(reference, x, y, c.conversion));
+    ExpectPixels(*bitmap, reference, c.conversion);
   }
 }
 
@@ -444,14 +450,7 @@ TEST_F(GRPFileBitmapTest, ThirtyTwoBitBmpsWithoutAlphaAreOpaque)
     BITMAPPTR bitmap(Load(c.file));
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(bitmap->GetMode(), GRPPROPERTYMODE_RGBA);
-    int mismatches = 0;
-    for (uint32_t y = 0; y < HEIGHT; y++)
-      for (uint32_t x = 0; x < WIDTH; x++)
-        if (!(*bitmap->GetPixel(int32_t(x), int32_t(y)) == Expected(reference, x, y, c.conversion)) &&
-            mismatches++ < 3)
-          ADD_FAILURE() << "pixel " << x << "," << y << ": "
-                        << testing::PrintToString(*bitmap->GetPixel(int32_t(x), int32_t(y))) << " expected "
-                        << testing::PrintToString(Expected(reference, x, y, c.conversion));
+    ExpectPixels(*bitmap, reference, c.conversion);
   }
 }
 
