@@ -323,13 +323,10 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
   if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
-    // Multiplied before it is divided: the product of the two integers is exact, so a whole number of
-    // pixels comes out whole (57 % of 100 is 57; a hundredth taken first, in single or double
-    // precision, leaves 57 % or 53 % of 100 a pixel short). A percentage may be negative and the
-    // parent's value large: the result saturates.
+    // A percentage may be negative and the parent's value large: the result saturates.
     const double of = static_cast<double>(static_cast<int32_t>(parent->GetProperty(definition->reference)));
     const double percent = static_cast<double>(static_cast<int32_t>(value));
-    return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(percent * of / 100.0));
+    return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
   }
   return value;
 }
