@@ -160,6 +160,8 @@ void GRPWIDGET::Clean()
   node = nullptr;
   aligner = nullptr;
   holder = false;
+  textplace = UINT32_MAX;
+  textplaceinholder = UINT32_MAX;
   state = GRPWIDGETSTATE_NONE;
   dirty = 0;
   pendingtext.Empty();
@@ -323,13 +325,10 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
   if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
-    // Multiplied before it is divided: the product of the two integers is exact, so a whole number of
-    // pixels comes out whole (57 % of 100 is 57; a hundredth taken first, in single or double
-    // precision, leaves 57 % or 53 % of 100 a pixel short). A percentage may be negative and the
-    // parent's value large: the result saturates.
+    // A percentage may be negative and the parent's value large: the result saturates.
     const double of = static_cast<double>(static_cast<int32_t>(parent->GetProperty(definition->reference)));
     const double percent = static_cast<double>(static_cast<int32_t>(value));
-    return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(percent * of / 100.0));
+    return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
   }
   return value;
 }
@@ -540,11 +539,13 @@ bool GRPWIDGET::SetText(const XCHAR* value)
 {
   text.Set(value);
   pendingtext.Set(value);
-  // No text makes no words: the old ones go all the same.
-  GRPWIDGET* container = this;
-  uint32_t index = UINT32_MAX;
-  if (!IsText() && text.IsEmpty() && DeleteWords(container, index))
+  // No text makes no words: the old ones go all the same, and with them a holder that held nothing
+  // else.
+  if (!IsText() && text.IsEmpty() && DeleteWords())
+  {
+    DeleteEmptyHolder();
     dirty |= GRPWIDGETDIRTY_LAYOUT;
+  }
   CreateText();
   return Update();
 }
@@ -789,23 +790,63 @@ void GRPWIDGET::AddWords(std::vector<GRPWIDGET*>& words)
   }
 }
 
-bool GRPWIDGET::DeleteWords(GRPWIDGET*& container, uint32_t& index)
+bool GRPWIDGET::DeleteWords()
 {
   const std::vector<GRPWIDGET*> words = GetWords();
+  if (words.empty())
+    return false;
+  // The place of the first word, among the children or in one of their holders.
+  GRPWIDGET* container = words[0]->parent;
+  const int32_t at = container ? container->children.Find(words[0]) : -1;
+  const int32_t holderat = container && container != this ? children.Find(container) : -1;
+  if (container == this && at != -1)
+  {
+    textplace = static_cast<uint32_t>(at);
+    textplaceinholder = UINT32_MAX;
+  }
+  else if (holderat != -1 && at != -1)
+  {
+    textplace = static_cast<uint32_t>(holderat);
+    textplaceinholder = static_cast<uint32_t>(at);
+  }
   for (size_t i = words.size(); i > 0; i--)
   {
     GRPWIDGET* word = words[i - 1];
-    GRPWIDGET* from = word->parent;
-    const int32_t at = from ? from->children.Find(word) : -1;
-    if (at != -1)
-    {
-      from->RemoveChild(word);
-      container = from;
-      index = static_cast<uint32_t>(at);
-    }
+    if (word->parent)
+      word->parent->RemoveChild(word);
     delete word;
   }
-  return !words.empty();
+  return true;
+}
+
+void GRPWIDGET::DeleteEmptyHolder()
+{
+  if (textplaceinholder == UINT32_MAX || textplace >= children.GetSize())
+    return;
+  GRPWIDGET* emptied = children.Get(textplace);
+  if (!emptied->holder || !emptied->children.IsEmpty())
+    return;
+  RemoveChild(emptied);
+  delete emptied;
+  // The next text stands where the holder stood, and gets a holder of its own there.
+  textplaceinholder = UINT32_MAX;
+}
+
+void GRPWIDGET::GetTextPlace(GRPWIDGET*& container, uint32_t& index)
+{
+  container = this;
+  index = textplace;
+  if (textplaceinholder == UINT32_MAX || textplace >= children.GetSize() || !children.Get(textplace)->holder)
+    return;
+  container = children.Get(textplace);
+  index = textplaceinholder;
+}
+
+GRPWIDGET* GRPWIDGET::GetTextOwner() const
+{
+  if (parent && parent->holder && parent->parent)
+    return parent->parent;
+  return parent;
 }
 
 // ---- Drawing ----
@@ -1202,10 +1243,12 @@ bool GRPWIDGET::CreateText()
       }
       return true;
     }
-    // New text: its words take the place of the old ones.
+    // New text: its words take the place of the old ones, or of the last text when an empty one took
+    // its words.
     GRPWIDGET* container = this;
     uint32_t index = UINT32_MAX;
-    DeleteWords(container, index);
+    DeleteWords();
+    GetTextPlace(container, index);
     CreateAnonymousText(container, index);
     pendingtext.Empty();
     // The text children are styled on the next pass of the update loop.
@@ -1318,9 +1361,10 @@ GRPFONT* GRPWIDGET::ResolveFont()
 uint32_t GRPWIDGET::GetTextDecoration() const
 {
   const uint32_t own = GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION);
-  // Words are the children of the element whose text they show, and which declares their decoration.
-  if (own == 0 && parent && IsText())
-    return parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION);
+  // The element whose text a word shows declares its decoration.
+  const GRPWIDGET* owner = IsText() ? GetTextOwner() : nullptr;
+  if (own == 0 && owner)
+    return owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION);
   return own;
 }
 
@@ -1331,13 +1375,18 @@ bool GRPWIDGET::CreateTextShadow()
   GRPELEMENT* textelement = sectionelements.Get(GRPWIDGETSECTION_TEXT);
   if (!textelement)
   {
-    for (uint32_t i = 0; i < children.GetSize(); i++)
-      if (children.Get(i)->IsText())
-        children.Get(i)->CreateTextShadow();
+    // Each word's new shadow is coloured at once: this widget's pass of the update loop has updated
+    // its children already, and the same pass's layout clears the bit that would bring it back to them.
+    for (GRPWIDGET* word : GetWords())
+    {
+      word->CreateTextShadow();
+      word->UpdateTextShadow();
+    }
     return false;
   }
-  // text-shadow is declared on the element that owns the words.
-  if (!parent || parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX) == 0)
+  // text-shadow is declared on the element whose text the word shows, a holder's too.
+  const GRPWIDGET* owner = GetTextOwner();
+  if (!owner || owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX) == 0)
     return true;
   GRPELEMENT* element = new (std::nothrow) GRPELEMENT();
   if (!element)
@@ -1345,8 +1394,8 @@ bool GRPWIDGET::CreateTextShadow()
   element->ShareMesh(textelement);
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXTSHADOW);
   if (sectionnode)
-    sectionnode->SetPosition(Signed(parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX)),
-                             Signed(parent->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)), 0.0f);
+    sectionnode->SetPosition(Signed(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX)),
+                             Signed(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)), 0.0f);
   if (!StoreSectionElement(GRPWIDGETSECTION_TEXTSHADOW, element, GRPWIDGETSECTION_TEXT, true))
     return false;
   dirty |= GRPWIDGETDIRTY_UPDATETEXTSHADOW;

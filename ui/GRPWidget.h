@@ -195,7 +195,8 @@ public:
 
   // ---- Text ----
   // Text and pending text become the text; the words of the old text go, the new ones take their
-  // place and the tree is updated at once.
+  // place and the tree is updated at once. An empty text takes the holder of the old words too when
+  // it holds nothing else; the next text stands where they stood.
   bool SetText(const XCHAR* value);
   // Text and pending text become the text; it is made when the widget is next rebuilt.
   void AssignText(const XCHAR* value);
@@ -209,7 +210,7 @@ public:
   // extrusion) from a copy of that font registered for the widgets, so that the attributes of a font
   // that other texts use are never changed. Null without a family text or when no font loads.
   GRPFONT* ResolveFont();
-  // A word's decoration: its own, else that of the element that owns the word.
+  // A word's decoration: its own, else that of the element whose text it shows.
   uint32_t GetTextDecoration() const;
 
   // ---- Dirty word ----
@@ -284,8 +285,16 @@ private:
   std::vector<GRPWIDGET*> GetWords();
   // Appends the text children and those of the holders, in order.
   void AddWords(std::vector<GRPWIDGET*>& words);
-  // Deletes the words of the text; the container and index the first of them had, when there was one.
-  bool DeleteWords(GRPWIDGET*& container, uint32_t& index);
+  // The element whose text a word shows: its parent, or the element above when the parent is a holder.
+  GRPWIDGET* GetTextOwner() const;
+  // Deletes the words of the text and remembers where the first of them stood; false when there were
+  // none.
+  bool DeleteWords();
+  // Deletes the holder the words of the text stood in when it holds nothing else now.
+  void DeleteEmptyHolder();
+  // Where new words go: where the words of the text last stood (in a holder that stays, or among the
+  // children), else after the children.
+  void GetTextPlace(GRPWIDGET*& container, uint32_t& index);
   void DeleteSections();
 
   XSTRING tag;
@@ -323,6 +332,12 @@ private:
   GRPWIDGETALIGNER* aligner;
   // Made to wrap a run of non-block children of a block container.
   bool holder;
+  // Where the words of the text last stood: the index among the children and, when they stood in a
+  // holder there, the index in it (UINT32_MAX: directly among the children). An empty text takes the
+  // words and, when it held nothing else, their holder; new text is put back there. UINT32_MAX while
+  // the widget has had no words.
+  uint32_t textplace;
+  uint32_t textplaceinholder;
   XVECTOR<int32_t> columnwidths;
   XVECTOR<int32_t> rowheights;
 };

@@ -110,6 +110,11 @@ int32_t GRPWIDGETSTYLE::Truncate(double value)
   return static_cast<int32_t>(value);
 }
 
+double GRPWIDGETSTYLE::Percentage(double percent, double of)
+{
+  return percent * of / 100.0;
+}
+
 bool GRPWIDGETSTYLE::NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece)
 {
   const XCHAR* characters = text.Get();

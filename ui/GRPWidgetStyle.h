@@ -40,6 +40,11 @@ public:
   // Truncation toward zero that saturates at the 32-bit range (NaN gives 0): style numbers come from
   // outside and may be any size.
   static int32_t Truncate(double value);
+  // The percentage of a length, multiplied before it is divided: the product of two whole numbers is
+  // exact, so a whole number of pixels comes out whole. A hundredth taken first leaves 21 % of 300 a
+  // pixel short in single precision, and 57 % of 100 in double precision too. Every percentage of a
+  // style value is taken here.
+  static double Percentage(double percent, double of);
 
   XFSTRING name;
   XFSTRING value;

@@ -112,6 +112,12 @@ uint32_t AsProperty(int32_t value)
   return static_cast<uint32_t>(value);
 }
 
+// The percentage of a length in pixels, whole when the result is a whole number of pixels.
+float PercentOf(float percent, float of)
+{
+  return static_cast<float>(GRPWIDGETSTYLE::Percentage(percent, of));
+}
+
 // A stored property read back as the signed number it was written as.
 int32_t AsSigned(uint32_t value)
 {
@@ -369,7 +375,7 @@ void GRPWIDGETSTYLECLASS::ApplyPaddingSide(GRPWIDGET* widget, GRPWIDGETSTYLE* de
   if (declaration->unit == GRPWIDGETSTYLEUNIT_PIXELS)
     value = GRPWIDGETSTYLE::ReadFloat(declaration->value);
   else if (declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
-    value = GRPWIDGETSTYLE::ReadFloat(declaration->value) / 100.0f * (vertical ? box.height : box.width);
+    value = PercentOf(GRPWIDGETSTYLE::ReadFloat(declaration->value), vertical ? box.height : box.width);
   switch (declaration->property)
   {
   case GRPWIDGETSTYLETYPE_PADDINGTOP:
@@ -484,8 +490,8 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundPosition(GRPWIDGET* widget, GRPWIDGETST
     y = static_cast<float>(PartLength(declaration, parts, 1, kindy));
     if (kindy == GRPWIDGETSTYLEUNIT_PERCENT)
     {
-      x = x / 100.0f * imagewidth;
-      y = y / 100.0f * imageheight;
+      x = PercentOf(x, imagewidth);
+      y = PercentOf(y, imageheight);
     }
   }
   else
@@ -498,7 +504,7 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundPosition(GRPWIDGET* widget, GRPWIDGETST
       return;
     float value = static_cast<float>(read);
     if (declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT && material)
-      value = value / 100.0f * (horizontal ? imagewidth : imageheight);
+      value = PercentOf(value, horizontal ? imagewidth : imageheight);
     (horizontal ? x : y) = value;
   }
   widget->SetBackgroundOffset(x, y);
@@ -525,8 +531,8 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundSize(GRPWIDGET* widget, GRPWIDGETSTYLE*
   GRPTEXTURE* texture = material->GetLayer(0);
   if (declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT && texture)
   {
-    w = w / 100.0f * texture->GetWidth();
-    h = h / 100.0f * texture->GetHeight();
+    w = PercentOf(w, texture->GetWidth());
+    h = PercentOf(h, texture->GetHeight());
   }
   widget->SetBackgroundScale(w, h);
   widget->AddDirty(GRPWIDGETDIRTY_CREATEBACKGROUND);
@@ -560,8 +566,7 @@ void GRPWIDGETSTYLECLASS::ApplyMarginSide(GRPWIDGET* widget, GRPWIDGETSTYLE* dec
   {
     // The root has no parent to take a percentage of: its margin is then 0.
     const GRPWIDGETBOX& parent = widget->GetParent()->GetBox();
-    value =
-        GRPWIDGETSTYLE::ReadFloat(declaration->value) / 100.0f * (vertical ? parent.height : parent.width);
+    value = PercentOf(GRPWIDGETSTYLE::ReadFloat(declaration->value), vertical ? parent.height : parent.width);
   }
   GRPWIDGETBOX& box = widget->GetBox();
   switch (property)

@@ -9,7 +9,9 @@
 
 #include "WidgetTestSupport.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace widgettest;
 
@@ -73,27 +75,109 @@ TEST_F(GRPWidgetTest, FreshWidgetsTakeInheritedAndPercentValuesFromTheirParent)
   EXPECT_TRUE(WasTraced("unknown property 96 "));
 }
 
+// Every percentage comes out exact when it is a whole number of pixels, and is truncated toward zero
+// otherwise: those a widget resolves as it reads a property (of the parent's value of the property
+// the defaults table names), and those rule application writes into the box (margins of the parent's
+// box, paddings of the widget's own). A hundredth taken first, in single precision, leaves 21 % of
+// 300 at 62, and 165 of the 7,550 whole-pixel cases of 1 to 150 % of 1 to 1,000 pixels a pixel short.
 TEST_F(GRPWidgetTest, PercentagesThatAreWholePixelsComeOutExact)
 {
-  GRPWIDGETPAGEHTML* page = Page("#p{width:100px; height:300px}", "<div id=\"p\"><span id=\"c\"/></div>");
+  GRPWIDGETPAGEHTML* page = Page("", "<div id=\"p\"><span id=\"c\"/></div>");
+  GRPWIDGET* parent = Find(page, "p");
   GRPWIDGET* child = Find(page, "c");
-  // Of 100 pixels; 53 % and 59 % come out a pixel short in single precision too.
-  for (int32_t percent : {7, 14, 28, 29, 53, 56, 57, 58, 59, 113, -57})
+  const GRPWIDGETSTYLEPARSER* parser = page->GetParser();
+  std::vector<GRPWIDGETSTYLETYPE> read;
+  for (uint32_t id = 1; id <= GRPWIDGETSTYLETYPE_TEXTFLAG; id++)
   {
-    child->SetProperty(GRPWIDGETSTYLETYPE_WIDTH, static_cast<uint32_t>(percent), GRPWIDGETSTYLEUNIT_PERCENT);
-    EXPECT_EQ(static_cast<int32_t>(child->GetProperty(GRPWIDGETSTYLETYPE_WIDTH)), percent) << percent << " %";
+    const GRPWIDGETSTYLE* definition = parser->GetDefinition(static_cast<GRPWIDGETSTYLETYPE>(id));
+    if (definition && definition->reference != GRPWIDGETSTYLETYPE_NONE)
+      read.push_back(static_cast<GRPWIDGETSTYLETYPE>(id));
   }
-  // Of 300 pixels: whole results exact, the others truncated toward zero.
+  // Widths, heights, left, top, margins, paddings, border radius, text indent, font size, line height.
+  for (GRPWIDGETSTYLETYPE id :
+       {GRPWIDGETSTYLETYPE_WIDTH, GRPWIDGETSTYLETYPE_HEIGHT, GRPWIDGETSTYLETYPE_LEFT, GRPWIDGETSTYLETYPE_TOP,
+        GRPWIDGETSTYLETYPE_MARGINLEFT, GRPWIDGETSTYLETYPE_MARGINTOP, GRPWIDGETSTYLETYPE_PADDINGRIGHT,
+        GRPWIDGETSTYLETYPE_PADDINGBOTTOM, GRPWIDGETSTYLETYPE_BORDERRADIUS, GRPWIDGETSTYLETYPE_TEXTINDENT,
+        GRPWIDGETSTYLETYPE_FONTSIZE, GRPWIDGETSTYLETYPE_LINEHEIGHT})
+    EXPECT_NE(std::find(read.begin(), read.end(), id), read.end()) << id;
+  const struct
+  {
+    const char* name;
+    float GRPWIDGETBOX::*field;
+  } written[] = {
+      {"margin-top", &GRPWIDGETBOX::margintop},     {"margin-bottom", &GRPWIDGETBOX::marginbottom},
+      {"margin-left", &GRPWIDGETBOX::marginleft},   {"margin-right", &GRPWIDGETBOX::marginright},
+      {"padding-top", &GRPWIDGETBOX::paddingtop},   {"padding-bottom", &GRPWIDGETBOX::paddingbottom},
+      {"padding-left", &GRPWIDGETBOX::paddingleft}, {"padding-right", &GRPWIDGETBOX::paddingright}};
+  // Every way of resolving the percentage of the number of pixels; what each gives that is not the
+  // truncation of the exact result, one line per miss.
+  const auto misses = [&](int32_t percent, int32_t of, int32_t pixels)
+  {
+    std::string missed;
+    const std::string which = " (" + std::to_string(percent) + " % of " + std::to_string(of) + "): ";
+    for (GRPWIDGETSTYLETYPE id : read)
+    {
+      parent->SetProperty(parser->GetDefinition(id)->reference, static_cast<uint32_t>(of),
+                          GRPWIDGETSTYLEUNIT_PIXELS);
+      child->SetProperty(id, static_cast<uint32_t>(percent), GRPWIDGETSTYLEUNIT_PERCENT);
+      const int32_t got = static_cast<int32_t>(child->GetProperty(id));
+      if (got != pixels)
+        missed += "property " + std::to_string(id) + which + std::to_string(got) + "\n";
+    }
+    parent->GetBox().width = parent->GetBox().height = static_cast<float>(of);
+    child->GetBox().width = child->GetBox().height = static_cast<float>(of);
+    for (const auto& w : written)
+    {
+      Apply(page, child, (std::string(w.name) + ": " + std::to_string(percent) + "%").c_str());
+      const float got = child->GetBox().*w.field;
+      if (static_cast<int32_t>(got) != pixels)
+        missed += std::string(w.name) + which + std::to_string(got) + "\n";
+    }
+    return missed;
+  };
+  // The margins that came out a pixel short, the widths that did before (in double precision too when
+  // divided first), and results that are not whole.
   const struct
   {
     int32_t percent;
+    int32_t of;
     int32_t pixels;
-  } cases[] = {{21, 63}, {39, 117}, {53, 159}, {33, 99}, {1, 3}, {-21, -63}, {-33, -99}};
+  } cases[] = {{21, 300, 63},   {42, 150, 63},   {39, 300, 117}, {52, 225, 117}, {26, 450, 117},
+               {21, 600, 126},  {7, 100, 7},     {14, 100, 14},  {28, 100, 28},  {29, 100, 29},
+               {53, 100, 53},   {56, 100, 56},   {57, 100, 57},  {58, 100, 58},  {59, 100, 59},
+               {113, 100, 113}, {-57, 100, -57}, {53, 300, 159}, {33, 300, 99},  {1, 300, 3},
+               {-21, 300, -63}, {-33, 300, -99}, {50, 301, 150}, {1, 150, 1},    {-1, 150, -1},
+               {33, 100, 33},   {1, 99, 0}};
   for (const auto& c : cases)
-  {
-    child->SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, static_cast<uint32_t>(c.percent), GRPWIDGETSTYLEUNIT_PERCENT);
-    EXPECT_EQ(static_cast<int32_t>(child->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT)), c.pixels) << c.percent << " %";
-  }
+    EXPECT_EQ(misses(c.percent, c.of, c.pixels), "");
+  std::string missed;
+  for (int32_t of = 1; of <= 1000; of++)
+    for (int32_t percent = 1; percent <= 150; percent++)
+      if (percent * of % 100 == 0 && missed.size() < 2000)
+        missed += misses(percent, of, percent * of / 100);
+  EXPECT_EQ(missed, "");
+}
+
+// Percentages of a background image's size (its position and its scale) come out exact in the same way.
+TEST_F(GRPWidgetTest, PercentagesOfABackgroundImageThatAreWholePixelsComeOutExact)
+{
+  const std::string command = "convert-im6.q16 -size 300x150 xc:red PNG24:'" + folder + "wide.png'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  GRPWIDGETPAGEHTML* page =
+      Page("#d{width:10px; height:10px; background:url('wide.png')}", "<div id=\"d\"/>");
+  GRPWIDGET* d = Find(page, "d");
+  ASSERT_NE(d->GetMaterial(GRPWIDGETSECTION_BACKGROUND), nullptr);
+  Apply(page, d, "background-size: 21% 42%");
+  EXPECT_EQ(d->GetBackgroundScaleX(), 63.0f);
+  EXPECT_EQ(d->GetBackgroundScaleY(), 63.0f);
+  Apply(page, d, "background-position: 39% 78%");
+  EXPECT_EQ(d->GetBackgroundOffsetX(), 117.0f);
+  EXPECT_EQ(d->GetBackgroundOffsetY(), 117.0f);
+  EXPECT_EQ(d->GetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONX), 117u);
+  Apply(page, d, "background-position-x: 53%");
+  EXPECT_EQ(d->GetBackgroundOffsetX(), 159.0f);
+  Apply(page, d, "background-position-y: 42%");
+  EXPECT_EQ(d->GetBackgroundOffsetY(), 63.0f);
 }
 
 TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOncePerFrame)

@@ -123,6 +123,39 @@ protected:
 
   GRPFONTMANAGER* Fonts() { return GRPOBJECTBUILDER::GetInstance()->GetFontManager(); }
 
+  // The words of the widget's own text: its text children and those of its holders, in order.
+  static std::vector<GRPWIDGET*> OwnWords(GRPWIDGET* widget)
+  {
+    std::vector<GRPWIDGET*> words;
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+    {
+      GRPWIDGET* child = widget->GetChildren().Get(i);
+      const std::vector<GRPWIDGET*> held = IsHolder(child) ? Words(child) : std::vector<GRPWIDGET*>();
+      if (child->IsText())
+        words.push_back(child);
+      words.insert(words.end(), held.begin(), held.end());
+    }
+    return words;
+  }
+
+  static bool IsHolder(GRPWIDGET* widget) { return N(*widget->GetName()) == "anonymousholder"; }
+
+  // The subtree, one line per widget indented by its depth: its name, its box, where it stands on the
+  // page and how many children it has.
+  static std::string Tree(GRPWIDGET* widget, int depth = 0)
+  {
+    const GRPWIDGETBOX& box = widget->GetBox();
+    const GRPVECTOR at = WorldPosition(widget);
+    char line[256];
+    snprintf(line, sizeof(line), "%*s%s %.2fx%.2f at %.2f,%.2f, %u children\n", depth * 2, "",
+             N(*widget->GetName()).c_str(), static_cast<double>(box.width), static_cast<double>(box.height),
+             static_cast<double>(at.x), static_cast<double>(at.y), widget->GetChildren().GetSize());
+    std::string tree = line;
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+      tree += Tree(widget->GetChildren().Get(i), depth + 1);
+    return tree;
+  }
+
   // The words with glyphs in the widget's subtree, in the order they are drawn, each followed by "|".
   static std::string Shown(GRPWIDGET* widget)
   {
@@ -454,6 +487,136 @@ TEST_F(GRPWidgetTextTest, ALongTextMakesGlyphsUpToThePagesWidgetLimitAndSettles)
   EXPECT_GT(WorldPosition(made.back()).y, static_cast<float>(HEIGHT));
   EXPECT_FLOAT_EQ(Find(page, "p")->GetBox().height, static_cast<float>(HEIGHT));
   EXPECT_FALSE(WasTraced("did not settle"));
+}
+
+// The shadow an element declares falls under all the words of its text, those held before a block as
+// well as those that stand in it directly, at its offset and in its colour, as loaded, after new text
+// and after a restyle; a holder in an element without a shadow of its own gives its words none,
+// whatever an element further up declares. Decorations reach held words likewise.
+TEST_F(GRPWidgetTextTest, HeldWordsTakeTheShadowAndDecorationOfTheElementWhoseTextTheyShow)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "*{font-family:Liberation Sans; color:#ff0000} .s{text-shadow:2px 3px #00ff00}"
+      " #line{text-decoration:underline}",
+      "<div id=\"held\" class=\"s\">hello there<p>x</p></div><div id=\"alone\" class=\"s\">hello there</div>"
+      "<div class=\"s\"><div id=\"inner\">hello there<p>x</p></div></div>"
+      "<div id=\"line\">hello there<p>x</p></div>");
+  const auto shadowed = [&](const char* id, bool held, bool shadow)
+  {
+    SCOPED_TRACE(id);
+    GRPWIDGET* element = Find(page, id);
+    const std::vector<GRPWIDGET*> words = OwnWords(element);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(IsHolder(words[0]->GetParent()), held);
+    for (GRPWIDGET* word : words)
+    {
+      GRPELEMENT* cast = word->GetSectionElement(GRPWIDGETSECTION_TEXTSHADOW);
+      ASSERT_EQ(cast != nullptr, shadow) << N(word->GetText());
+      if (!cast)
+        continue;
+      EXPECT_EQ(cast->GetMesh(), TextOf(word)->GetMesh());
+      EXPECT_FLOAT_EQ(cast->GetNode()->GetPosition()->x, 2.0f);
+      EXPECT_FLOAT_EQ(cast->GetNode()->GetPosition()->y, 3.0f);
+      EXPECT_EQ(cast->GetColor(), GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f));
+    }
+  };
+  for (int pass = 0; pass < 3; pass++)
+  {
+    SCOPED_TRACE(pass == 0 ? "as loaded" : (pass == 1 ? "after new text" : "after a restyle"));
+    shadowed("held", true, true);
+    shadowed("alone", false, true);
+    shadowed("inner", true, false);
+    GRPWIDGET* held = Find(page, "held");
+    if (pass == 0)
+      held->SetText(XT("new text"));
+    for (const char* id : {"held", "alone", "inner"})
+      Find(page, id)->AddDirty(GRPWIDGETDIRTY_STYLE);
+    page->GetRoot()->Update();
+  }
+  for (GRPWIDGET* word : OwnWords(Find(page, "line")))
+  {
+    GRPELEMENT* line = word->GetSectionElement(GRPWIDGETSECTION_BORDER);
+    ASSERT_NE(line, nullptr) << N(word->GetText());
+    EXPECT_EQ(Extent(line)[1], word->GetBox().height);
+  }
+}
+
+// A score or a timer that blanks between values: an empty text takes its words away, and their holder
+// with them when it holds nothing else; the next text stands where the old one stood (before the block
+// that follows it, between two blocks, before the other children of its holder), however often the
+// text goes and comes back. A widget that never had text is left as it was.
+TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsWhereTheOldStood)
+{
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("*{font-family:Liberation Sans}",
+               "<div id=\"before\" style=\"line-height:30px\">level nine<div id=\"child\"/></div>"
+               "<div id=\"between\"><p id=\"a\">a</p></div><div><p id=\"b\">b</p></div>"
+               "<div id=\"shared\">level nine <b id=\"x\">x</b><p id=\"y\">y</p></div>"
+               "<p id=\"alone\">level nine</p><div id=\"never\"><p id=\"z\">z</p></div>");
+  const struct
+  {
+    const char* id;
+    const char* shown;
+    const char* emptied;
+    uint32_t children;
+  } cases[] = {{"before", "level|nine|", "", 1},
+               {"between", "a|level|nine|b|", "a|b|", 2},
+               {"shared", "level|nine|x|y|", "x|y|", 2},
+               {"alone", "level|nine|", "", 0}};
+  // Text stands before an element's children as a page is read: a text between two blocks is a text
+  // given after the first one, with the second one added after it.
+  GRPWIDGET* between = Find(page, "between");
+  ASSERT_TRUE(between->SetText(XT("level nine")));
+  between->AddChild(Find(page, "b"));
+  page->GetRoot()->Update();
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.id);
+    GRPWIDGET* element = Find(page, c.id);
+    ASSERT_TRUE(element->SetText(XT("level nine")));
+    const std::string once = Tree(element);
+    EXPECT_EQ(Shown(element), c.shown);
+    for (int round = 0; round < 3; round++)
+    {
+      // Twice empty: the second time there is nothing left to take.
+      for (int empty = 0; empty < 2; empty++)
+      {
+        ASSERT_TRUE(element->SetText(XT("")));
+        EXPECT_EQ(Shown(element), c.emptied);
+        EXPECT_EQ(element->GetChildren().GetSize(), c.children);
+        for (uint32_t i = 0; i < element->GetChildren().GetSize(); i++)
+        {
+          GRPWIDGET* child = element->GetChildren().Get(i);
+          EXPECT_FALSE(IsHolder(child) && child->GetChildren().IsEmpty()) << "an empty holder at " << i;
+        }
+      }
+      ASSERT_TRUE(element->SetText(XT("level nine")));
+      EXPECT_EQ(Tree(element), once) << "round " << round;
+    }
+  }
+  // Never had text: an empty one changes nothing; a text that comes and goes leaves no holder behind.
+  GRPWIDGET* never = Find(page, "never");
+  ASSERT_TRUE(never->SetText(XT("")));
+  EXPECT_EQ(never->GetChildren().GetSize(), 1u);
+  ASSERT_TRUE(never->SetText(XT("w")));
+  EXPECT_EQ(Shown(never), "z|w|");
+  ASSERT_TRUE(never->SetText(XT("")));
+  EXPECT_EQ(Shown(never), "z|");
+  EXPECT_EQ(never->GetChildren().GetSize(), 1u);
+
+  // 5,000 texts of which 1,000 are empty end as one text does.
+  GRPWIDGET* before = Find(page, "before");
+  const std::string once = Tree(before);
+  const float y = WorldPosition(OwnWords(before)[0]).y;
+  EXPECT_LT(y, WorldPosition(Find(page, "child")).y);
+  const uint32_t widgets = page->GetWidgetCount();
+  for (int i = 1; i <= 5000; i++)
+    before->SetText(i % 5 == 0 ? XT("") : XT("level nine"));
+  before->SetText(XT("level nine"));
+  EXPECT_EQ(Tree(before), once);
+  EXPECT_EQ(before->GetChildren().GetSize(), 2u);
+  EXPECT_EQ(WorldPosition(OwnWords(before)[0]).y, y);
+  EXPECT_EQ(page->GetWidgetCount(), widgets);
 }
 
 // An element that holds text and a block keeps its words in a holder before the block. Restyles that
