@@ -391,6 +391,9 @@ TEST(XFileXMLParseTest, SingleQuotedAttributes)
       {"empty values", XT("<r a='' b=\"\"/>"), u"a=;b=;", u""},
       {"no blank before the slash", XT("<r a='1'/>"), u"a=1;", u""},
       {"an unquoted value stays with its name", XT("<r a=1 b=\"2\" c='3'/>"), u"a=1;b=2;c=3;", u""},
+      {"an apostrophe inside an unquoted value", XT("<r a=don't b=\"2\" c=x'y'><d e='it'/></r>"),
+       u"a=don't;b=2;c=x'y';", u"d,"},
+      {"a quote after the name is no value", XT("<r a'b=\"1\"><c/></r>"), u"a'b=1;", u"c,"},
   };
   for (const CASE& test : cases)
   {
@@ -421,6 +424,29 @@ TEST(XFileXMLParseTest, SingleQuotedAttributes)
   ASSERT_EQ(header->GetSize(), 2u);
   EXPECT_EQ(Text(header->Get(0)->GetValue()), u"1.0");
   EXPECT_EQ(Text(header->Get(1)->GetValue()), u"UTF-8");
+}
+
+// A document that ends inside a quoted value was cut short: it fails with one line, also when all
+// its elements are closed, and nothing past its end is read.
+TEST(XFileXMLParseTest, DocumentsEndingInsideAQuotedValueFail)
+{
+  struct CASE
+  {
+    const char* what;
+    std::initializer_list<const XCHAR*> lines;
+  };
+  const CASE cases[] = {
+      {"double quotes after the root", {XT("<r/><a b=\"x")}},
+      {"an apostrophe after the closed root", {XT("<r></r><a b='x y")}},
+      {"an empty value opened at the very end", {XT("<r/><a b=\"")}},
+      {"a value over lines", {XT("<r/><a b='x"), XT("y"), XT("")}},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    ExpectRefused(xml, test.lines, "XFILEXML::ParseLines: the document ends inside a quoted value");
+  }
 }
 
 TEST(XFileXMLParseTest, NestingDepthIsBounded)
