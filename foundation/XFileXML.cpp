@@ -143,6 +143,23 @@ bool DecodeReferences(const XCHAR* text, int size, XSTRING& out)
   return out.Set(decoded.data(), static_cast<int>(decoded.size()));
 }
 
+// The text of an attribute value as XML reads it: each line break, CR LF as one, is a blank. A
+// reference to a line break is decoded later and stays one.
+std::u16string BreaksAsBlanks(const XCHAR* text, int size)
+{
+  std::u16string value;
+  value.reserve(size);
+  for (int index = 0; index < size; index++)
+  {
+    if (text[index] == '\r' && index + 1 < size && text[index + 1] == '\n')
+    {
+      index++;
+    }
+    value.push_back(text[index] == '\r' || text[index] == '\n' ? u' ' : text[index]);
+  }
+  return value;
+}
+
 // Appends the text as XML character data: the characters that would end or change the markup
 // become references, and so do line ends, which the line reader would otherwise drop.
 void AppendEscaped(std::u16string& line, const XSTRING& text)
@@ -233,8 +250,65 @@ struct XFILEXML::TOKENIZER
     TEXT,
     TAG,
     COMMENT,
-    CDATA
+    CDATA,
+    INSTRUCTION
   };
+
+  // Where the scan of a tag stands among its attributes.
+  enum PLACE
+  {
+    NAMES,
+    // After an equals sign, before the value: only here does a quote open one.
+    VALUESTART,
+    // A value without quotes, which runs to white space or the tag's end.
+    UNQUOTEDVALUE
+  };
+
+  // Follows the attributes of the tag in pending over one more character; true when the character
+  // belongs to a quoted value, its quotes included, where '<' and '>' are no markup.
+  bool InValue(XCHAR character)
+  {
+    if (quote)
+    {
+      if (character == quote)
+      {
+        quote = 0;
+        place = NAMES;
+      }
+      return true;
+    }
+    // A declaration such as DOCTYPE quotes its literals without equals signs.
+    const bool declaration = pending.size() >= 2 && pending[1] == '!';
+    if ((character == '"' || character == '\'') && (place == VALUESTART || declaration))
+    {
+      quote = character;
+      return true;
+    }
+    if (place == VALUESTART && !IsWhiteSpace(character))
+    {
+      place = UNQUOTEDVALUE;
+    }
+    else if (place == UNQUOTEDVALUE && IsWhiteSpace(character))
+    {
+      place = NAMES;
+    }
+    else if (place == NAMES && character == '=')
+    {
+      place = VALUESTART;
+    }
+    return false;
+  }
+
+  // The lines of a document join without a separator, but inside a tag whose name has begun, and
+  // in a processing instruction, the break between two lines is white space: one blank in a value.
+  void BreakLine()
+  {
+    if (kind == INSTRUCTION || (kind == TAG && pending.size() > 1 && pending[1] != '!'))
+    {
+      InValue(' ');
+      pending.push_back(' ');
+    }
+  }
 
   // A page: entities stay as they are and comments are skipped.
   bool page = false;
@@ -243,6 +317,7 @@ struct XFILEXML::TOKENIZER
   KIND kind = TEXT;
   // The quote, double or single, whose value the tag is in; 0 outside values.
   XCHAR quote = 0;
+  PLACE place = NAMES;
   // Nesting level of the current element, 1 for the root.
   int depth = 0;
   // Elements opened and not yet closed: a document that ends with any is cut short.
@@ -489,6 +564,10 @@ bool XFILEXML::Parse(bool page)
   bool result = true;
   for (int line = 0; result && line < GetLineCount(); line++)
   {
+    if (line > 0)
+    {
+      state.BreakLine();
+    }
     const XSTRING* text = GetLine(line);
     if (!text)
     {
@@ -503,13 +582,11 @@ bool XFILEXML::Parse(bool page)
       {
       case TOKENIZER::TEXT:
       case TOKENIZER::TAG:
-        if ((character == '"' || character == '\'') && state.kind == TOKENIZER::TAG &&
-            (!state.quote || state.quote == character))
+        if (state.kind == TOKENIZER::TAG && state.InValue(character))
         {
-          state.quote = state.quote ? 0 : character;
           state.pending.push_back(character);
         }
-        else if (character == '<' && !state.quote)
+        else if (character == '<')
         {
           if (page && index + 3 < size && characters[index + 1] == '!' && characters[index + 2] == '-' &&
               characters[index + 3] == '-')
@@ -535,8 +612,9 @@ bool XFILEXML::Parse(bool page)
           state.pending.assign(1, character);
           state.kind = TOKENIZER::TAG;
           state.quote = 0;
+          state.place = TOKENIZER::NAMES;
         }
-        else if (character == '>' && state.kind == TOKENIZER::TAG && !state.quote)
+        else if (character == '>' && state.kind == TOKENIZER::TAG)
         {
           state.pending.push_back(character);
           result = ParseTag(state, state.pending.data(), static_cast<int>(state.pending.size()));
@@ -546,8 +624,13 @@ bool XFILEXML::Parse(bool page)
         else
         {
           state.pending.push_back(character);
-          // Comments and CDATA sections run to their own end marks, whatever they hold.
-          if (state.kind == TOKENIZER::TAG && state.pending.size() == 4 && state.pending == XT("<!--"))
+          // Comments, CDATA sections and processing instructions run to their own end marks,
+          // whatever they hold.
+          if (state.kind == TOKENIZER::TAG && state.pending.size() == 2 && state.pending == XT("<?"))
+          {
+            state.kind = TOKENIZER::INSTRUCTION;
+          }
+          else if (state.kind == TOKENIZER::TAG && state.pending.size() == 4 && state.pending == XT("<!--"))
           {
             state.kind = TOKENIZER::COMMENT;
           }
@@ -560,11 +643,14 @@ bool XFILEXML::Parse(bool page)
         break;
       case TOKENIZER::COMMENT:
       case TOKENIZER::CDATA:
+      case TOKENIZER::INSTRUCTION:
         state.pending.push_back(character);
         if (character == '>' && ((state.kind == TOKENIZER::COMMENT && state.pending.size() >= 7 &&
                                   EndsWith(state.pending, XT("-->"), 3)) ||
                                  (state.kind == TOKENIZER::CDATA && state.pending.size() >= 12 &&
-                                  EndsWith(state.pending, XT("]]>"), 3))))
+                                  EndsWith(state.pending, XT("]]>"), 3)) ||
+                                 (state.kind == TOKENIZER::INSTRUCTION && state.pending.size() >= 4 &&
+                                  EndsWith(state.pending, XT("?>"), 2))))
         {
           result = ParseTag(state, state.pending.data(), static_cast<int>(state.pending.size()));
           state.pending.clear();
@@ -588,12 +674,18 @@ bool XFILEXML::Parse(bool page)
                        state.open);
     result = false;
   }
+  else if (result && state.quote)
+  {
+    // A value never closed: the document was cut short, and its last tag is unknown.
+    XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ParseLines: the document ends inside a quoted value"));
+    result = false;
+  }
   else if (result && state.kind != TOKENIZER::TEXT)
   {
     // Text after the last tag is dropped quietly; an unfinished tag is worth a line.
     XTRACE::PrintLevel(XTRACELEVEL_WARNING,
-                       XT("XFILEXML::ParseLines: the document ends inside a tag, comment or quoted value; "
-                          "its last %d characters are dropped"),
+                       XT("XFILEXML::ParseLines: the document ends inside a tag, comment, CDATA section or "
+                          "processing instruction; its last %d characters are dropped"),
                        static_cast<int32_t>(state.pending.size()));
   }
   DeleteAllLines();
@@ -844,10 +936,12 @@ bool XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXM
         name.push_back(text[index]);
       }
     }
+    const std::u16string written = BreaksAsBlanks(text + valueStart, valueEnd - valueStart);
+    const int writtenSize = static_cast<int>(written.size());
     XSTRING value;
     XSTRING attributeName;
-    const bool copied = (decode ? DecodeReferences(text + valueStart, valueEnd - valueStart, value)
-                                : value.Set(text + valueStart, valueEnd - valueStart)) &&
+    const bool copied = (decode ? DecodeReferences(written.data(), writtenSize, value)
+                                : value.Set(written.data(), writtenSize)) &&
                         attributeName.Set(name.data(), static_cast<int>(name.size()));
     if (!copied)
     {

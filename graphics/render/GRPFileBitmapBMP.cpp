@@ -69,10 +69,11 @@ GRPBITMAP* GRPFILEBITMAPBMP::Decode(const uint8_t* data, uint64_t size)
   }
 
   const uint8_t* pixels = data + offset;
-  // Many writers leave the fourth byte of a 32-bit file at 0 when they mean no alpha: without an
-  // alpha mask, a file whose fourth bytes are all 0 is opaque, as other readers take it. A single
-  // fourth byte that is not 0 makes them all alpha.
-  bool opaque = mode == GRPPROPERTYMODE_RGBA && !header.GetAlphaMask();
+  // With an alpha mask the fourth bytes of a 32-bit file are alpha as written, all 0 included. Without
+  // one, many writers leave them at 0 when they mean no alpha: a file whose fourth bytes are all 0 is
+  // opaque, as other readers take it, and a single fourth byte that is not 0 makes them all alpha.
+  const bool masked = mode == GRPPROPERTYMODE_RGBA && header.GetAlphaMask();
+  bool opaque = mode == GRPPROPERTYMODE_RGBA && !masked;
   for (int32_t r = 0; opaque && r < height; r++)
   {
     const uint8_t* row = pixels + static_cast<uint64_t>(r) * rowsize;
@@ -111,7 +112,9 @@ GRPBITMAP* GRPFILEBITMAPBMP::Decode(const uint8_t* data, uint64_t size)
         bitmap->PutPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], 255));
         break;
       default:
-        if (opaque)
+        if (masked)
+          bitmap->PutPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], p[3]));
+        else if (opaque)
           bitmap->PutPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], 255));
         else
           bitmap->PutBlendPixel(x, y, GRPBUFFERCOLORRGBA8(p[2], p[1], p[0], p[3]), p[3]);
@@ -138,7 +141,7 @@ bool GRPFILEBITMAPBMP::CreateFileFromBitmap(const XCHAR* path, GRPBITMAP* bitmap
     return false;
   }
 
-  bool written = WriteAll(header.GetBytes(), GRPFILEBITMAPBMPHEADER_SIZE);
+  bool written = WriteAll(header.GetBytes(), GRPFILEBITMAPBMPHEADER_WRITTENSIZE);
   if (written)
   {
     std::vector<uint8_t> pixels;

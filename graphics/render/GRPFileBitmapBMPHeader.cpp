@@ -11,6 +11,16 @@ namespace
 {
 constexpr uint32_t FILEHEADERSIZE = 14;
 constexpr uint32_t INFOHEADERSIZE = 40;
+// The information header the writer uses: the 40 bytes, the four masks, a colour space, its end
+// points and gammas.
+constexpr uint32_t WRITTENINFOHEADERSIZE = GRPFILEBITMAPBMPHEADER_WRITTENSIZE - FILEHEADERSIZE;
+// Headers from 56 bytes on hold an alpha mask after the three colour masks.
+constexpr uint32_t ALPHAMASKHEADERSIZE = 56;
+constexpr uint32_t RED = 0x00FF0000;
+constexpr uint32_t GREEN = 0x0000FF00;
+constexpr uint32_t BLUE = 0x000000FF;
+constexpr uint32_t ALPHA = 0xFF000000;
+constexpr uint32_t COLOURSPACE_SRGB = 0x73524742;
 constexpr uint32_t COMPRESSION_RGB = 0;
 constexpr uint32_t COMPRESSION_BITFIELDS = 3;
 // Three colour masks follow a 40-byte information header; larger headers hold them in place.
@@ -101,6 +111,11 @@ bool GRPFILEBITMAPBMPHEADER::Read(const uint8_t* data, uint64_t size, const XCHA
     refusal = XT("not a bitmap file");
     return false;
   }
+  if (FILEHEADERSIZE + static_cast<uint64_t>(Read32(data + 14)) > size)
+  {
+    refusal = XT("the information header does not fit in the file");
+    return false;
+  }
   std::memcpy(bytes, data, GRPFILEBITMAPBMPHEADER_SIZE);
   mode = ChooseMode(data, size);
   ReadPalette(data, size);
@@ -113,7 +128,8 @@ int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size)
   const uint32_t bits = GetBitsPerPixel();
   const uint32_t compression = Read32(bytes + 30);
   // The masks follow the 40-byte header of a BITFIELDS file, or sit inside a larger header at the
-  // same place; the alpha mask exists only in headers of 56 bytes and more.
+  // same place; the alpha mask exists only in headers of 56 bytes and more, which Read found whole in
+  // the file.
   uint32_t masks[4] = {0, 0, 0, 0};
   if (compression == COMPRESSION_BITFIELDS)
   {
@@ -121,8 +137,8 @@ int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size)
       return 0;
     for (int i = 0; i < 3; i++)
       masks[i] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + 4 * i);
-    if (infosize >= 56 && size >= GRPFILEBITMAPBMPHEADER_SIZE + 16)
-      masks[3] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + 12);
+    if (infosize >= ALPHAMASKHEADERSIZE)
+      masks[3] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + MASKSBYTES);
   }
   alphamask = masks[3];
 
@@ -136,9 +152,11 @@ int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size)
   }
   if (bits == 24 && compression == COMPRESSION_RGB)
     return GRPPROPERTYMODE_RGB;
+  // Only the byte masks are read, the alpha one or none: any other set, overlapping or zero masks
+  // among them, is refused.
   if (bits == 32 && (compression == COMPRESSION_RGB ||
-                     (compression == COMPRESSION_BITFIELDS && masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 &&
-                      masks[2] == 0x000000FF)))
+                     (compression == COMPRESSION_BITFIELDS && masks[0] == RED && masks[1] == GREEN &&
+                      masks[2] == BLUE && (masks[3] == ALPHA || masks[3] == 0))))
     return GRPPROPERTYMODE_RGBA;
   return 0;
 }
@@ -170,19 +188,27 @@ bool GRPFILEBITMAPBMPHEADER::Fill(uint32_t width, uint32_t height)
 {
   Reset();
   const uint64_t imagesize = static_cast<uint64_t>(width) * 4 * height;
-  if (width > INT32_MAX || height > INT32_MAX || imagesize + GRPFILEBITMAPBMPHEADER_SIZE > INT32_MAX)
+  if (width > INT32_MAX || height > INT32_MAX || imagesize + GRPFILEBITMAPBMPHEADER_WRITTENSIZE > INT32_MAX)
     return false;
   Write16(bytes, 0x4D42);
-  Write32(bytes + 2, static_cast<uint32_t>(imagesize + GRPFILEBITMAPBMPHEADER_SIZE));
-  Write32(bytes + 10, GRPFILEBITMAPBMPHEADER_SIZE);
-  Write32(bytes + 14, INFOHEADERSIZE);
+  Write32(bytes + 2, static_cast<uint32_t>(imagesize + GRPFILEBITMAPBMPHEADER_WRITTENSIZE));
+  Write32(bytes + 10, GRPFILEBITMAPBMPHEADER_WRITTENSIZE);
+  Write32(bytes + 14, WRITTENINFOHEADERSIZE);
   Write32(bytes + 18, width);
   Write32(bytes + 22, height);
   Write16(bytes + 26, 1);
   Write16(bytes + 28, 32);
+  // The masks say that the fourth byte is alpha: without them, a bitmap transparent everywhere would
+  // read back opaque, here as in other readers.
+  Write32(bytes + 30, COMPRESSION_BITFIELDS);
   Write32(bytes + 34, static_cast<uint32_t>(imagesize));
   Write32(bytes + 38, 2835);
   Write32(bytes + 42, 2835);
+  Write32(bytes + 54, RED);
+  Write32(bytes + 58, GREEN);
+  Write32(bytes + 62, BLUE);
+  Write32(bytes + 66, ALPHA);
+  Write32(bytes + 70, COLOURSPACE_SRGB);
   mode = GRPPROPERTYMODE_RGBA;
   return true;
 }

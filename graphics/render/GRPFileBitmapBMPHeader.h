@@ -1,6 +1,8 @@
-// The header of one Windows bitmap file while it is read or written: its 54 bytes as they stand in the
-// file (the 14-byte file header and the 40-byte information header, little-endian), the pixel mode
-// they choose and the file's palette by entry index.
+// The header of one Windows bitmap file while it is read or written: its bytes as they stand in the
+// file (little-endian), the pixel mode they choose and the file's palette by entry index. A file is
+// read through its first 54 bytes (the 14-byte file header and the fields every information header
+// begins with) and the colour masks; a file is written with the 108-byte information header that
+// carries the masks, alpha included.
 #pragma once
 
 #include "XBase.h"
@@ -10,7 +12,10 @@
 
 class GRPFILEBITMAPBMPCOLORPALETE;
 
+// The bytes a file must hold to be read.
 constexpr uint32_t GRPFILEBITMAPBMPHEADER_SIZE = 54;
+// The bytes of the header the writer puts before the pixels.
+constexpr uint32_t GRPFILEBITMAPBMPHEADER_WRITTENSIZE = 122;
 
 class GRPFILEBITMAPBMPHEADER
 {
@@ -22,18 +27,21 @@ public:
   // Mode and bytes 0, the palette emptied.
   void Reset();
 
-  // Takes the header from the start of a whole file: its bytes, the mode that its depth, compression
-  // and colour masks choose (0 when none of the readable kinds matches) and the palette entries that
-  // lie between the headers and the pixel data, at most one per byte index, whatever count the file
-  // claims. False, with the reason, for a file shorter than the header or not of type "BM".
+  // Takes the header from the start of a whole file: its first 54 bytes, the mode that its depth,
+  // compression and colour masks choose (0 when none of the readable kinds matches) and the palette
+  // entries that lie between the headers and the pixel data, at most one per byte index, whatever
+  // count the file claims. False, with the reason, for a file shorter than its headers or not of
+  // type "BM".
   bool Read(const uint8_t* data, uint64_t size, const XCHAR*& refusal);
-  // The header of an uncompressed 32-bit file of the size, pixels right after it: mode RGBA. False,
-  // reset, when the file would pass the 2 GiB its size fields can hold.
+  // The header of a 32-bit file of the size with the byte masks of red, green, blue and alpha, pixels
+  // right after it: mode RGBA. False, reset, when the file would pass the 2 GiB its size fields can
+  // hold.
   bool Fill(uint32_t width, uint32_t height);
 
   int32_t GetMode() const { return mode; }
   // The alpha mask of a BITFIELDS file whose header holds one; 0 for every other file.
   uint32_t GetAlphaMask() const { return alphamask; }
+  // GRPFILEBITMAPBMPHEADER_WRITTENSIZE bytes; after Read, those past the first 54 are 0.
   const uint8_t* GetBytes() const { return bytes; }
   int32_t GetWidth() const;
   int32_t GetHeight() const;
@@ -53,6 +61,6 @@ private:
 
   int32_t mode;
   uint32_t alphamask;
-  uint8_t bytes[GRPFILEBITMAPBMPHEADER_SIZE];
+  uint8_t bytes[GRPFILEBITMAPBMPHEADER_WRITTENSIZE];
   XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*> palette;
 };

@@ -149,6 +149,38 @@ TEST_F(XFileXML2Test, SingleQuotesAndLooseEndTags)
       << traced.back();
 }
 
+// An unquoted value runs to white space or the tag's end, apostrophes included, and what follows it
+// stays markup; a line break in a quoted value reads as one blank, whichever way the page ends its
+// lines; a page that ends inside a quoted value is refused.
+TEST_F(XFileXML2Test, ApostrophesInUnquotedValuesAndLineBreaksInValues)
+{
+  XFILEXML2 xml;
+  ASSERT_TRUE(Read(xml, "<html><body><img alt=don't src=\"a.png\"/>\r\n"
+                        "<p id=x title=\"one\r\ntwo\rthree\nfour\">it's</p><p class=c'd>e</p></body></html>"));
+  ASSERT_NE(xml.GetRoot(), nullptr);
+  ASSERT_EQ(xml.GetRoot()->GetChildCount(), 1);
+  XFILEXMLELEMENT* body = xml.GetRoot()->GetChild(0);
+  ASSERT_EQ(body->GetChildCount(), 3);
+  XFILEXMLELEMENT* img = body->GetChild(0);
+  EXPECT_EQ(Text(img->GetName()), u"img");
+  EXPECT_EQ(std::u16string(img->GetAttributeValue(XT("alt"))), u"don't");
+  EXPECT_EQ(std::u16string(img->GetAttributeValue(XT("src"))), u"a.png");
+  XFILEXMLELEMENT* p = body->GetChild(1);
+  EXPECT_EQ(std::u16string(p->GetAttributeValue(XT("id"))), u"x");
+  EXPECT_EQ(std::u16string(p->GetAttributeValue(XT("title"))), u"one two three four");
+  EXPECT_EQ(Text(p->GetValue()), u"it's");
+  EXPECT_EQ(std::u16string(body->GetChild(2)->GetAttributeValue(XT("class"))), u"c'd");
+  EXPECT_EQ(Text(body->GetChild(2)->GetValue()), u"e");
+
+  traced.clear();
+  EXPECT_FALSE(Read(xml, "<html></html>\r\n<p title='x\r\n"));
+  EXPECT_EQ(xml.GetRoot(), nullptr);
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_NE(traced.back().find("XFILEXML::ParseLines: the document ends inside a quoted value"),
+            std::string::npos)
+      << traced.back();
+}
+
 TEST_F(XFileXML2Test, EncodingsFromTheByteOrderMark)
 {
   const std::u16string text = u"<p a=\"\u00e9\">\u4e2d\n</p>";

@@ -2,6 +2,7 @@
 // entities decode as xmllint decodes them, and real XML files of Debian packages read like
 // Python's own XML reader reads them.
 #include "XFileXML.h"
+#include "XFileXML2.h"
 #include "XLinuxFactory.h"
 #include "XTrace.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -373,6 +375,53 @@ for source, target in zip(sys.argv[1::2], sys.argv[2::2]):
         file.write(outline(source).encode('utf-8'))
 )";
 
+// Python's outline of each file, from one run of Python for all of them (starting a process from a
+// sanitized test is slow); none when Python fails.
+std::vector<std::string> ExpatOutlines(const std::string& folder, const std::vector<std::string>& paths)
+{
+  const std::string script = folder + "/outline.py";
+  std::ofstream(script, std::ios::binary) << outlineScript;
+  std::string command = "python3 " + Quote(script);
+  for (size_t file = 0; file < paths.size(); file++)
+  {
+    command += " " + Quote(paths[file]) + " " + Quote(folder + "/outline" + std::to_string(file));
+  }
+  int status;
+  RunCommand(command, status);
+  std::vector<std::string> outlines;
+  for (size_t file = 0; status == 0 && file < paths.size(); file++)
+  {
+    std::ifstream in(folder + "/outline" + std::to_string(file), std::ios::binary);
+    outlines.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return outlines;
+}
+
+// The outline of the tree is the expected one; compared line by line, since a whole-text difference
+// of a large file is too slow to print.
+void ExpectOutline(XFILEXMLELEMENT* root, const std::string& expected)
+{
+  std::istringstream ours(Outline(root));
+  std::istringstream theirs(expected);
+  std::string ourLine;
+  std::string theirLine;
+  int line = 1;
+  bool more = true;
+  while (more)
+  {
+    const bool haveOurs = static_cast<bool>(std::getline(ours, ourLine));
+    const bool haveTheirs = static_cast<bool>(std::getline(theirs, theirLine));
+    more = haveOurs && haveTheirs;
+    if (haveOurs != haveTheirs || ourLine != theirLine)
+    {
+      ADD_FAILURE() << "element " << line << ": " << (haveOurs ? ourLine : "(none)") << "\n expected "
+                    << (haveTheirs ? theirLine : "(none)");
+      break;
+    }
+    line++;
+  }
+}
+
 TEST_F(XFileXMLFilesTest, DebianPackageFilesReadLikePythonReadsThem)
 {
   if (!HaveCommand("python3"))
@@ -391,16 +440,11 @@ TEST_F(XFileXMLFilesTest, DebianPackageFilesReadLikePythonReadsThem)
       }
     }
   }
-  // One run of Python for all files: starting a process from a sanitized test is slow.
-  const std::string script = Path("outline.py");
-  WriteBytes(script, outlineScript);
   std::vector<std::string> present;
-  std::string command = "python3 " + Quote(script);
   for (const std::string& path : paths)
   {
     if (std::filesystem::is_regular_file(path))
     {
-      command += " " + Quote(path) + " " + Quote(Path(std::to_string(present.size()).c_str()));
       present.push_back(path);
     }
   }
@@ -408,33 +452,57 @@ TEST_F(XFileXMLFilesTest, DebianPackageFilesReadLikePythonReadsThem)
   {
     GTEST_SKIP() << "none of the packages' XML files is installed";
   }
-  int status;
-  RunCommand(command, status);
-  ASSERT_EQ(status, 0);
+  const std::vector<std::string> outlines = ExpatOutlines(folder, present);
+  ASSERT_EQ(outlines.size(), present.size());
   for (size_t file = 0; file < present.size(); file++)
   {
     SCOPED_TRACE(present[file]);
     XFILEXML xml;
     ASSERT_TRUE(Read(xml, present[file]));
-    // Line by line: a whole-text difference of a large file is too slow to print.
-    std::istringstream ours(Outline(xml.GetRoot()));
-    std::ifstream theirs(Path(std::to_string(file).c_str()), std::ios::binary);
-    std::string ourLine;
-    std::string theirLine;
-    int line = 1;
-    bool more = true;
-    while (more)
+    ExpectOutline(xml.GetRoot(), outlines[file]);
+  }
+}
+
+// A quote opens a value only where one starts, after an equals sign: apostrophes and quotes in
+// processing instructions, comments, CDATA sections and text are no quotes, a quoted value holds the
+// other quote and a '>', and a line break inside a tag, values included, reads as one blank. The
+// document reader and the page reader read each document as expat does, and the same reader reads
+// it again the same.
+TEST_F(XFileXMLFilesTest, QuotesOpenValuesOnlyWhereAValueStarts)
+{
+  if (!HaveCommand("python3"))
+  {
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  const std::vector<std::string> documents = {
+      "<r><?pi don't?><a b=\"1\"/></r>",
+      "<?xml version=\"1.0\"?><?note it's fine?><r a=\"1\"/>",
+      "<?xml version=\"1.0\"\r\nencoding=\"UTF-8\"?>\n<r><?pi a > \"b ' c?><c d='1'/></r>",
+      "<r a=\"line1\nline2\" b='x\r\ny' c=\"\n\"><c/></r>",
+      "<r\na=\"1\"\r\nb='2'\n/>",
+      "<r a=\"x > y\" b='p > q'><c e=\">\"/></r>",
+      "<r a='say \"hi\"' b=\"it's\" c='' d=\"\"/>",
+      "<r><!-- it's \"odd --><a b=\"1\"/></r>",
+      "<r><![CDATA[it's \"x]]><a b='2'/></r>",
+      "<r><a>don't</a><b c=\"1\">it's \"q\"</b></r>",
+  };
+  std::vector<std::string> paths;
+  for (size_t index = 0; index < documents.size(); index++)
+  {
+    paths.push_back(Path(("quotes" + std::to_string(index) + ".xml").c_str()));
+    WriteBytes(paths.back(), documents[index]);
+  }
+  const std::vector<std::string> outlines = ExpatOutlines(folder, paths);
+  ASSERT_EQ(outlines.size(), documents.size());
+  for (size_t index = 0; index < documents.size(); index++)
+  {
+    SCOPED_TRACE(documents[index]);
+    XFILEXML document;
+    XFILEXML2 page;
+    for (XFILEXML* xml : {&document, &document, static_cast<XFILEXML*>(&page), static_cast<XFILEXML*>(&page)})
     {
-      const bool haveOurs = static_cast<bool>(std::getline(ours, ourLine));
-      const bool haveTheirs = static_cast<bool>(std::getline(theirs, theirLine));
-      more = haveOurs && haveTheirs;
-      if (haveOurs != haveTheirs || ourLine != theirLine)
-      {
-        ADD_FAILURE() << "element " << line << ": " << (haveOurs ? ourLine : "(none)") << "\n expected "
-                      << (haveTheirs ? theirLine : "(none)");
-        break;
-      }
-      line++;
+      EXPECT_TRUE(Read(*xml, paths[index]));
+      ExpectOutline(xml->GetRoot(), outlines[index]);
     }
   }
 }

@@ -288,6 +288,13 @@ TEST(XFileXMLParseTest, UnclosedDocumentsFail)
 
 namespace
 {
+// A document given as its lines, and what it shows.
+struct LINESCASE
+{
+  const char* what;
+  std::initializer_list<const XCHAR*> lines;
+};
+
 // Parses the lines, expecting a failure told in one trace line of the class, and no tree left.
 void ExpectRefused(XFILEXML& xml, std::initializer_list<const XCHAR*> lines, const char* traceStart)
 {
@@ -305,12 +312,7 @@ void ExpectRefused(XFILEXML& xml, std::initializer_list<const XCHAR*> lines, con
 // Text without any element is no document, whatever else it holds.
 TEST(XFileXMLParseTest, DocumentsWithoutAnElementFail)
 {
-  struct CASE
-  {
-    const char* what;
-    std::initializer_list<const XCHAR*> lines;
-  };
-  const CASE cases[] = {
+  const LINESCASE cases[] = {
       {"no line", {}},
       {"an empty line", {XT("")}},
       {"white space", {XT("  "), XT("\t")}},
@@ -322,7 +324,7 @@ TEST(XFileXMLParseTest, DocumentsWithoutAnElementFail)
       {"cut inside the root tag's single-quoted value", {XT("<a b='x")}},
       {"cut inside the root's name", {XT("<a")}},
   };
-  for (const CASE& test : cases)
+  for (const LINESCASE& test : cases)
   {
     SCOPED_TRACE(test.what);
     XFILEXML xml;
@@ -335,12 +337,7 @@ TEST(XFileXMLParseTest, DocumentsWithoutAnElementFail)
 // open, makes the document fail.
 TEST(XFileXMLParseTest, EndTagsMustCloseTheOpenElement)
 {
-  struct CASE
-  {
-    const char* what;
-    std::initializer_list<const XCHAR*> lines;
-  };
-  const CASE cases[] = {
+  const LINESCASE cases[] = {
       {"the root closed by another name", {XT("<r></s>")}},
       {"a child closed by another name", {XT("<r><a>x</b><c/></r>")}},
       {"crossed end tags", {XT("<r><a></r></a>")}},
@@ -353,7 +350,7 @@ TEST(XFileXMLParseTest, EndTagsMustCloseTheOpenElement)
       {"an end tag without name", {XT("<r></>")}},
       {"an end tag over two lines", {XT("<r><a></"), XT("b></r>")}},
   };
-  for (const CASE& test : cases)
+  for (const LINESCASE& test : cases)
   {
     SCOPED_TRACE(test.what);
     XFILEXML xml;
@@ -391,6 +388,9 @@ TEST(XFileXMLParseTest, SingleQuotedAttributes)
       {"empty values", XT("<r a='' b=\"\"/>"), u"a=;b=;", u""},
       {"no blank before the slash", XT("<r a='1'/>"), u"a=1;", u""},
       {"an unquoted value stays with its name", XT("<r a=1 b=\"2\" c='3'/>"), u"a=1;b=2;c=3;", u""},
+      {"an apostrophe inside an unquoted value", XT("<r a=don't b=\"2\" c=x'y'><d e='it'/></r>"),
+       u"a=don't;b=2;c=x'y';", u"d,"},
+      {"a quote after the name is no value", XT("<r a'b=\"1\"><c/></r>"), u"a'b=1;", u"c,"},
   };
   for (const CASE& test : cases)
   {
@@ -421,6 +421,24 @@ TEST(XFileXMLParseTest, SingleQuotedAttributes)
   ASSERT_EQ(header->GetSize(), 2u);
   EXPECT_EQ(Text(header->Get(0)->GetValue()), u"1.0");
   EXPECT_EQ(Text(header->Get(1)->GetValue()), u"UTF-8");
+}
+
+// A document that ends inside a quoted value was cut short: it fails with one line, also when all
+// its elements are closed, and nothing past its end is read.
+TEST(XFileXMLParseTest, DocumentsEndingInsideAQuotedValueFail)
+{
+  const LINESCASE cases[] = {
+      {"double quotes after the root", {XT("<r/><a b=\"x")}},
+      {"an apostrophe after the closed root", {XT("<r></r><a b='x y")}},
+      {"an empty value opened at the very end", {XT("<r/><a b=\"")}},
+      {"a value over lines", {XT("<r/><a b='x"), XT("y"), XT("")}},
+  };
+  for (const LINESCASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    XFILEXML xml;
+    ExpectRefused(xml, test.lines, "XFILEXML::ParseLines: the document ends inside a quoted value");
+  }
 }
 
 TEST(XFileXMLParseTest, NestingDepthIsBounded)

@@ -262,6 +262,24 @@ TEST_F(GRPWidgetPageTest, SingleQuotedAttributesAndLooseEndTagsAsPagesWriteThem)
   EXPECT_EQ(N(b->GetAttributes().Get(XT("title"))), "1 > 0");
 }
 
+// An apostrophe inside an unquoted value belongs to the value: the elements after it are built,
+// and a value written over two lines reads with one blank between them.
+TEST_F(GRPWidgetPageTest, AnApostropheInAnUnquotedValueStaysInTheValue)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<img id=i alt=don't src=\"a.png\"/>"
+                                         "<p id=\"after\" title=\"one\r\ntwo\">it's</p>");
+  GRPWIDGET* img = Find(page, "i");
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(N(img->GetAttributes().Get(XT("alt"))), "don't");
+  const GRPWIDGETSTYLE* content = img->GetInlineStyle()->GetDeclaration(GRPWIDGETSTYLETYPE_CONTENT);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(N(content->value), "url('a.png')");
+  GRPWIDGET* after = Find(page, "after");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(N(after->GetTag()), "p");
+  EXPECT_EQ(N(after->GetAttributes().Get(XT("title"))), "one two");
+}
+
 TEST_F(GRPWidgetPageTest, APageWithoutAnElementIsAParseError)
 {
   GRPWIDGETPAGEHTML* page = LoadPage("<!-- <html></html> --> hello", false);

@@ -201,6 +201,32 @@ TEST_F(GRPFileBitmapHostileTest, BmpHeadersThatLie)
   EXPECT_EQ(*bitmap->GetPixel(0, 0), GRPBUFFERCOLORRGBA8(200, 0, 0, 255));
 }
 
+// A 2 x 1 file with a version-4 header and BITFIELDS compression, its masks in the header: the pixels
+// (10, 20, 30) with alpha 0 and (40, 50, 60) with alpha 128.
+BYTES BmpV4(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
+{
+  BYTES b(122 + 8, 0);
+  b[0] = 'B';
+  b[1] = 'M';
+  Put32(b, 2, uint32_t(b.size()));
+  Put32(b, 10, 122);
+  Put32(b, 14, 108);
+  Put32(b, 18, 2);
+  Put32(b, 22, 1);
+  Put16(b, 26, 1);
+  Put16(b, 28, 32);
+  Put32(b, 30, 3);
+  Put32(b, 34, 8);
+  Put32(b, 54, red);
+  Put32(b, 58, green);
+  Put32(b, 62, blue);
+  Put32(b, 66, alpha);
+  Put32(b, 70, 0x73524742); // sRGB
+  const uint8_t pixels[] = {30, 20, 10, 0, 60, 50, 40, 128};
+  std::copy(std::begin(pixels), std::end(pixels), b.begin() + 122);
+  return b;
+}
+
 // The palette entries a header keeps: those after the headers (and the colour masks that follow a
 // 40-byte header) and before the pixels, as many as the colours-used field says but never more than
 // the file holds there, nor more than one per byte index.
@@ -266,6 +292,52 @@ TEST_F(GRPFileBitmapHostileTest, BmpPaletteHoldsTheEntriesTheFileHasBeforeItsPix
     BITMAPPTR bitmap(GRPFILEBITMAPBMP::Decode(file.data(), file.size()));
     EXPECT_TRUE(bitmap);
   }
+}
+
+// Masks that overlap, that are zero or that the reader does not read, and a header larger than the file,
+// are refused; an alpha mask of 0 says the fourth bytes are no alpha, and the byte mask 0xFF000000 that
+// they are alpha as written.
+TEST_F(GRPFileBitmapHostileTest, BmpMasksAndHeaderSizesThatLie)
+{
+  const uint32_t R = 0x00FF0000;
+  const uint32_t G = 0x0000FF00;
+  const uint32_t B = 0x000000FF;
+  const uint32_t A = 0xFF000000;
+  struct Case
+  {
+    const char* what;
+    BYTES bytes;
+  };
+  std::vector<Case> cases = {
+      {"alpha over blue", BmpV4(R, G, B, B)},
+      {"alpha over red and green", BmpV4(R, G, B, 0x00FFFF00)},
+      {"red over green", BmpV4(0x00FFFF00, G, B, A)},
+      {"zero colour masks", BmpV4(0, 0, 0, A)},
+      {"zero masks", BmpV4(0, 0, 0, 0)},
+      {"half a byte of alpha", BmpV4(R, G, B, 0xF0000000)},
+  };
+  for (uint32_t size : {123u, 200u, 0xFFFFFFFFu})
+  {
+    BYTES large = BmpV4(R, G, B, A);
+    Put32(large, 14, size);
+    cases.push_back({"header larger than the file", large});
+  }
+  const BYTES good = BmpV4(R, G, B, A);
+  for (size_t cut : {size_t(60), size_t(68), size_t(121)})
+    cases.push_back({"cut inside the header", BYTES(good.begin(), good.begin() + long(cut))});
+  for (const Case& c : cases)
+    ExpectRefused<GRPFILEBITMAPBMP>(c.bytes, c.what);
+
+  BITMAPPTR bitmap(GRPFILEBITMAPBMP::Decode(good.data(), good.size()));
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(*bitmap->GetPixel(0, 0), GRPBUFFERCOLORRGBA8(10, 20, 30, 0));
+  EXPECT_EQ(*bitmap->GetPixel(1, 0), GRPBUFFERCOLORRGBA8(40, 50, 60, 128));
+  BYTES opaque = BmpV4(R, G, B, 0);
+  opaque[122 + 7] = 0;
+  bitmap.reset(GRPFILEBITMAPBMP::Decode(opaque.data(), opaque.size()));
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(*bitmap->GetPixel(0, 0), GRPBUFFERCOLORRGBA8(10, 20, 30, 255));
+  EXPECT_EQ(*bitmap->GetPixel(1, 0), GRPBUFFERCOLORRGBA8(40, 50, 60, 255));
 }
 
 TEST_F(GRPFileBitmapHostileTest, TgaRunsAndSizesAreBounded)

@@ -414,7 +414,8 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, int depth, int colourt
 } // namespace
 
 // A 32-bit BMP whose fourth bytes have no alpha mask and are all 0, as many writers leave them, is
-// opaque, as ImageMagick reads it; one fourth byte that is not 0, or an alpha mask, makes them alpha.
+// opaque, as ImageMagick reads it; one fourth byte that is not 0 makes them alpha. With an alpha mask
+// they are the alpha as written, all 0 included, as ImageMagick reads them.
 TEST_F(GRPFileBitmapTest, ThirtyTwoBitBmpsWithoutAlphaAreOpaque)
 {
   std::vector<uint8_t> zero;
@@ -438,7 +439,8 @@ TEST_F(GRPFileBitmapTest, ThirtyTwoBitBmpsWithoutAlphaAreOpaque)
       {"colourmasks.bmp", BMP32HEADER::COLOURMASKS, zero, CONVERSION::EXACT},
       {"v5plain.bmp", BMP32HEADER::V5PLAIN, zero, CONVERSION::EXACT},
       {"onealpha.bmp", BMP32HEADER::PLAIN, onealpha, CONVERSION::BLEND},
-      {"alphamask.bmp", BMP32HEADER::V5ALPHAMASK, zero, CONVERSION::BLEND},
+      {"alphamask.bmp", BMP32HEADER::V5ALPHAMASK, zero, CONVERSION::EXACT},
+      {"alphamaskone.bmp", BMP32HEADER::V5ALPHAMASK, onealpha, CONVERSION::EXACT},
   };
   for (const Case& c : cases)
   {
@@ -564,9 +566,9 @@ TEST_F(GRPFileBitmapTest, WrittenFilesReadBackInImageMagick)
     bool alpha;
     int tolerance;
   };
-  // The BMP header declares no alpha: only R, G and B are compared. JPEG is lossy.
+  // JPEG has no alpha and is lossy.
   const Case cases[] = {
-      {"out.bmp", false, 0}, {"out.tga", true, 0}, {"out.png", true, 0}, {"out.jpg", false, 24}};
+      {"out.bmp", true, 0}, {"out.tga", true, 0}, {"out.png", true, 0}, {"out.jpg", false, 24}};
   GRPFILEBITMAP file;
   for (const Case& c : cases)
   {
@@ -590,7 +592,7 @@ TEST_F(GRPFileBitmapTest, WrittenFilesReadBackInImageMagick)
       }
     EXPECT_LE(worst, c.tolerance);
 
-    // And back through the engine's own readers: TGA and PNG keep every byte.
+    // And back through the engine's own readers: BMP, TGA and PNG keep every byte.
     if (c.alpha)
     {
       BITMAPPTR again(Load(c.file));
@@ -612,6 +614,50 @@ TEST_F(GRPFileBitmapTest, WrittenFilesReadBackInImageMagick)
   BITMAPPTR loaded(Load("rgb.bmp"));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded->GetPixel(2, 1), GRPBUFFERCOLORRGBA8(1, 2, 3, 255));
+}
+
+// A BMP the engine saves says that its fourth bytes are alpha: a bitmap transparent everywhere (a
+// cleared overlay), one half transparent, one opaque and one of mixed alpha come back from a save and a
+// load with every pixel as it was, colours under alpha 0 included, and ImageMagick reads the same.
+TEST_F(GRPFileBitmapTest, SavedBmpsKeepTheirAlpha)
+{
+  using ALPHA = uint8_t (*)(uint32_t x, uint32_t y);
+  struct Case
+  {
+    const char* file;
+    ALPHA alpha;
+  };
+  const Case cases[] = {
+      {"transparent.bmp", [](uint32_t, uint32_t) { return uint8_t(0); }},
+      {"half.bmp", [](uint32_t, uint32_t) { return uint8_t(128); }},
+      {"opaque.bmp", [](uint32_t, uint32_t) { return uint8_t(255); }},
+      {"mixed.bmp", [](uint32_t x, uint32_t y) { return Source(x, y, true).a; }},
+  };
+  GRPFILEBITMAP file;
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    BITMAPPTR bitmap(graphics.CreateBitmap(WIDTH, HEIGHT, GRPPROPERTYMODE_RGBA));
+    for (uint32_t y = 0; y < HEIGHT; y++)
+      for (uint32_t x = 0; x < WIDTH; x++)
+      {
+        GRPBUFFERCOLORRGBA8 colour = Source(x, y, false);
+        colour.a = c.alpha(x, y);
+        bitmap->PutPixel(int32_t(x), int32_t(y), colour);
+      }
+    ASSERT_TRUE(file.Save(Path(c.file).c_str(), bitmap.get()));
+
+    const Image image = DecodeWithImageMagick(c.file);
+    ASSERT_EQ(image.width, WIDTH);
+    ASSERT_EQ(image.height, HEIGHT);
+    ExpectPixels(*bitmap, image, CONVERSION::EXACT);
+
+    BITMAPPTR loaded(Load(c.file));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetMode(), GRPPROPERTYMODE_RGBA);
+    EXPECT_EQ(std::vector<uint8_t>(loaded->GetBuffer(), loaded->GetBuffer() + loaded->GetBufferSize()),
+              std::vector<uint8_t>(bitmap->GetBuffer(), bitmap->GetBuffer() + bitmap->GetBufferSize()));
+  }
 }
 
 TEST_F(GRPFileBitmapTest, ExtensionChoosesTheFormatIgnoringCase)
