@@ -32,8 +32,9 @@ public:
   // with corners as they were, for a contour that runs the wrong way; false too, with the triangles
   // found appended and a trace line, for one that can be filled only in part.
   bool Triangulate(const GRPSPLINE& contour, XVECTOR<GRPPOINT*>& corners);
-  // True when the candidate is a convex (or straight) vertex whose triangle holds no other point of
-  // the list; the clipping makes the same test through its grid of the points.
+  // True when the candidate is a convex (or nearly straight) vertex whose triangle holds no other
+  // point of the list, but not one on the line between its neighbours; the clipping makes the same
+  // test through its grid of the points.
   bool IsEar(const XVECTOR<GRPPOINT*>& points, GRPPOINT* candidate);
 
   // Only the sign of z counts: positive faces +z, otherwise -z.
