@@ -572,6 +572,14 @@ TEST(GRPTriangulationTest, BrokenOutlinesLoseOnlyTheLoopsWoundTheWrongWay)
         Oriented(Rectangle(2, 1, 3, 5), false)},
        {Oriented(Rectangle(0, 0, 4, 4), true), {{1, 1}, {3, 1}, {3, 4}, {2, 4}, {2, 3}, {1, 3}}},
        true},
+      // Every point of the hole lies outside the square, but its sides cut the square's corners off.
+      {"hole across the outline's corners from points outside it",
+       {Oriented(Rectangle(0, 0, 4, 4), true), {{2, -0.5}, {4.5, 2}, {2, 4.5}, {-0.5, 2}}},
+       {{{0, 0}, {0, 1.5}, {1.5, 0}},
+        {{0, 2.5}, {0, 4}, {1.5, 4}},
+        {{2.5, 4}, {4, 4}, {4, 2.5}},
+        {{4, 1.5}, {4, 0}, {2.5, 0}}},
+       true},
       {"hole sharing two edges of the outline",
        {Oriented(Rectangle(0, 0, 4, 4), true), Oriented(Rectangle(0, 0, 2, 2), false)},
        {{{0, 2}, {0, 4}, {4, 4}, {4, 0}, {2, 0}, {2, 2}}},
@@ -716,12 +724,14 @@ TEST(GRPTriangulationTest, NoTriangleOfNoAreaWherePointsRepeatOrTheOutlineRunsBa
   }
   comb.push_back({20.5, 1});
   comb.push_back({20.5, 0});
-  // A square, and a hole equal to it but for its corner (0,0) moved by 1e-28 out of the square
-  // across its side; or the square's corner (0,4) moved into the hole.
+  // A square, and a hole equal to it but for its corner (0,0) moved by 1e-28: out of the square
+  // across its side, or across its corner, where the hole's side leaves a sliver of the square
+  // uncovered, 1e-28 wide at its foot. Or the square's corner (0,4) moved into the hole.
   const Polygon square = Oriented(Rectangle(0, 0, 4, 4), true);
   const Polygon hole = Oriented(Rectangle(0, 0, 4, 4), false);
-  Polygon outacrossside = hole, squareinside = square;
+  Polygon outacrossside = hole, outacrosscorner = hole, squareinside = square;
   outacrossside[0].second = -1e-28;
+  outacrosscorner[0] = {1e-28, -1e-28};
   squareinside[0].first = 1e-28;
   const std::vector<NOAREACASE> cases = {
       {"three points on a line", {{{0, 0}, {1, 0}, {2, 0}}}, 0.0},
@@ -739,6 +749,9 @@ TEST(GRPTriangulationTest, NoTriangleOfNoAreaWherePointsRepeatOrTheOutlineRunsBa
       {"comb of teeth of no width", {comb}, 20.5},
       {"hole equal to the outline", {square, hole}, 0.0},
       {"hole equal to the outline but for a corner 1e-28 out across a side", {square, outacrossside}, 0.0},
+      {"hole equal to the outline but for a corner 1e-28 out across the corner",
+       {square, outacrosscorner},
+       2e-28},
       {"outline equal to its hole but for a corner 1e-28 inside it", {squareinside, hole}, 0.0},
       {"hilbert curve closed along its base", {Oriented(hilbert, true)}, 0.5 * std::fabs(DoubleArea(hilbert))},
       {"hilbert curve out and back", {outandback}, 0.0},
