@@ -201,9 +201,12 @@ void GRPEARCLIPPER::ClipRing(const PENDING& pendingring, std::vector<PENDING>& p
     const uint32_t ear = FindEar();
     if (ear != NONE)
     {
-      const GRPPOINT& point = (*points)[ear];
-      // An ear on top of one of its neighbours goes without a triangle.
-      if (!SamePlace(point, (*points)[previous[ear]]) && !SamePlace(point, (*points)[next[ear]]))
+      // Only an ear that turns right covers any of the polygon. One of no area (on top of a
+      // neighbour, on the line between its neighbours, the tip of a spur running out and back) or
+      // one turning left by less than the tolerance goes without a triangle: taking it away leaves
+      // the rest of the polygon covering what it covered, and a triangle of no area or turned over
+      // would only cost vertices and have no normal of its own.
+      if (Turn(ear) < 0.0)
       {
         triangles.insert(triangles.end(), {ear, previous[ear], next[ear]});
       }
@@ -337,14 +340,23 @@ uint32_t GRPEARCLIPPER::FindEar()
   return NONE;
 }
 
-bool GRPEARCLIPPER::IsConvex(uint32_t vertex) const
+double GRPEARCLIPPER::Turn(uint32_t vertex) const
 {
   const GRPPOINT& c = (*points)[vertex];
   const GRPPOINT& n = (*points)[next[vertex]];
   const GRPPOINT& r = (*points)[previous[vertex]];
-  // A right turn (convex, the polygon running clockwise) or a straight run.
-  const double cross = (double(c.x) - r.x) * (double(n.y) - r.y) - (double(c.y) - r.y) * (double(n.x) - r.x);
-  return cross < EPSILON;
+  return (double(c.x) - r.x) * (double(n.y) - r.y) - (double(c.y) - r.y) * (double(n.x) - r.x);
+}
+
+bool GRPEARCLIPPER::IsConvex(uint32_t vertex) const
+{
+  // A right turn (convex, the polygon running clockwise) or a nearly straight run. A point on the
+  // line between its neighbours waits until one of them has gone: cut now, it would leave no
+  // triangle, and the triangle across its neighbours would meet the edges on either side of it end
+  // to end, a crack where the fill meets anything built on the outline's edges.
+  const double turn = Turn(vertex);
+  return turn < EPSILON &&
+         (turn != 0.0 || !Between((*points)[previous[vertex]], (*points)[next[vertex]], (*points)[vertex]));
 }
 
 bool GRPEARCLIPPER::IsBlocked(uint32_t vertex)

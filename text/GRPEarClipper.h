@@ -28,7 +28,8 @@ public:
   // Clips the closed polygon of the points (clockwise with y up, its first point not repeated at
   // its end) into triangles, appending three point numbers a triangle: the ear, the point before it
   // and the point after it. Curing may append new points (crossings of edges) to the points; their
-  // tags number them after the others. Ears lying on top of a neighbour leave no triangle.
+  // tags number them after the others. Ears of no area, or turning left within the tolerance,
+  // leave no triangle.
   RESULT Clip(std::vector<GRPPOINT>& points, std::vector<uint32_t>& triangles);
   // Of the last Clip: the loops left out, and how many of the polygon's own points they held.
   uint32_t GetUnfilledLoops() const { return unfilledloops; }
@@ -81,6 +82,9 @@ private:
   void Prepare(uint32_t start);
   uint32_t FindEar();
   uint32_t NextExtreme(int which);
+  // Twice the signed area of the point's triangle with its neighbours, from the point before it:
+  // negative for a right turn.
+  double Turn(uint32_t vertex) const;
   bool IsConvex(uint32_t vertex) const;
   bool IsBlocked(uint32_t vertex);
   bool EntersAtCorner(uint32_t point, const GRPPOINT& c, const GRPPOINT& n, const GRPPOINT& r) const;

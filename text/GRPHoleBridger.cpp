@@ -197,8 +197,8 @@ bool IsReachingHole(const std::vector<double>& areas, int32_t outer, int32_t inn
 // decide, or else the first of its edge midpoints that is not, so contours that touch (a hole
 // meeting the outline, holes meeting each other) are told apart; two along the same outline are
 // told by their areas, the larger holding the other and the first listed when they are equal.
-// Contours that cross (vertices of the one on both sides of the other) are told whichever vertex
-// they begin at: by IsReachingHole.
+// Contours that cross (vertices of the one on both sides of the other, or outside it and on it
+// with the middle of an edge inside it) are told whichever vertex they begin at: by IsReachingHole.
 bool Contains(const GRPSHAPE& shape, const std::vector<double>& areas, int32_t outer, int32_t inner,
               const BANDS* bands)
 {
@@ -212,21 +212,23 @@ bool Contains(const GRPSHAPE& shape, const std::vector<double>& areas, int32_t o
     inside = inside || place == PLACE_INSIDE;
     outside = outside || place == PLACE_OUTSIDE;
   }
-  if (inside || outside)
+  if (inside)
   {
-    return inside && outside ? IsReachingHole(areas, outer, inner) : inside;
+    return !outside || IsReachingHole(areas, outer, inner);
   }
   for (uint32_t a = 0; a < count; a++)
   {
     const GRPPOINT& p = anchors.Get(a)->point;
     const GRPPOINT& q = anchors.Get((a + 1) % count)->point;
     const PLACE place = Locate((double(p.x) + q.x) / 2.0, (double(p.y) + q.y) / 2.0, container, bands);
-    if (place != PLACE_BOUNDARY)
+    // With vertices outside, an edge through the inside crosses the container: a hole that reaches
+    // out of its outline by a hair at one point lies on it everywhere else.
+    if (outside ? place == PLACE_INSIDE : place != PLACE_BOUNDARY)
     {
-      return place == PLACE_INSIDE;
+      return outside ? IsReachingHole(areas, outer, inner) : place == PLACE_INSIDE;
     }
   }
-  return IsLarger(areas, outer, inner);
+  return !outside && IsLarger(areas, outer, inner);
 }
 
 // Whether the outer contour may hold the inner one: the inner one's box lies within the outer

@@ -5,6 +5,7 @@
 #include "GRPMesh.h"
 #include "GRPObjectBuilder.h"
 #include "GRPOutlineUntangler.h"
+#include "GRPPlaneTests.h"
 #include "GRPShape.h"
 #include "XTrace.h"
 
@@ -62,7 +63,9 @@ bool GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR::IsEar(const XVECTOR<GRPPOINT*>
   const double cross =
       (static_cast<double>(c.x) - previous->x) * (static_cast<double>(next->y) - previous->y) -
       (static_cast<double>(c.y) - previous->y) * (static_cast<double>(next->x) - previous->x);
-  if (!(cross < EPSILON))
+  // A point on the line between its neighbours is no ear, as the clipping has it: it waits for a
+  // neighbour to go.
+  if (!(cross < EPSILON) || (cross == 0.0 && grpplane::Between(*previous, *next, c)))
   {
     return false;
   }

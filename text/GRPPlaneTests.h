@@ -39,6 +39,12 @@ inline bool WithinBox(const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& q)
          q.y <= std::max(a.y, b.y);
 }
 
+// Whether q, known to lie on the line through a and b, lies between them, at neither end.
+inline bool Between(const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& q)
+{
+  return !SamePlace(q, a) && !SamePlace(q, b) && WithinBox(a, b, q);
+}
+
 // Whether the segments a-b and c-d have any point in common.
 inline bool Touch(const GRPPOINT& a, const GRPPOINT& b, const GRPPOINT& c, const GRPPOINT& d)
 {

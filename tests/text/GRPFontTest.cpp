@@ -70,12 +70,12 @@ double DoubleArea(const TRIANGLE& t)
          (static_cast<double>(t.p[2][0]) - t.p[0][0]) * (static_cast<double>(t.p[1][1]) - t.p[0][1]);
 }
 
-// The front: the triangles at z 0 facing +z (the walls stand upright and have no area in x and y).
+// The front: the triangles at z 0 (the walls reach down to the back's depth).
 std::vector<TRIANGLE> Front(const std::vector<TRIANGLE>& all)
 {
   std::vector<TRIANGLE> front;
   for (const TRIANGLE& t : all)
-    if (t.p[0][2] == 0.0f && t.p[1][2] == 0.0f && t.p[2][2] == 0.0f && DoubleArea(t) != 0.0)
+    if (t.p[0][2] == 0.0f && t.p[1][2] == 0.0f && t.p[2][2] == 0.0f)
       front.push_back(t);
   return front;
 }
@@ -236,9 +236,10 @@ TEST(GRPFontTest, GlyphMeshesAreClosedSolids)
 }
 
 // The front's area is the flattened outline's with the holes taken out, and no front triangle is
-// flipped; rasterised, the front covers what FreeType's rendering of the glyph covers. TrueType fonts
-// at the default quality; the CFF font finer, because the builder samples a cubic run with one segment
-// less than its steps (3 at the default 4, too coarse for the quarter circles of CFF outlines).
+// flipped or of no area; rasterised, the front covers what FreeType's rendering of the glyph covers.
+// TrueType fonts at the default quality; the CFF font finer, because the builder samples a cubic run
+// with one segment less than its steps (3 at the default 4, too coarse for the quarter circles of CFF
+// outlines).
 TEST(GRPFontTest, FrontMatchesOutlineAndFreeTypeRendering)
 {
   const std::pair<const char*, int> fonts[] = {{DEJAVUSANS, 4}, {LIBERATIONSANS, 4}, {FREESANS, 12}};
@@ -255,11 +256,14 @@ TEST(GRPFontTest, FrontMatchesOutlineAndFreeTypeRendering)
       ASSERT_NE(glyph, nullptr);
       const std::vector<TRIANGLE> front = Front(Triangles(glyph->GetMesh()));
       double area = 0.0, absolute = 0.0;
+      int noarea = 0;
       for (const TRIANGLE& t : front)
       {
         area += DoubleArea(t);
         absolute += std::fabs(DoubleArea(t));
+        noarea += DoubleArea(t) == 0.0;
       }
+      EXPECT_EQ(noarea, 0) << "front triangles of no area, of " << front.size();
       const double expected = OutlineDoubleArea(Outline(*font, character));
       EXPECT_NEAR(area, expected, 1e-3 * expected);
       EXPECT_NEAR(absolute, area, 1e-6 * absolute) << "flipped front triangles";

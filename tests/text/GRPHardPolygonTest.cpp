@@ -265,7 +265,7 @@ TEST(GRPHardPolygonTest, EveryCaseFillsExactlyWhatTheGLUTessellatorFills)
     for (size_t t = 0; t < ours.size(); t++)
     {
       const double area = 0.5 * DoubleArea(ours[t]);
-      EXPECT_GE(area, -1e-12 * expected) << "triangle " << t << " is inverted";
+      EXPECT_GT(area, 0.0) << "triangle " << t << " is inverted or has no area";
       total += area;
     }
     double glutotal = 0.0;

@@ -234,6 +234,13 @@ TEST_F(GRPObjectBuilderTest, ContoursCrossingOneAnotherAreToldApartByTheWayTheyR
         Oriented(Rectangle(2, 2, 4, 4), false)},
        {-1, 0, 0}},
       {"outlines across each other", {ell, Oriented(Rectangle(2, 2, 4, 4), true)}, {-1, -1}},
+      // Every point of the hole outside the square or on it, but its sides run through the square.
+      {"hole across the corners from points outside",
+       {Oriented(Rectangle(0, 0, 4, 4), true), {{2, -0.5}, {4.5, 2}, {2, 4.5}, {-0.5, 2}}},
+       {-1, 0}},
+      {"hole along the outline but for a point a hair out of it",
+       {Oriented(Rectangle(0, 0, 4, 4), true), {{1e-28, -1e-28}, {4, 0}, {4, 4}, {0, 4}}},
+       {-1, 0}},
   };
   for (const CROSSCASE& crosscase : cases)
   {

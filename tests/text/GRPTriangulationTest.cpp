@@ -96,7 +96,7 @@ void ExpectTiles(const SHAPECASE& shapecase, const TRIANGULATION& triangulation)
   for (size_t t = 0; t < c.size(); t += 3)
   {
     const double area = 0.5 * TriangleDoubleArea(c[t], c[t + 1], c[t + 2]);
-    EXPECT_GE(area, -1e-9 * scale) << "triangle " << t / 3 << " is inverted";
+    EXPECT_GT(area, 0.0) << "triangle " << t / 3 << " is inverted or has no area";
     total += area;
     if (area > 1e-9 * scale)
     {
@@ -278,7 +278,7 @@ double FilledArea(const XVECTOR<GRPPOINT*>& corners)
   for (uint32_t t = 0; t + 2 < corners.GetSize(); t += 3)
   {
     const double area = 0.5 * TriangleDoubleArea(*corners.Get(t), *corners.Get(t + 1), *corners.Get(t + 2));
-    EXPECT_GE(area, 0.0) << "triangle " << t / 3;
+    EXPECT_GT(area, 0.0) << "triangle " << t / 3 << " is inverted or has no area";
     total += area;
   }
   return total;
@@ -299,8 +299,6 @@ TEST(GRPTriangulationTest, FirstEarIsAnExtremePointElseTheLastEarInListOrder)
       // No point of least or greatest x or y is an ear; of the ears 2, 4, 5 and 8 the last is cut
       // (a scan from the start, or from where the last one stopped, would cut 2).
       {"no extreme ear", {{4, 0}, {1, 1}, {1, 3}, {3, 4}, {4, 3}, {4, 1}, {3, 3}, {2, 1}, {3, 1}}, 7, 8, 7, 0},
-      // Straight runs count as ears: the point of least x goes first, with a flat face.
-      {"collinear", {{0, 0}, {1, 0}, {2, 0}}, 1, 0, 2, 1},
       // The first ear, (0,0), lies on top of the point after it and goes without a face.
       {"repeated corner", {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0}}, 2, 1, 4, 2},
   };
@@ -574,6 +572,14 @@ TEST(GRPTriangulationTest, BrokenOutlinesLoseOnlyTheLoopsWoundTheWrongWay)
         Oriented(Rectangle(2, 1, 3, 5), false)},
        {Oriented(Rectangle(0, 0, 4, 4), true), {{1, 1}, {3, 1}, {3, 4}, {2, 4}, {2, 3}, {1, 3}}},
        true},
+      // Every point of the hole lies outside the square, but its sides cut the square's corners off.
+      {"hole across the outline's corners from points outside it",
+       {Oriented(Rectangle(0, 0, 4, 4), true), {{2, -0.5}, {4.5, 2}, {2, 4.5}, {-0.5, 2}}},
+       {{{0, 0}, {0, 1.5}, {1.5, 0}},
+        {{0, 2.5}, {0, 4}, {1.5, 4}},
+        {{2.5, 4}, {4, 4}, {4, 2.5}},
+        {{4, 1.5}, {4, 0}, {2.5, 0}}},
+       true},
       {"hole sharing two edges of the outline",
        {Oriented(Rectangle(0, 0, 4, 4), true), Oriented(Rectangle(0, 0, 2, 2), false)},
        {{{0, 2}, {0, 4}, {4, 4}, {4, 0}, {2, 0}, {2, 2}}},
@@ -660,5 +666,147 @@ TEST(GRPTriangulationTest, ThousandsOfPointsNeedNoDeepStack)
   SHAPECASE spiral{"long spiral", {{Spiral(1500, 6), false}}};
   std::unique_ptr<GRPSHAPE> spiralshape = MakeShape(spiral);
   ExpectTiles(spiral, Triangulate(*spiralshape));
+  GRPOBJECTBUILDER::DelInstance();
+}
+
+namespace
+{
+// The point at distance d along the Hilbert curve through a square of side cells (a power of two).
+std::pair<double, double> HilbertPoint(int side, int d)
+{
+  int x = 0, y = 0;
+  for (int s = 1; s < side; s *= 2, d /= 4)
+  {
+    const int rx = 1 & (d / 2);
+    const int ry = 1 & (d ^ rx);
+    if (ry == 0)
+    {
+      if (rx == 1)
+      {
+        x = s - 1 - x;
+        y = s - 1 - y;
+      }
+      std::swap(x, y);
+    }
+    x += s * rx;
+    y += s * ry;
+  }
+  return {x, y};
+}
+} // namespace
+
+TEST(GRPTriangulationTest, NoTriangleOfNoAreaWherePointsRepeatOrTheOutlineRunsBack)
+{
+  struct NOAREACASE
+  {
+    const char* name;
+    // Outer contours clockwise, holes counter-clockwise, as they are listed.
+    std::vector<Polygon> contours;
+    // The area filled: where it is 0, no triangle at all.
+    double expected;
+  };
+  // 1,024 points along the curve, closed by the edge back along its base, which the curve meets
+  // again and again; and the same path run out and back, a strip of no width.
+  Polygon hilbert;
+  for (int d = 0; d < 1024; d++)
+  {
+    hilbert.push_back(HilbertPoint(32, d));
+  }
+  Polygon outandback = hilbert;
+  outandback.insert(outandback.end(), hilbert.rbegin() + 1, hilbert.rend() - 1);
+  // A bar with 40 teeth of no width on its top, each run up and back down.
+  Polygon comb = {{0, 0}, {0, 1}};
+  for (int tooth = 1; tooth <= 40; tooth++)
+  {
+    comb.push_back({tooth * 0.5, 1});
+    comb.push_back({tooth * 0.5, 3});
+    comb.push_back({tooth * 0.5, 1});
+  }
+  comb.push_back({20.5, 1});
+  comb.push_back({20.5, 0});
+  // A square, and a hole equal to it but for its corner (0,0) moved by 1e-28: out of the square
+  // across its side, or across its corner, where the hole's side leaves a sliver of the square
+  // uncovered, 1e-28 wide at its foot. Or the square's corner (0,4) moved into the hole.
+  const Polygon square = Oriented(Rectangle(0, 0, 4, 4), true);
+  const Polygon hole = Oriented(Rectangle(0, 0, 4, 4), false);
+  Polygon outacrossside = hole, outacrosscorner = hole, squareinside = square;
+  outacrossside[0].second = -1e-28;
+  outacrosscorner[0] = {1e-28, -1e-28};
+  squareinside[0].first = 1e-28;
+  const std::vector<NOAREACASE> cases = {
+      {"three points on a line", {{{0, 0}, {1, 0}, {2, 0}}}, 0.0},
+      {"one place over and over", {{{1, 1}, {1, 1}, {1, 1}, {1, 1}}}, 0.0},
+      {"corners repeated", {{{0, 0}, {0, 0}, {0, 4}, {0, 4}, {0, 4}, {4, 4}, {4, 0}, {4, 0}}}, 16.0},
+      {"points along the sides",
+       {{{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {2, 4}, {4, 4}, {4, 2}, {4, 0}, {2, 0}}},
+       16.0},
+      {"corner passed twice", {{{2, 2}, {2, 0}, {0, 0}, {0, 2}, {2, 2}, {2, 4}, {4, 4}, {4, 2}}}, 8.0},
+      {"spur out and back", {{{0, 0}, {0, 4}, {2, 4}, {2, 6}, {2, 4}, {4, 4}, {4, 0}}}, 16.0},
+      {"spur into the fill", {{{0, 0}, {0, 4}, {2, 4}, {2, 1}, {2, 4}, {4, 4}, {4, 0}}}, 16.0},
+      {"spur folded back on itself",
+       {{{0, 0}, {0, 4}, {2, 4}, {2, 6}, {2, 5}, {2, 7}, {2, 4}, {4, 4}, {4, 0}}},
+       16.0},
+      {"comb of teeth of no width", {comb}, 20.5},
+      {"hole equal to the outline", {square, hole}, 0.0},
+      {"hole equal to the outline but for a corner 1e-28 out across a side", {square, outacrossside}, 0.0},
+      {"hole equal to the outline but for a corner 1e-28 out across the corner",
+       {square, outacrosscorner},
+       2e-28},
+      {"outline equal to its hole but for a corner 1e-28 inside it", {squareinside, hole}, 0.0},
+      {"hilbert curve closed along its base", {Oriented(hilbert, true)}, 0.5 * std::fabs(DoubleArea(hilbert))},
+      {"hilbert curve out and back", {outandback}, 0.0},
+  };
+  GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
+  GRPOBJECTBUILDERALGORITHMTRIANGULIZATIONEAR ear(builder);
+  for (const NOAREACASE& noarea : cases)
+  {
+    SCOPED_TRACE(noarea.name);
+    GRPSHAPE shape;
+    std::vector<Polygon> fill;
+    double scale = 0.0;
+    for (const Polygon& contour : noarea.contours)
+    {
+      shape.contours.Add(MakeContour(contour));
+      fill.push_back(AsFloat(contour));
+      scale = std::max(scale, 0.5 * std::fabs(DoubleArea(fill.back())));
+    }
+    std::unique_ptr<GRPSHAPE> merged(builder->MergeHoles(shape));
+    ASSERT_NE(merged, nullptr);
+    XVECTOR<GRPPOINT*> corners;
+    tracecapture::StartCapture();
+    for (uint32_t c = 0; c < merged->contours.GetSize(); c++)
+    {
+      ear.Triangulate(*merged->contours.Get(c), corners);
+    }
+    XTRACE::SetSink(nullptr);
+    // Nothing is left out: what has no area needs no triangle.
+    EXPECT_FALSE(tracecapture::Traced("unfilled"));
+    if (noarea.expected == 0.0)
+    {
+      EXPECT_EQ(corners.GetSize(), 0u);
+    }
+    EXPECT_NEAR(FilledArea(corners), noarea.expected, 1e-9 * scale);
+    for (uint32_t t = 0; t + 2 < corners.GetSize(); t += 3)
+    {
+      const GRPPOINT &a = *corners.Get(t), &b = *corners.Get(t + 1), &c = *corners.Get(t + 2);
+      if (TriangleDoubleArea(a, b, c) > 1e-9 * scale)
+      {
+        EXPECT_TRUE(IsFilled(fill, (double(a.x) + b.x + c.x) / 3, (double(a.y) + b.y + c.y) / 3))
+            << "triangle " << t / 3 << " lies outside the fill";
+      }
+    }
+    corners.DeleteContents();
+  }
+
+  // The ear test agrees: a point on the line between its neighbours is no ear, the tip of a spur is.
+  XVECTOR<GRPPOINT*> points;
+  for (auto [x, y] :
+       std::vector<std::pair<float, float>>{{0, 0}, {0, 2}, {0, 4}, {2, 4}, {2, 6}, {2, 4}, {4, 4}, {4, 0}})
+  {
+    points.Add(new GRPPOINT(x, y, 0.0f));
+  }
+  EXPECT_FALSE(ear.IsEar(points, points.Get(1)));
+  EXPECT_TRUE(ear.IsEar(points, points.Get(4)));
+  points.DeleteContents();
   GRPOBJECTBUILDER::DelInstance();
 }
