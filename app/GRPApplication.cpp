@@ -433,10 +433,19 @@ bool GRPAPPLICATION::LoadConfig()
 
   delete config;
   config = new (std::nothrow) GRPAPPLICATIONCONFIG(applicationkey.Get());
-  if (!config || !config->Load())
+  if (!config)
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] the configuration could not be read or made"),
+                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] no memory for the configuration"),
+                       applicationkey.Get());
+    return false;
+  }
+  // No file, where none could be made (its save said so), leaves the defaults; a file that is there
+  // but cannot be read holds settings that would be lost.
+  if (!config->Load() && config->Exist())
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] the configuration could not be read"),
                        applicationkey.Get());
     return false;
   }

@@ -1,7 +1,9 @@
 // The game installed where it cannot write: started from a read-only copy of the game's resources with a
 // valid configuration beside them, it opens its window at the configured size, loads, starts the fight
-// on Space and plays it, then ends on Escape. It tells once that its configuration cannot be written
-// back and once that it has no log, and leaves the resources as they were.
+// on Space and plays it, then ends on Escape; started from a read-only copy of the resources exactly as
+// they are committed, without a configuration, it runs full screen with the defaults, loads and
+// fights. Either way it tells once that its configuration cannot be written back (or made) and once
+// that it has no log, and leaves the resources as they were.
 #include "ProgramTestSupport.h"
 
 #include <algorithm>
@@ -40,10 +42,14 @@ protected:
   {
     ProgramTest::SetUp();
     CopyGameResources();
-    gametest::WriteWindowConfig(folder);
+    withoutoverride = true;
+  }
+
+  // The resources as they are now made read-only, and remembered.
+  void MakeReadOnly()
+  {
     before = Contents(folder.Resources());
     ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), true));
-    withoutoverride = true;
   }
 
   void TearDown() override
@@ -82,6 +88,8 @@ protected:
 
 TEST_F(FistgaleReadOnlyGLTest, StartsAndPlaysFromReadOnlyResources)
 {
+  gametest::WriteWindowConfig(folder);
+  ASSERT_NO_FATAL_FAILURE(MakeReadOnly());
   Start();
   int status = -1;
   Window window = 0;
@@ -106,6 +114,35 @@ TEST_F(FistgaleReadOnlyGLTest, StartsAndPlaysFromReadOnlyResources)
   EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
 
   // Once for the configuration, once for the log.
+  EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
+  EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
+  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
+  EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
+}
+
+// Without a configuration the defaults hold: full screen, which keeps the desktop's size.
+TEST_F(FistgaleReadOnlyGLTest, StartsFromTheCommittedResourcesWithTheDefaults)
+{
+  ASSERT_FALSE(std::filesystem::exists(folder.Resources() / "fistgale.ini"));
+  ASSERT_NO_FATAL_FAILURE(MakeReadOnly());
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  Start();
+  int status = -1;
+  Window window = 0;
+  ASSERT_TRUE(gametest::WaitFor(
+      [&] { return (window = FindGameWindow(display, width, height)) != 0 || Ended(status); }, PATIENCE))
+      << Output();
+  ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
+  ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
+      << Output();
+  ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
+  ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
+
+  status = EndFight();
+  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+
   EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
   EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
   ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
