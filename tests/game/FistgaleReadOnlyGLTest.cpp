@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
-#include <thread>
 
 using namespace programtest;
 
@@ -17,8 +16,6 @@ namespace
 {
 const ::testing::Environment* const displayenvironment =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-
-using namespace std::chrono_literals;
 
 // Every file below the folder with its content.
 std::map<std::string, std::string> Contents(const std::filesystem::path& folder)
@@ -59,6 +56,35 @@ protected:
     readonlytest::SetReadOnly(folder.Resources(), false);
   }
 
+  // Starts the game and plays it up to the fight: its window of that size, its load, then Space.
+  void StartUpToTheFight(int width, int height)
+  {
+    Start();
+    int status = -1;
+    Window window = 0;
+    ASSERT_TRUE(gametest::WaitFor(
+        [&] { return (window = FindGameWindow(display, width, height)) != 0 || Ended(status); }, PATIENCE))
+        << Output();
+    ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
+    ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
+        << Output();
+    ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
+    ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
+  }
+
+  // The game ended with exit status 0 (status as waitpid gives it), having told once that its
+  // configuration cannot be written back (or made) and once that it has no log; the resources are as
+  // they were.
+  void EndedInOrder(int status)
+  {
+    ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+    EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+    EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
+    EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
+    ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
+    EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
+  }
+
   // Whether the output holds a line that starts with the text.
   bool Said(const std::string& text) const { return Count(text) > 0; }
 
@@ -90,34 +116,11 @@ TEST_F(FistgaleReadOnlyGLTest, StartsAndPlaysFromReadOnlyResources)
 {
   gametest::WriteWindowConfig(folder);
   ASSERT_NO_FATAL_FAILURE(MakeReadOnly());
-  Start();
-  int status = -1;
-  Window window = 0;
-  ASSERT_TRUE(
-      gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0 || Ended(status); }, PATIENCE))
-      << Output();
-  ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
-  ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
-      << Output();
-  ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
-
-  ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheFight(WIDTH, HEIGHT));
   const bool jabbed =
       WalkUntilAJabLands([&] { return Said("brute life "); }, std::chrono::steady_clock::now() + PATIENCE);
   ASSERT_TRUE(jabbed) << "the fighters never met\n" << Output();
-
-  Xdotool({"keydown", "Escape"});
-  std::this_thread::sleep_for(300ms);
-  Xdotool({"keyup", "Escape"});
-  status = WaitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
-
-  // Once for the configuration, once for the log.
-  EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
-  EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
-  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
-  EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
+  EndedInOrder(EndFight());
 }
 
 // Without a configuration the defaults hold: full screen, which keeps the desktop's size.
@@ -125,26 +128,7 @@ TEST_F(FistgaleReadOnlyGLTest, StartsFromTheCommittedResourcesWithTheDefaults)
 {
   ASSERT_FALSE(std::filesystem::exists(folder.Resources() / "fistgale.ini"));
   ASSERT_NO_FATAL_FAILURE(MakeReadOnly());
-  const int width = DisplayWidth(display, DefaultScreen(display));
-  const int height = DisplayHeight(display, DefaultScreen(display));
-  Start();
-  int status = -1;
-  Window window = 0;
-  ASSERT_TRUE(gametest::WaitFor(
-      [&] { return (window = FindGameWindow(display, width, height)) != 0 || Ended(status); }, PATIENCE))
-      << Output();
-  ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
-  ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
-      << Output();
-  ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
-  ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
-
-  status = EndFight();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
-
-  EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
-  EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
-  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
-  EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheFight(DisplayWidth(display, DefaultScreen(display)),
+                                            DisplayHeight(display, DefaultScreen(display))));
+  EndedInOrder(EndFight());
 }
