@@ -57,7 +57,7 @@ INPDEVICE* TakeDevice(INPMANAGER* manager, INPFACTORY* factory, int32_t type, co
 }
 } // namespace
 
-GRPAPPLICATION::GRPAPPLICATION()
+GRPAPPLICATION::GRPAPPLICATION() : mainthread(std::this_thread::get_id())
 {
   Clean();
   SetTitle(XT("unnamed"));
@@ -146,6 +146,12 @@ bool GRPAPPLICATION::Update()
     return false;
   }
 
+  if (!StartAskedScenes())
+  {
+    SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
+    return false;
+  }
+
   INPMANAGER* input = INPMANAGER::GetInstance();
   if (input)
     input->Update();
@@ -182,6 +188,12 @@ bool GRPAPPLICATION::End()
   // screen until its run returns: nothing of them may go before.
   if (loaderinterface)
     WaitForLoads();
+  // What a load's hook asked for, now that no load runs any more, would start a load into a scene
+  // that goes next.
+  {
+    std::lock_guard<std::mutex> hold(requestlock);
+    requests.clear();
+  }
   UnLoadResources();
   LogExitType();
 
@@ -433,10 +445,19 @@ bool GRPAPPLICATION::LoadConfig()
 
   delete config;
   config = new (std::nothrow) GRPAPPLICATIONCONFIG(applicationkey.Get());
-  if (!config || !config->Load())
+  if (!config)
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] the configuration could not be read or made"),
+                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] no memory for the configuration"),
+                       applicationkey.Get());
+    return false;
+  }
+  // No file, where none could be made (its save said so), leaves the defaults; a file that is there
+  // but cannot be read holds settings that would be lost.
+  if (!config->Load() && config->Exist())
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] the configuration could not be read"),
                        applicationkey.Get());
     return false;
   }
@@ -588,7 +609,48 @@ void GRPAPPLICATION::LogExitType()
 
 bool GRPAPPLICATION::LoadScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname)
 {
-  if (!filename || !mainscene)
+  if (!filename)
+    return false;
+  if (std::this_thread::get_id() == mainthread)
+    return StartScene(filename, image, programname);
+  // Another thread, most often a load's own one in its load-finished hook, can neither wait for the
+  // loads (its own among them) nor replace the loading screen that is telling it: the main thread
+  // does both at its next frame.
+  SCENEREQUEST request;
+  request.filename.Set(filename);
+  request.image.Set(image);
+  request.programname.Set(programname);
+  request.hasprogramname = programname != nullptr;
+  std::lock_guard<std::mutex> hold(requestlock);
+  requests.push_back(request);
+  return true;
+}
+
+bool GRPAPPLICATION::StartAskedScenes()
+{
+  std::vector<SCENEREQUEST> asked;
+  {
+    std::lock_guard<std::mutex> hold(requestlock);
+    asked.swap(requests);
+  }
+  for (const SCENEREQUEST& request : asked)
+  {
+    if (!StartScene(request.filename.Get(), request.image.Get(),
+                    request.hasprogramname ? request.programname.Get() : nullptr))
+    {
+      XTRACE::PrintLevel(
+          XTRACELEVEL_ERROR,
+          XT("GRPAPPLICATION::Update: [%s] the scene asked for from another thread could not start"),
+          request.filename.Get());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GRPAPPLICATION::StartScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname)
+{
+  if (!mainscene)
     return false;
   XPATH path;
   path.Create(XPATHSMANAGERSECTIONTYPE_GRAPHICS, 1, filename);

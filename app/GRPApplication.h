@@ -7,6 +7,10 @@
 #include "GRPObserver.h"
 #include "XApplication.h"
 
+#include <mutex>
+#include <thread>
+#include <vector>
+
 class GRPAPPLICATIONCONFIG;
 class GRPCONTEXT;
 class GRPLOADER;
@@ -36,6 +40,9 @@ enum GRPAPPLICATIONSTATE : int32_t
   GRPAPPLICATIONSTATE_RUNNING = 4,
 };
 
+// Threads: the application is made, started, run frame by frame and ended on one thread, the main
+// thread, and every hook runs there except OnLoadingFinished and OnLoadFailed, which run on the thread
+// of the load that reports (a loader task's own thread).
 class GRPAPPLICATION : public XAPPLICATION, public GRPOBSERVER
 {
 public:
@@ -52,17 +59,20 @@ public:
   // The first frame: LoadResources, the renderer's scenes reset and its clear mask set, state running,
   // OnStart. False also without a renderer.
   bool StartApplication() override;
-  // Once per frame: the input devices, the sound system's sweep, the main scene's renderer, the buffer
-  // swap and the context's frame, frame statistics, then OnUpdate. A failed start or a failed swap or
-  // context frame is recorded as a serious error.
+  // Once per frame: the scenes asked for from other threads, the input devices, the sound system's
+  // sweep, the main scene's renderer, the buffer swap and the context's frame, frame statistics, then
+  // OnUpdate. A failed start, a scene asked for that cannot start, or a failed swap or context frame
+  // is recorded as a serious error.
   bool Update() override;
-  // After a loading screen, its load is let end first. Then UnLoadResources, the line of the exit type,
-  // renderer and scene, screen and context, configuration, "Closing the application ...", the
-  // animation sound manager, then OnEnd.
+  // After a loading screen, its load is let end first, and scenes asked for from other threads that
+  // have not started yet are dropped. Then UnLoadResources, the line of the exit type, renderer and
+  // scene, screen and context, configuration, "Closing the application ...", the animation sound
+  // manager, then OnEnd.
   bool End() override;
 
-  // GRPMSG_FINISHED from a loader task (GRPSUBJECTTYPE_FILE3D): OnLoadFailed; GRPMSG_LOADED from a
-  // loader (GRPSUBJECTTYPE_LOADER): OnLoadingFinished. True.
+  // On the thread of the load that reports: GRPMSG_FINISHED from a loader task
+  // (GRPSUBJECTTYPE_FILE3D): OnLoadFailed; GRPMSG_LOADED from a loader (GRPSUBJECTTYPE_LOADER):
+  // OnLoadingFinished. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // The input manager's keyboard and mouse, made through the input factory when it has none; true
@@ -94,14 +104,18 @@ public:
   virtual bool IniResources();
   // Reads the INI file of the application key into the window settings and the sound-active flag,
   // then OnConfigLoaded; true at once without a key. A file that can be read but not written back
-  // gives its settings; one that can be neither read nor made fails.
+  // gives its settings; where there is none and none can be made, the defaults hold; a file that is
+  // there but cannot be read fails.
   virtual bool LoadConfig();
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
   // A loading screen on the main scene with the backdrop image and the library program of that name,
   // watched by the application, loading the file of the graphics folder on a loader thread (load flags
   // 1021); the object library's loader starts the new task. An earlier load that is still running
-  // ends first (its object placed by its own loading screen), so this waits for it; main thread only.
-  // False at the first step that fails.
+  // ends first (its object placed by its own loading screen), so this waits for it. False at the
+  // first step that fails. From any other thread than the main one (such as OnLoadingFinished, on
+  // the thread of the load that finished, which cannot wait for itself) the scene is only asked for:
+  // true, and the main thread starts it as above at its next frame; one still waiting when the
+  // program ends is dropped.
   virtual bool LoadScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname);
   // The file of the graphics folder loaded into the object (a new one when null) for the main scene,
   // with the log flags, load flags and stack id given; the filled object, or null (an object made here
@@ -121,8 +135,9 @@ public:
   virtual bool OnStart();
   // The per-frame hook; false ends the program (closed by the user).
   virtual bool OnUpdate();
+  // A scene's load has finished and its object is in the main scene; on the load's thread.
   virtual bool OnLoadingFinished();
-  // Records a serious error; true.
+  // Records a serious error; true. On the thread of the load that failed.
   virtual bool OnLoadFailed(GRPSUBJECT* task);
   virtual bool OnConfigLoaded();
 
@@ -160,6 +175,20 @@ protected:
                             int32_t stackid);
 
 private:
+  // A scene asked for from another thread than the main one, as LoadScene was given it.
+  struct SCENEREQUEST
+  {
+    XSTRING filename;
+    XSTRING image;
+    XSTRING programname;
+    bool hasprogramname;
+  };
+
+  // LoadScene on the main thread.
+  bool StartScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname);
+  // Starts the scenes asked for since the last frame, in order; false, after one line, at the first
+  // that cannot start (those after it are dropped).
+  bool StartAskedScenes();
   // Logs the line of the exit type in section "General".
   void LogExitType();
   // One line, in the log when there is one, when sound is on but no audio device could be opened.
@@ -187,4 +216,9 @@ private:
   XSTRING applicationkey;
   GRPAPPLICATIONCONFIG* config;
   GRPLOADERINTERFACE* loaderinterface;
+  // The thread that made the application.
+  std::thread::id mainthread;
+  // Scenes asked for from other threads, under the lock.
+  std::mutex requestlock;
+  std::vector<SCENEREQUEST> requests;
 };

@@ -1,7 +1,8 @@
 // The graphic application's INI configuration: the window ("screen") and sound ("sound") keys, kept
 // in the application key's INI file in the resource root, which every start rewrites with exactly
-// these keys (a file that can only be read is read and left as it is). Also the application's access to the
-// process-wide sound-active flag that the sound users read.
+// these keys (a file that can only be read is read and left as it is; where none can be made the
+// defaults hold). Also the application's access to the process-wide sound-active flag that the sound
+// users read.
 #pragma once
 
 #include "XFileConfig.h"
@@ -9,8 +10,8 @@
 class GRPAPPLICATIONCONFIG : public XFILECONFIG
 {
 public:
-  // Binds the keys, sets their defaults, reads the file (created when missing) and writes it back
-  // when it can be written.
+  // Binds the keys, sets their defaults, reads the file and writes it back (made when missing) when
+  // it can be written.
   explicit GRPAPPLICATIONCONFIG(const XCHAR* key);
   ~GRPAPPLICATIONCONFIG() override = default;
 

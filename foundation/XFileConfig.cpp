@@ -1,5 +1,7 @@
 #include "XFileConfig.h"
 
+#include "XDir.h"
+#include "XFactory.h"
 #include "XFile.h"
 #include "XFileINI.h"
 #include "XPathsManager.h"
@@ -76,8 +78,7 @@ bool XFILECONFIG::Ini()
 
 bool XFILECONFIG::Load(const XPATH& path)
 {
-  bool created = false;
-  if (values.IsEmpty() || !OpenINI(path, false, created))
+  if (values.IsEmpty() || !OpenINI(path, false))
   {
     return false;
   }
@@ -129,15 +130,14 @@ bool XFILECONFIG::Load(const XPATH& path)
     }
   }
   // Reading needs no writing: the save that follows a load writes the file, and a file that can
-  // only be read still gives its settings. A file just made held nothing to read.
+  // only be read still gives its settings.
   AbandonINI();
-  return !created;
+  return true;
 }
 
 bool XFILECONFIG::Save(const XPATH& path)
 {
-  bool created = false;
-  if (values.IsEmpty() || !OpenINI(path, true, created))
+  if (values.IsEmpty() || !OpenINI(path, true))
   {
     return false;
   }
@@ -213,6 +213,19 @@ bool XFILECONFIG::Save()
   return Save(xpathFile);
 }
 
+bool XFILECONFIG::Exist()
+{
+  XFACTORY* factory = XFACTORY::GetInstance();
+  XDIR* dir = (factory && !xpathFile.IsEmpty()) ? factory->CreateDir() : nullptr;
+  if (!dir)
+  {
+    return false;
+  }
+  const bool exists = dir->Exist(xpathFile);
+  factory->DeleteDir(dir);
+  return exists;
+}
+
 bool XFILECONFIG::AddValue(XFILECONFIGVALUETYPE type, const XSTRING& section, const XSTRING& key,
                            void* variable)
 {
@@ -244,15 +257,14 @@ bool XFILECONFIG::DeleteAllValues()
   return true;
 }
 
-bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting, bool& created)
+bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting)
 {
-  created = false;
   XFILE* file = fileINI ? fileINI->GetFileObject() : nullptr;
   if (!file || path.IsEmpty())
   {
     return false;
   }
-  // The file is tried quietly, so that one that can be read but not written is told once, here.
+  // The file is tried quietly, so that one that cannot be written is told once, here.
   if (file->Open(path, !forWriting))
   {
     if (!fileINI->Open(file))
@@ -260,7 +272,12 @@ bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting, bool& created)
       return false;
     }
   }
-  else if (forWriting && file->Open(path, true))
+  else if (!forWriting)
+  {
+    // Reading makes nothing: a file that is not there holds nothing to read.
+    return false;
+  }
+  else if (file->Open(path, true))
   {
     file->Close();
     XTRACE::PrintLevel(XTRACELEVEL_WARNING,
@@ -272,11 +289,15 @@ bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting, bool& created)
   {
     // A new file holds no sections, whatever the object held before.
     fileINI->DeleteAllSections();
-    if (!fileINI->Create(path, XFILETXTFORMAT_ASCII, XFILETXTTYPELF_0D0A))
+    if (!file->Create(path))
     {
+      XTRACE::PrintLevel(
+          XTRACELEVEL_WARNING,
+          XT("XFILECONFIG::Save: %s can be neither written nor made; the settings are not kept"), path.Get());
       return false;
     }
-    created = true;
+    fileINI->SetFormat(XFILETXTFORMAT_ASCII);
+    fileINI->SetLineEndType(XFILETXTTYPELF_0D0A);
   }
   if (!fileINI->IsOpen())
   {

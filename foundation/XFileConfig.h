@@ -59,11 +59,12 @@ public:
   // so rewritten with exactly the bound keys at every start.
   virtual bool Ini();
   // Reads every bound key that the file has into its variable; the others keep their values. The
-  // file is only read, so one that cannot be written loads as well. A missing file is made empty,
-  // and the load is then false.
+  // file is only read, so one that cannot be written loads as well; a missing file is not made, and
+  // the load is then false.
   virtual bool Load(const XPATH& path);
-  // Writes every bound variable, replacing what the file held. A file that can be read but not
-  // written is left as it is, with one warning line.
+  // Writes every bound variable, replacing what the file held; a missing file is made. A file that
+  // can be read but not written is left as it is, and one that can be neither written nor made is
+  // not kept, each told in one warning line.
   virtual bool Save(const XPATH& path);
   // Sets the defaults of the bound variables.
   virtual bool Default();
@@ -72,6 +73,8 @@ public:
   // Load and Save with the configuration's own file.
   bool Load();
   bool Save();
+  // Whether something has the file's name: a file, whether it can be read or not, or a folder.
+  bool Exist();
 
   // Binds a variable of the type's kind (int32_t, uint16_t, float, XSTRING, bool) to a key; the
   // variable must outlive every load and save.
@@ -86,9 +89,9 @@ protected:
 
 private:
   void Clean();
-  // Opens (and parses) the INI file, read-write for writing and read-only otherwise, or creates
-  // it empty when it does not open at all (created then tells so).
-  bool OpenINI(const XPATH& path, bool forWriting, bool& created);
+  // Opens (and parses) the INI file, read-write for writing and read-only otherwise; for writing, a
+  // file that does not open at all is made empty.
+  bool OpenINI(const XPATH& path, bool forWriting);
   // Closes the INI file without writing it, after a failure.
   void AbandonINI();
 };

@@ -309,47 +309,74 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
 }
 
 // Resources installed where the program cannot write (for every user, or on a read-only medium): it
-// starts with the settings of its configuration, says once that the configuration cannot be written
-// and once that it has no log, and leaves the folder as it was.
+// starts with the settings of its configuration, or with the defaults when there is none, says once
+// that the configuration cannot be written (or made) and once that it has no log, and leaves the
+// folder as it was.
 TEST_F(GRPApplicationTest, ReadOnlyResourcesStartWithTheirSettings)
 {
-  const std::string settings = "[screen]\r\nisfull=no\r\npositionx=10\r\npositiony=20\r\nresolutionx=800\r\n"
-                               "resolutiony=600\r\n[sound]\r\nisactive=no\r\n";
-  folder.Write("tester.ini", settings);
-  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), true));
+  struct CASE
   {
-    readonlytest::WITHOUTOVERRIDE guard;
-    ASSERT_TRUE(guard.IsActive());
-    TraceCapture trace;
-    APPLICATIONDOUBLE application;
-    ASSERT_TRUE(application.Ini(&system, &params));
-    EXPECT_EQ(XAPPLICATIONEXITTYPE_NONE, application.GetExitType());
-    EXPECT_FALSE(application.IsFullScreen());
-    EXPECT_EQ(10, application.GetPositionX());
-    EXPECT_EQ(20, application.GetPositionY());
-    EXPECT_EQ(800, application.GetResolutionX());
-    EXPECT_EQ(600, application.GetResolutionY());
-    EXPECT_FALSE(GRPAPPLICATIONCONFIG::GetGlobalSoundActive());
-    EXPECT_FALSE(XLOG::GetInstance()->IsActive());
-    EXPECT_TRUE(application.GetLogPath().IsEmpty());
-    // One line for the configuration, one for the log, beside the log's path.
-    std::vector<std::string> lines = trace.GetLines();
-    const auto starting = [&lines](const char* text)
+    const char* what;
+    std::string settings; // empty: no configuration file
+    bool full;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    bool sound;
+  };
+  const CASE cases[] = {
+      {"with its configuration",
+       "[screen]\r\nisfull=no\r\npositionx=10\r\npositiony=20\r\nresolutionx=800\r\nresolutiony=600\r\n"
+       "[sound]\r\nisactive=no\r\n",
+       false, 10, 20, 800, 600, false},
+      {"without a configuration", "", true, 0, 0, 1280, 720, true},
+  };
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    GRPAPPLICATIONCONFIG::SetGlobalSoundActive(!item.sound);
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.ExecPath());
+    std::filesystem::remove(folder.Resources() / "tester.ini");
+    if (!item.settings.empty())
+      folder.Write("tester.ini", item.settings);
+    ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), true));
     {
-      return std::count_if(lines.begin(), lines.end(),
-                           [text](const std::string& line) { return line.rfind(text, 0) == 0; });
-    };
-    EXPECT_EQ(1, starting("XFILECONFIG::Save: "));
-    EXPECT_EQ(1, starting("GRPAPPLICATION::IniLog: "));
-    std::string all;
-    for (const std::string& line : lines)
-      all += line + "\n";
-    EXPECT_EQ(lines.size(), 3u) << all;
-    application.EndStep();
+      readonlytest::WITHOUTOVERRIDE guard;
+      ASSERT_TRUE(guard.IsActive());
+      TraceCapture trace;
+      APPLICATIONDOUBLE application;
+      ASSERT_TRUE(application.Ini(&system, &params));
+      EXPECT_EQ(XAPPLICATIONEXITTYPE_NONE, application.GetExitType());
+      EXPECT_EQ(item.full, application.IsFullScreen());
+      EXPECT_EQ(item.x, application.GetPositionX());
+      EXPECT_EQ(item.y, application.GetPositionY());
+      EXPECT_EQ(item.width, application.GetResolutionX());
+      EXPECT_EQ(item.height, application.GetResolutionY());
+      EXPECT_EQ(item.sound, GRPAPPLICATIONCONFIG::GetGlobalSoundActive());
+      EXPECT_FALSE(XLOG::GetInstance()->IsActive());
+      EXPECT_TRUE(application.GetLogPath().IsEmpty());
+      // One line for the configuration, one for the log, beside the log's path.
+      std::vector<std::string> lines = trace.GetLines();
+      const auto starting = [&lines](const char* text)
+      {
+        return std::count_if(lines.begin(), lines.end(),
+                             [text](const std::string& line) { return line.rfind(text, 0) == 0; });
+      };
+      EXPECT_EQ(1, starting("XFILECONFIG::Save: "));
+      EXPECT_EQ(1, starting("GRPAPPLICATION::IniLog: "));
+      std::string all;
+      for (const std::string& line : lines)
+        all += line + "\n";
+      EXPECT_EQ(lines.size(), 3u) << all;
+      application.EndStep();
+    }
+    ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
+    EXPECT_EQ(item.settings, folder.Read("tester.ini"));
+    EXPECT_EQ(!item.settings.empty(), folder.Exists("tester.ini"));
+    EXPECT_FALSE(folder.Exists("Tester.log"));
+    XLOG::DelInstance();
   }
-  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
-  EXPECT_EQ(settings, folder.Read("tester.ini"));
-  EXPECT_FALSE(folder.Exists("Tester.log"));
 }
 
 // A log that cannot be written leaves the program without a log, told in one line.

@@ -257,7 +257,7 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
       {"no display", MADE::GRAPHICAPPLICATION, false, false, true,
        "GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open"},
       {"unreadable INI", MADE::GRAPHICAPPLICATION, true, true, true,
-       "GRPAPPLICATION::LoadConfig: [tester.ini] the configuration could not be read or made"},
+       "GRPAPPLICATION::LoadConfig: [tester.ini] the configuration could not be read"},
       // Followed by the two folders looked in.
       {"no resources folder", MADE::GRAPHICAPPLICATION, true, false, false,
        "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in "},

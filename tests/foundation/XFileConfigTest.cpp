@@ -85,6 +85,9 @@ protected:
 TEST_F(XFileConfigTest, WithoutAFileIniWritesTheDefaults)
 {
   GAMECONFIG config(XT("game"));
+  // Reading alone makes nothing.
+  EXPECT_FALSE(config.Load());
+  EXPECT_FALSE(std::filesystem::exists(folder / "game.ini"));
   EXPECT_FALSE(config.Ini());
   EXPECT_EQ(ReadText("game.ini"), " \r\n[screen]\r\nwidth=1280\r\nmask=001F\r\nscale=" + Fixed(1.5f) +
                                       "\r\n \r\n[sound]\r\nname=abc\r\nmusic=yes\r\n");
@@ -226,7 +229,8 @@ TEST_F(XFileConfigTest, AFileThatCanOnlyBeReadGivesItsSettings)
   EXPECT_EQ(ReadText("game.ini"), original);
 }
 
-// Without a file, where none can be made, nothing is read or written and the defaults stay.
+// Without a file, where none can be made, nothing is read or written and the defaults stay; the save
+// says so once, and loading alone says nothing.
 TEST_F(XFileConfigTest, AFileThatCanNeitherBeReadNorMadeFails)
 {
   WriteBytes(folder / "plain", Bytes("a file, not a folder"));
@@ -251,9 +255,14 @@ TEST_F(XFileConfigTest, AFileThatCanNeitherBeReadNorMadeFails)
         XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, Wide(item.root).c_str()));
     readonlytest::WITHOUTOVERRIDE guard;
     ASSERT_TRUE(guard.IsActive());
+    TraceLines().clear();
     GAMECONFIG config(XT("game"));
     EXPECT_FALSE(config.Ini());
+    EXPECT_EQ(TraceLines().rfind("XFILECONFIG::Save: ", 0), 0u) << TraceLines();
+    EXPECT_EQ(std::count(TraceLines().begin(), TraceLines().end(), '\n'), 1) << TraceLines();
+    TraceLines().clear();
     EXPECT_FALSE(config.Load());
+    EXPECT_EQ(TraceLines(), "");
     EXPECT_FALSE(config.Save());
     EXPECT_EQ(config.width, 1280);
     EXPECT_FALSE(std::filesystem::is_regular_file(item.root / "game.ini"));

@@ -1,13 +1,14 @@
 // The game installed where it cannot write: started from a read-only copy of the game's resources with a
 // valid configuration beside them, it opens its window at the configured size, loads, starts the fight
-// on Space and plays it, then ends on Escape. It tells once that its configuration cannot be written
-// back and once that it has no log, and leaves the resources as they were.
+// on Space and plays it, then ends on Escape; started from a read-only copy of the resources exactly as
+// they are committed, without a configuration, it runs full screen with the defaults, loads and
+// fights. Either way it tells once that its configuration cannot be written back (or made) and once
+// that it has no log, and leaves the resources as they were.
 #include "ProgramTestSupport.h"
 
 #include <algorithm>
 #include <map>
 #include <sstream>
-#include <thread>
 
 using namespace programtest;
 
@@ -15,8 +16,6 @@ namespace
 {
 const ::testing::Environment* const displayenvironment =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-
-using namespace std::chrono_literals;
 
 // Every file below the folder with its content.
 std::map<std::string, std::string> Contents(const std::filesystem::path& folder)
@@ -40,10 +39,14 @@ protected:
   {
     ProgramTest::SetUp();
     CopyGameResources();
-    gametest::WriteWindowConfig(folder);
+    withoutoverride = true;
+  }
+
+  // The resources as they are now made read-only, and remembered.
+  void MakeReadOnly()
+  {
     before = Contents(folder.Resources());
     ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), true));
-    withoutoverride = true;
   }
 
   void TearDown() override
@@ -51,6 +54,35 @@ protected:
     Xdotool({"keyup", "space", "Escape", "Right", "a", "b"});
     ProgramTest::TearDown();
     readonlytest::SetReadOnly(folder.Resources(), false);
+  }
+
+  // Starts the game and plays it up to the fight: its window of that size, its load, then Space.
+  void StartUpToTheFight(int width, int height)
+  {
+    Start();
+    int status = -1;
+    Window window = 0;
+    ASSERT_TRUE(gametest::WaitFor(
+        [&] { return (window = FindGameWindow(display, width, height)) != 0 || Ended(status); }, PATIENCE))
+        << Output();
+    ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
+    ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
+        << Output();
+    ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
+    ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
+  }
+
+  // The game ended with exit status 0 (status as waitpid gives it), having told once that its
+  // configuration cannot be written back (or made) and once that it has no log; the resources are as
+  // they were.
+  void EndedInOrder(int status)
+  {
+    ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+    EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+    EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
+    EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
+    ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
+    EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
   }
 
   // Whether the output holds a line that starts with the text.
@@ -82,32 +114,21 @@ protected:
 
 TEST_F(FistgaleReadOnlyGLTest, StartsAndPlaysFromReadOnlyResources)
 {
-  Start();
-  int status = -1;
-  Window window = 0;
-  ASSERT_TRUE(
-      gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0 || Ended(status); }, PATIENCE))
-      << Output();
-  ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
-  ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
-      << Output();
-  ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
-
-  ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
+  gametest::WriteWindowConfig(folder);
+  ASSERT_NO_FATAL_FAILURE(MakeReadOnly());
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheFight(WIDTH, HEIGHT));
   const bool jabbed =
       WalkUntilAJabLands([&] { return Said("brute life "); }, std::chrono::steady_clock::now() + PATIENCE);
   ASSERT_TRUE(jabbed) << "the fighters never met\n" << Output();
+  EndedInOrder(EndFight());
+}
 
-  Xdotool({"keydown", "Escape"});
-  std::this_thread::sleep_for(300ms);
-  Xdotool({"keyup", "Escape"});
-  status = WaitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
-
-  // Once for the configuration, once for the log.
-  EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
-  EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
-  ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
-  EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
+// Without a configuration the defaults hold: full screen, which keeps the desktop's size.
+TEST_F(FistgaleReadOnlyGLTest, StartsFromTheCommittedResourcesWithTheDefaults)
+{
+  ASSERT_FALSE(std::filesystem::exists(folder.Resources() / "fistgale.ini"));
+  ASSERT_NO_FATAL_FAILURE(MakeReadOnly());
+  ASSERT_NO_FATAL_FAILURE(StartUpToTheFight(DisplayWidth(display, DefaultScreen(display)),
+                                            DisplayHeight(display, DefaultScreen(display))));
+  EndedInOrder(EndFight());
 }

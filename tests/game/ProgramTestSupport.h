@@ -114,9 +114,9 @@ inline int Brightness(const PIXEL& pixel)
   return pixel[0] + pixel[1] + pixel[2];
 }
 
-// Whether the window is the mapped game window: viewable, of the screen's class and the test's size;
-// false for a window that is gone.
-inline bool IsGameWindow(Display* display, Window window)
+// Whether the window is the mapped game window: viewable, of the screen's class and the size given
+// (the test's window size unless told otherwise); false for a window that is gone.
+inline bool IsGameWindow(Display* display, Window window, int width = WIDTH, int height = HEIGHT)
 {
   XErrorGuard guard(display);
   XClassHint hint = {};
@@ -125,16 +125,16 @@ inline bool IsGameWindow(Display* display, Window window)
   XWindowAttributes attributes = {};
   const bool game = hint.res_class && !strcmp(hint.res_class, "LINUXScreen") &&
                     XGetWindowAttributes(display, window, &attributes) &&
-                    attributes.map_state == IsViewable && attributes.width == WIDTH &&
-                    attributes.height == HEIGHT;
+                    attributes.map_state == IsViewable && attributes.width == width &&
+                    attributes.height == height;
   XFree(hint.res_name);
   XFree(hint.res_class);
   return game;
 }
 
-// The mapped game window: the one game window among the root's children; 0 while there is none.
-// A child can be destroyed after the list is made: it is then not the game window.
-inline Window FindGameWindow(Display* display)
+// The mapped game window of that size: the one game window among the root's children; 0 while there
+// is none. A child can be destroyed after the list is made: it is then not the game window.
+inline Window FindGameWindow(Display* display, int width = WIDTH, int height = HEIGHT)
 {
   Window root = 0;
   Window parent = 0;
@@ -145,7 +145,7 @@ inline Window FindGameWindow(Display* display)
     return 0;
   for (unsigned int index = 0; index < count && !found; index++)
   {
-    if (IsGameWindow(display, children[index]))
+    if (IsGameWindow(display, children[index], width, height))
       found = children[index];
   }
   XFree(children);
@@ -269,6 +269,24 @@ protected:
         return true;
     }
     return false;
+  }
+
+  // Presses and releases Escape in the fight until the game has ended; its exit status, -1 when it
+  // did not end. A frame that makes the fight's shaders can outlast one press, so the press is tried
+  // again.
+  int EndFight()
+  {
+    using namespace std::chrono_literals;
+    for (int attempt = 0; attempt < 5; attempt++)
+    {
+      Xdotool({"keydown", "Escape"});
+      std::this_thread::sleep_for(300ms);
+      Xdotool({"keyup", "Escape"});
+      const int status = WaitForEnd(15s);
+      if (status != -1)
+        return status;
+    }
+    return -1;
   }
 
   // Walks both fighters towards each other, and lets the girl jab, until her jab lands on the brute or
