@@ -223,13 +223,19 @@ protected:
         return RECORDING();
       SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
       MEDIAFRAMEREADER* reader = element->GetFile()->GetDecoder()->GetReader();
-      SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(element)->GetSource();
+      SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(element);
+      SNDOPENALSOURCE* source = stream->GetSource();
       while (!pump->IsStarted())
         pump->Pump();
       for (int dry = 0; dry < rundries; dry++)
       {
-        while (dry > 0 && source->IsStopped() && !reader->IsEOF())
+        // Pumps until it plays on: the pump that does lets go of the buffers played before the gap, where
+        // every other one adds a buffer while the source is dry.
+        for (uint32_t queued = 0; dry > 0 && stream->GetBufferCount() > queued && !reader->IsEOF();)
+        {
+          queued = stream->GetBufferCount();
           pump->Pump();
+        }
         EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
         // Ran dry before the end of the file.
         EXPECT_FALSE(reader->IsEOF()) << "run dry " << dry + 1;
@@ -272,9 +278,9 @@ protected:
         for (size_t at = frames * static_cast<size_t>(piece) / static_cast<size_t>(pieces) * 4; at < end;
              at += 4096)
           stream->AddData(static_cast<uint32_t>(std::min<size_t>(4096, end - at)), pcm.data() + at);
-        // The first piece starts it; every other one plays on after the gap.
+        // The first piece starts it; every other one plays on after the gap, which did not end it.
         pump->Pump();
-        EXPECT_FALSE(source->IsStopped()) << "piece " << piece + 1;
+        EXPECT_TRUE(instance->IsPlaying()) << "piece " << piece + 1;
         if (piece + 1 < pieces || endwhiledry)
         {
           EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
