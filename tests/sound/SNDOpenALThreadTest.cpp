@@ -76,6 +76,14 @@ void Write(void* param)
   writer->done = true;
   writer->thread->Exit();
 }
+
+// Starts a platform thread that runs the body once with the work as its parameter: the body ends its own
+// thread, which the work holds before the thread starts.
+template <class WORK> bool StartOnce(XFACTORY* factory, WORK* work, const XCHAR* name, void (*body)(void*))
+{
+  work->thread = factory->CreateThread(0, name, body, work);
+  return work->thread && work->thread->Ini(true);
+}
 } // namespace
 
 using SNDOpenALThreadTest = SOUNDFIXTURE;
@@ -89,9 +97,7 @@ TEST_F(SNDOpenALThreadTest, ALoadThreadAddsAndPlaysWhileTheMainThreadSweeps)
 
   LOADER loader;
   loader.frontend = frontend;
-  loader.thread = factory->CreateThread(0, XT("load"), LoadAndPlay, &loader);
-  ASSERT_NE(nullptr, loader.thread);
-  ASSERT_TRUE(loader.thread->Ini(true));
+  ASSERT_TRUE(StartOnce(factory, &loader, XT("load"), LoadAndPlay));
 
   // Every sound played ends once, the stream too; then nothing is left.
   EXPECT_TRUE(SweepUntil(
@@ -116,9 +122,7 @@ TEST_F(SNDOpenALThreadTest, ACallersThreadWritesItsStreamWhileTheStreamThreadPum
 
   WRITER writer;
   writer.stream = stream;
-  writer.thread = factory->CreateThread(0, XT("write"), Write, &writer);
-  ASSERT_NE(nullptr, writer.thread);
-  ASSERT_TRUE(writer.thread->Ini(true));
+  ASSERT_TRUE(StartOnce(factory, &writer, XT("write"), Write));
 
   // However the writes and the pumps fall, and however often the source runs dry meanwhile, the stream
   // ends once, after its end was said.

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -204,63 +205,14 @@ protected:
     return Record();
   }
 
-  // Plays a stream to its end, then records. This thread pumps it while holding the sound mutex, so that
-  // the stream thread waits: first its pre-roll, which starts it. Then either the whole file, as fast as
-  // it decodes, so that the real-time mixer never overtakes the pump; or nothing until the source has
-  // played all that was queued, as when the stream thread is held off that long, that many times (after
-  // the first, it pumps until the source plays on). The stream thread pumps the rest.
-  RECORDING StreamToTheEnd(SNDELEMENT* element, int rundries)
+  // Plays a stream to its end, then records. This thread first plays it and runs the step while holding
+  // the sound mutex, so that the stream thread waits; the stream thread pumps the rest.
+  RECORDING PlayStream(SNDOPENALSTREAMELEMENT* stream,
+                       const std::function<void(SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)>& step)
   {
-    EXPECT_NE(nullptr, element);
-    if (!element)
-      return RECORDING();
-    std::unique_ptr<SNDINSTANCE> instance;
-    {
-      XMUTEXLOCK lock(OpenAL()->GetMutex());
-      instance.reset(frontend->PlaySound(element));
-      EXPECT_NE(nullptr, instance);
-      if (!instance)
-        return RECORDING();
-      SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
-      MEDIAFRAMEREADER* reader = element->GetFile()->GetDecoder()->GetReader();
-      SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(element);
-      SNDOPENALSOURCE* source = stream->GetSource();
-      while (!pump->IsStarted())
-        pump->Pump();
-      for (int dry = 0; dry < rundries; dry++)
-      {
-        // Pumps until it plays on: the pump that does lets go of the buffers played before the gap, where
-        // every other one adds a buffer while the source is dry.
-        for (uint32_t queued = 0; dry > 0 && stream->GetBufferCount() > queued && !reader->IsEOF();)
-        {
-          queued = stream->GetBufferCount();
-          pump->Pump();
-        }
-        EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
-        // Ran dry before the end of the file.
-        EXPECT_FALSE(reader->IsEOF()) << "run dry " << dry + 1;
-      }
-      while (!rundries && !reader->IsEOF())
-        pump->Pump();
-    }
-    WaitUntilPlayed();
-    // The stream's instance is its caller's.
-    instance.reset();
-    return Record();
-  }
-
-  // Plays what a caller writes into a stream of its own, in that many pieces of about equal length, then
-  // records. This thread writes and pumps while holding the sound mutex: after each piece but the last
-  // it lets the source play all it has, as when the caller is late; after the last one too when
-  // endwhiledry is set, before it says the stream has no more. The stream thread pumps the rest.
-  RECORDING WriteToTheEnd(const std::vector<uint8_t>& pcm, int pieces, bool endwhiledry)
-  {
-    SNDSTREAMELEMENT* stream = frontend->CreateStreamElement();
     EXPECT_NE(nullptr, stream);
     if (!stream)
       return RECORDING();
-    stream->SetChannels(2);
-    stream->SetSampleRate(RATE);
     std::unique_ptr<SNDINSTANCE> instance;
     {
       XMUTEXLOCK lock(OpenAL()->GetMutex());
@@ -268,29 +220,79 @@ protected:
       EXPECT_NE(nullptr, instance);
       if (!instance)
         return RECORDING();
-      SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
-      SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource();
-      // Whole frames of 4 bytes, in writes of 1024 frames, as a caller decoding packets would make.
-      const size_t frames = pcm.size() / 4;
-      for (int piece = 0; piece < pieces; piece++)
-      {
-        const size_t end = frames * static_cast<size_t>(piece + 1) / static_cast<size_t>(pieces) * 4;
-        for (size_t at = frames * static_cast<size_t>(piece) / static_cast<size_t>(pieces) * 4; at < end;
-             at += 4096)
-          stream->AddData(static_cast<uint32_t>(std::min<size_t>(4096, end - at)), pcm.data() + at);
-        // The first piece starts it; every other one plays on after the gap, which did not end it.
-        pump->Pump();
-        EXPECT_TRUE(instance->IsPlaying()) << "piece " << piece + 1;
-        if (piece + 1 < pieces || endwhiledry)
-        {
-          EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
-        }
-      }
-      stream->EndData();
+      step(static_cast<SNDSTREAMINSTANCE*>(instance.get()), stream->GetSource());
     }
     WaitUntilPlayed();
+    // The stream's instance is its caller's.
     instance.reset();
     return Record();
+  }
+
+  // Plays a file's stream: first its pre-roll, which starts it. Then either the whole file, as fast as it
+  // decodes, so that the real-time mixer never overtakes the pump; or nothing until the source has
+  // played all that was queued, as when the stream thread is held off that long, that many times (after
+  // the first, it pumps until the source plays on).
+  RECORDING StreamToTheEnd(SNDELEMENT* element, int rundries)
+  {
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(element);
+    return PlayStream(stream,
+                      [stream, rundries](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
+                      {
+                        MEDIAFRAMEREADER* reader = stream->GetFile()->GetDecoder()->GetReader();
+                        while (!pump->IsStarted())
+                          pump->Pump();
+                        for (int dry = 0; dry < rundries; dry++)
+                        {
+                          // Pumps until it plays on: the pump that does lets go of the buffers played before
+                          // the gap, where every other one adds a buffer while the source is dry.
+                          for (uint32_t queued = 0;
+                               dry > 0 && stream->GetBufferCount() > queued && !reader->IsEOF();)
+                          {
+                            queued = stream->GetBufferCount();
+                            pump->Pump();
+                          }
+                          EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+                          // Ran dry before the end of the file.
+                          EXPECT_FALSE(reader->IsEOF()) << "run dry " << dry + 1;
+                        }
+                        while (!rundries && !reader->IsEOF())
+                          pump->Pump();
+                      });
+  }
+
+  // Plays what a caller writes into a stream of its own, in that many pieces of about equal length:
+  // after each piece but the last the source plays all it has, as when the caller is late; after the
+  // last one too when endwhiledry is set, before the caller says the stream has no more.
+  RECORDING WriteToTheEnd(const std::vector<uint8_t>& pcm, int pieces, bool endwhiledry)
+  {
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(frontend->CreateStreamElement());
+    if (stream)
+    {
+      stream->SetChannels(2);
+      stream->SetSampleRate(RATE);
+    }
+    return PlayStream(
+        stream,
+        [&](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
+        {
+          // Whole frames of 4 bytes, in writes of 1024 frames, as a caller decoding packets would make.
+          const size_t frames = pcm.size() / 4;
+          for (int piece = 0; piece < pieces; piece++)
+          {
+            const size_t end = frames * static_cast<size_t>(piece + 1) / static_cast<size_t>(pieces) * 4;
+            for (size_t at = frames * static_cast<size_t>(piece) / static_cast<size_t>(pieces) * 4; at < end;
+                 at += 4096)
+              stream->AddData(static_cast<uint32_t>(std::min<size_t>(4096, end - at)), pcm.data() + at);
+            // The first piece starts it; every other one plays on after the gap, which did not end it.
+            pump->Pump();
+            EXPECT_TRUE(pump->IsPlaying()) << "piece " << piece + 1;
+            if (piece + 1 < pieces || endwhiledry)
+            {
+              EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+            }
+          }
+          stream->EndData();
+        });
   }
 
   // Sweeps until every source is free again: the mixer has mixed every sound to its end, and what it
