@@ -55,7 +55,8 @@ public:
   SNDELEMENT* GetFile(const XSTRING* name, bool stream);
   // Stops the element; it is deleted at the next update. False without a back end.
   virtual bool RemoveFile(SNDELEMENT* element);
-  // An empty stream element the caller fills with AddData, registered with the back end.
+  // An empty stream element the caller fills with AddData, and ends with EndData, registered with the
+  // back end.
   virtual SNDSTREAMELEMENT* CreateStreamElement();
   // Starts a playing of the element on a free source. The instance of a static element is the sound
   // system's: valid until the end of the sweep in which its sound ends or is stopped, or until the front

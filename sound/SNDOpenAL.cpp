@@ -208,7 +208,7 @@ SNDELEMENT* SNDOPENAL::AddStaticFile(const XPATH& path, const XCHAR* name)
 
 SNDELEMENT* SNDOPENAL::AddStreamFile(const XPATH& path, const XCHAR* name)
 {
-  SNDOPENALSTREAMELEMENT* element = new (std::nothrow) SNDOPENALSTREAMELEMENT();
+  SNDOPENALSTREAMELEMENT* element = new (std::nothrow) SNDOPENALSTREAMELEMENT(this);
   SNDFILE* file = owner ? owner->CreateFile() : nullptr;
   if (!element || !file)
   {
@@ -274,7 +274,7 @@ bool SNDOPENAL::RemoveFile(SNDELEMENT* element)
 
 SNDSTREAMELEMENT* SNDOPENAL::CreateStreamElement()
 {
-  SNDOPENALSTREAMELEMENT* element = new (std::nothrow) SNDOPENALSTREAMELEMENT();
+  SNDOPENALSTREAMELEMENT* element = new (std::nothrow) SNDOPENALSTREAMELEMENT(this);
   if (!element)
     return nullptr;
   XMUTEXLOCK lock(mutex);

@@ -70,8 +70,8 @@ int32_t SNDOPENALSOURCE::GetState()
 
 bool SNDOPENALSOURCE::Update()
 {
-  if (!active)
-    return false;
+  if (!active || reserved)
+    return active;
   const int32_t state = GetState();
   active = state == AL_PLAYING || state == AL_PAUSED;
   if (!active && GetInstance())
@@ -161,11 +161,12 @@ void SNDOPENALSOURCE::QueueBuffer(SNDOPENALBUFFER* buffer)
   alSourceQueueBuffers(name, 1, &queued);
 }
 
-void SNDOPENALSOURCE::UnqueueBuffer()
+bool SNDOPENALSOURCE::UnqueueBuffer(SNDOPENALBUFFER* buffer)
 {
-  alSourceStop(name);
+  alGetError();
   ALuint unqueued = 0;
   alSourceUnqueueBuffers(name, 1, &unqueued);
+  return alGetError() == AL_NO_ERROR && buffer && unqueued == buffer->GetName();
 }
 
 void SNDOPENALSOURCE::ClearBuffer()

@@ -24,6 +24,8 @@ public:
   void SetLoop(bool loop) override;
   // False at once (OpenAL is not asked) while not active. Otherwise active becomes whether OpenAL
   // plays or pauses the source; when that ends the activity, the bound instance gets an ended event.
+  // A stream's source stays active when it stops by itself: it ran dry, and its stream's pump plays it
+  // on or ends the stream.
   bool Update() override;
   // OpenAL reports it stopped or not yet played.
   bool IsStopped() override;
@@ -43,8 +45,9 @@ public:
   // Plays the buffer, and becomes active, unless already active.
   void PlayBuffer(SNDOPENALBUFFER* buffer);
   void QueueBuffer(SNDOPENALBUFFER* buffer);
-  // Stops the source and takes the oldest processed buffer off its queue.
-  void UnqueueBuffer();
+  // Takes the oldest processed buffer off the queue, without stopping the source; false (the queue
+  // unchanged or not that buffer) unless it is this one.
+  bool UnqueueBuffer(SNDOPENALBUFFER* buffer);
   // Lets go of every buffer the stopped source holds, so that their owners can delete them.
   void ClearBuffer();
   int32_t GetBuffersQueued();

@@ -1,10 +1,18 @@
 #include "SNDOpenALStreamElement.h"
 
 #include "SNDFile.h"
+#include "SNDOpenAL.h"
 #include "SNDOpenALBuffer.h"
 #include "SNDOpenALSource.h"
+#include "XMutexLock.h"
 
+#include <algorithm>
 #include <new> // Required for: std::nothrow
+
+SNDOPENALSTREAMELEMENT::SNDOPENALSTREAMELEMENT(SNDOPENAL* newowner)
+{
+  owner = newowner;
+}
 
 SNDOPENALSTREAMELEMENT::~SNDOPENALSTREAMELEMENT()
 {
@@ -13,16 +21,25 @@ SNDOPENALSTREAMELEMENT::~SNDOPENALSTREAMELEMENT()
   ReleaseBuffers();
 }
 
+void SNDOPENALSTREAMELEMENT::SetSource(SNDOPENALSOURCE* playing)
+{
+  source = playing;
+  dataended = false;
+}
+
 void SNDOPENALSTREAMELEMENT::Play()
 {
-  if (source)
-    source->PlayIfIdle();
+  if (!source || source->IsActive())
+    return;
+  source->PlayIfIdle();
+  heard = buffers.GetSize();
 }
 
 void SNDOPENALSTREAMELEMENT::AddData(uint32_t size, const uint8_t* data)
 {
   if (!size || !data || !channels || samplerate <= 0)
     return;
+  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
   duration += static_cast<float>(static_cast<double>(size) / (2.0 * channels * samplerate));
   if (!source)
     return;
@@ -37,43 +54,69 @@ void SNDOPENALSTREAMELEMENT::AddData(uint32_t size, const uint8_t* data)
     return;
   }
   source->QueueBuffer(buffer);
-  if (!source->IsStopped())
-    taken = buffers.GetSize();
+  // Queued while the source plays (or is paused), it is part of what it plays before it stops; queued
+  // before it is played, or after it ran dry, it waits for the next Play or PlayOn.
+  if (source->IsActive() && !source->IsStopped())
+    heard = buffers.GetSize();
+}
+
+void SNDOPENALSTREAMELEMENT::EndData()
+{
+  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  SNDSTREAMELEMENT::EndData();
+}
+
+void SNDOPENALSTREAMELEMENT::ReleasePlayed()
+{
+  // Only while it plays does OpenAL count exactly the buffers it is done with.
+  if (!source || !source->IsActive() || source->IsStopped())
+    return;
+  DeleteFirst(std::min(heard, static_cast<uint32_t>(std::max(source->GetBuffersProcessed(), 0))));
 }
 
 bool SNDOPENALSTREAMELEMENT::PlayOn()
 {
   if (!source)
     return false;
-  for (; taken > 0 && !buffers.IsEmpty(); taken--)
-  {
-    SNDOPENALBUFFER* buffer = buffers.GetFirstNode()->GetData();
-    source->UnqueueBuffer();
-    buffer->Delete();
-    delete buffer;
-    buffers.DeleteIndex(0);
-  }
-  taken = 0;
+  DeleteFirst(heard);
   if (buffers.IsEmpty())
     return false;
   // A stopped source starts again at the first buffer of its queue, now the first one it has not played.
-  // Played as it is, not through PlayIfIdle, whose update would take the stop for the stream's end.
+  // Played as it is: it is active still.
   source->Play();
-  taken = buffers.GetSize();
+  heard = buffers.GetSize();
   return true;
+}
+
+void SNDOPENALSTREAMELEMENT::DeleteFirst(uint32_t count)
+{
+  for (; count > 0 && !buffers.IsEmpty(); count--)
+  {
+    SNDOPENALBUFFER* buffer = buffers.GetFirstNode()->GetData();
+    // One OpenAL still holds stays queued, and is released with the rest when the stream finishes.
+    if (!source->UnqueueBuffer(buffer))
+      return;
+    buffer->Delete();
+    delete buffer;
+    buffers.DeleteIndex(0);
+    heard--;
+  }
 }
 
 void SNDOPENALSTREAMELEMENT::ReleaseBuffers()
 {
+  // Stopped, or never played, a source lets go of its whole queue at once; a buffer still queued could
+  // not be deleted.
+  if (source)
+  {
+    source->Stop();
+    source->ClearBuffer();
+  }
   for (XLISTDATA<SNDOPENALBUFFER*>* node = buffers.GetFirstNode(); node; node = node->GetNext())
   {
-    SNDOPENALBUFFER* buffer = node->GetData();
-    // A buffer still queued on the source cannot be deleted: stopped, every queued buffer is processed.
-    if (source)
-      source->UnqueueBuffer();
-    buffer->Delete();
-    delete buffer;
+    node->GetData()->Delete();
+    delete node->GetData();
   }
   buffers.DeleteAll();
-  taken = 0;
+  heard = 0;
 }

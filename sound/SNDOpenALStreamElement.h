@@ -1,41 +1,50 @@
 // A stream on OpenAL: every decoded packet becomes a buffer of its own, queued on the source that plays
-// the stream; the buffers are released together when the stream finishes, or, those it played, when its
-// source ran dry and plays on. Used only under the back end's sound mutex.
+// the stream. Buffers the source has played are let go of as it plays on, the rest when the stream
+// finishes. Used under the back end's sound mutex; a caller that writes the stream itself may call
+// AddData and EndData from any thread.
 #pragma once
 
 #include "SNDStreamElement.h"
 #include "XList.h"
 
+class SNDOPENAL;
 class SNDOPENALBUFFER;
 class SNDOPENALSOURCE;
 
 class SNDOPENALSTREAMELEMENT : public SNDSTREAMELEMENT
 {
 public:
-  SNDOPENALSTREAMELEMENT() = default;
+  // The back end's mutex guards what a caller's thread writes.
+  explicit SNDOPENALSTREAMELEMENT(SNDOPENAL* owner);
   // Deletes the file and releases the queued buffers.
   ~SNDOPENALSTREAMELEMENT() override;
 
-  // The source plays unless it is already active.
+  // The source plays what is queued, unless it is already active.
   void Play() override;
   // Nothing for 0 bytes. Otherwise the duration grows by the data's length and, when the element has a
   // source, a new buffer of the data is queued on it (without a source the data is not kept).
   void AddData(uint32_t size, const uint8_t* data) override;
-  // Unqueues and deletes the buffers the stopped source played; the source plays the rest from their
-  // start.
+  void EndData() override;
+  void ReleasePlayed() override;
   bool PlayOn() override;
-  // Stops the source and takes every queued buffer off it and deletes it.
+  // Stops the source, takes every buffer off it and deletes them.
   void ReleaseBuffers();
 
   SNDOPENALSOURCE* GetSource() const { return source; }
-  void SetSource(SNDOPENALSOURCE* playing) { source = playing; }
+  // A new playing, or none: an end said belongs to the playing it was said in.
+  void SetSource(SNDOPENALSOURCE* playing);
   uint32_t GetBufferCount() const { return buffers.GetSize(); }
 
 private:
+  // Takes that many buffers off the front of the queue, which the source has played, and deletes them.
+  void DeleteFirst(uint32_t count);
+
+  SNDOPENAL* owner;
+  // What is queued on the source, in queue order.
   XLIST<SNDOPENALBUFFER*> buffers;
   SNDOPENALSOURCE* source = nullptr;
-  // The first buffers of the queue that the source took on: they were queued while it played, so it
-  // plays them before it stops. Not one queued in the instant it ran dry, which it never played: OpenAL
-  // counts every buffer of a stopped source as processed, so only this count tells the two apart.
-  uint32_t taken = 0;
+  // The first buffers of the queue that the source plays before it stops by itself: those queued when
+  // it was last played, and every one queued while it played. Stopped, OpenAL counts every buffer
+  // processed, one queued after it ran dry too: only this count tells which of them it played.
+  uint32_t heard = 0;
 };

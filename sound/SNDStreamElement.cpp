@@ -7,6 +7,7 @@ SNDSTREAMELEMENT::SNDSTREAMELEMENT()
   SetStream(true);
   channels = 0;
   samplerate = 0;
+  dataended = false;
 }
 
 void SNDSTREAMELEMENT::SetFile(SNDFILE* newfile)

@@ -15,6 +15,13 @@ public:
   virtual void Play() {}
   // Queues that many bytes of 16-bit samples in the element's channels and rate on its source.
   virtual void AddData(uint32_t size, const uint8_t* data) = 0;
+  // Said by a caller that writes the stream with AddData: no more data comes in this playing, which
+  // ends once its source has played what was written. Until then a source that played all it had only
+  // waits for more.
+  virtual void EndData() { dataended = true; }
+  bool IsDataEnded() const { return dataended; }
+  // While the source plays: lets go of the data it is done with (the base keeps none).
+  virtual void ReleasePlayed() {}
   // Only for a source that ran dry (it played all it had and stopped): lets go of what it played and
   // plays on with what was queued since. False when nothing was (the base plays nothing).
   virtual bool PlayOn() { return false; }
@@ -27,4 +34,5 @@ public:
 protected:
   uint16_t channels;
   int32_t samplerate;
+  bool dataended;
 };

@@ -25,19 +25,37 @@ bool SNDSTREAMINSTANCE::Pump()
   if (!element || !source)
     return true;
 
+  // Started, the source is either stopped by a caller (no longer active: the stream ends), or it plays
+  // (or is paused), or it stopped by itself: it ran dry, having played all it had.
+  bool dry = false;
+  if (started)
+  {
+    if (!source->IsActive())
+    {
+      SetPlaying(false);
+      return true;
+    }
+    element->ReleasePlayed();
+    dry = source->IsStopped();
+  }
+
   SNDFILE* file = element->GetFile();
   if (!file)
   {
-    // Fed by its caller: it starts once data is there, then runs until the source has played it.
-    if (element->GetDuration() <= 0.0f)
-      return true;
+    // Written by its caller: it starts once data is there, plays on as soon as more comes after a gap,
+    // and ends once the caller has no more and the source has played all.
     if (!started)
     {
-      element->Play();
-      started = true;
+      if (element->GetDuration() > 0.0f)
+      {
+        element->Play();
+        started = true;
+      }
+      else if (element->IsDataEnded())
+        SetPlaying(false);
     }
-    else
-      SetPlaying(source->Update());
+    else if (dry && !element->PlayOn() && element->IsDataEnded())
+      SetPlaying(false);
     return true;
   }
 
@@ -45,47 +63,36 @@ bool SNDSTREAMINSTANCE::Pump()
   MEDIAFRAMEREADER* reader = decoder ? decoder->GetReader() : nullptr;
   if (!reader)
   {
-    SetPlaying(source->Update());
+    SetPlaying(false);
     return true;
   }
 
-  // Started, then stopped by itself (not paused, not stopped by a caller): the source ran dry, the pump
-  // having been held off for longer than what was queued. It plays on from where it stopped once a new
-  // pre-roll is queued, so that it does not run dry again at once, or the file has no more.
-  const bool dry = started && source->IsActive() && source->IsStopped();
-  if (reader->IsEOF())
-  {
-    // A file shorter than the pre-roll starts here. Otherwise the rest of a stream that ran dry plays
-    // on, and once there is none, the end is watched for.
-    if (!started)
-    {
-      element->Play();
-      started = true;
-    }
-    else if (!dry || !element->PlayOn())
-      SetPlaying(source->Update());
-    refilling = false;
-    return true;
-  }
-  if (!dry)
-    refilling = false;
-  else if (!refilling)
-  {
-    refilling = true;
-    refillstart = queuedtime;
-  }
-
-  if (!started && queuedtime >= SNDSTREAMINSTANCE_PREROLL)
+  // A file shorter than the pre-roll starts at its end. A source that ran dry plays on once a new
+  // pre-roll is queued, so that it does not run dry again at once, or once the file has no more; with
+  // nothing left to play there, the stream has ended.
+  const bool eof = reader->IsEOF();
+  if (!started && (eof || queuedtime >= SNDSTREAMINSTANCE_PREROLL))
   {
     element->Play();
     SetPlaying(true);
     started = true;
   }
-  else if (refilling && queuedtime - refillstart >= SNDSTREAMINSTANCE_PREROLL)
+  else if (dry)
   {
-    element->PlayOn();
-    refilling = false;
+    if (!refilling)
+    {
+      refilling = true;
+      refillstart = queuedtime;
+    }
+    if (eof || queuedtime - refillstart >= SNDSTREAMINSTANCE_PREROLL)
+    {
+      refilling = false;
+      if (!element->PlayOn() && eof)
+        SetPlaying(false);
+    }
   }
+  if (eof)
+    return true;
 
   MEDIAPACKET packet;
   reader->ReadPacket(&packet);

@@ -13,11 +13,13 @@ class SNDSTREAMINSTANCE : public SNDINSTANCE
 public:
   SNDSTREAMINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, SNDELEMENT* element);
 
-  // One step of the stream (stream thread, under the sound mutex): decodes one packet and queues it; the
-  // source starts once SNDSTREAMINSTANCE_PREROLL seconds are queued, or at the end of a shorter file.
-  // A source that ran dry before the end (the pump held off longer than what was queued) plays on from
-  // where it stopped, after a new pre-roll. At the end of the file it only watches the source until it
-  // has played everything. True.
+  // One step of the stream (stream thread, under the sound mutex): lets go of what the source has
+  // played, decodes one packet and queues it; the source starts once SNDSTREAMINSTANCE_PREROLL seconds
+  // are queued, or at the end of a shorter file. A source that ran dry before the end (the pump held off
+  // longer than what was queued) plays on from where it stopped, after a new pre-roll or at the end of
+  // the file. A stream its caller writes starts with its first data and plays on as soon as more comes.
+  // Either ends (playing cleared) once the source has played everything and nothing more will come (the
+  // end of the file, or the caller's EndData), or once a caller stopped its source. True.
   bool Pump();
 
   // Seconds of packets queued since the stream began; it only grows.

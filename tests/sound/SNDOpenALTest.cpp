@@ -351,7 +351,7 @@ TEST_F(SNDOpenALTest, AStreamShorterThanItsPreRollStillPlays)
   EXPECT_FALSE(instance->IsPlaying());
 }
 
-TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasData)
+TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasDataAndEndsWhenItHasNoMore)
 {
   // Without a source the data only counts: one second of 16-bit stereo at 44.1 kHz.
   SNDSTREAMELEMENT* counted = frontend->CreateStreamElement();
@@ -392,9 +392,127 @@ TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasData)
     pump->Pump();
     EXPECT_TRUE(pump->IsStarted());
     EXPECT_TRUE(Played(source));
+
+    // Played all it had, the source ran dry: the stream still plays, waiting for more, however often it
+    // is pumped or asked about.
+    ASSERT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+    for (int step = 0; step < 10; step++)
+    {
+      pump->Pump();
+      EXPECT_TRUE(frontend->IsAnyPlaying());
+    }
+    EXPECT_TRUE(instance->IsPlaying());
+    // No more comes: it ends at the next pump, having let go of what it played.
+    stream->EndData();
+    pump->Pump();
+    EXPECT_FALSE(instance->IsPlaying());
   }
   ASSERT_TRUE(SweepUntil([this] { return !recorder.events.empty(); }));
+  EXPECT_EQ(stream, recorder.events[0].element);
+  EXPECT_EQ(0u, Locked([stream] { return static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetBufferCount(); }));
+  EXPECT_EQ(0u, BoundSources());
+
+  // Told that no data comes before any came, it ends without having started.
+  SNDSTREAMELEMENT* silent = frontend->CreateStreamElement();
+  ASSERT_NE(nullptr, silent);
+  silent->SetChannels(1);
+  silent->SetSampleRate(22050);
+  instance.reset(frontend->PlaySound(silent));
+  ASSERT_NE(nullptr, instance);
+  silent->EndData();
+  ASSERT_TRUE(SweepUntil([this] { return recorder.events.size() == 2; }));
+  EXPECT_EQ(silent, recorder.events[1].element);
   EXPECT_FALSE(instance->IsPlaying());
+  EXPECT_FALSE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
+}
+
+TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
+{
+  // Ended by its caller in its pre-roll (its source not yet played), while it plays, or while its source
+  // ran dry: its buffers are deleted (every OpenAL call of the release succeeds: a buffer still queued
+  // could not be deleted), its source is free with nothing queued, its instance has ended.
+  enum HOW
+  {
+    STOPPEDINPREROLL,
+    REMOVEDINPREROLL,
+    STOPPEDWHILEDRY,
+    INSTANCEDELETED,
+    ALLSTOPPED
+  };
+  const struct
+  {
+    HOW how;
+    const char* name;
+  } cases[] = {{STOPPEDINPREROLL, "stopped in its pre-roll"},
+               {REMOVEDINPREROLL, "removed in its pre-roll"},
+               {STOPPEDWHILEDRY, "stopped while dry"},
+               {INSTANCEDELETED, "its instance deleted while it plays"},
+               {ALLSTOPPED, "every sound stopped while it plays"}};
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    recorder.events.clear();
+    SNDOPENALSTREAMELEMENT* stream =
+        static_cast<SNDOPENALSTREAMELEMENT*>(Load("stream-stereo-44100.ogg", true));
+    ASSERT_NE(nullptr, stream);
+    std::unique_ptr<SNDINSTANCE> instance;
+    SNDOPENALSOURCE* source = nullptr;
+    {
+      XMUTEXLOCK lock(OpenAL()->GetMutex());
+      instance.reset(frontend->PlaySound(stream));
+      ASSERT_NE(nullptr, instance);
+      SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+      source = stream->GetSource();
+      ASSERT_NE(nullptr, source);
+      for (int step = 0; step < 5; step++)
+        pump->Pump();
+      if (test.how != STOPPEDINPREROLL && test.how != REMOVEDINPREROLL)
+      {
+        while (!pump->IsStarted())
+          pump->Pump();
+      }
+      if (test.how == STOPPEDWHILEDRY)
+      {
+        ASSERT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+      }
+      alGetError();
+    }
+    switch (test.how)
+    {
+    case STOPPEDINPREROLL:
+    case STOPPEDWHILEDRY:
+      frontend->StopSound(stream);
+      break;
+    case REMOVEDINPREROLL:
+      frontend->RemoveFile(stream);
+      break;
+    case INSTANCEDELETED:
+      instance.reset();
+      break;
+    case ALLSTOPPED:
+      frontend->StopAll();
+      break;
+    }
+    ASSERT_TRUE(SweepUntil([this] { return BoundSources() == 0; }));
+    ASSERT_EQ(1u, recorder.events.size());
+    if (instance)
+    {
+      EXPECT_FALSE(instance->IsPlaying());
+    }
+    Locked(
+        [&]
+        {
+          EXPECT_EQ(AL_NO_ERROR, alGetError());
+          ALint queued = -1;
+          alGetSourcei(source->GetName(), AL_BUFFERS_QUEUED, &queued);
+          EXPECT_EQ(0, queued);
+          if (test.how == REMOVEDINPREROLL)
+            EXPECT_EQ(nullptr, frontend->GetFile(XT("stream-stereo-44100.ogg"), true));
+          else
+            EXPECT_EQ(0u, stream->GetBufferCount());
+          return true;
+        });
+  }
 }
 
 TEST_F(SNDOpenALTest, AStreamInstanceIsItsCallersBeforeAndAfterTheFrontEndGoes)

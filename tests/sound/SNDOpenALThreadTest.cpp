@@ -1,7 +1,9 @@
 // The game's pattern under ThreadSanitizer: a load thread adds sounds and plays them while the main thread
-// sweeps every frame and the stream thread pumps a stream.
+// sweeps every frame and the stream thread pumps a stream; and a caller's thread that writes a stream of
+// its own while the stream thread pumps it.
 #include "SNDEvent.h"
 #include "SNDInstance.h"
+#include "SNDStreamElement.h"
 #include "SoundTestSupport.h"
 #include "XObserver.h"
 #include "XThread.h"
@@ -54,6 +56,34 @@ void LoadAndPlay(void* param)
   loader->done = true;
   loader->thread->Exit();
 }
+
+struct WRITER
+{
+  SNDSTREAMELEMENT* stream = nullptr;
+  XTHREAD* thread = nullptr;
+  std::atomic<bool> done{false};
+};
+
+// The body of the caller's thread, run once: two seconds of mono sound at 22,050 Hz in tenths of a
+// second, as fast as it goes, then the end.
+void Write(void* param)
+{
+  WRITER* writer = static_cast<WRITER*>(param);
+  const std::vector<uint8_t> tenth(4410, 0x10);
+  for (int piece = 0; piece < 20; piece++)
+    writer->stream->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+  writer->stream->EndData();
+  writer->done = true;
+  writer->thread->Exit();
+}
+
+// Starts a platform thread that runs the body once with the work as its parameter: the body ends its own
+// thread, which the work holds before the thread starts.
+template <class WORK> bool StartOnce(XFACTORY* factory, WORK* work, const XCHAR* name, void (*body)(void*))
+{
+  work->thread = factory->CreateThread(0, name, body, work);
+  return work->thread && work->thread->Ini(true);
+}
 } // namespace
 
 using SNDOpenALThreadTest = SOUNDFIXTURE;
@@ -67,9 +97,7 @@ TEST_F(SNDOpenALThreadTest, ALoadThreadAddsAndPlaysWhileTheMainThreadSweeps)
 
   LOADER loader;
   loader.frontend = frontend;
-  loader.thread = factory->CreateThread(0, XT("load"), LoadAndPlay, &loader);
-  ASSERT_NE(nullptr, loader.thread);
-  ASSERT_TRUE(loader.thread->Ini(true));
+  ASSERT_TRUE(StartOnce(factory, &loader, XT("load"), LoadAndPlay));
 
   // Every sound played ends once, the stream too; then nothing is left.
   EXPECT_TRUE(SweepUntil(
@@ -78,5 +106,29 @@ TEST_F(SNDOpenALThreadTest, ALoadThreadAddsAndPlaysWhileTheMainThreadSweeps)
   EXPECT_EQ(12, loader.played.load());
   EXPECT_FALSE(stream->IsPlaying());
   factory->DeleteThread(0, loader.thread);
+  counter.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+}
+
+TEST_F(SNDOpenALThreadTest, ACallersThreadWritesItsStreamWhileTheStreamThreadPumps)
+{
+  ENDCOUNTER counter;
+  ASSERT_TRUE(counter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+  SNDSTREAMELEMENT* stream = frontend->CreateStreamElement();
+  ASSERT_NE(nullptr, stream);
+  stream->SetChannels(1);
+  stream->SetSampleRate(22050);
+  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+  ASSERT_NE(nullptr, instance);
+
+  WRITER writer;
+  writer.stream = stream;
+  ASSERT_TRUE(StartOnce(factory, &writer, XT("write"), Write));
+
+  // However the writes and the pumps fall, and however often the source runs dry meanwhile, the stream
+  // ends once, after its end was said.
+  EXPECT_TRUE(SweepUntil([&] { return writer.done && counter.ended == 1; }));
+  EXPECT_FALSE(instance->IsPlaying());
+  EXPECT_NEAR(2.0f, stream->GetDuration(), 0.001f);
+  factory->DeleteThread(0, writer.thread);
   counter.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
 }

@@ -1,6 +1,7 @@
 // What the back end plays, as openal-soft's wave writer records it (16-bit stereo at 44.1 kHz): each
 // sound for its duration at its own frequency, scaled by its volume, looping until stopped, its stereo
-// channels apart, and a stream exactly as its static decoding, also when its source ran dry.
+// channels apart, and a stream exactly as its static decoding, also when its source ran dry, whether it
+// streams a file or its caller writes it.
 //
 // The mixer runs in real time beside the test, so the tests wait on the mixer's own clock and hold the
 // stream thread off (by holding the sound mutex) instead of assuming how fast either one goes.
@@ -13,6 +14,7 @@
 #include "SNDOpenALStreamElement.h"
 #include "SNDStreamInstance.h"
 #include "SoundTestSupport.h"
+#include "XBuffer.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/alc.h>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -115,6 +118,17 @@ struct RECORDING
   }
 };
 
+// Frame for frame the same, to the end: the same frames, each once, in the same order.
+void ExpectSameFrames(const std::vector<std::pair<int16_t, int16_t>>& whole,
+                      const std::vector<std::pair<int16_t, int16_t>>& streamed)
+{
+  EXPECT_EQ(whole.size(), streamed.size());
+  size_t differing = 0;
+  for (size_t index = 0; index < std::min(whole.size(), streamed.size()); index++)
+    differing += whole[index] != streamed[index] ? 1 : 0;
+  EXPECT_EQ(0u, differing);
+}
+
 class SNDOpenALWaveTest : public SOUNDFIXTURE
 {
 protected:
@@ -191,44 +205,94 @@ protected:
     return Record();
   }
 
-  // Plays a stream to its end, then records. This thread pumps it while holding the sound mutex, so that
-  // the stream thread waits: first its pre-roll, which starts it. Then either the whole file, as fast as
-  // it decodes, so that the real-time mixer never overtakes the pump; or (rundry) nothing until the
-  // source has played all that was queued, as when the stream thread is held off that long. The stream
-  // thread pumps the rest.
-  RECORDING StreamToTheEnd(SNDELEMENT* element, bool rundry)
+  // Plays a stream to its end, then records. This thread first plays it and runs the step while holding
+  // the sound mutex, so that the stream thread waits; the stream thread pumps the rest.
+  RECORDING PlayStream(SNDOPENALSTREAMELEMENT* stream,
+                       const std::function<void(SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)>& step)
   {
-    EXPECT_NE(nullptr, element);
-    if (!element)
+    EXPECT_NE(nullptr, stream);
+    if (!stream)
       return RECORDING();
     std::unique_ptr<SNDINSTANCE> instance;
     {
       XMUTEXLOCK lock(OpenAL()->GetMutex());
-      instance.reset(frontend->PlaySound(element));
+      instance.reset(frontend->PlaySound(stream));
       EXPECT_NE(nullptr, instance);
       if (!instance)
         return RECORDING();
-      SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
-      MEDIAFRAMEREADER* reader = element->GetFile()->GetDecoder()->GetReader();
-      while (!pump->IsStarted())
-        pump->Pump();
-      if (rundry)
-      {
-        SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(element)->GetSource();
-        EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
-        // Ran dry before the end of the file.
-        EXPECT_FALSE(reader->IsEOF());
-      }
-      else
-      {
-        while (!reader->IsEOF())
-          pump->Pump();
-      }
+      step(static_cast<SNDSTREAMINSTANCE*>(instance.get()), stream->GetSource());
     }
     WaitUntilPlayed();
     // The stream's instance is its caller's.
     instance.reset();
     return Record();
+  }
+
+  // Plays a file's stream: first its pre-roll, which starts it. Then either the whole file, as fast as it
+  // decodes, so that the real-time mixer never overtakes the pump; or nothing until the source has
+  // played all that was queued, as when the stream thread is held off that long, that many times (after
+  // the first, it pumps until the source plays on).
+  RECORDING StreamToTheEnd(SNDELEMENT* element, int rundries)
+  {
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(element);
+    return PlayStream(stream,
+                      [stream, rundries](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
+                      {
+                        MEDIAFRAMEREADER* reader = stream->GetFile()->GetDecoder()->GetReader();
+                        while (!pump->IsStarted())
+                          pump->Pump();
+                        for (int dry = 0; dry < rundries; dry++)
+                        {
+                          // Pumps until it plays on: the pump that does lets go of the buffers played before
+                          // the gap, where every other one adds a buffer while the source is dry.
+                          for (uint32_t queued = 0;
+                               dry > 0 && stream->GetBufferCount() > queued && !reader->IsEOF();)
+                          {
+                            queued = stream->GetBufferCount();
+                            pump->Pump();
+                          }
+                          EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+                          // Ran dry before the end of the file.
+                          EXPECT_FALSE(reader->IsEOF()) << "run dry " << dry + 1;
+                        }
+                        while (!rundries && !reader->IsEOF())
+                          pump->Pump();
+                      });
+  }
+
+  // Plays what a caller writes into a stream of its own, in that many pieces of about equal length:
+  // after each piece but the last the source plays all it has, as when the caller is late; after the
+  // last one too when endwhiledry is set, before the caller says the stream has no more.
+  RECORDING WriteToTheEnd(const std::vector<uint8_t>& pcm, int pieces, bool endwhiledry)
+  {
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(frontend->CreateStreamElement());
+    if (stream)
+    {
+      stream->SetChannels(2);
+      stream->SetSampleRate(RATE);
+    }
+    return PlayStream(
+        stream,
+        [&](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
+        {
+          // Whole frames of 4 bytes, in writes of 1024 frames, as a caller decoding packets would make.
+          const size_t frames = pcm.size() / 4;
+          for (int piece = 0; piece < pieces; piece++)
+          {
+            const size_t end = frames * static_cast<size_t>(piece + 1) / static_cast<size_t>(pieces) * 4;
+            for (size_t at = frames * static_cast<size_t>(piece) / static_cast<size_t>(pieces) * 4; at < end;
+                 at += 4096)
+              stream->AddData(static_cast<uint32_t>(std::min<size_t>(4096, end - at)), pcm.data() + at);
+            // The first piece starts it; every other one plays on after the gap, which did not end it.
+            pump->Pump();
+            EXPECT_TRUE(pump->IsPlaying()) << "piece " << piece + 1;
+            if (piece + 1 < pieces || endwhiledry)
+            {
+              EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+            }
+          }
+          stream->EndData();
+        });
   }
 
   // Sweeps until every source is free again: the mixer has mixed every sound to its end, and what it
@@ -325,22 +389,54 @@ TEST_F(SNDOpenALWaveTest, StereoChannelsStayOnTheirSides)
 TEST_F(SNDOpenALWaveTest, AStreamSoundsExactlyAsItsStaticDecoding)
 {
   // Its source run dry after the pre-roll or not: a silence in the middle at most, the sound itself
-  // heard once, to its end. One file plays on at its end, the other one after a new pre-roll.
-  for (const char* file : {"stream-stereo-44100.ogg", "stream-long-44100.ogg"})
+  // heard once, to its end. A file shorter than the pre-roll, or as long as it, starts at its end; one
+  // just longer runs dry with a few packets left, which play on at the end of the file; the longest
+  // plays on after a new pre-roll and runs dry once more.
+  const struct
   {
-    const std::vector<std::pair<int16_t, int16_t>> whole = PlayToTheEnd(Load(file)).Heard();
-    ASSERT_GT(whole.size(), static_cast<size_t>(2.9 * RATE)) << file;
-    for (bool rundry : {false, true})
+    const char* file;
+    int rundries;
+  } cases[] = {{"stream-short-44100.ogg", 0},
+               {"stream-preroll-44100.ogg", 0},
+               {"stream-past-preroll-44100.ogg", 1},
+               {"stream-stereo-44100.ogg", 1},
+               {"stream-long-44100.ogg", 2}};
+  for (const auto& test : cases)
+  {
+    const std::vector<std::pair<int16_t, int16_t>> whole = PlayToTheEnd(Load(test.file)).Heard();
+    ASSERT_GT(whole.size(), static_cast<size_t>(0.7 * RATE)) << test.file;
+    for (int rundries = 0; rundries <= test.rundries; rundries++)
     {
-      SCOPED_TRACE(std::string(file) + (rundry ? ", run dry" : ""));
-      const std::vector<std::pair<int16_t, int16_t>> streamed =
-          StreamToTheEnd(Load(file, true), rundry).Heard();
-      // Frame for frame the same, to the end.
-      EXPECT_EQ(whole.size(), streamed.size());
-      size_t differing = 0;
-      for (size_t index = 0; index < std::min(whole.size(), streamed.size()); index++)
-        differing += whole[index] != streamed[index] ? 1 : 0;
-      EXPECT_EQ(0u, differing);
+      SCOPED_TRACE(std::string(test.file) + ", run dry " + std::to_string(rundries) + " times");
+      ExpectSameFrames(whole, StreamToTheEnd(Load(test.file, true), rundries).Heard());
+    }
+  }
+}
+
+TEST_F(SNDOpenALWaveTest, AStreamItsCallerWritesSoundsAsWrittenAcrossItsGaps)
+{
+  // The engine's own decoding of a file, written by the caller: heard as the same file played whole,
+  // every frame once and in order, however often the caller was late, and whether it says the stream
+  // has no more with its last piece or once that has played.
+  const char* file = "tone-stereo-44100.ogg";
+  std::vector<uint8_t> pcm;
+  {
+    SNDFILE* decoded = frontend->CreateFile();
+    ASSERT_NE(nullptr, decoded);
+    ASSERT_TRUE(decoded->LoadFile(Wide(DataPath(file)).Get(), Wide(file).Get(), false));
+    ASSERT_EQ(2, decoded->GetChannels());
+    ASSERT_EQ(RATE, decoded->GetSampleRate());
+    pcm.assign(decoded->GetPCM()->Get(), decoded->GetPCM()->Get() + decoded->GetPCM()->GetSize());
+    frontend->DeleteFile(decoded);
+  }
+  const std::vector<std::pair<int16_t, int16_t>> whole = PlayToTheEnd(Load(file)).Heard();
+  ASSERT_GT(whole.size(), static_cast<size_t>(0.25 * RATE));
+  for (int pieces : {1, 2, 3})
+  {
+    for (bool endwhiledry : {false, true})
+    {
+      SCOPED_TRACE(std::to_string(pieces) + " pieces" + (endwhiledry ? ", the end said while dry" : ""));
+      ExpectSameFrames(whole, WriteToTheEnd(pcm, pieces, endwhiledry).Heard());
     }
   }
 }
