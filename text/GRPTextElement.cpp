@@ -190,6 +190,15 @@ bool GRPTEXTELEMENT::Update(bool)
   return done;
 }
 
+void GRPTEXTELEMENT::ShowMesh(GRPMESH* shown, const GRPBB& box)
+{
+  const XMUTEXLOCK lock(GetMutex());
+  ConfigureAlignTool();
+  SetSharedMesh(shown);
+  *GetBoundingBox() = box;
+  SetPriority(GRPELEMENTPRIORITY_TEXT);
+}
+
 bool GRPTEXTELEMENT::SetAnimationValue(int32_t type, int32_t channel, double value, double base)
 {
   const XMUTEXLOCK lock(GetMutex());
