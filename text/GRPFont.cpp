@@ -169,6 +169,9 @@ GRPELEMENT* GRPFONT::CreateGlyphElement(XCHAR character)
       return nullptr;
   result->SetRenderMode(RENDERMODE_TRIANGLES);
   GRPMAPPINGPROJECTIONCUBIC().Project(result.get());
+  // The faces' corners are repeated in every face that shares them; a text copies each glyph's vertices
+  // into its own mesh, so the glyph keeps each once. Without memory for that it keeps them as they are.
+  result->GetMesh()->KeepDistinctVertices();
 
   result->UpdateBoundingBox();
   GRPBB* box = result->GetBoundingBox();
