@@ -1,7 +1,8 @@
 // Loading widget pages, as the widget pass does before its first frame: a page whose style element holds
 // a large sheet over a paragraph of 200 words, pages of many widgets, of many divs each holding a word
-// and of many one-letter words; and deleting a page of many widgets, which takes its nodes out of the
-// scene. Each is timed at two sizes, the second twice the first, so that the growth shows.
+// (of few different words, or each different) and of many one-letter words; and deleting a page of many
+// widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second twice the
+// first, so that the growth shows.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -312,20 +313,30 @@ BENCHMARK(DeleteManyWidgets)
     ->Iterations(5)
     ->UseManualTime();
 
-// range(0) divs, each holding a short word of its own.
+// range(0) divs, each holding a short word of its own, of range(1) different words in turn: words of
+// one text show one mesh, so a page of few different words costs less than one whose every word differs.
 void WordDivs(benchmark::State& state)
 {
   const int64_t divs = state.range(0);
+  const int64_t different = state.range(1);
   std::string body;
   for (int64_t i = 0; i < divs; i++)
-    body += "<div>word" + std::to_string(i % 100) + "</div>";
-  TimePage(state, "divs" + std::to_string(divs) + ".html",
+    body += "<div>word" + std::to_string(i % different) + "</div>";
+  TimePage(state, "divs" + std::to_string(divs) + "-" + std::to_string(different) + ".html",
            "<html><head><style>div{font-family:Liberation Sans; font-size:12px}</style></head><body>" + body +
                "</body></html>",
            false);
   state.counters["divs"] = static_cast<double>(divs);
+  state.counters["different"] = static_cast<double>(different);
 }
-BENCHMARK(WordDivs)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(WordDivs)
+    ->Args({1000, 100})
+    ->Args({2000, 100})
+    ->Args({1000, 1000})
+    ->Args({2000, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 // A paragraph of range(0) one-letter words, the letters of the alphabet in turn.
 void LetterWords(benchmark::State& state)
