@@ -1328,7 +1328,7 @@ bool GRPWIDGET::CreateText()
     sectionnode->SetScale(scale, -scale, 1.0f);
     element->BakeFullTransform();
     element->GetBoundingBox()->extents[1] = lineheight;
-    // Without room to keep it, the word keeps its mesh to itself.
+    // For the words of the same text that follow.
     if (meshes)
       meshes->Keep(font, size, text, element);
   }

@@ -266,7 +266,8 @@ public:
   GRPNODE* GetSectionNode(GRPWIDGETSECTION section);
 
 private:
-  // Removes the section's element from the map and deletes it; detach first when asked.
+  // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
+  // mesh shared through the page goes back to it.
   void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
   // The mesh of the section's element when it is a word's glyphs shared through the page's word
   // meshes; null otherwise.

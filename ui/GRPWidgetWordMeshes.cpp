@@ -29,7 +29,7 @@ GRPMESH* GRPWIDGETWORDMESHES::Share(const GRPFONT* font, uint32_t size, const XS
 bool GRPWIDGETWORDMESHES::Keep(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPELEMENT* element)
 {
   GRPMESH* mesh = element ? element->GetMesh() : nullptr;
-  if (!mesh || element->IsMeshShared() || keys.count(mesh))
+  if (!mesh || element->IsMeshShared())
     return false;
   WORD word;
   word.box = *element->GetBoundingBox();

@@ -30,8 +30,7 @@ public:
   GRPMESH* Share(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPBB& box);
   // Keeps the element's own mesh and its box, made for a word of the font, size and text, for the words
   // that follow; the element shares the mesh from then on, as the first word that shows it. False,
-  // nothing changed, when the element has no mesh of its own, one is kept for that word already, or
-  // memory runs out.
+  // nothing changed, when the element has no mesh of its own or one is kept for that word already.
   bool Keep(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPELEMENT* element);
   // One word fewer shows the mesh, which goes with the last one. A mesh not kept here is left alone.
   void Release(const GRPMESH* mesh);
