@@ -1,8 +1,15 @@
 // Loading widget pages, as the widget pass does before its first frame: a page whose style element holds
-// a large sheet over a paragraph of 200 words, and a page of many widgets; and deleting a page of many
+// a large sheet over a paragraph of 200 words, pages of many widgets, of many divs each holding a word
+// (of few different words, or each different) and of many one-letter words; and deleting a page of many
 // widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second twice the
-// first, so that the growth shows. The words take their glyphs from the repository's font; its glyphs
-// are cached after the first load, as they are in the game.
+// first, so that the growth shows.
+//
+// Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
+// it pays for finding and reading the font, for building the glyph meshes of its words, and for every
+// page of memory it touches for the first time ("fresh_MB"). What fresh memory costs on the machine is
+// timed beside (FreshMemory): on a shared virtual machine it is the larger part of a cold load. The
+// figure "warm_ms" is the same page loaded again in that process, with the font and its glyphs cached
+// and the first page's memory given back to be used again.
 #include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
@@ -16,10 +23,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace
@@ -40,91 +53,170 @@ std::u16string Wide(const std::string& text)
 
 void Silent(const char*, size_t) {}
 
-// The platform factory, a scratch graphics folder for the pages and the repository's fonts.
+// The scratch folder the pages are written to, removed at the end; the process that times nothing
+// only writes files.
+struct FOLDER
+{
+  FOLDER()
+  {
+    char pattern[] = "/tmp/ostrel-widget-bench-XXXXXX";
+    if (mkdtemp(pattern))
+      path = std::string(pattern) + "/";
+  }
+  ~FOLDER()
+  {
+    if (!path.empty())
+      std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
+const std::string& Folder()
+{
+  static const FOLDER folder;
+  return folder.path;
+}
+
+// The platform factory, the scratch folder as graphics folder and the repository's fonts: made in the
+// process that loads, never in the one that writes the pages.
 struct SETUP
 {
   SETUP()
   {
     XFACTORY::SetInstance(&factory);
     XTRACE::SetSink(Silent);
-    char pattern[] = "/tmp/ostrel-widget-bench-XXXXXX";
-    if (mkdtemp(pattern))
-      folder = std::string(pattern) + "/";
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, Wide(folder).c_str());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, Wide(Folder()).c_str());
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS,
                                                  Wide(std::string(OSTREL_RESOURCES) + "/fonts/").c_str());
     GRPOBJECTBUILDER::GetInstance()->Ini();
   }
-  ~SETUP()
-  {
-    GRPOBJECTBUILDER::DelInstance();
-    XPATHSMANAGER::DelInstance();
-    XTRACE::SetSink(nullptr);
-    if (!folder.empty())
-      std::system(("rm -rf '" + folder + "'").c_str());
-    XFACTORY::SetInstance(nullptr);
-  }
   XLINUXFACTORY factory;
-  std::string folder;
 };
 
-SETUP& Setup()
+// What one process measured: the cold and warm times in seconds, the memory the cold one touched for the
+// first time in megabytes (from the page faults it took), and how many widgets the page had.
+struct TIMES
 {
-  static SETUP setup;
-  return setup;
+  double cold = -1.0;
+  double warm = -1.0;
+  double fresh = 0.0;
+  double widgets = 0.0;
+};
+
+// The page faults the process has taken, each a page of memory touched for the first time.
+double Faults()
+{
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
 }
 
-// Writes the page into the scratch folder.
-void WritePage(const std::string& name, const std::string& content)
+// The time and the page faults from its start on.
+struct STOPWATCH
 {
-  std::ofstream out(Setup().folder + name, std::ios::binary);
-  out << content;
-}
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double faults = Faults();
+  double Seconds() const
+  {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  double FreshMegabytes() const
+  {
+    return (Faults() - faults) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
+  }
+};
 
-// Loads the page in a fresh scene and pass, each time; only the load is timed, or with deleting only
-// the deletion of the loaded page.
-void TimePage(benchmark::State& state, const std::string& name, const std::string& content, bool deleting)
+// Creates and loads the page in a fresh scene and pass and times the creation and the load, or with
+// deleting the deletion of the loaded page; the time is negative when the page does not load.
+void LoadOnce(const std::string& name, bool deleting, double& seconds, double& fresh, double& widgets)
 {
-  WritePage(name, content);
   PLAINSCREEN screen;
   screen.SetSize(1280, 720);
-  const auto run = [&](benchmark::State* timed) {
-    GRPSCENE scene(&screen);
-    GRPWIDGETPASS pass;
-    pass.SetScene(&scene);
-    GRPWIDGETPAGEHTML* page = pass.CreatePage(Wide(name).c_str());
-    if (timed && !deleting)
-      timed->ResumeTiming();
-    const bool loaded = page && page->Load();
-    if (timed && !deleting)
-      timed->PauseTiming();
-    if (!loaded)
-      state.SkipWithError("the page did not load");
-    const uint32_t widgets = loaded ? page->GetWidgetCount() : 0;
-    if (deleting && page)
-    {
-      pass.GetPages().Delete(page);
-      if (timed)
-        timed->ResumeTiming();
-      delete page;
-      if (timed)
-        timed->PauseTiming();
-    }
-    return widgets;
-  };
-  // Once untimed: the fonts folder is searched at the first load of the process.
-  uint32_t widgets = run(nullptr);
-  for (auto _ : state)
+  GRPSCENE scene(&screen);
+  GRPWIDGETPASS pass;
+  pass.SetScene(&scene);
+  const STOPWATCH load;
+  GRPWIDGETPAGEHTML* page = pass.CreatePage(Wide(name).c_str());
+  const bool loaded = page && page->Load();
+  seconds = load.Seconds();
+  fresh = load.FreshMegabytes();
+  widgets = loaded ? page->GetWidgetCount() : 0;
+  if (deleting && page)
   {
-    state.PauseTiming();
-    widgets = run(&state);
-    state.ResumeTiming();
+    pass.GetPages().Delete(page);
+    const STOPWATCH deletion;
+    delete page;
+    seconds = deletion.Seconds();
+    fresh = deletion.FreshMegabytes();
   }
-  state.counters["widgets"] = static_cast<double>(widgets);
+  if (!loaded)
+    seconds = -1.0;
 }
 
-// range(0) rules of every selector kind (classes, ids and tags, a few of which match), over a
-// paragraph of 200 words.
+// Runs the work in a new process, which fills the figures; default figures when it fails.
+template <class WORK> TIMES InNewProcess(WORK work)
+{
+  TIMES times;
+  int channel[2];
+  if (pipe(channel) != 0)
+    return times;
+  const pid_t child = fork();
+  if (child == 0)
+  {
+    close(channel[0]);
+    TIMES measured;
+    work(measured);
+    const bool written = write(channel[1], &measured, sizeof(measured)) == sizeof(measured);
+    // Nothing of the working process is torn down: only the figures matter.
+    _exit(written ? 0 : 1);
+  }
+  close(channel[1]);
+  if (child > 0 && read(channel[0], &times, sizeof(times)) != sizeof(times))
+    times = TIMES();
+  close(channel[0]);
+  if (child > 0)
+    waitpid(child, nullptr, 0);
+  return times;
+}
+
+// Writes the page and times it in a new process per iteration.
+void TimePage(benchmark::State& state, const std::string& name, const std::string& content, bool deleting)
+{
+  {
+    std::ofstream out(Folder() + name, std::ios::binary);
+    out << content;
+  }
+  double warm = 0.0;
+  double fresh = 0.0;
+  double widgets = 0.0;
+  for (auto _ : state)
+  {
+    // The first load is the cold one.
+    const TIMES times = InNewProcess(
+        [&](TIMES& measured)
+        {
+          static SETUP setup;
+          double again = 0.0;
+          LoadOnce(name, deleting, measured.cold, measured.fresh, measured.widgets);
+          LoadOnce(name, deleting, measured.warm, again, measured.widgets);
+        });
+    if (times.cold < 0.0 || times.warm < 0.0)
+    {
+      state.SkipWithError("the page did not load");
+      break;
+    }
+    state.SetIterationTime(times.cold);
+    warm += times.warm;
+    fresh += times.fresh;
+    widgets = times.widgets;
+  }
+  state.counters["warm_ms"] = benchmark::Counter(warm * 1000.0, benchmark::Counter::kAvgIterations);
+  state.counters["fresh_MB"] = benchmark::Counter(fresh, benchmark::Counter::kAvgIterations);
+  state.counters["widgets"] = widgets;
+}
+
+// A paragraph of 200 words under range(0) rules of every selector kind (classes, ids and tags, a few
+// of which match).
 void LargeSheet(benchmark::State& state)
 {
   const int64_t rules = state.range(0);
@@ -135,7 +227,8 @@ void LargeSheet(benchmark::State& state)
     switch (i % 3)
     {
     case 0:
-      sheet += " .c" + n + "{color:#10" + std::to_string(i % 10) + "020; width:" + std::to_string(i % 100) + "px}";
+      sheet +=
+          " .c" + n + "{color:#10" + std::to_string(i % 10) + "020; width:" + std::to_string(i % 100) + "px}";
       break;
     case 1:
       sheet += " #i" + n + "{height:" + std::to_string(i % 50) + "px}";
@@ -156,7 +249,37 @@ void LargeSheet(benchmark::State& state)
            false);
   state.counters["rules"] = static_cast<double>(rules);
 }
-BENCHMARK(LargeSheet)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LargeSheet)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// What the machine itself asks for fresh memory: a new process writes range(0) megabytes it has not
+// touched before, the share of a cold load that no loader saves but by touching less.
+void FreshMemory(benchmark::State& state)
+{
+  const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+  for (auto _ : state)
+  {
+    const TIMES times = InNewProcess(
+        [bytes](TIMES& measured)
+        {
+          const STOPWATCH touch;
+          std::unique_ptr<char[]> memory(new (std::nothrow) char[bytes]);
+          if (!memory)
+            return;
+          std::memset(memory.get(), 1, bytes);
+          benchmark::DoNotOptimize(memory.get());
+          measured.cold = touch.Seconds();
+          measured.fresh = touch.FreshMegabytes();
+        });
+    if (times.cold < 0.0)
+    {
+      state.SkipWithError("the memory was not given");
+      break;
+    }
+    state.SetIterationTime(times.cold);
+    state.counters["fresh_MB"] = times.fresh;
+  }
+}
+BENCHMARK(FreshMemory)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // range(0) widgets: the html, head and body elements, then rows of a block holding three boxes, one of
 // them with a background (four widgets each).
@@ -175,7 +298,7 @@ void ManyWidgets(benchmark::State& state)
   const int64_t widgets = state.range(0);
   TimePage(state, "widgets" + std::to_string(widgets) + ".html", WidgetsPage(widgets), false);
 }
-BENCHMARK(ManyWidgets)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ManyWidgets)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // The same pages deleted once loaded.
 void DeleteManyWidgets(benchmark::State& state)
@@ -183,5 +306,50 @@ void DeleteManyWidgets(benchmark::State& state)
   const int64_t widgets = state.range(0);
   TimePage(state, "widgets" + std::to_string(widgets) + ".html", WidgetsPage(widgets), true);
 }
-BENCHMARK(DeleteManyWidgets)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DeleteManyWidgets)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+
+// range(0) divs, each holding a short word of its own, of range(1) different words in turn: words of
+// one text show one mesh, so a page of few different words costs less than one whose every word differs.
+void WordDivs(benchmark::State& state)
+{
+  const int64_t divs = state.range(0);
+  const int64_t different = state.range(1);
+  std::string body;
+  for (int64_t i = 0; i < divs; i++)
+    body += "<div>word" + std::to_string(i % different) + "</div>";
+  TimePage(state, "divs" + std::to_string(divs) + "-" + std::to_string(different) + ".html",
+           "<html><head><style>div{font-family:Liberation Sans; font-size:12px}</style></head><body>" + body +
+               "</body></html>",
+           false);
+  state.counters["divs"] = static_cast<double>(divs);
+  state.counters["different"] = static_cast<double>(different);
+}
+BENCHMARK(WordDivs)
+    ->Args({1000, 100})
+    ->Args({2000, 100})
+    ->Args({1000, 1000})
+    ->Args({2000, 2000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+
+// A paragraph of range(0) one-letter words, the letters of the alphabet in turn.
+void LetterWords(benchmark::State& state)
+{
+  const int64_t letters = state.range(0);
+  std::string words;
+  for (int64_t i = 0; i < letters; i++)
+    words += std::string(1, static_cast<char>('a' + i % 26)) + " ";
+  TimePage(state, "letters" + std::to_string(letters) + ".html",
+           "<html><head><style>p{font-family:Liberation Sans; font-size:12px}</style></head><body><p>" +
+               words + "</p></body></html>",
+           false);
+  state.counters["words"] = static_cast<double>(letters);
+}
+BENCHMARK(LetterWords)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 } // namespace

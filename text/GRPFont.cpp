@@ -67,11 +67,10 @@ bool GRPFONT::Load(const XCHAR* path)
     return false;
   }
   filename.Set(path);
-  const int32_t count = file->GetGlyphCount();
+  // A text uses few of the glyphs: each shape is made when first asked for.
+  const std::lock_guard<std::mutex> lock(shapelock);
   glyphshapes.clear();
-  glyphshapes.reserve(static_cast<size_t>(count));
-  for (int32_t glyph = 0; glyph < count; glyph++)
-    glyphshapes.emplace_back(file->CreateShape(static_cast<uint16_t>(glyph)));
+  glyphshapes.resize(static_cast<size_t>(file->GetGlyphCount()));
   file->GetMetrics(' ', &spaceadvance, &spacebearing, &ascent, &descent, &linegap);
   lineheight = ascent - descent + linegap;
   status = GRPFONTSTATUS_OK;
@@ -81,13 +80,17 @@ bool GRPFONT::Load(const XCHAR* path)
 GRPSHAPE* GRPFONT::GetGlyphShape(XCHAR character)
 {
   const int32_t glyph = file ? file->GetGlyphIndex(character) : -1;
-  if (glyph < 0 || static_cast<size_t>(glyph) >= glyphshapes.size() || !glyphshapes[static_cast<size_t>(glyph)])
+  const std::lock_guard<std::mutex> lock(shapelock);
+  GRPSHAPE* shape = nullptr;
+  if (glyph >= 0 && static_cast<size_t>(glyph) < glyphshapes.size())
   {
-    status = GRPFONTSTATUS_GLYPHMISSING;
-    return nullptr;
+    std::unique_ptr<GRPSHAPE>& entry = glyphshapes[static_cast<size_t>(glyph)];
+    if (!entry)
+      entry.reset(file->CreateShape(static_cast<uint16_t>(glyph)));
+    shape = entry.get();
   }
-  status = GRPFONTSTATUS_OK;
-  return glyphshapes[static_cast<size_t>(glyph)].get();
+  status = shape ? GRPFONTSTATUS_OK : GRPFONTSTATUS_GLYPHMISSING;
+  return shape;
 }
 
 GRPELEMENT* GRPFONT::CreateGlyphElement(XCHAR character)
@@ -166,6 +169,9 @@ GRPELEMENT* GRPFONT::CreateGlyphElement(XCHAR character)
       return nullptr;
   result->SetRenderMode(RENDERMODE_TRIANGLES);
   GRPMAPPINGPROJECTIONCUBIC().Project(result.get());
+  // The faces' corners are repeated in every face that shares them; a text copies each glyph's vertices
+  // into its own mesh, so the glyph keeps each once. Without memory for that it keeps them as they are.
+  result->GetMesh()->KeepDistinctVertices();
 
   result->UpdateBoundingBox();
   GRPBB* box = result->GetBoundingBox();

@@ -1,6 +1,6 @@
-// One loaded font as the text layer sees it: the shape of every glyph, made at load, and the glyph
-// elements (front face, back face, walls, stroke, with the metrics in their boxes), made on first use
-// of a character and shared by every text of the font through a cache. It also makes text boxes and
+// One loaded font as the text layer sees it: the shapes of its glyphs and the glyph elements (front face,
+// back face, walls, stroke, with the metrics in their boxes), each made on first use of a character,
+// the elements shared by every text of the font through a cache. It also makes text boxes and
 // text elements for itself and splits a text at a width.
 #pragma once
 
@@ -53,11 +53,12 @@ public:
   // share the font's glyph meshes must be gone.
   ~GRPFONT() override;
 
-  // Reads the file, makes the shape of every glyph and reads the space's metrics. False with status
-  // 1 (no memory) or 2 (the file did not load).
+  // Reads the file and the space's metrics; the glyphs' shapes are made when asked for. False with
+  // status 1 (no memory) or 2 (the file did not load).
   bool Load(const XCHAR* path);
   // The shape of the character's glyph (the missing-glyph shape for a character the font lacks), owned
-  // by the font; null, status 3, when the glyph has none.
+  // by the font and made at the first call; null, status 3, when the glyph has none. Safe from any
+  // thread.
   GRPSHAPE* GetGlyphShape(XCHAR character);
   // A new glyph element (the caller owns it) built with the font's attributes; for a character without
   // outline, an element with an empty mesh and only its advance. Null when the glyph has no shape or
@@ -118,8 +119,10 @@ private:
   XSTRING filename;
   std::unique_ptr<GRPFILETTF> file;
   int32_t status;
-  // Indexed by glyph; read only after Load.
+  // Indexed by glyph, each made on first use (a shape that could not be made is tried again). Guarded
+  // by shapelock.
   std::vector<std::unique_ptr<GRPSHAPE>> glyphshapes;
+  std::mutex shapelock;
   // Keyed by character (null entries possible). Guarded by glyphlock.
   std::unordered_map<XCHAR, std::unique_ptr<GRPELEMENT>> glyphelements;
   std::mutex glyphlock;

@@ -10,6 +10,7 @@
 #include "XMutexLock.h"
 #include "XTrace.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -25,7 +26,7 @@ struct LASTGLYPH
 };
 
 // A new element of the object on a new node of the object under its root, using the glyph's mesh
-// without owning or watching it (the merge makes private copies), with the glyph's box and kerning.
+// without owning or watching it (the merge only reads it), with the glyph's box and kerning.
 bool AddGlyph(GRPOBJECT& object, GRPELEMENT* glyph, float kerning, float lineheight)
 {
   std::unique_ptr<GRPELEMENT> element(new (std::nothrow) GRPELEMENT());
@@ -50,19 +51,59 @@ bool AddGlyph(GRPOBJECT& object, GRPELEMENT* glyph, float kerning, float linehei
   return true;
 }
 
-// The merged element's arrays moved into a new mesh; null without memory.
-GRPMESH* TakeArrays(GRPMESH* merged)
+// The glyphs' meshes copied once into one new mesh, each moved by the position the layout gave its
+// node, as merging the laid-out elements would move them; null when the meshes hold no indices, when
+// a glyph has no node (it could not watch one without memory) or a mesh's counts have no arrays, or
+// without memory.
+GRPMESH* MergeGlyphs(XVECTOR<GRPELEMENT*>& glyphs, int64_t vertexcount)
 {
-  GRPMESH* mesh = new (std::nothrow) GRPMESH();
-  if (!mesh)
+  int64_t indexcount = 0;
+  for (uint32_t index = 0; index < glyphs.GetSize(); index++)
+  {
+    const GRPELEMENT* glyph = glyphs.FastGet(index);
+    const GRPMESH* mesh = glyph->GetMesh();
+    if (!glyph->GetNode() || !mesh || (mesh->GetNumVertex() && !mesh->GetVertexData()) ||
+        mesh->GetNumIndex() < 0 || (mesh->GetNumIndex() && !mesh->GetIndexData()))
+    {
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTELEMENT::Update: a glyph without node or mesh"));
+      return nullptr;
+    }
+    indexcount += mesh->GetNumIndex();
+  }
+  if (indexcount == 0)
     return nullptr;
-  mesh->SetVertexData(merged->TakeVertexData());
-  mesh->SetNumVertex(merged->GetNumVertex());
-  mesh->SetIndexData(merged->TakeIndexData());
-  mesh->SetNumIndex(merged->GetNumIndex());
-  merged->SetNumVertex(0);
-  merged->SetNumIndex(0);
-  return mesh;
+  std::unique_ptr<GRPVERTEX[]> vertices(new (std::nothrow) GRPVERTEX[static_cast<size_t>(vertexcount)]);
+  std::unique_ptr<uint16_t[]> indices(new (std::nothrow) uint16_t[static_cast<size_t>(indexcount)]);
+  std::unique_ptr<GRPMESH> merged(new (std::nothrow) GRPMESH());
+  if (!vertices || !indices || !merged)
+    return nullptr;
+  int32_t vertexbase = 0;
+  int32_t indexbase = 0;
+  for (uint32_t index = 0; index < glyphs.GetSize(); index++)
+  {
+    const GRPELEMENT* glyph = glyphs.FastGet(index);
+    const GRPMESH* mesh = glyph->GetMesh();
+    const GRPVECTOR* position = glyph->GetNode()->GetPosition();
+    GRPVERTEX* target = vertices.get() + vertexbase;
+    if (mesh->GetNumVertex())
+      std::memcpy(target, mesh->GetVertexData(),
+                  static_cast<size_t>(mesh->GetNumVertex()) * sizeof(GRPVERTEX));
+    for (int32_t vertex = 0; vertex < mesh->GetNumVertex(); vertex++)
+    {
+      target[vertex].position[0] += position->x;
+      target[vertex].position[1] += position->y;
+      target[vertex].position[2] += position->z;
+    }
+    for (int32_t entry = 0; entry < mesh->GetNumIndex(); entry++)
+      indices[indexbase + entry] = static_cast<uint16_t>(mesh->GetIndexData()[entry] + vertexbase);
+    vertexbase += mesh->GetNumVertex();
+    indexbase += mesh->GetNumIndex();
+  }
+  merged->SetVertexData(std::move(vertices));
+  merged->SetNumVertex(vertexbase);
+  merged->SetIndexData(std::move(indices));
+  merged->SetNumIndex(indexbase);
+  return merged.release();
 }
 } // namespace
 
@@ -123,8 +164,8 @@ bool GRPTEXTELEMENT::Update(bool)
       XTRACE::PrintLevel(XTRACELEVEL_ERROR,
                          XT("GRPTEXTELEMENT::Update: the text does not fit one mesh of 16-bit indices: %s"),
                          text.Get());
-    else if (layout.MergeElements())
-      mesh = TakeArrays(layout.GetElements()->Get(0)->GetMesh());
+    else
+      mesh = MergeGlyphs(*layout.GetElements(), vertices);
     done = mesh != nullptr;
     if (mesh)
       SetMesh(mesh);
@@ -147,6 +188,15 @@ bool GRPTEXTELEMENT::Update(bool)
   }
   idle = true;
   return done;
+}
+
+void GRPTEXTELEMENT::ShowMesh(GRPMESH* shown, const GRPBB& box)
+{
+  const XMUTEXLOCK lock(GetMutex());
+  ConfigureAlignTool();
+  SetSharedMesh(shown);
+  *GetBoundingBox() = box;
+  SetPriority(GRPELEMENTPRIORITY_TEXT);
 }
 
 bool GRPTEXTELEMENT::SetAnimationValue(int32_t type, int32_t channel, double value, double base)

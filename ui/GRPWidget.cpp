@@ -106,9 +106,11 @@ GRPWIDGET::~GRPWIDGET()
   for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
     delete sectioncolours.GetElement(i);
   sectioncolours.DeleteAll();
+  const GRPMESH* shown = SharedWordMesh(GRPWIDGETSECTION_TEXT);
   for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
     delete sectionelements.GetElement(i);
   sectionelements.DeleteAll();
+  ReleaseWordMesh(shown);
   // The list is emptied first: each child tells this widget that it goes, while the loop runs.
   XVECTOR<GRPWIDGET*> owned = children;
   children.DeleteAll();
@@ -972,10 +974,24 @@ void GRPWIDGET::DeleteSectionElement(GRPWIDGETSECTION section, bool detach)
   GRPELEMENT* element = sectionelements.Get(section);
   if (!element)
     return;
+  const GRPMESH* shown = SharedWordMesh(section);
   sectionelements.Delete(section);
   if (detach)
     element->SetNode(nullptr);
   delete element;
+  ReleaseWordMesh(shown);
+}
+
+const GRPMESH* GRPWIDGET::SharedWordMesh(GRPWIDGETSECTION section) const
+{
+  const GRPELEMENT* element = section == GRPWIDGETSECTION_TEXT ? sectionelements.Get(section) : nullptr;
+  return element && element->IsMeshShared() ? element->GetMesh() : nullptr;
+}
+
+void GRPWIDGET::ReleaseWordMesh(const GRPMESH* mesh)
+{
+  if (page && mesh)
+    page->GetWordMeshes().Release(mesh);
 }
 
 bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element, GRPWIDGETSECTION before,
@@ -1277,17 +1293,45 @@ bool GRPWIDGET::CreateText()
   if (!font || !sectionnode)
     return false;
   const float scale = GLYPHSCALE * static_cast<float>(size);
-  GRPTEXTELEMENT* element = font->CreateTextElement(sectionnode, text.Get(), GRPTEXTALIGN_LEFT);
-  if (!element)
-    return false;
-  // Glyphs are y-up in font units: scaled to pixels, flipped into page space and moved down by the
-  // ascent, so that the word's box starts at the top of its line. Baking puts the node back where the
-  // section's other elements are, and measures the baked mesh.
-  sectionnode->SetPosition(0.0f, font->GetAscent() * scale, 0.0f);
-  sectionnode->SetScale(scale, -scale, 1.0f);
-  element->BakeFullTransform();
   const float lineheight = font->GetLineHeight() * scale;
-  element->GetBoundingBox()->extents[1] = lineheight;
+  // A word of the same font, size and text shown before lends its glyphs, baked and measured.
+  GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
+  GRPBB lentbox;
+  GRPMESH* lent = meshes ? meshes->Share(font, size, text, lentbox) : nullptr;
+  GRPTEXTELEMENT* element = nullptr;
+  if (lent)
+  {
+    element = new (std::nothrow) GRPTEXTELEMENT();
+    if (!element || !element->SetText(text))
+    {
+      delete element;
+      meshes->Release(lent);
+      return false;
+    }
+    element->SetNode(sectionnode);
+    element->SetFont(font);
+    element->SetAlign(GRPTEXTALIGN_LEFT);
+    element->ShowMesh(lent, lentbox);
+    // Where a bake leaves the node.
+    sectionnode->SetPosition(0.0f, 0.0f, 0.0f);
+    sectionnode->SetScale(1.0f, 1.0f, 1.0f);
+  }
+  else
+  {
+    element = font->CreateTextElement(sectionnode, text.Get(), GRPTEXTALIGN_LEFT);
+    if (!element)
+      return false;
+    // Glyphs are y-up in font units: scaled to pixels, flipped into page space and moved down by the
+    // ascent, so that the word's box starts at the top of its line. Baking puts the node back where the
+    // section's other elements are, and measures the baked mesh.
+    sectionnode->SetPosition(0.0f, font->GetAscent() * scale, 0.0f);
+    sectionnode->SetScale(scale, -scale, 1.0f);
+    element->BakeFullTransform();
+    element->GetBoundingBox()->extents[1] = lineheight;
+    // For the words of the same text that follow.
+    if (meshes)
+      meshes->Keep(font, size, text, element);
+  }
   // The word is as wide as the pen moves over it, bearings included, as the next word starts there;
   // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
   // changes) give their room back.
@@ -1314,8 +1358,12 @@ bool GRPWIDGET::CreateText()
   if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
     dirty |= GRPWIDGETDIRTY_CREATETEXTSHADOW;
   element->SetProgram(Program(XT("Diffuse")));
+  const GRPMESH* kept = element->IsMeshShared() ? element->GetMesh() : nullptr;
   if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
+  {
+    ReleaseWordMesh(kept);
     return false;
+  }
   AddParentLayout();
   return true;
 }

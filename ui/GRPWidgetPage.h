@@ -5,6 +5,7 @@
 
 #include "GRPObserver.h"
 #include "GRPSubject.h"
+#include "GRPWidgetWordMeshes.h"
 #include "XString.h"
 #include "XVector.h"
 
@@ -68,6 +69,8 @@ public:
   const XSTRING& GetPageName() const { return pagename; }
   // The widgets of the page that exist now.
   uint32_t GetWidgetCount() const { return widgetcount; }
+  // The glyph meshes its words show.
+  GRPWIDGETWORDMESHES& GetWordMeshes() { return wordmeshes; }
 
 protected:
   // The page owns the root and the tree under it.
@@ -83,4 +86,6 @@ private:
   XVECTOR<INPDEVICE*> devices;
   uint32_t widgetcount;
   bool limitreported;
+  // Outlives the tree, whose words give their meshes back to it.
+  GRPWIDGETWORDMESHES wordmeshes;
 };

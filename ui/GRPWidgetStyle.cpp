@@ -117,16 +117,27 @@ double GRPWIDGETSTYLE::Percentage(double percent, double of)
 
 bool GRPWIDGETSTYLE::NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece)
 {
-  const XCHAR* characters = text.Get();
-  const int size = text.GetSize();
-  while (position < size && characters[position] == separator)
-    position++;
-  if (position >= size)
+  size_t at = static_cast<size_t>(position);
+  std::u16string_view found;
+  if (position < 0 ||
+      !NextPiece(std::u16string_view(text.Get(), static_cast<size_t>(text.GetSize())), separator, at, found))
     return false;
-  int end = position;
-  while (end < size && characters[end] != separator)
+  piece.Set(found.data(), static_cast<int>(found.size()));
+  position = static_cast<int>(at);
+  return true;
+}
+
+bool GRPWIDGETSTYLE::NextPiece(std::u16string_view text, XCHAR separator, size_t& position,
+                               std::u16string_view& piece)
+{
+  while (position < text.size() && text[position] == separator)
+    position++;
+  if (position >= text.size())
+    return false;
+  size_t end = position;
+  while (end < text.size() && text[end] != separator)
     end++;
-  piece.Set(characters + position, end - position);
+  piece = text.substr(position, end - position);
   position = end;
   return true;
 }

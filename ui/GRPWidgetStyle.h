@@ -6,6 +6,8 @@
 #include "GRPWidgetStyleType.h"
 #include "XFString.h"
 
+#include <string_view>
+
 class GRPCOLOR;
 
 class GRPWIDGETSTYLE
@@ -37,6 +39,9 @@ public:
   // The next piece of the text between separators from position on, empty pieces skipped; false when
   // none is left. Walking a text so is linear in its length, however many pieces it holds.
   static bool NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece);
+  // The same over a view, the piece a view of the text: a text is walked without copying its pieces.
+  static bool NextPiece(std::u16string_view text, XCHAR separator, size_t& position,
+                        std::u16string_view& piece);
   // Truncation toward zero that saturates at the 32-bit range (NaN gives 0): style numbers come from
   // outside and may be any size.
   static int32_t Truncate(double value);

@@ -6,8 +6,10 @@
 #include "GRPWidgetStyleClass.h"
 #include "XTrace.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -156,38 +158,65 @@ const char DEFAULTSHEET[] =
     "u, ins { text-decoration: underline;}"
     "center { text-align: center;}";
 
-void TrimStart(XSTRING& text)
+using VIEW = std::u16string_view;
+
+VIEW View(const XSTRING& text)
 {
-  int blanks = 0;
-  while (text.GetCharacter(blanks) == ' ' && blanks < text.GetSize())
+  return VIEW(text.Get(), static_cast<size_t>(text.GetSize()));
+}
+
+VIEW TrimStart(VIEW text)
+{
+  size_t blanks = 0;
+  while (blanks < text.size() && text[blanks] == ' ')
     blanks++;
-  text.DeleteCharacters(0, blanks);
+  return text.substr(blanks);
 }
 
-void TrimEnd(XSTRING& text)
+VIEW TrimEnd(VIEW text)
 {
-  int size = text.GetSize();
-  while (size > 0 && text.Get()[size - 1] == ' ')
+  size_t size = text.size();
+  while (size > 0 && text[size - 1] == ' ')
     size--;
-  text.DeleteCharacters(size, text.GetSize() - size);
+  return text.substr(0, size);
 }
 
-bool EndsWith(const XSTRING& text, const XCHAR* end)
+bool EndsWith(VIEW text, VIEW end)
 {
-  const int size = text.GetSize();
-  const int length = XSTRING::GetTextSize(end);
-  if (size < length)
-    return false;
-  for (int i = 0; i < length; i++)
-    if (text.Get()[size - length + i] != end[i])
-      return false;
-  return true;
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The text without carriage returns, line feeds, tabs and comments, in one pass each: a sheet of many
+// comments must not cost a move of the whole rest per comment.
+std::u16string Stripped(VIEW text)
+{
+  std::u16string kept;
+  kept.reserve(text.size());
+  for (const XCHAR character : text)
+    if (character != '\r' && character != '\n' && character != '\t')
+      kept.push_back(character);
+  size_t written = 0;
+  for (size_t i = 0; i < kept.size(); i++)
+  {
+    if (kept[i] == '/' && i + 1 < kept.size() && kept[i + 1] == '*')
+    {
+      // "/*/" closes itself: the closing mark is searched from the opening one; without one the
+      // comment runs to the end.
+      size_t close = i + 1;
+      while (close + 1 < kept.size() && !(kept[close] == '*' && kept[close + 1] == '/'))
+        close++;
+      i = close + 1;
+      continue;
+    }
+    kept[written++] = kept[i];
+  }
+  kept.resize(written);
+  return kept;
 }
 } // namespace
 
 GRPWIDGETSTYLEPARSER::~GRPWIDGETSTYLEPARSER()
 {
-  names.DeleteAll();
   for (uint32_t i = 0; i < defaults.GetSize(); i++)
     delete defaults.GetElement(i);
   defaults.DeleteAll();
@@ -198,7 +227,7 @@ GRPWIDGETSTYLEPARSER::~GRPWIDGETSTYLEPARSER()
 bool GRPWIDGETSTYLEPARSER::Ini()
 {
   for (const PROPERTYNAME& property : PROPERTYNAMES)
-    names.Get(property.name) = property.number;
+    names[property.name] = property.number;
   for (uint32_t number = 1; number <= GRPWIDGETSTYLETYPE_TEXTFLAG; number++)
   {
     if ((number > GRPWIDGETSTYLETYPE_MAXHEIGHT && number < GRPWIDGETSTYLETYPE_BACKGROUNDCOLOR) ||
@@ -237,34 +266,9 @@ bool GRPWIDGETSTYLEPARSER::LoadDefault(GRPSTYLESHEET* sheet)
 
 bool GRPWIDGETSTYLEPARSER::Strip(XSTRING& text)
 {
-  // One pass over the text: a sheet of many comments must not cost a move of the whole rest per
-  // comment.
-  std::u16string kept;
-  kept.reserve(static_cast<size_t>(text.GetSize()));
-  for (int i = 0; i < text.GetSize(); i++)
-  {
-    const XCHAR character = text.Get()[i];
-    if (character != '\r' && character != '\n' && character != '\t')
-      kept.push_back(character);
-  }
-  std::u16string stripped;
-  stripped.reserve(kept.size());
-  for (size_t i = 0; i < kept.size(); i++)
-  {
-    if (kept[i] == '/' && i + 1 < kept.size() && kept[i + 1] == '*')
-    {
-      // "/*/" closes itself: the closing mark is searched from the opening one; without one the
-      // comment runs to the end.
-      size_t close = i + 1;
-      while (close + 1 < kept.size() && !(kept[close] == '*' && kept[close + 1] == '/'))
-        close++;
-      i = close + 1;
-      continue;
-    }
-    stripped.push_back(kept[i]);
-  }
-  text.Set(stripped.c_str(), static_cast<int>(stripped.size()));
-  TrimStart(text);
+  const std::u16string stripped = Stripped(View(text));
+  const VIEW kept = TrimStart(stripped);
+  text.Set(kept.data(), static_cast<int>(kept.size()));
   return true;
 }
 
@@ -272,27 +276,24 @@ bool GRPWIDGETSTYLEPARSER::Parse(GRPSTYLESHEET* sheet, const XSTRING& source)
 {
   if (!sheet || source.IsEmpty())
     return true;
-  XSTRING text(source);
-  Strip(text);
-  XSTRING piece;
-  int position = 0;
+  const std::u16string stripped = Stripped(View(source));
+  const VIEW text = TrimStart(stripped);
+  VIEW piece;
+  size_t position = 0;
   while (GRPWIDGETSTYLE::NextPiece(text, '}', position, piece))
   {
-    TrimStart(piece);
-    const int brace = piece.FindCharacter('{');
+    piece = TrimStart(piece);
+    const size_t brace = piece.find(u'{');
     // A piece without "{" (a stray closing brace) ends the parse; the rules before it stay.
-    if (brace == -1)
+    if (brace == VIEW::npos)
       break;
-    XSTRING selectors;
-    XSTRING declarations;
-    piece.Copy(0, brace, selectors);
-    piece.Copy(brace + 1, declarations);
-    TrimEnd(selectors);
-    XSTRING selector;
-    int next = 0;
+    const VIEW selectors = TrimEnd(piece.substr(0, brace));
+    const VIEW declarations = piece.substr(brace + 1);
+    VIEW selector;
+    size_t next = 0;
     while (GRPWIDGETSTYLE::NextPiece(selectors, ',', next, selector))
     {
-      GRPWIDGETSTYLECLASS* rule = ParseSelector(selector, declarations);
+      GRPWIDGETSTYLECLASS* rule = MakeRule(selector, declarations);
       if (rule && !sheet->AddStyleClass(rule))
         delete rule;
     }
@@ -302,100 +303,116 @@ bool GRPWIDGETSTYLEPARSER::Parse(GRPSTYLESHEET* sheet, const XSTRING& source)
 
 GRPWIDGETSTYLECLASS* GRPWIDGETSTYLEPARSER::ParseSelector(const XSTRING& selector, const XSTRING& declarations)
 {
+  return MakeRule(View(selector), View(declarations));
+}
+
+GRPWIDGETSTYLECLASS* GRPWIDGETSTYLEPARSER::MakeRule(std::u16string_view selector,
+                                                    std::u16string_view declarations)
+{
   GRPWIDGETSTYLECLASS* rule = new (std::nothrow) GRPWIDGETSTYLECLASS();
   if (!rule)
     return nullptr;
   // Only the last compound decides which widgets the rule applies to.
-  XSTRING subject;
-  XSTRING compound;
-  int position = 0;
+  VIEW subject;
+  VIEW compound;
+  size_t position = 0;
   while (GRPWIDGETSTYLE::NextPiece(selector, ' ', position, compound))
-    subject.Set(compound);
-  if (!subject.IsEmpty())
+    subject = compound;
+  if (!subject.empty())
   {
-    rule->selector.name.Set(subject);
-    rule->selector.kind = GRPWIDGETSTYLECLASSSELECTOR::GetKind(subject);
-    const int colon = subject.FindCharacter(':');
-    XSTRING name;
-    if (colon == -1)
-      name.Set(subject);
-    else
+    rule->selector.name.Set(subject.data(), static_cast<int>(subject.size()));
+    rule->selector.kind = GRPWIDGETSTYLECLASSSELECTOR::GetKind(rule->selector.name);
+    const size_t colon = subject.find(u':');
+    VIEW name = subject.substr(0, colon);
+    if (colon != VIEW::npos)
     {
-      XSTRING pseudo;
-      subject.Copy(colon + 1, pseudo);
-      rule->selector.pseudoclass = GRPWIDGETSTYLECLASSSELECTOR::GetPseudoClass(pseudo);
-      subject.Copy(0, colon, name);
+      const VIEW pseudo = subject.substr(colon + 1);
+      rule->selector.pseudoclass = GRPWIDGETSTYLECLASSSELECTOR::GetPseudoClass(
+          XSTRING(pseudo.data(), static_cast<int>(pseudo.size())));
     }
     if (rule->selector.kind != GRPWIDGETSELECTORKIND_TAG)
-      name.DeleteCharacters(0, 1);
-    rule->name.Set(name);
+      name.remove_prefix(name.empty() ? 0 : 1);
+    rule->name.Set(name.data(), static_cast<int>(name.size()));
     // Parsed once: every compound would only parse the same declarations again.
-    XSTRING text(declarations);
-    TrimStart(text);
-    ParseDeclarations(rule, text);
+    ReadDeclarations(rule, TrimStart(declarations));
   }
   return rule;
 }
 
 bool GRPWIDGETSTYLEPARSER::ParseDeclarations(GRPWIDGETSTYLECLASS* rule, const XSTRING& text)
 {
+  ReadDeclarations(rule, View(text));
+  return true;
+}
+
+void GRPWIDGETSTYLEPARSER::ReadDeclarations(GRPWIDGETSTYLECLASS* rule, std::u16string_view text)
+{
   if (!rule)
-    return true;
-  XSTRING piece;
-  int position = 0;
+    return;
+  // The rule's map grows once by the declarations the text can hold (never more than there are
+  // properties), not by a fixed step: a sheet holds many rules of a few declarations each.
+  const size_t pieces = static_cast<size_t>(std::count(text.begin(), text.end(), u';')) + 1;
+  rule->GetDeclarations().SetStep(
+      static_cast<uint32_t>(std::min<size_t>(pieces, GRPWIDGETSTYLETYPE_TEXTFLAG)));
+  VIEW piece;
+  size_t position = 0;
   while (GRPWIDGETSTYLE::NextPiece(text, ';', position, piece))
   {
     // Only the first two parts count: a value is cut at a colon.
-    XSTRING name;
-    XSTRING value;
-    int at = 0;
+    VIEW name;
+    VIEW value;
+    size_t at = 0;
     if (!GRPWIDGETSTYLE::NextPiece(piece, ':', at, name) || !GRPWIDGETSTYLE::NextPiece(piece, ':', at, value))
       continue;
-    TrimStart(name);
-    TrimEnd(name);
-    TrimStart(value);
-    const GRPWIDGETSTYLETYPE number = GetPropertyNumber(name.Get());
+    name = TrimEnd(TrimStart(name));
+    value = TrimStart(value);
+    const GRPWIDGETSTYLETYPE number = GetPropertyNumber(name);
     if (number == GRPWIDGETSTYLETYPE_NONE)
     {
-      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGETSTYLE: unknown style  %s"), name.Get());
+      const XSTRING unknown(name.data(), static_cast<int>(name.size()));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGETSTYLE: unknown style  %s"), unknown.Get());
       continue;
     }
     GRPWIDGETSTYLE* declaration = new (std::nothrow) GRPWIDGETSTYLE(number, false, GRPWIDGETSTYLETYPE_NONE);
     if (!declaration)
       continue;
-    declaration->name.Set(name);
+    declaration->name.Set(name.data(), static_cast<int>(name.size()));
     declaration->unit = GRPWIDGETSTYLEUNIT_PIXELS;
-    if (!XSTRING::Character_IsAlpha(value.GetCharacter(0)))
+    bool em = false;
+    if (!XSTRING::Character_IsAlpha(value.empty() ? 0 : value[0]))
     {
-      const int size = value.GetSize();
-      if (EndsWith(value, XT("px")))
-        value.DeleteCharacters(size - 2, 2);
-      else if (EndsWith(value, XT("em")))
+      if (EndsWith(value, u"px"))
+        value.remove_suffix(2);
+      else if (EndsWith(value, u"em"))
       {
-        value.DeleteCharacters(size - 2, 2);
-        const double em = value.ConvertToDouble(0, nullptr, true) * 16.0;
-        value.Format(XT("%d"), GRPWIDGETSTYLE::Truncate(em));
+        value.remove_suffix(2);
+        em = true;
       }
-      else if (EndsWith(value, XT("%")))
+      else if (EndsWith(value, u"%"))
       {
-        value.DeleteCharacters(size - 1, 1);
+        value.remove_suffix(1);
         declaration->unit = GRPWIDGETSTYLEUNIT_PERCENT;
       }
       else
         declaration->unit = GRPWIDGETSTYLEUNIT_PLAIN;
     }
-    declaration->value.Set(value);
+    declaration->value.Set(value.data(), static_cast<int>(value.size()));
+    if (em)
+    {
+      const double pixels = declaration->value.ConvertToDouble(0, nullptr, true) * 16.0;
+      declaration->value.Format(XT("%d"), GRPWIDGETSTYLE::Truncate(pixels));
+    }
     if (!rule->AddDeclaration(declaration))
       delete declaration;
   }
-  return true;
 }
 
-GRPWIDGETSTYLETYPE GRPWIDGETSTYLEPARSER::GetPropertyNumber(const XCHAR* name) const
+GRPWIDGETSTYLETYPE GRPWIDGETSTYLEPARSER::GetPropertyNumber(std::u16string_view name) const
 {
-  // Found without adding: unknown names come from style sheets and must not grow the table.
-  const GRPWIDGETSTYLETYPE* number = names.Find(name);
-  return number ? *number : GRPWIDGETSTYLETYPE_NONE;
+  // Names are compared up to a first 0, as texts are; the table does not grow: unknown names come
+  // from style sheets.
+  const auto found = names.find(name.substr(0, name.find(u'\0')));
+  return found != names.end() ? found->second : GRPWIDGETSTYLETYPE_NONE;
 }
 
 XDICTIONARY<GRPCOLOR>* GRPWIDGETSTYLEPARSER::GetNamedColors()

@@ -8,6 +8,9 @@
 #include "XMap.h"
 #include "XString.h"
 
+#include <string_view>
+#include <unordered_map>
+
 class GRPCOLOR;
 class GRPSTYLESHEET;
 class GRPWIDGETSTYLE;
@@ -39,7 +42,7 @@ public:
   bool ParseDeclarations(GRPWIDGETSTYLECLASS* rule, const XSTRING& text);
 
   // The number of a property name (exact, case counts), 0 for an unknown one; the table does not grow.
-  GRPWIDGETSTYLETYPE GetPropertyNumber(const XCHAR* name) const;
+  GRPWIDGETSTYLETYPE GetPropertyNumber(std::u16string_view name) const;
   // The defaults record of a number; null for a number without one.
   GRPWIDGETSTYLE* GetDefinition(GRPWIDGETSTYLETYPE property) const
   {
@@ -50,10 +53,16 @@ public:
   static XDICTIONARY<GRPCOLOR>* GetNamedColors();
 
 private:
+  // ParseSelector and ParseDeclarations over parts of a text: a sheet is parsed without copying its
+  // pieces.
+  GRPWIDGETSTYLECLASS* MakeRule(std::u16string_view selector, std::u16string_view declarations);
+  void ReadDeclarations(GRPWIDGETSTYLECLASS* rule, std::u16string_view text);
+
   // One slot per property number: widgets look definitions up at every property they resolve.
   static constexpr uint32_t DEFINITIONS = GRPWIDGETSTYLETYPE_TEXTFLAG + 1;
 
-  XDICTIONARY<GRPWIDGETSTYLETYPE> names;
+  // Keyed by the names of the program's own table.
+  std::unordered_map<std::u16string_view, GRPWIDGETSTYLETYPE> names;
   GRPWIDGETSTYLE* definitions[DEFINITIONS] = {};
   XMAP<GRPWIDGETSTYLETYPE, GRPWIDGETSTYLE*> defaults;
 };

@@ -6,7 +6,10 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 const GRPVERTEXATTRIBUTE GRPVERTEX_ATTRIBUTES[GRPVERTEX_CHANNELS] = {
@@ -125,6 +128,47 @@ bool GRPMESH::LoadModel(int32_t count, const float* positions, const float* norm
   indexdata = std::move(arrays.indices);
   numvertex = count;
   numindex = count;
+  uploaded = false;
+  return true;
+}
+
+bool GRPMESH::KeepDistinctVertices()
+{
+  if (numvertex < 0 || numindex < 0 || (numvertex && !vertexdata) || (numindex && !indexdata))
+    return false;
+  for (int32_t index = 0; index < numindex; index++)
+    if (indexdata[index] >= numvertex)
+      return false;
+  if (numvertex == 0)
+    return true;
+  std::unique_ptr<uint16_t[]> kept(new (std::nothrow) uint16_t[static_cast<size_t>(numvertex)]);
+  if (!kept)
+    return false;
+  // Records are compared whole, bit for bit: 58 floats without padding.
+  std::unordered_map<std::string_view, uint16_t> first;
+  first.reserve(static_cast<size_t>(numvertex));
+  int32_t distinct = 0;
+  for (int32_t vertex = 0; vertex < numvertex; vertex++)
+  {
+    const std::string_view record(reinterpret_cast<const char*>(&vertexdata[vertex]), sizeof(GRPVERTEX));
+    const auto found = first.try_emplace(record, static_cast<uint16_t>(distinct));
+    if (found.second)
+      distinct++;
+    kept[vertex] = found.first->second;
+  }
+  if (distinct == numvertex)
+    return true;
+  std::unique_ptr<GRPVERTEX[]> vertices(new (std::nothrow) GRPVERTEX[static_cast<size_t>(distinct)]);
+  if (!vertices)
+    return false;
+  int32_t written = 0;
+  for (int32_t vertex = 0; vertex < numvertex; vertex++)
+    if (kept[vertex] == written)
+      std::memcpy(&vertices[written++], &vertexdata[vertex], sizeof(GRPVERTEX));
+  for (int32_t index = 0; index < numindex; index++)
+    indexdata[index] = kept[indexdata[index]];
+  vertexdata = std::move(vertices);
+  numvertex = distinct;
   uploaded = false;
   return true;
 }

@@ -120,6 +120,12 @@ public:
   // SetFaceBuffers, then each face's texture coordinates into the vertices its vertex indices name;
   // flags the mesh for upload.
   void UpdateTextureCoordinates();
+  // Keeps each distinct vertex record once, in the order the records first appear, and points the
+  // indices at it: the same triangles, corner for corner, from fewer vertices (a triangle list expanded
+  // from faces repeats every corner the faces share). The faces are left alone; flags the mesh for
+  // upload when it changes. False, mesh unchanged, when an index names no vertex, a count has no array,
+  // or memory runs out.
+  bool KeepDistinctVertices();
   // Each vertex normal := the mean face normal of the faces whose vertex indices name the vertex;
   // vertices no face names keep theirs. Answers the vertex count.
   int32_t ComputeVertexNormals();

@@ -121,7 +121,8 @@ TEST(GRPFontManagerTest, IndexesAFolderWithTwoFacesOfOneStyle)
 }
 
 // A loading thread registers fonts and builds texts' glyphs while the main thread looks fonts up and
-// builds glyphs of the same font through the shared cache.
+// builds glyphs of the same font through the shared cache; both ask for a glyph's shape, which the
+// first asking makes, and get the same one.
 TEST(GRPFontManagerTest, LoadingThreadAndMainThreadAtOnce)
 {
   GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
@@ -134,7 +135,9 @@ TEST(GRPFontManagerTest, LoadingThreadAndMainThreadAtOnce)
   GRPFONT* shared = manager->GetFont(XT("Shared"));
   ASSERT_NE(shared, nullptr);
   std::atomic<bool> loading{true};
+  GRPSHAPE* loadershape = nullptr;
   std::thread loader([&] {
+    loadershape = shared->GetGlyphShape(u'A');
     for (int round = 0; round < 6; round++)
     {
       const std::u16string name = u"Loaded" + std::u16string(1, static_cast<char16_t>(u'0' + round));
@@ -144,6 +147,7 @@ TEST(GRPFontManagerTest, LoadingThreadAndMainThreadAtOnce)
     }
     loading = false;
   });
+  GRPSHAPE* mainshape = shared->GetGlyphShape(u'A');
   int lookups = 0;
   while (loading || lookups < 10)
   {
@@ -154,6 +158,8 @@ TEST(GRPFontManagerTest, LoadingThreadAndMainThreadAtOnce)
     lookups++;
   }
   loader.join();
+  ASSERT_NE(mainshape, nullptr);
+  EXPECT_EQ(loadershape, mainshape);
   EXPECT_EQ(manager->GetFonts().GetSize(), 7u);
   EXPECT_NE(manager->GetFont(XT("Loaded5")), nullptr);
   EXPECT_NE(shared->GetGlyphElement(u'O'), nullptr);

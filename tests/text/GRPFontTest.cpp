@@ -18,6 +18,8 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 #include <tuple>
 
 using namespace fonttest;
@@ -233,6 +235,35 @@ TEST(GRPFontTest, GlyphMeshesAreClosedSolids)
       EXPECT_EQ(open, 0) << "edges not used exactly once each way, of " << edges.size();
     }
   }
+}
+
+// A glyph's mesh holds each vertex record once, its triangles naming the corners they share: solid and
+// flat glyphs, of TrueType and CFF fonts.
+TEST(GRPFontTest, GlyphMeshesHoldEachVertexOnce)
+{
+  GRPFONTATTRIBUTES flat;
+  flat.extrude = 0.0f;
+  for (const char* path : {DEJAVUSANS, LIBERATIONSANS, FREESANS})
+    for (const GRPFONTATTRIBUTES& attributes : {Solid(), flat})
+    {
+      std::unique_ptr<GRPFONT> font = LoadFont(path, attributes);
+      ASSERT_NE(font, nullptr) << path;
+      for (XCHAR character : GLYPHS)
+      {
+        SCOPED_TRACE(std::string(path) + " U+" + std::to_string(static_cast<int>(character)) +
+                     (attributes.extrude != 0.0f ? " solid" : " flat"));
+        std::unique_ptr<GRPELEMENT> glyph(font->CreateGlyphElement(character));
+        ASSERT_NE(glyph, nullptr);
+        const GRPMESH* mesh = glyph->GetMesh();
+        std::set<std::string> records;
+        for (int32_t v = 0; v < mesh->GetNumVertex(); v++)
+          records.insert(std::string(reinterpret_cast<const char*>(&mesh->GetVertexData()[v]), sizeof(GRPVERTEX)));
+        EXPECT_EQ(records.size(), static_cast<size_t>(mesh->GetNumVertex()));
+        EXPECT_LT(mesh->GetNumVertex(), mesh->GetNumIndex());
+        for (int32_t index = 0; index < mesh->GetNumIndex(); index++)
+          ASSERT_LT(mesh->GetIndexData()[index], mesh->GetNumVertex());
+      }
+    }
 }
 
 // The front's area is the flattened outline's with the holes taken out, and no front triangle is

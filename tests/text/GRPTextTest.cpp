@@ -15,6 +15,7 @@
 
 #include "FontTestSupport.h"
 
+#include <cstring>
 #include <memory>
 
 using namespace fonttest;
@@ -224,6 +225,78 @@ TEST(GRPTextTest, TextElementLaysOutAndMerges)
   EXPECT_TRUE(a->Update(true));
   EXPECT_EQ(a->GetBoundingBox()->GetAdvance(), 0.0f);
   EXPECT_EQ(a->GetBoundingBox()->GetLineHeight(), 0.0f);
+}
+
+// A text element's mesh is its glyphs' meshes in text order, each moved to where the align tool puts
+// it, exactly as merging the laid-out glyph elements gives it: compared with such a merge, vertex by
+// vertex and index by index, with kerning, a blank, a character the font lacks, the three alignments
+// and a wrap box.
+TEST(GRPTextTest, TextElementMeshIsTheMergeOfItsLaidOutGlyphs)
+{
+  std::unique_ptr<GRPFONT> font = Font(DEJAVUSANS);
+  ASSERT_NE(font, nullptr);
+  GRPBB wrapbox;
+  wrapbox.extents[0] = 1.5f;
+  struct CASE
+  {
+    const char* name;
+    const XCHAR* text;
+    int32_t align;
+    GRPBB* wrap;
+  };
+  const CASE cases[] = {
+      {"kerned, left", XT("AVATAR To"), GRPTEXTALIGN_LEFT, nullptr},
+      {"centre", XT("Wave"), GRPTEXTALIGN_CENTER, nullptr},
+      {"right, a blank and a character the font lacks", XT("a b\uE000"), GRPTEXTALIGN_RIGHT, nullptr},
+      {"wrapped", XT("wrapped into lines"), GRPTEXTALIGN_LEFT, &wrapbox},
+      {"one glyph", XT("g"), GRPTEXTALIGN_LEFT, nullptr},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    GRPNODE node;
+    std::unique_ptr<GRPTEXTELEMENT> text(c.wrap ? font->CreateTextElementWrapped(&node, c.text, c.wrap)
+                                                : font->CreateTextElement(&node, c.text, c.align));
+    ASSERT_NE(text, nullptr);
+
+    // The reference: one element per drawn glyph sharing its mesh, laid out by the text's own tool,
+    // then merged.
+    GRPOBJECT layout;
+    GRPNODE* root = layout.CreateNode();
+    layout.SetNode(root);
+    const XSTRING& characters = text->GetText();
+    for (int index = 0; index < characters.GetSize(); index++)
+    {
+      GRPELEMENT* glyph = font->GetGlyphElement(characters.Get()[index]);
+      if (!glyph)
+        continue;
+      GRPELEMENT* element = new GRPELEMENT();
+      GRPNODE* glyphnode = layout.CreateNode();
+      element->SetSharedMesh(glyph->GetMesh());
+      element->SetNode(glyphnode);
+      element->SetParent(glyphnode);
+      glyphnode->LinkTo(root);
+      *element->GetBoundingBox() = *glyph->GetBoundingBox();
+      element->GetBoundingBox()->SetKerning(
+          index + 1 < characters.GetSize()
+              ? font->GetFile()->GetKerning(characters.Get()[index], characters.Get()[index + 1])
+              : 0.0f);
+      element->GetBoundingBox()->SetLineHeight(font->GetLineHeight());
+      ASSERT_TRUE(layout.AddElement(element));
+    }
+    text->GetAlignTool()->AlignWrapped(&layout, c.wrap);
+    ASSERT_TRUE(layout.MergeElements());
+    const GRPMESH* expected = layout.GetElements()->Get(0)->GetMesh();
+    const GRPMESH* mesh = text->GetMesh();
+    ASSERT_EQ(mesh->GetNumVertex(), expected->GetNumVertex());
+    ASSERT_EQ(mesh->GetNumIndex(), expected->GetNumIndex());
+    EXPECT_EQ(std::memcmp(mesh->GetVertexData(), expected->GetVertexData(),
+                          static_cast<size_t>(mesh->GetNumVertex()) * sizeof(GRPVERTEX)),
+              0);
+    EXPECT_EQ(std::memcmp(mesh->GetIndexData(), expected->GetIndexData(),
+                          static_cast<size_t>(mesh->GetNumIndex()) * sizeof(uint16_t)),
+              0);
+  }
 }
 
 // A merged text past what 16-bit indices address is refused, never wrapped: the element keeps the mesh

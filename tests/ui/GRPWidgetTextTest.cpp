@@ -13,7 +13,9 @@
 
 #include "WidgetTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -662,4 +664,122 @@ TEST_F(GRPWidgetTextTest, TextChangedThousandsOfTimesShowsTheLastText)
   score->SetText(XT(""));
   EXPECT_EQ(Shown(score), "");
   EXPECT_EQ(page->GetWidgetCount(), widgets - 1);
+}
+
+// A page shows many words of few texts: the words of one font, size and text show one mesh, made for
+// the first of them, and every word stands and measures as if it had made its own. Words that go leave
+// the others' mesh alone; the last word of a text takes its mesh along.
+TEST_F(GRPWidgetTextTest, WordsOfOneFontSizeAndTextShareOneMesh)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans; font-size:20px} #shade{text-shadow:1px 2px}"
+                                     " #big{font-size:30px}",
+                                     "<p id=\"a\">the cat the dog</p><p id=\"shade\">the cat</p><p id=\"big\">the</p>");
+  const std::vector<GRPWIDGET*> a = Words(Find(page, "a"));
+  const std::vector<GRPWIDGET*> shade = Words(Find(page, "shade"));
+  const std::vector<GRPWIDGET*> big = Words(Find(page, "big"));
+  ASSERT_EQ(a.size(), 4u);
+  ASSERT_EQ(shade.size(), 2u);
+  ASSERT_EQ(big.size(), 1u);
+  GRPTEXTELEMENT* the = TextOf(a[0]);
+  GRPTEXTELEMENT* cat = TextOf(a[1]);
+  ASSERT_NE(the, nullptr);
+  ASSERT_NE(cat, nullptr);
+  ASSERT_NE(TextOf(a[3]), nullptr);
+  ASSERT_NE(TextOf(big[0]), nullptr);
+  EXPECT_NE(the->GetMesh(), cat->GetMesh());
+  EXPECT_NE(the->GetMesh(), TextOf(a[3])->GetMesh());
+  EXPECT_NE(the->GetMesh(), TextOf(big[0])->GetMesh());
+  struct CASE
+  {
+    GRPWIDGET* word;
+    GRPWIDGET* maker;
+  };
+  const CASE cases[] = {{a[2], a[0]}, {shade[0], a[0]}, {shade[1], a[1]}};
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(N(c.word->GetText()));
+    GRPTEXTELEMENT* text = TextOf(c.word);
+    GRPTEXTELEMENT* first = TextOf(c.maker);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetMesh(), first->GetMesh());
+    EXPECT_EQ(N(text->GetText()), N(first->GetText()));
+    EXPECT_EQ(text->GetFont(), first->GetFont());
+    EXPECT_EQ(text->GetPriority(), first->GetPriority());
+    GRPBB* box = text->GetBoundingBox();
+    GRPBB* made = first->GetBoundingBox();
+    EXPECT_EQ(std::memcmp(&box->minpoint, &made->minpoint, sizeof(GRPPOINT)), 0);
+    EXPECT_EQ(std::memcmp(&box->maxpoint, &made->maxpoint, sizeof(GRPPOINT)), 0);
+    EXPECT_EQ(std::memcmp(box->extents, made->extents, sizeof(box->extents)), 0);
+    EXPECT_EQ(std::memcmp(box->lastnine, made->lastnine, sizeof(box->lastnine)), 0);
+    // The glyphs are baked: the word's text node stands where the first word's does.
+    GRPNODE* node = text->GetNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node, c.word->GetSectionNode(GRPWIDGETSECTION_TEXT));
+    for (const GRPVECTOR* value : {node->GetPosition(), first->GetNode()->GetPosition()})
+    {
+      EXPECT_EQ(value->x, 0.0f);
+      EXPECT_EQ(value->y, 0.0f);
+    }
+    for (const GRPVECTOR* value : {node->GetScale(), first->GetNode()->GetScale()})
+    {
+      EXPECT_EQ(value->x, 1.0f);
+      EXPECT_EQ(value->y, 1.0f);
+    }
+    EXPECT_EQ(c.word->GetBox().width, c.maker->GetBox().width);
+    EXPECT_EQ(c.word->GetBox().height, c.maker->GetBox().height);
+  }
+  // One mesh for each font size and text.
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), 4u);
+  // The shadows show their words' glyphs.
+  for (GRPWIDGET* word : shade)
+  {
+    ASSERT_NE(word->GetSectionElement(GRPWIDGETSECTION_TEXTSHADOW), nullptr);
+    EXPECT_EQ(word->GetSectionElement(GRPWIDGETSECTION_TEXTSHADOW)->GetMesh(), TextOf(word)->GetMesh());
+  }
+
+  // The paragraph that made the meshes shows other words: those of the others still hold their glyphs.
+  const GRPMESH* shared = the->GetMesh();
+  const int32_t vertices = shared->GetNumVertex();
+  const std::vector<GRPVERTEX> before(shared->GetVertexData(), shared->GetVertexData() + vertices);
+  ASSERT_TRUE(Find(page, "a")->SetText(XT("dog")));
+  page->GetRoot()->Update();
+  EXPECT_EQ(TextOf(shade[0])->GetMesh(), shared);
+  ASSERT_EQ(shared->GetNumVertex(), vertices);
+  EXPECT_EQ(std::memcmp(shared->GetVertexData(), before.data(), before.size() * sizeof(GRPVERTEX)), 0);
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), 4u);
+  // The last words of a text go with their shadows, and their mesh with them.
+  ASSERT_TRUE(Find(page, "shade")->SetText(XT("cat")));
+  page->GetRoot()->Update();
+  ASSERT_EQ(Words(Find(page, "shade")).size(), 1u);
+  ASSERT_NE(TextOf(Words(Find(page, "shade"))[0]), nullptr);
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), 3u);
+}
+
+// A page of many words of few texts holds one mesh per text, however many words show it.
+TEST_F(GRPWidgetTextTest, ManyWordsOfFewTextsHoldAMeshPerText)
+{
+  const char* texts[] = {"alpha", "beta", "gamma", "delta", "epsilon"};
+  std::string body;
+  for (int i = 0; i < 600; i++)
+    body += std::string("<div>") + texts[i % 5] + "</div>";
+  GRPWIDGETPAGEHTML* page = LoadBody("div{font-family:Liberation Sans; font-size:12px}", body);
+  std::vector<const GRPMESH*> meshes;
+  int words = 0;
+  std::vector<GRPWIDGET*> pending = {page->GetRoot()};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+      pending.push_back(widget->GetChildren().Get(i));
+    if (!widget->IsText())
+      continue;
+    ASSERT_NE(TextOf(widget), nullptr);
+    if (std::find(meshes.begin(), meshes.end(), TextOf(widget)->GetMesh()) == meshes.end())
+      meshes.push_back(TextOf(widget)->GetMesh());
+    words++;
+  }
+  EXPECT_EQ(words, 600);
+  EXPECT_EQ(meshes.size(), 5u);
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), 5u);
 }

@@ -142,6 +142,77 @@ TEST(GRPMeshTest, MeshesBeyondSixteenBitIndicesAreRefusedNotWrapped)
   XTRACE::SetSink(nullptr);
 }
 
+namespace
+{
+// The triangles of a mesh by value: each index's whole vertex record, in index order.
+std::vector<std::vector<float>> Corners(const GRPMESH& mesh)
+{
+  std::vector<std::vector<float>> corners;
+  for (int32_t index = 0; index < mesh.GetNumIndex(); index++)
+    corners.push_back(Floats(mesh.GetVertexData()[mesh.GetIndexData()[index]]));
+  return corners;
+}
+} // namespace
+
+// Equal vertex records are kept once and the indices point at them: the same triangles, corner for
+// corner, from fewer vertices; records that differ in anything (here a texture coordinate) stay apart.
+TEST(GRPMeshTest, KeepDistinctVerticesDrawsTheSameTrianglesFromFewerVertices)
+{
+  struct CASE
+  {
+    const char* name;
+    std::vector<float> positions;
+    std::vector<float> texcoords;
+    int32_t kept;
+    std::vector<uint16_t> indices;
+  };
+  const CASE cases[] = {
+      {"a square's two shared corners", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0},
+       {0, 0, 1, 0, 1, 1, 0, 0, 1, 1, 0, 1}, 4, {0, 1, 2, 0, 2, 3}},
+      {"the same corner mapped apart", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0},
+       {0, 0, 1, 0, 1, 1, 0.5f, 0, 1, 1, 0, 1}, 5, {0, 1, 2, 3, 2, 4}},
+      {"nothing repeated", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 0, 1, 0, 1, 1}, 3, {0, 1, 2}},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const int32_t count = static_cast<int32_t>(c.positions.size() / 3);
+    const std::vector<float> normals(c.positions.size(), 1.0f);
+    GRPMESH mesh;
+    ASSERT_TRUE(mesh.LoadModel(count, c.positions.data(), normals.data(), c.texcoords.data()));
+    const std::vector<std::vector<float>> before = Corners(mesh);
+    mesh.SetUploaded(true);
+    ASSERT_TRUE(mesh.KeepDistinctVertices());
+    EXPECT_EQ(mesh.GetNumVertex(), c.kept);
+    ASSERT_EQ(mesh.GetNumIndex(), count);
+    EXPECT_EQ(std::vector<uint16_t>(mesh.GetIndexData(), mesh.GetIndexData() + count), c.indices);
+    EXPECT_EQ(Corners(mesh), before);
+    EXPECT_EQ(mesh.IsUploaded(), c.kept == count);
+  }
+}
+
+// A mesh whose indices name a vertex it does not have is left as it is; so is one without arrays.
+TEST(GRPMeshTest, KeepDistinctVerticesLeavesBrokenAndEmptyMeshesAlone)
+{
+  const float positions[] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+  const float normals[] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+  const float texcoords[] = {0, 0, 1, 0, 0, 0};
+  GRPMESH mesh;
+  ASSERT_TRUE(mesh.LoadModel(3, positions, normals, texcoords));
+  mesh.GetIndexData()[1] = 3;
+  const GRPVERTEX* vertices = mesh.GetVertexData();
+  EXPECT_FALSE(mesh.KeepDistinctVertices());
+  EXPECT_EQ(mesh.GetNumVertex(), 3);
+  EXPECT_EQ(mesh.GetVertexData(), vertices);
+  EXPECT_EQ(mesh.GetIndexData()[1], 3);
+  EXPECT_EQ(mesh.GetIndexData()[2], 2);
+
+  GRPMESH empty;
+  EXPECT_TRUE(empty.KeepDistinctVertices());
+  EXPECT_EQ(empty.GetNumVertex(), 0);
+  EXPECT_EQ(empty.GetVertexData(), nullptr);
+}
+
 TEST(GRPMeshTest, LoadModelRefusesMissingArraysAndNegativeCounts)
 {
   const float values[] = {1, 2, 3};
