@@ -69,12 +69,14 @@ GRPBITMAP* GRPFILEBITMAPBMP::Decode(const uint8_t* data, uint64_t size)
   }
 
   const uint8_t* pixels = data + offset;
-  // With an alpha mask the fourth bytes of a 32-bit file are alpha as written, all 0 included. Without
-  // one, many writers leave them at 0 when they mean no alpha: a file whose fourth bytes are all 0 is
-  // opaque, as other readers take it, and a single fourth byte that is not 0 makes them all alpha.
+  // With an alpha mask the fourth bytes of a 32-bit file are alpha as written, all 0 included; a file
+  // that declares its colour masks and no alpha mask says they are not alpha. A file without masks
+  // does not say: many writers leave them at 0 when they mean no alpha, so a file whose fourth bytes
+  // are all 0 is opaque, as other readers take it, and a single fourth byte that is not 0 makes them
+  // all alpha.
   const bool masked = mode == GRPPROPERTYMODE_RGBA && header.GetAlphaMask();
   bool opaque = mode == GRPPROPERTYMODE_RGBA && !masked;
-  for (int32_t r = 0; opaque && r < height; r++)
+  for (int32_t r = 0; opaque && !header.HasColourMasks() && r < height; r++)
   {
     const uint8_t* row = pixels + static_cast<uint64_t>(r) * rowsize;
     for (int32_t x = 0; opaque && x < width; x++)
@@ -91,12 +93,12 @@ GRPBITMAP* GRPFILEBITMAPBMP::Decode(const uint8_t* data, uint64_t size)
       {
       case GRPPROPERTYMODE_RGB555:
       {
+        // The top bit, alpha or unused, cannot live in the bitmap: the colour stays whatever it says.
         const uint32_t v = Read16(p);
-        const uint8_t alpha = (v & 0x8000) ? 255 : 0;
-        const GRPBUFFERCOLORRGBA8 colour(static_cast<uint8_t>((v >> 7) & 0xF8),
-                                         static_cast<uint8_t>((v >> 2) & 0xF8),
-                                         static_cast<uint8_t>((v << 3) & 0xF8), alpha);
-        bitmap->PutBlendPixel(x, y, colour, alpha);
+        bitmap->PutPixel(x, y,
+                         GRPBUFFERCOLORRGBA8(static_cast<uint8_t>((v >> 7) & 0xF8),
+                                             static_cast<uint8_t>((v >> 2) & 0xF8),
+                                             static_cast<uint8_t>((v << 3) & 0xF8), 255));
         break;
       }
       case GRPPROPERTYMODE_RGB565:

@@ -1,5 +1,6 @@
-// Windows bitmap files: reads uncompressed 24- and 32-bit files and 16-bit files with 5-5-5 or 5-6-5
-// masks into bitmaps, and writes any bitmap as a 32-bit file.
+// Windows bitmap files: reads uncompressed 24- and 32-bit files, 32-bit files with byte masks, and
+// 16-bit files, uncompressed (5-5-5) or with 5-5-5 or 5-6-5 masks, into bitmaps, and writes any bitmap
+// as a 32-bit file.
 #pragma once
 
 #include "GRPFileBitmapBase.h"

@@ -55,6 +55,8 @@ GRPFILEBITMAPBMPHEADER::GRPFILEBITMAPBMPHEADER()
 {
   mode = 0;
   alphamask = 0;
+  colourmasks = false;
+  masksafter = 0;
   std::memset(bytes, 0, sizeof(bytes));
 }
 
@@ -67,6 +69,8 @@ void GRPFILEBITMAPBMPHEADER::Reset()
 {
   mode = 0;
   alphamask = 0;
+  colourmasks = false;
+  masksafter = 0;
   std::memset(bytes, 0, sizeof(bytes));
   ClearPalette();
 }
@@ -128,25 +132,44 @@ int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size)
   const uint32_t bits = GetBitsPerPixel();
   const uint32_t compression = Read32(bytes + 30);
   // The masks follow the 40-byte header of a BITFIELDS file, or sit inside a larger header at the
-  // same place; the alpha mask exists only in headers of 56 bytes and more, which Read found whole in
-  // the file.
+  // same place; the alpha mask exists in headers of 56 bytes and more, which Read found whole in the
+  // file. A 16-bit file may give a fourth, alpha mask after a 40-byte header, when its pixels start
+  // after that mask and the palette entries it claims; other readers take no alpha from there for 32
+  // bits, and neither does this one.
   uint32_t masks[4] = {0, 0, 0, 0};
+  masksafter = 0;
   if (compression == COMPRESSION_BITFIELDS)
   {
     if (size < GRPFILEBITMAPBMPHEADER_SIZE + MASKSBYTES)
       return 0;
     for (int i = 0; i < 3; i++)
       masks[i] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + 4 * i);
+    if (infosize <= INFOHEADERSIZE)
+      masksafter = MASKSBYTES;
     if (infosize >= ALPHAMASKHEADERSIZE)
       masks[3] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + MASKSBYTES);
+    else if (infosize <= INFOHEADERSIZE && bits == 16 &&
+             GetPixelDataOffset() >= GRPFILEBITMAPBMPHEADER_SIZE + MASKSBYTES + 4 +
+                                         4 * static_cast<uint64_t>(Read32(bytes + 46)) &&
+             size >= GRPFILEBITMAPBMPHEADER_SIZE + MASKSBYTES + 4)
+    {
+      masks[3] = Read32(data + GRPFILEBITMAPBMPHEADER_SIZE + MASKSBYTES);
+      masksafter = MASKSBYTES + 4;
+    }
+    colourmasks = true;
   }
   alphamask = masks[3];
 
-  if (bits == 16 && compression == COMPRESSION_BITFIELDS)
+  if (bits == 16)
   {
-    if (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F && masks[3] == 0x8000)
+    // Without compression the format fixes 5-5-5 and leaves the top bit unused.
+    if (compression == COMPRESSION_RGB)
       return GRPPROPERTYMODE_RGB555;
-    if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F && masks[3] == 0)
+    if (compression != COMPRESSION_BITFIELDS)
+      return 0;
+    if (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F && (masks[3] == 0x8000 || !masks[3]))
+      return GRPPROPERTYMODE_RGB555;
+    if (masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F && !masks[3])
       return GRPPROPERTYMODE_RGB565;
     return 0;
   }
@@ -164,9 +187,7 @@ int32_t GRPFILEBITMAPBMPHEADER::ChooseMode(const uint8_t* data, uint64_t size)
 void GRPFILEBITMAPBMPHEADER::ReadPalette(const uint8_t* data, uint64_t size)
 {
   const uint64_t infosize = Read32(bytes + 14);
-  uint64_t start = FILEHEADERSIZE + std::max<uint64_t>(infosize, INFOHEADERSIZE);
-  if (infosize <= INFOHEADERSIZE && Read32(bytes + 30) == COMPRESSION_BITFIELDS)
-    start += MASKSBYTES;
+  const uint64_t start = FILEHEADERSIZE + std::max<uint64_t>(infosize, INFOHEADERSIZE) + masksafter;
   // The entries that the file holds before its pixels: the count it claims is not trusted.
   const uint64_t end = std::min<uint64_t>(size, GetPixelDataOffset());
   const uint64_t room = end > start ? (end - start) / 4 : 0;

@@ -39,8 +39,11 @@ public:
   bool Fill(uint32_t width, uint32_t height);
 
   int32_t GetMode() const { return mode; }
-  // The alpha mask of a BITFIELDS file whose header holds one; 0 for every other file.
+  // The alpha mask of a BITFIELDS file that gives one; 0 for every other file.
   uint32_t GetAlphaMask() const { return alphamask; }
+  // True when the file declares its colour masks (BITFIELDS compression): its fourth bytes are alpha
+  // only when it gives an alpha mask too.
+  bool HasColourMasks() const { return colourmasks; }
   // GRPFILEBITMAPBMPHEADER_WRITTENSIZE bytes; after Read, those past the first 54 are 0.
   const uint8_t* GetBytes() const { return bytes; }
   int32_t GetWidth() const;
@@ -61,6 +64,9 @@ private:
 
   int32_t mode;
   uint32_t alphamask;
+  bool colourmasks;
+  // The bytes of masks between a 40-byte header and the palette.
+  uint32_t masksafter;
   uint8_t bytes[GRPFILEBITMAPBMPHEADER_WRITTENSIZE];
   XMAP<unsigned char, GRPFILEBITMAPBMPCOLORPALETE*> palette;
 };

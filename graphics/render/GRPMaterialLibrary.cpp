@@ -8,6 +8,7 @@
 #include "XFactory.h"
 #include "XGuardedInstance.h"
 #include "XMutex.h"
+#include "XPathsManager.h"
 #include "XTrace.h"
 
 #include <new>
@@ -70,6 +71,8 @@ GRPMATERIALLIBRARY::~GRPMATERIALLIBRARY()
   // Materials first: they refer to the textures and never delete them.
   materials.DeleteElementContents();
   materials.DeleteAll();
+  removedmaterials.DeleteContents();
+  removedmaterials.DeleteAll();
   textures.DeleteElementContents();
   textures.DeleteAll();
   ownedtextures.DeleteContents();
@@ -332,7 +335,87 @@ bool GRPMATERIALLIBRARY::AddMaterialLocked(GRPMATERIAL* material)
   for (uint32_t index = 0; index < materials.GetSize(); index++)
     if (materials.GetElement(index) == material)
       return false;
-  return materials.Add(material->GetName(), material);
+  if (!materials.Add(material->GetName(), material))
+    return false;
+  const int32_t removed = removedmaterials.Find(material);
+  if (removed != -1)
+    removedmaterials.DeleteIndex(static_cast<uint32_t>(removed));
+  return true;
+}
+
+GRPMATERIAL* GRPMATERIALLIBRARY::CreateMaterialFromTextures(const XCHAR* name,
+                                                            const XMAP<uint32_t, XSTRING*>& layers)
+{
+  if (!name)
+    return nullptr;
+  if (GRPMATERIAL* present = FindMaterial(name))
+    return present;
+
+  GRPMATERIAL* material = new (std::nothrow) GRPMATERIAL(name);
+  if (!material)
+    return nullptr;
+  XSTRING graphics;
+  if (XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance())
+    paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, graphics);
+  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  {
+    const XSTRING* texturename = layers.GetElement(index);
+    const XCHAR* text = texturename ? texturename->Get() : XT("");
+    GRPTEXTURE* texture = FindTexture(text);
+    if (!texture)
+    {
+      // Without a graphics folder the name stays relative, never under the file system's top.
+      XPATH path(graphics);
+      if (!path.IsEmpty())
+        path.Slash_Add();
+      path.Add(text);
+      texture = IsEmptyText(text) ? nullptr : Create(text, path.Get());
+      if (!texture)
+      {
+        XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("Unable to load %s"), path.Get());
+        delete material;
+        return nullptr;
+      }
+    }
+    if (!material->AddLayer(layers.GetKey(index), texture))
+    {
+      delete material;
+      return nullptr;
+    }
+  }
+
+  Lock();
+  // Another thread may have made a material of that name meanwhile: the first one stays.
+  GRPMATERIAL* present = FindMaterialLocked(name);
+  const bool added = !present && AddMaterialLocked(material);
+  UnLock();
+  if (!added)
+  {
+    delete material;
+    return present;
+  }
+  return material;
+}
+
+bool GRPMATERIALLIBRARY::RemoveMaterial(const XCHAR* name)
+{
+  if (!name)
+    return false;
+  Lock();
+  bool removed = false;
+  for (uint32_t index = 0; index < materials.GetSize() && !removed; index++)
+  {
+    GRPMATERIAL* material = materials.GetElement(index);
+    if (!SameText(materials.GetKey(index), name))
+      continue;
+    // Kept before it leaves the list: without room to keep it, it stays listed.
+    if (!removedmaterials.Add(material))
+      break;
+    materials.Delete(materials.GetKey(index), material);
+    removed = true;
+  }
+  UnLock();
+  return removed;
 }
 
 GRPMATERIAL* GRPMATERIALLIBRARY::FindMaterial(const XCHAR* name)
@@ -455,6 +538,15 @@ bool GRPMATERIALLIBRARY::LoadSequenceFromFiles(const XVECTOR<XSTRING*>& files, c
   }
   XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("Sequence loaded: %s"), name ? name : XT(""));
   return added;
+}
+
+bool GRPMATERIALLIBRARY::LoadSequenceFromFiles(const XVECTOR<XPATH*>& files, const XCHAR* name)
+{
+  XVECTOR<XSTRING*> texts;
+  for (uint32_t index = 0; index < files.GetSize(); index++)
+    if (!texts.Add(files.Get(index)))
+      return false;
+  return LoadSequenceFromFiles(texts, name);
 }
 
 void GRPMATERIALLIBRARY::SetResourcePath(const XPATH& path)

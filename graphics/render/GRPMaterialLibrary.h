@@ -50,8 +50,19 @@ public:
   GRPMATERIAL* CreateMaterialFromTexture(GRPTEXTURE* texture);
   // A new empty material named name, kept in the library.
   GRPMATERIAL* CreateMaterial(const XCHAR* name);
-  // The library takes the material over; false for null or a material it already holds.
+  // The library takes the material over; false for null or a material it already lists. A material
+  // removed before is listed again.
   bool AddMaterial(GRPMATERIAL* material);
+  // A material named name with, on each texture unit of the map, the texture of the name given: the
+  // library's texture of that name, or else the image file of that name in the graphics folder, read
+  // with Create. A material named name already is returned unchanged. Null for a null name, or, with
+  // a trace line and no material made, when a texture cannot be read (the textures read before it
+  // stay in the library). Makes no GL call.
+  GRPMATERIAL* CreateMaterialFromTextures(const XCHAR* name, const XMAP<uint32_t, XSTRING*>& layers);
+  // The first material whose name is the text exactly is no longer found nor listed. Nodes and passes
+  // may still point to it: the library keeps it, and its textures, until the library is deleted.
+  // False for a null name or when no material has it.
+  bool RemoveMaterial(const XCHAR* name);
 
   // The first material (in insertion order) whose name is the text exactly, or null.
   GRPMATERIAL* FindMaterial(const XCHAR* name);
@@ -63,12 +74,14 @@ public:
   // The image files in order as the frames of one texture in a material named name; false when a
   // file cannot be read. The frames go to GL when the texture is first bound.
   bool LoadSequenceFromFiles(const XVECTOR<XSTRING*>& files, const XCHAR* name);
+  // The same from a list of paths.
+  bool LoadSequenceFromFiles(const XVECTOR<XPATH*>& files, const XCHAR* name);
 
   // The folder scene readers resolve texture files against; the library builds no path from it.
   void SetResourcePath(const XPATH& path);
   XPATH GetPath();
   // Snapshots of the maps, keyed by each object's own name string: the objects live as long as the
-  // library, the maps may grow meanwhile on another thread.
+  // library (removed materials included), the maps may change meanwhile on another thread.
   XMAP<XFSTRING*, GRPMATERIAL*> GetMaterials();
   XMAP<XFSTRING*, GRPTEXTURE*> GetTextures();
 
@@ -95,6 +108,8 @@ private:
   XMAP<XFSTRING*, GRPTEXTURE*> textures;
   // Textures of "%" sequences and wrapped textures: owned, not found by name.
   XVECTOR<GRPTEXTURE*> ownedtextures;
+  // Removed materials: owned, not found nor listed.
+  XVECTOR<GRPMATERIAL*> removedmaterials;
   XFACTORY* factory;
   XMUTEX* mutex;
 };

@@ -16,29 +16,17 @@
 
 #include <GL/glew.h>
 
-namespace
+GRPPASS::LISTLOCK::LISTLOCK(XMUTEX* value) : mutex(value)
 {
-// Holds the pass mutex for a scope; the platform mutex is re-entrant for its holder.
-class PASSLOCK
-{
-public:
-  explicit PASSLOCK(XMUTEX* value) : mutex(value)
-  {
-    if (mutex)
-      mutex->Lock();
-  }
-  ~PASSLOCK()
-  {
-    if (mutex)
-      mutex->UnLock();
-  }
-  PASSLOCK(const PASSLOCK&) = delete;
-  PASSLOCK& operator=(const PASSLOCK&) = delete;
+  if (mutex)
+    mutex->Lock();
+}
 
-private:
-  XMUTEX* mutex;
-};
-} // namespace
+GRPPASS::LISTLOCK::~LISTLOCK()
+{
+  if (mutex)
+    mutex->UnLock();
+}
 
 int32_t GRPPASS::COMPARATOR::Compare(GRPPASS* a, GRPPASS* b)
 {
@@ -118,7 +106,7 @@ void GRPPASS::CreateElementList()
 
 void GRPPASS::ReleaseElementList()
 {
-  PASSLOCK lock(mutex);
+  LISTLOCK lock(mutex);
   if (!sharedlist)
     delete elementlist;
   elementlist = nullptr;
@@ -127,7 +115,7 @@ void GRPPASS::ReleaseElementList()
 
 void GRPPASS::SetElementList(GRPELEMENTLIST* list)
 {
-  PASSLOCK lock(mutex);
+  LISTLOCK lock(mutex);
   ReleaseElementList();
   elementlist = list;
   sharedlist = list != nullptr;
@@ -141,7 +129,7 @@ void GRPPASS::ClearElements()
 
 bool GRPPASS::Add(GRPELEMENT* element)
 {
-  PASSLOCK lock(mutex);
+  LISTLOCK lock(mutex);
   if (elementlist)
     elementlist->Add(element);
   return true;
@@ -149,7 +137,7 @@ bool GRPPASS::Add(GRPELEMENT* element)
 
 bool GRPPASS::Remove(GRPELEMENT* element)
 {
-  PASSLOCK lock(mutex);
+  LISTLOCK lock(mutex);
   return elementlist && elementlist->Delete(element);
 }
 
@@ -315,7 +303,7 @@ bool GRPPASS::Draw()
 
   uint32_t count = 0;
   {
-    PASSLOCK lock(mutex);
+    LISTLOCK lock(mutex);
     for (int32_t i = 0; i < iterations; i++)
     {
       currentiteration = i;
@@ -442,7 +430,7 @@ bool GRPPASS::DrawElementsMatrices()
 
 void GRPPASS::LinkPrograms()
 {
-  PASSLOCK lock(mutex);
+  LISTLOCK lock(mutex);
   if (program)
     program->GetHandle();
   if (!elementlist)
@@ -479,7 +467,7 @@ bool GRPPASS::Notify(int32_t code, GRPSUBJECT* subject)
 
 GRPELEMENT* GRPPASS::FindListed(GRPSUBJECT* subject)
 {
-  PASSLOCK lock(mutex);
+  LISTLOCK lock(mutex);
   if (!elementlist || !subject)
     return nullptr;
   for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())

@@ -78,12 +78,66 @@ void GRPREFLECTIONPASS::End()
   ApplyState();
 }
 
+bool GRPREFLECTIONPASS::Remove(GRPELEMENT* element)
+{
+  LISTLOCK lock(mutex);
+  bool removed = false;
+  // After the first frame the list drawn is one of the own lists, met twice here: nothing is left
+  // of the element the second time.
+  for (GRPELEMENTLIST* list : {elementlist, reflective, others})
+    while (list && list->Delete(element))
+      removed = true;
+  return removed;
+}
+
+bool GRPREFLECTIONPASS::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  switch (code)
+  {
+  case GRPMSG_DESTROYED:
+    // The subject may be half destroyed: it is matched by address, never asked what it is.
+    if (GRPELEMENT* element = FindHeld(subject))
+      Remove(element);
+    return true;
+  case GRPMSG_DRAWABLECHANGED:
+    if (GRPELEMENT* element = FindHeld(subject))
+    {
+      // Each entry leaves and comes back at the place the comparator gives it now.
+      LISTLOCK lock(mutex);
+      for (GRPELEMENTLIST* list : {elementlist, reflective, others})
+      {
+        uint32_t count = 0;
+        while (list && list->Delete(element))
+          count++;
+        for (; count > 0; count--)
+          list->Add(element);
+      }
+    }
+    return true;
+  default:
+    return GRPPASS::Notify(code, subject);
+  }
+}
+
+GRPELEMENT* GRPREFLECTIONPASS::FindHeld(GRPSUBJECT* subject)
+{
+  LISTLOCK lock(mutex);
+  if (!subject)
+    return nullptr;
+  for (GRPELEMENTLIST* list : {elementlist, reflective, others})
+    for (XLISTDATA<GRPELEMENT*>* entry = list ? list->GetFirstNode() : nullptr; entry; entry = entry->GetNext())
+      if (static_cast<GRPSUBJECT*>(entry->GetData()) == subject)
+        return entry->GetData();
+  return nullptr;
+}
+
 void GRPREFLECTIONPASS::SplitElements()
 {
   GRPPASS* main = scene ? scene->GetMainPass() : nullptr;
   GRPELEMENTLIST* mainlist = main ? main->GetElementList() : nullptr;
   if (!mainlist)
     return;
+  LISTLOCK lock(mutex);
   for (XLISTDATA<GRPELEMENT*>* entry = mainlist->GetFirstNode(); entry; entry = entry->GetNext())
     (entry->GetData()->IsReflective() ? reflective : others)->Add(entry->GetData());
 }

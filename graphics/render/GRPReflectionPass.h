@@ -24,6 +24,13 @@ public:
   // draw the whole scene unclipped and unmirrored.
   void End() override;
 
+  // The element leaves every list of the pass: the one it draws at the time and both of its own
+  // (every entry, as a second split lists it twice). True when one held it.
+  bool Remove(GRPELEMENT* element) override;
+  // A destroyed element leaves every list of the pass, and one whose drawable changed is sorted again
+  // in each list that holds it; other codes as the base. True.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
+
   // Sorts the main pass's elements into the reflective and the other list (appended; the lists are
   // not emptied first). Call it once the scene is filled.
   virtual void SplitElements();
@@ -32,6 +39,9 @@ public:
   GRPELEMENTLIST* GetOtherElements() { return others; }
 
 private:
+  // The element that is this subject in any list of the pass, by address; null when none.
+  GRPELEMENT* FindHeld(GRPSUBJECT* subject);
+
   GRPELEMENTLIST* reflective;
   GRPELEMENTLIST* others;
 };

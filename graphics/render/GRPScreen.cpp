@@ -65,6 +65,21 @@ bool GRPSCREEN::AddViewport(GRPVIEWPORT* viewport)
   return viewports.Add(viewport);
 }
 
+GRPVIEWPORT* GRPSCREEN::GetViewport(uint32_t index) const
+{
+  return index < viewports.GetSize() ? viewports.Get(index) : nullptr;
+}
+
+bool GRPSCREEN::CopyViewport(uint32_t index, GRPVIEWPORT* target)
+{
+  GRPVIEWPORT* viewport = GetViewport(index);
+  if (!viewport || !target)
+    return false;
+  viewport->UpdateProjection();
+  target->CopyFrom(viewport);
+  return true;
+}
+
 void GRPSCREEN::Clean()
 {
   created = false;

@@ -50,6 +50,11 @@ public:
   // it: whoever deletes a listed viewport deletes the screen first. False for null.
   bool AddViewport(GRPVIEWPORT* viewport);
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
+  // The listed viewport at the index; null when there is none.
+  GRPVIEWPORT* GetViewport(uint32_t index) const;
+  // Brings the projection of the listed viewport at the index up to date and copies that viewport
+  // into the target; false, the target untouched, when there is no viewport at the index or no target.
+  bool CopyViewport(uint32_t index, GRPVIEWPORT* target);
 
 protected:
   void SetCreated(bool value) { created = value; }

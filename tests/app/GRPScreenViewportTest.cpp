@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace
 {
 int viewportcalls = 0;
@@ -75,4 +78,47 @@ TEST_F(GRPScreenViewportTest, AddedViewportsFollowTheScreenSize)
     EXPECT_FLOAT_EQ(width, 1600);
     EXPECT_GT(viewportcalls, 0);
   }
+}
+
+// A listed viewport by index, and its copy with its projection brought up to date; no viewport at the
+// index gives null or false, and the target keeps what it held.
+TEST_F(GRPScreenViewportTest, ViewportsByIndexAndTheirCopies)
+{
+  GRPVIEWPORT first;
+  GRPVIEWPORT second;
+  TESTSCREEN screen;
+  screen.SetProperties(800, 400, 0, 9);
+  EXPECT_EQ(screen.GetViewport(0), nullptr);
+  ASSERT_TRUE(screen.AddViewport(&first));
+  ASSERT_TRUE(screen.AddViewport(&second));
+  EXPECT_EQ(screen.GetViewport(0), &first);
+  EXPECT_EQ(screen.GetViewport(1), &second);
+  EXPECT_EQ(screen.GetViewport(2), nullptr);
+
+  second.SetName(XT("Second"));
+  second.SetType(GRPVIEWPORTTYPE_PERSPECTIVE);
+  second.SetFieldOfView(60.0f);
+  ASSERT_TRUE(second.IsDirty());
+  GRPVIEWPORT target;
+  target.SetName(XT("Target"));
+  EXPECT_FALSE(screen.CopyViewport(2, &target));
+  EXPECT_FALSE(screen.CopyViewport(UINT32_MAX, &target));
+  EXPECT_EQ(target.GetName()->Compare(XT("Target"), false), 0);
+  EXPECT_FALSE(screen.CopyViewport(1, nullptr));
+
+  ASSERT_TRUE(screen.CopyViewport(1, &target));
+  EXPECT_FALSE(second.IsDirty());
+  EXPECT_FALSE(target.IsDirty());
+  EXPECT_EQ(target.GetName()->Compare(XT("Second"), false), 0);
+  EXPECT_EQ(target.GetType(), GRPVIEWPORTTYPE_PERSPECTIVE);
+  float width = 0, height = 0;
+  target.GetWindowSize(width, height);
+  EXPECT_FLOAT_EQ(width, 800);
+  EXPECT_FLOAT_EQ(height, 400);
+  // The perspective of 60 degrees across an aspect of 2, built by the source before the copy.
+  const float* projection = target.GetProjectionMatrix()->GetData();
+  const float* source = second.GetProjectionMatrix()->GetData();
+  for (int i = 0; i < 16; i++)
+    EXPECT_FLOAT_EQ(projection[i], source[i]) << i;
+  EXPECT_NEAR(projection[0], 1.0 / std::tan(30.0 * M_PI / 180.0), 1e-5);
 }

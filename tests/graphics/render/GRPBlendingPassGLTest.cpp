@@ -230,3 +230,43 @@ TEST_F(GRPBlendingPassGLTest, ReflectionDrawsMirroredOnlyInsideTheStencilOfTheRe
   glGetIntegerv(GL_CULL_FACE_MODE, &face);
   EXPECT_EQ(face, GL_BACK);
 }
+
+// Elements that go leave the reflection pass's own lists as well as the list it draws at the time: the
+// frames after each delete draw only what is left (AddressSanitizer catches a freed element drawn). One
+// whose priority changes is sorted again in them and stays.
+TEST_F(GRPBlendingPassGLTest, DestroyedElementsLeaveTheReflectionLists)
+{
+  AddCamera(5.0f);
+  GRPELEMENT* surface = AddSquare(0.0f, -1.0f, 0.0f, 4.0f, GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f), "SDF");
+  surface->SetReflective(true);
+  GRPELEMENT* other = AddSquare(0.0f, 1.5f, 0.0f, 4.0f, GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f), "SDF");
+  GRPELEMENT* kept = AddSquare(0.0f, 1.5f, 0.0f, 1.0f, GRPCOLOR(0.0f, 0.0f, 1.0f, 1.0f), "SDF");
+  ASSERT_TRUE(scene->Add(object));
+  GRPREFLECTIONPASS* pass = dynamic_cast<GRPREFLECTIONPASS*>(scene->CreatePass(XT("reflection"), 0, true));
+  ASSERT_NE(pass, nullptr);
+  pass->SplitElements();
+  ASSERT_EQ(pass->GetReflectiveElements()->GetSize(), 1u);
+  ASSERT_EQ(pass->GetOtherElements()->GetSize(), 2u);
+  ASSERT_EQ(pass->GetOtherElements()->Find(kept), 1);
+
+  kept->SetPriority(-1);
+  EXPECT_EQ(pass->GetOtherElements()->Find(kept), 0);
+  EXPECT_EQ(pass->GetOtherElements()->Find(other), 1);
+  EXPECT_EQ(pass->GetReflectiveElements()->Find(surface), 0);
+
+  // Before any frame the pass draws from a list of its own, after one from the other list it lent.
+  delete other;
+  EXPECT_EQ(pass->GetOtherElements()->Find(other), -1);
+  EXPECT_EQ(pass->GetOtherElements()->Find(kept), 0);
+  scene->Render();
+  // Taken out of the passes, it is taken out of the lists the reflection pass lends by iteration.
+  EXPECT_TRUE(scene->RemoveFromPasses(surface));
+  EXPECT_EQ(pass->GetReflectiveElements()->Find(surface), -1);
+  ASSERT_TRUE(scene->GetMainPass()->Add(surface));
+  delete object;
+  object = nullptr;
+  EXPECT_EQ(scene->GetMainPass()->GetElementList()->GetSize(), 0u);
+  EXPECT_EQ(pass->GetReflectiveElements()->GetSize(), 0u);
+  EXPECT_EQ(pass->GetOtherElements()->GetSize(), 0u);
+  scene->Render();
+}

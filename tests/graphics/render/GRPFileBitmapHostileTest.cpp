@@ -165,6 +165,7 @@ TEST_F(GRPFileBitmapHostileTest, BmpHeadersThatLie)
   cases.push_back({"negative width", Bmp(-3, 2, 24, 16)});
   cases.push_back({"zero width", Bmp(0, 2, 24, 16)});
   cases.push_back({"rows past the end", Bmp(4, 4, 24, 47)});
+  cases.push_back({"16-bit rows past the end", Bmp(4, 4, 16, 31)});
   cases.push_back({"very big in a short file", Bmp(65535, 65535, 24, 16)});
   BYTES offset = Bmp(1, 1, 24, 4);
   Put32(offset, 10, 0xFFFFFFF0u);
@@ -180,7 +181,9 @@ TEST_F(GRPFileBitmapHostileTest, BmpHeadersThatLie)
   cases.push_back({"32-bit masks cut short", oddmasks});
   cases.push_back({"1 bit", Bmp(8, 1, 1, 4)});
   cases.push_back({"0 bits", Bmp(8, 1, 0, 4)});
-  cases.push_back({"16 bits without masks", Bmp(2, 2, 16, 8)});
+  BYTES shortmasks = Bmp(2, 2, 16, 8);
+  Put32(shortmasks, 30, 3);
+  cases.push_back({"16-bit masks cut short", shortmasks});
   BYTES badtype = Bmp(1, 1, 24, 4);
   badtype[0] = 'X';
   cases.push_back({"wrong type", badtype});

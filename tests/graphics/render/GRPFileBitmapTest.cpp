@@ -22,6 +22,7 @@
 #define STBI_NO_HDR
 #include <stb/stb_image.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,6 +48,8 @@ enum class CONVERSION
   EXACT,
   // 5-6-5 words read back with their low bits zero (the reference scales them to 0..255).
   TRUNCATE565,
+  // 5-5-5 words likewise; their colour stays whatever the reference reads as their alpha.
+  TRUNCATE555,
   // 32-bit BMP pixels are put with the blend, using their alpha as cover, onto the zeroed bitmap.
   BLEND,
 };
@@ -193,6 +196,8 @@ GRPBUFFERCOLORRGBA8 Expected(const Image& reference, uint32_t x, uint32_t y, CON
   {
   case CONVERSION::TRUNCATE565:
     return GRPBUFFERCOLORRGBA8(p[0] & 0xF8, p[1] & 0xFC, p[2] & 0xF8, 255);
+  case CONVERSION::TRUNCATE555:
+    return GRPBUFFERCOLORRGBA8(p[0] & 0xF8, p[1] & 0xF8, p[2] & 0xF8, 255);
   case CONVERSION::BLEND:
   {
     const int alpha = (p[3] * (p[3] + 1)) >> 8;
@@ -243,6 +248,9 @@ TEST_F(GRPFileBitmapTest, ReadersMatchAnIndependentDecoder)
        CONVERSION::BLEND},
       {"rgb565.bmp", "opaque.pam", "-alpha off -define bmp:subtype=RGB565", 4, REFERENCE::IMAGEMAGICK,
        CONVERSION::TRUNCATE565},
+      // Version-5 header with the 5-5-5 masks and no alpha mask.
+      {"rgb555.bmp", "opaque.pam", "-alpha off -define bmp:subtype=RGB555", 3, REFERENCE::IMAGEMAGICK,
+       CONVERSION::TRUNCATE555},
       {"plain24.tga", "opaque.pam", "-alpha off -compress None", 6, REFERENCE::STB, CONVERSION::EXACT},
       {"plain24top.tga", "opaque.pam", "-alpha off -compress None -orient TopLeft", 6, REFERENCE::STB,
        CONVERSION::EXACT},
@@ -315,6 +323,8 @@ enum class BMP32HEADER
   V5PLAIN,
   // A version-5 header with BITFIELDS compression and the four byte masks, alpha 0xFF000000.
   V5ALPHAMASK,
+  // A version-4 header with BITFIELDS compression, the three byte masks and an alpha mask of 0.
+  V4NOALPHA,
 };
 
 // A 32-bit BMP of the size written byte by byte: each pixel's colour, and as its fourth byte the
@@ -323,8 +333,10 @@ std::vector<uint8_t> Bmp32(uint32_t width, uint32_t height, const std::vector<ui
                            BMP32HEADER kind)
 {
   const bool v5 = kind == BMP32HEADER::V5PLAIN || kind == BMP32HEADER::V5ALPHAMASK;
-  const bool bitfields = kind == BMP32HEADER::COLOURMASKS || kind == BMP32HEADER::V5ALPHAMASK;
-  const uint32_t info = v5 ? 124 : 40;
+  const bool v4 = kind == BMP32HEADER::V4NOALPHA;
+  const bool bitfields =
+      kind == BMP32HEADER::COLOURMASKS || kind == BMP32HEADER::V5ALPHAMASK || kind == BMP32HEADER::V4NOALPHA;
+  const uint32_t info = v5 ? 124 : v4 ? 108 : 40;
   const uint32_t offset = 14 + info + (kind == BMP32HEADER::COLOURMASKS ? 12 : 0);
   std::vector<uint8_t> bytes(offset + size_t(width) * height * 4, 0);
   bytes[0] = 'B';
@@ -340,14 +352,14 @@ std::vector<uint8_t> Bmp32(uint32_t width, uint32_t height, const std::vector<ui
   Put32(bytes, 34, width * height * 4);
   if (bitfields)
   {
-    // After a 40-byte header, or in the version-5 header at the same place.
+    // After a 40-byte header, or in the larger header at the same place.
     Put32(bytes, 54, 0x00FF0000);
     Put32(bytes, 58, 0x0000FF00);
     Put32(bytes, 62, 0x000000FF);
     if (v5)
       Put32(bytes, 66, 0xFF000000);
   }
-  if (v5)
+  if (v5 || v4)
     Put32(bytes, 70, 0x73524742); // sRGB
   for (uint32_t y = 0; y < height; y++)
     for (uint32_t x = 0; x < width; x++)
@@ -414,8 +426,9 @@ std::vector<uint8_t> Png(uint32_t width, uint32_t height, int depth, int colourt
 } // namespace
 
 // A 32-bit BMP whose fourth bytes have no alpha mask and are all 0, as many writers leave them, is
-// opaque, as ImageMagick reads it; one fourth byte that is not 0 makes them alpha. With an alpha mask
-// they are the alpha as written, all 0 included, as ImageMagick reads them.
+// opaque, as ImageMagick reads it; without compression one fourth byte that is not 0 makes them alpha.
+// A header that declares its colour masks and no alpha mask is opaque whatever its fourth bytes. With
+// an alpha mask they are the alpha as written, all 0 included, as ImageMagick reads them.
 TEST_F(GRPFileBitmapTest, ThirtyTwoBitBmpsWithoutAlphaAreOpaque)
 {
   std::vector<uint8_t> zero;
@@ -439,6 +452,9 @@ TEST_F(GRPFileBitmapTest, ThirtyTwoBitBmpsWithoutAlphaAreOpaque)
       {"colourmasks.bmp", BMP32HEADER::COLOURMASKS, zero, CONVERSION::EXACT},
       {"v5plain.bmp", BMP32HEADER::V5PLAIN, zero, CONVERSION::EXACT},
       {"onealpha.bmp", BMP32HEADER::PLAIN, onealpha, CONVERSION::BLEND},
+      {"colourmasksone.bmp", BMP32HEADER::COLOURMASKS, onealpha, CONVERSION::EXACT},
+      {"v4noalpha.bmp", BMP32HEADER::V4NOALPHA, zero, CONVERSION::EXACT},
+      {"v4noalphaone.bmp", BMP32HEADER::V4NOALPHA, onealpha, CONVERSION::EXACT},
       {"alphamask.bmp", BMP32HEADER::V5ALPHAMASK, zero, CONVERSION::EXACT},
       {"alphamaskone.bmp", BMP32HEADER::V5ALPHAMASK, onealpha, CONVERSION::EXACT},
   };
@@ -454,6 +470,127 @@ TEST_F(GRPFileBitmapTest, ThirtyTwoBitBmpsWithoutAlphaAreOpaque)
     EXPECT_EQ(bitmap->GetMode(), GRPPROPERTYMODE_RGBA);
     ExpectPixels(*bitmap, reference, c.conversion);
   }
+}
+
+namespace
+{
+// How a 16-bit BMP fixture gives its colour masks.
+enum class BMP16HEADER
+{
+  // The 40-byte header without compression: 5-5-5 by the format, no masks.
+  PLAIN,
+  // The 40-byte header without compression, four masks after it all the same, the pixels after them.
+  PLAINWITHMASKS,
+  // The 40-byte header with BITFIELDS compression and three masks after it, the pixels right after.
+  THREEMASKS,
+  // The 40-byte header with BITFIELDS compression and four masks after it, the pixels after them.
+  FOURMASKS,
+  // A version-4 header (108 bytes) with BITFIELDS compression and its four masks.
+  V4,
+  // A version-5 header (124 bytes) with BITFIELDS compression and its four masks.
+  V5,
+};
+
+// A 16-bit BMP of the size written byte by byte, its words given top row first.
+std::vector<uint8_t> Bmp16(uint32_t width, uint32_t height, const std::vector<uint16_t>& words,
+                           BMP16HEADER kind, const std::array<uint32_t, 4>& masks)
+{
+  const uint32_t info = kind == BMP16HEADER::V4 ? 108 : kind == BMP16HEADER::V5 ? 124 : 40;
+  const uint32_t after = kind == BMP16HEADER::THREEMASKS                                     ? 12
+                         : kind == BMP16HEADER::FOURMASKS || kind == BMP16HEADER::PLAINWITHMASKS ? 16
+                                                                                                 : 0;
+  const uint32_t offset = 14 + info + after;
+  const uint32_t row = (width * 2 + 3) & ~3u;
+  std::vector<uint8_t> bytes(offset + size_t(row) * height, 0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  Put32(bytes, 2, uint32_t(bytes.size()));
+  Put32(bytes, 10, offset);
+  Put32(bytes, 14, info);
+  Put32(bytes, 18, width);
+  Put32(bytes, 22, height);
+  Put16(bytes, 26, 1);
+  Put16(bytes, 28, 16);
+  Put32(bytes, 30, kind == BMP16HEADER::PLAIN || kind == BMP16HEADER::PLAINWITHMASKS ? 0 : 3);
+  Put32(bytes, 34, row * height);
+  if (kind != BMP16HEADER::PLAIN)
+    for (size_t i = 0; i < (kind == BMP16HEADER::THREEMASKS ? 3u : 4u); i++)
+      Put32(bytes, 54 + 4 * i, masks[i]);
+  if (info > 40)
+    Put32(bytes, 70, 0x73524742); // sRGB
+  for (uint32_t y = 0; y < height; y++)
+    for (uint32_t x = 0; x < width; x++)
+      Put16(bytes, offset + size_t(height - 1 - y) * row + x * 2, words[size_t(y) * width + x]);
+  return bytes;
+}
+} // namespace
+
+// 16-bit BMPs as the format lays them out, against ImageMagick: without compression 5-5-5; with
+// BITFIELDS the masks after a 40-byte header (three, or four when the pixels start after them) or in
+// a larger one, 5-5-5 with an alpha mask of 0x8000 or none, 5-6-5 without. A pixel keeps its colour
+// whatever its top bit says. Other mask sets are refused.
+TEST_F(GRPFileBitmapTest, SixteenBitBmpsReadTheirMasks)
+{
+  // The top bit is set in every other pixel: alpha in a 1-5-5-5 file, unused in the others.
+  std::vector<uint16_t> words555;
+  std::vector<uint16_t> words565;
+  for (uint32_t y = 0; y < HEIGHT; y++)
+    for (uint32_t x = 0; x < WIDTH; x++)
+    {
+      const GRPBUFFERCOLORRGBA8 c = Source(x, y, false);
+      words555.push_back(uint16_t(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3) |
+                                  ((x + y) % 2 ? 0x8000 : 0)));
+      words565.push_back(uint16_t(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)));
+    }
+  const std::array<uint32_t, 4> alpha555 = {0x7C00, 0x03E0, 0x001F, 0x8000};
+  const std::array<uint32_t, 4> plain555 = {0x7C00, 0x03E0, 0x001F, 0};
+  const std::array<uint32_t, 4> plain565 = {0xF800, 0x07E0, 0x001F, 0};
+  struct Case
+  {
+    const char* file;
+    BMP16HEADER kind;
+    const std::array<uint32_t, 4>& masks;
+    const std::vector<uint16_t>& words;
+    int32_t mode;
+    CONVERSION conversion;
+  };
+  const Case cases[] = {
+      {"rgb.bmp", BMP16HEADER::PLAIN, plain555, words555, 3, CONVERSION::TRUNCATE555},
+      {"rgbmasks.bmp", BMP16HEADER::PLAINWITHMASKS, alpha555, words555, 3, CONVERSION::TRUNCATE555},
+      {"three555.bmp", BMP16HEADER::THREEMASKS, plain555, words555, 3, CONVERSION::TRUNCATE555},
+      {"four1555.bmp", BMP16HEADER::FOURMASKS, alpha555, words555, 3, CONVERSION::TRUNCATE555},
+      {"four555.bmp", BMP16HEADER::FOURMASKS, plain555, words555, 3, CONVERSION::TRUNCATE555},
+      {"three565.bmp", BMP16HEADER::THREEMASKS, plain565, words565, 4, CONVERSION::TRUNCATE565},
+      {"four565.bmp", BMP16HEADER::FOURMASKS, plain565, words565, 4, CONVERSION::TRUNCATE565},
+      {"v4_1555.bmp", BMP16HEADER::V4, alpha555, words555, 3, CONVERSION::TRUNCATE555},
+      {"v4_555.bmp", BMP16HEADER::V4, plain555, words555, 3, CONVERSION::TRUNCATE555},
+      {"v5_565.bmp", BMP16HEADER::V5, plain565, words565, 4, CONVERSION::TRUNCATE565},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.file);
+    filetest::WriteBytes(Native(c.file), Bmp16(WIDTH, HEIGHT, c.words, c.kind, c.masks));
+    const Image reference = DecodeWithImageMagick(c.file);
+    ASSERT_EQ(reference.width, WIDTH);
+    ASSERT_EQ(reference.rgba.size(), size_t(WIDTH) * HEIGHT * 4);
+    BITMAPPTR bitmap(Load(c.file));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetMode(), c.mode);
+    ExpectPixels(*bitmap, reference, c.conversion);
+  }
+
+  // 4-4-4, an alpha mask over a colour, and a fourth mask of no known kind.
+  const std::array<uint32_t, 4> refused[] = {
+      {0x0F00, 0x00F0, 0x000F, 0}, {0xF800, 0x07E0, 0x001F, 0x8000}, {0x7C00, 0x03E0, 0x001F, 0x10000}};
+  for (const std::array<uint32_t, 4>& masks : refused)
+    for (BMP16HEADER kind : {BMP16HEADER::FOURMASKS, BMP16HEADER::V4})
+    {
+      SCOPED_TRACE(testing::Message() << std::hex << masks[0] << " " << masks[3]);
+      filetest::WriteBytes(Native("refused.bmp"), Bmp16(WIDTH, HEIGHT, words555, kind, masks));
+      filetest::TraceLines().clear();
+      EXPECT_EQ(Load("refused.bmp"), nullptr);
+      EXPECT_NE(filetest::TraceLines().find("GRPFILEBITMAPBMP::CreateBitmapFromFile"), std::string::npos);
+    }
 }
 
 // An RGB PNG with a tRNS colour key loads with alpha: the pixels of exactly the key colour (all 16 bits
@@ -533,8 +670,6 @@ TEST_F(GRPFileBitmapTest, RefusedKindsGiveNullAndATraceLine)
   const Case cases[] = {
       {"palette.bmp", "opaque.pam", "-type Palette BMP3:"},
       {"rle8.bmp", "opaque.pam", "-type Palette -compress RLE BMP3:"},
-      // 5-5-5 without an alpha mask is not one of the two mask sets read.
-      {"rgb555.bmp", "opaque.pam", "-alpha off -define bmp:subtype=RGB555"},
       {"palette.tga", "opaque.pam", "-type Palette"},
       {"grey.tga", "opaque.pam", "-colorspace Gray -type Grayscale"},
       {"grey.png", "opaque.pam", "-colorspace Gray -define png:color-type=0"},

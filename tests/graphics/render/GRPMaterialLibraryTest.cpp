@@ -9,6 +9,7 @@
 #include "GRPMaterial.h"
 #include "GRPTestGraphicsFactory.h"
 #include "GRPTexture.h"
+#include "XPathsManager.h"
 
 #include <atomic>
 #include <string>
@@ -245,14 +246,145 @@ TEST_F(GRPMaterialLibraryTest, SequenceFromAListOfFiles)
   EXPECT_TRUE(Traced("Error loading File Bitmap Sequence empty"));
 }
 
+// The same kind of sequence from a list of paths.
+TEST_F(GRPMaterialLibraryTest, SequenceFromAListOfPaths)
+{
+  XPATH first(Image("a.bmp", 4, 4, 1).c_str());
+  XPATH second(Image("b.bmp", 4, 4, 2).c_str());
+  XPATH missing(Path("c.bmp").c_str());
+  XVECTOR<XPATH*> files;
+  files.Add(&first);
+  files.Add(&second);
+  EXPECT_TRUE(library->LoadSequenceFromFiles(files, XT("spark")));
+  EXPECT_TRUE(Traced("Sequence loaded: spark"));
+  GRPMATERIAL* spark = library->FindMaterial(XT("spark"));
+  ASSERT_NE(spark, nullptr);
+  GRPTEXTURE* texture = spark->GetLayer(0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture, library->FindTexture(XT("spark")));
+  EXPECT_EQ(texture->GetWidth(), 4.0f);
+
+  files.Add(&missing);
+  EXPECT_FALSE(library->LoadSequenceFromFiles(files, XT("faint")));
+  EXPECT_TRUE(Traced("Unable to open file " + Native("c.bmp").string()));
+  EXPECT_EQ(library->FindMaterial(XT("faint")), nullptr);
+  EXPECT_EQ(library->FindTexture(XT("faint")), nullptr);
+  EXPECT_EQ(library->GetMaterials().GetSize(), 1u);
+}
+
+// A material of named textures by texture unit: those the library holds, the others read from the
+// graphics folder. A name taken already gives that material unchanged; a texture that cannot be read
+// gives no material, and a trace line with its path.
+TEST_F(GRPMaterialLibraryTest, MaterialFromTexturesByUnit)
+{
+  std::filesystem::create_directory(Native("graphics"));
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, Path("graphics").c_str());
+  Image("graphics/bump.bmp", 5, 3, 9);
+  GRPTEXTURE* held = library->Create(XT("held"), Image("held.bmp", 2, 2).c_str());
+  ASSERT_NE(held, nullptr);
+
+  XSTRING heldname(XT("held"));
+  XSTRING bumpname(XT("bump.bmp"));
+  XSTRING missingname(XT("missing.bmp"));
+  XMAP<uint32_t, XSTRING*> layers;
+  layers.Add(0, &heldname);
+  layers.Add(3, &bumpname);
+  GRPMATERIAL* layered = library->CreateMaterialFromTextures(XT("layered"), layers);
+  ASSERT_NE(layered, nullptr);
+  EXPECT_EQ(library->FindMaterial(XT("layered")), layered);
+  EXPECT_EQ(layered->GetLayers().GetSize(), 2u);
+  EXPECT_EQ(layered->GetLayer(0), held);
+  GRPTEXTURE* bump = layered->GetLayer(3);
+  ASSERT_NE(bump, nullptr);
+  EXPECT_EQ(library->FindTexture(XT("bump.bmp")), bump);
+  EXPECT_EQ(bump->GetFileName().Compare(Path("graphics/bump.bmp").c_str(), false), 0);
+  EXPECT_EQ(bump->GetWidth(), 5.0f);
+  EXPECT_EQ(library->GetTextures().GetSize(), 2u);
+
+  // Taken now from the library, not read again; a name taken already keeps its material as it is.
+  XMAP<uint32_t, XSTRING*> again;
+  again.Add(1, &bumpname);
+  GRPMATERIAL* second = library->CreateMaterialFromTextures(XT("second"), again);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetLayer(1), bump);
+  EXPECT_EQ(library->GetTextures().GetSize(), 2u);
+  EXPECT_EQ(library->CreateMaterialFromTextures(XT("layered"), again), layered);
+  EXPECT_EQ(layered->GetLayer(1), nullptr);
+  EXPECT_EQ(layered->GetLayer(3), bump);
+
+  XMAP<uint32_t, XSTRING*> broken;
+  broken.Add(0, &heldname);
+  broken.Add(1, &missingname);
+  filetest::TraceLines().clear();
+  EXPECT_EQ(library->CreateMaterialFromTextures(XT("broken"), broken), nullptr);
+  EXPECT_TRUE(Traced("Unable to load " + Native("graphics").string() + "/missing.bmp"));
+  EXPECT_EQ(library->FindMaterial(XT("broken")), nullptr);
+  EXPECT_EQ(library->CreateMaterialFromTextures(nullptr, layers), nullptr);
+  EXPECT_EQ(library->GetMaterials().GetSize(), 2u);
+
+  // No layers: an empty material of that name.
+  GRPMATERIAL* bare = library->CreateMaterialFromTextures(XT("bare"), XMAP<uint32_t, XSTRING*>());
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->GetLayers().GetSize(), 0u);
+  XPATHSMANAGER::DelInstance();
+}
+
+// A removed material is no longer found nor listed; the first of its name goes first. What points to
+// it (a node, a pass) may still use it: the library deletes it only with itself, once, also when it
+// was added back.
+TEST_F(GRPMaterialLibraryTest, RemovedMaterialsAreNoLongerFound)
+{
+  const std::u16string path = Image("wall.bmp");
+  ASSERT_EQ(library->Load(path.c_str(), XT("Skin"), 1, -1), GRPMATERIALLIBRARY_LOAD_LOADED);
+  GRPMATERIAL* first = library->FindMaterial(XT("Skin"));
+  GRPMATERIAL* second = library->CreateMaterial(XT("Skin"));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  GRPMATERIAL* other = library->CreateMaterial(XT("Cloth"));
+
+  EXPECT_FALSE(library->RemoveMaterial(nullptr));
+  EXPECT_FALSE(library->RemoveMaterial(XT("skin")));
+  EXPECT_TRUE(library->RemoveMaterial(XT("Skin")));
+  EXPECT_EQ(library->FindMaterial(XT("Skin")), second);
+  const XMAP<XFSTRING*, GRPMATERIAL*> materials = library->GetMaterials();
+  ASSERT_EQ(materials.GetSize(), 2u);
+  EXPECT_EQ(materials.GetElement(0), second);
+  EXPECT_EQ(materials.GetElement(1), other);
+  // Still whole, its texture still the library's.
+  EXPECT_EQ(first->GetName()->Compare(XT("Skin"), false), 0);
+  EXPECT_EQ(first->GetLayer(0), library->FindTexture(XT("Skin")));
+
+  EXPECT_TRUE(library->RemoveMaterial(XT("Skin")));
+  EXPECT_FALSE(library->RemoveMaterial(XT("Skin")));
+  EXPECT_EQ(library->FindMaterial(XT("Skin")), nullptr);
+  EXPECT_EQ(library->GetMaterials().GetSize(), 1u);
+  // Loading the same file under that name again finds its texture and makes a new material.
+  EXPECT_EQ(library->Load(path.c_str(), XT("Skin"), 1, -1), GRPMATERIALLIBRARY_LOAD_PRESENT);
+  GRPMATERIAL* third = library->FindMaterial(XT("Skin"));
+  ASSERT_NE(third, nullptr);
+  EXPECT_NE(third, first);
+  EXPECT_EQ(third->GetLayer(0), first->GetLayer(0));
+
+  // Added back, it is listed again, once, and still deleted once.
+  EXPECT_TRUE(library->AddMaterial(first));
+  EXPECT_FALSE(library->AddMaterial(first));
+  EXPECT_EQ(library->GetMaterials().GetSize(), 3u);
+  EXPECT_TRUE(library->RemoveMaterial(XT("Skin")));
+  EXPECT_EQ(library->FindMaterial(XT("Skin")), first);
+  EXPECT_TRUE(library->RemoveMaterial(XT("Skin")));
+  EXPECT_TRUE(library->AddMaterial(first));
+  EXPECT_EQ(library->FindMaterial(XT("Skin")), first);
+}
+
 TEST_F(GRPMaterialLibraryTest, ResourcePathIsOnlyStored)
 {
   library->SetResourcePath(XPATH(XT("/opt/game/graphics/")));
   EXPECT_EQ(library->GetPath().Compare(XT("/opt/game/graphics/"), false), 0);
 }
 
-// A loading thread fills the library while the main thread looks materials up and walks the maps;
-// both threads also load the same file, which must end up stored once.
+// A loading thread fills the library, and builds materials of the textures it loaded, while the main
+// thread looks materials up, walks the maps, and makes and removes materials; both threads also load
+// the same file, which must end up stored once.
 TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
 {
   constexpr int FILES = 24;
@@ -266,6 +398,7 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
   std::atomic<bool> done(false);
   std::atomic<int> loaded(0);
   std::atomic<int> sharedloaded(0);
+  std::atomic<int> layered(0);
   std::thread loader(
       [&]
       {
@@ -274,6 +407,11 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
           const std::u16string name = u"m" + std::u16string(1, char16_t(u'A' + i));
           if (library->Load(paths[size_t(i)].c_str(), name.c_str(), 1, -1) == GRPMATERIALLIBRARY_LOAD_LOADED)
             loaded++;
+          XSTRING texture(name.c_str());
+          XMAP<uint32_t, XSTRING*> layers;
+          layers.Add(0, &texture);
+          if (library->CreateMaterialFromTextures((name + u"L").c_str(), layers))
+            layered++;
           if (i == FILES / 2 &&
               library->Load(shared.c_str(), XT("shared"), 1, -1) == GRPMATERIALLIBRARY_LOAD_LOADED)
             sharedloaded++;
@@ -284,6 +422,7 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
   bool sharedtried = false;
   int found = 0;
   int created = 0;
+  int removed = 0;
   while (!done || !sharedtried)
   {
     if (!sharedtried)
@@ -300,6 +439,8 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
     library->FindMaterial(XT("mX"));
     if (created < 50 && library->CreateMaterial(XT("main")))
       created++;
+    if (created % 2 == 1 && library->RemoveMaterial(XT("main")))
+      removed++;
   }
   loader.join();
 
@@ -308,11 +449,19 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
   EXPECT_TRUE(tracecapture::Traced("Texture created: "));
   EXPECT_GT(found, 0);
   int shareds = 0;
+  int mains = 0;
   const XMAP<XFSTRING*, GRPMATERIAL*> materials = library->GetMaterials();
   for (uint32_t index = 0; index < materials.GetSize(); index++)
+  {
     if (materials.GetKey(index)->Compare(XT("shared"), false) == 0)
       shareds++;
+    if (materials.GetKey(index)->Compare(XT("main"), false) == 0)
+      mains++;
+  }
   EXPECT_EQ(shareds, 1);
+  EXPECT_GT(removed, 0);
+  EXPECT_EQ(mains, created - removed);
+  EXPECT_EQ(layered.load(), FILES);
   EXPECT_EQ(library->GetTextures().GetSize(), uint32_t(FILES + 1));
   for (int i = 0; i < FILES; i++)
   {
@@ -320,6 +469,9 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
     GRPMATERIAL* material = library->FindMaterial(name.c_str());
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetLayer(0), library->FindTexture(name.c_str()));
+    GRPMATERIAL* built = library->FindMaterial((name + u"L").c_str());
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetLayer(0), material->GetLayer(0));
   }
 }
 
