@@ -55,8 +55,8 @@ public:
   virtual void AddProgress(float amount);
 
   // Clears the finished flag, so that the worker runs the task again, and sets the worker thread
-  // running, making it (and the task's mutex) the first time. False only when the mutex cannot be made; a thread that cannot be made leaves the task
-  // idle and unfinished.
+  // running, making it (and the task's mutex) the first time. False only when the mutex cannot be
+  // made; a thread that cannot be made leaves the task idle and unfinished.
   bool Start();
   // True once Start has given the task its worker thread (the run has begun or is about to).
   bool IsStarted() const { return thread != nullptr; }

@@ -591,7 +591,8 @@ TEST(XFileXMLWriteTest, NodeKindsAndEscaping)
                         u"<e x=\"1\"/>\n"
                         u"<!--c-->\n"
                         u"<![CDATA[d]]>\n"
-                        u"<t q=\"&lt;&amp;&quot;&gt;&#10;&#9;\">a&lt;b &amp; c&gt;&quot;d&quot;&#13;&#10;\u00e9\t</t>\n"
+                        u"<t q=\"&lt;&amp;&quot;&gt;&#10;&#9;\">"
+                        u"a&lt;b &amp; c&gt;&quot;d&quot;&#13;&#10;\u00e9\t</t>\n"
                         u"<!--a- -b- -->\n"
                         u"<![CDATA[x]]]]><![CDATA[>y]]>\n"
                         u"</r>\n");

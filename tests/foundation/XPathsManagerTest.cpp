@@ -113,8 +113,9 @@ TEST_F(XPATHSMANAGERTest, CreateFromASectionAndItsOwnText)
 {
   ASSERT_TRUE(manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XT("C:/game/resources/")));
   ASSERT_TRUE(manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics")));
-  const XCHAR* const paths[] = {XT("models/girl.xml"), XT("a"), XT("./b"),
-                                XT("very/long/folder/name/that/goes/on/and/on/past/the/first/block/of/its/storage")};
+  const XCHAR* const paths[] = {
+      XT("models/girl.xml"), XT("a"), XT("./b"),
+      XT("very/long/folder/name/that/goes/on/and/on/past/the/first/block/of/its/storage")};
   for (const XCHAR* text : paths)
   {
     const XPATH copy(text);
