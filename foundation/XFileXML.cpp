@@ -143,9 +143,9 @@ bool DecodeReferences(const XCHAR* text, int size, XSTRING& out)
   return out.Set(decoded.data(), static_cast<int>(decoded.size()));
 }
 
-// The text of an attribute value as XML reads it: each line break, CR LF as one, is a blank. A
-// reference to a line break is decoded later and stays one.
-std::u16string BreaksAsBlanks(const XCHAR* text, int size)
+// The text of an attribute value as XML reads it: each line break, CR LF as one, and each tab is a
+// blank. A reference to a line break or a tab is decoded later and stays one.
+std::u16string WhiteSpaceAsBlanks(const XCHAR* text, int size)
 {
   std::u16string value;
   value.reserve(size);
@@ -155,14 +155,15 @@ std::u16string BreaksAsBlanks(const XCHAR* text, int size)
     {
       index++;
     }
-    value.push_back(text[index] == '\r' || text[index] == '\n' ? u' ' : text[index]);
+    value.push_back(IsWhiteSpace(text[index]) ? u' ' : text[index]);
   }
   return value;
 }
 
 // Appends the text as XML character data: the characters that would end or change the markup
-// become references, and so do line ends, which the line reader would otherwise drop.
-void AppendEscaped(std::u16string& line, const XSTRING& text)
+// become references, and so do line ends, which would end the line (and a CR LF read as one line
+// feed), and in an attribute value tabs, which a reader takes for blanks there.
+void AppendEscaped(std::u16string& line, const XSTRING& text, bool attribute = false)
 {
   const XCHAR* characters = text.Get();
   const int size = text.GetSize();
@@ -188,6 +189,16 @@ void AppendEscaped(std::u16string& line, const XSTRING& text)
       break;
     case '\n':
       line += XT("&#10;");
+      break;
+    case '\t':
+      if (attribute)
+      {
+        line += XT("&#9;");
+      }
+      else
+      {
+        line.push_back(character);
+      }
       break;
     default:
       line.push_back(character);
@@ -236,7 +247,7 @@ bool AddAttributeText(std::u16string& line, XFILEXMLATTRIBUTE* attribute)
   }
   line += attribute->GetName()->Get();
   line += XT("=\"");
-  AppendEscaped(line, *attribute->GetValue());
+  AppendEscaped(line, *attribute->GetValue(), true);
   line += XT("\"");
   return true;
 }
@@ -299,11 +310,16 @@ struct XFILEXML::TOKENIZER
     return false;
   }
 
-  // The lines of a document join without a separator, but inside a tag whose name has begun, and
-  // in a processing instruction, the break between two lines is white space: one blank in a value.
+  // The break between two lines of a document: a line feed in text, comments and CDATA sections,
+  // as the file had it (its line ends, CR LF among them, read as one); white space inside a tag
+  // whose name has begun and in a processing instruction, one blank in a value.
   void BreakLine()
   {
-    if (kind == INSTRUCTION || (kind == TAG && pending.size() > 1 && pending[1] != '!'))
+    if (kind == TEXT || kind == COMMENT || kind == CDATA)
+    {
+      pending.push_back('\n');
+    }
+    else if (kind == INSTRUCTION || (kind == TAG && pending.size() > 1 && pending[1] != '!'))
     {
       InValue(' ');
       pending.push_back(' ');
@@ -936,7 +952,7 @@ bool XFILEXML::ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXM
         name.push_back(text[index]);
       }
     }
-    const std::u16string written = BreaksAsBlanks(text + valueStart, valueEnd - valueStart);
+    const std::u16string written = WhiteSpaceAsBlanks(text + valueStart, valueEnd - valueStart);
     const int writtenSize = static_cast<int>(written.size());
     XSTRING value;
     XSTRING attributeName;
@@ -1038,28 +1054,47 @@ bool XFILEXML::EncodeElement(bool indent, XFILEXMLELEMENT* element, int depth)
       line += XT(" ");
       AddAttributeText(line, element->GetAttribute(index));
     }
-    const bool complete = !element->GetChildCount() && element->GetValue()->IsEmpty();
-    line += complete ? XT("/>") : XT(">");
-    AddLine(line.c_str());
-    if (complete)
+    const bool hasValue = !element->GetValue()->IsEmpty();
+    if (!element->GetChildCount() && !hasValue)
     {
+      line += XT("/>");
+      AddLine(line.c_str());
       break;
     }
-    if (!element->GetValue()->IsEmpty())
+    line += XT(">");
+    // The value touches its end tag, and the tag before it, or the reader would take the line
+    // breaks and the indentation around it for part of it: on the line of the start tag without
+    // children, else after the last child, where the reader's last text of an element wins.
+    std::u16string end;
+    if (hasValue)
     {
-      std::u16string valueLine(indent ? blanks + 2 : 0, u' ');
-      AppendEscaped(valueLine, *element->GetValue());
-      AddLine(valueLine.c_str());
+      AppendEscaped(end, *element->GetValue());
     }
+    end += XT("</");
+    end += element->GetName()->Get();
+    end += XT(">");
+    if (!element->GetChildCount())
+    {
+      line += end;
+      AddLine(line.c_str());
+      break;
+    }
+    AddLine(line.c_str());
     for (int index = 0; result && index < element->GetChildCount(); index++)
     {
       result = EncodeElement(indent, element->GetChild(index), depth + 1);
     }
-    line.assign(blanks, u' ');
-    line += XT("</");
-    line += element->GetName()->Get();
-    line += XT(">");
-    AddLine(line.c_str());
+    XSTRING* last = GetLine(GetLineCount() - 1);
+    if (hasValue && last)
+    {
+      last->Add(end.c_str());
+    }
+    else
+    {
+      line.assign(blanks, u' ');
+      line += end;
+      AddLine(line.c_str());
+    }
     break;
   }
   default:

@@ -52,18 +52,19 @@ public:
   bool DeleteAllHeaderAttributes();
   bool DeleteAllElements();
 
-  // Builds the tree from the file's lines, then deletes the lines. The lines join without
-  // separators, except inside a tag, where a line break is white space. A quote opens a value only
-  // after an equals sign; processing instructions, comments, CDATA sections and text hold quotes as
-  // plain characters. Entities in element text and attribute values are decoded. False, with the
-  // tree deleted and one trace line, for a document without any element, one nested deeper than
-  // MAXDEPTH, one that ends before its elements are closed or inside a quoted value, or one with
-  // an end tag that does not name the element it closes (a page closes the open element whatever
-  // its end tag names).
+  // Builds the tree from the file's lines, then deletes the lines. A line break is a line feed in
+  // text, comments and CDATA sections, and white space inside a tag, where it and a tab read as one
+  // blank in an attribute value. A quote opens a value only after an equals sign; processing
+  // instructions, comments, CDATA sections and text hold quotes as plain characters. Entities in
+  // element text and attribute values are decoded. False, with the tree deleted and one trace
+  // line, for a document without any element, one nested deeper than MAXDEPTH, one that ends
+  // before its elements are closed or inside a quoted value, or one with an end tag that does not
+  // name the element it closes (a page closes the open element whatever its end tag names).
   virtual bool ParseLines();
   // Replaces the file's lines by the document: a declaration line, then the elements with two
-  // blanks per level when indent is set. Text and attribute values are escaped. False for a
-  // tree deeper than MAXDEPTH.
+  // blanks per level when indent is set. An element's text stands between its start and end tags
+  // on one line, or after its last child, so that it reads back as it was. Text and attribute
+  // values are escaped. False for a tree deeper than MAXDEPTH.
   virtual bool WriteLines(bool indent);
   // Reads the open file and parses it; false when nothing is open, the reading fails or the
   // parse fails.
@@ -90,8 +91,8 @@ private:
   // name; otherwise false, with the reason traced.
   bool EndTagCloses(const TOKENIZER& state, const XCHAR* text, int size);
   // Scans name="value" and name='value' pairs (and unquoted values, up to white space) into the
-  // element, or into the declaration when element is null; a line break in a value reads as one
-  // blank. False when memory runs out.
+  // element, or into the declaration when element is null; a line break (CR LF as one) or a tab in
+  // a value reads as one blank. False when memory runs out.
   bool ParseAttributes(const XCHAR* text, int size, bool decode, XFILEXMLELEMENT* element);
   // The first element of that name in the whole subtree below start, depth levels down.
   XFILEXMLELEMENT* FindBelow(const XCHAR* name, XFILEXMLELEMENT* start, int depth);

@@ -27,9 +27,11 @@ public:
   virtual XVECTOR<XLOADERTASK*>* GetTasks();
   // Text output of the tasks; called on the task's worker thread.
   virtual void Output(int level, const XCHAR* text) = 0;
-  // Waits, polling without sleeping, until no task's worker is in or about to call its run any more:
-  // the finished flag alone does not say so (a progress update flags a task whose done reached its
-  // total, while a run may still be going). Then true when every task is finished, false when one is
+  // Waits, polling without sleeping, until no task's worker is in or about to call its run any more
+  // (XLOADERTASK::IsWorking): a task is finished by a run since its start and out of that run, whatever
+  // its thread does next, or its thread has paused or ended. The finished flag alone does not say so:
+  // a progress update flags a task whose done reached its total while a run may still be going, or
+  // before a restarted task's run has begun. Then true when every task is finished, false when one is
   // not (its run failed, or it never ran).
   virtual bool WaitAll();
 

@@ -42,6 +42,7 @@ void XLOADERTASK::Clean()
   mutex = nullptr;
   finished = false;
   inrun = false;
+  begun = false;
 }
 
 void XLOADERTASK::Run() {}
@@ -128,6 +129,9 @@ void XLOADERTASK::AddProgress(float amount)
 
 bool XLOADERTASK::Start()
 {
+  // begun before finished: a worker reads them in that order, so whichever of the two it sees
+  // cleared, it runs the task once more.
+  begun = false;
   finished = false;
 
   XFACTORY* factory = XFACTORY::GetInstance();
@@ -185,8 +189,16 @@ bool XLOADERTASK::IsWorking() const
 {
   if (!thread)
     return false;
+  // Both read before inrun, as the worker sets inrun before it reads them (all sequentially
+  // consistent): a call that begins after inrun is read clear finds the task finished and leaves it,
+  // and a run that paused its thread was read inside Run unless it had returned.
+  const bool done = begun && finished;
   const XTHREADSTATUS status = thread->GetStatus();
-  return status == XTHREADSTATUS_RUNNING || status == XTHREADSTATUS_EXIT || inrun;
+  if (inrun)
+    return true;
+  if (done)
+    return false;
+  return status == XTHREADSTATUS_RUNNING || status == XTHREADSTATUS_EXIT;
 }
 
 bool XLOADERTASK::WaitForRunToReturn(uint32_t timeout)
@@ -215,6 +227,11 @@ void XLOADERTASK::ThreadFunction(void* param)
 {
   XLOADERTASK* task = static_cast<XLOADERTASK*>(param);
   task->inrun = true;
-  task->Run();
+  // Finished work is not run again: a loader's wait has handed what it made to the caller.
+  if (!(task->begun && task->finished))
+  {
+    task->begun = true;
+    task->Run();
+  }
   task->inrun = false;
 }

@@ -1,5 +1,7 @@
 // One background job of a loader: its work is the virtual Run, called again and again on the task's own
-// worker thread until the run pauses or ends that thread; it keeps its progress as done out of total.
+// worker thread until the run pauses or ends that thread, or until the task is finished (after a call
+// since its start): finished work is not run again until the next Start, so whoever waited for it
+// reads what the run made alone. It keeps its progress as done out of total.
 #pragma once
 
 #include <atomic>
@@ -52,16 +54,17 @@ public:
   // done += amount, then UpdatePercent.
   virtual void AddProgress(float amount);
 
-  // Clears the finished flag and sets the worker thread running, making it (and the task's mutex) the
-  // first time. False only when the mutex cannot be made; a thread that cannot be made leaves the task
-  // idle and unfinished.
+  // Clears the finished flag, so that the worker runs the task again, and sets the worker thread
+  // running, making it (and the task's mutex) the first time. False only when the mutex cannot be
+  // made; a thread that cannot be made leaves the task idle and unfinished.
   bool Start();
   // True once Start has given the task its worker thread (the run has begun or is about to).
   bool IsStarted() const { return thread != nullptr; }
   bool IsFinished() const { return finished; }
   void SetFinished(bool finished) { this->finished = finished; }
-  // True while the worker may still call Run or is inside it: its thread runs, or was asked to end and
-  // has not yet ended, or a call that paused the thread has not yet returned.
+  // True while the worker may still call Run or is inside it: a call has not yet returned, or the
+  // thread runs (or was asked to end and has not yet ended) and the task is not yet finished by a
+  // call since its start. Once false for a finished task, no call follows until the next Start.
   bool IsWorking() const;
   // Output of a text formatted like XSTRING::Format.
   void OutputFormat(int level, const XCHAR* format, ...);
@@ -94,4 +97,7 @@ private:
   std::atomic<bool> finished;
   // Set by the worker while it is inside Run.
   std::atomic<bool> inrun;
+  // Set by the worker before the first call since Start: a finished flag that a progress update set
+  // before that call does not yet mean the work is done.
+  std::atomic<bool> begun;
 };

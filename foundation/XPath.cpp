@@ -327,24 +327,27 @@ bool XPATH::AddToNameFile(bool before, const XCHAR* text)
 
 bool XPATH::Create(int count, ...)
 {
-  Empty();
+  // Built apart and copied in at the end: a part may point into this path's own text.
+  XPATH result;
   va_list parts;
   va_start(parts, count);
-  AddParts(count, parts);
+  result.AddParts(count, parts);
   va_end(parts);
-  Slash_Normalize(false);
+  result.Slash_Normalize(false);
+  Set(result);
   return true;
 }
 
 bool XPATH::Create(XPATHSMANAGERSECTIONTYPE section, int count, ...)
 {
-  Empty();
-  XPATHSMANAGER::GetInstance()->GetPathOfSection(section, *this, true);
+  XPATH result;
+  XPATHSMANAGER::GetInstance()->GetPathOfSection(section, result, true);
   va_list parts;
   va_start(parts, count);
-  AddParts(count, parts);
+  result.AddParts(count, parts);
   va_end(parts);
-  Slash_Normalize(false);
+  result.Slash_Normalize(false);
+  Set(result);
   return true;
 }
 

@@ -71,7 +71,8 @@ public:
   bool AddToNameFile(bool before, const XCHAR* text);
 
   // The count wide-text parts joined in order (empty ones skipped), a separator put before a
-  // part that does not begin with '.', every separator made '/'.
+  // part that does not begin with '.', every separator made '/'. A part may point into this
+  // path's own text: it reads as the path was before the call.
   bool Create(int count, ...);
   // As the other form, starting from the folder of the path section (the root folder first).
   bool Create(XPATHSMANAGERSECTIONTYPE section, int count, ...);

@@ -2152,28 +2152,40 @@ double ReadReal(const XSTRING& string, int start, const XCHAR* mask, const XCHAR
   return ScanReal(text.Get(), narrowMask.Get(), spec);
 }
 
-// The leading number of a text for the fast readers: white space is skipped, then the run of
-// printable ASCII characters is copied (a number never holds anything else), at most 127.
-void LeadingToken(const XSTRING& string, int start, char (&token)[128])
+// The leading number of a text for the fast readers, narrowed whole whatever its length: white
+// space is skipped, then the run of characters that can belong to a number of the kind is taken
+// (sign and digits for integers; for reals also '.', letters for exponents, hexadecimal digits,
+// infinity and NaN, and NaN's parentheses and '_'). The C library stops inside that run where the
+// number ends, so the run reads as the whole text would, and a text of separated numbers is
+// never narrowed past the first. False when start lies outside the text or a long run cannot be
+// allocated.
+bool LeadingNumber(const XSTRING& string, int start, bool real, NARROWTEXT& token)
 {
-  token[0] = 0;
   const int current = string.GetSize();
   if (start < 0 || start >= current)
   {
-    return;
+    return false;
   }
   const XCHAR* text = string.Get();
   while (start < current && XSTRING::Character_IsSpace(text[start]))
   {
     start++;
   }
-  int length = 0;
-  while (start + length < current && length < 127 && text[start + length] > 32 && text[start + length] < 127)
+  const auto belongs = [real](XCHAR character)
   {
-    token[length] = static_cast<char>(text[start + length]);
+    if ((character >= '0' && character <= '9') || character == '+' || character == '-')
+    {
+      return true;
+    }
+    return real && ((character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+                    character == '.' || character == '(' || character == ')' || character == '_');
+  };
+  int length = 0;
+  while (start + length < current && belongs(text[start + length]))
+  {
     length++;
   }
-  token[length] = 0;
+  return token.Set(text + start, length);
 }
 } // namespace
 
@@ -2209,26 +2221,23 @@ double XSTRING::ConvertToDouble(int start, const XCHAR* mask, bool check) const
 
 int32_t XSTRING::ConvertToInt(int start) const
 {
-  char token[128];
-  LeadingToken(*this, start, token);
+  NARROWTEXT token;
   int value = 0;
-  return sscanf(token, "%d", &value) == 1 ? value : 0;
+  return LeadingNumber(*this, start, false, token) && sscanf(token.Get(), "%d", &value) == 1 ? value : 0;
 }
 
 uint32_t XSTRING::ConvertToDWord(int start) const
 {
-  char token[128];
-  LeadingToken(*this, start, token);
+  NARROWTEXT token;
   unsigned int value = 0;
-  return sscanf(token, "%u", &value) == 1 ? value : 0;
+  return LeadingNumber(*this, start, false, token) && sscanf(token.Get(), "%u", &value) == 1 ? value : 0;
 }
 
 int64_t XSTRING::ConvertToLongLong(int start) const
 {
-  char token[128];
-  LeadingToken(*this, start, token);
+  NARROWTEXT token;
   long long value = 0;
-  return sscanf(token, "%lld", &value) == 1 ? value : 0;
+  return LeadingNumber(*this, start, false, token) && sscanf(token.Get(), "%lld", &value) == 1 ? value : 0;
 }
 
 uint64_t XSTRING::ConvertToQWord(int start) const
@@ -2238,18 +2247,16 @@ uint64_t XSTRING::ConvertToQWord(int start) const
 
 float XSTRING::ConvertToFloat(int start) const
 {
-  char token[128];
-  LeadingToken(*this, start, token);
+  NARROWTEXT token;
   float value = 0;
-  return sscanf(token, "%f", &value) == 1 ? value : 0;
+  return LeadingNumber(*this, start, true, token) && sscanf(token.Get(), "%f", &value) == 1 ? value : 0;
 }
 
 double XSTRING::ConvertToDouble(int start) const
 {
-  char token[128];
-  LeadingToken(*this, start, token);
+  NARROWTEXT token;
   double value = 0;
-  return sscanf(token, "%lf", &value) == 1 ? value : 0;
+  return LeadingNumber(*this, start, true, token) && sscanf(token.Get(), "%lf", &value) == 1 ? value : 0;
 }
 
 // ---- Other conversions ----

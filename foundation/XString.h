@@ -246,7 +246,8 @@ public:
   float ConvertToFloat(int start, const XCHAR* mask, bool check) const;
   double ConvertToDouble(int start, const XCHAR* mask, bool check) const;
 
-  // The fast readers of the scene loaders: the leading number from start, 0 when none.
+  // The fast readers of the scene loaders: the leading number from start, read whole whatever its
+  // length (as the C library's %d, %u, %lld, %f and %lf read it), 0 when none.
   int32_t ConvertToInt(int start = 0) const;
   uint32_t ConvertToDWord(int start = 0) const;
   int64_t ConvertToLongLong(int start = 0) const;

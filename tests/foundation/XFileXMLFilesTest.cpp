@@ -204,15 +204,8 @@ TEST_F(XFileXMLFilesTest, WrittenFilesAreWellFormedAndReadBackTheSame)
       for (size_t index = 0; index < specialValues.size(); index++)
       {
         XFILEXMLELEMENT* child = root->GetChild(static_cast<int>(index));
-        std::u16string value = Text(child->GetValue());
-        if (indent)
-        {
-          // The value sits on a line of its own, so it reads back between the indentation.
-          const size_t first = value.find_first_not_of(u' ');
-          const size_t last = value.find_last_not_of(u' ');
-          value = first == std::u16string::npos ? u"" : value.substr(first, last - first + 1);
-        }
-        EXPECT_EQ(value, specialValues[index]);
+        // The value touches its tags, so indentation adds nothing to it.
+        EXPECT_EQ(Text(child->GetValue()), specialValues[index]);
         EXPECT_EQ(std::u16string(child->GetAttributeValue(XT("a"))), specialValues[index]);
       }
       const int count = static_cast<int>(specialValues.size());
@@ -301,11 +294,48 @@ TEST_F(XFileXMLFilesTest, ReadingFailsClearly)
   EXPECT_NE(traced.back().find("XFILEXML::ParseLines"), std::string::npos) << traced.back();
 }
 
+// A text on one line of an outline: backslashes, carriage returns, line feeds and tabs as escapes.
+std::string Escaped(const std::u16string& text)
+{
+  std::string escaped;
+  for (char character : UTF8(text))
+  {
+    switch (character)
+    {
+    case '\\':
+      escaped += "\\\\";
+      break;
+    case '\r':
+      escaped += "\\r";
+      break;
+    case '\n':
+      escaped += "\\n";
+      break;
+    case '\t':
+      escaped += "\\t";
+      break;
+    default:
+      escaped += character;
+      break;
+    }
+  }
+  return escaped;
+}
+
 // The element names and attributes of a document in document order, one element a line, as
-// "name attribute=value ...", and the text of elements without children.
+// "name attribute=value ...", and the text of elements without children; a comment as a line
+// "!--" and its text, a CDATA section as "![CDATA[" and its text.
 std::string Outline(XFILEXMLELEMENT* element)
 {
   std::string outline;
+  if (element && element->GetType() == XFILEXMLELEMENTTYPE_COMMENT)
+  {
+    return "!--" + Escaped(Text(element->GetValue())) + "\n";
+  }
+  if (element && element->GetType() == XFILEXMLELEMENTTYPE_CDATA)
+  {
+    return "![CDATA[" + Escaped(Text(element->GetValue())) + "\n";
+  }
   if (!element || element->GetType() != XFILEXMLELEMENTTYPE_NORMAL)
   {
     return outline;
@@ -315,7 +345,7 @@ std::string Outline(XFILEXMLELEMENT* element)
   for (int index = 0; index < element->GetAttributeCount(); index++)
   {
     XFILEXMLATTRIBUTE* attribute = element->GetAttribute(index);
-    attributes.push_back(UTF8(Text(attribute->GetName())) + "=" + UTF8(Text(attribute->GetValue())));
+    attributes.push_back(UTF8(Text(attribute->GetName())) + "=" + Escaped(Text(attribute->GetValue())));
   }
   std::sort(attributes.begin(), attributes.end());
   for (const std::string& attribute : attributes)
@@ -324,7 +354,7 @@ std::string Outline(XFILEXMLELEMENT* element)
   }
   if (!element->GetChildCount())
   {
-    outline += " |" + UTF8(Text(element->GetValue()));
+    outline += " |" + Escaped(Text(element->GetValue()));
   }
   outline += "\n";
   for (int index = 0; index < element->GetChildCount(); index++)
@@ -334,38 +364,66 @@ std::string Outline(XFILEXMLELEMENT* element)
   return outline;
 }
 
+// The outline without its comment lines: a page skips comments.
+std::string WithoutComments(const std::string& outline)
+{
+  std::istringstream lines(outline);
+  std::string kept;
+  std::string line;
+  while (std::getline(lines, line))
+  {
+    if (line.compare(0, 3, "!--") != 0)
+    {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
 // The same outline made by Python's XML reader (expat), taking only the attributes the file
-// writes (not the defaults of a DTD, which the reader does not know). The reader joins the
-// lines of a file without separators, so line feeds leave the expected text; an element with a
-// comment or CDATA section holds them as children, so its text is not compared.
+// writes (not the defaults of a DTD, which the reader does not know). Text, comments and CDATA
+// sections keep their line breaks, CR LF read as one line feed.
 const char* outlineScript = R"(
 import sys, xml.parsers.expat
+def escaped(text):
+    return text.replace('\\', '\\\\').replace('\r', '\\r').replace('\n', '\\n').replace('\t', '\\t')
 def outline(source):
     parser = xml.parsers.expat.ParserCreate()
     parser.specified_attributes = True
-    out, stack = [], []
+    out, stack, cdata = [], [], []
     def start(name, attributes):
         if stack:
             stack[-1]['leaf'] = False
-        line = name + ''.join(' ' + a for a in sorted(k + '=' + v for k, v in attributes.items()))
+        line = name + ''.join(' ' + a for a in sorted(k + '=' + escaped(v) for k, v in attributes.items()))
         stack.append({'line': len(out), 'leaf': True, 'text': ''})
         out.append(line)
     def end(name):
         element = stack.pop()
         if element['leaf']:
-            text = element['text'].replace('\n', '')
-            out[element['line']] += ' |' + (text if text.strip() else '')
+            text = element['text']
+            out[element['line']] += ' |' + (escaped(text) if text.strip() else '')
     def data(text):
-        if stack:
+        if cdata:
+            cdata[-1] += text
+        elif stack:
             stack[-1]['text'] += text
-    def other(*arguments):
+    def comment(text):
         if stack:
             stack[-1]['leaf'] = False
+            out.append('!--' + escaped(text))
+    def startcdata():
+        if stack:
+            stack[-1]['leaf'] = False
+            cdata.append('')
+    def endcdata():
+        if cdata:
+            out.append('![CDATA[' + escaped(cdata.pop()))
     parser.StartElementHandler = start
     parser.EndElementHandler = end
     parser.CharacterDataHandler = data
-    parser.CommentHandler = other
-    parser.StartCdataSectionHandler = other
+    parser.CommentHandler = comment
+    parser.StartCdataSectionHandler = startcdata
+    parser.EndCdataSectionHandler = endcdata
     with open(source, 'rb') as file:
         parser.ParseFile(file)
     return '\n'.join(out) + '\n'
@@ -465,44 +523,64 @@ TEST_F(XFileXMLFilesTest, DebianPackageFilesReadLikePythonReadsThem)
 
 // A quote opens a value only where one starts, after an equals sign: apostrophes and quotes in
 // processing instructions, comments, CDATA sections and text are no quotes, a quoted value holds the
-// other quote and a '>', and a line break inside a tag, values included, reads as one blank. The
-// document reader and the page reader read each document as expat does, and the same reader reads
-// it again the same.
+// other quote and a '>', and a line break or a tab inside a tag, values included, reads as one blank.
+// Line breaks in text, comments and CDATA sections stay, CR LF as one line feed. The document reader
+// and, where the page reads the same (it keeps text as written and entities as they are), the page
+// reader read each document as expat does, and the same reader reads it again the same.
 TEST_F(XFileXMLFilesTest, QuotesOpenValuesOnlyWhereAValueStarts)
 {
   if (!HaveCommand("python3"))
   {
     GTEST_SKIP() << "python3 is not installed";
   }
-  const std::vector<std::string> documents = {
-      "<r><?pi don't?><a b=\"1\"/></r>",
-      "<?xml version=\"1.0\"?><?note it's fine?><r a=\"1\"/>",
-      "<?xml version=\"1.0\"\r\nencoding=\"UTF-8\"?>\n<r><?pi a > \"b ' c?><c d='1'/></r>",
-      "<r a=\"line1\nline2\" b='x\r\ny' c=\"\n\"><c/></r>",
-      "<r\na=\"1\"\r\nb='2'\n/>",
-      "<r a=\"x > y\" b='p > q'><c e=\">\"/></r>",
-      "<r a='say \"hi\"' b=\"it's\" c='' d=\"\"/>",
-      "<r><!-- it's \"odd --><a b=\"1\"/></r>",
-      "<r><![CDATA[it's \"x]]><a b='2'/></r>",
-      "<r><a>don't</a><b c=\"1\">it's \"q\"</b></r>",
+  const struct
+  {
+    std::string text;
+    bool page;
+  } documents[] = {
+      {"<r><?pi don't?><a b=\"1\"/></r>", true},
+      {"<?xml version=\"1.0\"?><?note it's fine?><r a=\"1\"/>", true},
+      {"<?xml version=\"1.0\"\r\nencoding=\"UTF-8\"?>\n<r><?pi a > \"b ' c?><c d='1'/></r>", true},
+      {"<r a=\"line1\nline2\" b='x\r\ny' c=\"\n\"><c/></r>", true},
+      {"<r\na=\"1\"\r\nb='2'\n/>", true},
+      {"<r a=\"x > y\" b='p > q'><c e=\">\"/></r>", true},
+      {"<r a='say \"hi\"' b=\"it's\" c='' d=\"\"/>", true},
+      {"<r><!-- it's \"odd --><a b=\"1\"/></r>", true},
+      {"<r><![CDATA[it's \"x]]><a b='2'/></r>", true},
+      {"<r><a>don't</a><b c=\"1\">it's \"q\"</b></r>", true},
+      {"<r><t>hello\nworld</t></r>", true},
+      {"<r><t>hello\r\nworld</t><u>a\rb\r\n\r\nc</u></r>", false},
+      {"<r>\n  <t>\n    two\n    lines\n  </t>\n</r>\n", true},
+      {"<r><!--a\nb\r\nc--><![CDATA[d\ne]]><x/></r>", false},
+      {"<r><!--\n  note\n--><![CDATA[\n<x>\n]]><y>\n</y></r>", true},
+      {"<r><t>line&#10;break&#13;&#10;</t></r>", false},
+      {"<r a=\"x\ty\" b='\t' c=\"\t\n\t\"\td=\"1\"><c e=\"a\t\tb\"/></r>", true},
+      {"<r\ta=\"1\"\t/>", true},
+      {"<r a=\"x&#9;y\" b=\"p&#10;q\"/>", false},
+      {"<?xml version=\"1.0\"\tencoding=\"UTF-8\"?><r/>", true},
   };
   std::vector<std::string> paths;
-  for (size_t index = 0; index < documents.size(); index++)
+  for (size_t index = 0; index < std::size(documents); index++)
   {
     paths.push_back(Path(("quotes" + std::to_string(index) + ".xml").c_str()));
-    WriteBytes(paths.back(), documents[index]);
+    WriteBytes(paths.back(), documents[index].text);
   }
   const std::vector<std::string> outlines = ExpatOutlines(folder, paths);
-  ASSERT_EQ(outlines.size(), documents.size());
-  for (size_t index = 0; index < documents.size(); index++)
+  ASSERT_EQ(outlines.size(), std::size(documents));
+  for (size_t index = 0; index < std::size(documents); index++)
   {
-    SCOPED_TRACE(documents[index]);
+    SCOPED_TRACE(documents[index].text);
     XFILEXML document;
-    XFILEXML2 page;
-    for (XFILEXML* xml : {&document, &document, static_cast<XFILEXML*>(&page), static_cast<XFILEXML*>(&page)})
+    for (int time = 0; time < 2; time++)
     {
-      EXPECT_TRUE(Read(*xml, paths[index]));
-      ExpectOutline(xml->GetRoot(), outlines[index]);
+      EXPECT_TRUE(Read(document, paths[index]));
+      ExpectOutline(document.GetRoot(), outlines[index]);
+    }
+    XFILEXML2 page;
+    for (int time = 0; documents[index].page && time < 2; time++)
+    {
+      EXPECT_TRUE(Read(page, paths[index]));
+      ExpectOutline(page.GetRoot(), WithoutComments(outlines[index]));
     }
   }
 }

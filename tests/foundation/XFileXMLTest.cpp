@@ -79,11 +79,23 @@ TEST(XFileXMLParseTest, TokenizerCases)
     int rootChildren;
   };
   const CASE cases[] = {
-      {"lines join without separator",
+      {"a line break in text stays",
        {XT("<r><v>ab"), XT("cd</v></r>")},
        XT("v"),
        XFILEXMLELEMENTTYPE_NORMAL,
-       XT("abcd"),
+       XT("ab\ncd"),
+       1},
+      {"a line break in a comment stays",
+       {XT("<r><!--a"), XT(""), XT("b--></r>")},
+       XT(""),
+       XFILEXMLELEMENTTYPE_COMMENT,
+       XT("a\n\nb"),
+       1},
+      {"a line break in a CDATA section stays",
+       {XT("<r><![CDATA["), XT("x]]></r>")},
+       XT(""),
+       XFILEXMLELEMENTTYPE_CDATA,
+       XT("\nx"),
        1},
       {"comment inside the root",
        {XT("<!-- before --><r><!-- note --></r>")},
@@ -539,14 +551,22 @@ TEST(XFileXMLWriteTest, IndentedLines)
   root->AddChild(XT("b"), XT("t"));
   ASSERT_TRUE(xml.SetRoot(root));
   ASSERT_TRUE(xml.WriteLines(true));
+  // A text touches its tags: on lines of its own, the line breaks and blanks around it would be read
+  // as part of it.
+  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n"
+                        u"<a k=\"v\">\n"
+                        u"  <b>t</b>\n"
+                        u"</a>\n");
+  ASSERT_TRUE(xml.WriteLines(false));
+  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n<a k=\"v\">\n<b>t</b>\n</a>\n");
+  // The text of an element with children follows the last of them.
+  root->SetValue(XT("u"));
+  root->GetChild(0)->AddChild(XT("c"));
+  ASSERT_TRUE(xml.WriteLines(true));
   EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n"
                         u"<a k=\"v\">\n"
                         u"  <b>\n"
-                        u"    t\n"
-                        u"  </b>\n"
-                        u"</a>\n");
-  ASSERT_TRUE(xml.WriteLines(false));
-  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n<a k=\"v\">\n<b>\nt\n</b>\n</a>\n");
+                        u"    <c/>t</b>u</a>\n");
 }
 
 TEST(XFileXMLWriteTest, NodeKindsAndEscaping)
@@ -556,7 +576,7 @@ TEST(XFileXMLWriteTest, NodeKindsAndEscaping)
       xml, {XT("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><e/><e x=\"1\"/><!--c--><![CDATA[d]]></r>")}));
   XFILEXMLELEMENT* root = xml.GetRoot();
   root->AddChild();
-  root->AddChild(XT("t"), XT("a<b & c>\"d\"\r\n\u00e9"))->AddAttribute(XT("q"), XT("<&\">\n"));
+  root->AddChild(XT("t"), XT("a<b & c>\"d\"\r\n\u00e9\t"))->AddAttribute(XT("q"), XT("<&\">\n\t"));
   XFILEXMLELEMENT* comment = root->AddChild();
   comment->SetType(XFILEXMLELEMENTTYPE_COMMENT);
   comment->SetValue(XT("a--b-"));
@@ -571,14 +591,15 @@ TEST(XFileXMLWriteTest, NodeKindsAndEscaping)
                         u"<e x=\"1\"/>\n"
                         u"<!--c-->\n"
                         u"<![CDATA[d]]>\n"
-                        u"<t q=\"&lt;&amp;&quot;&gt;&#10;\">\n"
-                        u"a&lt;b &amp; c&gt;&quot;d&quot;&#13;&#10;\u00e9\n"
-                        u"</t>\n"
+                        u"<t q=\"&lt;&amp;&quot;&gt;&#10;&#9;\">"
+                        u"a&lt;b &amp; c&gt;&quot;d&quot;&#13;&#10;\u00e9\t</t>\n"
                         u"<!--a- -b- -->\n"
                         u"<![CDATA[x]]]]><![CDATA[>y]]>\n"
                         u"</r>\n");
 }
 
+// With and without indentation: texts keep their line breaks, blanks and tabs, and so do the texts
+// of elements with children; attribute values keep theirs.
 TEST(XFileXMLWriteTest, WrittenLinesReadBackTheSame)
 {
   XFILEXML xml;
@@ -587,13 +608,19 @@ TEST(XFileXMLWriteTest, WrittenLinesReadBackTheSame)
   const XCHAR* values[] = {XT("plain"),          XT("<tag attr=\"v\">&amp;</tag>"),
                            XT("a > b & c < d"),  XT("\"q\" 'a'"),
                            XT("two\r\nlines\n"), XT("\u00e9\u4e2d"),
-                           XT("&#65; &lt;")};
+                           XT("&#65; &lt;"),     XT("tab\there"),
+                           XT("  padded  "),     XT("\nbreak first")};
   for (const XCHAR* value : values)
   {
     root->AddChild(XT("v"), value)->AddAttribute(XT("a"), value);
   }
+  ASSERT_TRUE(root->SetValue(XT("text of the root")));
+  XFILEXMLELEMENT* holder = root->AddChild(XT("holder"), XT(" text and a child "));
+  holder->AddChild(XT("inner"), XT("i"));
+  for (bool indent : {false, true})
   {
-    ASSERT_TRUE(xml.WriteLines(false));
+    SCOPED_TRACE(indent ? "indented" : "not indented");
+    ASSERT_TRUE(xml.WriteLines(indent));
     XFILEXML back;
     for (int index = 0; index < xml.GetLineCount(); index++)
     {
@@ -601,13 +628,18 @@ TEST(XFileXMLWriteTest, WrittenLinesReadBackTheSame)
     }
     ASSERT_TRUE(back.ParseLines());
     ASSERT_NE(back.GetRoot(), nullptr);
-    ASSERT_EQ(back.GetRoot()->GetChildCount(), static_cast<int>(std::size(values)));
-    for (int index = 0; index < back.GetRoot()->GetChildCount(); index++)
+    EXPECT_EQ(Text(back.GetRoot()->GetValue()), u"text of the root");
+    ASSERT_EQ(back.GetRoot()->GetChildCount(), static_cast<int>(std::size(values)) + 1);
+    for (int index = 0; index < static_cast<int>(std::size(values)); index++)
     {
       XFILEXMLELEMENT* child = back.GetRoot()->GetChild(index);
       EXPECT_EQ(Text(child->GetValue()), Text(values[index]));
       EXPECT_EQ(Text(child->GetAttributeValue(XT("a"))), Text(values[index]));
     }
+    XFILEXMLELEMENT* holderBack = back.GetRoot()->GetChild(static_cast<int>(std::size(values)));
+    EXPECT_EQ(Text(holderBack->GetValue()), u" text and a child ");
+    ASSERT_EQ(holderBack->GetChildCount(), 1);
+    EXPECT_EQ(Text(holderBack->GetChild(0)->GetValue()), u"i");
   }
 }
 

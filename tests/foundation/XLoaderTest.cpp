@@ -65,6 +65,7 @@ public:
     PAUSE,           // one call: the thread paused, finished left clear (a failed load)
     EXIT_UNFINISHED, // one call: the thread asked to end, finished left clear
     KEEP_RUNNING,    // a call every turn until stopped
+    FINISH_ONLY,     // the work is done and finished set; the thread is left running
   };
 
   ProbeTask(const XCHAR* name, Ending ending) : XLOADERTASK(name), ending(ending) {}
@@ -81,7 +82,7 @@ public:
       std::lock_guard<std::mutex> guard(lock);
       threads.insert(std::this_thread::get_id());
     }
-    calls++;
+    made = ++calls;
     switch (ending)
     {
     case FINISH_AND_EXIT:
@@ -97,6 +98,10 @@ public:
       break;
     case KEEP_RUNNING:
       break;
+    case FINISH_ONLY:
+      SetDone(GetTotal());
+      SetFinished(true);
+      break;
     }
     --running;
   }
@@ -111,6 +116,9 @@ public:
   std::atomic<int> calls{0};
   std::atomic<int> running{0};
   std::atomic<int> maxrunning{0};
+  // What the runs made, a plain value: reading it while a run may still write it is a data race
+  // (ThreadSanitizer).
+  int made = 0;
 
 private:
   std::mutex lock;
@@ -152,7 +160,7 @@ private:
 };
 
 // Runs WaitAll on a helper thread: a loader that never comes to rest fails the test instead of hanging
-// it, and is then released by flagging its tasks finished.
+// it, and is then released by flagging its tasks finished and stopping them.
 bool WaitAllSettles(XLOADER& loader, bool* result)
 {
   std::atomic<bool> returned{false};
@@ -167,6 +175,7 @@ bool WaitAllSettles(XLOADER& loader, bool* result)
   {
     for (uint32_t index = 0; index < loader.GetTasks()->GetSize(); index++)
       loader.GetTasks()->Get(index)->SetFinished(true);
+    loader.StopAll();
   }
   waiter.join();
   return settled;
@@ -631,4 +640,51 @@ TEST(XLoaderTest, WaitAllReturnsOnlyOnceEveryRunHasEnded)
   EXPECT_TRUE(loader.WaitAll());
   EXPECT_FALSE(task->IsWorking());
   EXPECT_EQ(task->lastrun, 2);
+}
+
+TEST(XLoaderTest, WaitAllReturnsForFinishedTasksWhoseThreadsRunOn)
+{
+  ProbeLoader loader(ProbeTask::FINISH_ONLY);
+  ASSERT_TRUE(loader.AddName(XT("a")));
+  ASSERT_TRUE(loader.AddName(XT("b")));
+  loader.Start();
+  bool result = false;
+  ASSERT_TRUE(WaitAllSettles(loader, &result));
+  EXPECT_TRUE(result);
+  // What the runs made is the caller's now: their threads call them no more.
+  for (uint32_t index = 0; index < 2; index++)
+  {
+    ProbeTask* task = loader.Probe(index);
+    EXPECT_TRUE(task->IsFinished());
+    EXPECT_FALSE(task->IsWorking());
+    EXPECT_EQ(task->made, 1);
+    task->made = 0;
+  }
+  loader.StopAll();
+  for (uint32_t index = 0; index < 2; index++)
+    EXPECT_EQ(loader.Probe(index)->calls, 1);
+}
+
+TEST(XLoaderTest, ARestartedTaskRunsAgainThoughItsProgressSaysItIsFinished)
+{
+  ProbeLoader loader(ProbeTask::FINISH_ONLY);
+  ASSERT_TRUE(loader.AddName(XT("again")));
+  loader.Start();
+  bool result = false;
+  ASSERT_TRUE(WaitAllSettles(loader, &result));
+  ASSERT_TRUE(result);
+  ProbeTask* task = loader.Probe(0);
+  ASSERT_EQ(task->made, 1);
+
+  // Its thread still runs; the start asks for the work again. Its done part still equals its total, so
+  // a progress update flags it finished before the second run begins: the wait is for that run.
+  ASSERT_TRUE(task->Start());
+  loader.UpdateProgress();
+  EXPECT_TRUE(task->IsFinished());
+  ASSERT_TRUE(WaitAllSettles(loader, &result));
+  EXPECT_TRUE(result);
+  EXPECT_EQ(task->made, 2);
+  loader.StopAll();
+  EXPECT_EQ(task->calls, 2);
+  EXPECT_EQ(task->maxrunning, 1);
 }

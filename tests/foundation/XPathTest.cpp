@@ -244,6 +244,52 @@ TEST(XPATHEdit, CreateFromParts)
   EXPECT_TRUE(path.IsEmpty());
 }
 
+// Parts that point into the path being built read as a copy of the path would: the path is
+// emptied and grown while they are still read.
+TEST(XPATHEdit, CreateFromItsOwnText)
+{
+  const std::u16string longFolder = u"data/" + std::u16string(90, u'm') + u"/models";
+  const struct
+  {
+    std::u16string path;
+    int offset;
+    int count;
+    const char16_t* expected;
+  } cases[] = {
+      {u"data/models", 0, 1, u"data/models/girl.xml"},
+      {u"data/models", 5, 1, u"models/girl.xml"},
+      {u"data/models", 0, 2, u"data/models/data/models"},
+      {u"data\\models\\", 0, 1, u"data/models/girl.xml"},
+      {longFolder, 0, 2, nullptr},
+      {u"", 0, 1, u"girl.xml"},
+  };
+  for (const auto& item : cases)
+  {
+    XPATH path(item.path.c_str());
+    const XPATH copy(path);
+    XPATH fromCopy;
+    XPATH fromItself(path);
+    if (item.count == 1)
+    {
+      ASSERT_TRUE(fromCopy.Create(2, copy.Get() + item.offset, XT("girl.xml")));
+      ASSERT_TRUE(fromItself.Create(2, fromItself.Get() + item.offset, XT("girl.xml")));
+    }
+    else
+    {
+      ASSERT_TRUE(fromCopy.Create(2, copy.Get() + item.offset, copy.Get() + item.offset));
+      ASSERT_TRUE(fromItself.Create(2, fromItself.Get() + item.offset, fromItself.Get() + item.offset));
+    }
+    EXPECT_EQ(Text(fromItself), Text(fromCopy)) << std::string(item.path.begin(), item.path.end());
+    if (item.expected)
+    {
+      EXPECT_EQ(Text(fromItself), item.expected);
+    }
+  }
+  XPATH path(longFolder.c_str());
+  ASSERT_TRUE(path.Create(2, path.Get(), path.Get()));
+  EXPECT_EQ(Text(path), longFolder + u"/" + longFolder);
+}
+
 TEST(XPATHEdit, AssignmentAndConstruction)
 {
   XPATH path(XT("C:/a/b.c"));

@@ -108,6 +108,33 @@ TEST_F(XPATHSMANAGERTest, CreateFromASection)
   EXPECT_EQ(Text(path), u"C:/game/resources/sub/arial.ttf");
 }
 
+// A section path followed by parts that point into the path being built: as from a copy.
+TEST_F(XPATHSMANAGERTest, CreateFromASectionAndItsOwnText)
+{
+  ASSERT_TRUE(manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XT("C:/game/resources/")));
+  ASSERT_TRUE(manager->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics")));
+  const XCHAR* const paths[] = {
+      XT("models/girl.xml"), XT("a"), XT("./b"),
+      XT("very/long/folder/name/that/goes/on/and/on/past/the/first/block/of/its/storage")};
+  for (const XCHAR* text : paths)
+  {
+    const XPATH copy(text);
+    XPATH fromCopy;
+    ASSERT_TRUE(fromCopy.Create(XPATHSMANAGERSECTIONTYPE_GRAPHICS, 1, copy.Get()));
+    XPATH fromItself(text);
+    ASSERT_TRUE(fromItself.Create(XPATHSMANAGERSECTIONTYPE_GRAPHICS, 1, fromItself.Get()));
+    EXPECT_EQ(Text(fromItself), Text(fromCopy));
+    XPATH twiceFromCopy;
+    ASSERT_TRUE(twiceFromCopy.Create(XPATHSMANAGERSECTIONTYPE_ROOT, 2, copy.Get(), copy.Get()));
+    XPATH twice(text);
+    ASSERT_TRUE(twice.Create(XPATHSMANAGERSECTIONTYPE_ROOT, 2, twice.Get(), twice.Get()));
+    EXPECT_EQ(Text(twice), Text(twiceFromCopy));
+  }
+  XPATH path(XT("models/girl.xml"));
+  ASSERT_TRUE(path.Create(XPATHSMANAGERSECTIONTYPE_ROOT, 1, path.Get()));
+  EXPECT_EQ(Text(path), u"C:/game/resources/models/girl.xml");
+}
+
 namespace
 {
 std::string traced;

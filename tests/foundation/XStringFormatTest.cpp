@@ -356,6 +356,67 @@ TEST(XStringReaders, FastReadersMatchSscanf)
             0);
 }
 
+// Number texts longer than any buffer a reader might keep: every form reads them as the C library
+// reads the whole text (scanf's %d and %u store strtol and strtoul cut to 32 bits, %lld strtoll,
+// %f strtof, %lf strtod), the leading number from the start index to its end.
+TEST(XStringReaders, LongNumberTextsReadWhole)
+{
+  const std::string zeros130(130, '0');
+  const std::string nines(300, '9');
+  const struct
+  {
+    std::string text;
+    int start;
+  } cases[] = {
+      {"1." + zeros130 + "e3", 0},
+      {zeros130 + "5", 0},
+      {"-" + zeros130 + "42", 0},
+      {"+" + std::string(126, '0') + "7", 0},
+      {std::string(126, '0') + "12", 0},
+      {std::string(127, '0') + "12", 0},
+      {std::string(128, '0') + "12", 0},
+      {"0." + std::string(125, '0') + "1", 0},
+      {"0." + std::string(126, '0') + "1", 0},
+      {"0." + std::string(400, '0') + "1e402", 0},
+      {"x=" + zeros130 + "9,1", 2},
+      {"12," + zeros130 + "8", 3},
+      {nines, 0},
+      {"-" + nines, 0},
+      {nines + "e-300", 0},
+      {"4294967295" + std::string(150, '0') + "e-150", 0},
+      {std::string(200, ' ') + "3.5", 0},
+      {std::string(200, ' ') + zeros130 + "6", 0},
+      {"1" + std::string(1000000, '0') + "e-999999", 0},
+      {std::string(1000000, '1'), 0},
+  };
+  for (const auto& item : cases)
+  {
+    const XSTRING string(Wide(item.text).c_str());
+    const char* text = item.text.c_str() + item.start;
+    const int32_t integer = static_cast<int32_t>(strtol(text, nullptr, 10));
+    const uint32_t unsignedInteger = static_cast<uint32_t>(strtoul(text, nullptr, 10));
+    const int64_t longInteger = strtoll(text, nullptr, 10);
+    const float real = strtof(text, nullptr);
+    const double longReal = strtod(text, nullptr);
+    const std::string label = item.text.substr(0, 40) + "... (" + std::to_string(item.text.size()) + ")";
+    EXPECT_EQ(string.ConvertToInt(item.start), integer) << label;
+    EXPECT_EQ(string.ConvertToDWord(item.start), unsignedInteger) << label;
+    EXPECT_EQ(string.ConvertToLongLong(item.start), longInteger) << label;
+    EXPECT_EQ(string.ConvertToQWord(item.start), static_cast<uint64_t>(longInteger)) << label;
+    EXPECT_EQ(string.ConvertToFloat(item.start), real) << label;
+    EXPECT_EQ(string.ConvertToDouble(item.start), longReal) << label;
+    // The forms with a mask read the same text the same way; their default %d also feeds the
+    // unsigned reader.
+    EXPECT_EQ(string.ConvertToInt(item.start, nullptr, false), integer) << label;
+    EXPECT_EQ(string.ConvertToDWord(item.start, nullptr, false), static_cast<uint32_t>(integer)) << label;
+    EXPECT_EQ(string.ConvertToDWord(item.start, XT("%u"), false), unsignedInteger) << label;
+    EXPECT_EQ(string.ConvertToLongLong(item.start, nullptr, false), longInteger) << label;
+    EXPECT_EQ(string.ConvertToQWord(item.start, nullptr, false), static_cast<uint64_t>(longInteger)) << label;
+    EXPECT_EQ(string.ConvertToFloat(item.start, nullptr, false), real) << label;
+    EXPECT_EQ(string.ConvertToDouble(item.start, nullptr, false), longReal) << label;
+  }
+}
+
 TEST(XStringReaders, CheckedReadersWithMasks)
 {
   EXPECT_EQ(XSTRING(XT("  12")).ConvertToInt(0, nullptr, true), 0);
