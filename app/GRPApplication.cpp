@@ -452,13 +452,14 @@ bool GRPAPPLICATION::LoadConfig()
                        applicationkey.Get());
     return false;
   }
-  // No file, where none could be made (its save said so), leaves the defaults; a file that is there
-  // but cannot be read holds settings that would be lost.
-  if (!config->Load() && config->Exist())
+  // Its construction read the file and wrote it back. No file, where none could be made (its save
+  // said so), leaves the defaults; a file that is there but cannot be read holds settings that would
+  // be lost, and the start stops here.
+  XSTRING cause;
+  if (config->IsUnreadable(cause))
   {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] the configuration could not be read"),
-                       applicationkey.Get());
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPAPPLICATION::LoadConfig: [%s] the configuration cannot be read: %s"),
+                       config->GetFilePath().Get(), cause.Get());
     return false;
   }
 

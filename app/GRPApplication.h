@@ -105,7 +105,8 @@ public:
   // Reads the INI file of the application key into the window settings and the sound-active flag,
   // then OnConfigLoaded; true at once without a key. A file that can be read but not written back
   // gives its settings; where there is none and none can be made, the defaults hold; a file that is
-  // there but cannot be read fails.
+  // there but cannot be read fails, told in one line naming it and why. A value that cannot be used
+  // gives that setting's default (GRPAPPLICATIONCONFIG).
   virtual bool LoadConfig();
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
   // A loading screen on the main scene with the backdrop image and the library program of that name,

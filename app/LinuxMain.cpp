@@ -392,10 +392,8 @@ bool LINUXMAIN::Ini(const XPATH* execPath)
   if (!application)
     return StartUpFailed(XT("application"), XT("the program made none"));
   application->SetMain(this);
-  // The application's own steps name their cause; this line says that start-up ends here.
-  if (!application->Ini(system, &params))
-    return StartUpFailed(XT("application"), XT("its start-up failed"));
-  return true;
+  // The application's own steps name their cause, in the one line a failed start-up writes.
+  return application->Ini(system, &params);
 }
 
 bool LINUXMAIN::Update()

@@ -250,17 +250,20 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
     bool unreadableini;
     bool withresources;
     const char* cause;
+    // Whether the cause is the only line.
+    bool alone;
   };
   const CASE cases[] = {
       {"no application", MADE::NOTHING, true, false, true,
-       "LINUXMAIN::Ini: [application] the program made none"},
+       "LINUXMAIN::Ini: [application] the program made none", true},
       {"no display", MADE::GRAPHICAPPLICATION, false, false, true,
-       "GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open"},
+       "GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open", false},
+      // Preceded by the file's folder.
       {"unreadable INI", MADE::GRAPHICAPPLICATION, true, true, true,
-       "GRPAPPLICATION::LoadConfig: [tester.ini] the configuration could not be read"},
+       "/resources/tester.ini] the configuration cannot be read: it is a folder", true},
       // Followed by the two folders looked in.
       {"no resources folder", MADE::GRAPHICAPPLICATION, true, false, false,
-       "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in "},
+       "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in ", true},
   };
   for (const CASE& item : cases)
   {
@@ -306,6 +309,13 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
     for (const std::string& line : lines)
       causes += line.find(cause) != std::string::npos ? 1 : 0;
     EXPECT_EQ(1, causes) << item.what << ": " << ::testing::PrintToString(lines);
+    // The engine's own lines name their class and method; the sound libraries may add theirs.
+    const auto own = std::count_if(lines.begin(), lines.end(), [](const std::string& line)
+                                   { return std::regex_search(line, std::regex("^[A-Z0-9]+::[A-Za-z]+")); });
+    if (item.alone)
+    {
+      EXPECT_EQ(1, own) << item.what << ": " << ::testing::PrintToString(lines);
+    }
   }
 }
 
