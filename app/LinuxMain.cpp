@@ -5,6 +5,7 @@
 #include "INPFactory.h"
 #include "INPLinuxFactory.h"
 #include "INPManager.h"
+#include "LinuxDemangler.h"
 #include "LinuxMessagePump.h"
 #include "SNDFactory.h"
 #include "SNDLinuxFactory.h"
@@ -20,7 +21,6 @@
 #include "XTimer.h"
 #include "XTrace.h"
 
-#include <cxxabi.h>   // Required for: abi::__cxa_demangle
 #include <dlfcn.h>    // Required for: dladdr
 #include <execinfo.h> // Required for: backtrace
 #include <fcntl.h>
@@ -64,6 +64,9 @@ char crashtext[CRASHTEXTSIZE];
 size_t crashtextsize = 0;
 char logpath[PATH_MAX];
 int logfile = -1;
+// A frame's function name, readable: the C++ library's demangler allocates, which a crash inside the
+// allocator (a broken heap, its lock held) would turn into a hang.
+char functionname[LINESIZE];
 
 // One line built in place: text, numbers and padding, cut at the buffer's end.
 class CRASHLINE
@@ -244,7 +247,9 @@ bool ConvertPath(const XCHAR* text, char* out, size_t capacity)
   return size > 0;
 }
 
-void OnCrashSignal(int signal, siginfo_t* info, void* context)
+// The handler and the report are left out of AddressSanitizer's instrumentation in a sanitized build:
+// before a call that does not return (_exit), it reads the thread's stack bounds, which allocates.
+__attribute__((no_sanitize_address)) void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
   LINUXMAIN* entry = reportentry;
   const int result = entry ? entry->ExceptionReport(signal, info ? info->si_code : 0,
@@ -565,7 +570,8 @@ void LINUXMAIN::RemoveExceptionReport()
   reportentry = nullptr;
 }
 
-int LINUXMAIN::ExceptionReport(int signal, int code, const void* address, void* context)
+__attribute__((no_sanitize_address)) int LINUXMAIN::ExceptionReport(int signal, int code, const void* address,
+                                                                     void* context)
 {
   crashtextsize = 0;
   crashtext[0] = 0;
@@ -629,12 +635,10 @@ int LINUXMAIN::ExceptionReport(int signal, int code, const void* address, void* 
       continue;
     Dl_info symbol = {};
     const char* function = "(function-name not available)";
-    char* demangled = nullptr;
     if (dladdr(frames[index], &symbol) && symbol.dli_sname)
     {
-      int status = 0;
-      demangled = abi::__cxa_demangle(symbol.dli_sname, nullptr, nullptr, &status);
-      function = (status == 0 && demangled) ? demangled : symbol.dli_sname;
+      function = LINUXDEMANGLER::Demangle(symbol.dli_sname, functionname, sizeof(functionname)) ? functionname
+                                                                                                 : symbol.dli_sname;
     }
     CRASHLINE entry;
     entry.AddNumber(frame & 0xFFFFFFFFu, 8, '0', 16);
@@ -645,7 +649,6 @@ int LINUXMAIN::ExceptionReport(int signal, int code, const void* address, void* 
     entry.Add(") ");
     entry.AddPadded("(filename not available)", 64);
     WriteCrashLine(true, nullptr, entry);
-    free(demangled);
   }
 
   if (logfile >= 0)

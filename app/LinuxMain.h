@@ -53,7 +53,9 @@ public:
   // handler's machine context): writes the exception's name and description, the running time and
   // the call stack to the log and ends the process with exit code 1. Returns only when it writes
   // nothing: 1 without an application, 0 for a signal it does not know (sent by a process, for
-  // instance), which the handler then leaves to the default action.
+  // instance), which the handler then leaves to the default action. It does only what a signal
+  // handler may do: it allocates nothing and takes no lock of the allocator, so a crash inside the
+  // allocator is reported as well; names it cannot demangle (LINUXDEMANGLER) are written mangled.
   int ExceptionReport(int signal, int code, const void* address, void* context);
   // The name and description of a crash signal with that code; false when it has none. A fault on
   // the stack's edge is a stack overflow.

@@ -21,7 +21,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator calls the hooks installed here at every allocation and release.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onallocation)(const volatile void*, size_t),
+                                                         void (*onrelease)(const volatile void*));
+#endif
 
 namespace
 {
@@ -119,6 +128,35 @@ __attribute__((noinline)) int DivideSevenBy(int divisor)
   return quotient;
 }
 #endif
+
+// The allocator as a crash inside it leaves it: once broken, the next allocation of the thread that
+// broke it faults inside the allocation, and every allocation after that waits for a lock nobody
+// gives back.
+std::atomic<bool> allocatorbroken{false};
+std::atomic<bool> allocatorcrashed{false};
+pthread_t breakingthread;
+
+__attribute__((noinline)) void CrashInsideAllocation(const volatile void*, size_t)
+{
+  if (!allocatorbroken.load())
+    return;
+  if (pthread_equal(pthread_self(), breakingthread) && !allocatorcrashed.exchange(true))
+    WriteIntoProtectedPage();
+  for (;;)
+    pause();
+}
+
+void OnRelease(const volatile void*)
+{
+}
+
+__attribute__((noinline)) void AllocateWhileTheAllocatorBreaks()
+{
+  breakingthread = pthread_self();
+  allocatorbroken.store(true);
+  void* volatile block = malloc(64);
+  free(block);
+}
 
 // Calls itself without end; the depth test only keeps the compiler from seeing that.
 __attribute__((noinline)) int RecurseWithoutEnd(int depth)
@@ -464,6 +502,53 @@ TEST_F(CrashReportTest, StackOverflowIsReportedFromTheSignalStack)
   const std::vector<std::string> lines = folder.ReadLines("crash.log");
   EXPECT_NE(-1, FindLine(lines, "ERROR   EXCEPTION  STACK OVERFLOW: Stack overflow"));
   EXPECT_NE(-1, FindLine(lines, "RecurseWithoutEnd(int)"));
+}
+
+// A crash inside the allocator leaves it unusable: the report allocates nothing, so it still names the
+// functions and ends the process with status 1 instead of waiting on the allocator for ever. The
+// allocator's hook stands for the broken allocator; the wait for the child only guards against a hang.
+TEST_F(CrashReportTest, CrashInsideTheAllocatorIsReportedWithoutAllocating)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  logfile = (folder.Resources() / "crash.log").string();
+  const std::string errors = (folder.Root() / "stderr.txt").string();
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0)
+  {
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0 || dup2(file, STDERR_FILENO) < 0)
+      _exit(3);
+    if (!__sanitizer_install_malloc_and_free_hooks(CrashInsideAllocation, OnRelease))
+      _exit(4);
+    Crash(AllocateWhileTheAllocatorBreaks);
+    _exit(5);
+  }
+  int status = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended != child)
+  {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the crash report hung";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  const std::vector<std::string> lines = folder.ReadLines("crash.log");
+  const int exception = FindLine(lines, "ERROR   EXCEPTION  ACCESS VIOLATION");
+  ASSERT_NE(-1, exception) << ::testing::PrintToString(lines);
+  const int crashing = FindLine(lines, "WriteIntoProtectedPage()");
+  const int hook = FindLine(lines, "CrashInsideAllocation(void const volatile*, unsigned long)");
+  const int caller = FindLine(lines, "AllocateWhileTheAllocatorBreaks()");
+  EXPECT_LT(exception, crashing);
+  EXPECT_LT(crashing, hook);
+  EXPECT_LT(hook, caller);
+#else
+  GTEST_SKIP() << "the allocator's hook that stands for a broken allocator needs AddressSanitizer's allocator";
+#endif
 }
 
 TEST_F(CrashReportTest, SignalSentByAProcessEndsWithTheSignalAndNoReport)
