@@ -295,8 +295,6 @@ LINUXMAIN::~LINUXMAIN()
 
 int LINUXMAIN::Run(int argc, char* argv[])
 {
-  int code = 0;
-
   char executable[PATH_MAX] = {};
   const ssize_t size = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
   XPATH folder;
@@ -318,7 +316,26 @@ int LINUXMAIN::Run(int argc, char* argv[])
     commandline.Add(argument);
   }
   CreateParams(commandline);
+  return RunFrom(folder);
+}
 
+int LINUXMAIN::RunConsole(int argc, char* argv[])
+{
+  XPATH folder;
+  if (argc > 0 && argv && argv[0])
+  {
+    folder.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(argv[0]), static_cast<int>(strlen(argv[0])));
+    folder.SetOnlyDriveAndPath();
+  }
+  CreateParams(argc, argv);
+  const int code = RunFrom(folder);
+  consoleended = true;
+  return code;
+}
+
+int LINUXMAIN::RunFrom(const XPATH& folder)
+{
+  int code = 0;
   InstallExceptionReport(this);
   if (Ini(folder.IsEmpty() ? nullptr : &folder))
   {
@@ -769,6 +786,7 @@ void LINUXMAIN::Clean()
   application = nullptr;
   exittype = 0;
   exitmode = 0;
+  consoleended = false;
 }
 
 bool ShutDownSystem(int32_t mode)
@@ -785,4 +803,9 @@ bool ShutDownSystem(int32_t mode)
 int LinuxMain(int argc, char* argv[])
 {
   return linuxmain.Run(argc, argv);
+}
+
+int MainConsole(int argc, char* argv[])
+{
+  return linuxmain.RunConsole(argc, argv);
 }

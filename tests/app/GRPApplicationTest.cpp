@@ -645,6 +645,83 @@ TEST_F(GRPApplicationTest, MissingScreenIsLogged)
   EXPECT_NE(-1, FindLine(lines, "ERROR   General    Application closed by a serious error."));
 }
 
+// The resource step at a subfolder of the root the application started with: each call starts again
+// from that first root, never from the subfolder of the call before; without a subfolder the root is
+// that first root itself.
+TEST_F(GRPApplicationTest, ResourcesAtASubfolderOfTheFirstRoot)
+{
+  APPLICATIONDOUBLE application;
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  const std::string first = folder.Root().string() + "/";
+  const auto section = [paths](XPATHSMANAGERSECTIONTYPE type)
+  {
+    XSTRING path;
+    paths->GetPathOfSection(type, path);
+    const std::u16string text(path.Get());
+    return std::string(text.begin(), text.end());
+  };
+  const auto library = []()
+  {
+    const XPATH path = GRPMATERIALLIBRARY::GetInstance()->GetPath();
+    const std::u16string text(path.Get());
+    return std::string(text.begin(), text.end());
+  };
+  struct CASE
+  {
+    const XCHAR* subfolder;
+    std::string root;
+  };
+  const CASE cases[] = {
+      {XT("level1"), first + "level1/"},
+      {XT("level2"), first + "level2/"},
+      {nullptr, first},
+      {XT("resources"), first + "resources/"},
+  };
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.root);
+    EXPECT_TRUE(application.IniResourcesAt(item.subfolder));
+    EXPECT_EQ(item.root, section(XPATHSMANAGERSECTIONTYPE_ROOT));
+    EXPECT_EQ(item.root + "graphics/", section(XPATHSMANAGERSECTIONTYPE_GRAPHICS));
+    EXPECT_EQ(item.root + "fonts/", section(XPATHSMANAGERSECTIONTYPE_FONTS));
+    EXPECT_EQ(item.root + "sounds/", section(XPATHSMANAGERSECTIONTYPE_SOUNDS));
+    EXPECT_EQ(item.root + "graphics/", library());
+  }
+}
+
+// The loading-finished slot is the application's to replace: a subclass that replaces it gets the
+// notification in place of the hook, and the slot of the base calls the hook.
+TEST_F(GRPApplicationTest, LoadingFinishedGoesThroughItsSlot)
+{
+  class SLOTAPPLICATION : public APPLICATIONDOUBLE
+  {
+  public:
+    bool NotifyLoadingFinished() override
+    {
+      slot++;
+      return forward ? GRPAPPLICATION::NotifyLoadingFinished() : true;
+    }
+    bool forward = false;
+    int slot = 0;
+  };
+  for (const bool forward : {false, true})
+  {
+    SLOTAPPLICATION application;
+    application.forward = forward;
+    SUBJECTDOUBLE loader(GRPSUBJECTTYPE_LOADER);
+    SUBJECTDOUBLE task(GRPSUBJECTTYPE_FILE3D);
+    ASSERT_TRUE(loader.AddObserver(&application));
+    ASSERT_TRUE(task.AddObserver(&application));
+    loader.Publish(GRPMSG_LOADED);
+    task.Publish(GRPMSG_LOADED);
+    loader.Publish(GRPMSG_FINISHED);
+    EXPECT_EQ(1, application.slot) << forward;
+    EXPECT_EQ(forward ? 1 : 0, application.finished) << forward;
+    loader.RemoveObserver(&application);
+    task.RemoveObserver(&application);
+  }
+}
+
 TEST_F(GRPApplicationTest, LoaderNotificationsReachTheirHooks)
 {
   struct CASE

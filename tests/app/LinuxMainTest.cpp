@@ -9,6 +9,7 @@
 #include "XApplication.h"
 #include "XFactory.h"
 #include "XLog.h"
+#include "XPathsManager.h"
 #include "XSleep.h"
 
 #include "AppTestSupport.h"
@@ -41,6 +42,8 @@ enum class MADE
   APPLICATION,
   // The graphic application with its configuration, log and window steps.
   GRAPHICAPPLICATION,
+  // An application that ends at its third frame.
+  ENDINGAPPLICATION,
 };
 MADE made = MADE::NOTHING;
 // The log the application opens, empty for none.
@@ -64,6 +67,28 @@ public:
     frames++;
     return true;
   }
+  int frames = 0;
+};
+
+// What the last ending application was given: its parameters and the root folder at its start.
+std::vector<std::u16string> givenparams;
+std::string givenroot;
+
+class ENDINGAPPLICATIONDOUBLE : public XAPPLICATION
+{
+public:
+  bool IniApplication() override
+  {
+    givenparams.clear();
+    for (uint32_t index = 0; index < GetParams()->GetSize(); index++)
+      givenparams.push_back(GetParams()->Get(index)->Get());
+    XSTRING root;
+    XPATHSMANAGER::GetInstance()->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root);
+    const std::u16string text(root.Get());
+    givenroot = std::string(text.begin(), text.end());
+    return true;
+  }
+  bool Update() override { return ++frames < 3; }
   int frames = 0;
 };
 
@@ -102,6 +127,8 @@ XAPPLICATION* XAPPLICATION::Create()
     return new APPLICATIONDOUBLE();
   case MADE::GRAPHICAPPLICATION:
     return new GRAPHICAPPLICATIONDOUBLE();
+  case MADE::ENDINGAPPLICATION:
+    return new ENDINGAPPLICATIONDOUBLE();
   default:
     return nullptr;
   }
@@ -232,6 +259,44 @@ TEST_F(LinuxMainTest, FailedApplicationCreationTearsDownAndExitsWithOne)
   EXPECT_EQ(nullptr, GRPFACTORY::GetInstance());
   EXPECT_EQ(nullptr, INPFACTORY::GetInstance());
   EXPECT_EQ(nullptr, entry.GetApplication());
+}
+
+// The console entry: the executable folder from the first argument, each further argument one
+// parameter as it is, then the start, the frames and the end; 0 after a run, 1 when the start failed,
+// with everything torn down either way.
+TEST_F(LinuxMainTest, ConsoleEntryRunsTheProgramOnTheArgumentsItIsGiven)
+{
+  const std::string program = folder.Root().string() + "/fistgale";
+  char first[] = "-w";
+  char second[] = "caf\xc3\xa9 noir";
+  std::vector<char> name(program.begin(), program.end());
+  name.push_back(0);
+  char* argv[] = {name.data(), first, second};
+
+  made = MADE::ENDINGAPPLICATION;
+  givenparams.clear();
+  givenroot.clear();
+  EXPECT_EQ(0, MainConsole(3, argv));
+  EXPECT_EQ((std::vector<std::u16string>{u"-w", u"caf\u00e9 noir"}), givenparams);
+  EXPECT_EQ(folder.Root().string() + "/", givenroot);
+  EXPECT_EQ(nullptr, XFACTORY::GetInstance());
+  EXPECT_EQ(nullptr, GRPFACTORY::GetInstance());
+
+  made = MADE::NOTHING;
+  EXPECT_EQ(1, MainConsole(3, argv));
+  EXPECT_EQ(nullptr, XFACTORY::GetInstance());
+  EXPECT_EQ(nullptr, INPFACTORY::GetInstance());
+
+  // The flag the console entry sets once it has ended, on an entry object of the test's own.
+  for (const MADE kind : {MADE::ENDINGAPPLICATION, MADE::NOTHING})
+  {
+    made = kind;
+    LINUXMAIN entry;
+    EXPECT_FALSE(entry.IsConsoleEnded());
+    EXPECT_EQ(kind == MADE::NOTHING ? 1 : 0, entry.RunConsole(3, argv));
+    EXPECT_TRUE(entry.IsConsoleEnded());
+    EXPECT_TRUE(entry.GetParams()->IsEmpty());
+  }
 }
 
 TEST_F(LinuxMainTest, QuitsEndTheLoopAndTheFirstTypeStays)
