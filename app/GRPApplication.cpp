@@ -493,7 +493,8 @@ bool GRPAPPLICATION::LoadConfig()
   XSTRING cause;
   if (config->IsUnreadable(cause))
   {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPAPPLICATION::LoadConfig: [%s] the configuration cannot be read: %s"),
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::LoadConfig: [%s] the configuration cannot be read: %s"),
                        config->GetFilePath().Get(), cause.Get());
     return false;
   }

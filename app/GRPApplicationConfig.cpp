@@ -42,13 +42,15 @@ bool GRPAPPLICATIONCONFIG::Load(const XPATH& path)
   return loaded;
 }
 
-void GRPAPPLICATIONCONFIG::KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side, int32_t defaultside)
+void GRPAPPLICATIONCONFIG::KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side,
+                                          int32_t defaultside)
 {
   if (side >= 1 && static_cast<uint32_t>(side) <= GRPLINUXSCREEN::MAXSIDE)
     return;
-  XTRACE::PrintLevel(XTRACELEVEL_WARNING,
-                     XT("GRPAPPLICATIONCONFIG::Load: [%s] %s=%d is no window size (1 to %d); %d is taken instead"),
-                     path.Get(), key, side, static_cast<int32_t>(GRPLINUXSCREEN::MAXSIDE), defaultside);
+  XTRACE::PrintLevel(
+      XTRACELEVEL_WARNING,
+      XT("GRPAPPLICATIONCONFIG::Load: [%s] %s=%d is no window size (1 to %d); %d is taken instead"),
+      path.Get(), key, side, static_cast<int32_t>(GRPLINUXSCREEN::MAXSIDE), defaultside);
   side = defaultside;
 }
 

@@ -50,11 +50,16 @@ struct BUILTIN
 };
 
 constexpr BUILTIN BUILTINS[] = {
-    {'v', "void"},          {'w', "wchar_t"},      {'b', "bool"},          {'c', "char"},
-    {'a', "signed char"},   {'h', "unsigned char"}, {'s', "short"},        {'t', "unsigned short"},
-    {'i', "int"},           {'j', "unsigned int"}, {'l', "long"},          {'m', "unsigned long"},
-    {'x', "long long"},     {'y', "unsigned long long"}, {'n', "__int128"}, {'o', "unsigned __int128"},
-    {'f', "float"},         {'d', "double"},       {'e', "long double"},   {'g', "__float128"},
+    {'v', "void"},        {'w', "wchar_t"},
+    {'b', "bool"},        {'c', "char"},
+    {'a', "signed char"}, {'h', "unsigned char"},
+    {'s', "short"},       {'t', "unsigned short"},
+    {'i', "int"},         {'j', "unsigned int"},
+    {'l', "long"},        {'m', "unsigned long"},
+    {'x', "long long"},   {'y', "unsigned long long"},
+    {'n', "__int128"},    {'o', "unsigned __int128"},
+    {'f', "float"},       {'d', "double"},
+    {'e', "long double"}, {'g', "__float128"},
     {'z', "..."},
 };
 
@@ -65,21 +70,21 @@ struct OPERATOR
 };
 
 constexpr OPERATOR OPERATORS[] = {
-    {"nw", "new"}, {"na", "new[]"}, {"dl", "delete"}, {"da", "delete[]"}, {"ps", "+"},  {"ng", "-"},
-    {"ad", "&"},   {"de", "*"},     {"co", "~"},      {"pl", "+"},        {"mi", "-"},  {"ml", "*"},
-    {"dv", "/"},   {"rm", "%"},     {"an", "&"},      {"or", "|"},        {"eo", "^"},  {"aS", "="},
-    {"pL", "+="},  {"mI", "-="},    {"mL", "*="},     {"dV", "/="},       {"rM", "%="}, {"aN", "&="},
+    {"nw", "new"}, {"na", "new[]"}, {"dl", "delete"}, {"da", "delete[]"}, {"ps", "+"},   {"ng", "-"},
+    {"ad", "&"},   {"de", "*"},     {"co", "~"},      {"pl", "+"},        {"mi", "-"},   {"ml", "*"},
+    {"dv", "/"},   {"rm", "%"},     {"an", "&"},      {"or", "|"},        {"eo", "^"},   {"aS", "="},
+    {"pL", "+="},  {"mI", "-="},    {"mL", "*="},     {"dV", "/="},       {"rM", "%="},  {"aN", "&="},
     {"oR", "|="},  {"eO", "^="},    {"ls", "<<"},     {"rs", ">>"},       {"lS", "<<="}, {"rS", ">>="},
-    {"eq", "=="},  {"ne", "!="},    {"lt", "<"},      {"gt", ">"},        {"le", "<="}, {"ge", ">="},
-    {"ss", "<=>"}, {"nt", "!"},     {"aa", "&&"},     {"oo", "||"},       {"pp", "++"}, {"mm", "--"},
-    {"cm", ","},   {"pm", "->*"},   {"pt", "->"},     {"cl", "()"},       {"ix", "[]"}, {"qu", "?"},
+    {"eq", "=="},  {"ne", "!="},    {"lt", "<"},      {"gt", ">"},        {"le", "<="},  {"ge", ">="},
+    {"ss", "<=>"}, {"nt", "!"},     {"aa", "&&"},     {"oo", "||"},       {"pp", "++"},  {"mm", "--"},
+    {"cm", ","},   {"pm", "->*"},   {"pt", "->"},     {"cl", "()"},       {"ix", "[]"},  {"qu", "?"},
 };
 
 // What the name of an encoding says about how the encoding goes on.
 struct NAMEINFO
 {
-  bool istemplate = false; // its last part has template arguments: a return type follows
-  bool isstructor = false; // a constructor or destructor, which has none
+  bool istemplate = false;     // its last part has template arguments: a return type follows
+  bool isstructor = false;     // a constructor or destructor, which has none
   const char* qualifiers = ""; // of a member function, after its parameters
   const char* reference = "";
 };

@@ -588,7 +588,7 @@ void LINUXMAIN::RemoveExceptionReport()
 }
 
 __attribute__((no_sanitize_address)) int LINUXMAIN::ExceptionReport(int signal, int code, const void* address,
-                                                                     void* context)
+                                                                    void* context)
 {
   crashtextsize = 0;
   crashtext[0] = 0;
@@ -654,8 +654,9 @@ __attribute__((no_sanitize_address)) int LINUXMAIN::ExceptionReport(int signal, 
     const char* function = "(function-name not available)";
     if (dladdr(frames[index], &symbol) && symbol.dli_sname)
     {
-      function = LINUXDEMANGLER::Demangle(symbol.dli_sname, functionname, sizeof(functionname)) ? functionname
-                                                                                                 : symbol.dli_sname;
+      function = LINUXDEMANGLER::Demangle(symbol.dli_sname, functionname, sizeof(functionname))
+                     ? functionname
+                     : symbol.dli_sname;
     }
     CRASHLINE entry;
     entry.AddNumber(frame & 0xFFFFFFFFu, 8, '0', 16);

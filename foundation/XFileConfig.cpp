@@ -170,8 +170,8 @@ bool XFILECONFIG::Load(const XPATH& path)
       else
       {
         XTRACE::PrintLevel(XTRACELEVEL_WARNING,
-                           XT("XFILECONFIG::Load: [%s] %s=%s is no 32-bit whole number; %d is taken instead"), path.Get(),
-                           value->GetKey()->Get(), ShownText(text).Get(), *target);
+                           XT("XFILECONFIG::Load: [%s] %s=%s is no 32-bit whole number; %d is taken instead"),
+                           path.Get(), value->GetKey()->Get(), ShownText(text).Get(), *target);
       }
       break;
     }
@@ -410,8 +410,8 @@ bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting)
   {
     // Something that cannot be opened has the name: making a file there would fail, or replace it.
     XTRACE::PrintLevel(XTRACELEVEL_WARNING,
-                       XT("XFILECONFIG::Save: [%s] cannot be written: %s; the settings are not kept"), path.Get(),
-                       cause.Get());
+                       XT("XFILECONFIG::Save: [%s] cannot be written: %s; the settings are not kept"),
+                       path.Get(), cause.Get());
     return false;
   }
   else

@@ -341,8 +341,8 @@ TEST_F(GRPApplicationTest, UnusableWindowSizesTakeTheirDefaults)
     SCOPED_TRACE(item.key + "=" + item.text.substr(0, 20));
     const std::string width = item.key == "resolutionx" ? item.text : "640";
     const std::string height = item.key == "resolutiony" ? item.text : "480";
-    folder.Write("tester.ini", "[screen]\r\nisfull=no\r\nresolutionx=" + width + "\r\nresolutiony=" + height +
-                                   "\r\n");
+    folder.Write("tester.ini",
+                 "[screen]\r\nisfull=no\r\nresolutionx=" + width + "\r\nresolutiony=" + height + "\r\n");
     for (int start = 0; start < 2; start++)
     {
       XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.ExecPath());
@@ -420,8 +420,8 @@ TEST_F(GRPApplicationTest, AConfigurationThatCannotBeReadStopsTheStartInOneLine)
       EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, application.GetExitType());
       const std::vector<std::string> lines = trace.GetLines();
       ASSERT_EQ(1u, lines.size()) << ::testing::PrintToString(lines);
-      EXPECT_EQ("GRPAPPLICATION::LoadConfig: [" + path.string() + "] the configuration cannot be read: " +
-                    item.cause,
+      EXPECT_EQ("GRPAPPLICATION::LoadConfig: [" + path.string() +
+                    "] the configuration cannot be read: " + item.cause,
                 lines[0]);
       application.EndStep();
     }

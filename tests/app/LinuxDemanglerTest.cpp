@@ -175,8 +175,10 @@ TEST(LinuxDemanglerTest, EveryNameOfThisProgramItReadsReadsAsTheLibraryReadsIt)
 TEST(LinuxDemanglerTest, MalformedNamesAndSmallBuffersAreRefused)
 {
   const char* const malformed[] = {
-      "", "main", "_Z", "_Z3", "_Z9foo", "_Z4foo", "_Z1f3ba", "_ZN3foo", "_Z1fS_", "_Z1fS0_",
-      "_Z1fT_", "_Z1fILi", "_Z1fP", "_Z1fK", "_Z99999999999999999999a", "_Z1f1", "_ZN1A3barEvE",
+      "",       "main",         "_Z",      "_Z3",    "_Z9foo",
+      "_Z4foo", "_Z1f3ba",      "_ZN3foo", "_Z1fS_", "_Z1fS0_",
+      "_Z1fT_", "_Z1fILi",      "_Z1fP",   "_Z1fK",  "_Z99999999999999999999a",
+      "_Z1f1",  "_ZN1A3barEvE",
   };
   for (const char* name : malformed)
     EXPECT_EQ("", Demangled(name)) << name;

@@ -173,9 +173,7 @@ __attribute__((noinline)) void CrashInsideAllocation(const volatile void*, size_
     pause();
 }
 
-void OnRelease(const volatile void*)
-{
-}
+void OnRelease(const volatile void*) {}
 
 __attribute__((noinline)) void AllocateWhileTheAllocatorBreaks()
 {
@@ -413,7 +411,8 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
       causes += line.find(cause) != std::string::npos ? 1 : 0;
     EXPECT_EQ(1, causes) << item.what << ": " << ::testing::PrintToString(lines);
     // The engine's own lines name their class and method; the sound libraries may add theirs.
-    const auto own = std::count_if(lines.begin(), lines.end(), [](const std::string& line)
+    const auto own = std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& line)
                                    { return std::regex_search(line, std::regex("^[A-Z0-9]+::[A-Za-z]+")); });
     if (item.alone)
     {
@@ -612,7 +611,8 @@ TEST_F(CrashReportTest, CrashInsideTheAllocatorIsReportedWithoutAllocating)
   EXPECT_LT(crashing, hook);
   EXPECT_LT(hook, caller);
 #else
-  GTEST_SKIP() << "the allocator's hook that stands for a broken allocator needs AddressSanitizer's allocator";
+  GTEST_SKIP()
+      << "the allocator's hook that stands for a broken allocator needs AddressSanitizer's allocator";
 #endif
 }
 

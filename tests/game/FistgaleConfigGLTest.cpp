@@ -37,7 +37,8 @@ protected:
   int PlayOnce(int width, int height)
   {
     Start();
-    if (!gametest::WaitFor([&] { return FindGameWindow(display, width, height) != 0 || Ended(); }, PATIENCE) ||
+    if (!gametest::WaitFor([&] { return FindGameWindow(display, width, height) != 0 || Ended(); },
+                           PATIENCE) ||
         !gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(); }, PATIENCE) || child <= 0 ||
         !StartFight([&] { return Said("Fight"); }))
       return -1;
@@ -83,8 +84,8 @@ TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAnd
   for (const std::string& text : texts)
   {
     SCOPED_TRACE("resolutionx=" + text.substr(0, 20));
-    folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" + text +
-                                     "\r\nresolutiony=480\r\n[sound]\r\nisactive=yes\r\n");
+    folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" +
+                                     text + "\r\nresolutiony=480\r\n[sound]\r\nisactive=yes\r\n");
     for (int start = 0; start < 2; start++)
     {
       SCOPED_TRACE(start == 0 ? "first start" : "second start");
@@ -149,7 +150,8 @@ TEST_F(FistgaleConfigGLTest, AConfigurationThatCannotBeReadStopsTheStartInOneLin
     EXPECT_EQ(1, WEXITSTATUS(status));
     const std::vector<std::string> lines = OwnLines();
     ASSERT_EQ(1u, lines.size()) << Output();
-    EXPECT_EQ("GRPAPPLICATION::LoadConfig: [" + path.string() + "] the configuration cannot be read: " + item.cause,
+    EXPECT_EQ("GRPAPPLICATION::LoadConfig: [" + path.string() +
+                  "] the configuration cannot be read: " + item.cause,
               lines[0]);
     EXPECT_EQ(0u, FindGameWindow(display, WIDTH, HEIGHT));
   }
