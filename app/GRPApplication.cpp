@@ -220,8 +220,13 @@ bool GRPAPPLICATION::Notify(int32_t code, GRPSUBJECT* subject)
   if (code == GRPMSG_FINISHED && subject->GetSubjectType() == GRPSUBJECTTYPE_FILE3D)
     OnLoadFailed(subject);
   else if (code == GRPMSG_LOADED && subject->GetSubjectType() == GRPSUBJECTTYPE_LOADER)
-    OnLoadingFinished();
+    NotifyLoadingFinished();
   return true;
+}
+
+bool GRPAPPLICATION::NotifyLoadingFinished()
+{
+  return OnLoadingFinished();
 }
 
 bool GRPAPPLICATION::IniInputDevices()
@@ -409,6 +414,31 @@ bool GRPAPPLICATION::IniExtra(int32_t, int32_t, int32_t)
   return true;
 }
 
+bool GRPAPPLICATION::IniResourcesAt(const XCHAR* subfolder)
+{
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  if (!paths)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::IniResourcesAt: [resources] no memory for the folders"));
+    return false;
+  }
+  // Every call starts again from the root the first call found, never from the subfolder before.
+  if (basefolder.IsEmpty())
+    paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, basefolder);
+  XPATH root(basefolder);
+  root.Slash_Add();
+  if (subfolder)
+    root.Add(subfolder);
+  if (!paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, root))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPAPPLICATION::IniResourcesAt: [resources] no memory for the folders"));
+    return false;
+  }
+  return AddResourceSections(XT("GRPAPPLICATION::IniResourcesAt"));
+}
+
 bool GRPAPPLICATION::IniResources()
 {
   XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
@@ -421,12 +451,17 @@ bool GRPAPPLICATION::IniResources()
   // Without the folder the search says where it looked.
   if (!paths->AdjustRootPathDefault(XT("resources")))
     return false;
-  if (!paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics")) ||
+  return AddResourceSections(XT("GRPAPPLICATION::IniResources"));
+}
+
+bool GRPAPPLICATION::AddResourceSections(const XCHAR* caller)
+{
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  if (!paths || !paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, XT("graphics")) ||
       !paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts")) ||
       !paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sounds")))
   {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                       XT("GRPAPPLICATION::IniResources: [resources] no memory for the folders under it"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s: [resources] no memory for the folders under it"), caller);
     return false;
   }
 
@@ -452,13 +487,15 @@ bool GRPAPPLICATION::LoadConfig()
                        applicationkey.Get());
     return false;
   }
-  // No file, where none could be made (its save said so), leaves the defaults; a file that is there
-  // but cannot be read holds settings that would be lost.
-  if (!config->Load() && config->Exist())
+  // Its construction read the file and wrote it back. No file, where none could be made (its save
+  // said so), leaves the defaults; a file that is there but cannot be read holds settings that would
+  // be lost, and the start stops here.
+  XSTRING cause;
+  if (config->IsUnreadable(cause))
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                       XT("GRPAPPLICATION::LoadConfig: [%s.ini] the configuration could not be read"),
-                       applicationkey.Get());
+                       XT("GRPAPPLICATION::LoadConfig: [%s] the configuration cannot be read: %s"),
+                       config->GetFilePath().Get(), cause.Get());
     return false;
   }
 
@@ -568,6 +605,7 @@ void GRPAPPLICATION::Clean()
   extravalues[2] = 0;
   state = GRPAPPLICATIONSTATE_READY;
   applicationkey.Empty();
+  basefolder.Empty();
   config = nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include "GRPObserver.h"
 #include "XApplication.h"
+#include "XPath.h"
 
 #include <mutex>
 #include <thread>
@@ -41,8 +42,8 @@ enum GRPAPPLICATIONSTATE : int32_t
 };
 
 // Threads: the application is made, started, run frame by frame and ended on one thread, the main
-// thread, and every hook runs there except OnLoadingFinished and OnLoadFailed, which run on the thread
-// of the load that reports (a loader task's own thread).
+// thread, and every hook runs there except NotifyLoadingFinished, OnLoadingFinished and OnLoadFailed,
+// which run on the thread of the load that reports (a loader task's own thread).
 class GRPAPPLICATION : public XAPPLICATION, public GRPOBSERVER
 {
 public:
@@ -72,9 +73,11 @@ public:
 
   // On the thread of the load that reports: GRPMSG_FINISHED from a loader task
   // (GRPSUBJECTTYPE_FILE3D): OnLoadFailed; GRPMSG_LOADED from a loader (GRPSUBJECTTYPE_LOADER):
-  // OnLoadingFinished. True.
+  // NotifyLoadingFinished. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
+  // The loader's loading-finished slot, on the thread of the load that reports: OnLoadingFinished.
+  virtual bool NotifyLoadingFinished();
   // The input manager's keyboard and mouse, made through the input factory when it has none; true
   // also without an input factory or manager.
   virtual bool IniInputDevices();
@@ -102,10 +105,17 @@ public:
   // sections graphics, fonts and sounds; the material library loads from the graphics folder. False
   // when there is no such folder, after one line on standard error naming both folders looked in.
   virtual bool IniResources();
+  // The resource step at a subfolder, which the system itself never calls: the first call keeps the
+  // root folder of that moment as the base folder; each call makes the root the base folder followed
+  // by the subfolder (the base folder itself without one), then adds the graphics, fonts and sounds
+  // sections under it and gives the material library the graphics folder. Whether the folders exist
+  // is not checked. False only when the path manager or a section cannot be allocated.
+  bool IniResourcesAt(const XCHAR* subfolder);
   // Reads the INI file of the application key into the window settings and the sound-active flag,
   // then OnConfigLoaded; true at once without a key. A file that can be read but not written back
   // gives its settings; where there is none and none can be made, the defaults hold; a file that is
-  // there but cannot be read fails.
+  // there but cannot be read fails, told in one line naming it and why. A value that cannot be used
+  // gives that setting's default (GRPAPPLICATIONCONFIG).
   virtual bool LoadConfig();
   virtual bool SetIniExtraValues(int32_t first, int32_t second, int32_t third);
   // A loading screen on the main scene with the backdrop image and the library program of that name,
@@ -189,6 +199,9 @@ private:
   // Starts the scenes asked for since the last frame, in order; false, after one line, at the first
   // that cannot start (those after it are dropped).
   bool StartAskedScenes();
+  // The graphics, fonts and sounds sections under the root, the material library at the graphics
+  // folder; false, after one line naming the caller, when a section cannot be allocated.
+  static bool AddResourceSections(const XCHAR* caller);
   // Logs the line of the exit type in section "General".
   void LogExitType();
   // One line, in the log when there is one, when sound is on but no audio device could be opened.
@@ -214,6 +227,8 @@ private:
   int32_t extravalues[3];
   int32_t state;
   XSTRING applicationkey;
+  // The root folder IniResourcesAt first found, empty until it runs.
+  XPATH basefolder;
   GRPAPPLICATIONCONFIG* config;
   GRPLOADERINTERFACE* loaderinterface;
   // The thread that made the application.

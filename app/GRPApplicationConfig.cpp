@@ -1,6 +1,14 @@
 #include "GRPApplicationConfig.h"
 
+#include "GRPLinuxScreen.h"
 #include "SNDFactory.h"
+#include "XTrace.h"
+
+namespace
+{
+constexpr int32_t DEFAULTRESOLUTIONX = 1280;
+constexpr int32_t DEFAULTRESOLUTIONY = 720;
+} // namespace
 
 GRPAPPLICATIONCONFIG::GRPAPPLICATIONCONFIG(const XCHAR* key) : XFILECONFIG(key)
 {
@@ -16,13 +24,43 @@ GRPAPPLICATIONCONFIG::GRPAPPLICATIONCONFIG(const XCHAR* key) : XFILECONFIG(key)
   Ini();
 }
 
+bool GRPAPPLICATIONCONFIG::Ini()
+{
+  Default();
+  XSTRING cause;
+  if (IsUnreadable(cause))
+    return false;
+  return XFILECONFIG::Ini();
+}
+
+bool GRPAPPLICATIONCONFIG::Load(const XPATH& path)
+{
+  const bool loaded = XFILECONFIG::Load(path);
+  // A size no window can have would stop this start and, written back, every later one.
+  KeepWindowSide(path, XT("resolutionx"), resolutionx, DEFAULTRESOLUTIONX);
+  KeepWindowSide(path, XT("resolutiony"), resolutiony, DEFAULTRESOLUTIONY);
+  return loaded;
+}
+
+void GRPAPPLICATIONCONFIG::KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side,
+                                          int32_t defaultside)
+{
+  if (side >= 1 && static_cast<uint32_t>(side) <= GRPLINUXSCREEN::MAXSIDE)
+    return;
+  XTRACE::PrintLevel(
+      XTRACELEVEL_WARNING,
+      XT("GRPAPPLICATIONCONFIG::Load: [%s] %s=%d is no window size (1 to %d); %d is taken instead"),
+      path.Get(), key, side, static_cast<int32_t>(GRPLINUXSCREEN::MAXSIDE), defaultside);
+  side = defaultside;
+}
+
 bool GRPAPPLICATIONCONFIG::Default()
 {
   fullscreen = true;
   positionx = 0;
   positiony = 0;
-  resolutionx = 1280;
-  resolutiony = 720;
+  resolutionx = DEFAULTRESOLUTIONX;
+  resolutiony = DEFAULTRESOLUTIONY;
   soundactive = true;
   generalvolume = 100;
   return true;

@@ -15,6 +15,15 @@ public:
   explicit GRPAPPLICATIONCONFIG(const XCHAR* key);
   ~GRPAPPLICATIONCONFIG() override = default;
 
+  // Default, then the file's load and save as XFILECONFIG::Ini does, unless the file is there but
+  // cannot be read (IsUnreadable): it holds settings that a save would lose, so it is left as it is,
+  // and false.
+  bool Ini() override;
+  using XFILECONFIG::Load;
+  // XFILECONFIG::Load, then a window width or height that no window can have (below 1 or above the
+  // largest side X allows) becomes its default, told in one warning line naming the file, the key and
+  // the value taken.
+  bool Load(const XPATH& path) override;
   // Full screen, 1280 x 720 at 0, 0; sound active, general volume 100.
   bool Default() override;
 
@@ -33,6 +42,9 @@ public:
   static void SetGlobalSoundActive(bool active);
 
 private:
+  // The window side read into the variable, or its default when no window can have it.
+  static void KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side, int32_t defaultside);
+
   bool fullscreen;
   int32_t positionx;
   int32_t positiony;

@@ -21,8 +21,7 @@
 
 namespace
 {
-// X limits a window's sides to 15 bits.
-constexpr uint32_t MAXSIDE = 32767;
+constexpr uint32_t MAXSIDE = GRPLINUXSCREEN::MAXSIDE;
 // How long the final window may take to appear before its creation counts as failed.
 constexpr int MAPWAITMILLISECONDS = 5000;
 

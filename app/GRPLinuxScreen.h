@@ -14,6 +14,9 @@ union _XEvent;
 class GRPLINUXSCREEN : public GRPSCREEN
 {
 public:
+  // X limits a window's sides to 15 bits: the largest width or height a window can have.
+  static constexpr uint32_t MAXSIDE = 32767;
+
   // Opens the display; the screen takes the desktop's size and pixel mode GRPPROPERTYMODE_BGRA (32 bits per
   // pixel).
   GRPLINUXSCREEN();

@@ -5,6 +5,7 @@
 #include "INPFactory.h"
 #include "INPLinuxFactory.h"
 #include "INPManager.h"
+#include "LinuxDemangler.h"
 #include "LinuxMessagePump.h"
 #include "SNDFactory.h"
 #include "SNDLinuxFactory.h"
@@ -20,7 +21,6 @@
 #include "XTimer.h"
 #include "XTrace.h"
 
-#include <cxxabi.h>   // Required for: abi::__cxa_demangle
 #include <dlfcn.h>    // Required for: dladdr
 #include <execinfo.h> // Required for: backtrace
 #include <fcntl.h>
@@ -64,6 +64,9 @@ char crashtext[CRASHTEXTSIZE];
 size_t crashtextsize = 0;
 char logpath[PATH_MAX];
 int logfile = -1;
+// A frame's function name, readable: the C++ library's demangler allocates, which a crash inside the
+// allocator (a broken heap, its lock held) would turn into a hang.
+char functionname[LINESIZE];
 
 // One line built in place: text, numbers and padding, cut at the buffer's end.
 class CRASHLINE
@@ -244,7 +247,9 @@ bool ConvertPath(const XCHAR* text, char* out, size_t capacity)
   return size > 0;
 }
 
-void OnCrashSignal(int signal, siginfo_t* info, void* context)
+// The handler and the report are left out of AddressSanitizer's instrumentation in a sanitized build:
+// before a call that does not return (_exit), it reads the thread's stack bounds, which allocates.
+__attribute__((no_sanitize_address)) void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
   LINUXMAIN* entry = reportentry;
   const int result = entry ? entry->ExceptionReport(signal, info ? info->si_code : 0,
@@ -290,8 +295,6 @@ LINUXMAIN::~LINUXMAIN()
 
 int LINUXMAIN::Run(int argc, char* argv[])
 {
-  int code = 0;
-
   char executable[PATH_MAX] = {};
   const ssize_t size = readlink("/proc/self/exe", executable, sizeof(executable) - 1);
   XPATH folder;
@@ -313,7 +316,26 @@ int LINUXMAIN::Run(int argc, char* argv[])
     commandline.Add(argument);
   }
   CreateParams(commandline);
+  return RunFrom(folder);
+}
 
+int LINUXMAIN::RunConsole(int argc, char* argv[])
+{
+  XPATH folder;
+  if (argc > 0 && argv && argv[0])
+  {
+    folder.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(argv[0]), static_cast<int>(strlen(argv[0])));
+    folder.SetOnlyDriveAndPath();
+  }
+  CreateParams(argc, argv);
+  const int code = RunFrom(folder);
+  consoleended = true;
+  return code;
+}
+
+int LINUXMAIN::RunFrom(const XPATH& folder)
+{
+  int code = 0;
   InstallExceptionReport(this);
   if (Ini(folder.IsEmpty() ? nullptr : &folder))
   {
@@ -392,10 +414,8 @@ bool LINUXMAIN::Ini(const XPATH* execPath)
   if (!application)
     return StartUpFailed(XT("application"), XT("the program made none"));
   application->SetMain(this);
-  // The application's own steps name their cause; this line says that start-up ends here.
-  if (!application->Ini(system, &params))
-    return StartUpFailed(XT("application"), XT("its start-up failed"));
-  return true;
+  // The application's own steps name their cause, in the one line a failed start-up writes.
+  return application->Ini(system, &params);
 }
 
 bool LINUXMAIN::Update()
@@ -567,7 +587,8 @@ void LINUXMAIN::RemoveExceptionReport()
   reportentry = nullptr;
 }
 
-int LINUXMAIN::ExceptionReport(int signal, int code, const void* address, void* context)
+__attribute__((no_sanitize_address)) int LINUXMAIN::ExceptionReport(int signal, int code, const void* address,
+                                                                    void* context)
 {
   crashtextsize = 0;
   crashtext[0] = 0;
@@ -631,12 +652,11 @@ int LINUXMAIN::ExceptionReport(int signal, int code, const void* address, void* 
       continue;
     Dl_info symbol = {};
     const char* function = "(function-name not available)";
-    char* demangled = nullptr;
     if (dladdr(frames[index], &symbol) && symbol.dli_sname)
     {
-      int status = 0;
-      demangled = abi::__cxa_demangle(symbol.dli_sname, nullptr, nullptr, &status);
-      function = (status == 0 && demangled) ? demangled : symbol.dli_sname;
+      function = LINUXDEMANGLER::Demangle(symbol.dli_sname, functionname, sizeof(functionname))
+                     ? functionname
+                     : symbol.dli_sname;
     }
     CRASHLINE entry;
     entry.AddNumber(frame & 0xFFFFFFFFu, 8, '0', 16);
@@ -647,7 +667,6 @@ int LINUXMAIN::ExceptionReport(int signal, int code, const void* address, void* 
     entry.Add(") ");
     entry.AddPadded("(filename not available)", 64);
     WriteCrashLine(true, nullptr, entry);
-    free(demangled);
   }
 
   if (logfile >= 0)
@@ -768,6 +787,7 @@ void LINUXMAIN::Clean()
   application = nullptr;
   exittype = 0;
   exitmode = 0;
+  consoleended = false;
 }
 
 bool ShutDownSystem(int32_t mode)
@@ -784,4 +804,9 @@ bool ShutDownSystem(int32_t mode)
 int LinuxMain(int argc, char* argv[])
 {
   return linuxmain.Run(argc, argv);
+}
+
+int MainConsole(int argc, char* argv[])
+{
+  return linuxmain.RunConsole(argc, argv);
 }

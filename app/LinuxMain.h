@@ -22,6 +22,10 @@ public:
   // arguments joined with blanks, then split at blanks), Ini, the frame loop and End, with the crash
   // report installed meanwhile. 0, or 1 when the start-up failed.
   int Run(int argc, char* argv[]);
+  // The console form of the same: the executable folder from the first argument (none when it names
+  // no folder), each further argument one parameter as it is (CreateParams of the arguments), then
+  // as Run; the console-ended flag is set at the end. 0, or 1 when the start-up failed.
+  int RunConsole(int argc, char* argv[]);
 
   // Creates the services and the application and runs the application's Ini; the executable folder
   // (may be null) becomes the root path section. False when a step fails; End still tears down.
@@ -42,6 +46,8 @@ public:
   // The exit type and mode of the quit that ended the loop; 0 until one arrives.
   int32_t GetExitType() const { return exittype; }
   int32_t GetExitMode() const { return exitmode; }
+  // Whether RunConsole has ended on this entry object.
+  bool IsConsoleEnded() const { return consoleended; }
 
   // Installs the crash report for SIGSEGV, SIGBUS, SIGILL and SIGFPE, run on a stack of its own and
   // reporting through this entry; false when a handler or the stack could not be installed.
@@ -53,7 +59,9 @@ public:
   // handler's machine context): writes the exception's name and description, the running time and
   // the call stack to the log and ends the process with exit code 1. Returns only when it writes
   // nothing: 1 without an application, 0 for a signal it does not know (sent by a process, for
-  // instance), which the handler then leaves to the default action.
+  // instance), which the handler then leaves to the default action. It does only what a signal
+  // handler may do: it allocates nothing and takes no lock of the allocator, so a crash inside the
+  // allocator is reported as well; names it cannot demangle (LINUXDEMANGLER) are written mangled.
   int ExceptionReport(int signal, int code, const void* address, void* context);
   // The name and description of a crash signal with that code; false when it has none. A fault on
   // the stack's edge is a stack overflow.
@@ -64,6 +72,9 @@ public:
 
 private:
   void Clean();
+  // Ini with the folder (none when empty), the frame loop and End, with the crash report installed
+  // meanwhile; 0, or 1 when the start-up failed.
+  int RunFrom(const XPATH& folder);
 
   XSYSTEM* system;
   XLANGUAGE* language;
@@ -71,6 +82,7 @@ private:
   XAPPLICATION* application;
   int32_t exittype;
   int32_t exitmode;
+  bool consoleended;
 };
 
 // Restarts (1), logs off (2) or powers off (3) the computer: not supported, since a program must not
@@ -79,3 +91,5 @@ bool ShutDownSystem(int32_t mode);
 
 // The program's main function: Run on the one global entry object.
 int LinuxMain(int argc, char* argv[]);
+// The console program's main function: RunConsole on the same global entry object.
+int MainConsole(int argc, char* argv[]);

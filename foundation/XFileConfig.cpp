@@ -7,7 +7,63 @@
 #include "XPathsManager.h"
 #include "XTrace.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <new> // Required for: std::nothrow
+#include <string>
+
+namespace
+{
+// How much of a refused text a warning line shows.
+constexpr int SHOWNCHARACTERS = 40;
+
+// The text as a 32-bit whole number: blanks (spaces, tabs) around it, an optional sign, at least one
+// decimal digit and nothing else. False for anything else, or a number out of range.
+bool ReadWholeNumber(const XSTRING& text, int32_t& value)
+{
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  int index = 0;
+  const auto blank = [&](int at) { return characters[at] == ' ' || characters[at] == '\t'; };
+  while (index < size && blank(index))
+    index++;
+  bool negative = false;
+  if (index < size && (characters[index] == '+' || characters[index] == '-'))
+  {
+    negative = characters[index] == '-';
+    index++;
+  }
+  const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+  int64_t magnitude = 0;
+  int digits = 0;
+  for (; index < size && characters[index] >= '0' && characters[index] <= '9'; index++, digits++)
+  {
+    magnitude = magnitude * 10 + (characters[index] - '0');
+    if (magnitude > limit)
+      return false;
+  }
+  while (index < size && blank(index))
+    index++;
+  if (!digits || index != size)
+    return false;
+  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+// The start of a refused text for a warning line, marked when cut.
+XSTRING ShownText(const XSTRING& text)
+{
+  if (text.GetSize() <= SHOWNCHARACTERS)
+    return text;
+  XSTRING shown(text.Get(), SHOWNCHARACTERS);
+  shown.Add(XT("..."));
+  return shown;
+}
+} // namespace
 
 XFILECONFIGVALUE::XFILECONFIGVALUE()
 {
@@ -102,8 +158,23 @@ bool XFILECONFIG::Load(const XPATH& path)
     switch (value->GetType())
     {
     case XFILECONFIGVALUETYPE_INT:
-      *static_cast<int32_t*>(variable) = text.ConvertToInt();
+    {
+      // A setting that is no number would turn into 0 or whatever the digits wrap to: the variable
+      // keeps its value, so one bad line in a file cannot stop every later start.
+      int32_t number = 0;
+      int32_t* target = static_cast<int32_t*>(variable);
+      if (ReadWholeNumber(text, number))
+      {
+        *target = number;
+      }
+      else
+      {
+        XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                           XT("XFILECONFIG::Load: [%s] %s=%s is no 32-bit whole number; %d is taken instead"),
+                           path.Get(), value->GetKey()->Get(), ShownText(text).Get(), *target);
+      }
       break;
+    }
     case XFILECONFIGVALUETYPE_WORD:
     {
       // Read through a 32-bit value: the variable itself has 16 bits only.
@@ -226,6 +297,55 @@ bool XFILECONFIG::Exist()
   return exists;
 }
 
+bool XFILECONFIG::IsUnreadable(XSTRING& cause)
+{
+  return FindUnreadable(xpathFile, cause);
+}
+
+bool XFILECONFIG::FindUnreadable(const XPATH& path, XSTRING& cause)
+{
+  cause.Empty();
+  if (path.IsEmpty())
+    return false;
+  std::string native(static_cast<size_t>(path.GetUTF8Size()) + 1, '\0');
+  int count = 0;
+  if (!path.ConvertToUTF8(reinterpret_cast<uint8_t*>(native.data()), count))
+    return false;
+  native.resize(static_cast<size_t>(count));
+
+  struct stat info;
+  if (stat(native.c_str(), &info) != 0)
+    return false;
+  if (S_ISDIR(info.st_mode))
+  {
+    cause.Set(XT("it is a folder"));
+    return true;
+  }
+  if (!S_ISREG(info.st_mode))
+  {
+    cause.Set(XT("it is not a regular file"));
+    return true;
+  }
+  // Opened without waiting, in case a FIFO took the name since.
+  const int descriptor = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0)
+  {
+    const int error = errno;
+    cause.Set((error == EACCES || error == EPERM) ? XT("there is no permission to read it")
+                                                  : XT("it cannot be opened"));
+    return true;
+  }
+  close(descriptor);
+  // The INI reader itself has the last word.
+  if (!fileINI || !OpenINI(path, false))
+  {
+    cause.Set(XT("its text cannot be read as INI sections"));
+    return true;
+  }
+  AbandonINI();
+  return false;
+}
+
 bool XFILECONFIG::AddValue(XFILECONFIGVALUETYPE type, const XSTRING& section, const XSTRING& key,
                            void* variable)
 {
@@ -259,6 +379,7 @@ bool XFILECONFIG::DeleteAllValues()
 
 bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting)
 {
+  XSTRING cause;
   XFILE* file = fileINI ? fileINI->GetFileObject() : nullptr;
   if (!file || path.IsEmpty())
   {
@@ -283,6 +404,14 @@ bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting)
     XTRACE::PrintLevel(XTRACELEVEL_WARNING,
                        XT("XFILECONFIG::Save: %s can be read but not written; it keeps what it holds"),
                        path.Get());
+    return false;
+  }
+  else if (FindUnreadable(path, cause))
+  {
+    // Something that cannot be opened has the name: making a file there would fail, or replace it.
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                       XT("XFILECONFIG::Save: [%s] cannot be written: %s; the settings are not kept"),
+                       path.Get(), cause.Get());
     return false;
   }
   else

@@ -60,11 +60,14 @@ public:
   virtual bool Ini();
   // Reads every bound key that the file has into its variable; the others keep their values. The
   // file is only read, so one that cannot be written loads as well; a missing file is not made, and
-  // the load is then false.
+  // the load is then false. An integer whose text is no 32-bit whole number (blanks around it and a
+  // sign allowed) leaves its variable as it was, told in one warning line naming the file, the key
+  // and the value kept.
   virtual bool Load(const XPATH& path);
   // Writes every bound variable, replacing what the file held; a missing file is made. A file that
-  // can be read but not written is left as it is, and one that can be neither written nor made is
-  // not kept, each told in one warning line.
+  // can be read but not written is left as it is, one that is there but cannot be opened is left as
+  // it is and not kept, and one that can be neither written nor made is not kept, each told in one
+  // warning line.
   virtual bool Save(const XPATH& path);
   // Sets the defaults of the bound variables.
   virtual bool Default();
@@ -75,6 +78,13 @@ public:
   bool Save();
   // Whether something has the file's name: a file, whether it can be read or not, or a folder.
   bool Exist();
+  // True when something has the file's name but cannot be read as an INI file (a folder, a FIFO or
+  // a device, a file without read permission, a text the INI reader refuses), with why in cause, as
+  // words that follow a colon; false when the file reads or nothing has its name. A FIFO is never
+  // waited on.
+  bool IsUnreadable(XSTRING& cause);
+
+  const XPATH& GetFilePath() const { return xpathFile; }
 
   // Binds a variable of the type's kind (int32_t, uint16_t, float, XSTRING, bool) to a key; the
   // variable must outlive every load and save.
@@ -92,6 +102,8 @@ private:
   // Opens (and parses) the INI file, read-write for writing and read-only otherwise; for writing, a
   // file that does not open at all is made empty.
   bool OpenINI(const XPATH& path, bool forWriting);
+  // IsUnreadable for that path.
+  bool FindUnreadable(const XPATH& path, XSTRING& cause);
   // Closes the INI file without writing it, after a failure.
   void AbandonINI();
 };

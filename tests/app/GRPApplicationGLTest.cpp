@@ -62,6 +62,9 @@ struct SCRIPT
   bool loadscene = false;
   // What the final hook saw: renderer, main scene, screen and context all gone.
   bool endedclean = false;
+  // Whether the application asks for a window no window can be, once its configuration is read (which
+  // itself gives only sizes a window can have).
+  bool impossiblewindow = false;
 } script;
 
 // Set on the load thread when the loading screen reports the end of its load.
@@ -92,6 +95,12 @@ unsigned long ShownPixel(unsigned long window, int x, int y)
 class ENGINEDOUBLE : public OSTREL
 {
 public:
+  bool OnConfigLoaded() override
+  {
+    if (script.impossiblewindow)
+      SetResolution(0, -5);
+    return OSTREL::OnConfigLoaded();
+  }
   bool OnStart() override
   {
     if (script.loadscene && !LoadScene(XT("skin.fbx"), XT("skin.png"), XT("LoadingBar")))
@@ -260,7 +269,8 @@ TEST_F(GRPApplicationGLTest, MissingModelEndsTheFirstFrame)
 
 TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)
 {
-  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=0\r\nresolutiony=-5\r\n");
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
+  script.impossiblewindow = true;
   bool started = true;
   EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, RunEngine(folder, started));
   EXPECT_FALSE(started);

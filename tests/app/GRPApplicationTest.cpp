@@ -25,6 +25,10 @@
 #include "AppTestSupport.h"
 #include "ApplicationTestSupport.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 #include <memory>
 
 namespace
@@ -308,6 +312,125 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
   }
 }
 
+// A window setting no window can be made with gives that setting's default, told in one line that
+// names the file, the key and the value taken; the start goes on and the file is written back with
+// the default, so that the next start reads it without a word.
+TEST_F(GRPApplicationTest, UnusableWindowSizesTakeTheirDefaults)
+{
+  struct CASE
+  {
+    std::string key;
+    std::string text;
+    int32_t width;
+    int32_t height;
+  };
+  const CASE cases[] = {
+      {"resolutionx", "wide", 1280, 480},
+      {"resolutionx", "-5", 1280, 480},
+      {"resolutionx", "0", 1280, 480},
+      {"resolutionx", "100000", 1280, 480},
+      {"resolutionx", "32768", 1280, 480},
+      {"resolutionx", std::string(1000000, '9'), 1280, 480},
+      {"resolutiony", "0", 640, 720},
+      // The largest side a window can have is kept.
+      {"resolutionx", "32767", 32767, 480},
+  };
+  const std::string file = (folder.Resources() / "tester.ini").string();
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.key + "=" + item.text.substr(0, 20));
+    const std::string width = item.key == "resolutionx" ? item.text : "640";
+    const std::string height = item.key == "resolutiony" ? item.text : "480";
+    folder.Write("tester.ini",
+                 "[screen]\r\nisfull=no\r\nresolutionx=" + width + "\r\nresolutiony=" + height + "\r\n");
+    for (int start = 0; start < 2; start++)
+    {
+      XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.ExecPath());
+      TraceCapture trace;
+      APPLICATIONDOUBLE application;
+      ASSERT_TRUE(application.Ini(&system, &params));
+      EXPECT_EQ(item.width, application.GetResolutionX());
+      EXPECT_EQ(item.height, application.GetResolutionY());
+      EXPECT_FALSE(application.IsFullScreen());
+      std::vector<std::string> told;
+      // Beside the log's path and its echo.
+      for (const std::string& line : trace.GetLines())
+      {
+        if (line.rfind("Log path: ", 0) != 0 && line.rfind("[Log] ", 0) != 0)
+          told.push_back(line.substr(0, 300));
+      }
+      const bool usable = item.width != 1280 && item.height != 720;
+      if (start == 0 && !usable)
+      {
+        ASSERT_EQ(1u, told.size()) << ::testing::PrintToString(told);
+        EXPECT_NE(std::string::npos, told[0].find("[" + file + "] " + item.key + "=")) << told[0];
+        EXPECT_NE(std::string::npos,
+                  told[0].find(std::to_string(item.key == "resolutionx" ? item.width : item.height) +
+                               " is taken instead"))
+            << told[0];
+      }
+      else
+      {
+        EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
+      }
+      EXPECT_EQ(Upper(ConfigText("no", 0, 0, item.width, item.height, "yes", 100)),
+                Upper(folder.Read("tester.ini")));
+      application.EndStep();
+      XLOG::DelInstance();
+    }
+  }
+}
+
+// A configuration that is there but cannot be read holds settings the start must not replace: it
+// stops the start with one line naming the file and why, and the file stays as it was.
+TEST_F(GRPApplicationTest, AConfigurationThatCannotBeReadStopsTheStartInOneLine)
+{
+  struct CASE
+  {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* cause;
+  };
+  const CASE cases[] = {
+      {"a folder", [](const std::filesystem::path& path) { std::filesystem::create_directories(path); },
+       "it is a folder"},
+      {"a FIFO", [](const std::filesystem::path& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); },
+       "it is not a regular file"},
+      {"no permission to read",
+       [](const std::filesystem::path& path)
+       {
+         std::ofstream(path) << "[screen]\r\nresolutionx=800\r\n";
+         std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+       },
+       "there is no permission to read it"},
+  };
+  const std::filesystem::path path = folder.Resources() / "tester.ini";
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, folder.ExecPath());
+    std::filesystem::remove_all(path);
+    item.make(path);
+    {
+      readonlytest::WITHOUTOVERRIDE guard;
+      ASSERT_TRUE(guard.IsActive());
+      TraceCapture trace;
+      APPLICATIONDOUBLE application;
+      EXPECT_FALSE(application.Ini(&system, &params));
+      EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, application.GetExitType());
+      const std::vector<std::string> lines = trace.GetLines();
+      ASSERT_EQ(1u, lines.size()) << ::testing::PrintToString(lines);
+      EXPECT_EQ("GRPAPPLICATION::LoadConfig: [" + path.string() +
+                    "] the configuration cannot be read: " + item.cause,
+                lines[0]);
+      application.EndStep();
+    }
+    XLOG::DelInstance();
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  EXPECT_EQ("[screen]\r\nresolutionx=800\r\n", folder.Read("tester.ini"));
+}
+
 // Resources installed where the program cannot write (for every user, or on a read-only medium): it
 // starts with the settings of its configuration, or with the defaults when there is none, says once
 // that the configuration cannot be written (or made) and once that it has no log, and leaves the
@@ -520,6 +643,83 @@ TEST_F(GRPApplicationTest, MissingScreenIsLogged)
   const std::vector<std::string> lines = folder.ReadLines("Tester.log");
   EXPECT_NE(-1, FindLine(lines, "ERROR   Generic    Could not initialize the screen ..."));
   EXPECT_NE(-1, FindLine(lines, "ERROR   General    Application closed by a serious error."));
+}
+
+// The resource step at a subfolder of the root the application started with: each call starts again
+// from that first root, never from the subfolder of the call before; without a subfolder the root is
+// that first root itself.
+TEST_F(GRPApplicationTest, ResourcesAtASubfolderOfTheFirstRoot)
+{
+  APPLICATIONDOUBLE application;
+  XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+  const std::string first = folder.Root().string() + "/";
+  const auto section = [paths](XPATHSMANAGERSECTIONTYPE type)
+  {
+    XSTRING path;
+    paths->GetPathOfSection(type, path);
+    const std::u16string text(path.Get());
+    return std::string(text.begin(), text.end());
+  };
+  const auto library = []()
+  {
+    const XPATH path = GRPMATERIALLIBRARY::GetInstance()->GetPath();
+    const std::u16string text(path.Get());
+    return std::string(text.begin(), text.end());
+  };
+  struct CASE
+  {
+    const XCHAR* subfolder;
+    std::string root;
+  };
+  const CASE cases[] = {
+      {XT("level1"), first + "level1/"},
+      {XT("level2"), first + "level2/"},
+      {nullptr, first},
+      {XT("resources"), first + "resources/"},
+  };
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.root);
+    EXPECT_TRUE(application.IniResourcesAt(item.subfolder));
+    EXPECT_EQ(item.root, section(XPATHSMANAGERSECTIONTYPE_ROOT));
+    EXPECT_EQ(item.root + "graphics/", section(XPATHSMANAGERSECTIONTYPE_GRAPHICS));
+    EXPECT_EQ(item.root + "fonts/", section(XPATHSMANAGERSECTIONTYPE_FONTS));
+    EXPECT_EQ(item.root + "sounds/", section(XPATHSMANAGERSECTIONTYPE_SOUNDS));
+    EXPECT_EQ(item.root + "graphics/", library());
+  }
+}
+
+// The loading-finished slot is the application's to replace: a subclass that replaces it gets the
+// notification in place of the hook, and the slot of the base calls the hook.
+TEST_F(GRPApplicationTest, LoadingFinishedGoesThroughItsSlot)
+{
+  class SLOTAPPLICATION : public APPLICATIONDOUBLE
+  {
+  public:
+    bool NotifyLoadingFinished() override
+    {
+      slot++;
+      return forward ? GRPAPPLICATION::NotifyLoadingFinished() : true;
+    }
+    bool forward = false;
+    int slot = 0;
+  };
+  for (const bool forward : {false, true})
+  {
+    SLOTAPPLICATION application;
+    application.forward = forward;
+    SUBJECTDOUBLE loader(GRPSUBJECTTYPE_LOADER);
+    SUBJECTDOUBLE task(GRPSUBJECTTYPE_FILE3D);
+    ASSERT_TRUE(loader.AddObserver(&application));
+    ASSERT_TRUE(task.AddObserver(&application));
+    loader.Publish(GRPMSG_LOADED);
+    task.Publish(GRPMSG_LOADED);
+    loader.Publish(GRPMSG_FINISHED);
+    EXPECT_EQ(1, application.slot) << forward;
+    EXPECT_EQ(forward ? 1 : 0, application.finished) << forward;
+    loader.RemoveObserver(&application);
+    task.RemoveObserver(&application);
+  }
 }
 
 TEST_F(GRPApplicationTest, LoaderNotificationsReachTheirHooks)

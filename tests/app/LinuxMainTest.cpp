@@ -9,6 +9,7 @@
 #include "XApplication.h"
 #include "XFactory.h"
 #include "XLog.h"
+#include "XPathsManager.h"
 #include "XSleep.h"
 
 #include "AppTestSupport.h"
@@ -21,7 +22,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <regex>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator calls the hooks installed here at every allocation and release.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onallocation)(const volatile void*, size_t),
+                                                         void (*onrelease)(const volatile void*));
+#endif
 
 namespace
 {
@@ -32,6 +42,8 @@ enum class MADE
   APPLICATION,
   // The graphic application with its configuration, log and window steps.
   GRAPHICAPPLICATION,
+  // An application that ends at its third frame.
+  ENDINGAPPLICATION,
 };
 MADE made = MADE::NOTHING;
 // The log the application opens, empty for none.
@@ -55,6 +67,28 @@ public:
     frames++;
     return true;
   }
+  int frames = 0;
+};
+
+// What the last ending application was given: its parameters and the root folder at its start.
+std::vector<std::u16string> givenparams;
+std::string givenroot;
+
+class ENDINGAPPLICATIONDOUBLE : public XAPPLICATION
+{
+public:
+  bool IniApplication() override
+  {
+    givenparams.clear();
+    for (uint32_t index = 0; index < GetParams()->GetSize(); index++)
+      givenparams.push_back(GetParams()->Get(index)->Get());
+    XSTRING root;
+    XPATHSMANAGER::GetInstance()->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, root);
+    const std::u16string text(root.Get());
+    givenroot = std::string(text.begin(), text.end());
+    return true;
+  }
+  bool Update() override { return ++frames < 3; }
   int frames = 0;
 };
 
@@ -93,6 +127,8 @@ XAPPLICATION* XAPPLICATION::Create()
     return new APPLICATIONDOUBLE();
   case MADE::GRAPHICAPPLICATION:
     return new GRAPHICAPPLICATIONDOUBLE();
+  case MADE::ENDINGAPPLICATION:
+    return new ENDINGAPPLICATIONDOUBLE();
   default:
     return nullptr;
   }
@@ -119,6 +155,33 @@ __attribute__((noinline)) int DivideSevenBy(int divisor)
   return quotient;
 }
 #endif
+
+// The allocator as a crash inside it leaves it: once broken, the next allocation of the thread that
+// broke it faults inside the allocation, and every allocation after that waits for a lock nobody
+// gives back.
+std::atomic<bool> allocatorbroken{false};
+std::atomic<bool> allocatorcrashed{false};
+pthread_t breakingthread;
+
+__attribute__((noinline)) void CrashInsideAllocation(const volatile void*, size_t)
+{
+  if (!allocatorbroken.load())
+    return;
+  if (pthread_equal(pthread_self(), breakingthread) && !allocatorcrashed.exchange(true))
+    WriteIntoProtectedPage();
+  for (;;)
+    pause();
+}
+
+void OnRelease(const volatile void*) {}
+
+__attribute__((noinline)) void AllocateWhileTheAllocatorBreaks()
+{
+  breakingthread = pthread_self();
+  allocatorbroken.store(true);
+  void* volatile block = malloc(64);
+  free(block);
+}
 
 // Calls itself without end; the depth test only keeps the compiler from seeing that.
 __attribute__((noinline)) int RecurseWithoutEnd(int depth)
@@ -196,6 +259,44 @@ TEST_F(LinuxMainTest, FailedApplicationCreationTearsDownAndExitsWithOne)
   EXPECT_EQ(nullptr, entry.GetApplication());
 }
 
+// The console entry: the executable folder from the first argument, each further argument one
+// parameter as it is, then the start, the frames and the end; 0 after a run, 1 when the start failed,
+// with everything torn down either way.
+TEST_F(LinuxMainTest, ConsoleEntryRunsTheProgramOnTheArgumentsItIsGiven)
+{
+  const std::string program = folder.Root().string() + "/fistgale";
+  char first[] = "-w";
+  char second[] = "caf\xc3\xa9 noir";
+  std::vector<char> name(program.begin(), program.end());
+  name.push_back(0);
+  char* argv[] = {name.data(), first, second};
+
+  made = MADE::ENDINGAPPLICATION;
+  givenparams.clear();
+  givenroot.clear();
+  EXPECT_EQ(0, MainConsole(3, argv));
+  EXPECT_EQ((std::vector<std::u16string>{u"-w", u"caf\u00e9 noir"}), givenparams);
+  EXPECT_EQ(folder.Root().string() + "/", givenroot);
+  EXPECT_EQ(nullptr, XFACTORY::GetInstance());
+  EXPECT_EQ(nullptr, GRPFACTORY::GetInstance());
+
+  made = MADE::NOTHING;
+  EXPECT_EQ(1, MainConsole(3, argv));
+  EXPECT_EQ(nullptr, XFACTORY::GetInstance());
+  EXPECT_EQ(nullptr, INPFACTORY::GetInstance());
+
+  // The flag the console entry sets once it has ended, on an entry object of the test's own.
+  for (const MADE kind : {MADE::ENDINGAPPLICATION, MADE::NOTHING})
+  {
+    made = kind;
+    LINUXMAIN entry;
+    EXPECT_FALSE(entry.IsConsoleEnded());
+    EXPECT_EQ(kind == MADE::NOTHING ? 1 : 0, entry.RunConsole(3, argv));
+    EXPECT_TRUE(entry.IsConsoleEnded());
+    EXPECT_TRUE(entry.GetParams()->IsEmpty());
+  }
+}
+
 TEST_F(LinuxMainTest, QuitsEndTheLoopAndTheFirstTypeStays)
 {
   LINUXMAIN entry;
@@ -250,17 +351,20 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
     bool unreadableini;
     bool withresources;
     const char* cause;
+    // Whether the cause is the only line.
+    bool alone;
   };
   const CASE cases[] = {
       {"no application", MADE::NOTHING, true, false, true,
-       "LINUXMAIN::Ini: [application] the program made none"},
+       "LINUXMAIN::Ini: [application] the program made none", true},
       {"no display", MADE::GRAPHICAPPLICATION, false, false, true,
-       "GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open"},
+       "GRPLINUXSCREEN::GRPLINUXSCREEN: [DISPLAY] not set, there is no X display to open", false},
+      // Preceded by the file's folder.
       {"unreadable INI", MADE::GRAPHICAPPLICATION, true, true, true,
-       "GRPAPPLICATION::LoadConfig: [tester.ini] the configuration could not be read"},
+       "/resources/tester.ini] the configuration cannot be read: it is a folder", true},
       // Followed by the two folders looked in.
       {"no resources folder", MADE::GRAPHICAPPLICATION, true, false, false,
-       "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in "},
+       "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in ", true},
   };
   for (const CASE& item : cases)
   {
@@ -306,6 +410,14 @@ TEST_F(LinuxMainTest, FailedStartUpNamesItsCauseOnStandardError)
     for (const std::string& line : lines)
       causes += line.find(cause) != std::string::npos ? 1 : 0;
     EXPECT_EQ(1, causes) << item.what << ": " << ::testing::PrintToString(lines);
+    // The engine's own lines name their class and method; the sound libraries may add theirs.
+    const auto own = std::count_if(lines.begin(), lines.end(),
+                                   [](const std::string& line)
+                                   { return std::regex_search(line, std::regex("^[A-Z0-9]+::[A-Za-z]+")); });
+    if (item.alone)
+    {
+      EXPECT_EQ(1, own) << item.what << ": " << ::testing::PrintToString(lines);
+    }
   }
 }
 
@@ -454,6 +566,54 @@ TEST_F(CrashReportTest, StackOverflowIsReportedFromTheSignalStack)
   const std::vector<std::string> lines = folder.ReadLines("crash.log");
   EXPECT_NE(-1, FindLine(lines, "ERROR   EXCEPTION  STACK OVERFLOW: Stack overflow"));
   EXPECT_NE(-1, FindLine(lines, "RecurseWithoutEnd(int)"));
+}
+
+// A crash inside the allocator leaves it unusable: the report allocates nothing, so it still names the
+// functions and ends the process with status 1 instead of waiting on the allocator for ever. The
+// allocator's hook stands for the broken allocator; the wait for the child only guards against a hang.
+TEST_F(CrashReportTest, CrashInsideTheAllocatorIsReportedWithoutAllocating)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  logfile = (folder.Resources() / "crash.log").string();
+  const std::string errors = (folder.Root() / "stderr.txt").string();
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0)
+  {
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0 || dup2(file, STDERR_FILENO) < 0)
+      _exit(3);
+    if (!__sanitizer_install_malloc_and_free_hooks(CrashInsideAllocation, OnRelease))
+      _exit(4);
+    Crash(AllocateWhileTheAllocatorBreaks);
+    _exit(5);
+  }
+  int status = 0;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended != child)
+  {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the crash report hung";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(1, WEXITSTATUS(status));
+  const std::vector<std::string> lines = folder.ReadLines("crash.log");
+  const int exception = FindLine(lines, "ERROR   EXCEPTION  ACCESS VIOLATION");
+  ASSERT_NE(-1, exception) << ::testing::PrintToString(lines);
+  const int crashing = FindLine(lines, "WriteIntoProtectedPage()");
+  const int hook = FindLine(lines, "CrashInsideAllocation(void const volatile*, unsigned long)");
+  const int caller = FindLine(lines, "AllocateWhileTheAllocatorBreaks()");
+  EXPECT_LT(exception, crashing);
+  EXPECT_LT(crashing, hook);
+  EXPECT_LT(hook, caller);
+#else
+  GTEST_SKIP()
+      << "the allocator's hook that stands for a broken allocator needs AddressSanitizer's allocator";
+#endif
 }
 
 TEST_F(CrashReportTest, SignalSentByAProcessEndsWithTheSignalAndNoReport)

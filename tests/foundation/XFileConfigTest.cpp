@@ -125,6 +125,61 @@ TEST_F(XFileConfigTest, MissingKeysKeepTheirDefaults)
   EXPECT_TRUE(config.music);
 }
 
+// A whole number is read as today, blanks around it and a sign included; a text that is no 32-bit
+// whole number leaves the variable as it was (its default, at a start), told in one line that names
+// the file, the key and the value kept, with the text cut short.
+TEST_F(XFileConfigTest, AnIntegerThatIsNoWholeNumberKeepsWhatTheVariableHeld)
+{
+  struct CASE
+  {
+    std::string text;
+    bool usable;
+    int32_t value;
+  };
+  const CASE cases[] = {
+      {"800", true, 800},
+      {" \t-5 ", true, -5},
+      {"+7", true, 7},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"wide", false, 1280},
+      {"", false, 1280},
+      {"12px", false, 1280},
+      {"0x10", false, 1280},
+      {"-", false, 1280},
+      {"2147483648", false, 1280},
+      {"-2147483649", false, 1280},
+      {std::string(1000000, '7'), false, 1280},
+  };
+  for (const CASE& item : cases)
+  {
+    const std::string shown = item.text.substr(0, 20);
+    SCOPED_TRACE(shown);
+    WriteBytes(folder / "numbers.ini", Bytes("[screen]\r\nwidth=" + item.text + "\r\n"));
+    TraceLines().clear();
+    GAMECONFIG config(XT("numbers"));
+    config.Ini();
+    EXPECT_EQ(config.width, item.value);
+    if (item.usable)
+    {
+      EXPECT_EQ(TraceLines(), "");
+      continue;
+    }
+    const std::string lines = TraceLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines.substr(0, 300);
+    EXPECT_EQ(lines.rfind("XFILECONFIG::Load: [" + (folder / "numbers.ini").string() + "] width=", 0), 0u)
+        << lines.substr(0, 300);
+    EXPECT_NE(lines.find("1280 is taken instead"), std::string::npos) << lines.substr(0, 300);
+    EXPECT_LT(lines.size(), 300u);
+    // The file now holds the value kept: the next start reads it quietly.
+    TraceLines().clear();
+    GAMECONFIG again(XT("numbers"));
+    EXPECT_TRUE(again.Ini());
+    EXPECT_EQ(again.width, 1280);
+    EXPECT_EQ(TraceLines(), "");
+  }
+}
+
 TEST_F(XFileConfigTest, TheHexWordStaysWithinItsSixteenBits)
 {
   struct CASE

@@ -1,0 +1,202 @@
+// The crash report's own demangler against the C++ library's: every name it reads reads as the library
+// reads it, the forms functions are commonly named with are read, and anything else, a malformed name
+// or one that does not fit is refused without writing past the buffer.
+#include "LinuxDemangler.h"
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+// The C++ library's reading, empty when it has none.
+std::string Reference(const std::string& mangled)
+{
+  int status = 0;
+  char* text = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+  std::string result = status == 0 && text ? text : "";
+  free(text);
+  return result;
+}
+
+std::string Demangled(const std::string& mangled, size_t capacity = 1024)
+{
+  std::vector<char> out(capacity, 'x');
+  if (!LINUXDEMANGLER::Demangle(mangled.c_str(), out.data(), out.size()))
+  {
+    EXPECT_EQ(0, out[0]) << mangled;
+    return "";
+  }
+  return out.data();
+}
+
+// The defined C++ symbols of this program's dynamic symbol table (it exports its symbols, as the game
+// does, so that the report can name them).
+std::vector<std::string> ProgramSymbols()
+{
+  std::vector<std::string> symbols;
+  char program[4096] = {};
+  if (readlink("/proc/self/exe", program, sizeof(program) - 1) <= 0)
+    return symbols;
+  FILE* pipe = popen(("nm -D --defined-only '" + std::string(program) + "'").c_str(), "r");
+  if (!pipe)
+    return symbols;
+  char line[4096];
+  while (fgets(line, sizeof(line), pipe))
+  {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+      text.pop_back();
+    const size_t name = text.rfind(' ');
+    if (name != std::string::npos && text.compare(name + 1, 2, "_Z") == 0 &&
+        text.find('@') == std::string::npos)
+      symbols.push_back(text.substr(name + 1));
+  }
+  pclose(pipe);
+  return symbols;
+}
+} // namespace
+
+TEST(LinuxDemanglerTest, CommonFormsReadAsTheLibraryReadsThem)
+{
+  const char* const names[] = {
+      "_Z22WriteIntoProtectedPagev",
+      "_Z13DivideSevenByi",
+      "_Z17RecurseWithoutEndi",
+      "_ZN8FISTGALE8OnUpdateEv",
+      "_ZN8FISTGALE10LoadThreadEPv",
+      "_ZN12XAPPLICATION6CreateEv",
+      "_ZNK7XSTRING3GetEv",
+      "_ZNK9LINUXMAIN11GetExitTypeEv",
+      "_ZN9LINUXMAIN16ExceptionReportEiiPKvPv",
+      "_ZN7XSTRINGC2EPKDs",
+      "_ZN7XSTRINGD1Ev",
+      "_ZN7XSTRINGD0Ev",
+      "_ZN7XSTRINGaSERKS_",
+      "_ZN7XSTRINGpLEPKDs",
+      "_ZNK7XSTRINGeqERKS_",
+      "_ZN7XSTRINGixEi",
+      "_ZN4TESTclEv",
+      "_Znwm",
+      "_ZdlPvm",
+      "_ZdaPv",
+      "_ZN12_GLOBAL__N_112OnCrashSignalEiP9siginfo_tPv",
+      "_ZN7XVECTORIP7XSTRINGE3AddES1_",
+      "_ZNSt6vectorIiSaIiEE9push_backERKi",
+      "_ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6appendEPKcm",
+      "_ZNSt6vectorIS_IiSaIiEESaIS1_EE5clearEv",
+      "_Z3maxIiET_S0_S0_",
+      "_Z4swapIdEvRT_S1_",
+      "_Z3getILi3EEvv",
+      "_Z3getILin3EEvv",
+      "_Z3getILb1EEvv",
+      "_Z3getILj7EEvv",
+      "_Z3fooB5cxx11v",
+      "_Z1fPVKi",
+      "_Z1fPKc",
+      "_Z1fRA",
+      "_Z1fOi",
+      "_Z1fz",
+      "_Z1fiz",
+      "_Z1fDnDsDiDu",
+      "_ZN1AIiE1fEv",
+      "_ZNKR1A1fEv",
+      "_ZNKO1A1fEv",
+      "_ZN1AC1ERKS_",
+      "_ZN1ApsEv",
+      "_ZN1AltIiEEbRKS_",
+      "_ZN1AneERKS_",
+      "_ZN1AcmERKS_",
+      "_ZL6staticv",
+      "_ZNSt6thread11_State_implINS_8_InvokerISt5tupleIJPFvvEEEEEE6_M_runEv",
+      "_ZN3FOOcviEv",
+      "_ZZ4mainE1x",
+      "_ZN1A1fEv.cold",
+  };
+  for (const char* name : names)
+  {
+    const std::string mine = Demangled(name);
+    if (!mine.empty())
+    {
+      EXPECT_EQ(Reference(name), mine) << name;
+    }
+  }
+  // Everything above the forms the header leaves out (packs, function types, arrays, conversion
+  // operators, local names, clones) reads.
+  const char* const required[] = {
+      "_Z22WriteIntoProtectedPagev",
+      "_ZN9LINUXMAIN16ExceptionReportEiiPKvPv",
+      "_ZN7XSTRINGC2EPKDs",
+      "_ZN7XSTRINGD0Ev",
+      "_ZN7XSTRINGaSERKS_",
+      "_ZN4TESTclEv",
+      "_ZN12_GLOBAL__N_112OnCrashSignalEiP9siginfo_tPv",
+      "_ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE6appendEPKcm",
+      "_ZNSt6vectorIS_IiSaIiEESaIS1_EE5clearEv",
+      "_Z3maxIiET_S0_S0_",
+      "_Z4swapIdEvRT_S1_",
+      "_Z3getILin3EEvv",
+      "_Z3getILb1EEvv",
+      "_Z3fooB5cxx11v",
+      "_Z1fPVKi",
+      "_Z1fiz",
+      "_Z1fDnDsDiDu",
+      "_ZNKR1A1fEv",
+      "_ZN1AltIiEEbRKS_",
+      "_ZL6staticv",
+  };
+  for (const char* name : required)
+    EXPECT_EQ(Reference(name), Demangled(name)) << name;
+}
+
+TEST(LinuxDemanglerTest, EveryNameOfThisProgramItReadsReadsAsTheLibraryReadsIt)
+{
+  const std::vector<std::string> symbols = ProgramSymbols();
+  ASSERT_FALSE(symbols.empty());
+  size_t read = 0;
+  for (const std::string& symbol : symbols)
+  {
+    const std::string mine = Demangled(symbol);
+    if (mine.empty())
+      continue;
+    read++;
+    EXPECT_EQ(Reference(symbol), mine) << symbol;
+  }
+  // Most of a C++ program's functions are of the forms it knows.
+  EXPECT_GT(read * 2, symbols.size()) << read << " of " << symbols.size();
+}
+
+TEST(LinuxDemanglerTest, MalformedNamesAndSmallBuffersAreRefused)
+{
+  const char* const malformed[] = {
+      "",       "main",         "_Z",      "_Z3",    "_Z9foo",
+      "_Z4foo", "_Z1f3ba",      "_ZN3foo", "_Z1fS_", "_Z1fS0_",
+      "_Z1fT_", "_Z1fILi",      "_Z1fP",   "_Z1fK",  "_Z99999999999999999999a",
+      "_Z1f1",  "_ZN1A3barEvE",
+  };
+  for (const char* name : malformed)
+    EXPECT_EQ("", Demangled(name)) << name;
+
+  // A name just one character too long for the buffer, and one that fits exactly.
+  const std::string name = "_ZN8FISTGALE8OnUpdateEv";
+  const std::string readable = Reference(name);
+  EXPECT_EQ("", Demangled(name, readable.size()));
+  EXPECT_EQ(readable, Demangled(name, readable.size() + 1));
+  char one = 'x';
+  EXPECT_FALSE(LINUXDEMANGLER::Demangle(name.c_str(), &one, 1));
+  EXPECT_EQ(0, one);
+  EXPECT_FALSE(LINUXDEMANGLER::Demangle(name.c_str(), nullptr, 10));
+
+  // Nesting past what the signal stack is given is refused, not followed.
+  std::string deep = "_Z1f";
+  for (int level = 0; level < 200; level++)
+    deep += "P";
+  deep += "i";
+  EXPECT_EQ("", Demangled(deep));
+}

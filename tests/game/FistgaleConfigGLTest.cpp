@@ -1,0 +1,160 @@
+// The game's configuration as a user may leave it: a window value no window can be made with gives
+// that setting's default, told once, and the game starts, plays and ends on Escape, at this start and
+// at the next; a configuration that is there but cannot be read stops the start with one line naming
+// it and why.
+#include "ProgramTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <sstream>
+
+using namespace programtest;
+
+namespace
+{
+const ::testing::Environment* const displayenvironment =
+    ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
+class FistgaleConfigGLTest : public ProgramTest
+{
+protected:
+  void SetUp() override
+  {
+    ProgramTest::SetUp();
+    CopyGameResources();
+  }
+
+  void TearDown() override
+  {
+    Xdotool({"keyup", "space", "Escape"});
+    ProgramTest::TearDown();
+  }
+
+  // Starts the game, waits for its window of that size and its title with everything loaded, starts
+  // the fight and ends it with Escape; the exit status (as waitpid gives it), -1 when it did not get
+  // that far.
+  int PlayOnce(int width, int height)
+  {
+    Start();
+    if (!gametest::WaitFor([&] { return FindGameWindow(display, width, height) != 0 || Ended(); },
+                           PATIENCE) ||
+        !gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(); }, PATIENCE) || child <= 0 ||
+        !StartFight([&] { return Said("Fight"); }))
+      return -1;
+    return EndFight();
+  }
+
+  // Whether the game has ended (its status is then lost: the test only needs to stop waiting).
+  bool Ended()
+  {
+    if (child <= 0)
+      return true;
+    if (waitpid(child, nullptr, WNOHANG) != child)
+      return false;
+    child = 0;
+    return true;
+  }
+
+  bool Said(const std::string& text) const { return Output().find("\n" + text) != std::string::npos; }
+
+  // The lines of the output that the engine writes itself, which start with its class and method;
+  // the sound libraries may add lines of their own.
+  std::vector<std::string> OwnLines() const
+  {
+    std::vector<std::string> lines;
+    std::istringstream in(Output());
+    const std::regex own("^[A-Z0-9]+::[A-Za-z]+: ");
+    for (std::string line; std::getline(in, line);)
+    {
+      if (std::regex_search(line, own))
+        lines.push_back(line.substr(0, 300));
+    }
+    return lines;
+  }
+};
+} // namespace
+
+// A width that is no number, is not above 0 or is more than a window can have: the window is 1280 wide,
+// the default, beside the height of the file.
+TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAndTheNext)
+{
+  const std::string texts[] = {"wide", "-5", "0", "100000", std::string(1000000, '9')};
+  const std::string file = (folder.Resources() / "fistgale.ini").string();
+  for (const std::string& text : texts)
+  {
+    SCOPED_TRACE("resolutionx=" + text.substr(0, 20));
+    folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" +
+                                     text + "\r\nresolutiony=480\r\n[sound]\r\nisactive=yes\r\n");
+    for (int start = 0; start < 2; start++)
+    {
+      SCOPED_TRACE(start == 0 ? "first start" : "second start");
+      const int status = PlayOnce(1280, HEIGHT);
+      ASSERT_NE(-1, status) << Output().substr(0, 4000);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(0, WEXITSTATUS(status)) << Output().substr(0, 4000);
+      int told = 0;
+      for (const std::string& line : OwnLines())
+      {
+        if (line.find("[" + file + "] resolutionx=") != std::string::npos)
+        {
+          told++;
+          EXPECT_NE(std::string::npos, line.find("; 1280 is taken instead")) << line;
+        }
+      }
+      // The first start wrote the default back: the second reads it without a word.
+      EXPECT_EQ(start == 0 ? 1 : 0, told) << ::testing::PrintToString(OwnLines());
+      EXPECT_EQ(Upper(ConfigText("no", 0, 0, 1280, HEIGHT, "yes", 100)), Upper(folder.Read("fistgale.ini")));
+    }
+  }
+}
+
+TEST_F(FistgaleConfigGLTest, AConfigurationThatCannotBeReadStopsTheStartInOneLine)
+{
+  struct CASE
+  {
+    const char* what;
+    const char* cause;
+  };
+  const CASE cases[] = {
+      {"folder", "it is a folder"},
+      {"FIFO", "it is not a regular file"},
+      {"no permission to read", "there is no permission to read it"},
+  };
+  const std::filesystem::path path = folder.Resources() / "fistgale.ini";
+  // Modes hold for the game even when the test runs as root.
+  withoutoverride = true;
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    std::filesystem::remove_all(path);
+    const std::string what = item.what;
+    if (what == "folder")
+    {
+      std::filesystem::create_directories(path);
+    }
+    else if (what == "FIFO")
+    {
+      ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
+    }
+    else
+    {
+      folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\n");
+      std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+    }
+    Start();
+    // Nothing waits for a writer to the FIFO: the game ends by itself.
+    const int status = WaitForEnd();
+    ASSERT_NE(-1, status) << "the game did not end\n" << Output();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(1, WEXITSTATUS(status));
+    const std::vector<std::string> lines = OwnLines();
+    ASSERT_EQ(1u, lines.size()) << Output();
+    EXPECT_EQ("GRPAPPLICATION::LoadConfig: [" + path.string() +
+                  "] the configuration cannot be read: " + item.cause,
+              lines[0]);
+    EXPECT_EQ(0u, FindGameWindow(display, WIDTH, HEIGHT));
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  EXPECT_EQ("[screen]\r\nisfull=no\r\n", folder.Read("fistgale.ini"));
+}
