@@ -25,6 +25,9 @@ void SNDOPENALSTREAMELEMENT::SetSource(SNDOPENALSOURCE* playing)
 {
   source = playing;
   dataended = false;
+  // The duration is that of one playing: a new one starts from nothing, a finished one keeps its own.
+  if (playing)
+    duration = 0.0f;
 }
 
 void SNDOPENALSTREAMELEMENT::Play()
@@ -40,7 +43,7 @@ void SNDOPENALSTREAMELEMENT::AddData(uint32_t size, const uint8_t* data)
   if (!size || !data || !channels || samplerate <= 0)
     return;
   XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
-  duration += static_cast<float>(static_cast<double>(size) / (2.0 * channels * samplerate));
+  duration.fetch_add(static_cast<float>(static_cast<double>(size) / (2.0 * channels * samplerate)));
   if (!source)
     return;
   SNDOPENALBUFFER* buffer = new (std::nothrow) SNDOPENALBUFFER();

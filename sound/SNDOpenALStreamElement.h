@@ -31,7 +31,8 @@ public:
   void ReleaseBuffers();
 
   SNDOPENALSOURCE* GetSource() const { return source; }
-  // A new playing, or none: an end said belongs to the playing it was said in.
+  // A new playing, or none: an end said belongs to the playing it was said in, and a new playing's
+  // duration counts from 0.
   void SetSource(SNDOPENALSOURCE* playing);
   uint32_t GetBufferCount() const { return buffers.GetSize(); }
 

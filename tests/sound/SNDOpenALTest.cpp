@@ -426,6 +426,34 @@ TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasDataAndEndsWhenItHasNo
   EXPECT_FALSE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
 }
 
+TEST_F(SNDOpenALTest, AStreamsDurationIsThatOfOnePlaying)
+{
+  // A file: what the ffmpeg tool decodes of it, after each of two playings to the end.
+  SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
+  ASSERT_NE(nullptr, stream);
+  const double reference = static_cast<double>(ReferencePCM("stream-short-44100.ogg").size()) / 2.0 / 44100.0;
+  ASSERT_GT(reference, 0.7);
+  // Written by its caller: what was written in that playing.
+  SNDSTREAMELEMENT* written = frontend->CreateStreamElement();
+  ASSERT_NE(nullptr, written);
+  written->SetChannels(1);
+  written->SetSampleRate(22050);
+  const std::vector<uint8_t> half(22050, 0x10);
+  for (int playing = 1; playing <= 2; playing++)
+  {
+    SCOPED_TRACE("playing " + std::to_string(playing));
+    std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+    std::unique_ptr<SNDINSTANCE> writteninstance(frontend->PlaySound(written));
+    ASSERT_NE(nullptr, instance);
+    ASSERT_NE(nullptr, writteninstance);
+    written->AddData(static_cast<uint32_t>(half.size()), half.data());
+    written->EndData();
+    ASSERT_TRUE(SweepUntil([&] { return BoundSources() == 0; }));
+    EXPECT_NEAR(reference, stream->GetDuration(), 1e-4);
+    EXPECT_NEAR(0.5, written->GetDuration(), 1e-4);
+  }
+}
+
 TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
 {
   // Ended by its caller in its pre-roll (its source not yet played), while it plays, or while its source
