@@ -96,7 +96,7 @@ bool SNDSTREAMINSTANCE::Pump()
 
   MEDIAPACKET packet;
   reader->ReadPacket(&packet);
-  queuedtime += static_cast<float>(packet.duration);
+  queuedtime.fetch_add(static_cast<float>(packet.duration));
   XBUFFER decoded;
   decoder->Decode(&decoded, &packet);
   element->AddData(decoded.GetSize(), decoded.Get());

@@ -22,13 +22,15 @@ public:
   // end of the file, or the caller's EndData), or once a caller stopped its source. True.
   bool Pump();
 
-  // Seconds of packets queued since the stream began; it only grows.
+  // Seconds of packets queued since the stream began; it only grows. Any thread.
   float GetQueuedTime() const { return queuedtime; }
+  // Any thread.
   bool IsStarted() const { return started; }
 
 private:
-  float queuedtime;
-  bool started;
+  // Set by the pump, read by callers on their own threads.
+  std::atomic<float> queuedtime;
+  std::atomic<bool> started;
   // Ran dry, the source waits for a new pre-roll, counted from this queued time.
   bool refilling;
   float refillstart;
