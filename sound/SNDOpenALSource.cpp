@@ -187,3 +187,10 @@ int32_t SNDOPENALSOURCE::GetBuffersProcessed()
   alGetSourcei(name, AL_BUFFERS_PROCESSED, &count);
   return count;
 }
+
+int32_t SNDOPENALSOURCE::GetSampleOffset()
+{
+  ALint offset = 0;
+  alGetSourcei(name, AL_SAMPLE_OFFSET, &offset);
+  return offset;
+}

@@ -52,6 +52,8 @@ public:
   void ClearBuffer();
   int32_t GetBuffersQueued();
   int32_t GetBuffersProcessed();
+  // The frame a playing or paused source has reached, counted from the first buffer on its queue.
+  int32_t GetSampleOffset();
 
   bool IsActive() const override { return active; }
   bool IsReserved() const { return reserved; }

@@ -5,7 +5,10 @@
 // The mixer runs in real time beside the test: the tests wait on the mixer's own clock, and pump streams
 // themselves while holding the sound mutex (the stream thread waits meanwhile), instead of assuming how
 // fast either one goes.
+#include "MEDIACodec.h"
+#include "MEDIAFrameReader.h"
 #include "SNDEvent.h"
+#include "SNDFile.h"
 #include "SNDInstance.h"
 #include "SNDOpenALBuffer.h"
 #include "SNDOpenALElement.h"
@@ -33,6 +36,33 @@ double MixedSeconds()
   ALCint64SOFT nanoseconds = 0;
   alcGetInteger64vSOFT(alcGetContextsDevice(alcGetCurrentContext()), ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
   return static_cast<double>(nanoseconds) / 1e9;
+}
+
+// Seconds the source will still play of what is queued on it, as OpenAL holds it: the length of every
+// buffer on its queue, less the position it has reached in the queue.
+double QueuedAhead(SNDOPENALSTREAMELEMENT* stream, SNDOPENALSOURCE* source)
+{
+  ALint queued = 0;
+  alGetSourcei(source->GetName(), AL_BUFFERS_QUEUED, &queued);
+  EXPECT_EQ(static_cast<uint32_t>(queued), stream->GetBufferCount());
+  int64_t frames = 0;
+  ALint rate = 0;
+  for (uint32_t index = 0; index < stream->GetBufferCount(); index++)
+  {
+    const ALuint buffer = stream->GetBuffer(index)->GetName();
+    ALint size = 0;
+    ALint channels = 0;
+    ALint bits = 0;
+    alGetBufferi(buffer, AL_SIZE, &size);
+    alGetBufferi(buffer, AL_CHANNELS, &channels);
+    alGetBufferi(buffer, AL_BITS, &bits);
+    alGetBufferi(buffer, AL_FREQUENCY, &rate);
+    if (channels > 0 && bits > 0)
+      frames += size / (channels * bits / 8);
+  }
+  ALint offset = 0;
+  alGetSourcei(source->GetName(), AL_SAMPLE_OFFSET, &offset);
+  return rate > 0 ? static_cast<double>(frames - offset) / rate : 0.0;
 }
 
 // OpenAL was told to play the source: it plays, or it has played to its end.
@@ -279,22 +309,16 @@ TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
     SNDOPENALSOURCE* source = stream->GetSource();
     ASSERT_NE(nullptr, source);
 
-    // The source stays silent with buffers queued until a pump finds the pre-roll queued; that pump
-    // starts it and queues one more packet.
-    int32_t queuedbeforestart = 0;
-    while (!pump->IsStarted())
-    {
-      EXPECT_TRUE(source->IsStopped());
-      queuedbeforestart = source->GetBuffersQueued();
-      const float queued = pump->GetQueuedTime();
-      pump->Pump();
-      if (pump->IsStarted())
-        EXPECT_GE(queued, SNDSTREAMINSTANCE_PREROLL);
-      else
-        EXPECT_LT(queued, SNDSTREAMINSTANCE_PREROLL);
-    }
-    EXPECT_GT(queuedbeforestart, 0);
-    EXPECT_EQ(queuedbeforestart + 1, source->GetBuffersQueued());
+    // The source stays silent with nothing queued until the first pump, which queues the pre-roll (a
+    // packet past it at most) and starts it.
+    EXPECT_TRUE(source->IsStopped());
+    EXPECT_EQ(0, source->GetBuffersQueued());
+    EXPECT_FALSE(pump->IsStarted());
+    pump->Pump();
+    EXPECT_TRUE(pump->IsStarted());
+    EXPECT_GE(pump->GetQueuedTime(), SNDSTREAMINSTANCE_PREROLL);
+    EXPECT_LT(pump->GetQueuedTime(), SNDSTREAMINSTANCE_PREROLL + 0.05f);
+    EXPECT_GT(source->GetBuffersQueued(), 0);
     EXPECT_FALSE(source->IsStopped());
   }
 
@@ -303,7 +327,9 @@ TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
   EXPECT_EQ(stream, recorder.events[0].element);
   EXPECT_EQ(instance.get(), recorder.events[0].instance);
   EXPECT_FALSE(instance->IsPlaying());
-  EXPECT_NEAR(3.0f, pump->GetQueuedTime(), 0.05f);
+  // The whole file was queued in this playing, and it has played all of it.
+  EXPECT_NEAR(3.0f, stream->GetDuration(), 0.05f);
+  EXPECT_EQ(0.0f, pump->GetQueuedTime());
   Locked(
       [&]
       {
@@ -323,6 +349,62 @@ TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
   frontend->Sweep();
   EXPECT_EQ(2u, recorder.events.size());
   EXPECT_EQ(0u, BoundSources());
+}
+
+TEST_F(SNDOpenALTest, AStreamKeepsItsPreRollQueuedAheadOfWhatPlaysAndNoMore)
+{
+  // This thread is the stream thread: one pump for every 10 ms of sound the mixer mixes, with the mixer
+  // held still while it pumps and looks at the queue, from the start to the end of the file. After
+  // every pump before the end at least the pre-roll is queued ahead of what the source has played, so
+  // that only a tick late by that much lets it run dry; after every pump no more than that and a packet
+  // (23 ms at 44.1 kHz, 5 ms at 192 kHz), however long the file.
+  constexpr double TICK = 0.01;
+  constexpr double PACKET = 0.05;
+  // A packet of 192 kHz sound holds less than a tick, one of 44.1 kHz more.
+  for (const char* file : {"stream-stereo-192000.ogg", "stream-long-44100.ogg"})
+  {
+    SCOPED_TRACE(file);
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(Load(file, true));
+    ASSERT_NE(nullptr, stream);
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    std::unique_ptr<SNDINSTANCE> instance;
+    {
+      XMUTEXLOCK lock(OpenAL()->GetMutex());
+      instance.reset(frontend->PlaySound(stream));
+      ASSERT_NE(nullptr, instance);
+      SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+      SNDOPENALSOURCE* source = stream->GetSource();
+      MEDIAFRAMEREADER* reader = stream->GetFile()->GetDecoder()->GetReader();
+      double least = 1e9;
+      double most = 0.0;
+      int ticks = 0;
+      const auto tick = [&]
+      {
+        pump->Pump();
+        ticks++;
+        const double ahead = QueuedAhead(stream, source);
+        if (!reader->IsEOF())
+          least = std::min(least, ahead);
+        most = std::max(most, ahead);
+      };
+      alcDevicePauseSOFT(device);
+      double ticked = MixedSeconds();
+      tick();
+      EXPECT_TRUE(pump->IsStarted());
+      while (!reader->IsEOF())
+      {
+        alcDeviceResumeSOFT(device);
+        ASSERT_TRUE(WaitFor([ticked] { return MixedSeconds() >= ticked + TICK; }));
+        alcDevicePauseSOFT(device);
+        for (; ticked + TICK <= MixedSeconds() && !reader->IsEOF(); ticked += TICK)
+          tick();
+      }
+      alcDeviceResumeSOFT(device);
+      EXPECT_GE(least, SNDSTREAMINSTANCE_PREROLL) << ticks << " ticks";
+      EXPECT_LE(most, SNDSTREAMINSTANCE_PREROLL + PACKET) << ticks << " ticks";
+    }
+    ASSERT_TRUE(SweepUntil([&] { return !instance->IsPlaying() && BoundSources() == 0; }));
+  }
 }
 
 TEST_F(SNDOpenALTest, AStreamShorterThanItsPreRollStillPlays)

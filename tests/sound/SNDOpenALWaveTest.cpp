@@ -215,3 +215,18 @@ TEST_F(SNDOpenALWaveTest, AStreamItsCallerWritesSoundsAsWrittenAcrossItsGaps)
     }
   }
 }
+
+TEST_F(SNDOpenALWaveTest, AStreamTheStreamThreadDecodesAloneSoundsAsItsStaticDecoding)
+{
+  // The stream thread keeps the pre-roll queued ahead as the stream plays; run dry or not, should a
+  // loaded machine hold it off that long, every frame is heard once, in order.
+  for (const char* file : {"stream-stereo-44100.ogg", "stream-long-44100.ogg"})
+  {
+    SCOPED_TRACE(file);
+    const FRAMES whole = PlayToTheEnd(Load(file)).Heard();
+    ASSERT_GT(whole.size(), static_cast<size_t>(2.9 * RATE));
+    ExpectSameFrames(whole, PlayStream(static_cast<SNDOPENALSTREAMELEMENT*>(Load(file, true)),
+                                       [](SNDSTREAMINSTANCE*, SNDOPENALSOURCE*) {})
+                                .Heard());
+  }
+}
