@@ -33,7 +33,10 @@ public:
 
   bool IsPlaying() const { return playing; }
   void SetPlaying(bool flag) { playing = flag; }
+  // Its source was paused and not played since (PauseSound, ResumeSound); once ended, whether its source
+  // was paused when it ended.
   bool IsPaused() const { return paused; }
+  void SetPaused(bool flag) { paused = flag; }
   bool IsDeleteWhenEnded() const { return deletewhenended; }
   void SetDeleteWhenEnded(bool flag) { deletewhenended = flag; }
   SNDFACTORY* GetOwner() const { return owner; }

@@ -38,6 +38,8 @@ bool SNDSTREAMINSTANCE::Pump()
     element->ReleasePlayed();
     dry = source->IsStopped();
   }
+  // Paused, a stream decodes on but its source is neither started nor played on until it is resumed.
+  const bool paused = source->IsPaused();
 
   SNDFILE* file = element->GetFile();
   if (!file)
@@ -48,14 +50,17 @@ bool SNDSTREAMINSTANCE::Pump()
     {
       if (element->GetDuration() > 0.0f)
       {
-        element->Play();
-        started = true;
+        if (!paused)
+        {
+          element->Play();
+          started = true;
+        }
       }
       else if (element->IsDataEnded())
         SetPlaying(false);
     }
-    else if (dry && !element->PlayOn() && element->IsDataEnded())
-      SetPlaying(false);
+    else if (dry)
+      PlayOnOrEnd(paused, element->IsDataEnded());
     return true;
   }
 
@@ -71,15 +76,28 @@ bool SNDSTREAMINSTANCE::Pump()
   // A file shorter than the pre-roll starts at its end. A source that ran dry plays on with the pre-roll
   // queued again, or with what the file had left; with nothing left to play there, the stream has ended.
   const bool eof = reader->IsEOF();
-  if (!started && (eof || queuedtime >= SNDSTREAMINSTANCE_PREROLL))
+  if (!started)
   {
-    element->Play();
-    SetPlaying(true);
-    started = true;
+    if (!paused && (eof || queuedtime >= SNDSTREAMINSTANCE_PREROLL))
+    {
+      element->Play();
+      SetPlaying(true);
+      started = true;
+    }
   }
-  else if (dry && !element->PlayOn() && eof)
-    SetPlaying(false);
+  else if (dry)
+    PlayOnOrEnd(paused, eof);
   return true;
+}
+
+void SNDSTREAMINSTANCE::PlayOnOrEnd(bool paused, bool nomore)
+{
+  SNDSTREAMELEMENT* element = static_cast<SNDSTREAMELEMENT*>(GetElement());
+  if (!paused && element->PlayOn())
+    return;
+  // Having played all it had with nothing more to come, it has ended, paused or not.
+  if (nomore && element->GetFramesAhead() == 0)
+    SetPlaying(false);
 }
 
 void SNDSTREAMINSTANCE::Fill()

@@ -20,9 +20,10 @@ public:
   // not read far ahead. The source starts once the pre-roll is queued, or at the end of a shorter file.
   // A source that ran dry before the end (the pump held off longer than what was queued) plays on from
   // where it stopped once the pre-roll is queued again, or at the end of the file. A stream its caller
-  // writes starts with its first data and plays on as soon as more comes. Either ends (playing cleared)
-  // once the source has played everything and nothing more will come (the end of the file, or the
-  // caller's EndData), or once a caller stopped its source. True.
+  // writes starts with its first data and plays on as soon as more comes. A paused stream decodes on,
+  // but neither starts nor plays on until it is resumed. Either ends (playing cleared) once the source
+  // has played everything and nothing more will come (the end of the file, or the caller's EndData),
+  // paused or not, or once a caller stopped its source. True.
   bool Pump();
 
   // Seconds queued ahead of what the source has played, as the last pump left them. Any thread.
@@ -34,6 +35,9 @@ private:
   // Decodes packets of the file into the element until the pre-roll is queued ahead, or the file has no
   // more.
   void Fill();
+  // The source ran dry: it plays on with what was queued since, unless paused, or the stream ends when
+  // nothing was and nothing more will come.
+  void PlayOnOrEnd(bool paused, bool nomore);
 
   // Set by the pump, read by callers on their own threads.
   std::atomic<float> queuedtime;

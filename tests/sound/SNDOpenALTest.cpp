@@ -227,11 +227,61 @@ TEST_F(SNDOpenALTest, APausedSoundKeepsItsSourceAndDoesNotEnd)
     frontend->Sweep();
   EXPECT_TRUE(recorder.events.empty());
   EXPECT_TRUE(instance->IsPlaying());
+  EXPECT_TRUE(instance->IsPaused());
   EXPECT_TRUE(Locked([paused] { return paused->IsPaused() && paused->Update(); }));
 
   ASSERT_NE(nullptr, frontend->PlaySound(other));
   EXPECT_EQ(2u, BoundSources());
   EXPECT_EQ(element, Locked([paused] { return paused->GetElement(); }));
+
+  // Only a paused playing resumes; resumed, it plays on to its end.
+  EXPECT_EQ(nullptr, frontend->ResumeSound(other));
+  EXPECT_EQ(nullptr, frontend->ResumeSound(nullptr));
+  EXPECT_EQ(instance, frontend->ResumeSound(element));
+  EXPECT_FALSE(instance->IsPaused());
+  EXPECT_EQ(nullptr, frontend->ResumeSound(element));
+  ASSERT_TRUE(SweepUntil([this] { return BoundSources() == 0; }));
+  EXPECT_EQ(2u, recorder.events.size());
+  EXPECT_EQ(nullptr, frontend->PauseSound(element));
+}
+
+TEST_F(SNDOpenALTest, AStoppedSoundPlaysAgainAtOnceAndTheNextStopStopsThatPlaying)
+{
+  // Stopped, played again and stopped again before any sweep: the second stop ends the second playing,
+  // and the sweep publishes both ends, leaving every source free.
+  for (bool stream : {false, true})
+  {
+    SCOPED_TRACE(stream ? "a stream" : "a static sound");
+    recorder.events.clear();
+    SNDELEMENT* element = stream ? Load("stream-stereo-44100.ogg", true) : Load("tone440-mono-44100.ogg");
+    ASSERT_NE(nullptr, element);
+    element->SetLoop(!stream);
+    // Static instances are the sound system's, stream instances their caller's.
+    std::unique_ptr<SNDINSTANCE> owned[2];
+    SNDINSTANCE* playings[2] = {};
+    for (int playing = 0; playing < 2; playing++)
+    {
+      playings[playing] = frontend->PlaySound(element);
+      ASSERT_NE(nullptr, playings[playing]) << "playing " << playing + 1;
+      if (stream)
+        owned[playing].reset(playings[playing]);
+      // Sounding: at once for a static sound, after the stream thread's first pump for a stream.
+      SNDOPENALSOURCE* source = static_cast<SNDOPENALSOURCE*>(playings[playing]->GetSource());
+      ASSERT_NE(nullptr, source);
+      ASSERT_TRUE(WaitFor([&] { return Locked([&] { return !source->IsStopped(); }); }));
+      EXPECT_TRUE(playings[playing]->IsPlaying());
+      frontend->StopSound(element);
+      EXPECT_FALSE(playings[playing]->IsPlaying());
+    }
+    EXPECT_TRUE(recorder.events.empty());
+    frontend->Sweep();
+    ASSERT_EQ(2u, recorder.events.size());
+    EXPECT_EQ(element, recorder.events[0].element);
+    EXPECT_EQ(element, recorder.events[1].element);
+    EXPECT_EQ(0u, BoundSources());
+    EXPECT_FALSE(frontend->IsAnyPlaying());
+    EXPECT_EQ(stream ? 2u : 0u, frontend->GetInstanceCount());
+  }
 }
 
 TEST_F(SNDOpenALTest, AddingANameAgainGivesTheSameElementUnchanged)
@@ -538,14 +588,16 @@ TEST_F(SNDOpenALTest, AStreamsDurationIsThatOfOnePlaying)
 
 TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
 {
-  // Ended by its caller in its pre-roll (its source not yet played), while it plays, or while its source
-  // ran dry: its buffers are deleted (every OpenAL call of the release succeeds: a buffer still queued
-  // could not be deleted), its source is free with nothing queued, its instance has ended.
+  // Ended by its caller in its pre-roll (held there by a pause: its source never played, its buffers
+  // queued), while it plays, or while its source ran dry, paused then or not: its buffers are deleted
+  // (every OpenAL call of the release succeeds: a buffer still queued could not be deleted), its source
+  // is free with nothing queued, its instance has ended.
   enum HOW
   {
     STOPPEDINPREROLL,
     REMOVEDINPREROLL,
     STOPPEDWHILEDRY,
+    STOPPEDPAUSEDWHILEDRY,
     INSTANCEDELETED,
     ALLSTOPPED
   };
@@ -556,6 +608,7 @@ TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
   } cases[] = {{STOPPEDINPREROLL, "stopped in its pre-roll"},
                {REMOVEDINPREROLL, "removed in its pre-roll"},
                {STOPPEDWHILEDRY, "stopped while dry"},
+               {STOPPEDPAUSEDWHILEDRY, "stopped once paused while dry"},
                {INSTANCEDELETED, "its instance deleted while it plays"},
                {ALLSTOPPED, "every sound stopped while it plays"}};
   for (const auto& test : cases)
@@ -574,16 +627,22 @@ TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
       SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
       source = stream->GetSource();
       ASSERT_NE(nullptr, source);
+      const bool preroll = test.how == STOPPEDINPREROLL || test.how == REMOVEDINPREROLL;
+      if (preroll)
+      {
+        EXPECT_EQ(instance.get(), frontend->PauseSound(stream));
+      }
       for (int step = 0; step < 5; step++)
         pump->Pump();
-      if (test.how != STOPPEDINPREROLL && test.how != REMOVEDINPREROLL)
-      {
-        while (!pump->IsStarted())
-          pump->Pump();
-      }
-      if (test.how == STOPPEDWHILEDRY)
+      EXPECT_NE(preroll, pump->IsStarted());
+      EXPECT_GT(stream->GetBufferCount(), 0u);
+      if (test.how == STOPPEDWHILEDRY || test.how == STOPPEDPAUSEDWHILEDRY)
       {
         ASSERT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+      }
+      if (test.how == STOPPEDPAUSEDWHILEDRY)
+      {
+        EXPECT_EQ(instance.get(), frontend->PauseSound(stream));
       }
       alGetError();
     }
@@ -591,6 +650,7 @@ TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
     {
     case STOPPEDINPREROLL:
     case STOPPEDWHILEDRY:
+    case STOPPEDPAUSEDWHILEDRY:
       frontend->StopSound(stream);
       break;
     case REMOVEDINPREROLL:

@@ -139,7 +139,7 @@ TEST_F(SNDOpenALThreadTest, ACallerWatchesItsStreamUntilTheStreamThreadEndsIt)
 {
   // A file the stream thread reads to its end, and a stream a caller's thread writes and ends: the
   // caller reads what its instance and element say as often as it likes, from its own thread, while the
-  // stream thread starts the stream, adds to it and ends it.
+  // stream thread starts the stream, adds to it and ends it; and pauses and resumes it once started.
   for (bool written : {false, true})
   {
     SCOPED_TRACE(written ? "written by a caller's thread" : "a file");
@@ -166,6 +166,15 @@ TEST_F(SNDOpenALThreadTest, ACallerWatchesItsStreamUntilTheStreamThreadEndsIt)
       ASSERT_TRUE(StartOnce(factory, &writer, XT("write"), Write));
     }
 
+    // A stream that ended before the pause (on a loaded machine) is not paused.
+    EXPECT_TRUE(WaitFor([pump] { return pump->IsStarted(); }));
+    if (frontend->PauseSound(stream))
+    {
+      EXPECT_TRUE(instance->IsPaused());
+      EXPECT_EQ(instance.get(), frontend->ResumeSound(stream));
+    }
+    else
+      EXPECT_FALSE(instance->IsPlaying());
     bool started = false;
     float queued = 0.0f;
     EXPECT_TRUE(WaitFor(

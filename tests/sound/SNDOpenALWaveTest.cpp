@@ -52,6 +52,58 @@ protected:
                       });
   }
 
+  // The engine's own decoding of a file: 16-bit stereo at the device's rate.
+  std::vector<uint8_t> Decoded(const char* file)
+  {
+    std::vector<uint8_t> pcm;
+    SNDFILE* decoded = frontend->CreateFile();
+    EXPECT_NE(nullptr, decoded);
+    if (!decoded)
+      return pcm;
+    EXPECT_TRUE(decoded->LoadFile(Wide(DataPath(file)).Get(), Wide(file).Get(), false));
+    EXPECT_EQ(2, decoded->GetChannels());
+    EXPECT_EQ(RATE, decoded->GetSampleRate());
+    if (decoded->GetPCM())
+      pcm.assign(decoded->GetPCM()->Get(), decoded->GetPCM()->Get() + decoded->GetPCM()->GetSize());
+    frontend->DeleteFile(decoded);
+    return pcm;
+  }
+
+  // Writes the bytes from..to of the caller's data into its stream, in writes of 1024 frames, as a
+  // caller decoding packets would make.
+  static void Write(SNDSTREAMELEMENT* stream, const std::vector<uint8_t>& pcm, size_t from, size_t to)
+  {
+    for (size_t at = from; at < to; at += 4096)
+      stream->AddData(static_cast<uint32_t>(std::min<size_t>(4096, to - at)), pcm.data() + at);
+  }
+
+  // Pauses the stream, does what is to be done meanwhile, and runs the stream thread's pumps while the
+  // mixer mixes half a second: none of them plays the source, and the stream neither ends nor stops
+  // being paused. Then resumes it. The caller holds the sound mutex.
+  void HoldPaused(SNDOPENALSTREAMELEMENT* stream, SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source,
+                  const std::function<void()>& meanwhile)
+  {
+    EXPECT_EQ(pump, frontend->PauseSound(stream));
+    EXPECT_TRUE(pump->IsPaused());
+    meanwhile();
+    const double pausedat = MixedSeconds();
+    bool sounded = false;
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+          pump->Pump();
+          ALint state = AL_INITIAL;
+          alGetSourcei(source->GetName(), AL_SOURCE_STATE, &state);
+          sounded = sounded || state == AL_PLAYING;
+          return MixedSeconds() >= pausedat + 0.5;
+        }));
+    EXPECT_FALSE(sounded);
+    EXPECT_TRUE(pump->IsPlaying());
+    EXPECT_TRUE(pump->IsPaused());
+    EXPECT_EQ(pump, frontend->ResumeSound(stream));
+    EXPECT_FALSE(pump->IsPaused());
+  }
+
   // Plays what a caller writes into a stream of its own, in that many pieces of about equal length:
   // after each piece but the last the source plays all it has, as when the caller is late; after the
   // last one too when endwhiledry is set, before the caller says the stream has no more.
@@ -63,28 +115,27 @@ protected:
       stream->SetChannels(2);
       stream->SetSampleRate(RATE);
     }
-    return PlayStream(
-        stream,
-        [&](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
-        {
-          // Whole frames of 4 bytes, in writes of 1024 frames, as a caller decoding packets would make.
-          const size_t frames = pcm.size() / 4;
-          for (int piece = 0; piece < pieces; piece++)
-          {
-            const size_t end = frames * static_cast<size_t>(piece + 1) / static_cast<size_t>(pieces) * 4;
-            for (size_t at = frames * static_cast<size_t>(piece) / static_cast<size_t>(pieces) * 4; at < end;
-                 at += 4096)
-              stream->AddData(static_cast<uint32_t>(std::min<size_t>(4096, end - at)), pcm.data() + at);
-            // The first piece starts it; every other one plays on after the gap, which did not end it.
-            pump->Pump();
-            EXPECT_TRUE(pump->IsPlaying()) << "piece " << piece + 1;
-            if (piece + 1 < pieces || endwhiledry)
-            {
-              EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
-            }
-          }
-          stream->EndData();
-        });
+    return PlayStream(stream,
+                      [&](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
+                      {
+                        // Whole frames of 4 bytes.
+                        const size_t frames = pcm.size() / 4;
+                        for (int piece = 0; piece < pieces; piece++)
+                        {
+                          Write(stream, pcm,
+                                frames * static_cast<size_t>(piece) / static_cast<size_t>(pieces) * 4,
+                                frames * static_cast<size_t>(piece + 1) / static_cast<size_t>(pieces) * 4);
+                          // The first piece starts it; every other one plays on after the gap, which did not
+                          // end it.
+                          pump->Pump();
+                          EXPECT_TRUE(pump->IsPlaying()) << "piece " << piece + 1;
+                          if (piece + 1 < pieces || endwhiledry)
+                          {
+                            EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+                          }
+                        }
+                        stream->EndData();
+                      });
   }
 };
 } // namespace
@@ -194,16 +245,8 @@ TEST_F(SNDOpenALWaveTest, AStreamItsCallerWritesSoundsAsWrittenAcrossItsGaps)
   // every frame once and in order, however often the caller was late, and whether it says the stream
   // has no more with its last piece or once that has played.
   const char* file = "tone-stereo-44100.ogg";
-  std::vector<uint8_t> pcm;
-  {
-    SNDFILE* decoded = frontend->CreateFile();
-    ASSERT_NE(nullptr, decoded);
-    ASSERT_TRUE(decoded->LoadFile(Wide(DataPath(file)).Get(), Wide(file).Get(), false));
-    ASSERT_EQ(2, decoded->GetChannels());
-    ASSERT_EQ(RATE, decoded->GetSampleRate());
-    pcm.assign(decoded->GetPCM()->Get(), decoded->GetPCM()->Get() + decoded->GetPCM()->GetSize());
-    frontend->DeleteFile(decoded);
-  }
+  const std::vector<uint8_t> pcm = Decoded(file);
+  ASSERT_FALSE(pcm.empty());
   const std::vector<std::pair<int16_t, int16_t>> whole = PlayToTheEnd(Load(file)).Heard();
   ASSERT_GT(whole.size(), static_cast<size_t>(0.25 * RATE));
   for (int pieces : {1, 2, 3})
@@ -228,5 +271,126 @@ TEST_F(SNDOpenALWaveTest, AStreamTheStreamThreadDecodesAloneSoundsAsItsStaticDec
     ExpectSameFrames(whole, PlayStream(static_cast<SNDOPENALSTREAMELEMENT*>(Load(file, true)),
                                        [](SNDSTREAMINSTANCE*, SNDOPENALSOURCE*) {})
                                 .Heard());
+  }
+}
+
+TEST_F(SNDOpenALWaveTest, APausedStreamStaysPausedInEveryStateAndResumesWhereItPaused)
+{
+  // Paused before it started, while it plays, or once its source ran dry (the stream thread held off),
+  // a file's stream sounds nothing until it is resumed, however often it is pumped meanwhile; then it
+  // is heard on from where it paused, every frame once, in order.
+  enum WHEN
+  {
+    INPREROLL,
+    WHILEPLAYING,
+    WHILEDRY
+  };
+  const struct
+  {
+    WHEN when;
+    const char* name;
+  } cases[] = {
+      {INPREROLL, "in its pre-roll"}, {WHILEPLAYING, "while it plays"}, {WHILEDRY, "while it ran dry"}};
+  const char* file = "stream-stereo-44100.ogg";
+  const FRAMES whole = PlayToTheEnd(Load(file)).Heard();
+  ASSERT_GT(whole.size(), static_cast<size_t>(2.9 * RATE));
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(Load(file, true));
+    ExpectSameFrames(
+        whole, PlayStream(stream,
+                          [&](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
+                          {
+                            if (test.when != INPREROLL)
+                              pump->Pump();
+                            const double started = MixedSeconds();
+                            if (test.when == WHILEPLAYING)
+                            {
+                              EXPECT_TRUE(WaitFor([started] { return MixedSeconds() >= started + 0.5; }));
+                            }
+                            if (test.when == WHILEDRY)
+                            {
+                              EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+                            }
+                            HoldPaused(stream, pump, source, [] {});
+                          })
+                   .Heard());
+  }
+
+  // Written by its caller, paused while it waits for more, and more written while it is paused.
+  const char* written = "tone-stereo-44100.ogg";
+  const std::vector<uint8_t> pcm = Decoded(written);
+  ASSERT_FALSE(pcm.empty());
+  const FRAMES writtenwhole = PlayToTheEnd(Load(written)).Heard();
+  SCOPED_TRACE("written, paused while it waits for more");
+  SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(frontend->CreateStreamElement());
+  ASSERT_NE(nullptr, stream);
+  stream->SetChannels(2);
+  stream->SetSampleRate(RATE);
+  const size_t half = pcm.size() / 8 * 4;
+  ExpectSameFrames(writtenwhole, PlayStream(stream,
+                                            [&](SNDSTREAMINSTANCE* pump, SNDOPENALSOURCE* source)
+                                            {
+                                              Write(stream, pcm, 0, half);
+                                              pump->Pump();
+                                              EXPECT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+                                              HoldPaused(stream, pump, source,
+                                                         [&] { Write(stream, pcm, half, pcm.size()); });
+                                              stream->EndData();
+                                            })
+                                     .Heard());
+}
+
+TEST_F(SNDOpenALWaveTest, AStoppedStreamPlaysAgainAtOnceFromItsStart)
+{
+  // Played again straight after it was stopped, before any sweep: stopped in its pre-roll, it is heard
+  // once, whole; stopped while it plays, its first playing is heard from its start until the stop, then
+  // the second one whole, nothing of the first one's queue in it.
+  const char* file = "stream-stereo-44100.ogg";
+  const RECORDING played = PlayToTheEnd(Load(file));
+  const FRAMES whole = played.Heard();
+  ASSERT_GT(whole.size(), static_cast<size_t>(2.9 * RATE));
+  // The frames of a playing's start before its first loud one that are not silent on both sides.
+  size_t quiet = 0;
+  for (size_t index = 0; index < played.Loud(played.left).first; index++)
+    quiet += played.left[index] || played.right[index] ? 1 : 0;
+  for (bool whileplaying : {false, true})
+  {
+    SCOPED_TRACE(whileplaying ? "stopped while it plays" : "stopped in its pre-roll");
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(Load(file, true));
+    ASSERT_NE(nullptr, stream);
+    std::unique_ptr<SNDINSTANCE> first;
+    std::unique_ptr<SNDINSTANCE> second;
+    {
+      XMUTEXLOCK lock(OpenAL()->GetMutex());
+      first.reset(frontend->PlaySound(stream));
+      ASSERT_NE(nullptr, first);
+      if (whileplaying)
+      {
+        static_cast<SNDSTREAMINSTANCE*>(first.get())->Pump();
+        const double started = MixedSeconds();
+        EXPECT_TRUE(WaitFor([started] { return MixedSeconds() >= started + 0.5; }));
+      }
+      frontend->StopSound(stream);
+      second.reset(frontend->PlaySound(stream));
+      ASSERT_NE(nullptr, second);
+      EXPECT_FALSE(first->IsPlaying());
+      EXPECT_TRUE(second->IsPlaying());
+    }
+    WaitUntilPlayed();
+    first.reset();
+    second.reset();
+    const FRAMES frames = Record().Heard();
+    if (!whileplaying)
+    {
+      ExpectSameFrames(whole, frames);
+      continue;
+    }
+    ASSERT_GT(frames.size(), whole.size() + quiet + static_cast<size_t>(0.4 * RATE));
+    ExpectSameFrames(whole, FRAMES(frames.end() - static_cast<std::ptrdiff_t>(whole.size()), frames.end()));
+    const size_t head = frames.size() - whole.size() - quiet;
+    ExpectSameFrames(FRAMES(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(head)),
+                     FRAMES(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(head)));
   }
 }
