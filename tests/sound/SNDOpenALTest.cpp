@@ -560,7 +560,8 @@ TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasDataAndEndsWhenItHasNo
 
 TEST_F(SNDOpenALTest, AStreamsDurationIsThatOfOnePlaying)
 {
-  // A file: what the ffmpeg tool decodes of it, after each of two playings to the end.
+  // A file: what the ffmpeg tool decodes of it, after each of two playings to the end, the second one
+  // played as soon as the first one ended, before a sweep released its source.
   SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
   ASSERT_NE(nullptr, stream);
   const double reference = static_cast<double>(ReferencePCM("stream-short-44100.ogg").size()) / 2.0 / 44100.0;
@@ -580,10 +581,13 @@ TEST_F(SNDOpenALTest, AStreamsDurationIsThatOfOnePlaying)
     ASSERT_NE(nullptr, writteninstance);
     written->AddData(static_cast<uint32_t>(half.size()), half.data());
     written->EndData();
-    ASSERT_TRUE(SweepUntil([&] { return BoundSources() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return !instance->IsPlaying() && !writteninstance->IsPlaying(); }));
     EXPECT_NEAR(reference, stream->GetDuration(), 1e-4);
     EXPECT_NEAR(0.5, written->GetDuration(), 1e-4);
   }
+  // Each playing's end is published once.
+  ASSERT_TRUE(SweepUntil([&] { return BoundSources() == 0; }));
+  EXPECT_EQ(4u, recorder.events.size());
 }
 
 TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
