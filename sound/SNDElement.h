@@ -1,6 +1,7 @@
 // One loaded sound, registered by its file name in the back end and played any number of times. It
 // carries the loop flag, volume and pitch that each new playing copies to its source. Elements are
-// shared by name: a loading thread may set them while the main thread plays, so the three are atomic.
+// shared by name: a loading thread may set them while the main thread plays, so the three are atomic;
+// so is the duration, which a stream's thread sets while its caller may read it.
 #pragma once
 
 #include "XString.h"
@@ -34,6 +35,7 @@ public:
   const XSTRING& GetName() const { return name; }
   void SetName(const XSTRING& text) { name.Set(text); }
   SNDFILE* GetFile() const { return file; }
+  // Seconds: a static sound's length; for a stream, what its current (or last) playing has queued.
   float GetDuration() const { return duration; }
   void SetDuration(float seconds) { duration = seconds; }
   // Sample frames (per channel).
@@ -50,7 +52,7 @@ protected:
   std::atomic<bool> loop;
   std::atomic<float> volume;
   std::atomic<float> pitch;
-  float duration;
+  std::atomic<float> duration;
   int32_t samplecount;
   bool stream;
 };

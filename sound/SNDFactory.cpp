@@ -93,6 +93,11 @@ SNDINSTANCE* SNDFACTORY::PauseSound(SNDELEMENT*)
   return nullptr;
 }
 
+SNDINSTANCE* SNDFACTORY::ResumeSound(SNDELEMENT*)
+{
+  return nullptr;
+}
+
 bool SNDFACTORY::IsAnyPlaying()
 {
   return false;

@@ -63,9 +63,14 @@ public:
   // end is deleted. The instance of a stream is the caller's, who deletes it, before or after the front
   // end. Null when no source is free.
   virtual SNDINSTANCE* PlaySound(SNDELEMENT* element);
+  // Stops the element's current playing; the element can be played again at once.
   virtual void StopSound(SNDELEMENT* element);
-  // Pauses the element's current playing; its instance, or null when it is not playing.
+  // Pauses the element's current playing; its instance, or null when it is not playing. A stream stays
+  // paused in every state: in its pre-roll, playing, or run dry while its data is late.
   virtual SNDINSTANCE* PauseSound(SNDELEMENT* element);
+  // Resumes the element's paused playing, heard on from where it paused; its instance, or null when it
+  // is not paused.
+  virtual SNDINSTANCE* ResumeSound(SNDELEMENT* element);
   virtual bool IsAnyPlaying();
   virtual void StopAll();
   virtual void SetMasterVolume(float volume);

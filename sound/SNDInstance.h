@@ -5,9 +5,15 @@
 // Who deletes it: the sound system, when it is to be deleted when ended (the playing of a static sound):
 // the sweep after it ended, or the front end when it goes first. Otherwise (a stream's playing) the
 // caller that received it from PlaySound, and only the caller: before the front end goes or after it.
+//
+// Threads: the flags (playing, paused, delete when ended) are atomic, so that a caller may read them
+// from any thread while the stream thread or the main thread changes them; that is how a caller learns
+// that its stream ended. Source and element are the sound system's: read them under the sound mutex.
 #pragma once
 
 #include "XObserver.h"
+
+#include <atomic>
 
 class SNDELEMENT;
 class SNDFACTORY;
@@ -27,7 +33,10 @@ public:
 
   bool IsPlaying() const { return playing; }
   void SetPlaying(bool flag) { playing = flag; }
+  // Its source was paused and not played since (PauseSound, ResumeSound); once ended, whether its source
+  // was paused when it ended.
   bool IsPaused() const { return paused; }
+  void SetPaused(bool flag) { paused = flag; }
   bool IsDeleteWhenEnded() const { return deletewhenended; }
   void SetDeleteWhenEnded(bool flag) { deletewhenended = flag; }
   SNDFACTORY* GetOwner() const { return owner; }
@@ -43,7 +52,7 @@ private:
   SNDFACTORY* owner;
   SNDSOURCE* source;
   SNDELEMENT* element;
-  bool playing;
-  bool paused;
-  bool deletewhenended;
+  std::atomic<bool> playing;
+  std::atomic<bool> paused;
+  std::atomic<bool> deletewhenended;
 };

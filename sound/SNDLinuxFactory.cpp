@@ -53,6 +53,11 @@ SNDINSTANCE* SNDLINUXFACTORY::PauseSound(SNDELEMENT* element)
   return openal ? openal->PauseSound(element) : nullptr;
 }
 
+SNDINSTANCE* SNDLINUXFACTORY::ResumeSound(SNDELEMENT* element)
+{
+  return openal ? openal->ResumeSound(element) : nullptr;
+}
+
 bool SNDLINUXFACTORY::IsAnyPlaying()
 {
   return openal ? openal->IsAnyPlaying() : false;

@@ -19,6 +19,7 @@ public:
   SNDINSTANCE* PlaySound(SNDELEMENT* element) override;
   void StopSound(SNDELEMENT* element) override;
   SNDINSTANCE* PauseSound(SNDELEMENT* element) override;
+  SNDINSTANCE* ResumeSound(SNDELEMENT* element) override;
   bool IsAnyPlaying() override;
   void StopAll() override;
   void SetMasterVolume(float volume) override;

@@ -307,12 +307,18 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
     return nullptr;
   SNDOPENALSTREAMELEMENT* stream =
       element->IsStream() ? static_cast<SNDOPENALSTREAMELEMENT*>(element) : nullptr;
-  // A second source for a stream that plays would never be pumped, nor ever freed.
   if (stream && stream->GetSource())
   {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDOPENAL::PlaySound : the stream %s is playing already"),
-                       element->GetName().Get());
-    return nullptr;
+    // A second source for a stream that plays would never be pumped, nor ever freed.
+    if (stream->GetSource()->IsInstancePlaying())
+    {
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDOPENAL::PlaySound : the stream %s is playing already"),
+                         element->GetName().Get());
+      return nullptr;
+    }
+    // Its last playing ended or was stopped, and its source waits for the next Update, which publishes
+    // that end: the stream lets go of that playing now, to play again at once.
+    EndPlaying(stream);
   }
   SNDOPENALSOURCE* source = FindFreeSource();
   if (!source)
@@ -387,9 +393,21 @@ SNDINSTANCE* SNDOPENAL::PauseSound(SNDELEMENT* element)
 {
   XMUTEXLOCK lock(mutex);
   SNDOPENALSOURCE* source = FindCurrentSource(element);
-  if (!source || !source->Update())
+  // A stream plays from PlaySound until its pump ends it, its source silent in its pre-roll and when it
+  // ran dry; a static sound while its source plays.
+  if (!source || !(source->IsReserved() ? source->IsInstancePlaying() : source->Update()))
     return nullptr;
   source->Pause();
+  return source->GetInstance();
+}
+
+SNDINSTANCE* SNDOPENAL::ResumeSound(SNDELEMENT* element)
+{
+  XMUTEXLOCK lock(mutex);
+  SNDOPENALSOURCE* source = FindCurrentSource(element);
+  if (!source || !source->IsPaused())
+    return nullptr;
+  source->Play();
   return source->GetInstance();
 }
 
@@ -465,10 +483,17 @@ void SNDOPENAL::ReleaseSource(SNDOPENALSOURCE* source)
 void SNDOPENAL::FinishStream(SNDOPENALSOURCE* source)
 {
   SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(source->GetElement());
-  stream->ReleaseBuffers();
-  stream->SetSource(nullptr);
+  // A stream played again straight after a stop has let go of this playing already.
+  if (stream->GetSource() == source)
+    EndPlaying(stream);
   source->SetReserved(false);
   ReleaseSource(source);
+}
+
+void SNDOPENAL::EndPlaying(SNDOPENALSTREAMELEMENT* stream)
+{
+  stream->ReleaseBuffers();
+  stream->SetSource(nullptr);
   // The next playing starts from the beginning of the file.
   if (stream->GetFile())
     stream->GetFile()->Reset();
@@ -482,9 +507,13 @@ void SNDOPENAL::DeleteElement(SNDELEMENT* element)
     const int32_t index = streamelements.Find(stream);
     if (index < 0)
       return;
-    SNDOPENALSOURCE* source = stream->GetSource();
-    if (source && source->GetElement() == stream)
-      FinishStream(source);
+    // Every source still bound to it lets go first: its playing, and one stopped before it was played
+    // again.
+    for (uint32_t position = 0; position < sources.GetSize(); position++)
+    {
+      if (sources.FastGet(position)->GetElement() == stream)
+        FinishStream(sources.FastGet(position));
+    }
     streamelements.DeleteIndex(static_cast<uint32_t>(index));
     delete stream;
     return;

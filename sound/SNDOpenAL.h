@@ -56,9 +56,16 @@ public:
   // silent without a device) or when a stream is already playing.
   SNDINSTANCE* PlaySound(SNDELEMENT* element);
   // Stops the element's current playing and hands its instance the ended event; the next Update
-  // publishes it.
+  // publishes it. The element can be played again at once: a stream lets go of the stopped playing's
+  // data, and a later StopSound, PauseSound or setting reaches the new playing.
   void StopSound(SNDELEMENT* element);
+  // Pauses the element's current playing: a static sound while its source plays, a stream from its
+  // PlaySound to its end (in its pre-roll, playing, or run dry). Its instance, marked paused; null when
+  // there is no such playing.
   SNDINSTANCE* PauseSound(SNDELEMENT* element);
+  // Resumes the element's paused playing where it paused; its instance, no longer marked paused; null
+  // when it is not paused.
+  SNDINSTANCE* ResumeSound(SNDELEMENT* element);
   bool IsAnyPlaying();
   void StopAll();
   void SetMasterVolume(float volume);
@@ -87,8 +94,11 @@ private:
   SNDOPENALSOURCE* FindCurrentSource(SNDELEMENT* element);
   // The source is free again: the ended event published and handed to its instance, nothing bound.
   void ReleaseSource(SNDOPENALSOURCE* source);
-  // As ReleaseSource for a stream's source, after its buffers are released; the file starts over.
+  // As ReleaseSource for a stream's source, after the stream has let go of its playing.
   void FinishStream(SNDOPENALSOURCE* source);
+  // The stream lets go of its playing: its buffers are released, its source forgotten, its file starts
+  // over.
+  void EndPlaying(SNDOPENALSTREAMELEMENT* stream);
   void DeleteElement(SNDELEMENT* element);
   static void StreamThread(void* param);
 

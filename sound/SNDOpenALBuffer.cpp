@@ -38,5 +38,8 @@ bool SNDOPENALBUFFER::SetData(uint16_t channels, const void* data, int32_t size,
     return false;
   alGetError();
   alBufferData(name, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, data, size, rate);
-  return alGetError() == AL_NO_ERROR;
+  if (alGetError() != AL_NO_ERROR)
+    return false;
+  frames = static_cast<uint32_t>(size) / (2u * channels);
+  return true;
 }

@@ -19,7 +19,10 @@ public:
   bool SetData(uint16_t channels, const void* data, int32_t size, int32_t rate);
 
   uint32_t GetName() const { return name; }
+  // Sample frames (per channel) the last SetData filled it with.
+  uint32_t GetFrames() const { return frames; }
 
 private:
   uint32_t name = 0;
+  uint32_t frames = 0;
 };

@@ -78,13 +78,18 @@ void SNDOPENALELEMENT::RecordSource(SNDOPENALSOURCE* source)
 
 SNDOPENALSOURCE* SNDOPENALELEMENT::FindSource()
 {
+  SNDOPENALSOURCE* stopped = nullptr;
   for (uint32_t index = 0; index < sources.GetSize(); index++)
   {
     SNDOPENALSOURCE* source = sources.FastGet(index);
-    if (source && source->GetElement() == this)
+    if (!source || source->GetElement() != this)
+      continue;
+    if (source->IsActive())
       return source;
+    if (!stopped)
+      stopped = source;
   }
-  return nullptr;
+  return stopped;
 }
 
 void SNDOPENALELEMENT::PlayOnLastSource()

@@ -28,7 +28,9 @@ public:
 
   // Remembers the source (once) as the last one played on.
   void RecordSource(SNDOPENALSOURCE* source);
-  // The first source played on that still has this element bound, or null.
+  // The first source played on that still has this element bound and still plays it (or is paused);
+  // failing that, the first one still bound (stopped, not yet released); or null. A copy stopped and
+  // played again before the next update is found, not the source of the stopped one.
   SNDOPENALSOURCE* FindSource();
   void PlayOnLastSource();
   SNDOPENALBUFFER* GetBuffer() const { return buffer; }

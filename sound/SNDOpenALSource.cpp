@@ -14,6 +14,7 @@ SNDOPENALSOURCE::SNDOPENALSOURCE(SNDOPENAL* newowner)
   owner = newowner;
   active = false;
   reserved = false;
+  paused = false;
 
   alGetError();
   ALuint made = 0;
@@ -43,16 +44,29 @@ void SNDOPENALSOURCE::Stop()
 {
   alSourceStop(name);
   active = false;
+  paused = false;
 }
 
 void SNDOPENALSOURCE::Pause()
 {
+  // OpenAL pauses only a source that plays; one it holds stopped is paused by the flag alone.
   alSourcePause(name);
-  active = true;
+  paused = true;
+  if (GetInstance())
+    GetInstance()->SetPaused(true);
 }
 
 void SNDOPENALSOURCE::Play()
 {
+  // Played from the start of its queue, a source paused while stopped would be heard twice.
+  if (paused)
+  {
+    paused = false;
+    if (GetInstance())
+      GetInstance()->SetPaused(false);
+    if (GetState() != AL_PAUSED)
+      return;
+  }
   alSourcePlay(name);
 }
 
@@ -74,6 +88,9 @@ bool SNDOPENALSOURCE::Update()
     return active;
   const int32_t state = GetState();
   active = state == AL_PLAYING || state == AL_PAUSED;
+  // Ended by itself, it is paused no more (it may have ended just before a pause).
+  if (!active)
+    paused = false;
   if (!active && GetInstance())
   {
     SNDEVENT event(owner, SNDEVENT_ENDED);
@@ -86,11 +103,6 @@ bool SNDOPENALSOURCE::IsStopped()
 {
   const int32_t state = GetState();
   return state == AL_STOPPED || state == AL_INITIAL;
-}
-
-bool SNDOPENALSOURCE::IsPaused()
-{
-  return GetState() == AL_PAUSED;
 }
 
 void SNDOPENALSOURCE::SetVolume(float volume)
@@ -142,6 +154,7 @@ void SNDOPENALSOURCE::PlayIfIdle()
     return;
   alSourcePlay(name);
   active = true;
+  paused = false;
 }
 
 void SNDOPENALSOURCE::PlayBuffer(SNDOPENALBUFFER* buffer)
@@ -151,6 +164,7 @@ void SNDOPENALSOURCE::PlayBuffer(SNDOPENALBUFFER* buffer)
   alSourcei(name, AL_BUFFER, buffer ? static_cast<ALint>(buffer->GetName()) : 0);
   alSourcePlay(name);
   active = true;
+  paused = false;
 }
 
 void SNDOPENALSOURCE::QueueBuffer(SNDOPENALBUFFER* buffer)
@@ -186,4 +200,11 @@ int32_t SNDOPENALSOURCE::GetBuffersProcessed()
   ALint count = 0;
   alGetSourcei(name, AL_BUFFERS_PROCESSED, &count);
   return count;
+}
+
+int32_t SNDOPENALSOURCE::GetSampleOffset()
+{
+  ALint offset = 0;
+  alGetSourcei(name, AL_SAMPLE_OFFSET, &offset);
+  return offset;
 }

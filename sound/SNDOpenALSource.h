@@ -17,9 +17,13 @@ public:
   ~SNDOPENALSOURCE() override;
 
   void Stop() override;
-  // Paused still counts as active.
+  // Paused until played again or stopped, whatever its state: a stream's source paused in its pre-roll
+  // or run dry is not played by its pump either. A source that was active stays active. Its instance
+  // is marked paused, and no longer so once the source is played.
   void Pause() override;
-  // Plays without changing the active flag.
+  // Plays without changing the active flag. A paused source resumes where it paused: OpenAL plays on a
+  // source it holds paused; one it held stopped (a stream's, paused in its pre-roll or run dry) is left
+  // to its stream's pump, which plays it from its first unplayed buffer, never from the start again.
   void Play() override;
   void SetLoop(bool loop) override;
   // False at once (OpenAL is not asked) while not active. Otherwise active becomes whether OpenAL
@@ -29,7 +33,8 @@ public:
   bool Update() override;
   // OpenAL reports it stopped or not yet played.
   bool IsStopped() override;
-  bool IsPaused() override;
+  // Paused by Pause and not played or stopped since.
+  bool IsPaused() override { return paused; }
   // Gain is the volume times the back end's master volume.
   void SetVolume(float volume) override;
   float GetVolume() override;
@@ -52,6 +57,8 @@ public:
   void ClearBuffer();
   int32_t GetBuffersQueued();
   int32_t GetBuffersProcessed();
+  // The frame a playing or paused source has reached, counted from the first buffer on its queue.
+  int32_t GetSampleOffset();
 
   bool IsActive() const override { return active; }
   bool IsReserved() const { return reserved; }
@@ -66,4 +73,5 @@ private:
   SNDOPENAL* owner;
   bool active;
   bool reserved;
+  bool paused;
 };

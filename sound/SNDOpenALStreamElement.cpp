@@ -25,6 +25,9 @@ void SNDOPENALSTREAMELEMENT::SetSource(SNDOPENALSOURCE* playing)
 {
   source = playing;
   dataended = false;
+  // The duration is that of one playing: a new one starts from nothing, a finished one keeps its own.
+  if (playing)
+    duration = 0.0f;
 }
 
 void SNDOPENALSTREAMELEMENT::Play()
@@ -40,7 +43,7 @@ void SNDOPENALSTREAMELEMENT::AddData(uint32_t size, const uint8_t* data)
   if (!size || !data || !channels || samplerate <= 0)
     return;
   XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
-  duration += static_cast<float>(static_cast<double>(size) / (2.0 * channels * samplerate));
+  duration.fetch_add(static_cast<float>(static_cast<double>(size) / (2.0 * channels * samplerate)));
   if (!source)
     return;
   SNDOPENALBUFFER* buffer = new (std::nothrow) SNDOPENALBUFFER();
@@ -68,10 +71,33 @@ void SNDOPENALSTREAMELEMENT::EndData()
 
 void SNDOPENALSTREAMELEMENT::ReleasePlayed()
 {
-  // Only while it plays does OpenAL count exactly the buffers it is done with.
-  if (!source || !source->IsActive() || source->IsStopped())
+  if (!source || !source->IsActive())
     return;
-  DeleteFirst(std::min(heard, static_cast<uint32_t>(std::max(source->GetBuffersProcessed(), 0))));
+  // Only while it plays does OpenAL count exactly the buffers it is done with; stopped, it counts every
+  // buffer, one queued after it ran dry too, and only those it was playing are played.
+  if (source->IsStopped())
+    DeleteFirst(heard);
+  else
+    DeleteFirst(std::min(heard, static_cast<uint32_t>(std::max(source->GetBuffersProcessed(), 0))));
+}
+
+int64_t SNDOPENALSTREAMELEMENT::GetFramesAhead()
+{
+  if (!source)
+    return 0;
+  // Stopped (not yet played, or run dry), the source plays from the first buffer it has not played;
+  // playing or paused, from its position in the queue.
+  const bool stopped = source->IsStopped();
+  int64_t frames = 0;
+  uint32_t index = 0;
+  for (XLISTDATA<SNDOPENALBUFFER*>* node = buffers.GetFirstNode(); node; node = node->GetNext(), index++)
+  {
+    if (!stopped || index >= heard)
+      frames += node->GetData()->GetFrames();
+  }
+  if (!stopped)
+    frames -= source->GetSampleOffset();
+  return std::max<int64_t>(frames, 0);
 }
 
 bool SNDOPENALSTREAMELEMENT::PlayOn()

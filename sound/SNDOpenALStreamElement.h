@@ -27,13 +27,20 @@ public:
   void EndData() override;
   void ReleasePlayed() override;
   bool PlayOn() override;
+  int64_t GetFramesAhead() override;
   // Stops the source, takes every buffer off it and deletes them.
   void ReleaseBuffers();
 
   SNDOPENALSOURCE* GetSource() const { return source; }
-  // A new playing, or none: an end said belongs to the playing it was said in.
+  // A new playing, or none: an end said belongs to the playing it was said in, and a new playing's
+  // duration counts from 0.
   void SetSource(SNDOPENALSOURCE* playing);
   uint32_t GetBufferCount() const { return buffers.GetSize(); }
+  // The buffers on the source's queue, in queue order; null past the last.
+  SNDOPENALBUFFER* GetBuffer(uint32_t index) const
+  {
+    return index < buffers.GetSize() ? buffers.Get(index) : nullptr;
+  }
 
 private:
   // Takes that many buffers off the front of the queue, which the source has played, and deletes them.

@@ -20,11 +20,15 @@ public:
   // waits for more.
   virtual void EndData() { dataended = true; }
   bool IsDataEnded() const { return dataended; }
-  // While the source plays: lets go of the data it is done with (the base keeps none).
+  // Lets go of the data its source is done with: while it plays, what OpenAL has processed; once it
+  // ran dry, all it played (the base keeps none).
   virtual void ReleasePlayed() {}
   // Only for a source that ran dry (it played all it had and stopped): lets go of what it played and
   // plays on with what was queued since. False when nothing was (the base plays nothing).
   virtual bool PlayOn() { return false; }
+  // Sample frames queued on its source that the source has not played yet: what it plays before it
+  // runs dry (the base queues nothing).
+  virtual int64_t GetFramesAhead() { return 0; }
 
   uint16_t GetChannels() const { return channels; }
   void SetChannels(uint16_t count) { channels = count; }

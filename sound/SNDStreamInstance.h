@@ -5,7 +5,8 @@
 
 #include "SNDInstance.h"
 
-// Seconds of decoded packets queued before a stream starts to play.
+// Seconds of decoded sound a stream keeps queued ahead of what its source has played: it starts once
+// that much is queued, and the stream thread would have to be held off that long for it to run dry.
 constexpr float SNDSTREAMINSTANCE_PREROLL = 2.0f;
 
 class SNDSTREAMINSTANCE : public SNDINSTANCE
@@ -14,22 +15,31 @@ public:
   SNDSTREAMINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, SNDELEMENT* element);
 
   // One step of the stream (stream thread, under the sound mutex): lets go of what the source has
-  // played, decodes one packet and queues it; the source starts once SNDSTREAMINSTANCE_PREROLL seconds
-  // are queued, or at the end of a shorter file. A source that ran dry before the end (the pump held off
-  // longer than what was queued) plays on from where it stopped, after a new pre-roll or at the end of
-  // the file. A stream its caller writes starts with its first data and plays on as soon as more comes.
-  // Either ends (playing cleared) once the source has played everything and nothing more will come (the
-  // end of the file, or the caller's EndData), or once a caller stopped its source. True.
+  // played, then decodes packets until SNDSTREAMINSTANCE_PREROLL seconds are queued ahead of what it
+  // plays, and no more (one packet past it at most), so that a fast stream keeps up and a slow one does
+  // not read far ahead. The source starts once the pre-roll is queued, or at the end of a shorter file.
+  // A source that ran dry before the end (the pump held off longer than what was queued) plays on from
+  // where it stopped once the pre-roll is queued again, or at the end of the file. A stream its caller
+  // writes starts with its first data and plays on as soon as more comes. A paused stream decodes on,
+  // but neither starts nor plays on until it is resumed. Either ends (playing cleared) once the source
+  // has played everything and nothing more will come (the end of the file, or the caller's EndData),
+  // paused or not, or once a caller stopped its source. True.
   bool Pump();
 
-  // Seconds of packets queued since the stream began; it only grows.
+  // Seconds queued ahead of what the source has played, as the last pump left them. Any thread.
   float GetQueuedTime() const { return queuedtime; }
+  // Any thread.
   bool IsStarted() const { return started; }
 
 private:
-  float queuedtime;
-  bool started;
-  // Ran dry, the source waits for a new pre-roll, counted from this queued time.
-  bool refilling;
-  float refillstart;
+  // Decodes packets of the file into the element until the pre-roll is queued ahead, or the file has no
+  // more.
+  void Fill();
+  // The source ran dry: it plays on with what was queued since, unless paused, or the stream ends when
+  // nothing was and nothing more will come.
+  void PlayOnOrEnd(bool paused, bool nomore);
+
+  // Set by the pump, read by callers on their own threads.
+  std::atomic<float> queuedtime;
+  std::atomic<bool> started;
 };

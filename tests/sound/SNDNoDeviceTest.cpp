@@ -28,6 +28,7 @@ TEST_F(SNDNoDeviceTest, TheSystemRunsSilent)
   EXPECT_FALSE(tracecapture::Traced("No available Source"));
   frontend->StopSound(element);
   EXPECT_EQ(nullptr, frontend->PauseSound(element));
+  EXPECT_EQ(nullptr, frontend->ResumeSound(element));
   EXPECT_FALSE(frontend->IsAnyPlaying());
   frontend->StopAll();
   EXPECT_TRUE(frontend->RemoveFile(element));

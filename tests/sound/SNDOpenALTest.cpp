@@ -5,7 +5,10 @@
 // The mixer runs in real time beside the test: the tests wait on the mixer's own clock, and pump streams
 // themselves while holding the sound mutex (the stream thread waits meanwhile), instead of assuming how
 // fast either one goes.
+#include "MEDIACodec.h"
+#include "MEDIAFrameReader.h"
 #include "SNDEvent.h"
+#include "SNDFile.h"
 #include "SNDInstance.h"
 #include "SNDOpenALBuffer.h"
 #include "SNDOpenALElement.h"
@@ -33,6 +36,33 @@ double MixedSeconds()
   ALCint64SOFT nanoseconds = 0;
   alcGetInteger64vSOFT(alcGetContextsDevice(alcGetCurrentContext()), ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
   return static_cast<double>(nanoseconds) / 1e9;
+}
+
+// Seconds the source will still play of what is queued on it, as OpenAL holds it: the length of every
+// buffer on its queue, less the position it has reached in the queue.
+double QueuedAhead(SNDOPENALSTREAMELEMENT* stream, SNDOPENALSOURCE* source)
+{
+  ALint queued = 0;
+  alGetSourcei(source->GetName(), AL_BUFFERS_QUEUED, &queued);
+  EXPECT_EQ(static_cast<uint32_t>(queued), stream->GetBufferCount());
+  int64_t frames = 0;
+  ALint rate = 0;
+  for (uint32_t index = 0; index < stream->GetBufferCount(); index++)
+  {
+    const ALuint buffer = stream->GetBuffer(index)->GetName();
+    ALint size = 0;
+    ALint channels = 0;
+    ALint bits = 0;
+    alGetBufferi(buffer, AL_SIZE, &size);
+    alGetBufferi(buffer, AL_CHANNELS, &channels);
+    alGetBufferi(buffer, AL_BITS, &bits);
+    alGetBufferi(buffer, AL_FREQUENCY, &rate);
+    if (channels > 0 && bits > 0)
+      frames += size / (channels * bits / 8);
+  }
+  ALint offset = 0;
+  alGetSourcei(source->GetName(), AL_SAMPLE_OFFSET, &offset);
+  return rate > 0 ? static_cast<double>(frames - offset) / rate : 0.0;
 }
 
 // OpenAL was told to play the source: it plays, or it has played to its end.
@@ -197,11 +227,61 @@ TEST_F(SNDOpenALTest, APausedSoundKeepsItsSourceAndDoesNotEnd)
     frontend->Sweep();
   EXPECT_TRUE(recorder.events.empty());
   EXPECT_TRUE(instance->IsPlaying());
+  EXPECT_TRUE(instance->IsPaused());
   EXPECT_TRUE(Locked([paused] { return paused->IsPaused() && paused->Update(); }));
 
   ASSERT_NE(nullptr, frontend->PlaySound(other));
   EXPECT_EQ(2u, BoundSources());
   EXPECT_EQ(element, Locked([paused] { return paused->GetElement(); }));
+
+  // Only a paused playing resumes; resumed, it plays on to its end.
+  EXPECT_EQ(nullptr, frontend->ResumeSound(other));
+  EXPECT_EQ(nullptr, frontend->ResumeSound(nullptr));
+  EXPECT_EQ(instance, frontend->ResumeSound(element));
+  EXPECT_FALSE(instance->IsPaused());
+  EXPECT_EQ(nullptr, frontend->ResumeSound(element));
+  ASSERT_TRUE(SweepUntil([this] { return BoundSources() == 0; }));
+  EXPECT_EQ(2u, recorder.events.size());
+  EXPECT_EQ(nullptr, frontend->PauseSound(element));
+}
+
+TEST_F(SNDOpenALTest, AStoppedSoundPlaysAgainAtOnceAndTheNextStopStopsThatPlaying)
+{
+  // Stopped, played again and stopped again before any sweep: the second stop ends the second playing,
+  // and the sweep publishes both ends, leaving every source free.
+  for (bool stream : {false, true})
+  {
+    SCOPED_TRACE(stream ? "a stream" : "a static sound");
+    recorder.events.clear();
+    SNDELEMENT* element = stream ? Load("stream-stereo-44100.ogg", true) : Load("tone440-mono-44100.ogg");
+    ASSERT_NE(nullptr, element);
+    element->SetLoop(!stream);
+    // Static instances are the sound system's, stream instances their caller's.
+    std::unique_ptr<SNDINSTANCE> owned[2];
+    SNDINSTANCE* playings[2] = {};
+    for (int playing = 0; playing < 2; playing++)
+    {
+      playings[playing] = frontend->PlaySound(element);
+      ASSERT_NE(nullptr, playings[playing]) << "playing " << playing + 1;
+      if (stream)
+        owned[playing].reset(playings[playing]);
+      // Sounding: at once for a static sound, after the stream thread's first pump for a stream.
+      SNDOPENALSOURCE* source = static_cast<SNDOPENALSOURCE*>(playings[playing]->GetSource());
+      ASSERT_NE(nullptr, source);
+      ASSERT_TRUE(WaitFor([&] { return Locked([&] { return !source->IsStopped(); }); }));
+      EXPECT_TRUE(playings[playing]->IsPlaying());
+      frontend->StopSound(element);
+      EXPECT_FALSE(playings[playing]->IsPlaying());
+    }
+    EXPECT_TRUE(recorder.events.empty());
+    frontend->Sweep();
+    ASSERT_EQ(2u, recorder.events.size());
+    EXPECT_EQ(element, recorder.events[0].element);
+    EXPECT_EQ(element, recorder.events[1].element);
+    EXPECT_EQ(0u, BoundSources());
+    EXPECT_FALSE(frontend->IsAnyPlaying());
+    EXPECT_EQ(stream ? 2u : 0u, frontend->GetInstanceCount());
+  }
 }
 
 TEST_F(SNDOpenALTest, AddingANameAgainGivesTheSameElementUnchanged)
@@ -279,22 +359,16 @@ TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
     SNDOPENALSOURCE* source = stream->GetSource();
     ASSERT_NE(nullptr, source);
 
-    // The source stays silent with buffers queued until a pump finds the pre-roll queued; that pump
-    // starts it and queues one more packet.
-    int32_t queuedbeforestart = 0;
-    while (!pump->IsStarted())
-    {
-      EXPECT_TRUE(source->IsStopped());
-      queuedbeforestart = source->GetBuffersQueued();
-      const float queued = pump->GetQueuedTime();
-      pump->Pump();
-      if (pump->IsStarted())
-        EXPECT_GE(queued, SNDSTREAMINSTANCE_PREROLL);
-      else
-        EXPECT_LT(queued, SNDSTREAMINSTANCE_PREROLL);
-    }
-    EXPECT_GT(queuedbeforestart, 0);
-    EXPECT_EQ(queuedbeforestart + 1, source->GetBuffersQueued());
+    // The source stays silent with nothing queued until the first pump, which queues the pre-roll (a
+    // packet past it at most) and starts it.
+    EXPECT_TRUE(source->IsStopped());
+    EXPECT_EQ(0, source->GetBuffersQueued());
+    EXPECT_FALSE(pump->IsStarted());
+    pump->Pump();
+    EXPECT_TRUE(pump->IsStarted());
+    EXPECT_GE(pump->GetQueuedTime(), SNDSTREAMINSTANCE_PREROLL);
+    EXPECT_LT(pump->GetQueuedTime(), SNDSTREAMINSTANCE_PREROLL + 0.05f);
+    EXPECT_GT(source->GetBuffersQueued(), 0);
     EXPECT_FALSE(source->IsStopped());
   }
 
@@ -303,7 +377,9 @@ TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
   EXPECT_EQ(stream, recorder.events[0].element);
   EXPECT_EQ(instance.get(), recorder.events[0].instance);
   EXPECT_FALSE(instance->IsPlaying());
-  EXPECT_NEAR(3.0f, pump->GetQueuedTime(), 0.05f);
+  // The whole file was queued in this playing, and it has played all of it.
+  EXPECT_NEAR(3.0f, stream->GetDuration(), 0.05f);
+  EXPECT_EQ(0.0f, pump->GetQueuedTime());
   Locked(
       [&]
       {
@@ -323,6 +399,62 @@ TEST_F(SNDOpenALTest, AStreamStartsAfterItsPreRollAndPlaysToItsEnd)
   frontend->Sweep();
   EXPECT_EQ(2u, recorder.events.size());
   EXPECT_EQ(0u, BoundSources());
+}
+
+TEST_F(SNDOpenALTest, AStreamKeepsItsPreRollQueuedAheadOfWhatPlaysAndNoMore)
+{
+  // This thread is the stream thread: one pump for every 10 ms of sound the mixer mixes, with the mixer
+  // held still while it pumps and looks at the queue, from the start to the end of the file. After
+  // every pump before the end at least the pre-roll is queued ahead of what the source has played, so
+  // that only a tick late by that much lets it run dry; after every pump no more than that and a packet
+  // (23 ms at 44.1 kHz, 5 ms at 192 kHz), however long the file.
+  constexpr double TICK = 0.01;
+  constexpr double PACKET = 0.05;
+  // A packet of 192 kHz sound holds less than a tick, one of 44.1 kHz more.
+  for (const char* file : {"stream-stereo-192000.ogg", "stream-long-44100.ogg"})
+  {
+    SCOPED_TRACE(file);
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(Load(file, true));
+    ASSERT_NE(nullptr, stream);
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    std::unique_ptr<SNDINSTANCE> instance;
+    {
+      XMUTEXLOCK lock(OpenAL()->GetMutex());
+      instance.reset(frontend->PlaySound(stream));
+      ASSERT_NE(nullptr, instance);
+      SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+      SNDOPENALSOURCE* source = stream->GetSource();
+      MEDIAFRAMEREADER* reader = stream->GetFile()->GetDecoder()->GetReader();
+      double least = 1e9;
+      double most = 0.0;
+      int ticks = 0;
+      const auto tick = [&]
+      {
+        pump->Pump();
+        ticks++;
+        const double ahead = QueuedAhead(stream, source);
+        if (!reader->IsEOF())
+          least = std::min(least, ahead);
+        most = std::max(most, ahead);
+      };
+      alcDevicePauseSOFT(device);
+      double ticked = MixedSeconds();
+      tick();
+      EXPECT_TRUE(pump->IsStarted());
+      while (!reader->IsEOF())
+      {
+        alcDeviceResumeSOFT(device);
+        ASSERT_TRUE(WaitFor([ticked] { return MixedSeconds() >= ticked + TICK; }));
+        alcDevicePauseSOFT(device);
+        for (; ticked + TICK <= MixedSeconds() && !reader->IsEOF(); ticked += TICK)
+          tick();
+      }
+      alcDeviceResumeSOFT(device);
+      EXPECT_GE(least, SNDSTREAMINSTANCE_PREROLL) << ticks << " ticks";
+      EXPECT_LE(most, SNDSTREAMINSTANCE_PREROLL + PACKET) << ticks << " ticks";
+    }
+    ASSERT_TRUE(SweepUntil([&] { return !instance->IsPlaying() && BoundSources() == 0; }));
+  }
 }
 
 TEST_F(SNDOpenALTest, AStreamShorterThanItsPreRollStillPlays)
@@ -426,16 +558,50 @@ TEST_F(SNDOpenALTest, AStreamFedByItsCallerStartsOnceItHasDataAndEndsWhenItHasNo
   EXPECT_FALSE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
 }
 
+TEST_F(SNDOpenALTest, AStreamsDurationIsThatOfOnePlaying)
+{
+  // A file: what the ffmpeg tool decodes of it, after each of two playings to the end, the second one
+  // played as soon as the first one ended, before a sweep released its source.
+  SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
+  ASSERT_NE(nullptr, stream);
+  const double reference = static_cast<double>(ReferencePCM("stream-short-44100.ogg").size()) / 2.0 / 44100.0;
+  ASSERT_GT(reference, 0.7);
+  // Written by its caller: what was written in that playing.
+  SNDSTREAMELEMENT* written = frontend->CreateStreamElement();
+  ASSERT_NE(nullptr, written);
+  written->SetChannels(1);
+  written->SetSampleRate(22050);
+  const std::vector<uint8_t> half(22050, 0x10);
+  for (int playing = 1; playing <= 2; playing++)
+  {
+    SCOPED_TRACE("playing " + std::to_string(playing));
+    std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+    std::unique_ptr<SNDINSTANCE> writteninstance(frontend->PlaySound(written));
+    ASSERT_NE(nullptr, instance);
+    ASSERT_NE(nullptr, writteninstance);
+    written->AddData(static_cast<uint32_t>(half.size()), half.data());
+    written->EndData();
+    ASSERT_TRUE(WaitFor([&] { return !instance->IsPlaying() && !writteninstance->IsPlaying(); }));
+    EXPECT_NEAR(reference, stream->GetDuration(), 1e-4);
+    EXPECT_NEAR(0.5, written->GetDuration(), 1e-4);
+  }
+  // Each playing's end is published once.
+  ASSERT_TRUE(SweepUntil([&] { return BoundSources() == 0; }));
+  EXPECT_EQ(4u, recorder.events.size());
+}
+
 TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
 {
-  // Ended by its caller in its pre-roll (its source not yet played), while it plays, or while its source
-  // ran dry: its buffers are deleted (every OpenAL call of the release succeeds: a buffer still queued
-  // could not be deleted), its source is free with nothing queued, its instance has ended.
+  // Ended by its caller in its pre-roll (held there by a pause: its source never played, its buffers
+  // queued), while it plays, or while its source ran dry, paused then or not: its buffers are deleted
+  // (every OpenAL call of the release succeeds: a buffer still queued could not be deleted), its source
+  // is free with nothing queued, its instance has ended.
   enum HOW
   {
     STOPPEDINPREROLL,
     REMOVEDINPREROLL,
     STOPPEDWHILEDRY,
+    STOPPEDPAUSEDWHILEDRY,
     INSTANCEDELETED,
     ALLSTOPPED
   };
@@ -446,6 +612,7 @@ TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
   } cases[] = {{STOPPEDINPREROLL, "stopped in its pre-roll"},
                {REMOVEDINPREROLL, "removed in its pre-roll"},
                {STOPPEDWHILEDRY, "stopped while dry"},
+               {STOPPEDPAUSEDWHILEDRY, "stopped once paused while dry"},
                {INSTANCEDELETED, "its instance deleted while it plays"},
                {ALLSTOPPED, "every sound stopped while it plays"}};
   for (const auto& test : cases)
@@ -464,16 +631,22 @@ TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
       SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
       source = stream->GetSource();
       ASSERT_NE(nullptr, source);
+      const bool preroll = test.how == STOPPEDINPREROLL || test.how == REMOVEDINPREROLL;
+      if (preroll)
+      {
+        EXPECT_EQ(instance.get(), frontend->PauseSound(stream));
+      }
       for (int step = 0; step < 5; step++)
         pump->Pump();
-      if (test.how != STOPPEDINPREROLL && test.how != REMOVEDINPREROLL)
-      {
-        while (!pump->IsStarted())
-          pump->Pump();
-      }
-      if (test.how == STOPPEDWHILEDRY)
+      EXPECT_NE(preroll, pump->IsStarted());
+      EXPECT_GT(stream->GetBufferCount(), 0u);
+      if (test.how == STOPPEDWHILEDRY || test.how == STOPPEDPAUSEDWHILEDRY)
       {
         ASSERT_TRUE(WaitFor([source] { return source->IsStopped(); }));
+      }
+      if (test.how == STOPPEDPAUSEDWHILEDRY)
+      {
+        EXPECT_EQ(instance.get(), frontend->PauseSound(stream));
       }
       alGetError();
     }
@@ -481,6 +654,7 @@ TEST_F(SNDOpenALTest, AStreamEndedEarlyLetsGoOfEveryBuffer)
     {
     case STOPPEDINPREROLL:
     case STOPPEDWHILEDRY:
+    case STOPPEDPAUSEDWHILEDRY:
       frontend->StopSound(stream);
       break;
     case REMOVEDINPREROLL:

@@ -1,9 +1,11 @@
 // The game's pattern under ThreadSanitizer: a load thread adds sounds and plays them while the main thread
-// sweeps every frame and the stream thread pumps a stream; and a caller's thread that writes a stream of
-// its own while the stream thread pumps it.
+// sweeps every frame and the stream thread pumps a stream; a caller's thread that writes a stream of its
+// own while the stream thread pumps it; and a caller that watches its stream, without any lock, until
+// the stream thread ends it.
 #include "SNDEvent.h"
 #include "SNDInstance.h"
 #include "SNDStreamElement.h"
+#include "SNDStreamInstance.h"
 #include "SoundTestSupport.h"
 #include "XObserver.h"
 #include "XThread.h"
@@ -131,4 +133,69 @@ TEST_F(SNDOpenALThreadTest, ACallersThreadWritesItsStreamWhileTheStreamThreadPum
   EXPECT_NEAR(2.0f, stream->GetDuration(), 0.001f);
   factory->DeleteThread(0, writer.thread);
   counter.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+}
+
+TEST_F(SNDOpenALThreadTest, ACallerWatchesItsStreamUntilTheStreamThreadEndsIt)
+{
+  // A file the stream thread reads to its end, and a stream a caller's thread writes and ends: the
+  // caller reads what its instance and element say as often as it likes, from its own thread, while the
+  // stream thread starts the stream, adds to it and ends it; and pauses and resumes it once started.
+  for (bool written : {false, true})
+  {
+    SCOPED_TRACE(written ? "written by a caller's thread" : "a file");
+    ENDCOUNTER counter;
+    ASSERT_TRUE(counter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+    SNDSTREAMELEMENT* stream = nullptr;
+    if (written)
+    {
+      stream = frontend->CreateStreamElement();
+      ASSERT_NE(nullptr, stream);
+      stream->SetChannels(1);
+      stream->SetSampleRate(22050);
+    }
+    else
+      stream = static_cast<SNDSTREAMELEMENT*>(Load("stream-short-44100.ogg", true));
+    ASSERT_NE(nullptr, stream);
+    std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+    ASSERT_NE(nullptr, instance);
+    const SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+    WRITER writer;
+    writer.stream = stream;
+    if (written)
+    {
+      ASSERT_TRUE(StartOnce(factory, &writer, XT("write"), Write));
+    }
+
+    // A stream that ended before the pause (on a loaded machine) is not paused.
+    EXPECT_TRUE(WaitFor([pump] { return pump->IsStarted(); }));
+    if (frontend->PauseSound(stream))
+    {
+      EXPECT_TRUE(instance->IsPaused());
+      EXPECT_EQ(instance.get(), frontend->ResumeSound(stream));
+    }
+    else
+      EXPECT_FALSE(instance->IsPlaying());
+    bool started = false;
+    float queued = 0.0f;
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+          started = started || pump->IsStarted();
+          queued = std::max(queued, pump->GetQueuedTime());
+          return !instance->IsPlaying() && !instance->IsPaused() && stream->GetDuration() > 0.0f;
+        }));
+    EXPECT_TRUE(started || pump->IsStarted());
+    // Only the stream thread's own decoding counts as queued.
+    if (!written)
+    {
+      EXPECT_GT(std::max(queued, pump->GetQueuedTime()), 0.0f);
+    }
+    EXPECT_TRUE(SweepUntil([&] { return counter.ended == 1; }));
+    if (written)
+    {
+      EXPECT_TRUE(SweepUntil([&] { return writer.done.load(); }));
+      factory->DeleteThread(0, writer.thread);
+    }
+    counter.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+  }
 }
