@@ -32,6 +32,7 @@ void XFILE::Clean()
   isOpen = false;
   isReadOnly = false;
   cachedSize = 0;
+  openFailure = XFILEOPENFAILURE_NONE;
 }
 
 int32_t XFILE::GetFileSize(const XCHAR* path)

@@ -10,6 +10,17 @@
 
 class XBUFFER;
 
+// Why the last open or create of a file object failed.
+enum XFILEOPENFAILURE
+{
+  XFILEOPENFAILURE_NONE,        // it did not fail
+  XFILEOPENFAILURE_MISSING,     // nothing has the name
+  XFILEOPENFAILURE_FOLDER,      // a folder has the name
+  XFILEOPENFAILURE_NOTREGULAR,  // a FIFO, a device or a socket has the name
+  XFILEOPENFAILURE_NOPERMISSION,
+  XFILEOPENFAILURE_OTHER,
+};
+
 class XFILE
 {
 public:
@@ -60,6 +71,8 @@ public:
   int32_t GetSize() const { return cachedSize; }
   // The path of the last open or create, also after a failed one.
   const XPATH& GetPathFile() const { return pathFile; }
+  // Why the last open or create failed; none after one that succeeded.
+  XFILEOPENFAILURE GetOpenFailure() const { return openFailure; }
 
   // Size of the file at the path; 0 when it cannot be opened.
   static int32_t GetFileSize(const XCHAR* path);
@@ -79,6 +92,7 @@ protected:
   bool isReadOnly;
   XPATH pathFile;
   int32_t cachedSize;
+  XFILEOPENFAILURE openFailure;
 
 private:
   // Reads every block of [start, end) once, so that a move fails before it writes anything.

@@ -7,14 +7,8 @@
 #include "XPathsManager.h"
 #include "XTrace.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <new> // Required for: std::nothrow
-#include <string>
 
 namespace
 {
@@ -305,39 +299,34 @@ bool XFILECONFIG::IsUnreadable(XSTRING& cause)
 bool XFILECONFIG::FindUnreadable(const XPATH& path, XSTRING& cause)
 {
   cause.Empty();
-  if (path.IsEmpty())
+  XFILE* file = fileINI ? fileINI->GetFileObject() : nullptr;
+  if (!file || path.IsEmpty())
     return false;
-  std::string native(static_cast<size_t>(path.GetUTF8Size()) + 1, '\0');
-  int count = 0;
-  if (!path.ConvertToUTF8(reinterpret_cast<uint8_t*>(native.data()), count))
-    return false;
-  native.resize(static_cast<size_t>(count));
-
-  struct stat info;
-  if (stat(native.c_str(), &info) != 0)
-    return false;
-  if (S_ISDIR(info.st_mode))
+  if (!file->Open(path, true))
   {
-    cause.Set(XT("it is a folder"));
+    switch (file->GetOpenFailure())
+    {
+    case XFILEOPENFAILURE_NONE:
+    case XFILEOPENFAILURE_MISSING:
+      return false;
+    case XFILEOPENFAILURE_FOLDER:
+      cause.Set(XT("it is a folder"));
+      break;
+    case XFILEOPENFAILURE_NOTREGULAR:
+      cause.Set(XT("it is not a regular file"));
+      break;
+    case XFILEOPENFAILURE_NOPERMISSION:
+      cause.Set(XT("there is no permission to read it"));
+      break;
+    case XFILEOPENFAILURE_OTHER:
+      cause.Set(XT("it cannot be opened"));
+      break;
+    }
     return true;
   }
-  if (!S_ISREG(info.st_mode))
-  {
-    cause.Set(XT("it is not a regular file"));
-    return true;
-  }
-  // Opened without waiting, in case a FIFO took the name since.
-  const int descriptor = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0)
-  {
-    const int error = errno;
-    cause.Set((error == EACCES || error == EPERM) ? XT("there is no permission to read it")
-                                                  : XT("it cannot be opened"));
-    return true;
-  }
-  close(descriptor);
+  file->Close();
   // The INI reader itself has the last word.
-  if (!fileINI || !OpenINI(path, false))
+  if (!OpenINI(path, false))
   {
     cause.Set(XT("its text cannot be read as INI sections"));
     return true;

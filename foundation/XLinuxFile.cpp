@@ -80,6 +80,7 @@ bool XLINUXFILE::OpenMode(const XCHAR* path, int32_t mode)
   std::string native;
   const bool named = ToNativeName(path, native) && !native.empty();
   pathFile.Set(path);
+  openFailure = XFILEOPENFAILURE_OTHER;
   if (!named)
     return false;
 
@@ -89,13 +90,18 @@ bool XLINUXFILE::OpenMode(const XCHAR* path, int32_t mode)
     flags |= O_CREAT | O_TRUNC;
   const int fd = open(native.c_str(), flags, 0666);
   if (fd < 0)
+  {
+    openFailure = FailureOf(errno);
     return false;
+  }
 
   // Only regular files: a folder or a device would otherwise open where the file calls of
   // other systems fail.
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
   {
+    if (fstat(fd, &info) == 0)
+      openFailure = S_ISDIR(info.st_mode) ? XFILEOPENFAILURE_FOLDER : XFILEOPENFAILURE_NOTREGULAR;
     close(fd);
     return false;
   }
@@ -108,7 +114,29 @@ bool XLINUXFILE::OpenMode(const XCHAR* path, int32_t mode)
     Close();
     return false;
   }
+  openFailure = XFILEOPENFAILURE_NONE;
   return true;
+}
+
+XFILEOPENFAILURE XLINUXFILE::FailureOf(int error)
+{
+  switch (error)
+  {
+  case ENOENT:
+  case ENOTDIR:
+    return XFILEOPENFAILURE_MISSING;
+  case EISDIR:
+    return XFILEOPENFAILURE_FOLDER;
+  case ENXIO:
+    // A FIFO opened for writing that no one reads.
+    return XFILEOPENFAILURE_NOTREGULAR;
+  case EACCES:
+  case EPERM:
+  case EROFS:
+    return XFILEOPENFAILURE_NOPERMISSION;
+  default:
+    return XFILEOPENFAILURE_OTHER;
+  }
 }
 
 bool XLINUXFILE::SetSize(int32_t size)

@@ -50,6 +50,8 @@ private:
   void Clean();
   // Open modes: 0 existing file read-only, 1 existing file read-write, 2 created or emptied.
   bool OpenMode(const XCHAR* path, int32_t mode);
+  // The failure an open's errno tells.
+  static XFILEOPENFAILURE FailureOf(int error);
   // Reads until count bytes came, the end of the file, or an error; returns the bytes read.
   int32_t ReadFully(uint8_t* buffer, int32_t count);
 

@@ -1,6 +1,7 @@
 // Platform file: exact reads and writes, sizes, block removal and insertion, erasure, moves,
 // the C stream and UTF-8 names, checked against the bytes on disk.
 #include "FileTestSupport.h"
+#include "ReadOnlyTestSupport.h"
 
 #include <climits>
 #include <cstring>
@@ -152,24 +153,46 @@ TEST_F(XFileTest, WritesRefreshTheSizeAndCreateEmpties)
   EXPECT_EQ(ReadBytes(Native("data.bin")), expected);
 }
 
-TEST_F(XFileTest, OnlyRegularFilesOpen)
+TEST_F(XFileTest, OnlyRegularFilesOpenAndAFailedOpenSaysWhy)
 {
   std::filesystem::create_directory(Native("folder"));
   ASSERT_EQ(mkfifo(Native("fifo").c_str(), 0644), 0);
+  WriteBytes(Native("locked"), {1, 2, 3});
+  std::filesystem::permissions(Native("locked"), std::filesystem::perms::none);
 
-  // A FIFO must neither open nor block the open.
-  for (const std::u16string& path : {Path("folder"), Path("folder/"), Path("fifo"),
-                                     std::u16string(u"/dev/null"), Path("missing"), std::u16string()})
+  struct CASE
   {
-    SCOPED_TRACE(std::string(path.begin(), path.end()));
-    EXPECT_FALSE(file->Exist(path.c_str()));
-    EXPECT_FALSE(file->Open(path.c_str(), true));
-    EXPECT_FALSE(file->Open(path.c_str(), false));
+    std::u16string path;
+    XFILEOPENFAILURE why;
+  };
+  // A FIFO must neither open nor block the open.
+  const CASE cases[] = {
+      {Path("folder"), XFILEOPENFAILURE_FOLDER},      {Path("folder/"), XFILEOPENFAILURE_FOLDER},
+      {Path("fifo"), XFILEOPENFAILURE_NOTREGULAR},    {u"/dev/null", XFILEOPENFAILURE_NOTREGULAR},
+      {Path("missing"), XFILEOPENFAILURE_MISSING},    {Path("missing/below"), XFILEOPENFAILURE_MISSING},
+      {Path("locked"), XFILEOPENFAILURE_NOPERMISSION}, {std::u16string(), XFILEOPENFAILURE_OTHER},
+  };
+  readonlytest::WITHOUTOVERRIDE modes;
+  ASSERT_TRUE(modes.IsActive());
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(std::string(test.path.begin(), test.path.end()));
+    EXPECT_FALSE(file->Exist(test.path.c_str()));
+    EXPECT_FALSE(file->Open(test.path.c_str(), true));
+    EXPECT_EQ(file->GetOpenFailure(), test.why);
+    EXPECT_FALSE(file->Open(test.path.c_str(), false));
+    EXPECT_EQ(file->GetOpenFailure(), test.why);
     EXPECT_FALSE(file->IsOpen());
   }
   EXPECT_FALSE(file->Create(Path("folder").c_str()));
+  EXPECT_EQ(file->GetOpenFailure(), XFILEOPENFAILURE_FOLDER);
   EXPECT_FALSE(file->Open(nullptr, true));
+
+  // A success clears the reason of the failure before it.
+  ASSERT_TRUE(file->Create(Path("made").c_str()));
+  EXPECT_EQ(file->GetOpenFailure(), XFILEOPENFAILURE_NONE);
   EXPECT_TRUE(std::filesystem::is_directory(Native("folder")));
+  std::filesystem::permissions(Native("locked"), std::filesystem::perms::owner_all);
 }
 
 TEST_F(XFileTest, ExistClosesTheOpenFile)
