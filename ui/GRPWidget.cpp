@@ -32,7 +32,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -103,14 +105,7 @@ GRPWIDGET::GRPWIDGET()
 
 GRPWIDGET::~GRPWIDGET()
 {
-  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
-    delete sectioncolours.GetElement(i);
-  sectioncolours.DeleteAll();
-  const GRPMESH* shown = SharedWordMesh(GRPWIDGETSECTION_TEXT);
-  for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
-    delete sectionelements.GetElement(i);
-  sectionelements.DeleteAll();
-  ReleaseWordMesh(shown);
+  DeleteSections();
   // The list is emptied first: each child tells this widget that it goes, while the loop runs.
   XVECTOR<GRPWIDGET*> owned = children;
   children.DeleteAll();
@@ -974,24 +969,10 @@ void GRPWIDGET::DeleteSectionElement(GRPWIDGETSECTION section, bool detach)
   GRPELEMENT* element = sectionelements.Get(section);
   if (!element)
     return;
-  const GRPMESH* shown = SharedWordMesh(section);
   sectionelements.Delete(section);
   if (detach)
     element->SetNode(nullptr);
   delete element;
-  ReleaseWordMesh(shown);
-}
-
-const GRPMESH* GRPWIDGET::SharedWordMesh(GRPWIDGETSECTION section) const
-{
-  const GRPELEMENT* element = section == GRPWIDGETSECTION_TEXT ? sectionelements.Get(section) : nullptr;
-  return element && element->IsMeshShared() ? element->GetMesh() : nullptr;
-}
-
-void GRPWIDGET::ReleaseWordMesh(const GRPMESH* mesh)
-{
-  if (page && mesh)
-    page->GetWordMeshes().Release(mesh);
 }
 
 bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element, GRPWIDGETSECTION before,
@@ -1297,7 +1278,7 @@ bool GRPWIDGET::CreateText()
   // A word of the same font, size and text shown before lends its glyphs, baked and measured.
   GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
   GRPBB lentbox;
-  GRPMESH* lent = meshes ? meshes->Share(font, size, text, lentbox) : nullptr;
+  std::shared_ptr<GRPMESH> lent = meshes ? meshes->Share(font, size, text, lentbox) : nullptr;
   GRPTEXTELEMENT* element = nullptr;
   if (lent)
   {
@@ -1305,13 +1286,12 @@ bool GRPWIDGET::CreateText()
     if (!element || !element->SetText(text))
     {
       delete element;
-      meshes->Release(lent);
       return false;
     }
     element->SetNode(sectionnode);
     element->SetFont(font);
     element->SetAlign(GRPTEXTALIGN_LEFT);
-    element->ShowMesh(lent, lentbox);
+    element->ShowMesh(std::move(lent), lentbox);
     // Where a bake leaves the node.
     sectionnode->SetPosition(0.0f, 0.0f, 0.0f);
     sectionnode->SetScale(1.0f, 1.0f, 1.0f);
@@ -1358,12 +1338,8 @@ bool GRPWIDGET::CreateText()
   if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
     dirty |= GRPWIDGETDIRTY_CREATETEXTSHADOW;
   element->SetProgram(Program(XT("Diffuse")));
-  const GRPMESH* kept = element->IsMeshShared() ? element->GetMesh() : nullptr;
   if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
-  {
-    ReleaseWordMesh(kept);
     return false;
-  }
   AddParentLayout();
   return true;
 }

@@ -267,13 +267,8 @@ public:
 
 private:
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
-  // mesh shared through the page goes back to it.
+  // mesh shared through the page goes with the last element that shows it (its handle).
   void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
-  // The mesh of the section's element when it is a word's glyphs shared through the page's word
-  // meshes; null otherwise.
-  const GRPMESH* SharedWordMesh(GRPWIDGETSECTION section) const;
-  // Gives a shared word mesh back to the page, once the element that showed it is gone.
-  void ReleaseWordMesh(const GRPMESH* mesh);
   // Hangs the element on the section's node and stores it: appended, or inserted before the element
   // of the section given (appended when there is none).
   bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element,
