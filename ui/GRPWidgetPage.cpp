@@ -38,9 +38,16 @@ GRPWIDGETPAGE::~GRPWIDGETPAGE()
 {
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
-  // The tree goes first: its widgets point into the sheets and ask the parser for definitions.
+  // The widgets go first, the tree then those outside it: they point into the sheets and ask the
+  // parser for definitions. Each widget deleted leaves the set, its children with it.
   delete root;
   root = nullptr;
+  while (!widgets.empty())
+  {
+    GRPWIDGET* widget = *widgets.begin();
+    widgets.erase(widgets.begin());
+    delete widget;
+  }
   for (uint32_t i = 0; i < sheets.GetSize(); i++)
     delete sheets.Get(i);
   sheets.DeleteAll();
@@ -57,7 +64,7 @@ void GRPWIDGETPAGE::Clean()
   factory = nullptr;
   root = nullptr;
   pass = nullptr;
-  widgetcount = 0;
+  widgets.clear();
   limitreported = false;
 }
 
@@ -68,10 +75,7 @@ bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
     return false;
   // A widget that goes gives its place under the limit back: text that changes makes new words.
   if (code == GRPMSG_DESTROYED)
-  {
-    if (widgetcount)
-      widgetcount--;
-  }
+    widgets.erase(widget);
   else
     PublishWithParam(code, widget);
   return true;
@@ -80,7 +84,7 @@ bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
 GRPWIDGET* GRPWIDGETPAGE::CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes,
                                        const XCHAR* style, const XCHAR* text)
 {
-  if (widgetcount >= MAXWIDGETS)
+  if (widgets.size() >= MAXWIDGETS)
   {
     if (!limitreported)
       XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGETPAGE::CreateWidget: %s makes more than %d widgets"),
@@ -137,11 +141,9 @@ bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
   // page tells concerns a widget, so widgets do not watch the page: a page of many widgets would
   // otherwise keep a list of them all.
   widget->SetPage(this);
-  const bool attached = widget->GetObservers().Find(this) != -1;
   if (!widget->AddObserver(this))
     return false;
-  if (!attached)
-    widgetcount++;
+  widgets.insert(widget);
   return true;
 }
 

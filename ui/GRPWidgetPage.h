@@ -1,6 +1,11 @@
 // One user-interface document: a tree of widgets under a root widget, the style sheets that style
 // them (the built-in sheet first), the style parser, the widget factory and the input devices whose
 // first cursor it tracks. It passes its widgets' notifications on to its own observers.
+//
+// Ownership: the page owns every widget it made (CreateWidget) or was given (AttachWidget), linked
+// into its tree or not, moved into another page's tree or not: deleting the page deletes them, after
+// its tree and before the sheets, the parser and the word meshes they use. Nothing a page made outlives
+// it; a widget may be deleted before its page (its parent and the page then forget it), never after.
 #pragma once
 
 #include "GRPObserver.h"
@@ -8,6 +13,8 @@
 #include "GRPWidgetWordMeshes.h"
 #include "XString.h"
 #include "XVector.h"
+
+#include <unordered_set>
 
 class GRPSCENE;
 class GRPSCREEN;
@@ -29,7 +36,8 @@ public:
   // The built-in sheet, parsed, as the first sheet; the name is the page's file, relative to the
   // graphics folder.
   explicit GRPWIDGETPAGE(const XCHAR* name);
-  // Deletes the sheets, the widget tree, the factory and the parser; the devices are not the page's.
+  // Deletes the widget tree and every other widget the page made, then the sheets, the factory and the
+  // parser; the devices are not the page's.
   ~GRPWIDGETPAGE() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
@@ -40,7 +48,8 @@ public:
   // Reads the page and builds the widget tree; false, traced, when it cannot.
   virtual bool Load() = 0;
   // A widget of the tag with its names, classes, style attribute and text, styled by the page's
-  // sheets and with a node of the page's scene; null past MAXWIDGETS or without memory.
+  // sheets and with a node of the page's scene; null past MAXWIDGETS or without memory. The page owns
+  // it (see above); the caller links it into a tree.
   virtual GRPWIDGET* CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes, const XCHAR* style,
                                   const XCHAR* text);
 
@@ -50,7 +59,8 @@ public:
   bool AddStyleSheet(GRPSTYLESHEET* sheet);
   // Parses the text into the last sheet (made when there is none).
   bool AddStyle(const XSTRING& text);
-  // The widget belongs to the page, which observes it and counts it until it is deleted.
+  // The widget belongs to the page, which observes it, counts it and deletes it with itself unless it
+  // is deleted first.
   bool AttachWidget(GRPWIDGET* widget);
   // Collects the rules of the page's sheets that may apply to the widget, once. True.
   bool CollectStyles(GRPWIDGET* widget);
@@ -68,7 +78,7 @@ public:
   void SetPass(GRPWIDGETPASS* value) { pass = value; }
   const XSTRING& GetPageName() const { return pagename; }
   // The widgets of the page that exist now.
-  uint32_t GetWidgetCount() const { return widgetcount; }
+  uint32_t GetWidgetCount() const { return static_cast<uint32_t>(widgets.size()); }
   // The glyph meshes its words show.
   GRPWIDGETWORDMESHES& GetWordMeshes() { return wordmeshes; }
 
@@ -84,8 +94,9 @@ private:
   GRPWIDGETPASS* pass;
   XSTRING pagename;
   XVECTOR<INPDEVICE*> devices;
-  uint32_t widgetcount;
+  // Every widget of the page that exists, which the page deletes with itself; a widget that goes
+  // first leaves the set (GRPMSG_DESTROYED).
+  std::unordered_set<GRPWIDGET*> widgets;
   bool limitreported;
-  // Outlives the tree, whose words give their meshes back to it.
   GRPWIDGETWORDMESHES wordmeshes;
 };
