@@ -899,3 +899,61 @@ TEST_F(GRPWidgetTextTest, WordMeshesGoWithTheLastElementThatShowsThem)
   EXPECT_GT(second->GetMesh()->GetNumIndex(), 0);
   delete second;
 }
+
+namespace
+{
+// Keeps only the lines that say a tree did not settle: thousands of changes trace too much to keep.
+void KeepUnsettled(const char* text, size_t size)
+{
+  const std::string line(text, size);
+  if (line.find("did not settle") != std::string::npos)
+    Capture(text, size);
+}
+
+// The page of a score beside a block, a message beside an inline element and a caption in a span, with
+// their texts.
+std::string ScorePage(const std::string& score, const std::string& message, const std::string& caption)
+{
+  return "<div id=\"score\">" + score + "<div class=\"box\"/></div><p id=\"message\">" + message +
+         "<b>x</b></p><div id=\"frame\"><span id=\"caption\">" + caption + "</span></div>";
+}
+} // namespace
+
+// A score, a message and a caption given 5,000 texts in turn, longer, shorter, repeated and empty (the
+// score counts, blank between values), one frame each, lay out as the page loaded fresh with their last texts: no box keeps room a longer text
+// needed. The page keeps one word mesh per font, size and text shown, and the heap does not grow with
+// the number of changes.
+TEST_F(GRPWidgetTextTest, FiveThousandTextChangesLayOutAsTheFreshPage)
+{
+  const std::string style = "*{font-family:Liberation Sans; font-size:16px} #score{background-color:#0000ff}"
+                            " .box{display:block; width:10px; height:10px} #frame{background-color:#00ff00}";
+  GRPWIDGETPAGEHTML* page = LoadBody(style, ScorePage("0", "ready", "a caption"));
+  GRPWIDGET* widgets[] = {Find(page, "score"), Find(page, "message"), Find(page, "caption")};
+  const char* const texts[] = {"", "1", "12345", "a much longer text than the others", "two words", "", "x",
+                               "three short words", "999"};
+  constexpr size_t TEXTS = sizeof(texts) / sizeof(texts[0]);
+  XTRACE::SetSink(KeepUnsettled);
+  size_t settled = 0;
+  for (int i = 0; i < 5000; i++)
+  {
+    // The score counts, with a blank between values; the others take the texts in an order of their own.
+    const std::string text = i % 3 == 0 ? (i % 2 ? "" : std::to_string(i))
+                                        : texts[(static_cast<size_t>(i) * 7 + static_cast<size_t>(i) / 3) % TEXTS];
+    widgets[i % 3]->SetText(U(text).c_str());
+    page->GetRoot()->Update();
+    if (i == 499)
+      settled = LiveHeapBytes();
+  }
+  const double grown = static_cast<double>(LiveHeapBytes()) - static_cast<double>(settled);
+  XTRACE::SetSink(Capture);
+  EXPECT_FALSE(WasTraced("did not settle"));
+  EXPECT_LT(grown, 4.0 * 1048576.0);
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  widgets[0]->SetText(XT("12"));
+  widgets[1]->SetText(XT("done"));
+  widgets[2]->SetText(XT(""));
+  page->GetRoot()->Update();
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  GRPWIDGETPAGEHTML* fresh = LoadBody(style, ScorePage("12", "done", ""));
+  EXPECT_EQ(Layout(page->GetRoot()), Layout(fresh->GetRoot()));
+}
