@@ -130,6 +130,7 @@ void GRPWIDGET::Clean()
   GRPSUBJECT::Clean();
   values.SetIsMulti(false);
   units.SetIsMulti(false);
+  noted = 0;
   const struct
   {
     GRPWIDGETSTYLETYPE id;
@@ -167,6 +168,8 @@ void GRPWIDGET::Clean()
   textsize = 0;
   growth = GROWTH();
   refit = false;
+  // The defaults are where the first restyle starts from.
+  noted = 0;
   for (int side = 0; side < 4; side++)
   {
     paddingpercents[side] = 0.0f;
@@ -342,6 +345,31 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
 
 void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
+  // The value before the first write since the last restyle, of a property whose change that restyle
+  // acts on.
+  uint32_t index = NOTEDPROPERTIES;
+  switch (id)
+  {
+  case GRPWIDGETSTYLETYPE_DISPLAY:
+    index = 0;
+    break;
+  case GRPWIDGETSTYLETYPE_POSITION:
+    index = 1;
+    break;
+  case GRPWIDGETSTYLETYPE_LINEHEIGHT:
+    index = 2;
+    break;
+  case GRPWIDGETSTYLETYPE_TEXTDECORATION:
+    index = 3;
+    break;
+  default:
+    break;
+  }
+  if (index < NOTEDPROPERTIES && !(noted & (1u << index)))
+  {
+    noted |= 1u << index;
+    notedvalues[index] = values.Get(id);
+  }
   if (!values.Set(id, value))
     values.Add(id, value);
   if (!units.Set(id, static_cast<uint32_t>(unit)))
@@ -375,14 +403,9 @@ bool GRPWIDGET::IsDeclared(GRPWIDGETSTYLETYPE id) const
 
 bool GRPWIDGET::ApplyStyles()
 {
-  // What a restyle may take away from the layout, and the decoration the words draw.
+  // What a restyle may take away from the layout; SetProperty notes display, position, line height
+  // and decoration as they stood.
   const GRPWIDGETBOX before = box;
-  const GRPWIDGETSTYLETYPE flow[] = {GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETSTYLETYPE_POSITION,
-                                     GRPWIDGETSTYLETYPE_LINEHEIGHT};
-  uint32_t flowbefore[3];
-  for (int i = 0; i < 3; i++)
-    flowbefore[i] = values.Get(flow[i]);
-  const uint32_t decoration = values.Get(GRPWIDGETSTYLETYPE_TEXTDECORATION);
   for (bool& noted : paddingispercent)
     noted = false;
   for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
@@ -409,11 +432,20 @@ bool GRPWIDGET::ApplyStyles()
   bool shrunk = false;
   for (const float GRPWIDGETBOX::*field : spacing)
     shrunk = shrunk || box.*field < before.*field;
-  for (int i = 0; i < 3; i++)
-    shrunk = shrunk || values.Get(flow[i]) != flowbefore[i];
+  bool redecorate = false;
+  for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
+  {
+    if (!(noted & (1u << i)) || values.Get(NOTED[i]) == notedvalues[i])
+      continue;
+    if (NOTED[i] == GRPWIDGETSTYLETYPE_TEXTDECORATION)
+      redecorate = true;
+    else
+      shrunk = true;
+  }
+  noted = 0;
   if (shrunk)
     RequestRefit();
-  if (values.Get(GRPWIDGETSTYLETYPE_TEXTDECORATION) != decoration)
+  if (redecorate)
     RedecorateWords();
   dirty &= ~GRPWIDGETDIRTY_STYLE;
   return true;
@@ -661,7 +693,8 @@ void GRPWIDGET::Refit()
       continue;
     widget->refit = false;
     widget->RestoreBase();
-    const bool cells = whole || widget->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+    const bool cells =
+        whole || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back({widget->children.Get(i), cells});
   }

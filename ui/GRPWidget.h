@@ -385,6 +385,15 @@ private:
   GROWTH growth;
   // A refit asked for by this widget or one below it: the root lays it out again from its base.
   bool refit;
+  // Properties whose change a restyle acts on: another display, position or line height asks for a
+  // refit, another decoration draws the words' lines anew. SetProperty notes the value each had before
+  // its first write since the last restyle (bit i of noted for NOTED[i]).
+  static constexpr uint32_t NOTEDPROPERTIES = 4;
+  static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
+      GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETSTYLETYPE_LINEHEIGHT,
+      GRPWIDGETSTYLETYPE_TEXTDECORATION};
+  uint32_t noted;
+  uint32_t notedvalues[NOTEDPROPERTIES];
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];

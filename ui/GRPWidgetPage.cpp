@@ -39,14 +39,19 @@ GRPWIDGETPAGE::~GRPWIDGETPAGE()
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
   // The widgets go first, the tree then those outside it: they point into the sheets and ask the
-  // parser for definitions. Each widget deleted leaves the set, its children with it.
+  // parser for definitions. The page observes every widget it has; each one deleted leaves the list,
+  // its children with it.
   delete root;
   root = nullptr;
-  while (!widgets.empty())
+  XVECTOR<GRPSUBJECT*>& watched = GetSubjects();
+  while (!watched.IsEmpty())
   {
-    GRPWIDGET* widget = *widgets.begin();
-    widgets.erase(widgets.begin());
-    delete widget;
+    GRPSUBJECT* subject = watched.GetLast();
+    GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
+    if (widget)
+      delete widget;
+    else
+      RemoveSubject(subject);
   }
   for (uint32_t i = 0; i < sheets.GetSize(); i++)
     delete sheets.Get(i);
@@ -64,7 +69,7 @@ void GRPWIDGETPAGE::Clean()
   factory = nullptr;
   root = nullptr;
   pass = nullptr;
-  widgets.clear();
+  widgetcount = 0;
   limitreported = false;
 }
 
@@ -75,7 +80,10 @@ bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
     return false;
   // A widget that goes gives its place under the limit back: text that changes makes new words.
   if (code == GRPMSG_DESTROYED)
-    widgets.erase(widget);
+  {
+    if (widgetcount)
+      widgetcount--;
+  }
   else
     PublishWithParam(code, widget);
   return true;
@@ -84,7 +92,7 @@ bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
 GRPWIDGET* GRPWIDGETPAGE::CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes,
                                        const XCHAR* style, const XCHAR* text)
 {
-  if (widgets.size() >= MAXWIDGETS)
+  if (widgetcount >= MAXWIDGETS)
   {
     if (!limitreported)
       XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGETPAGE::CreateWidget: %s makes more than %d widgets"),
@@ -141,9 +149,11 @@ bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
   // page tells concerns a widget, so widgets do not watch the page: a page of many widgets would
   // otherwise keep a list of them all.
   widget->SetPage(this);
+  const bool attached = widget->GetObservers().Find(this) != -1;
   if (!widget->AddObserver(this))
     return false;
-  widgets.insert(widget);
+  if (!attached)
+    widgetcount++;
   return true;
 }
 

@@ -14,8 +14,6 @@
 #include "XString.h"
 #include "XVector.h"
 
-#include <unordered_set>
-
 class GRPSCENE;
 class GRPSCREEN;
 class GRPSTYLESHEET;
@@ -78,7 +76,7 @@ public:
   void SetPass(GRPWIDGETPASS* value) { pass = value; }
   const XSTRING& GetPageName() const { return pagename; }
   // The widgets of the page that exist now.
-  uint32_t GetWidgetCount() const { return static_cast<uint32_t>(widgets.size()); }
+  uint32_t GetWidgetCount() const { return widgetcount; }
   // The glyph meshes its words show.
   GRPWIDGETWORDMESHES& GetWordMeshes() { return wordmeshes; }
 
@@ -94,9 +92,9 @@ private:
   GRPWIDGETPASS* pass;
   XSTRING pagename;
   XVECTOR<INPDEVICE*> devices;
-  // Every widget of the page that exists, which the page deletes with itself; a widget that goes
-  // first leaves the set (GRPMSG_DESTROYED).
-  std::unordered_set<GRPWIDGET*> widgets;
+  // The page's widgets are the subjects it observes (GRPOBSERVER::GetSubjects): a widget that goes
+  // leaves that list, and the count.
+  uint32_t widgetcount;
   bool limitreported;
   GRPWIDGETWORDMESHES wordmeshes;
 };
