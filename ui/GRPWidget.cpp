@@ -425,10 +425,10 @@ bool GRPWIDGET::ApplyStyles()
   // Smaller margins, paddings or borders, or another display, position or line height: what layout grew
   // around the old ones must give its room back. Larger ones the layout grows to by itself.
   const float GRPWIDGETBOX::*spacing[] = {
-      &GRPWIDGETBOX::marginleft,  &GRPWIDGETBOX::marginright,  &GRPWIDGETBOX::margintop,
-      &GRPWIDGETBOX::marginbottom, &GRPWIDGETBOX::paddingtop,  &GRPWIDGETBOX::paddingleft,
+      &GRPWIDGETBOX::marginleft,   &GRPWIDGETBOX::marginright,   &GRPWIDGETBOX::margintop,
+      &GRPWIDGETBOX::marginbottom, &GRPWIDGETBOX::paddingtop,    &GRPWIDGETBOX::paddingleft,
       &GRPWIDGETBOX::paddingright, &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::borderleft,
-      &GRPWIDGETBOX::borderright,  &GRPWIDGETBOX::bordertop,   &GRPWIDGETBOX::borderbottom};
+      &GRPWIDGETBOX::borderright,  &GRPWIDGETBOX::bordertop,     &GRPWIDGETBOX::borderbottom};
   bool shrunk = false;
   for (const float GRPWIDGETBOX::*field : spacing)
     shrunk = shrunk || box.*field < before.*field;
@@ -693,8 +693,7 @@ void GRPWIDGET::Refit()
       continue;
     widget->refit = false;
     widget->RestoreBase();
-    const bool cells =
-        whole || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+    const bool cells = whole || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back({widget->children.Get(i), cells});
   }

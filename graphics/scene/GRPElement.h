@@ -200,7 +200,8 @@ public:
   const GRPMATRIX& GetTextureMatrix() const { return texturematrix; }
 
   // GRPMSG_DESTROYED from the element's node: the node is forgotten. GRPMSG_DESTROYED from an element:
-  // a shared mesh becomes a private copy, unless a handle keeps it. GRPMSG_CHANGED from an element: stops observing it. True.
+  // a shared mesh becomes a private copy, unless a handle keeps it. GRPMSG_CHANGED from an element: stops
+  // observing it. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // The defaults: priority GRPELEMENTPRIORITY_DEFAULT, box (-1, -1, 0) to (1, 1, 1), no mesh, node or

@@ -138,10 +138,11 @@ TEST_F(GRPWidgetDifferencesTest, JustifyNeedsMoreThanThreeItems)
 // containing block's width or of the box's size); widths, margins and paddings take percentages.
 TEST_F(GRPWidgetDifferencesTest, SomePropertiesReadAPercentageAsPixels)
 {
-  GRPWIDGETPAGEHTML* page = LoadBody("#outer{width:400px; font-size:20px}"
-                                     " #p{font-size:50%; line-height:150%; text-indent:10%; border-radius:25%;"
-                                     " width:50%}",
-                                     "<div id=\"outer\"><p id=\"p\"/></div>");
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("#outer{width:400px; font-size:20px}"
+               " #p{font-size:50%; line-height:150%; text-indent:10%; border-radius:25%;"
+               " width:50%}",
+               "<div id=\"outer\"><p id=\"p\"/></div>");
   GRPWIDGET* p = Find(page, "p");
   EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 50u);
   EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_LINEHEIGHT), 150u);

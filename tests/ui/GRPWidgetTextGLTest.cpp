@@ -388,7 +388,8 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       {"an underline added by a restyle", "", "<p id=\"t\">Lines under words</p>",
        once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:underline"); }), "",
        "<p id=\"t\" style=\"text-decoration:underline\">Lines under words</p>"},
-      {"an underline taken off by a restyle", "#t{text-decoration:underline}", "<p id=\"t\">Lines under words</p>",
+      {"an underline taken off by a restyle", "#t{text-decoration:underline}",
+       "<p id=\"t\">Lines under words</p>",
        once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:none"); }), "#t{text-decoration:none}",
        "<p id=\"t\">Lines under words</p>"},
       {"an underline while hovered", "#t{text-decoration:none} #t:hover{text-decoration:underline}",
@@ -398,11 +399,12 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        "<p id=\"t\">Lines under words</p>", once(Hover), "#t{text-decoration:none}",
        "<p id=\"t\">Lines under words</p>"},
       {"an underline of held words added by a restyle", "", held,
-       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:underline"); }), "#t{text-decoration:underline}",
-       held},
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:underline"); }),
+       "#t{text-decoration:underline}", held},
       {"percentage paddings of the height of the same rule as loaded",
-       "#t{height:100px; padding-top:10%; padding-bottom:20%}", "<div id=\"t\">padded</div><p>below</p>", nullptr,
-       "#t{height:100px; padding-top:10px; padding-bottom:20px}", "<div id=\"t\">padded</div><p>below</p>"},
+       "#t{height:100px; padding-top:10%; padding-bottom:20%}", "<div id=\"t\">padded</div><p>below</p>",
+       nullptr, "#t{height:100px; padding-top:10px; padding-bottom:20px}",
+       "<div id=\"t\">padded</div><p>below</p>"},
       {"percentage paddings of the size a later rule gives, as loaded",
        ".pad{padding-top:10%; padding-bottom:5%; padding-left:10%} #t{height:160px; width:400px}",
        "<div id=\"t\" class=\"pad\">padded</div><p>below</p>", nullptr,
@@ -410,7 +412,8 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        "<div id=\"t\" class=\"pad\">padded</div><p>below</p>"},
       {"percentage paddings of the size a later rule gives, restyled",
        ".pad{padding-top:10%; padding-bottom:5%; padding-left:10%} #t{height:160px; width:400px}",
-       "<div id=\"t\" class=\"pad\">padded</div><p>below</p>", once([](GRPWIDGETPAGE* page) { Restyle(page, ""); }),
+       "<div id=\"t\" class=\"pad\">padded</div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, ""); }),
        ".pad{padding-top:16px; padding-bottom:8px; padding-left:40px} #t{height:160px; width:400px}",
        "<div id=\"t\" class=\"pad\">padded</div><p>below</p>"},
       {"a text made shorter beside inline siblings", "", "<p id=\"t\">" + longer + " <b>x</b></p>",
@@ -418,14 +421,16 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       {"a text made empty beside inline siblings", "", "<p id=\"t\">" + longer + " <b>x</b></p>",
        once([](GRPWIDGETPAGE* page) { Text(page, XT("")); }), "", "<p id=\"t\"><b>x</b></p>"},
       {"a text made shorter beside a block", "", "<div id=\"t\">" + longer + "<div class=\"box\"/></div>",
-       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "", "<div id=\"t\">short<div class=\"box\"/></div>"},
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "",
+       "<div id=\"t\">short<div class=\"box\"/></div>"},
       {"a text made empty beside a block", "", "<div id=\"t\">" + longer + "<div class=\"box\"/></div>",
        once([](GRPWIDGETPAGE* page) { Text(page, XT("")); }), "", "<div id=\"t\"><div class=\"box\"/></div>"},
       {"a text made shorter in a table cell", "td{background-color:#00ff00}",
        "<table><tr><td id=\"t\">" + longer + "</td><td>next</td></tr><tr><td>a</td><td>b</td></tr></table>",
        once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "td{background-color:#00ff00}",
        "<table><tr><td id=\"t\">short</td><td>next</td></tr><tr><td>a</td><td>b</td></tr></table>"},
-      {"a text made shorter under a declared height", "#t{height:10px}", "<div id=\"t\">" + longer + "</div><p>below</p>",
+      {"a text made shorter under a declared height", "#t{height:10px}",
+       "<div id=\"t\">" + longer + "</div><p>below</p>",
        once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "#t{height:10px}",
        "<div id=\"t\">short</div><p>below</p>"},
       {"the same text again", "", "<div id=\"t\">" + longer + "<div class=\"box\"/></div>",
@@ -448,11 +453,11 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
   for (const CASE& c : cases)
   {
     SCOPED_TRACE(c.name);
-    const DRAWN changed = DrawPage("<html><head><style>" + common + " " + c.style + "</style></head><body>" + c.body +
-                                       "</body></html>",
+    const DRAWN changed = DrawPage("<html><head><style>" + common + " " + c.style + "</style></head><body>" +
+                                       c.body + "</body></html>",
                                    c.change);
-    const DRAWN fresh = DrawPage("<html><head><style>" + common + " " + c.freshstyle + "</style></head><body>" +
-                                     c.freshbody + "</body></html>",
+    const DRAWN fresh = DrawPage("<html><head><style>" + common + " " + c.freshstyle +
+                                     "</style></head><body>" + c.freshbody + "</body></html>",
                                  nullptr);
     ASSERT_FALSE(fresh.layout.empty());
     EXPECT_EQ(changed.layout, fresh.layout);

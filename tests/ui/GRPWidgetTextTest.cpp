@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -793,7 +793,8 @@ namespace
 // The fonts, sizes and texts of the words of the subtree that show glyphs, each once.
 void ShownKeys(GRPWIDGET* widget, std::set<std::tuple<const GRPFONT*, uint32_t, std::string>>& keys)
 {
-  const GRPTEXTELEMENT* text = dynamic_cast<GRPTEXTELEMENT*>(widget->GetSectionElement(GRPWIDGETSECTION_TEXT));
+  const GRPTEXTELEMENT* text =
+      dynamic_cast<GRPTEXTELEMENT*>(widget->GetSectionElement(GRPWIDGETSECTION_TEXT));
   if (widget->IsText() && text)
     keys.insert({text->GetFont(), widget->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), N(widget->GetText())});
   for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
@@ -920,25 +921,27 @@ std::string ScorePage(const std::string& score, const std::string& message, cons
 } // namespace
 
 // A score, a message and a caption given 5,000 texts in turn, longer, shorter, repeated and empty (the
-// score counts, blank between values), one frame each, lay out as the page loaded fresh with their last texts: no box keeps room a longer text
-// needed. The page keeps one word mesh per font, size and text shown, and the heap does not grow with
-// the number of changes.
+// score counts, blank between values), one frame each, lay out as the page loaded fresh with their last
+// texts: no box keeps room a longer text needed. The page keeps one word mesh per font, size and text shown,
+// and the heap does not grow with the number of changes.
 TEST_F(GRPWidgetTextTest, FiveThousandTextChangesLayOutAsTheFreshPage)
 {
   const std::string style = "*{font-family:Liberation Sans; font-size:16px} #score{background-color:#0000ff}"
                             " .box{display:block; width:10px; height:10px} #frame{background-color:#00ff00}";
   GRPWIDGETPAGEHTML* page = LoadBody(style, ScorePage("0", "ready", "a caption"));
   GRPWIDGET* widgets[] = {Find(page, "score"), Find(page, "message"), Find(page, "caption")};
-  const char* const texts[] = {"", "1", "12345", "a much longer text than the others", "two words", "", "x",
-                               "three short words", "999"};
+  const char* const texts[] = {"",          "1", "12345", "a much longer text than the others",
+                               "two words", "",  "x",     "three short words",
+                               "999"};
   constexpr size_t TEXTS = sizeof(texts) / sizeof(texts[0]);
   XTRACE::SetSink(KeepUnsettled);
   size_t settled = 0;
   for (int i = 0; i < 5000; i++)
   {
     // The score counts, with a blank between values; the others take the texts in an order of their own.
-    const std::string text = i % 3 == 0 ? (i % 2 ? "" : std::to_string(i))
-                                        : texts[(static_cast<size_t>(i) * 7 + static_cast<size_t>(i) / 3) % TEXTS];
+    const std::string text = i % 3 == 0
+                                 ? (i % 2 ? "" : std::to_string(i))
+                                 : texts[(static_cast<size_t>(i) * 7 + static_cast<size_t>(i) / 3) % TEXTS];
     widgets[i % 3]->SetText(U(text).c_str());
     page->GetRoot()->Update();
     if (i == 499)

@@ -139,14 +139,15 @@ inline std::string Layout(GRPWIDGET* widget, int depth = 0)
   const GRPVECTOR at = node ? node->GetWorldPosition() : GRPVECTOR();
   const GRPWIDGETBOX& b = widget->GetBox();
   char line[512];
-  snprintf(line, sizeof(line),
-           "%*s%s %.2fx%.2f margins %.2f %.2f %.2f %.2f paddings %.2f %.2f %.2f %.2f borders %.2f %.2f %.2f %.2f"
-           " at %.2f,%.2f, %u children\n",
-           depth * 2, "", name.c_str(), double(b.width), double(b.height), double(b.margintop),
-           double(b.marginright), double(b.marginbottom), double(b.marginleft), double(b.paddingtop),
-           double(b.paddingright), double(b.paddingbottom), double(b.paddingleft), double(b.bordertop),
-           double(b.borderright), double(b.borderbottom), double(b.borderleft), double(at.x), double(at.y),
-           widget->GetChildren().GetSize());
+  snprintf(
+      line, sizeof(line),
+      "%*s%s %.2fx%.2f margins %.2f %.2f %.2f %.2f paddings %.2f %.2f %.2f %.2f borders %.2f %.2f %.2f %.2f"
+      " at %.2f,%.2f, %u children\n",
+      depth * 2, "", name.c_str(), double(b.width), double(b.height), double(b.margintop),
+      double(b.marginright), double(b.marginbottom), double(b.marginleft), double(b.paddingtop),
+      double(b.paddingright), double(b.paddingbottom), double(b.paddingleft), double(b.bordertop),
+      double(b.borderright), double(b.borderbottom), double(b.borderleft), double(at.x), double(at.y),
+      widget->GetChildren().GetSize());
   std::string tree = line;
   XMAP<uint32_t, GRPELEMENT*>& sections = widget->GetSectionElements();
   for (uint32_t i = 0; i < sections.GetSize(); i++)
