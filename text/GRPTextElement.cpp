@@ -190,11 +190,11 @@ bool GRPTEXTELEMENT::Update(bool)
   return done;
 }
 
-void GRPTEXTELEMENT::ShowMesh(GRPMESH* shown, const GRPBB& box)
+void GRPTEXTELEMENT::ShowMesh(std::shared_ptr<GRPMESH> shown, const GRPBB& box)
 {
   const XMUTEXLOCK lock(GetMutex());
   ConfigureAlignTool();
-  SetSharedMesh(shown);
+  SetMeshHandle(std::move(shown));
   *GetBoundingBox() = box;
   SetPriority(GRPELEMENTPRIORITY_TEXT);
 }

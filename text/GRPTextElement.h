@@ -6,6 +6,8 @@
 #include "GRPElement.h"
 #include "GRPTextContainer.h"
 
+#include <memory>
+
 class GRPTEXTELEMENT : public GRPTEXTCONTAINER, public GRPELEMENT
 {
 public:
@@ -18,9 +20,9 @@ public:
   // mesh it had; false then. A text without a drawable character gives an empty mesh.
   bool Update(bool merge = true) override;
   // Shows a mesh laid out before for the same font, text and alignment, with the box it was measured
-  // to, instead of laying the glyphs out again: the element shares the mesh, which its owner keeps as
-  // long as the element shows it.
-  void ShowMesh(GRPMESH* shown, const GRPBB& box);
+  // to, instead of laying the glyphs out again: the element shares the mesh through the handle, which
+  // it holds for as long as it shows the mesh (GRPELEMENT::SetMeshHandle).
+  void ShowMesh(std::shared_ptr<GRPMESH> shown, const GRPBB& box);
   // Nothing: the element's one mesh is replaced by the next update.
   void DeleteElements() override {}
   // GRPTEXTCONTAINER_USERVALUE sets the text from the value through the print format and lays it out when the

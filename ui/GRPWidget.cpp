@@ -32,7 +32,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -103,14 +106,7 @@ GRPWIDGET::GRPWIDGET()
 
 GRPWIDGET::~GRPWIDGET()
 {
-  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
-    delete sectioncolours.GetElement(i);
-  sectioncolours.DeleteAll();
-  const GRPMESH* shown = SharedWordMesh(GRPWIDGETSECTION_TEXT);
-  for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
-    delete sectionelements.GetElement(i);
-  sectionelements.DeleteAll();
-  ReleaseWordMesh(shown);
+  DeleteSections();
   // The list is emptied first: each child tells this widget that it goes, while the loop runs.
   XVECTOR<GRPWIDGET*> owned = children;
   children.DeleteAll();
@@ -134,6 +130,7 @@ void GRPWIDGET::Clean()
   GRPSUBJECT::Clean();
   values.SetIsMulti(false);
   units.SetIsMulti(false);
+  noted = 0;
   const struct
   {
     GRPWIDGETSTYLETYPE id;
@@ -169,6 +166,15 @@ void GRPWIDGET::Clean()
   pendingtext.Empty();
   textspace = 0.0f;
   textsize = 0;
+  growth = GROWTH();
+  refit = false;
+  // The defaults are where the first restyle starts from.
+  noted = 0;
+  for (int side = 0; side < 4; side++)
+  {
+    paddingpercents[side] = 0.0f;
+    paddingispercent[side] = false;
+  }
 }
 
 // ---- Identity and tree ----
@@ -235,6 +241,8 @@ bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
   if (index == -1)
     return false;
   children.DeleteIndex(static_cast<uint32_t>(index));
+  // What held the child may now be too large for what it holds.
+  RequestRefit();
   return true;
 }
 
@@ -337,6 +345,31 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
 
 void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
+  // The value before the first write since the last restyle, of a property whose change that restyle
+  // acts on.
+  uint32_t index = NOTEDPROPERTIES;
+  switch (id)
+  {
+  case GRPWIDGETSTYLETYPE_DISPLAY:
+    index = 0;
+    break;
+  case GRPWIDGETSTYLETYPE_POSITION:
+    index = 1;
+    break;
+  case GRPWIDGETSTYLETYPE_LINEHEIGHT:
+    index = 2;
+    break;
+  case GRPWIDGETSTYLETYPE_TEXTDECORATION:
+    index = 3;
+    break;
+  default:
+    break;
+  }
+  if (index < NOTEDPROPERTIES && !(noted & (1u << index)))
+  {
+    noted |= 1u << index;
+    notedvalues[index] = values.Get(id);
+  }
   if (!values.Set(id, value))
     values.Add(id, value);
   if (!units.Set(id, static_cast<uint32_t>(unit)))
@@ -370,6 +403,11 @@ bool GRPWIDGET::IsDeclared(GRPWIDGETSTYLETYPE id) const
 
 bool GRPWIDGET::ApplyStyles()
 {
+  // What a restyle may take away from the layout; SetProperty notes display, position, line height
+  // and decoration as they stood.
+  const GRPWIDGETBOX before = box;
+  for (bool& noted : paddingispercent)
+    noted = false;
   for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
   {
     GRPWIDGETSTYLECLASS* rule = collectedrules.Get(i);
@@ -377,14 +415,91 @@ bool GRPWIDGET::ApplyStyles()
       rule->Apply(this);
   }
   inlinestyle.Apply(this);
+  ResolvePaddingPercents();
   // A word's gaps are its font's, whatever margins a universal rule gives every widget.
   if (sectionelements.Get(GRPWIDGETSECTION_TEXT) && IsText())
   {
     box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
     box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   }
+  // Smaller margins, paddings or borders, or another display, position or line height: what layout grew
+  // around the old ones must give its room back. Larger ones the layout grows to by itself.
+  const float GRPWIDGETBOX::*spacing[] = {
+      &GRPWIDGETBOX::marginleft,   &GRPWIDGETBOX::marginright,   &GRPWIDGETBOX::margintop,
+      &GRPWIDGETBOX::marginbottom, &GRPWIDGETBOX::paddingtop,    &GRPWIDGETBOX::paddingleft,
+      &GRPWIDGETBOX::paddingright, &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::borderleft,
+      &GRPWIDGETBOX::borderright,  &GRPWIDGETBOX::bordertop,     &GRPWIDGETBOX::borderbottom};
+  bool shrunk = false;
+  for (const float GRPWIDGETBOX::*field : spacing)
+    shrunk = shrunk || box.*field < before.*field;
+  bool redecorate = false;
+  for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
+  {
+    if (!(noted & (1u << i)) || values.Get(NOTED[i]) == notedvalues[i])
+      continue;
+    if (NOTED[i] == GRPWIDGETSTYLETYPE_TEXTDECORATION)
+      redecorate = true;
+    else
+      shrunk = true;
+  }
+  noted = 0;
+  if (shrunk)
+    RequestRefit();
+  if (redecorate)
+    RedecorateWords();
   dirty &= ~GRPWIDGETDIRTY_STYLE;
   return true;
+}
+
+void GRPWIDGET::NotePaddingPercent(GRPWIDGETSTYLETYPE side, bool percent, float value)
+{
+  int index = 0;
+  switch (side)
+  {
+  case GRPWIDGETSTYLETYPE_PADDINGTOP:
+    index = 0;
+    break;
+  case GRPWIDGETSTYLETYPE_PADDINGRIGHT:
+    index = 1;
+    break;
+  case GRPWIDGETSTYLETYPE_PADDINGBOTTOM:
+    index = 2;
+    break;
+  case GRPWIDGETSTYLETYPE_PADDINGLEFT:
+    index = 3;
+    break;
+  default:
+    return;
+  }
+  paddingispercent[index] = percent;
+  paddingpercents[index] = value;
+}
+
+void GRPWIDGET::ResolvePaddingPercents()
+{
+  // Rule application takes a percentage of the size the box has when the row is applied; height comes
+  // after the paddings in the table, and a later rule may set either size. Taken again here, the page
+  // lays out from its load as it does after any restyle.
+  float* fields[4] = {&box.paddingtop, &box.paddingright, &box.paddingbottom, &box.paddingleft};
+  for (int side = 0; side < 4; side++)
+    if (paddingispercent[side])
+      *fields[side] = static_cast<float>(
+          GRPWIDGETSTYLE::Percentage(paddingpercents[side], side % 2 == 0 ? box.height : box.width));
+}
+
+void GRPWIDGET::RedecorateWords()
+{
+  if (IsText())
+  {
+    dirty |= GRPWIDGETDIRTY_CREATEBORDER;
+    return;
+  }
+  // Drawn at once, as shadows are: this widget's pass of the update loop has updated its words already.
+  for (GRPWIDGET* word : GetWords())
+  {
+    word->CreateBorder();
+    word->UpdateBorder();
+  }
 }
 
 bool GRPWIDGET::InheritFromParent()
@@ -492,7 +607,14 @@ bool GRPWIDGET::SetMinWidth(float w)
     w = largest;
   if (!(w > box.width))
     return false;
+  // The base is what the box had before layout first grew it, or since something else wrote it.
+  if (!growth.width || box.width != growth.grownwidth)
+  {
+    growth.width = true;
+    growth.basewidth = box.width;
+  }
   box.width = w;
+  growth.grownwidth = w;
   dirty |= GRPWIDGETDIRTY_RESIZED;
   if (parent)
   {
@@ -512,7 +634,16 @@ bool GRPWIDGET::SetMinHeight(float h)
   h = static_cast<float>(n);
   if (!(box.height < h))
     return false;
+  if (!growth.height || box.height != growth.grownheight)
+  {
+    growth.height = true;
+    growth.baseheight = box.height;
+    growth.heightvalue = values.Get(GRPWIDGETSTYLETYPE_HEIGHT);
+    growth.heightunit = units.Get(GRPWIDGETSTYLETYPE_HEIGHT);
+  }
   box.height = h;
+  growth.grownheight = h;
+  growth.grownheightvalue = n;
   SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, n, GRPWIDGETSTYLEUNIT_PIXELS);
   dirty |= GRPWIDGETDIRTY_RESIZED;
   if (parent && parent->box.height < h)
@@ -521,6 +652,79 @@ bool GRPWIDGET::SetMinHeight(float h)
     parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
   }
   return true;
+}
+
+void GRPWIDGET::SetBaseWidth(float w)
+{
+  const float base = growth.width && box.width == growth.grownwidth ? growth.basewidth : box.width;
+  growth.width = false;
+  box.width = w;
+  if (w < base)
+    RequestRefit();
+}
+
+void GRPWIDGET::SetBaseHeight(float h)
+{
+  const float base = growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
+  growth.height = false;
+  box.height = h;
+  if (h < base)
+    RequestRefit();
+}
+
+void GRPWIDGET::RequestRefit()
+{
+  // The whole way up: a refit walks down from the root along the widgets that ask for it.
+  for (GRPWIDGET* widget = this; widget; widget = widget->parent)
+    widget->refit = true;
+}
+
+void GRPWIDGET::Refit()
+{
+  // Top down, before any of them is laid out again, so that what grows again grows from the bases, as
+  // on a page loaded fresh: a widget that shrank, the widgets around it up to the root, and the whole
+  // of a table among them, whose cells it grows itself. The rest of the tree keeps its layout.
+  std::vector<std::pair<GRPWIDGET*, bool>> pending = {{this, false}};
+  while (!pending.empty())
+  {
+    const auto [widget, whole] = pending.back();
+    pending.pop_back();
+    if (!whole && !widget->refit)
+      continue;
+    widget->refit = false;
+    widget->RestoreBase();
+    const bool cells = whole || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+      pending.push_back({widget->children.Get(i), cells});
+  }
+}
+
+void GRPWIDGET::RestoreBase()
+{
+  dirty |= GRPWIDGETDIRTY_LAYOUT;
+  AddParentLayout();
+  // A size something else wrote after layout grew it is the base now, and stays.
+  if (growth.width && box.width == growth.grownwidth)
+  {
+    box.width = growth.basewidth;
+    dirty |= GRPWIDGETDIRTY_RESIZED;
+  }
+  if (growth.height && box.height == growth.grownheight)
+  {
+    box.height = growth.baseheight;
+    dirty |= GRPWIDGETDIRTY_RESIZED;
+    // Property 7 as it stood before layout wrote it; not a restyle, which a page loaded fresh does not
+    // make either.
+    if (values.Get(GRPWIDGETSTYLETYPE_HEIGHT) == growth.grownheightvalue)
+    {
+      if (!values.Set(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightvalue))
+        values.Add(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightvalue);
+      if (!units.Set(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightunit))
+        units.Add(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightunit);
+    }
+  }
+  growth.width = false;
+  growth.height = false;
 }
 
 bool GRPWIDGET::IsInside(float x, float y)
@@ -618,6 +822,9 @@ bool GRPWIDGET::Update()
   // holding the frame for ever.
   for (int pass = 0; pass < MAXUPDATEPASSES; pass++)
   {
+    // The root lays out again what asked for a refit, before anything of its tree is laid out.
+    if (refit && !parent)
+      Refit();
     for (uint32_t i = 0; i < children.GetSize(); i++)
       children.Get(i)->Update();
     if (dirty & GRPWIDGETDIRTY_STYLE)
@@ -637,7 +844,7 @@ bool GRPWIDGET::Update()
       else
         dirty &= ~GRPWIDGETDIRTY_LAYOUT;
     }
-    if (dirty == 0)
+    if (dirty == 0 && !(refit && !parent))
       return true;
   }
   XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
@@ -974,24 +1181,10 @@ void GRPWIDGET::DeleteSectionElement(GRPWIDGETSECTION section, bool detach)
   GRPELEMENT* element = sectionelements.Get(section);
   if (!element)
     return;
-  const GRPMESH* shown = SharedWordMesh(section);
   sectionelements.Delete(section);
   if (detach)
     element->SetNode(nullptr);
   delete element;
-  ReleaseWordMesh(shown);
-}
-
-const GRPMESH* GRPWIDGET::SharedWordMesh(GRPWIDGETSECTION section) const
-{
-  const GRPELEMENT* element = section == GRPWIDGETSECTION_TEXT ? sectionelements.Get(section) : nullptr;
-  return element && element->IsMeshShared() ? element->GetMesh() : nullptr;
-}
-
-void GRPWIDGET::ReleaseWordMesh(const GRPMESH* mesh)
-{
-  if (page && mesh)
-    page->GetWordMeshes().Release(mesh);
 }
 
 bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element, GRPWIDGETSECTION before,
@@ -1117,8 +1310,11 @@ bool GRPWIDGET::CreateBorder()
   int mask = 0;
   if (IsText())
   {
-    // Text decoration: a line of a tenth of the word's height along its bottom or top.
+    // Text decoration: a line of a tenth of the word's height along its bottom or top. The line goes
+    // with the decoration that asked for it, as a restyle takes it off.
     const uint32_t decoration = GetTextDecoration();
+    if (decoration != GRPWIDGETDECORATION_UNDERLINE && decoration != GRPWIDGETDECORATION_OVERLINE)
+      DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
     if (decoration == GRPWIDGETDECORATION_NONE)
       return true;
     mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1
@@ -1297,7 +1493,7 @@ bool GRPWIDGET::CreateText()
   // A word of the same font, size and text shown before lends its glyphs, baked and measured.
   GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
   GRPBB lentbox;
-  GRPMESH* lent = meshes ? meshes->Share(font, size, text, lentbox) : nullptr;
+  std::shared_ptr<GRPMESH> lent = meshes ? meshes->Share(font, size, text, lentbox) : nullptr;
   GRPTEXTELEMENT* element = nullptr;
   if (lent)
   {
@@ -1305,13 +1501,12 @@ bool GRPWIDGET::CreateText()
     if (!element || !element->SetText(text))
     {
       delete element;
-      meshes->Release(lent);
       return false;
     }
     element->SetNode(sectionnode);
     element->SetFont(font);
     element->SetAlign(GRPTEXTALIGN_LEFT);
-    element->ShowMesh(lent, lentbox);
+    element->ShowMesh(std::move(lent), lentbox);
     // Where a bake leaves the node.
     sectionnode->SetPosition(0.0f, 0.0f, 0.0f);
     sectionnode->SetScale(1.0f, 1.0f, 1.0f);
@@ -1337,14 +1532,14 @@ bool GRPWIDGET::CreateText()
   // changes) give their room back.
   const float width = PenAdvance(font, text) * scale;
   if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
-    box.width = width;
+    SetBaseWidth(width);
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
   textsize = size;
   box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
   box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   // The paddings lie inside the height, as they lie inside the width.
   if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
-    box.height = lineheight + box.paddingtop + box.paddingbottom;
+    SetBaseHeight(lineheight + box.paddingtop + box.paddingbottom);
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
   if (colour)
   {
@@ -1358,12 +1553,8 @@ bool GRPWIDGET::CreateText()
   if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
     dirty |= GRPWIDGETDIRTY_CREATETEXTSHADOW;
   element->SetProgram(Program(XT("Diffuse")));
-  const GRPMESH* kept = element->IsMeshShared() ? element->GetMesh() : nullptr;
   if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
-  {
-    ReleaseWordMesh(kept);
     return false;
-  }
   AddParentLayout();
   return true;
 }

@@ -180,11 +180,26 @@ public:
   float GetInnerWidth() const { return box.GetInnerWidth(); }
   float GetInnerHeight() const { return box.GetInnerHeight(); }
   // Grow the box (at most to the largest size, properties 10 and 11) and its ancestors; false when
-  // nothing changed.
+  // nothing changed. What they grow is noted apart from the box's base size (below).
   bool SetMinWidth(float w);
   bool SetMinHeight(float h);
+  // The box's width or height as its styles, its text or its image give it, before layout grows it.
+  // A base smaller than the one before asks for a refit (RequestRefit): what layout grew around the
+  // old size must give its room back.
+  void SetBaseWidth(float w);
+  void SetBaseHeight(float h);
+  // This widget's box, and those of its ancestors, may have to shrink (a child went, a base or a
+  // margin got smaller): the next Update of the tree's root lays them out again from their base sizes,
+  // as a page loaded fresh is laid out. A table's cells, which the table grows, are laid out again with
+  // it.
+  void RequestRefit();
   // The point (page space) lies strictly inside the box at the node's world position.
   bool IsInside(float x, float y);
+
+  // A padding in percent, of the box's own height (top, bottom) or width (left, right), as the rule
+  // being applied declares it (percent false: in pixels or none). Resolved again once all the rules
+  // are applied, when a later row or rule has given the size it is of.
+  void NotePaddingPercent(GRPWIDGETSTYLETYPE side, bool percent, float value);
 
   // ---- Texture mapping of background, border, outline and content ----
   float GetBackgroundScaleX() const { return backgroundscalex; }
@@ -267,13 +282,8 @@ public:
 
 private:
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
-  // mesh shared through the page goes back to it.
+  // mesh shared through the page goes with the last element that shows it (its handle).
   void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
-  // The mesh of the section's element when it is a word's glyphs shared through the page's word
-  // meshes; null otherwise.
-  const GRPMESH* SharedWordMesh(GRPWIDGETSECTION section) const;
-  // Gives a shared word mesh back to the page, once the element that showed it is gone.
-  void ReleaseWordMesh(const GRPMESH* mesh);
   // Hangs the element on the section's node and stores it: appended, or inserted before the element
   // of the section given (appended when there is none).
   bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element,
@@ -284,8 +294,18 @@ private:
   static void ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity);
   // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
   void GetMapping(float w, float h, float mapping[4]) const;
-  // Removes the child from the children; true when it was there.
+  // Removes the child from the children and asks for a refit; true when it was there.
   bool RemoveChild(GRPWIDGET* child);
+  // Lays out again from their base sizes the widgets of this tree that asked for a refit (and their
+  // ancestors); the root's Update calls it.
+  void Refit();
+  // Gives back what layout grew the box to, when nothing else has written it since; then lays it out
+  // again, with its parent.
+  void RestoreBase();
+  // Paddings in percent, of the size the box has once every rule is applied.
+  void ResolvePaddingPercents();
+  // The words of this element draw their decoration anew: it changed.
+  void RedecorateWords();
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
   // The words that show this widget's text: its text children and those of its holders, in order.
@@ -347,4 +367,34 @@ private:
   uint32_t textplaceinholder;
   XVECTOR<int32_t> columnwidths;
   XVECTOR<int32_t> rowheights;
+  // What layout grew the box to beyond its base (the size styles, text or an image give it): the base
+  // and the grown size of each side while grown, and property 7 (height), which SetMinHeight writes,
+  // as it stood before. Restored by a refit, unless something else wrote the box since.
+  struct GROWTH
+  {
+    bool width = false;
+    bool height = false;
+    float basewidth = 0.0f;
+    float baseheight = 0.0f;
+    float grownwidth = 0.0f;
+    float grownheight = 0.0f;
+    uint32_t grownheightvalue = 0;
+    uint32_t heightvalue = 0;
+    uint32_t heightunit = 0;
+  };
+  GROWTH growth;
+  // A refit asked for by this widget or one below it: the root lays it out again from its base.
+  bool refit;
+  // Properties whose change a restyle acts on: another display, position or line height asks for a
+  // refit, another decoration draws the words' lines anew. SetProperty notes the value each had before
+  // its first write since the last restyle (bit i of noted for NOTED[i]).
+  static constexpr uint32_t NOTEDPROPERTIES = 4;
+  static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
+      GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETSTYLETYPE_LINEHEIGHT,
+      GRPWIDGETSTYLETYPE_TEXTDECORATION};
+  uint32_t noted;
+  uint32_t notedvalues[NOTEDPROPERTIES];
+  // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
+  float paddingpercents[4];
+  bool paddingispercent[4];
 };

@@ -38,9 +38,21 @@ GRPWIDGETPAGE::~GRPWIDGETPAGE()
 {
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
-  // The tree goes first: its widgets point into the sheets and ask the parser for definitions.
+  // The widgets go first, the tree then those outside it: they point into the sheets and ask the
+  // parser for definitions. The page observes every widget it has; each one deleted leaves the list,
+  // its children with it.
   delete root;
   root = nullptr;
+  XVECTOR<GRPSUBJECT*>& watched = GetSubjects();
+  while (!watched.IsEmpty())
+  {
+    GRPSUBJECT* subject = watched.GetLast();
+    GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
+    if (widget)
+      delete widget;
+    else
+      RemoveSubject(subject);
+  }
   for (uint32_t i = 0; i < sheets.GetSize(); i++)
     delete sheets.Get(i);
   sheets.DeleteAll();

@@ -1,6 +1,11 @@
 // One user-interface document: a tree of widgets under a root widget, the style sheets that style
 // them (the built-in sheet first), the style parser, the widget factory and the input devices whose
 // first cursor it tracks. It passes its widgets' notifications on to its own observers.
+//
+// Ownership: the page owns every widget it made (CreateWidget) or was given (AttachWidget), linked
+// into its tree or not, moved into another page's tree or not: deleting the page deletes them, after
+// its tree and before the sheets, the parser and the word meshes they use. Nothing a page made outlives
+// it; a widget may be deleted before its page (its parent and the page then forget it), never after.
 #pragma once
 
 #include "GRPObserver.h"
@@ -29,7 +34,8 @@ public:
   // The built-in sheet, parsed, as the first sheet; the name is the page's file, relative to the
   // graphics folder.
   explicit GRPWIDGETPAGE(const XCHAR* name);
-  // Deletes the sheets, the widget tree, the factory and the parser; the devices are not the page's.
+  // Deletes the widget tree and every other widget the page made, then the sheets, the factory and the
+  // parser; the devices are not the page's.
   ~GRPWIDGETPAGE() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
@@ -40,7 +46,8 @@ public:
   // Reads the page and builds the widget tree; false, traced, when it cannot.
   virtual bool Load() = 0;
   // A widget of the tag with its names, classes, style attribute and text, styled by the page's
-  // sheets and with a node of the page's scene; null past MAXWIDGETS or without memory.
+  // sheets and with a node of the page's scene; null past MAXWIDGETS or without memory. The page owns
+  // it (see above); the caller links it into a tree.
   virtual GRPWIDGET* CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes, const XCHAR* style,
                                   const XCHAR* text);
 
@@ -50,7 +57,8 @@ public:
   bool AddStyleSheet(GRPSTYLESHEET* sheet);
   // Parses the text into the last sheet (made when there is none).
   bool AddStyle(const XSTRING& text);
-  // The widget belongs to the page, which observes it and counts it until it is deleted.
+  // The widget belongs to the page, which observes it, counts it and deletes it with itself unless it
+  // is deleted first.
   bool AttachWidget(GRPWIDGET* widget);
   // Collects the rules of the page's sheets that may apply to the widget, once. True.
   bool CollectStyles(GRPWIDGET* widget);
@@ -84,8 +92,9 @@ private:
   GRPWIDGETPASS* pass;
   XSTRING pagename;
   XVECTOR<INPDEVICE*> devices;
+  // The page's widgets are the subjects it observes (GRPOBSERVER::GetSubjects): a widget that goes
+  // leaves that list, and the count.
   uint32_t widgetcount;
   bool limitreported;
-  // Outlives the tree, whose words give their meshes back to it.
   GRPWIDGETWORDMESHES wordmeshes;
 };

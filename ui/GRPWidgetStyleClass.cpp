@@ -310,12 +310,14 @@ void GRPWIDGETSTYLECLASS::ApplyWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* declarat
   // size is none either.
   const int32_t computed = value == 0 ? 0 : AsSigned(widget->GetProperty(property));
   const float size = static_cast<float>(computed < 0 ? 0 : computed);
-  float& field = height ? widget->GetBox().height : widget->GetBox().width;
+  const float field = height ? widget->GetBox().height : widget->GetBox().width;
+  // The declared size is the box's base, whatever layout grew it to.
+  if (height)
+    widget->SetBaseHeight(size);
+  else
+    widget->SetBaseWidth(size);
   if (field != size)
-  {
-    field = size;
     widget->AddDirty(GRPWIDGETDIRTY_CREATEBACKGROUND | GRPWIDGETDIRTY_CREATECONTENT);
-  }
 }
 
 void GRPWIDGETSTYLECLASS::ApplyPosition(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
@@ -372,10 +374,14 @@ void GRPWIDGETSTYLECLASS::ApplyPaddingSide(GRPWIDGET* widget, GRPWIDGETSTYLE* de
   const bool vertical = declaration->property == GRPWIDGETSTYLETYPE_PADDINGTOP ||
                         declaration->property == GRPWIDGETSTYLETYPE_PADDINGBOTTOM;
   float value = 0.0f;
+  const bool percent = declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT;
   if (declaration->unit == GRPWIDGETSTYLEUNIT_PIXELS)
     value = GRPWIDGETSTYLE::ReadFloat(declaration->value);
-  else if (declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
+  else if (percent)
     value = PercentOf(GRPWIDGETSTYLE::ReadFloat(declaration->value), vertical ? box.height : box.width);
+  // Of the size the box has once every rule is applied: a later row or rule may set it.
+  widget->NotePaddingPercent(declaration->property, percent,
+                             percent ? GRPWIDGETSTYLE::ReadFloat(declaration->value) : 0.0f);
   switch (declaration->property)
   {
   case GRPWIDGETSTYLETYPE_PADDINGTOP:
@@ -452,9 +458,9 @@ void GRPWIDGETSTYLECLASS::ApplyContent(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
   GRPTEXTURE* texture = material->GetLayer(0);
   GRPWIDGETBOX& box = widget->GetBox();
   if (texture && !widget->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
-    box.width = texture->GetWidth();
+    widget->SetBaseWidth(texture->GetWidth());
   if (texture && !widget->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
-    box.height = texture->GetHeight();
+    widget->SetBaseHeight(texture->GetHeight());
   widget->SetBackgroundScale(box.width, box.height);
   widget->AddDirty(GRPWIDGETDIRTY_CREATECONTENT);
 }

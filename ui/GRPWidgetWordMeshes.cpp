@@ -3,6 +3,9 @@
 #include "GRPElement.h"
 
 #include <functional>
+#include <utility>
+
+GRPWIDGETWORDMESHES::GRPWIDGETWORDMESHES() : table(std::make_shared<TABLE>()) {}
 
 GRPWIDGETWORDMESHES::~GRPWIDGETWORDMESHES() = default;
 
@@ -11,19 +14,33 @@ size_t GRPWIDGETWORDMESHES::KEYHASH::operator()(const KEY& key) const
   return (std::hash<std::u16string>()(key.text) * 31 + std::hash<const GRPFONT*>()(key.font)) * 31 + key.size;
 }
 
+void GRPWIDGETWORDMESHES::FORGET::operator()(GRPMESH* mesh) const
+{
+  const std::shared_ptr<TABLE> words = table.lock();
+  if (words)
+  {
+    const auto found = words->words.find(key);
+    if (found != words->words.end() && found->second.mesh.expired())
+      words->words.erase(found);
+  }
+  delete mesh;
+}
+
 GRPWIDGETWORDMESHES::KEY GRPWIDGETWORDMESHES::MakeKey(const GRPFONT* font, uint32_t size, const XSTRING& text)
 {
   return KEY{font, size, std::u16string(text.Get(), static_cast<size_t>(text.GetSize()))};
 }
 
-GRPMESH* GRPWIDGETWORDMESHES::Share(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPBB& box)
+std::shared_ptr<GRPMESH> GRPWIDGETWORDMESHES::Share(const GRPFONT* font, uint32_t size, const XSTRING& text,
+                                                    GRPBB& box)
 {
-  const auto found = words.find(MakeKey(font, size, text));
-  if (found == words.end())
+  const auto found = table->words.find(MakeKey(font, size, text));
+  if (found == table->words.end())
     return nullptr;
-  found->second.users++;
-  box = found->second.box;
-  return found->second.mesh.get();
+  std::shared_ptr<GRPMESH> mesh = found->second.mesh.lock();
+  if (mesh)
+    box = found->second.box;
+  return mesh;
 }
 
 bool GRPWIDGETWORDMESHES::Keep(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPELEMENT* element)
@@ -31,27 +48,14 @@ bool GRPWIDGETWORDMESHES::Keep(const GRPFONT* font, uint32_t size, const XSTRING
   GRPMESH* mesh = element ? element->GetMesh() : nullptr;
   if (!mesh || element->IsMeshShared())
     return false;
-  WORD word;
-  word.box = *element->GetBoundingBox();
-  word.users = 1;
-  const auto added = words.try_emplace(MakeKey(font, size, text), std::move(word));
-  if (!added.second)
+  KEY key = MakeKey(font, size, text);
+  WORD& word = table->words[key];
+  if (!word.mesh.expired())
     return false;
-  keys[mesh] = &added.first->first;
-  // The element gives the mesh up without deleting it: the page owns it now.
-  added.first->second.mesh.reset(mesh);
-  element->SetSharedMesh(mesh);
+  // The element gives its mesh to the handle, which it then shows: the last handle deletes it.
+  std::shared_ptr<GRPMESH> handle(mesh, FORGET{table, std::move(key)});
+  word.mesh = handle;
+  word.box = *element->GetBoundingBox();
+  element->SetMeshHandle(std::move(handle));
   return true;
-}
-
-void GRPWIDGETWORDMESHES::Release(const GRPMESH* mesh)
-{
-  const auto key = keys.find(mesh);
-  if (key == keys.end())
-    return;
-  const auto word = words.find(*key->second);
-  if (--word->second.users > 0)
-    return;
-  keys.erase(key);
-  words.erase(word);
 }

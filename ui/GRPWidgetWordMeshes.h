@@ -1,6 +1,9 @@
-// The glyph meshes of a page's words, kept by font, size and text: a page shows many words of few
-// texts, and the words that show one text draw one mesh instead of a copy of its glyphs each. A mesh
-// goes with the last word that shows it.
+// The glyph meshes of a page's words, found by font, size and text: a page shows many words of few
+// texts, and the words that show one text draw one mesh instead of a copy of its glyphs each. The
+// words' text elements hold the mesh through a handle (std::shared_ptr, GRPELEMENT::SetMeshHandle);
+// the store only remembers it (std::weak_ptr). A mesh therefore goes with the last element that shows
+// it, whatever deletes that element, and the store forgets it then; an element may outlive the store.
+// Main thread only.
 #pragma once
 
 #include "GRPBB.h"
@@ -19,23 +22,21 @@ class GRPFONT;
 class GRPWIDGETWORDMESHES
 {
 public:
-  GRPWIDGETWORDMESHES() = default;
-  // Deletes the meshes still kept.
+  GRPWIDGETWORDMESHES();
+  // Forgets the meshes; those still shown stay with the elements that show them.
   ~GRPWIDGETWORDMESHES();
   GRPWIDGETWORDMESHES(const GRPWIDGETWORDMESHES&) = delete;
   GRPWIDGETWORDMESHES& operator=(const GRPWIDGETWORDMESHES&) = delete;
 
-  // The mesh kept for a word of the font, size and text, with the box of the element it was made for
-  // in box; null when none is kept. Each mesh handed out counts one more word that shows it.
-  GRPMESH* Share(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPBB& box);
-  // Keeps the element's own mesh and its box, made for a word of the font, size and text, for the words
-  // that follow; the element shares the mesh from then on, as the first word that shows it. False,
-  // nothing changed, when the element has no mesh of its own or one is kept for that word already.
+  // A handle on the mesh that words of the font, size and text show, with the box of the element it
+  // was made for in box; null when no word shows one.
+  std::shared_ptr<GRPMESH> Share(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPBB& box);
+  // The element's own mesh, made for a word of the font, size and text, becomes the one later words of
+  // them are given: the element shows it through a handle from then on. False, nothing changed, when
+  // the element has no mesh of its own or words show a mesh of that font, size and text already.
   bool Keep(const GRPFONT* font, uint32_t size, const XSTRING& text, GRPELEMENT* element);
-  // One word fewer shows the mesh, which goes with the last one. A mesh not kept here is left alone.
-  void Release(const GRPMESH* mesh);
-  // The meshes kept.
-  uint32_t GetSize() const { return static_cast<uint32_t>(words.size()); }
+  // The meshes words show.
+  uint32_t GetSize() const { return static_cast<uint32_t>(table->words.size()); }
 
 private:
   struct KEY
@@ -54,14 +55,24 @@ private:
   };
   struct WORD
   {
-    std::unique_ptr<GRPMESH> mesh;
+    std::weak_ptr<GRPMESH> mesh;
     GRPBB box;
-    uint32_t users = 0;
+  };
+  struct TABLE
+  {
+    std::unordered_map<KEY, WORD, KEYHASH> words;
+  };
+  // Deletes a mesh whose last handle went, and takes its entry out of the table when the store is
+  // still there.
+  struct FORGET
+  {
+    std::weak_ptr<TABLE> table;
+    KEY key;
+    void operator()(GRPMESH* mesh) const;
   };
 
   static KEY MakeKey(const GRPFONT* font, uint32_t size, const XSTRING& text);
 
-  std::unordered_map<KEY, WORD, KEYHASH> words;
-  // The key of each kept mesh; map nodes stay where they are while the map grows.
-  std::unordered_map<const GRPMESH*, const KEY*> keys;
+  // Shared with the handles' deleters only as weak references, which die with the store.
+  std::shared_ptr<TABLE> table;
 };

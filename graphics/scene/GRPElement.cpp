@@ -127,6 +127,11 @@ void GRPELEMENT::SetMesh(GRPMESH* value)
   if (!meshshared && mesh != value)
     delete mesh;
   mesh = value;
+  if (meshhandle && meshhandle.get() != value)
+  {
+    meshhandle.reset();
+    meshshared = false;
+  }
 }
 
 void GRPELEMENT::ShareMesh(GRPELEMENT* owner)
@@ -137,6 +142,7 @@ void GRPELEMENT::ShareMesh(GRPELEMENT* owner)
     delete mesh;
   meshshared = true;
   mesh = owner->mesh;
+  meshhandle = owner->meshhandle;
   owner->AddObserver(this);
 }
 
@@ -146,6 +152,17 @@ void GRPELEMENT::SetSharedMesh(GRPMESH* value)
     delete mesh;
   meshshared = true;
   mesh = value;
+  if (meshhandle.get() != value)
+    meshhandle.reset();
+}
+
+void GRPELEMENT::SetMeshHandle(std::shared_ptr<GRPMESH> handle)
+{
+  if (!meshshared && mesh != handle.get())
+    delete mesh;
+  mesh = handle.get();
+  meshshared = mesh != nullptr;
+  meshhandle = std::move(handle);
 }
 
 int32_t GRPELEMENT::GetNumFaces() const
@@ -221,6 +238,7 @@ bool GRPELEMENT::MakeMeshOwn()
   }
   mesh = own;
   meshshared = false;
+  meshhandle.reset();
   return true;
 }
 
@@ -716,8 +734,8 @@ bool GRPELEMENT::Notify(int32_t code, GRPSUBJECT* subject)
     return true;
   if (code == GRPMSG_DESTROYED)
   {
-    // The owner deletes the mesh after this notification.
-    if (meshshared)
+    // The owner deletes the mesh after this notification, unless this element's handle keeps it.
+    if (meshshared && !meshhandle)
       MakeMeshOwn();
   }
   else if (code == GRPMSG_CHANGED)
@@ -740,6 +758,7 @@ void GRPELEMENT::Clean()
   boundingbox = GRPBB(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   mesh = nullptr;
   meshshared = false;
+  meshhandle.reset();
   texturetime = 0.0f;
   modelmatrix.LoadIdentity();
   modelviewmatrix.LoadIdentity();

@@ -13,6 +13,7 @@
 #include "XVector.h"
 
 #include <cstdint>
+#include <memory>
 
 class GRPDEFORMER;
 class GRPMESH;
@@ -58,13 +59,20 @@ public:
 
   // ---- Mesh ----
   GRPMESH* GetMesh() const { return mesh; }
-  // Deletes the current mesh unless shared and keeps the new one; the shared flag stays.
+  // Deletes the current mesh unless shared and keeps the new one; the shared flag stays, except after
+  // a handle's mesh: the element owns the new one.
   void SetMesh(GRPMESH* value);
   // Uses the owner's mesh without owning it and watches the owner, so that its destruction leaves
-  // this element a private copy.
+  // this element a private copy; an owner that shows its mesh through a handle shares the handle.
   void ShareMesh(GRPELEMENT* owner);
   // Deletes the own mesh unless shared and uses the given one without owning it.
   void SetSharedMesh(GRPMESH* value);
+  // Deletes the own mesh unless shared and shows the handle's mesh, shared: the element holds the
+  // handle for as long as it shows that mesh, which lives until its last handle goes, whatever deletes
+  // the elements that show it. A null handle leaves the element without a mesh.
+  void SetMeshHandle(std::shared_ptr<GRPMESH> handle);
+  // The handle the element shows its mesh through; null when it shows none.
+  const std::shared_ptr<GRPMESH>& GetMeshHandle() const { return meshhandle; }
   bool IsMeshShared() const { return meshshared; }
   // The mesh's face list size; 0 without a mesh.
   int32_t GetNumFaces() const;
@@ -192,7 +200,8 @@ public:
   const GRPMATRIX& GetTextureMatrix() const { return texturematrix; }
 
   // GRPMSG_DESTROYED from the element's node: the node is forgotten. GRPMSG_DESTROYED from an element:
-  // a shared mesh becomes a private copy. GRPMSG_CHANGED from an element: stops observing it. True.
+  // a shared mesh becomes a private copy, unless a handle keeps it. GRPMSG_CHANGED from an element: stops
+  // observing it. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // The defaults: priority GRPELEMENTPRIORITY_DEFAULT, box (-1, -1, 0) to (1, 1, 1), no mesh, node or
@@ -214,6 +223,8 @@ private:
   int32_t priority;
   GRPBB boundingbox;
   GRPMESH* mesh;
+  // Set while the mesh is one shown through a handle (the mesh is then shared).
+  std::shared_ptr<GRPMESH> meshhandle;
   float texturetime;
   GRPMATRIX modelmatrix;
   GRPMATRIX modelviewmatrix;

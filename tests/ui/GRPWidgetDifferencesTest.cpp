@@ -132,3 +132,21 @@ TEST_F(GRPWidgetDifferencesTest, JustifyNeedsMoreThanThreeItems)
     EXPECT_FLOAT_EQ(WorldPosition(Find(page, "after")).x - left, 30.0f);
   }
 }
+
+// Rule: font-size, line-height, text-indent and border-radius are read as whole numbers of pixels, a
+// percentage too (a browser takes it of the parent's font size, of the element's own, of the
+// containing block's width or of the box's size); widths, margins and paddings take percentages.
+TEST_F(GRPWidgetDifferencesTest, SomePropertiesReadAPercentageAsPixels)
+{
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("#outer{width:400px; font-size:20px}"
+               " #p{font-size:50%; line-height:150%; text-indent:10%; border-radius:25%;"
+               " width:50%}",
+               "<div id=\"outer\"><p id=\"p\"/></div>");
+  GRPWIDGET* p = Find(page, "p");
+  EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 50u);
+  EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_LINEHEIGHT), 150u);
+  EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT), 10u);
+  EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS), 25u);
+  EXPECT_FLOAT_EQ(p->GetBox().width, 200.0f);
+}

@@ -345,3 +345,75 @@ TEST_F(GRPWidgetPageTest, APageOfMoreWidgetsThanTheLimitIsCutThere)
   // The pass that owns the page sets up and draws it.
   EXPECT_TRUE(pass->Ini());
 }
+
+namespace
+{
+// Pages whose words have glyphs, so that they share word meshes.
+class GRPWidgetPageTextTest : public TextPageTest
+{
+protected:
+  GRPWIDGETPAGEHTML* LoadNamed(const std::string& name, const std::string& body)
+  {
+    WriteFile(name, "<html><head><style>*{font-family:Liberation Sans}</style></head><body>" + body +
+                        "</body></html>");
+    GRPWIDGETPAGEHTML* page = pass->CreatePage(U(name).c_str());
+    EXPECT_TRUE(page->Load());
+    return page;
+  }
+
+  void DeletePage(GRPWIDGETPAGE* page)
+  {
+    pass->GetPages().Delete(page);
+    delete page;
+  }
+};
+} // namespace
+
+// A page deletes every widget it made, those it never linked into its tree as well, before the sheets,
+// the parser and the word meshes they use; a widget deleted before its page leaves the page's count.
+TEST_F(GRPWidgetPageTextTest, APageTakesTheWidgetsItMadeWithIt)
+{
+  GRPWIDGETPAGEHTML* page = LoadNamed("page.html", "<p id=\"p\">word go</p>");
+  const uint32_t widgets = page->GetWidgetCount();
+  GRPWIDGET* early = page->CreateWidget(XT("p"), XT("early"), XT("p"), XT(""), XT("gone early"));
+  ASSERT_NE(early, nullptr);
+  early->Rebuild();
+  delete early;
+  EXPECT_EQ(page->GetWidgetCount(), widgets);
+  GRPWIDGET* loose = page->CreateWidget(XT("p"), XT("loose"), XT("p"), XT(""), XT("word go"));
+  ASSERT_NE(loose, nullptr);
+  loose->Rebuild();
+  loose->Update();
+  // Outside the tree nothing is inherited, white-space "normal" neither: its text is one word.
+  EXPECT_EQ(page->GetWidgetCount(), widgets + 2);
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), 3u);
+  subjecttest::ENDWITNESS witness;
+  loose->AddObserver(&witness);
+  DeletePage(page);
+  ASSERT_EQ(witness.types.size(), 1u);
+  EXPECT_EQ(witness.types[0], GRPSUBJECTTYPE_WIDGET);
+}
+
+// A widget made by one page and moved into another page's tree belongs to the page that made it: it
+// goes with that page, out of the other page's tree, which lays out and draws on without it.
+TEST_F(GRPWidgetPageTextTest, AWidgetMovedIntoAnotherPagesTreeGoesWithThePageThatMadeIt)
+{
+  GRPWIDGETPAGEHTML* maker = LoadNamed("maker.html", "<p id=\"moved\">word go</p><p id=\"stays\">word</p>");
+  GRPWIDGETPAGEHTML* other = LoadNamed("other.html", "<div id=\"host\">go <b>x</b></div>");
+  GRPWIDGET* host = Find(other, "host");
+  const uint32_t children = host->GetChildren().GetSize();
+  GRPWIDGET* moved = Find(maker, "moved");
+  ASSERT_NE(moved, nullptr);
+  host->AddChild(moved);
+  other->GetRoot()->Update();
+  ASSERT_EQ(host->GetChildren().GetSize(), children + 1);
+  subjecttest::ENDWITNESS witness;
+  moved->AddObserver(&witness);
+  DeletePage(maker);
+  EXPECT_EQ(witness.types.size(), 1u);
+  EXPECT_EQ(host->GetChildren().GetSize(), children);
+  EXPECT_EQ(other->FindWidget(XT("moved")), nullptr);
+  host->AddDirty(GRPWIDGETDIRTY_STYLE | GRPWIDGETDIRTY_LAYOUT);
+  EXPECT_TRUE(other->GetRoot()->Update());
+  EXPECT_EQ(other->GetWordMeshes().GetSize(), 2u);
+}

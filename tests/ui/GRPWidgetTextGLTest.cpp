@@ -1,6 +1,7 @@
 // Words drawn by the widget pass into a window and read back: their glyphs land inside the boxes the
 // layout gave them, upright and on their baseline; underlines run along the bottom of each word; text
-// shadows fall at their offset behind the glyphs.
+// shadows fall at their offset behind the glyphs; a page changed after its load draws as the page
+// loaded fresh in its final state.
 #include "GRPFrameStatistics.h"
 #include "GRPObjectBuilder.h"
 #include "GRPPassManager.h"
@@ -18,7 +19,10 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +138,48 @@ protected:
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pass->GetCurrentPage();
+  }
+
+  // What a drawn page shows: the layout of its widgets and the pixels read back.
+  struct DRAWN
+  {
+    std::string layout;
+    std::vector<uint8_t> pixels;
+  };
+
+  // The page drawn over black by a widget pass of a scene of its own, for four frames: the first loads
+  // it, and change (when given) runs before each of the others with the frame's number. The pixels are
+  // read after the last frame.
+  DRAWN DrawPage(const std::string& html, const std::function<void(GRPWIDGETPAGE*, int)>& change)
+  {
+    delete scene;
+    GRPPASSMANAGER::DelInstance();
+    scene = new GRPSCENE(window->GetScreen());
+    DRAWN drawn;
+    if (!scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT))
+      return drawn;
+    std::ofstream(folder + "changed.html") << html;
+    GRPWIDGETPASS* pass = dynamic_cast<GRPWIDGETPASS*>(scene->CreatePass(XT("widget"), 300, false));
+    if (!pass)
+      return drawn;
+    pass->SetClearMask(0);
+    pass->CreatePage(XT("changed.html"));
+    scene->AddPass(pass, false);
+    for (int frame = 0; frame < 4; frame++)
+    {
+      if (frame > 0 && change)
+        change(pass->GetCurrentPage(), frame);
+      GRPFRAMESTATISTICS::StartFrame();
+      ClearFrame(0.0f, 0.0f, 0.0f);
+      scene->Render();
+    }
+    glFinish();
+    drawn.pixels.assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, drawn.pixels.data());
+    if (pass->GetCurrentPage() && pass->GetCurrentPage()->GetRoot())
+      drawn.layout = widgettest::Layout(pass->GetCurrentPage()->GetRoot());
+    return drawn;
   }
 
   // The colour at a page pixel (y downward).
@@ -278,4 +324,147 @@ TEST_F(GRPWidgetTextGLTest, ShadowsFallAtTheirOffsetBehindTheGlyphs)
     for (int x = static_cast<int>(first.x) + 5; x < static_cast<int>(first.x + first.w); x++)
       overlap += At(x, y) == INK::BLUE && At(x - 5, y - 4) == INK::BLUE;
   EXPECT_GT(overlap, 0);
+}
+
+namespace
+{
+// The widget of the page's test element.
+GRPWIDGET* Changed(GRPWIDGETPAGE* page)
+{
+  return page ? page->FindWidget(XT("t")) : nullptr;
+}
+
+// Declarations added to the element's style attribute, applied at once, as a program restyles it.
+void Restyle(GRPWIDGETPAGE* page, const char* declarations)
+{
+  GRPWIDGET* widget = Changed(page);
+  ASSERT_NE(widget, nullptr);
+  page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declarations));
+  widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+}
+
+void Hover(GRPWIDGETPAGE* page)
+{
+  ASSERT_NE(Changed(page), nullptr);
+  Changed(page)->SetState(GRPWIDGETSTATE_HOVER);
+}
+
+void Text(GRPWIDGETPAGE* page, const XCHAR* text)
+{
+  ASSERT_NE(Changed(page), nullptr);
+  EXPECT_TRUE(Changed(page)->SetText(text));
+}
+} // namespace
+
+// A page changed after its load (its element t restyled, hovered and left, or given new text) lays out
+// and draws as the page loaded fresh in the state it ends in: decorations come and go with their rule,
+// percentage paddings are of the height the rules give from the load on, and what held longer text or
+// larger glyphs gives its room back.
+TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
+{
+  const std::string common = "*{font-family:Liberation Sans} body{color:#ffff00; font-size:24px}"
+                             " .box{display:block; width:30px; height:20px; background-color:#ff0000}"
+                             " #t{background-color:#0000ff}";
+  const std::string held = "<div id=\"t\">held words<div class=\"box\"/></div>";
+  const std::string longer = "a much longer text than the last";
+  struct CASE
+  {
+    const char* name;
+    std::string style;
+    std::string body;
+    std::function<void(GRPWIDGETPAGE*, int)> change;
+    std::string freshstyle;
+    std::string freshbody;
+  };
+  const auto once = [](std::function<void(GRPWIDGETPAGE*)> change)
+  {
+    return [change](GRPWIDGETPAGE* page, int frame)
+    {
+      if (frame == 1)
+        change(page);
+    };
+  };
+  const CASE cases[] = {
+      {"an underline added by a restyle", "", "<p id=\"t\">Lines under words</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:underline"); }), "",
+       "<p id=\"t\" style=\"text-decoration:underline\">Lines under words</p>"},
+      {"an underline taken off by a restyle", "#t{text-decoration:underline}",
+       "<p id=\"t\">Lines under words</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:none"); }), "#t{text-decoration:none}",
+       "<p id=\"t\">Lines under words</p>"},
+      {"an underline while hovered", "#t{text-decoration:none} #t:hover{text-decoration:underline}",
+       "<p id=\"t\">Lines under words</p>", [](GRPWIDGETPAGE* page, int) { Hover(page); },
+       "#t{text-decoration:underline}", "<p id=\"t\">Lines under words</p>"},
+      {"an underline after the hover", "#t{text-decoration:none} #t:hover{text-decoration:underline}",
+       "<p id=\"t\">Lines under words</p>", once(Hover), "#t{text-decoration:none}",
+       "<p id=\"t\">Lines under words</p>"},
+      {"an underline of held words added by a restyle", "", held,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:underline"); }),
+       "#t{text-decoration:underline}", held},
+      {"percentage paddings of the height of the same rule as loaded",
+       "#t{height:100px; padding-top:10%; padding-bottom:20%}", "<div id=\"t\">padded</div><p>below</p>",
+       nullptr, "#t{height:100px; padding-top:10px; padding-bottom:20px}",
+       "<div id=\"t\">padded</div><p>below</p>"},
+      {"percentage paddings of the size a later rule gives, as loaded",
+       ".pad{padding-top:10%; padding-bottom:5%; padding-left:10%} #t{height:160px; width:400px}",
+       "<div id=\"t\" class=\"pad\">padded</div><p>below</p>", nullptr,
+       ".pad{padding-top:16px; padding-bottom:8px; padding-left:40px} #t{height:160px; width:400px}",
+       "<div id=\"t\" class=\"pad\">padded</div><p>below</p>"},
+      {"percentage paddings of the size a later rule gives, restyled",
+       ".pad{padding-top:10%; padding-bottom:5%; padding-left:10%} #t{height:160px; width:400px}",
+       "<div id=\"t\" class=\"pad\">padded</div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, ""); }),
+       ".pad{padding-top:16px; padding-bottom:8px; padding-left:40px} #t{height:160px; width:400px}",
+       "<div id=\"t\" class=\"pad\">padded</div><p>below</p>"},
+      {"a text made shorter beside inline siblings", "", "<p id=\"t\">" + longer + " <b>x</b></p>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "", "<p id=\"t\">short<b>x</b></p>"},
+      {"a text made empty beside inline siblings", "", "<p id=\"t\">" + longer + " <b>x</b></p>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("")); }), "", "<p id=\"t\"><b>x</b></p>"},
+      {"a text made shorter beside a block", "", "<div id=\"t\">" + longer + "<div class=\"box\"/></div>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "",
+       "<div id=\"t\">short<div class=\"box\"/></div>"},
+      {"a text made empty beside a block", "", "<div id=\"t\">" + longer + "<div class=\"box\"/></div>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("")); }), "", "<div id=\"t\"><div class=\"box\"/></div>"},
+      {"a text made shorter in a table cell", "td{background-color:#00ff00}",
+       "<table><tr><td id=\"t\">" + longer + "</td><td>next</td></tr><tr><td>a</td><td>b</td></tr></table>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "td{background-color:#00ff00}",
+       "<table><tr><td id=\"t\">short</td><td>next</td></tr><tr><td>a</td><td>b</td></tr></table>"},
+      {"a text made shorter under a declared height", "#t{height:10px}",
+       "<div id=\"t\">" + longer + "</div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "#t{height:10px}",
+       "<div id=\"t\">short</div><p>below</p>"},
+      {"the same text again", "", "<div id=\"t\">" + longer + "<div class=\"box\"/></div>",
+       once([longer](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longer).c_str()); }), "",
+       "<div id=\"t\">" + longer + "<div class=\"box\"/></div>"},
+      {"a child deleted", "", "<div id=\"t\">words <b id=\"gone\">" + longer + "</b></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { delete page->FindWidget(XT("gone")); }), "",
+       "<div id=\"t\">words </div><p>below</p>"},
+      {"margins made smaller by a restyle", "#t{margin:30px}", "<p id=\"t\">spaced</p><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "margin:5px"); }), "#t{margin:5px}",
+       "<p id=\"t\">spaced</p><p>below</p>"},
+      {"an element hidden by a restyle", "", "<div><p id=\"t\">" + longer + "</p><p>beside</p></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "display:none"); }), "#t{display:none}",
+       "<div><p id=\"t\">" + longer + "</p><p>beside</p></div>"},
+      {"a font made smaller by a restyle", "#t{font-size:48px}", held,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "font-size:24px"); }), "#t{font-size:24px}", held},
+      {"a font made smaller after a hover", "#t{font-size:24px} #t:hover{font-size:48px}", held, once(Hover),
+       "#t{font-size:24px} #t:hover{font-size:48px}", held},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    const DRAWN changed = DrawPage("<html><head><style>" + common + " " + c.style + "</style></head><body>" +
+                                       c.body + "</body></html>",
+                                   c.change);
+    const DRAWN fresh = DrawPage("<html><head><style>" + common + " " + c.freshstyle +
+                                     "</style></head><body>" + c.freshbody + "</body></html>",
+                                 nullptr);
+    ASSERT_FALSE(fresh.layout.empty());
+    EXPECT_EQ(changed.layout, fresh.layout);
+    ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < fresh.pixels.size(); i += 4)
+      differ += std::memcmp(&changed.pixels[i], &fresh.pixels[i], 4) != 0;
+    EXPECT_EQ(differ, 0u);
+  }
 }

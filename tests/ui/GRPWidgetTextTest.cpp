@@ -10,16 +10,20 @@
 #include "GRPMaterialAttributes.h"
 #include "GRPMesh.h"
 #include "GRPTextElement.h"
+#include "GRPWidgetWordMeshes.h"
 
 #include "WidgetTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace widgettest;
@@ -782,4 +786,177 @@ TEST_F(GRPWidgetTextTest, ManyWordsOfFewTextsHoldAMeshPerText)
   EXPECT_EQ(words, 600);
   EXPECT_EQ(meshes.size(), 5u);
   EXPECT_EQ(page->GetWordMeshes().GetSize(), 5u);
+}
+
+namespace
+{
+// The fonts, sizes and texts of the words of the subtree that show glyphs, each once.
+void ShownKeys(GRPWIDGET* widget, std::set<std::tuple<const GRPFONT*, uint32_t, std::string>>& keys)
+{
+  const GRPTEXTELEMENT* text =
+      dynamic_cast<GRPTEXTELEMENT*>(widget->GetSectionElement(GRPWIDGETSECTION_TEXT));
+  if (widget->IsText() && text)
+    keys.insert({text->GetFont(), widget->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), N(widget->GetText())});
+  for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+    ShownKeys(widget->GetChildren().Get(i), keys);
+}
+
+uint32_t DistinctShown(GRPWIDGETPAGE* page)
+{
+  std::set<std::tuple<const GRPFONT*, uint32_t, std::string>> keys;
+  ShownKeys(page->GetRoot(), keys);
+  return static_cast<uint32_t>(keys.size());
+}
+} // namespace
+
+// A word's mesh lives exactly as long as a word shows it, whatever deletes the word: new text and no
+// text (words beside a block stand in a holder), a restyle that makes the words anew, a holder made
+// around words already built, the element deleted. The page keeps one mesh for each font, size and
+// text its words show, and none once no word shows one.
+TEST_F(GRPWidgetTextTest, AWordsMeshLivesAsLongAsAWordShowsIt)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("*{font-family:Liberation Sans} body{font-size:16px}"
+                                     " .box{display:block; width:10px; height:10px}",
+                                     "<div id=\"score\">0 1<div class=\"box\"/></div><p id=\"plain\">0 2</p>"
+                                     "<div id=\"later\"/>");
+  ASSERT_EQ(DistinctShown(page), 3u);
+  // Built beside a block, the words were rebuilt in their holder: each counted once.
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), 3u);
+  GRPWIDGET* score = Find(page, "score");
+  for (int i = 0; i < 300; i++)
+  {
+    ASSERT_TRUE(score->SetText(U(std::to_string(i % 150)).c_str()));
+    ASSERT_TRUE(score->SetText(XT("")));
+  }
+  page->GetRoot()->Update();
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  EXPECT_EQ(DistinctShown(page), 2u);
+
+  // Words made anew at another size, then at the first one again.
+  ASSERT_TRUE(score->SetText(XT("7 8 7")));
+  for (const char* size : {"font-size:20px", "font-size:16px"})
+  {
+    SCOPED_TRACE(size);
+    page->GetParser()->ParseDeclarations(score->GetInlineStyle(), XSTRING(size));
+    score->AddDirty(GRPWIDGETDIRTY_STYLE);
+    page->GetRoot()->Update();
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  }
+
+  // Words already built, then a block beside them: they move into a holder and are built again there.
+  GRPWIDGET* later = Find(page, "later");
+  ASSERT_TRUE(later->SetText(XT("held words")));
+  GRPWIDGET* block = page->CreateWidget(XT("div"), XT("block"), XT("div box"), XT(""), XT(""));
+  ASSERT_NE(block, nullptr);
+  later->AddChild(block);
+  later->SelectAligner();
+  page->GetRoot()->Update();
+  ASSERT_EQ(N(*later->GetChildren().Get(0)->GetName()), "anonymousholder");
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+
+  // Deleted with their elements.
+  delete Find(page, "plain");
+  delete later;
+  page->GetRoot()->Update();
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  ASSERT_TRUE(score->SetText(XT("")));
+  EXPECT_EQ(DistinctShown(page), 0u);
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), 0u);
+}
+
+// A word's text element may outlive the store that lent it its mesh: the mesh goes with the last
+// element that shows it, and the store forgets it.
+TEST_F(GRPWidgetTextTest, WordMeshesGoWithTheLastElementThatShowsThem)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans}", "<p id=\"p\">x</p>");
+  GRPFONT* font = TextOf(Words(Find(page, "p"))[0])->GetFont();
+  ASSERT_NE(font, nullptr);
+  auto store = std::make_unique<GRPWIDGETWORDMESHES>();
+  GRPTEXTELEMENT* first = font->CreateTextElement(nullptr, XT("kept"), GRPTEXTALIGN_LEFT);
+  ASSERT_NE(first, nullptr);
+  const GRPMESH* made = first->GetMesh();
+  ASSERT_TRUE(store->Keep(font, 16, first->GetText(), first));
+  EXPECT_EQ(first->GetMesh(), made);
+  EXPECT_TRUE(first->IsMeshShared());
+  // Kept once: the same key again, or an element without a mesh of its own, is refused.
+  GRPTEXTELEMENT* again = font->CreateTextElement(nullptr, XT("kept"), GRPTEXTALIGN_LEFT);
+  EXPECT_FALSE(store->Keep(font, 16, again->GetText(), again));
+  EXPECT_FALSE(store->Keep(font, 17, first->GetText(), first));
+  delete again;
+  GRPBB box;
+  std::shared_ptr<GRPMESH> lent = store->Share(font, 16, first->GetText(), box);
+  ASSERT_EQ(lent.get(), made);
+  EXPECT_EQ(store->Share(font, 17, first->GetText(), box), nullptr);
+  GRPTEXTELEMENT* second = new GRPTEXTELEMENT();
+  second->ShowMesh(lent, box);
+  lent.reset();
+  EXPECT_EQ(store->GetSize(), 1u);
+  delete first;
+  EXPECT_EQ(store->GetSize(), 1u);
+  EXPECT_EQ(second->GetMesh(), made);
+  EXPECT_EQ(second->GetMesh()->GetNumVertex(), made->GetNumVertex());
+  // The store goes first; the element still shows the mesh, and deleting it frees it.
+  store.reset();
+  EXPECT_GT(second->GetMesh()->GetNumIndex(), 0);
+  delete second;
+}
+
+namespace
+{
+// Keeps only the lines that say a tree did not settle: thousands of changes trace too much to keep.
+void KeepUnsettled(const char* text, size_t size)
+{
+  const std::string line(text, size);
+  if (line.find("did not settle") != std::string::npos)
+    Capture(text, size);
+}
+
+// The page of a score beside a block, a message beside an inline element and a caption in a span, with
+// their texts.
+std::string ScorePage(const std::string& score, const std::string& message, const std::string& caption)
+{
+  return "<div id=\"score\">" + score + "<div class=\"box\"/></div><p id=\"message\">" + message +
+         "<b>x</b></p><div id=\"frame\"><span id=\"caption\">" + caption + "</span></div>";
+}
+} // namespace
+
+// A score, a message and a caption given 5,000 texts in turn, longer, shorter, repeated and empty (the
+// score counts, blank between values), one frame each, lay out as the page loaded fresh with their last
+// texts: no box keeps room a longer text needed. The page keeps one word mesh per font, size and text shown,
+// and the heap does not grow with the number of changes.
+TEST_F(GRPWidgetTextTest, FiveThousandTextChangesLayOutAsTheFreshPage)
+{
+  const std::string style = "*{font-family:Liberation Sans; font-size:16px} #score{background-color:#0000ff}"
+                            " .box{display:block; width:10px; height:10px} #frame{background-color:#00ff00}";
+  GRPWIDGETPAGEHTML* page = LoadBody(style, ScorePage("0", "ready", "a caption"));
+  GRPWIDGET* widgets[] = {Find(page, "score"), Find(page, "message"), Find(page, "caption")};
+  const char* const texts[] = {"",          "1", "12345", "a much longer text than the others",
+                               "two words", "",  "x",     "three short words",
+                               "999"};
+  constexpr size_t TEXTS = sizeof(texts) / sizeof(texts[0]);
+  XTRACE::SetSink(KeepUnsettled);
+  size_t settled = 0;
+  for (int i = 0; i < 5000; i++)
+  {
+    // The score counts, with a blank between values; the others take the texts in an order of their own.
+    const std::string text = i % 3 == 0
+                                 ? (i % 2 ? "" : std::to_string(i))
+                                 : texts[(static_cast<size_t>(i) * 7 + static_cast<size_t>(i) / 3) % TEXTS];
+    widgets[i % 3]->SetText(U(text).c_str());
+    page->GetRoot()->Update();
+    if (i == 499)
+      settled = LiveHeapBytes();
+  }
+  const double grown = static_cast<double>(LiveHeapBytes()) - static_cast<double>(settled);
+  XTRACE::SetSink(Capture);
+  EXPECT_FALSE(WasTraced("did not settle"));
+  EXPECT_LT(grown, 4.0 * 1048576.0);
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  widgets[0]->SetText(XT("12"));
+  widgets[1]->SetText(XT("done"));
+  widgets[2]->SetText(XT(""));
+  page->GetRoot()->Update();
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  GRPWIDGETPAGEHTML* fresh = LoadBody(style, ScorePage("12", "done", ""));
+  EXPECT_EQ(Layout(page->GetRoot()), Layout(fresh->GetRoot()));
 }

@@ -389,6 +389,49 @@ TEST(GRPElementTest, DestroyingTheOwnerLeavesSharersAPrivateCopy)
   EXPECT_NE(first.GetMesh(), second.GetMesh());
 }
 
+// A mesh shown through handles lives until the last element that shows it lets it go, whichever path
+// lets it go: deletion, another mesh of its own, a private copy. Elements sharing an owner's handle
+// need no copy when the owner goes.
+TEST(GRPElementTest, AMeshShownThroughHandlesGoesWithTheLastElementThatShowsIt)
+{
+  std::weak_ptr<GRPMESH> watch;
+  auto owner = std::make_unique<GRPELEMENT>();
+  GRPELEMENT shadow;
+  GRPELEMENT replaced;
+  GRPELEMENT copied;
+  {
+    std::shared_ptr<GRPMESH> handle(MakeMesh(4, 1.0f));
+    watch = handle;
+    owner->SetMeshHandle(handle);
+    replaced.SetMeshHandle(handle);
+    copied.SetMeshHandle(handle);
+  }
+  EXPECT_TRUE(owner->IsMeshShared());
+  EXPECT_EQ(owner->GetMeshHandle().get(), owner->GetMesh());
+  shadow.ShareMesh(owner.get());
+  EXPECT_EQ(shadow.GetMeshHandle(), owner->GetMeshHandle());
+  const GRPMESH* shown = owner->GetMesh();
+  owner.reset();
+  EXPECT_EQ(shadow.GetMesh(), shown);
+  EXPECT_TRUE(shadow.IsMeshShared());
+  EXPECT_EQ(watch.use_count(), 3);
+  // A mesh of its own: the handle goes, the element owns the new mesh.
+  replaced.SetMesh(MakeMesh(2, 5.0f));
+  EXPECT_FALSE(replaced.IsMeshShared());
+  EXPECT_EQ(replaced.GetMeshHandle(), nullptr);
+  ASSERT_TRUE(copied.MakeMeshOwn());
+  EXPECT_EQ(copied.GetMeshHandle(), nullptr);
+  EXPECT_EQ(Positions(copied.GetMesh()), Positions(shadow.GetMesh()));
+  EXPECT_EQ(watch.use_count(), 1);
+  // A plain shared mesh or none: the last handle goes, and the mesh with it.
+  GRPMESH other;
+  shadow.SetSharedMesh(&other);
+  EXPECT_TRUE(watch.expired());
+  shadow.SetMeshHandle(nullptr);
+  EXPECT_EQ(shadow.GetMesh(), nullptr);
+  EXPECT_FALSE(shadow.IsMeshShared());
+}
+
 TEST(GRPElementTest, MergeAppendsVerticesAndOffsetsIndices)
 {
   GRPELEMENT target;
