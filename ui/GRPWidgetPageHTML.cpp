@@ -13,6 +13,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -132,9 +133,7 @@ bool GRPWIDGETPAGEHTML::BuildWidget(XFILEXMLELEMENT* element, GRPWIDGET* parent)
   XSTRING text(*element->GetValue());
   if (!text.IsEmpty())
   {
-    text.DeleteCharacter('\r', 2);
-    text.DeleteCharacter('\n', 2);
-    text.DeleteCharacter('\t', 2);
+    LineEndsToBlanks(text);
     DecodeEntities(text);
   }
 
@@ -189,6 +188,27 @@ void GRPWIDGETPAGEHTML::AddAttributeDeclaration(GRPWIDGET* widget, const XSTRING
   declaration->unit = GRPWIDGETSTYLEUNIT_PIXELS;
   if (!widget->GetInlineStyle()->AddDeclaration(declaration))
     delete declaration;
+}
+
+void GRPWIDGETPAGEHTML::LineEndsToBlanks(XSTRING& text)
+{
+  const std::u16string_view written(text.Get(), static_cast<size_t>(text.GetSize()));
+  const auto lineend = [](XCHAR c) { return c == '\r' || c == '\n' || c == '\t'; };
+  size_t first = 0;
+  size_t last = written.size();
+  while (first < last && lineend(written[first]))
+    first++;
+  while (last > first && lineend(written[last - 1]))
+    last--;
+  std::u16string joined;
+  joined.reserve(last - first);
+  for (size_t at = first; at < last; at++)
+  {
+    if (written[at] == '\r' && at + 1 < last && written[at + 1] == '\n')
+      continue;
+    joined.push_back(lineend(written[at]) ? XCHAR(' ') : written[at]);
+  }
+  text.Set(joined.c_str(), static_cast<int>(joined.size()));
 }
 
 void GRPWIDGETPAGEHTML::DecodeEntities(XSTRING& text)

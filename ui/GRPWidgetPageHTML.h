@@ -22,6 +22,9 @@ public:
   bool BuildWidget(XFILEXMLELEMENT* element, GRPWIDGET* parent);
   // Decodes the page's entities in one pass, left to right; an unknown entity stays as written.
   static void DecodeEntities(XSTRING& text);
+  // An element's text as its words show it: line ends (a CR LF pair as one) and tabs within it become
+  // blanks, so that words written on two lines stay two words; those at its start and end go.
+  static void LineEndsToBlanks(XSTRING& text);
 
 private:
   // Attributes that turn into declarations of the inline rule, made directly so that no value can

@@ -153,8 +153,24 @@ TEST_F(GRPWidgetPageTest, EntitiesDecodeInOnePassAndTextBecomesWords)
     GRPWIDGETPAGEHTML::DecodeEntities(text);
     EXPECT_EQ(std::u16string(text.Get()), c.decoded) << c.written;
   }
-  // Line ends and tabs go; every blank splits a word; text comes before child elements.
-  GRPWIDGETPAGEHTML* page = LoadBody("", "<p id=\"p\">one\ntwo  three&nbsp;four<b id=\"b\"/></p>");
+  // Line ends and tabs inside the text are blanks, those around it go; every blank splits a word;
+  // text comes before child elements.
+  const struct
+  {
+    const char16_t* written;
+    const char16_t* read;
+  } lineends[] = {
+      {u"one\ntwo", u"one two"},     {u"one\r\ntwo", u"one two"}, {u"one\rtwo", u"one two"},
+      {u"one\ttwo", u"one two"},     {u"a\n\n\tb", u"a   b"},    {u"\r\n  one\n", u"  one"},
+      {u"\n\t\r\n", u""},            {u"\n", u""},                {u"one", u"one"},
+  };
+  for (const auto& c : lineends)
+  {
+    XSTRING text(c.written);
+    GRPWIDGETPAGEHTML::LineEndsToBlanks(text);
+    EXPECT_EQ(std::u16string(text.Get()), c.read) << N(XSTRING(c.written));
+  }
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<p id=\"p\">one\ntwo  three&nbsp;four\r\n\tfive<b id=\"b\"/></p>");
   GRPWIDGET* p = Find(page, "p");
   std::string words;
   for (uint32_t i = 0; i < p->GetChildren().GetSize(); i++)
@@ -162,7 +178,7 @@ TEST_F(GRPWidgetPageTest, EntitiesDecodeInOnePassAndTextBecomesWords)
     GRPWIDGET* child = p->GetChildren().Get(i);
     words += child->IsText() ? N(child->GetText()) + "|" : "<" + N(child->GetTag()) + ">|";
   }
-  EXPECT_EQ(words, "onetwo|three|four|<b>|");
+  EXPECT_EQ(words, "one|two|three|four|five|<b>|");
   EXPECT_EQ(N(p->GetChildren().Get(0)->GetTag()), "anonymous_text");
   EXPECT_EQ(p->GetChildren().Get(0)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_INLINE);
 }
