@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr uint32_t MAXSIDE = GRPLINUXSCREEN::MAXSIDE;
 // How long the final window may take to appear before its creation counts as failed.
 constexpr int MAPWAITMILLISECONDS = 5000;
 
