@@ -131,6 +131,8 @@ void GRPWIDGET::Clean()
   values.SetIsMulti(false);
   units.SetIsMulti(false);
   noted = 0;
+  familynoted = false;
+  colournoted = 0;
   const struct
   {
     GRPWIDGETSTYLETYPE id;
@@ -168,8 +170,12 @@ void GRPWIDGET::Clean()
   textsize = 0;
   growth = GROWTH();
   refit = false;
+  refitall = false;
   // The defaults are where the first restyle starts from.
   noted = 0;
+  familynoted = false;
+  colournoted = 0;
+  colourhad = 0;
   for (int side = 0; side < 4; side++)
   {
     paddingpercents[side] = 0.0f;
@@ -362,6 +368,24 @@ void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
   case GRPWIDGETSTYLETYPE_TEXTDECORATION:
     index = 3;
     break;
+  case GRPWIDGETSTYLETYPE_FONTSIZE:
+    index = 4;
+    break;
+  case GRPWIDGETSTYLETYPE_FONTSTYLE:
+    index = 5;
+    break;
+  case GRPWIDGETSTYLETYPE_TEXTALIGN:
+    index = 6;
+    break;
+  case GRPWIDGETSTYLETYPE_WORDSPACING:
+    index = 7;
+    break;
+  case GRPWIDGETSTYLETYPE_TEXTINDENT:
+    index = 8;
+    break;
+  case GRPWIDGETSTYLETYPE_WHITESPACE:
+    index = 9;
+    break;
   default:
     break;
   }
@@ -433,21 +457,184 @@ bool GRPWIDGET::ApplyStyles()
   for (const float GRPWIDGETBOX::*field : spacing)
     shrunk = shrunk || box.*field < before.*field;
   bool redecorate = false;
+  uint32_t passon = 0;
   for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
   {
     if (!(noted & (1u << i)) || values.Get(NOTED[i]) == notedvalues[i])
       continue;
-    if (NOTED[i] == GRPWIDGETSTYLETYPE_TEXTDECORATION)
+    switch (NOTED[i])
+    {
+    case GRPWIDGETSTYLETYPE_TEXTDECORATION:
       redecorate = true;
-    else
+      break;
+    case GRPWIDGETSTYLETYPE_LINEHEIGHT:
       shrunk = true;
+      passon |= PASSON_LAYOUT;
+      break;
+    case GRPWIDGETSTYLETYPE_FONTSIZE:
+    case GRPWIDGETSTYLETYPE_FONTSTYLE:
+      passon |= PASSON_FONT;
+      break;
+    case GRPWIDGETSTYLETYPE_TEXTALIGN:
+      passon |= PASSON_LAYOUT;
+      break;
+    case GRPWIDGETSTYLETYPE_WORDSPACING:
+      passon |= PASSON_SPACING;
+      break;
+    case GRPWIDGETSTYLETYPE_TEXTINDENT:
+      passon |= PASSON_INDENT;
+      break;
+    case GRPWIDGETSTYLETYPE_WHITESPACE:
+      passon |= PASSON_WHITESPACE;
+      break;
+    default:
+      shrunk = true;
+      break;
+    }
   }
   noted = 0;
+  if (familynoted && notedfamily.Compare(fontfamily) != 0)
+    passon |= PASSON_FONT;
+  familynoted = false;
+  if (colournoted && ColoursChanged())
+    passon |= PASSON_COLOUR;
+  colournoted = 0;
   if (shrunk)
     RequestRefit();
   if (redecorate)
     RedecorateWords();
+  if (passon)
+    PassOn(passon);
   dirty &= ~GRPWIDGETDIRTY_STYLE;
+  return true;
+}
+
+void GRPWIDGET::PassOn(uint32_t changes)
+{
+  // This widget's own border, outline and shadows fall back on its text colour, and the rules that
+  // changed a colour asked only for the section they name.
+  if (changes & PASSON_COLOUR)
+    dirty |= GRPWIDGETDIRTY_UPDATETEXT | GRPWIDGETDIRTY_UPDATEBORDER | GRPWIDGETDIRTY_UPDATEOUTLINE |
+             GRPWIDGETDIRTY_UPDATEBOXSHADOW | GRPWIDGETDIRTY_UPDATETEXTSHADOW;
+  if (children.IsEmpty())
+    return;
+  const auto firstword = [](GRPWIDGET* element)
+  {
+    // The first word carries the indent its element had when the text was split.
+    const std::vector<GRPWIDGET*> words = element->GetWords();
+    if (words.empty())
+      return;
+    const uint32_t indent = element->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT);
+    if (words[0]->values.Get(GRPWIDGETSTYLETYPE_MARGINLEFT) != indent)
+      words[0]->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
+  };
+  const auto resplit = [](GRPWIDGET* element)
+  {
+    if (element->text.IsEmpty())
+      return;
+    element->pendingtext.Set(element->text);
+    element->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+  };
+  if (changes & PASSON_INDENT)
+    firstword(this);
+  if (changes & PASSON_WHITESPACE)
+    resplit(this);
+  // A loop, not a recursion: a deep page must not use up the stack.
+  std::vector<GRPWIDGET*> pending(children.GetSize());
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    pending[i] = children.Get(i);
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    const bool word = widget->IsText();
+    // Colours at once, as a page loaded with them would show them: this widget's pass of the update
+    // loop has updated the subtree already.
+    if (changes & PASSON_COLOUR)
+    {
+      if (!word)
+        widget->UpdateText();
+      widget->UpdateBorder();
+      widget->UpdateOutline();
+      widget->UpdateBoxShadow();
+      widget->UpdateTextShadow();
+    }
+    if (word)
+    {
+      // Glyphs of the same font, size and text stand; others are made anew.
+      if (changes & PASSON_FONT)
+        widget->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+      if (changes & PASSON_SPACING)
+        widget->dirty |= GRPWIDGETDIRTY_STYLE;
+    }
+    else if (!widget->holder)
+    {
+      if (changes & PASSON_INDENT)
+        firstword(widget);
+      if (changes & PASSON_WHITESPACE)
+        resplit(widget);
+    }
+    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+      pending.push_back(widget->children.Get(i));
+  }
+  // What the words and lines take up changes: the subtree is laid out again from its bases, and the
+  // refit makes the root's update run until the dirty bits set here are done.
+  if (changes & ~PASSON_COLOUR)
+  {
+    refitall = true;
+    RequestRefit();
+  }
+}
+
+void GRPWIDGET::NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous)
+{
+  // Sections that no widget below reads through GetColor are left out: a new background changes only
+  // this widget.
+  if (section == GRPWIDGETSECTION_BACKGROUND || section == GRPWIDGETSECTION_CONTENT)
+    return;
+  const uint32_t bit = 1u << section;
+  if (colournoted & bit)
+    return;
+  colournoted |= bit;
+  if (!previous)
+  {
+    colourhad &= ~bit;
+    return;
+  }
+  colourhad |= bit;
+  notedcolours[section][0] = previous->GetRed();
+  notedcolours[section][1] = previous->GetGreen();
+  notedcolours[section][2] = previous->GetBlue();
+  notedcolours[section][3] = previous->GetAlpha();
+}
+
+bool GRPWIDGET::ColoursChanged() const
+{
+  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
+  {
+    const uint32_t bit = 1u << section;
+    if (!(colournoted & bit))
+      continue;
+    const GRPCOLOR* now = sectioncolours.Get(section);
+    if (!now != !(colourhad & bit))
+      return true;
+    if (now && (now->GetRed() != notedcolours[section][0] || now->GetGreen() != notedcolours[section][1] ||
+                now->GetBlue() != notedcolours[section][2] || now->GetAlpha() != notedcolours[section][3]))
+      return true;
+  }
+  return false;
+}
+
+bool GRPWIDGET::SetFontFamily(const XSTRING& value)
+{
+  if (fontfamily.Compare(value) == 0)
+    return false;
+  if (!familynoted)
+  {
+    familynoted = true;
+    notedfamily.Set(fontfamily);
+  }
+  fontfamily.Set(value);
   return true;
 }
 
@@ -561,6 +748,7 @@ bool GRPWIDGET::SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour)
   if (!colour)
     return false;
   GRPCOLOR* previous = sectioncolours.Get(section);
+  NoteColour(section, previous);
   const bool changed = !previous || !(*previous == *colour);
   if (previous)
   {
@@ -683,7 +871,8 @@ void GRPWIDGET::Refit()
 {
   // Top down, before any of them is laid out again, so that what grows again grows from the bases, as
   // on a page loaded fresh: a widget that shrank, the widgets around it up to the root, and the whole
-  // of a table among them, whose cells it grows itself. The rest of the tree keeps its layout.
+  // of a table among them, whose cells it grows itself, and a subtree whose inherited text changed. The
+  // rest of the tree keeps its layout.
   std::vector<std::pair<GRPWIDGET*, bool>> pending = {{this, false}};
   while (!pending.empty())
   {
@@ -693,7 +882,9 @@ void GRPWIDGET::Refit()
       continue;
     widget->refit = false;
     widget->RestoreBase();
-    const bool cells = whole || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+    const bool cells =
+        whole || widget->refitall || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+    widget->refitall = false;
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back({widget->children.Get(i), cells});
   }
@@ -777,6 +968,10 @@ void GRPWIDGET::DeleteSections()
 bool GRPWIDGET::Rebuild()
 {
   dirty = 0;
+  // The colours go with the sections and come back with the rules: only a colour that does not come
+  // back, or another one, is a change for the widgets below.
+  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
+    NoteColour(static_cast<GRPWIDGETSECTION>(sectioncolours.GetKey(i)), sectioncolours.GetElement(i));
   DeleteSections();
   backgroundscalex = 1.0f;
   backgroundscaley = 1.0f;

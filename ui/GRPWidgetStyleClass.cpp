@@ -755,11 +755,8 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
     break;
   }
   case GRPWIDGETSTYLETYPE_FONTFAMILY:
-    if (widget->GetFontFamily().Compare(value) != 0)
-    {
-      widget->GetFontFamily().Set(value);
+    if (widget->SetFontFamily(value))
       widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-    }
     break;
   case GRPWIDGETSTYLETYPE_FONTSTYLE:
   case GRPWIDGETSTYLETYPE_FONTWEIGHT:
