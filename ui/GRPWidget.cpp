@@ -341,12 +341,41 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
   if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
-    // A percentage may be negative and the parent's value large: the result saturates.
-    const double of = static_cast<double>(static_cast<int32_t>(parent->GetProperty(definition->reference)));
+    // A percentage may be negative and the parent's value large: the result saturates. A height is
+    // taken as the rules give it, not as layout grew it, whenever the percentage is read.
+    const uint32_t reference = definition->reference == GRPWIDGETSTYLETYPE_HEIGHT
+                                   ? parent->GetStyledHeight()
+                                   : parent->GetProperty(definition->reference);
+    const double of = static_cast<double>(static_cast<int32_t>(reference));
     const double percent = static_cast<double>(static_cast<int32_t>(value));
     return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
   }
   return value;
+}
+
+uint32_t GRPWIDGET::GetStyledHeight() const
+{
+  uint32_t value = values.Get(GRPWIDGETSTYLETYPE_HEIGHT);
+  uint32_t unit = units.Get(GRPWIDGETSTYLETYPE_HEIGHT);
+  // The value layout wrote when it grew the box stands for the one it replaced.
+  if (growth.height && box.height == growth.grownheight && value == growth.grownheightvalue)
+  {
+    value = growth.heightvalue;
+    unit = growth.heightunit;
+  }
+  if (!parent)
+    return value;
+  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
+  const GRPWIDGETSTYLE* definition = parser ? parser->GetDefinition(GRPWIDGETSTYLETYPE_HEIGHT) : nullptr;
+  if (!definition)
+    return value;
+  if (value == 0)
+    return definition->inherited ? parent->GetStyledHeight() : 0;
+  if (unit != GRPWIDGETSTYLEUNIT_PERCENT || definition->reference != GRPWIDGETSTYLETYPE_HEIGHT)
+    return value;
+  const double of = static_cast<double>(static_cast<int32_t>(parent->GetStyledHeight()));
+  const double percent = static_cast<double>(static_cast<int32_t>(value));
+  return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
 }
 
 void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
@@ -842,9 +871,19 @@ bool GRPWIDGET::SetMinHeight(float h)
   return true;
 }
 
+float GRPWIDGET::GetBaseWidth() const
+{
+  return growth.width && box.width == growth.grownwidth ? growth.basewidth : box.width;
+}
+
+float GRPWIDGET::GetBaseHeight() const
+{
+  return growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
+}
+
 void GRPWIDGET::SetBaseWidth(float w)
 {
-  const float base = growth.width && box.width == growth.grownwidth ? growth.basewidth : box.width;
+  const float base = GetBaseWidth();
   growth.width = false;
   box.width = w;
   if (w < base)
@@ -853,7 +892,7 @@ void GRPWIDGET::SetBaseWidth(float w)
 
 void GRPWIDGET::SetBaseHeight(float h)
 {
-  const float base = growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
+  const float base = GetBaseHeight();
   growth.height = false;
   box.height = h;
   if (h < base)

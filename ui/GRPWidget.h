@@ -136,8 +136,12 @@ public:
 
   // ---- Properties ----
   // The value; 0 (unset) takes the parent's for inherited properties; percentages are taken of the
-  // parent's reference property.
+  // parent's reference property, of a height as the rules give it (GetStyledHeight).
   uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
+  // Property 7 (height) as the rules give it: where layout grew the box and wrote its new height, the
+  // value it replaced, resolved in the same way up the ancestors. A percentage of a height is so the
+  // same whenever it is read, at the load or after layout grew the parent.
+  uint32_t GetStyledHeight() const;
   // Stores value and unit and asks for a restyle.
   void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
   // The widget's unit for the property, else its ancestors'; 0 when none has one.
@@ -188,6 +192,10 @@ public:
   // old size must give its room back.
   void SetBaseWidth(float w);
   void SetBaseHeight(float h);
+  // The box's width or height without what layout grew it to: a percentage of it is the same at the
+  // load and after layout grew the box.
+  float GetBaseWidth() const;
+  float GetBaseHeight() const;
   // This widget's box, and those of its ancestors, may have to shrink (a child went, a base or a
   // margin got smaller): the next Update of the tree's root lays them out again from their base sizes,
   // as a page loaded fresh is laid out. A table's cells, which the table grows, are laid out again with

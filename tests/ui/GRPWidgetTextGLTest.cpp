@@ -509,6 +509,19 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       {"an underline restyled, on the element's own words only", descendants, nested,
        once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:underline"); }),
        descendants + "#t{text-decoration:underline}", nested},
+      {"a percentage height restyled after its parent grew", "#t{height:50%}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:40px"); }), "#t{height:50%; width:40px}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>"},
+      {"a percentage height changed after its parent grew", "#t{height:50%}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "height:25%"); }), "#t{height:25%}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>"},
+      {"percentage margins restyled after their parent grew", "#t{margin-top:10%; margin-left:10%}",
+       "<div><div id=\"t\" class=\"box\"/><div class=\"box\" style=\"width:100px; height:200px\"/></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:40px"); }),
+       "#t{margin-top:10%; margin-left:10%; width:40px}",
+       "<div><div id=\"t\" class=\"box\"/><div class=\"box\" style=\"width:100px; height:200px\"/></div>"},
   };
   for (const CASE& c : cases)
   {
