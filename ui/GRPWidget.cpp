@@ -955,6 +955,9 @@ void GRPWIDGET::RestoreBase()
   }
   growth.width = false;
   growth.height = false;
+  // Paddings in percent as the rules gave them at the base size: layout grows the box from there, as it
+  // does on a page loaded fresh.
+  ResolvePaddingPercents();
 }
 
 bool GRPWIDGET::IsInside(float x, float y)

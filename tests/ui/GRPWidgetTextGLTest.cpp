@@ -522,6 +522,11 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        once([](GRPWIDGETPAGE* page) { Restyle(page, "width:40px"); }),
        "#t{margin-top:10%; margin-left:10%; width:40px}",
        "<div><div id=\"t\" class=\"box\"/><div class=\"box\" style=\"width:100px; height:200px\"/></div>"},
+      {"percentage paddings of a box without a height, its text made shorter",
+       "#t{width:100px; padding-top:10%; padding-bottom:20%}",
+       "<div id=\"t\">" + longer + "</div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }),
+       "#t{width:100px; padding-top:10%; padding-bottom:20%}", "<div id=\"t\">short</div><p>below</p>"},
   };
   for (const CASE& c : cases)
   {
