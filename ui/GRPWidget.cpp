@@ -171,6 +171,7 @@ void GRPWIDGET::Clean()
   growth = GROWTH();
   refit = false;
   refitall = false;
+  regroup = false;
   // The defaults are where the first restyle starts from.
   noted = 0;
   familynoted = false;
@@ -249,6 +250,16 @@ bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
   children.DeleteIndex(static_cast<uint32_t>(index));
   // What held the child may now be too large for what it holds.
   RequestRefit();
+  // Without a block between them, runs of inline children are one run, or no run needs a holder. Read
+  // from the stored value: the child may be telling from its destructor that it goes.
+  const uint32_t display = child->values.Get(GRPWIDGETSTYLETYPE_DISPLAY);
+  if (!child->holder && (display == GRPWIDGETDISPLAY_BLOCK || display == GRPWIDGETDISPLAY_LISTITEM))
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      if (children.Get(i)->holder)
+      {
+        RequestRegroup();
+        break;
+      }
   return true;
 }
 
@@ -486,6 +497,7 @@ bool GRPWIDGET::ApplyStyles()
   for (const float GRPWIDGETBOX::*field : spacing)
     shrunk = shrunk || box.*field < before.*field;
   bool redecorate = false;
+  bool regrouped = false;
   uint32_t passon = 0;
   for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
   {
@@ -516,6 +528,13 @@ bool GRPWIDGET::ApplyStyles()
     case GRPWIDGETSTYLETYPE_WHITESPACE:
       passon |= PASSON_WHITESPACE;
       break;
+    case GRPWIDGETSTYLETYPE_DISPLAY:
+      shrunk = true;
+      // Once the page has grouped the children (this widget has its aligner), another display groups
+      // them anew: this widget may end or start a run, or take another aligner itself. A holder's
+      // display is its own from the start.
+      regrouped = aligner && !holder;
+      break;
     default:
       shrunk = true;
       break;
@@ -530,6 +549,8 @@ bool GRPWIDGET::ApplyStyles()
   colournoted = 0;
   if (shrunk)
     RequestRefit();
+  if (regrouped)
+    GetContainer()->RequestRegroup();
   if (redecorate)
     RedecorateWords();
   if (passon)
@@ -1059,7 +1080,10 @@ bool GRPWIDGET::Update()
   // holding the frame for ever.
   for (int pass = 0; pass < MAXUPDATEPASSES; pass++)
   {
-    // The root lays out again what asked for a refit, before anything of its tree is laid out.
+    // Children grouped anew before they are updated; the root lays out again what asked for a refit,
+    // before anything of its tree is laid out.
+    if (regroup)
+      Regroup();
     if (refit && !parent)
       Refit();
     for (uint32_t i = 0; i < children.GetSize(); i++)
@@ -1174,6 +1198,89 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   for (uint32_t moved = first; moved < last; moved++)
     holder->AddChild(children.Get(first + 1));
   return true;
+}
+
+GRPWIDGET* GRPWIDGET::GetContainer()
+{
+  if (parent && parent->holder && parent->parent)
+    return parent->parent;
+  return parent ? parent : this;
+}
+
+void GRPWIDGET::RequestRegroup()
+{
+  regroup = true;
+  // The refit also keeps the root's update running until this widget's next one has grouped them.
+  RequestRefit();
+}
+
+void GRPWIDGET::Regroup()
+{
+  regroup = false;
+  // Where the words of the text last stood, counted over the children with the holders opened.
+  uint32_t flatplace = UINT32_MAX;
+  if (textplace != UINT32_MAX)
+  {
+    flatplace = 0;
+    for (uint32_t i = 0; i < textplace && i < children.GetSize(); i++)
+      flatplace += children.Get(i)->holder ? children.Get(i)->children.GetSize() : 1;
+    if (textplaceinholder != UINT32_MAX && textplace < children.GetSize() && children.Get(textplace)->holder)
+      flatplace += std::min(textplaceinholder, children.Get(textplace)->children.GetSize());
+  }
+  for (uint32_t i = 0; i < children.GetSize();)
+  {
+    GRPWIDGET* opened = children.Get(i);
+    if (!opened->holder)
+    {
+      i++;
+      continue;
+    }
+    children.DeleteIndex(i);
+    opened->RemoveObserver(this);
+    // Emptied first, so that the holder deletes none of them.
+    const XVECTOR<GRPWIDGET*> held = opened->children;
+    opened->children.DeleteAll();
+    for (uint32_t k = 0; k < held.GetSize(); k++)
+    {
+      GRPWIDGET* moved = held.Get(k);
+      moved->RemoveObserver(opened);
+      moved->parent = this;
+      if (moved->node && node)
+        moved->node->SetParent(node);
+      moved->AddObserver(this);
+      children.Insert(i + k, moved);
+    }
+    i += held.GetSize();
+    delete opened;
+  }
+  SelectAligner();
+  if (flatplace != UINT32_MAX)
+  {
+    // The same place among the new holders: in the holder it falls in or ends, else before the child
+    // it falls on, else after the children.
+    textplace = children.GetSize();
+    textplaceinholder = UINT32_MAX;
+    uint32_t counted = 0;
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+    {
+      GRPWIDGET* child = children.Get(i);
+      const uint32_t size = child->holder ? child->children.GetSize() : 1;
+      if (child->holder && flatplace <= counted + size)
+      {
+        textplace = i;
+        textplaceinholder = flatplace - counted;
+        break;
+      }
+      if (!child->holder && flatplace == counted)
+      {
+        textplace = i;
+        break;
+      }
+      counted += size;
+    }
+  }
+  dirty |= GRPWIDGETDIRTY_LAYOUT;
+  RequestRefit();
 }
 
 void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)

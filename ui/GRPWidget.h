@@ -337,6 +337,14 @@ private:
   bool ColoursChanged() const;
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
+  // The children of this container are grouped anew at its next Update (Regroup): a block among them
+  // went, or one of them changed its display.
+  void RequestRegroup();
+  // Opens the holders, their children taking their places, and chooses the aligners again, wrapping
+  // the runs a page loaded fresh would wrap; the place the text's words go to is kept.
+  void Regroup();
+  // The container whose aligner places this widget: the parent, or the element above a holder.
+  GRPWIDGET* GetContainer();
   // The words that show this widget's text: its text children and those of its holders, in order.
   std::vector<GRPWIDGET*> GetWords();
   // Appends the text children and those of the holders, in order.
@@ -414,6 +422,8 @@ private:
   GROWTH growth;
   // A refit asked for by this widget or one below it: the root lays it out again from its base.
   bool refit;
+  // The children are grouped anew at the next Update (RequestRegroup).
+  bool regroup;
   // The refit lays out the whole subtree again: a value its words and lines inherit changed.
   bool refitall;
   // Properties whose change a restyle acts on: another display, position or line height asks for a

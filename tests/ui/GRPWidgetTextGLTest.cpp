@@ -384,6 +384,11 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       "</span></div>";
   const std::string descendants = "p{border:2px solid; text-shadow:3px 3px} span{text-decoration:underline}"
                                   " .own{font-size:30px; color:#00ff00; font-family:Liberation Sans} ";
+  // Runs of inline children held apart by blocks, one of which is deleted.
+  const std::string runs =
+      "<div id=\"t\"><b>a</b><div class=\"box\"/><i>b</i><div id=\"gone\" class=\"box\"/>"
+      "<u>c</u></div>";
+  const auto gone = [](GRPWIDGETPAGE* page) { delete page->FindWidget(XT("gone")); };
   struct CASE
   {
     const char* name;
@@ -527,6 +532,34 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        "<div id=\"t\">" + longer + "</div><p>below</p>",
        once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }),
        "#t{width:100px; padding-top:10%; padding-bottom:20%}", "<div id=\"t\">short</div><p>below</p>"},
+      {"the block between two runs deleted", "",
+       "<div id=\"t\"><b>bold</b><div id=\"gone\" class=\"box\"/><i>it</i></div>", once(gone), "",
+       "<div id=\"t\"><b>bold</b><i>it</i></div>"},
+      {"a block between runs deleted, another staying", "", runs, once(gone), "",
+       "<div id=\"t\"><b>a</b><div class=\"box\"/><i>b</i><u>c</u></div>"},
+      {"the only block deleted beside indented, centred words", "#t{padding-left:20px; text-align:center}",
+       "<div id=\"t\">words here<div id=\"gone\" class=\"box\"/></div>", once(gone),
+       "#t{padding-left:20px; text-align:center}", "<div id=\"t\">words here</div>"},
+      {"a block deleted beside words, then the text emptied and given again", "",
+       "<div id=\"t\">words<div id=\"gone\" class=\"box\"/><b>x</b></div>",
+       [gone](GRPWIDGETPAGE* page, int frame)
+       {
+         if (frame == 1)
+           gone(page);
+         Text(page, frame == 2 ? XT("") : XT("new words"));
+       },
+       "", "<div id=\"t\">new words<b>x</b></div>"},
+      {"an inline element restyled to a block among inline siblings", "",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "display:block"); }), "#t{display:block}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>"},
+      {"a block restyled to inline between runs", "#t{display:block}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "display:inline"); }), "#t{display:inline}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>"},
+      {"an inline element made a block while hovered", "#t:hover{display:block}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>", [](GRPWIDGETPAGE* page, int) { Hover(page); },
+       "#t{display:block}", "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>"},
   };
   for (const CASE& c : cases)
   {

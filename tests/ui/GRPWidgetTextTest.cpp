@@ -855,6 +855,13 @@ TEST_F(GRPWidgetTextTest, AWordsMeshLivesAsLongAsAWordShowsIt)
   page->GetRoot()->Update();
   ASSERT_EQ(N(*later->GetChildren().Get(0)->GetName()), "anonymousholder");
   EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  // The block goes: the holder opens and its words stand among the element's children again.
+  delete block;
+  page->GetRoot()->Update();
+  ASSERT_EQ(Words(later).size(), 2u);
+  EXPECT_EQ(later->GetChildren().GetSize(), 2u);
+  EXPECT_EQ(Shown(later), "held|words|");
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
 
   // Deleted with their elements.
   delete Find(page, "plain");
