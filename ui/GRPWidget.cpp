@@ -30,6 +30,7 @@
 #include "XTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -392,43 +393,16 @@ uint32_t GRPWIDGET::GetStyledHeight() const
 void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
   // The value before the first write since the last restyle, of a property whose change that restyle
-  // acts on.
-  uint32_t index = NOTEDPROPERTIES;
-  switch (id)
+  // acts on: its index in NOTED, looked up in a table by property number (a write is frequent).
+  static constexpr auto NOTEDINDEX = []
   {
-  case GRPWIDGETSTYLETYPE_DISPLAY:
-    index = 0;
-    break;
-  case GRPWIDGETSTYLETYPE_POSITION:
-    index = 1;
-    break;
-  case GRPWIDGETSTYLETYPE_LINEHEIGHT:
-    index = 2;
-    break;
-  case GRPWIDGETSTYLETYPE_TEXTDECORATION:
-    index = 3;
-    break;
-  case GRPWIDGETSTYLETYPE_FONTSIZE:
-    index = 4;
-    break;
-  case GRPWIDGETSTYLETYPE_FONTSTYLE:
-    index = 5;
-    break;
-  case GRPWIDGETSTYLETYPE_TEXTALIGN:
-    index = 6;
-    break;
-  case GRPWIDGETSTYLETYPE_WORDSPACING:
-    index = 7;
-    break;
-  case GRPWIDGETSTYLETYPE_TEXTINDENT:
-    index = 8;
-    break;
-  case GRPWIDGETSTYLETYPE_WHITESPACE:
-    index = 9;
-    break;
-  default:
-    break;
-  }
+    std::array<uint8_t, GRPWIDGETSTYLETYPE_TEXTFLAG + 1> table{};
+    table.fill(NOTEDPROPERTIES);
+    for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
+      table[NOTED[i]] = static_cast<uint8_t>(i);
+    return table;
+  }();
+  const uint32_t index = id < NOTEDINDEX.size() ? NOTEDINDEX[id] : NOTEDPROPERTIES;
   if (index < NOTEDPROPERTIES && !(noted & (1u << index)))
   {
     noted |= 1u << index;
