@@ -365,10 +365,11 @@ void Text(GRPWIDGETPAGE* page, const XCHAR* text)
 }
 } // namespace
 
-// A page changed after its load (its element t restyled, hovered and left, or given new text) lays out
-// and draws as the page loaded fresh in the state it ends in: decorations come and go with their rule,
-// percentage paddings are of the height the rules give from the load on, and what held longer text or
-// larger glyphs gives its room back.
+// A page changed after its load (its element t restyled, hovered and left, or given new text, or a child
+// deleted) lays out and draws as the page loaded fresh in the state it ends in: decorations come and go
+// with their rule, the text properties of t reach the words of its descendants, percentages are of the
+// sizes the rules give from the load on, what held longer text or larger glyphs gives its room back, and
+// inline children are grouped around the blocks that are left.
 TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
 {
   // The family is the root's, so that the words of every element inherit what their ancestors declare.
