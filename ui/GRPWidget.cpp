@@ -30,6 +30,7 @@
 #include "XTrace.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -131,6 +132,8 @@ void GRPWIDGET::Clean()
   values.SetIsMulti(false);
   units.SetIsMulti(false);
   noted = 0;
+  familynoted = false;
+  colournoted = 0;
   const struct
   {
     GRPWIDGETSTYLETYPE id;
@@ -168,8 +171,13 @@ void GRPWIDGET::Clean()
   textsize = 0;
   growth = GROWTH();
   refit = false;
+  refitall = false;
+  regroup = false;
   // The defaults are where the first restyle starts from.
   noted = 0;
+  familynoted = false;
+  colournoted = 0;
+  colourhad = 0;
   for (int side = 0; side < 4; side++)
   {
     paddingpercents[side] = 0.0f;
@@ -243,6 +251,16 @@ bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
   children.DeleteIndex(static_cast<uint32_t>(index));
   // What held the child may now be too large for what it holds.
   RequestRefit();
+  // Without a block between them, runs of inline children are one run, or no run needs a holder. Read
+  // from the stored value: the child may be telling from its destructor that it goes.
+  const uint32_t display = child->values.Get(GRPWIDGETSTYLETYPE_DISPLAY);
+  if (!child->holder && (display == GRPWIDGETDISPLAY_BLOCK || display == GRPWIDGETDISPLAY_LISTITEM))
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      if (children.Get(i)->holder)
+      {
+        RequestRegroup();
+        break;
+      }
   return true;
 }
 
@@ -335,36 +353,56 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
   if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
-    // A percentage may be negative and the parent's value large: the result saturates.
-    const double of = static_cast<double>(static_cast<int32_t>(parent->GetProperty(definition->reference)));
+    // A percentage may be negative and the parent's value large: the result saturates. A height is
+    // taken as the rules give it, not as layout grew it, whenever the percentage is read.
+    const uint32_t reference = definition->reference == GRPWIDGETSTYLETYPE_HEIGHT
+                                   ? parent->GetStyledHeight()
+                                   : parent->GetProperty(definition->reference);
+    const double of = static_cast<double>(static_cast<int32_t>(reference));
     const double percent = static_cast<double>(static_cast<int32_t>(value));
     return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
   }
   return value;
 }
 
+uint32_t GRPWIDGET::GetStyledHeight() const
+{
+  uint32_t value = values.Get(GRPWIDGETSTYLETYPE_HEIGHT);
+  uint32_t unit = units.Get(GRPWIDGETSTYLETYPE_HEIGHT);
+  // The value layout wrote when it grew the box stands for the one it replaced.
+  if (growth.height && box.height == growth.grownheight && value == growth.grownheightvalue)
+  {
+    value = growth.heightvalue;
+    unit = growth.heightunit;
+  }
+  if (!parent)
+    return value;
+  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
+  const GRPWIDGETSTYLE* definition = parser ? parser->GetDefinition(GRPWIDGETSTYLETYPE_HEIGHT) : nullptr;
+  if (!definition)
+    return value;
+  if (value == 0)
+    return definition->inherited ? parent->GetStyledHeight() : 0;
+  if (unit != GRPWIDGETSTYLEUNIT_PERCENT || definition->reference != GRPWIDGETSTYLETYPE_HEIGHT)
+    return value;
+  const double of = static_cast<double>(static_cast<int32_t>(parent->GetStyledHeight()));
+  const double percent = static_cast<double>(static_cast<int32_t>(value));
+  return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
+}
+
 void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
   // The value before the first write since the last restyle, of a property whose change that restyle
-  // acts on.
-  uint32_t index = NOTEDPROPERTIES;
-  switch (id)
+  // acts on: its index in NOTED, looked up in a table by property number (a write is frequent).
+  static constexpr auto NOTEDINDEX = []
   {
-  case GRPWIDGETSTYLETYPE_DISPLAY:
-    index = 0;
-    break;
-  case GRPWIDGETSTYLETYPE_POSITION:
-    index = 1;
-    break;
-  case GRPWIDGETSTYLETYPE_LINEHEIGHT:
-    index = 2;
-    break;
-  case GRPWIDGETSTYLETYPE_TEXTDECORATION:
-    index = 3;
-    break;
-  default:
-    break;
-  }
+    std::array<uint8_t, GRPWIDGETSTYLETYPE_TEXTFLAG + 1> table{};
+    table.fill(NOTEDPROPERTIES);
+    for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
+      table[NOTED[i]] = static_cast<uint8_t>(i);
+    return table;
+  }();
+  const uint32_t index = id < NOTEDINDEX.size() ? NOTEDINDEX[id] : NOTEDPROPERTIES;
   if (index < NOTEDPROPERTIES && !(noted & (1u << index)))
   {
     noted |= 1u << index;
@@ -433,21 +471,194 @@ bool GRPWIDGET::ApplyStyles()
   for (const float GRPWIDGETBOX::*field : spacing)
     shrunk = shrunk || box.*field < before.*field;
   bool redecorate = false;
+  bool regrouped = false;
+  uint32_t passon = 0;
   for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
   {
     if (!(noted & (1u << i)) || values.Get(NOTED[i]) == notedvalues[i])
       continue;
-    if (NOTED[i] == GRPWIDGETSTYLETYPE_TEXTDECORATION)
+    switch (NOTED[i])
+    {
+    case GRPWIDGETSTYLETYPE_TEXTDECORATION:
       redecorate = true;
-    else
+      break;
+    case GRPWIDGETSTYLETYPE_LINEHEIGHT:
       shrunk = true;
+      passon |= PASSON_LAYOUT;
+      break;
+    case GRPWIDGETSTYLETYPE_FONTSIZE:
+    case GRPWIDGETSTYLETYPE_FONTSTYLE:
+      passon |= PASSON_FONT;
+      break;
+    case GRPWIDGETSTYLETYPE_TEXTALIGN:
+      passon |= PASSON_LAYOUT;
+      break;
+    case GRPWIDGETSTYLETYPE_WORDSPACING:
+      passon |= PASSON_SPACING;
+      break;
+    case GRPWIDGETSTYLETYPE_TEXTINDENT:
+      passon |= PASSON_INDENT;
+      break;
+    case GRPWIDGETSTYLETYPE_WHITESPACE:
+      passon |= PASSON_WHITESPACE;
+      break;
+    case GRPWIDGETSTYLETYPE_DISPLAY:
+      shrunk = true;
+      // Once the page has grouped the children (this widget has its aligner), another display groups
+      // them anew: this widget may end or start a run, or take another aligner itself. A holder's
+      // display is its own from the start.
+      regrouped = aligner && !holder;
+      break;
+    default:
+      shrunk = true;
+      break;
+    }
   }
   noted = 0;
+  if (familynoted && notedfamily.Compare(fontfamily) != 0)
+    passon |= PASSON_FONT;
+  familynoted = false;
+  if (colournoted && ColoursChanged())
+    passon |= PASSON_COLOUR;
+  colournoted = 0;
   if (shrunk)
     RequestRefit();
+  if (regrouped)
+    GetContainer()->RequestRegroup();
   if (redecorate)
     RedecorateWords();
+  if (passon)
+    PassOn(passon);
   dirty &= ~GRPWIDGETDIRTY_STYLE;
+  return true;
+}
+
+void GRPWIDGET::PassOn(uint32_t changes)
+{
+  // This widget's own border, outline and shadows fall back on its text colour, and the rules that
+  // changed a colour asked only for the section they name.
+  if (changes & PASSON_COLOUR)
+    dirty |= GRPWIDGETDIRTY_UPDATETEXT | GRPWIDGETDIRTY_UPDATEBORDER | GRPWIDGETDIRTY_UPDATEOUTLINE |
+             GRPWIDGETDIRTY_UPDATEBOXSHADOW | GRPWIDGETDIRTY_UPDATETEXTSHADOW;
+  if (children.IsEmpty())
+    return;
+  const auto firstword = [](GRPWIDGET* element)
+  {
+    // The first word carries the indent its element had when the text was split.
+    const std::vector<GRPWIDGET*> words = element->GetWords();
+    if (words.empty())
+      return;
+    const uint32_t indent = element->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT);
+    if (words[0]->values.Get(GRPWIDGETSTYLETYPE_MARGINLEFT) != indent)
+      words[0]->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
+  };
+  const auto resplit = [](GRPWIDGET* element)
+  {
+    if (element->text.IsEmpty())
+      return;
+    element->pendingtext.Set(element->text);
+    element->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+  };
+  if (changes & PASSON_INDENT)
+    firstword(this);
+  if (changes & PASSON_WHITESPACE)
+    resplit(this);
+  // A loop, not a recursion: a deep page must not use up the stack.
+  std::vector<GRPWIDGET*> pending(children.GetSize());
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    pending[i] = children.Get(i);
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    const bool word = widget->IsText();
+    // Colours at once, as a page loaded with them would show them: this widget's pass of the update
+    // loop has updated the subtree already.
+    if (changes & PASSON_COLOUR)
+    {
+      if (!word)
+        widget->UpdateText();
+      widget->UpdateBorder();
+      widget->UpdateOutline();
+      widget->UpdateBoxShadow();
+      widget->UpdateTextShadow();
+    }
+    if (word)
+    {
+      // Glyphs of the same font, size and text stand; others are made anew.
+      if (changes & PASSON_FONT)
+        widget->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+      if (changes & PASSON_SPACING)
+        widget->dirty |= GRPWIDGETDIRTY_STYLE;
+    }
+    else if (!widget->holder)
+    {
+      if (changes & PASSON_INDENT)
+        firstword(widget);
+      if (changes & PASSON_WHITESPACE)
+        resplit(widget);
+    }
+    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+      pending.push_back(widget->children.Get(i));
+  }
+  // What the words and lines take up changes: the subtree is laid out again from its bases, and the
+  // refit makes the root's update run until the dirty bits set here are done.
+  if (changes & ~PASSON_COLOUR)
+  {
+    refitall = true;
+    RequestRefit();
+  }
+}
+
+void GRPWIDGET::NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous)
+{
+  // Sections that no widget below reads through GetColor are left out: a new background changes only
+  // this widget.
+  if (section == GRPWIDGETSECTION_BACKGROUND || section == GRPWIDGETSECTION_CONTENT)
+    return;
+  const uint32_t bit = 1u << section;
+  if (colournoted & bit)
+    return;
+  colournoted |= bit;
+  if (!previous)
+  {
+    colourhad &= ~bit;
+    return;
+  }
+  colourhad |= bit;
+  notedcolours[section][0] = previous->GetRed();
+  notedcolours[section][1] = previous->GetGreen();
+  notedcolours[section][2] = previous->GetBlue();
+  notedcolours[section][3] = previous->GetAlpha();
+}
+
+bool GRPWIDGET::ColoursChanged() const
+{
+  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
+  {
+    const uint32_t bit = 1u << section;
+    if (!(colournoted & bit))
+      continue;
+    const GRPCOLOR* now = sectioncolours.Get(section);
+    if (!now != !(colourhad & bit))
+      return true;
+    if (now && (now->GetRed() != notedcolours[section][0] || now->GetGreen() != notedcolours[section][1] ||
+                now->GetBlue() != notedcolours[section][2] || now->GetAlpha() != notedcolours[section][3]))
+      return true;
+  }
+  return false;
+}
+
+bool GRPWIDGET::SetFontFamily(const XSTRING& value)
+{
+  if (fontfamily.Compare(value) == 0)
+    return false;
+  if (!familynoted)
+  {
+    familynoted = true;
+    notedfamily.Set(fontfamily);
+  }
+  fontfamily.Set(value);
   return true;
 }
 
@@ -561,6 +772,7 @@ bool GRPWIDGET::SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour)
   if (!colour)
     return false;
   GRPCOLOR* previous = sectioncolours.Get(section);
+  NoteColour(section, previous);
   const bool changed = !previous || !(*previous == *colour);
   if (previous)
   {
@@ -654,9 +866,19 @@ bool GRPWIDGET::SetMinHeight(float h)
   return true;
 }
 
+float GRPWIDGET::GetBaseWidth() const
+{
+  return growth.width && box.width == growth.grownwidth ? growth.basewidth : box.width;
+}
+
+float GRPWIDGET::GetBaseHeight() const
+{
+  return growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
+}
+
 void GRPWIDGET::SetBaseWidth(float w)
 {
-  const float base = growth.width && box.width == growth.grownwidth ? growth.basewidth : box.width;
+  const float base = GetBaseWidth();
   growth.width = false;
   box.width = w;
   if (w < base)
@@ -665,7 +887,7 @@ void GRPWIDGET::SetBaseWidth(float w)
 
 void GRPWIDGET::SetBaseHeight(float h)
 {
-  const float base = growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
+  const float base = GetBaseHeight();
   growth.height = false;
   box.height = h;
   if (h < base)
@@ -683,7 +905,8 @@ void GRPWIDGET::Refit()
 {
   // Top down, before any of them is laid out again, so that what grows again grows from the bases, as
   // on a page loaded fresh: a widget that shrank, the widgets around it up to the root, and the whole
-  // of a table among them, whose cells it grows itself. The rest of the tree keeps its layout.
+  // of a table among them, whose cells it grows itself, and a subtree whose inherited text changed. The
+  // rest of the tree keeps its layout.
   std::vector<std::pair<GRPWIDGET*, bool>> pending = {{this, false}};
   while (!pending.empty())
   {
@@ -693,7 +916,9 @@ void GRPWIDGET::Refit()
       continue;
     widget->refit = false;
     widget->RestoreBase();
-    const bool cells = whole || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+    const bool cells =
+        whole || widget->refitall || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+    widget->refitall = false;
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back({widget->children.Get(i), cells});
   }
@@ -725,6 +950,9 @@ void GRPWIDGET::RestoreBase()
   }
   growth.width = false;
   growth.height = false;
+  // Paddings in percent as the rules gave them at the base size: layout grows the box from there, as it
+  // does on a page loaded fresh.
+  ResolvePaddingPercents();
 }
 
 bool GRPWIDGET::IsInside(float x, float y)
@@ -777,6 +1005,10 @@ void GRPWIDGET::DeleteSections()
 bool GRPWIDGET::Rebuild()
 {
   dirty = 0;
+  // The colours go with the sections and come back with the rules: only a colour that does not come
+  // back, or another one, is a change for the widgets below.
+  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
+    NoteColour(static_cast<GRPWIDGETSECTION>(sectioncolours.GetKey(i)), sectioncolours.GetElement(i));
   DeleteSections();
   backgroundscalex = 1.0f;
   backgroundscaley = 1.0f;
@@ -822,7 +1054,10 @@ bool GRPWIDGET::Update()
   // holding the frame for ever.
   for (int pass = 0; pass < MAXUPDATEPASSES; pass++)
   {
-    // The root lays out again what asked for a refit, before anything of its tree is laid out.
+    // Children grouped anew before they are updated; the root lays out again what asked for a refit,
+    // before anything of its tree is laid out.
+    if (regroup)
+      Regroup();
     if (refit && !parent)
       Refit();
     for (uint32_t i = 0; i < children.GetSize(); i++)
@@ -937,6 +1172,89 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   for (uint32_t moved = first; moved < last; moved++)
     holder->AddChild(children.Get(first + 1));
   return true;
+}
+
+GRPWIDGET* GRPWIDGET::GetContainer()
+{
+  if (parent && parent->holder && parent->parent)
+    return parent->parent;
+  return parent ? parent : this;
+}
+
+void GRPWIDGET::RequestRegroup()
+{
+  regroup = true;
+  // The refit also keeps the root's update running until this widget's next one has grouped them.
+  RequestRefit();
+}
+
+void GRPWIDGET::Regroup()
+{
+  regroup = false;
+  // Where the words of the text last stood, counted over the children with the holders opened.
+  uint32_t flatplace = UINT32_MAX;
+  if (textplace != UINT32_MAX)
+  {
+    flatplace = 0;
+    for (uint32_t i = 0; i < textplace && i < children.GetSize(); i++)
+      flatplace += children.Get(i)->holder ? children.Get(i)->children.GetSize() : 1;
+    if (textplaceinholder != UINT32_MAX && textplace < children.GetSize() && children.Get(textplace)->holder)
+      flatplace += std::min(textplaceinholder, children.Get(textplace)->children.GetSize());
+  }
+  for (uint32_t i = 0; i < children.GetSize();)
+  {
+    GRPWIDGET* opened = children.Get(i);
+    if (!opened->holder)
+    {
+      i++;
+      continue;
+    }
+    children.DeleteIndex(i);
+    opened->RemoveObserver(this);
+    // Emptied first, so that the holder deletes none of them.
+    const XVECTOR<GRPWIDGET*> held = opened->children;
+    opened->children.DeleteAll();
+    for (uint32_t k = 0; k < held.GetSize(); k++)
+    {
+      GRPWIDGET* moved = held.Get(k);
+      moved->RemoveObserver(opened);
+      moved->parent = this;
+      if (moved->node && node)
+        moved->node->SetParent(node);
+      moved->AddObserver(this);
+      children.Insert(i + k, moved);
+    }
+    i += held.GetSize();
+    delete opened;
+  }
+  SelectAligner();
+  if (flatplace != UINT32_MAX)
+  {
+    // The same place among the new holders: in the holder it falls in or ends, else before the child
+    // it falls on, else after the children.
+    textplace = children.GetSize();
+    textplaceinholder = UINT32_MAX;
+    uint32_t counted = 0;
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+    {
+      GRPWIDGET* child = children.Get(i);
+      const uint32_t size = child->holder ? child->children.GetSize() : 1;
+      if (child->holder && flatplace <= counted + size)
+      {
+        textplace = i;
+        textplaceinholder = flatplace - counted;
+        break;
+      }
+      if (!child->holder && flatplace == counted)
+      {
+        textplace = i;
+        break;
+      }
+      counted += size;
+    }
+  }
+  dirty |= GRPWIDGETDIRTY_LAYOUT;
+  RequestRefit();
 }
 
 void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)

@@ -136,8 +136,12 @@ public:
 
   // ---- Properties ----
   // The value; 0 (unset) takes the parent's for inherited properties; percentages are taken of the
-  // parent's reference property.
+  // parent's reference property, of a height as the rules give it (GetStyledHeight).
   uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
+  // Property 7 (height) as the rules give it: where layout grew the box and wrote its new height, the
+  // value it replaced, resolved in the same way up the ancestors. A percentage of a height is so the
+  // same whenever it is read, at the load or after layout grew the parent.
+  uint32_t GetStyledHeight() const;
   // Stores value and unit and asks for a restyle.
   void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
   // The widget's unit for the property, else its ancestors'; 0 when none has one.
@@ -188,6 +192,10 @@ public:
   // old size must give its room back.
   void SetBaseWidth(float w);
   void SetBaseHeight(float h);
+  // The box's width or height without what layout grew it to: a percentage of it is the same at the
+  // load and after layout grew the box.
+  float GetBaseWidth() const;
+  float GetBaseHeight() const;
   // This widget's box, and those of its ancestors, may have to shrink (a child went, a base or a
   // margin got smaller): the next Update of the tree's root lays them out again from their base sizes,
   // as a page loaded fresh is laid out. A table's cells, which the table grows, are laid out again with
@@ -220,6 +228,8 @@ public:
   // The text still to be split into anonymous text children.
   XSTRING& GetPendingText() { return pendingtext; }
   XSTRING& GetFontFamily() { return fontfamily; }
+  // The font-family declaration text; false when it is the one the widget has.
+  bool SetFontFamily(const XSTRING& value);
   // The font of the widget's words: the first name of the nearest family text (names cut at commas,
   // blanks kept) that the font manager knows with the widget's style, else the first font registered,
   // else the default font of the fonts folder. Glyphs are made flat (quality 4, front face, no
@@ -306,8 +316,35 @@ private:
   void ResolvePaddingPercents();
   // The words of this element draw their decoration anew: it changed.
   void RedecorateWords();
+  // What a restyle changed of the text properties that the widgets below take from this one (colours
+  // through GetColor, the rest through inheritance), bits of PASSON.
+  enum PASSON : uint32_t
+  {
+    PASSON_COLOUR = 0x1,     // a colour that descendants fall back on
+    PASSON_FONT = 0x2,       // size, family, weight or style: glyphs are made anew
+    PASSON_LAYOUT = 0x4,     // line height or alignment: lines are laid out anew
+    PASSON_SPACING = 0x8,    // word spacing: words take their gaps anew
+    PASSON_INDENT = 0x10,    // text indent: first words take their indent anew
+    PASSON_WHITESPACE = 0x20 // white space: texts are split into words anew
+  };
+  // Brings this widget's sections and its subtree up to what a page loaded with the new values shows:
+  // colours at once, words, gaps, indents and texts through their dirty bits, and a refit of the
+  // subtree from its bases.
+  void PassOn(uint32_t changes);
+  // A colour of the section before its first change since the last restyle (none when it had none).
+  void NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous);
+  // Which noted colours of the sections that descendants fall back on differ from the widget's now.
+  bool ColoursChanged() const;
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
+  // The children of this container are grouped anew at its next Update (Regroup): a block among them
+  // went, or one of them changed its display.
+  void RequestRegroup();
+  // Opens the holders, their children taking their places, and chooses the aligners again, wrapping
+  // the runs a page loaded fresh would wrap; the place the text's words go to is kept.
+  void Regroup();
+  // The container whose aligner places this widget: the parent, or the element above a holder.
+  GRPWIDGET* GetContainer();
   // The words that show this widget's text: its text children and those of its holders, in order.
   std::vector<GRPWIDGET*> GetWords();
   // Appends the text children and those of the holders, in order.
@@ -385,15 +422,31 @@ private:
   GROWTH growth;
   // A refit asked for by this widget or one below it: the root lays it out again from its base.
   bool refit;
+  // The children are grouped anew at the next Update (RequestRegroup).
+  bool regroup;
+  // The refit lays out the whole subtree again: a value its words and lines inherit changed.
+  bool refitall;
   // Properties whose change a restyle acts on: another display, position or line height asks for a
-  // refit, another decoration draws the words' lines anew. SetProperty notes the value each had before
-  // its first write since the last restyle (bit i of noted for NOTED[i]).
-  static constexpr uint32_t NOTEDPROPERTIES = 4;
+  // refit, another decoration draws the words' lines anew, and the inherited text properties pass on
+  // to the subtree (PassOn). SetProperty notes the value each had before its first write since the
+  // last restyle (bit i of noted for NOTED[i]).
+  static constexpr uint32_t NOTEDPROPERTIES = 10;
   static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
-      GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETSTYLETYPE_LINEHEIGHT,
-      GRPWIDGETSTYLETYPE_TEXTDECORATION};
+      GRPWIDGETSTYLETYPE_DISPLAY,        GRPWIDGETSTYLETYPE_POSITION,    GRPWIDGETSTYLETYPE_LINEHEIGHT,
+      GRPWIDGETSTYLETYPE_TEXTDECORATION, GRPWIDGETSTYLETYPE_FONTSIZE,    GRPWIDGETSTYLETYPE_FONTSTYLE,
+      GRPWIDGETSTYLETYPE_TEXTALIGN,      GRPWIDGETSTYLETYPE_WORDSPACING, GRPWIDGETSTYLETYPE_TEXTINDENT,
+      GRPWIDGETSTYLETYPE_WHITESPACE};
   uint32_t noted;
   uint32_t notedvalues[NOTEDPROPERTIES];
+  // The font family text before its first change since the last restyle.
+  bool familynoted;
+  XSTRING notedfamily;
+  // The colours of the sections that descendants fall back on (border, outline, box shadow, text, text
+  // shadow) before their first change since the last restyle: bit s of colournoted, of colourhad when
+  // the section had a colour, and its red, green, blue and alpha.
+  uint32_t colournoted;
+  uint32_t colourhad;
+  float notedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1][4];
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];

@@ -570,9 +570,11 @@ void GRPWIDGETSTYLECLASS::ApplyMarginSide(GRPWIDGET* widget, GRPWIDGETSTYLE* dec
     value = GRPWIDGETSTYLE::ReadFloat(declaration->value);
   else if (declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT && widget->GetParent())
   {
-    // The root has no parent to take a percentage of: its margin is then 0.
-    const GRPWIDGETBOX& parent = widget->GetParent()->GetBox();
-    value = PercentOf(GRPWIDGETSTYLE::ReadFloat(declaration->value), vertical ? parent.height : parent.width);
+    // The root has no parent to take a percentage of: its margin is then 0. The parent's size is the
+    // one its rules give, as when the page is loaded, whatever layout grew it to since.
+    const GRPWIDGET* parent = widget->GetParent();
+    value = PercentOf(GRPWIDGETSTYLE::ReadFloat(declaration->value),
+                      vertical ? parent->GetBaseHeight() : parent->GetBaseWidth());
   }
   GRPWIDGETBOX& box = widget->GetBox();
   switch (property)
@@ -755,11 +757,8 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
     break;
   }
   case GRPWIDGETSTYLETYPE_FONTFAMILY:
-    if (widget->GetFontFamily().Compare(value) != 0)
-    {
-      widget->GetFontFamily().Set(value);
+    if (widget->SetFontFamily(value))
       widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-    }
     break;
   case GRPWIDGETSTYLETYPE_FONTSTYLE:
   case GRPWIDGETSTYLETYPE_FONTWEIGHT:

@@ -233,6 +233,32 @@ TEST_F(GRPWidgetTest, BoxesGrowOnlyUpToTheScreen)
   EXPECT_EQ(d->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), HEIGHT);
 }
 
+// Layout writes the height it grows a box to, but a percentage of a height is of the height the rules
+// give, through every ancestor, whenever it is read: as the page was built, after layout grew the
+// parents, and after one of them is given another height.
+TEST_F(GRPWidgetTest, PercentagesOfAHeightAreOfTheHeightTheRulesGive)
+{
+  GRPWIDGETPAGEHTML* page = Page("#mid{height:50%} #c{height:50%}",
+                                 "<div id=\"outer\"><div id=\"mid\"><div id=\"c\"/></div></div>");
+  GRPWIDGET* outer = Find(page, "outer");
+  GRPWIDGET* mid = Find(page, "mid");
+  GRPWIDGET* c = Find(page, "c");
+  // The screen's 600 pixels reach the outer block, which grew to hold the middle one.
+  EXPECT_EQ(outer->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 300u);
+  EXPECT_EQ(mid->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 300u);
+  EXPECT_EQ(c->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 150u);
+  ASSERT_TRUE(outer->SetMinHeight(500.0f));
+  EXPECT_EQ(outer->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 500u);
+  EXPECT_EQ(outer->GetStyledHeight(), 600u);
+  EXPECT_EQ(mid->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 300u);
+  EXPECT_EQ(c->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 150u);
+  Apply(page, c, "height: 50%");
+  EXPECT_FLOAT_EQ(c->GetBox().height, 150.0f);
+  Apply(page, outer, "height: 200px");
+  EXPECT_EQ(mid->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 100u);
+  EXPECT_EQ(c->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 50u);
+}
+
 TEST_F(GRPWidgetTest, InsideIsStrictlyWithinTheBox)
 {
   GRPWIDGETPAGEHTML* page = Page("body{margin:0} #d{width:40px; height:20px; margin-left:10px; margin-top:5px}",

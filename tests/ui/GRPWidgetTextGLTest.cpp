@@ -30,6 +30,9 @@ namespace
 {
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
+const std::string DEJAVUSANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string DEJAVUSANSBOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
 constexpr int WIDTH = 800;
 constexpr int HEIGHT = 600;
 // Pixels per font unit at 32 pixels.
@@ -95,8 +98,14 @@ protected:
     folder = std::string(pattern) + "/";
     std::ofstream(folder + "text.html") << PAGE;
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, widgettest::U(folder).c_str());
+    // The engine's font and a second family with a bold face, for pages whose font changes.
+    const std::string fonts = folder + "fonts/";
+    ASSERT_EQ(std::system(("mkdir '" + fonts + "' && cp '" + widgettest::FontsFolder() + "arial.ttf' '" +
+                           DEJAVUSANS + "' '" + DEJAVUSANSBOLD + "' '" + fonts + "'")
+                              .c_str()),
+              0);
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS,
-                                                 widgettest::U(widgettest::FontsFolder()).c_str());
+                                                 widgettest::U(fonts).c_str());
     GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(widgettest::U(folder).c_str()));
     ASSERT_TRUE(GRPOBJECTBUILDER::GetInstance()->Ini());
     scene = new GRPSCENE(window->GetScreen());
@@ -356,17 +365,31 @@ void Text(GRPWIDGETPAGE* page, const XCHAR* text)
 }
 } // namespace
 
-// A page changed after its load (its element t restyled, hovered and left, or given new text) lays out
-// and draws as the page loaded fresh in the state it ends in: decorations come and go with their rule,
-// percentage paddings are of the height the rules give from the load on, and what held longer text or
-// larger glyphs gives its room back.
+// A page changed after its load (its element t restyled, hovered and left, or given new text, or a child
+// deleted) lays out and draws as the page loaded fresh in the state it ends in: decorations come and go
+// with their rule, the text properties of t reach the words of its descendants, percentages are of the
+// sizes the rules give from the load on, what held longer text or larger glyphs gives its room back, and
+// inline children are grouped around the blocks that are left.
 TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
 {
-  const std::string common = "*{font-family:Liberation Sans} body{color:#ffff00; font-size:24px}"
+  // The family is the root's, so that the words of every element inherit what their ancestors declare.
+  const std::string common = "html{font-family:Liberation Sans} body{color:#ffff00; font-size:24px}"
                              " .box{display:block; width:30px; height:20px; background-color:#ff0000}"
                              " #t{background-color:#0000ff}";
   const std::string held = "<div id=\"t\">held words<div class=\"box\"/></div>";
   const std::string longer = "a much longer text than the last";
+  // An element whose words, and those of its descendants, take what it declares of their text: a block
+  // with a border and shadows, an underlined span, and words with a size, colour and family of their own.
+  const std::string nested =
+      "<div id=\"t\">own words<p>inner words</p><span>span words <b class=\"own\">own size</b>"
+      "</span></div>";
+  const std::string descendants = "p{border:2px solid; text-shadow:3px 3px} span{text-decoration:underline}"
+                                  " .own{font-size:30px; color:#00ff00; font-family:Liberation Sans} ";
+  // Runs of inline children held apart by blocks, one of which is deleted.
+  const std::string runs =
+      "<div id=\"t\"><b>a</b><div class=\"box\"/><i>b</i><div id=\"gone\" class=\"box\"/>"
+      "<u>c</u></div>";
+  const auto gone = [](GRPWIDGETPAGE* page) { delete page->FindWidget(XT("gone")); };
   struct CASE
   {
     const char* name;
@@ -449,6 +472,95 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        once([](GRPWIDGETPAGE* page) { Restyle(page, "font-size:24px"); }), "#t{font-size:24px}", held},
       {"a font made smaller after a hover", "#t{font-size:24px} #t:hover{font-size:48px}", held, once(Hover),
        "#t{font-size:24px} #t:hover{font-size:48px}", held},
+      {"a font size restyled, on the words of the element's descendants", descendants + "#t{font-size:40px}",
+       nested, once([](GRPWIDGETPAGE* page) { Restyle(page, "font-size:20px"); }),
+       descendants + "#t{font-size:20px}", nested},
+      {"a font size while hovered, on the words of the element's descendants",
+       descendants + "#t:hover{font-size:40px}", nested, [](GRPWIDGETPAGE* page, int) { Hover(page); },
+       descendants + "#t{font-size:40px}", nested},
+      {"a colour restyled, on the descendants' words, lines, shadows and borders",
+       descendants + "#t{color:#00ff00}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "color:#ff00ff"); }), descendants + "#t{color:#ff00ff}",
+       nested},
+      {"a colour while hovered, on the descendants' words, lines, shadows and borders",
+       descendants + "#t:hover{color:#ff00ff}", nested, [](GRPWIDGETPAGE* page, int) { Hover(page); },
+       descendants + "#t{color:#ff00ff}", nested},
+      {"a font family restyled, on the words of the element's descendants",
+       descendants + "#t{font-family:DejaVu Sans}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "font-family:Liberation Sans"); }),
+       descendants + "#t{font-family:Liberation Sans}", nested},
+      {"a bold weight restyled, on the words of the element's descendants",
+       descendants + "#t{font-family:DejaVu Sans}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "font-weight:bold"); }),
+       descendants + "#t{font-family:DejaVu Sans; font-weight:bold}", nested},
+      {"a line height restyled, on the lines of the element's descendants",
+       descendants + "#t{line-height:60px}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "line-height:30px"); }),
+       descendants + "#t{line-height:30px}", nested},
+      {"a text alignment restyled, on the lines of the element and its descendants", descendants, nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-align:center"); }),
+       descendants + "#t{text-align:center}", nested},
+      {"a word spacing restyled, on the words of the element and its descendants",
+       descendants + "#t{word-spacing:20px}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "word-spacing:2px"); }),
+       descendants + "#t{word-spacing:2px}", nested},
+      {"a text indent restyled, on the first words of the element and its descendants",
+       descendants + "#t{text-indent:40px}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-indent:10px"); }),
+       descendants + "#t{text-indent:10px}", nested},
+      {"white space restyled, on the texts of the element and its descendants",
+       descendants + "#t{white-space:nowrap}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "white-space:normal"); }),
+       descendants + "#t{white-space:normal}", nested},
+      {"an underline restyled, on the element's own words only", descendants, nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-decoration:underline"); }),
+       descendants + "#t{text-decoration:underline}", nested},
+      {"a percentage height restyled after its parent grew", "#t{height:50%}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:40px"); }), "#t{height:50%; width:40px}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>"},
+      {"a percentage height changed after its parent grew", "#t{height:50%}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "height:25%"); }), "#t{height:25%}",
+       "<div><div id=\"t\" class=\"box\"/></div><p>below</p>"},
+      {"percentage margins restyled after their parent grew", "#t{margin-top:10%; margin-left:10%}",
+       "<div><div id=\"t\" class=\"box\"/><div class=\"box\" style=\"width:100px; height:200px\"/></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:40px"); }),
+       "#t{margin-top:10%; margin-left:10%; width:40px}",
+       "<div><div id=\"t\" class=\"box\"/><div class=\"box\" style=\"width:100px; height:200px\"/></div>"},
+      {"percentage paddings of a box without a height, its text made shorter",
+       "#t{width:100px; padding-top:10%; padding-bottom:20%}",
+       "<div id=\"t\">" + longer + "</div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }),
+       "#t{width:100px; padding-top:10%; padding-bottom:20%}", "<div id=\"t\">short</div><p>below</p>"},
+      {"the block between two runs deleted", "",
+       "<div id=\"t\"><b>bold</b><div id=\"gone\" class=\"box\"/><i>it</i></div>", once(gone), "",
+       "<div id=\"t\"><b>bold</b><i>it</i></div>"},
+      {"a block between runs deleted, another staying", "", runs, once(gone), "",
+       "<div id=\"t\"><b>a</b><div class=\"box\"/><i>b</i><u>c</u></div>"},
+      {"the only block deleted beside indented, centred words", "#t{padding-left:20px; text-align:center}",
+       "<div id=\"t\">words here<div id=\"gone\" class=\"box\"/></div>", once(gone),
+       "#t{padding-left:20px; text-align:center}", "<div id=\"t\">words here</div>"},
+      {"a block deleted beside words, then the text emptied and given again", "",
+       "<div id=\"t\">words<div id=\"gone\" class=\"box\"/><b>x</b></div>",
+       [gone](GRPWIDGETPAGE* page, int frame)
+       {
+         if (frame == 1)
+           gone(page);
+         Text(page, frame == 2 ? XT("") : XT("new words"));
+       },
+       "", "<div id=\"t\">new words<b>x</b></div>"},
+      {"an inline element restyled to a block among inline siblings", "",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "display:block"); }), "#t{display:block}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>"},
+      {"a block restyled to inline between runs", "#t{display:block}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "display:inline"); }), "#t{display:inline}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>"},
+      {"an inline element made a block while hovered", "#t:hover{display:block}",
+       "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>", [](GRPWIDGETPAGE* page, int) { Hover(page); },
+       "#t{display:block}", "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>"},
   };
   for (const CASE& c : cases)
   {

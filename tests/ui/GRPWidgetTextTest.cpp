@@ -832,16 +832,18 @@ TEST_F(GRPWidgetTextTest, AWordsMeshLivesAsLongAsAWordShowsIt)
   EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
   EXPECT_EQ(DistinctShown(page), 2u);
 
-  // Words made anew at another size, then at the first one again.
+  // Words made anew at another size, then at the first one again, by their element's rule or by the
+  // size their elements inherit.
   ASSERT_TRUE(score->SetText(XT("7 8 7")));
-  for (const char* size : {"font-size:20px", "font-size:16px"})
-  {
-    SCOPED_TRACE(size);
-    page->GetParser()->ParseDeclarations(score->GetInlineStyle(), XSTRING(size));
-    score->AddDirty(GRPWIDGETDIRTY_STYLE);
-    page->GetRoot()->Update();
-    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
-  }
+  for (GRPWIDGET* element : {score, score->GetParent()})
+    for (const char* size : {"font-size:20px", "font-size:16px"})
+    {
+      SCOPED_TRACE(std::string(size) + " on " + N(element->GetTag()));
+      page->GetParser()->ParseDeclarations(element->GetInlineStyle(), XSTRING(size));
+      element->AddDirty(GRPWIDGETDIRTY_STYLE);
+      page->GetRoot()->Update();
+      EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+    }
 
   // Words already built, then a block beside them: they move into a holder and are built again there.
   GRPWIDGET* later = Find(page, "later");
@@ -852,6 +854,13 @@ TEST_F(GRPWidgetTextTest, AWordsMeshLivesAsLongAsAWordShowsIt)
   later->SelectAligner();
   page->GetRoot()->Update();
   ASSERT_EQ(N(*later->GetChildren().Get(0)->GetName()), "anonymousholder");
+  EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  // The block goes: the holder opens and its words stand among the element's children again.
+  delete block;
+  page->GetRoot()->Update();
+  ASSERT_EQ(Words(later).size(), 2u);
+  EXPECT_EQ(later->GetChildren().GetSize(), 2u);
+  EXPECT_EQ(Shown(later), "held|words|");
   EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
 
   // Deleted with their elements.
