@@ -275,7 +275,7 @@ TEST_F(LinuxMainTest, ConsoleEntryRunsTheProgramOnTheArgumentsItIsGiven)
   givenparams.clear();
   givenroot.clear();
   EXPECT_EQ(0, MainConsole(3, argv));
-  EXPECT_EQ((std::vector<std::u16string>{u"-w", u"caf\u00e9 noir"}), givenparams);
+  EXPECT_EQ((std::vector<std::u16string>{XT("-w"), XT("caf\u00e9 noir")}), givenparams);
   EXPECT_EQ(folder.Root().string() + "/", givenroot);
   EXPECT_EQ(nullptr, XFACTORY::GetInstance());
   EXPECT_EQ(nullptr, GRPFACTORY::GetInstance());

@@ -167,9 +167,9 @@ TEST_F(XFileTest, OnlyRegularFilesOpenAndAFailedOpenSaysWhy)
   };
   // A FIFO must neither open nor block the open.
   const CASE cases[] = {
-      {Path("folder"), XFILEOPENFAILURE_FOLDER},      {Path("folder/"), XFILEOPENFAILURE_FOLDER},
-      {Path("fifo"), XFILEOPENFAILURE_NOTREGULAR},    {u"/dev/null", XFILEOPENFAILURE_NOTREGULAR},
-      {Path("missing"), XFILEOPENFAILURE_MISSING},    {Path("missing/below"), XFILEOPENFAILURE_MISSING},
+      {Path("folder"), XFILEOPENFAILURE_FOLDER},       {Path("folder/"), XFILEOPENFAILURE_FOLDER},
+      {Path("fifo"), XFILEOPENFAILURE_NOTREGULAR},     {XT("/dev/null"), XFILEOPENFAILURE_NOTREGULAR},
+      {Path("missing"), XFILEOPENFAILURE_MISSING},     {Path("missing/below"), XFILEOPENFAILURE_MISSING},
       {Path("locked"), XFILEOPENFAILURE_NOPERMISSION}, {std::u16string(), XFILEOPENFAILURE_OTHER},
   };
   readonlytest::WITHOUTOVERRIDE modes;

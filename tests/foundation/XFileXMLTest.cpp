@@ -553,20 +553,20 @@ TEST(XFileXMLWriteTest, IndentedLines)
   ASSERT_TRUE(xml.WriteLines(true));
   // A text touches its tags: on lines of its own, the line breaks and blanks around it would be read
   // as part of it.
-  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n"
-                        u"<a k=\"v\">\n"
-                        u"  <b>t</b>\n"
-                        u"</a>\n");
+  EXPECT_EQ(Lines(xml), XT("<?xml version=\"1.0\" ?>\n"
+                           "<a k=\"v\">\n"
+                           "  <b>t</b>\n"
+                           "</a>\n"));
   ASSERT_TRUE(xml.WriteLines(false));
-  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n<a k=\"v\">\n<b>t</b>\n</a>\n");
+  EXPECT_EQ(Lines(xml), XT("<?xml version=\"1.0\" ?>\n<a k=\"v\">\n<b>t</b>\n</a>\n"));
   // The text of an element with children follows the last of them.
   root->SetValue(XT("u"));
   root->GetChild(0)->AddChild(XT("c"));
   ASSERT_TRUE(xml.WriteLines(true));
-  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" ?>\n"
-                        u"<a k=\"v\">\n"
-                        u"  <b>\n"
-                        u"    <c/>t</b>u</a>\n");
+  EXPECT_EQ(Lines(xml), XT("<?xml version=\"1.0\" ?>\n"
+                           "<a k=\"v\">\n"
+                           "  <b>\n"
+                           "    <c/>t</b>u</a>\n"));
 }
 
 TEST(XFileXMLWriteTest, NodeKindsAndEscaping)
@@ -585,17 +585,17 @@ TEST(XFileXMLWriteTest, NodeKindsAndEscaping)
   cdata->SetValue(XT("x]]>y"));
 
   ASSERT_TRUE(xml.WriteLines(false));
-  EXPECT_EQ(Lines(xml), u"<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-                        u"<r>\n"
-                        u"<e/>\n"
-                        u"<e x=\"1\"/>\n"
-                        u"<!--c-->\n"
-                        u"<![CDATA[d]]>\n"
-                        u"<t q=\"&lt;&amp;&quot;&gt;&#10;&#9;\">"
-                        u"a&lt;b &amp; c&gt;&quot;d&quot;&#13;&#10;\u00e9\t</t>\n"
-                        u"<!--a- -b- -->\n"
-                        u"<![CDATA[x]]]]><![CDATA[>y]]>\n"
-                        u"</r>\n");
+  EXPECT_EQ(Lines(xml), XT("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                           "<r>\n"
+                           "<e/>\n"
+                           "<e x=\"1\"/>\n"
+                           "<!--c-->\n"
+                           "<![CDATA[d]]>\n"
+                           "<t q=\"&lt;&amp;&quot;&gt;&#10;&#9;\">"
+                           "a&lt;b &amp; c&gt;&quot;d&quot;&#13;&#10;\u00e9\t</t>\n"
+                           "<!--a- -b- -->\n"
+                           "<![CDATA[x]]]]><![CDATA[>y]]>\n"
+                           "</r>\n"));
 }
 
 // With and without indentation: texts keep their line breaks, blanks and tabs, and so do the texts
@@ -628,7 +628,7 @@ TEST(XFileXMLWriteTest, WrittenLinesReadBackTheSame)
     }
     ASSERT_TRUE(back.ParseLines());
     ASSERT_NE(back.GetRoot(), nullptr);
-    EXPECT_EQ(Text(back.GetRoot()->GetValue()), u"text of the root");
+    EXPECT_EQ(Text(back.GetRoot()->GetValue()), XT("text of the root"));
     ASSERT_EQ(back.GetRoot()->GetChildCount(), static_cast<int>(std::size(values)) + 1);
     for (int index = 0; index < static_cast<int>(std::size(values)); index++)
     {
@@ -637,9 +637,9 @@ TEST(XFileXMLWriteTest, WrittenLinesReadBackTheSame)
       EXPECT_EQ(Text(child->GetAttributeValue(XT("a"))), Text(values[index]));
     }
     XFILEXMLELEMENT* holderBack = back.GetRoot()->GetChild(static_cast<int>(std::size(values)));
-    EXPECT_EQ(Text(holderBack->GetValue()), u" text and a child ");
+    EXPECT_EQ(Text(holderBack->GetValue()), XT(" text and a child "));
     ASSERT_EQ(holderBack->GetChildCount(), 1);
-    EXPECT_EQ(Text(holderBack->GetChild(0)->GetValue()), u"i");
+    EXPECT_EQ(Text(holderBack->GetChild(0)->GetValue()), XT("i"));
   }
 }
 

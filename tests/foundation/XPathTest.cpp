@@ -248,7 +248,7 @@ TEST(XPATHEdit, CreateFromParts)
 // emptied and grown while they are still read.
 TEST(XPATHEdit, CreateFromItsOwnText)
 {
-  const std::u16string longFolder = u"data/" + std::u16string(90, u'm') + u"/models";
+  const std::u16string longFolder = XT("data/") + std::u16string(90, u'm') + XT("/models");
   const struct
   {
     std::u16string path;
@@ -256,12 +256,12 @@ TEST(XPATHEdit, CreateFromItsOwnText)
     int count;
     const char16_t* expected;
   } cases[] = {
-      {u"data/models", 0, 1, u"data/models/girl.xml"},
-      {u"data/models", 5, 1, u"models/girl.xml"},
-      {u"data/models", 0, 2, u"data/models/data/models"},
-      {u"data\\models\\", 0, 1, u"data/models/girl.xml"},
+      {XT("data/models"), 0, 1, XT("data/models/girl.xml")},
+      {XT("data/models"), 5, 1, XT("models/girl.xml")},
+      {XT("data/models"), 0, 2, XT("data/models/data/models")},
+      {XT("data\\models\\"), 0, 1, XT("data/models/girl.xml")},
       {longFolder, 0, 2, nullptr},
-      {u"", 0, 1, u"girl.xml"},
+      {XT(""), 0, 1, XT("girl.xml")},
   };
   for (const auto& item : cases)
   {
@@ -287,7 +287,7 @@ TEST(XPATHEdit, CreateFromItsOwnText)
   }
   XPATH path(longFolder.c_str());
   ASSERT_TRUE(path.Create(2, path.Get(), path.Get()));
-  EXPECT_EQ(Text(path), longFolder + u"/" + longFolder);
+  EXPECT_EQ(Text(path), longFolder + XT("/") + longFolder);
 }
 
 TEST(XPATHEdit, AssignmentAndConstruction)

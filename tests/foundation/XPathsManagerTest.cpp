@@ -132,7 +132,7 @@ TEST_F(XPATHSMANAGERTest, CreateFromASectionAndItsOwnText)
   }
   XPATH path(XT("models/girl.xml"));
   ASSERT_TRUE(path.Create(XPATHSMANAGERSECTIONTYPE_ROOT, 1, path.Get()));
-  EXPECT_EQ(Text(path), u"C:/game/resources/models/girl.xml");
+  EXPECT_EQ(Text(path), XT("C:/game/resources/models/girl.xml"));
 }
 
 namespace

@@ -160,9 +160,11 @@ TEST_F(GRPWidgetPageTest, EntitiesDecodeInOnePassAndTextBecomesWords)
     const char16_t* written;
     const char16_t* read;
   } lineends[] = {
-      {u"one\ntwo", u"one two"},     {u"one\r\ntwo", u"one two"}, {u"one\rtwo", u"one two"},
-      {u"one\ttwo", u"one two"},     {u"a\n\n\tb", u"a   b"},    {u"\r\n  one\n", u"  one"},
-      {u"\n\t\r\n", u""},            {u"\n", u""},                {u"one", u"one"},
+      {XT("one\ntwo"), XT("one two")}, {XT("one\r\ntwo"), XT("one two")},
+      {XT("one\rtwo"), XT("one two")}, {XT("one\ttwo"), XT("one two")},
+      {XT("a\n\n\tb"), XT("a   b")},   {XT("\r\n  one\n"), XT("  one")},
+      {XT("\n\t\r\n"), XT("")},        {XT("\n"), XT("")},
+      {XT("one"), XT("one")},
   };
   for (const auto& c : lineends)
   {

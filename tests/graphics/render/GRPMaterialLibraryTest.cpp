@@ -410,7 +410,7 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
           XSTRING texture(name.c_str());
           XMAP<uint32_t, XSTRING*> layers;
           layers.Add(0, &texture);
-          if (library->CreateMaterialFromTextures((name + u"L").c_str(), layers))
+          if (library->CreateMaterialFromTextures((name + XT("L")).c_str(), layers))
             layered++;
           if (i == FILES / 2 &&
               library->Load(shared.c_str(), XT("shared"), 1, -1) == GRPMATERIALLIBRARY_LOAD_LOADED)
@@ -469,7 +469,7 @@ TEST_F(GRPMaterialLibraryTest, LoadingThreadAndMainThreadAtOnce)
     GRPMATERIAL* material = library->FindMaterial(name.c_str());
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(material->GetLayer(0), library->FindTexture(name.c_str()));
-    GRPMATERIAL* built = library->FindMaterial((name + u"L").c_str());
+    GRPMATERIAL* built = library->FindMaterial((name + XT("L")).c_str());
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->GetLayer(0), material->GetLayer(0));
   }
