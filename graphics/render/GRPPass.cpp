@@ -12,21 +12,10 @@
 #include "GRPViewport.h"
 #include "XFactory.h"
 #include "XMutex.h"
+#include "XMutexLock.h"
 #include "XTrace.h"
 
 #include <GL/glew.h>
-
-GRPPASS::LISTLOCK::LISTLOCK(XMUTEX* value) : mutex(value)
-{
-  if (mutex)
-    mutex->Lock();
-}
-
-GRPPASS::LISTLOCK::~LISTLOCK()
-{
-  if (mutex)
-    mutex->UnLock();
-}
 
 int32_t GRPPASS::COMPARATOR::Compare(GRPPASS* a, GRPPASS* b)
 {
@@ -106,7 +95,7 @@ void GRPPASS::CreateElementList()
 
 void GRPPASS::ReleaseElementList()
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   if (!sharedlist)
     delete elementlist;
   elementlist = nullptr;
@@ -115,7 +104,7 @@ void GRPPASS::ReleaseElementList()
 
 void GRPPASS::SetElementList(GRPELEMENTLIST* list)
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   ReleaseElementList();
   elementlist = list;
   sharedlist = list != nullptr;
@@ -129,7 +118,7 @@ void GRPPASS::ClearElements()
 
 bool GRPPASS::Add(GRPELEMENT* element)
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   if (elementlist)
     elementlist->Add(element);
   return true;
@@ -137,7 +126,7 @@ bool GRPPASS::Add(GRPELEMENT* element)
 
 bool GRPPASS::Remove(GRPELEMENT* element)
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   return elementlist && elementlist->Delete(element);
 }
 
@@ -303,7 +292,7 @@ bool GRPPASS::Draw()
 
   uint32_t count = 0;
   {
-    LISTLOCK lock(mutex);
+    XMUTEXLOCK lock(mutex);
     for (int32_t i = 0; i < iterations; i++)
     {
       currentiteration = i;
@@ -430,7 +419,7 @@ bool GRPPASS::DrawElementsMatrices()
 
 void GRPPASS::LinkPrograms()
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   if (program)
     program->GetHandle();
   if (!elementlist)
@@ -467,7 +456,7 @@ bool GRPPASS::Notify(int32_t code, GRPSUBJECT* subject)
 
 GRPELEMENT* GRPPASS::FindListed(GRPSUBJECT* subject)
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   if (!elementlist || !subject)
     return nullptr;
   for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())

@@ -205,20 +205,6 @@ public:
   GRPMATRIX* GetProjectionMatrix() const { return projectionmatrix; }
 
 protected:
-  // Holds the pass mutex, which guards the element lists, for a scope; the platform mutex is
-  // re-entrant for its holder.
-  class LISTLOCK
-  {
-  public:
-    explicit LISTLOCK(XMUTEX* value);
-    ~LISTLOCK();
-    LISTLOCK(const LISTLOCK&) = delete;
-    LISTLOCK& operator=(const LISTLOCK&) = delete;
-
-  private:
-    XMUTEX* mutex;
-  };
-
   // The listed element that is this subject, by address; null when none.
   GRPELEMENT* FindListed(GRPSUBJECT* subject);
   // The viewport's window size in whole pixels; false, traced for the caller, without a viewport or
@@ -272,6 +258,7 @@ protected:
   bool sharedlist;
   bool clone;
   int32_t passtype;
+  // Guards the element lists, those of subclasses too; re-entrant for its holder.
   XMUTEX* mutex;
   GRPRECTBASE<float> rect;
   bool initialised;

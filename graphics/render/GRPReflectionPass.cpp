@@ -2,6 +2,7 @@
 
 #include "GRPOpenGLState.h"
 #include "GRPScene.h"
+#include "XMutexLock.h"
 
 #include <GL/glew.h>
 
@@ -80,7 +81,7 @@ void GRPREFLECTIONPASS::End()
 
 bool GRPREFLECTIONPASS::Remove(GRPELEMENT* element)
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   bool removed = false;
   // After the first frame the list drawn is one of the own lists, met twice here: nothing is left
   // of the element the second time.
@@ -103,7 +104,7 @@ bool GRPREFLECTIONPASS::Notify(int32_t code, GRPSUBJECT* subject)
     if (GRPELEMENT* element = FindHeld(subject))
     {
       // Each entry leaves and comes back at the place the comparator gives it now.
-      LISTLOCK lock(mutex);
+      XMUTEXLOCK lock(mutex);
       for (GRPELEMENTLIST* list : {elementlist, reflective, others})
       {
         uint32_t count = 0;
@@ -121,7 +122,7 @@ bool GRPREFLECTIONPASS::Notify(int32_t code, GRPSUBJECT* subject)
 
 GRPELEMENT* GRPREFLECTIONPASS::FindHeld(GRPSUBJECT* subject)
 {
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   if (!subject)
     return nullptr;
   for (GRPELEMENTLIST* list : {elementlist, reflective, others})
@@ -137,7 +138,7 @@ void GRPREFLECTIONPASS::SplitElements()
   GRPELEMENTLIST* mainlist = main ? main->GetElementList() : nullptr;
   if (!mainlist)
     return;
-  LISTLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex);
   for (XLISTDATA<GRPELEMENT*>* entry = mainlist->GetFirstNode(); entry; entry = entry->GetNext())
     (entry->GetData()->IsReflective() ? reflective : others)->Add(entry->GetData());
 }
