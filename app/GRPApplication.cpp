@@ -490,12 +490,11 @@ bool GRPAPPLICATION::LoadConfig()
   // Its construction read the file and wrote it back. No file, where none could be made (its save
   // said so), leaves the defaults; a file that is there but cannot be read holds settings that would
   // be lost, and the start stops here.
-  XSTRING cause;
-  if (config->IsUnreadable(cause))
+  if (!config->GetUnreadableCause().IsEmpty())
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,
                        XT("GRPAPPLICATION::LoadConfig: [%s] the configuration cannot be read: %s"),
-                       config->GetFilePath().Get(), cause.Get());
+                       config->GetFilePath().Get(), config->GetUnreadableCause().Get());
     return false;
   }
 

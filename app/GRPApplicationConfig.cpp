@@ -27,8 +27,7 @@ GRPAPPLICATIONCONFIG::GRPAPPLICATIONCONFIG(const XCHAR* key) : XFILECONFIG(key)
 bool GRPAPPLICATIONCONFIG::Ini()
 {
   Default();
-  XSTRING cause;
-  if (IsUnreadable(cause))
+  if (IsUnreadable(unreadablecause))
     return false;
   return XFILECONFIG::Ini();
 }

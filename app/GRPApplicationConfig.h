@@ -17,8 +17,10 @@ public:
 
   // Default, then the file's load and save as XFILECONFIG::Ini does, unless the file is there but
   // cannot be read (IsUnreadable): it holds settings that a save would lose, so it is left as it is,
-  // and false.
+  // and false, with why in GetUnreadableCause.
   bool Ini() override;
+  // Why the last Ini found the file there but unreadable; empty when it read it or found none.
+  const XSTRING& GetUnreadableCause() const { return unreadablecause; }
   using XFILECONFIG::Load;
   // XFILECONFIG::Load, then a window width or height that no window can have (below 1 or above the
   // largest side X allows) becomes its default, told in one warning line naming the file, the key and
@@ -52,4 +54,5 @@ private:
   int32_t resolutiony;
   bool soundactive;
   int32_t generalvolume;
+  XSTRING unreadablecause;
 };

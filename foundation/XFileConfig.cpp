@@ -57,6 +57,31 @@ XSTRING ShownText(const XSTRING& text)
   shown.Add(XT("..."));
   return shown;
 }
+
+// Why something that has the file's name could not be opened, as words that follow a colon; false
+// when the open did not fail or nothing has the name.
+bool CauseOfFailedOpen(XFILEOPENFAILURE failure, XSTRING& cause)
+{
+  switch (failure)
+  {
+  case XFILEOPENFAILURE_NONE:
+  case XFILEOPENFAILURE_MISSING:
+    return false;
+  case XFILEOPENFAILURE_FOLDER:
+    cause.Set(XT("it is a folder"));
+    break;
+  case XFILEOPENFAILURE_NOTREGULAR:
+    cause.Set(XT("it is not a regular file"));
+    break;
+  case XFILEOPENFAILURE_NOPERMISSION:
+    cause.Set(XT("there is no permission to read it"));
+    break;
+  case XFILEOPENFAILURE_OTHER:
+    cause.Set(XT("it cannot be opened"));
+    break;
+  }
+  return true;
+}
 } // namespace
 
 XFILECONFIGVALUE::XFILECONFIGVALUE()
@@ -293,40 +318,15 @@ bool XFILECONFIG::Exist()
 
 bool XFILECONFIG::IsUnreadable(XSTRING& cause)
 {
-  return FindUnreadable(xpathFile, cause);
-}
-
-bool XFILECONFIG::FindUnreadable(const XPATH& path, XSTRING& cause)
-{
   cause.Empty();
   XFILE* file = fileINI ? fileINI->GetFileObject() : nullptr;
-  if (!file || path.IsEmpty())
+  if (!file || xpathFile.IsEmpty())
     return false;
-  if (!file->Open(path, true))
-  {
-    switch (file->GetOpenFailure())
-    {
-    case XFILEOPENFAILURE_NONE:
-    case XFILEOPENFAILURE_MISSING:
-      return false;
-    case XFILEOPENFAILURE_FOLDER:
-      cause.Set(XT("it is a folder"));
-      break;
-    case XFILEOPENFAILURE_NOTREGULAR:
-      cause.Set(XT("it is not a regular file"));
-      break;
-    case XFILEOPENFAILURE_NOPERMISSION:
-      cause.Set(XT("there is no permission to read it"));
-      break;
-    case XFILEOPENFAILURE_OTHER:
-      cause.Set(XT("it cannot be opened"));
-      break;
-    }
-    return true;
-  }
+  if (!file->Open(xpathFile, true))
+    return CauseOfFailedOpen(file->GetOpenFailure(), cause);
   file->Close();
   // The INI reader itself has the last word.
-  if (!OpenINI(path, false))
+  if (!OpenINI(xpathFile, false))
   {
     cause.Set(XT("its text cannot be read as INI sections"));
     return true;
@@ -395,7 +395,7 @@ bool XFILECONFIG::OpenINI(const XPATH& path, bool forWriting)
                        path.Get());
     return false;
   }
-  else if (FindUnreadable(path, cause))
+  else if (CauseOfFailedOpen(file->GetOpenFailure(), cause))
   {
     // Something that cannot be opened has the name: making a file there would fail, or replace it.
     XTRACE::PrintLevel(XTRACELEVEL_WARNING,

@@ -102,8 +102,6 @@ private:
   // Opens (and parses) the INI file, read-write for writing and read-only otherwise; for writing, a
   // file that does not open at all is made empty.
   bool OpenINI(const XPATH& path, bool forWriting);
-  // IsUnreadable for that path.
-  bool FindUnreadable(const XPATH& path, XSTRING& cause);
   // Closes the INI file without writing it, after a failure.
   void AbandonINI();
 };
