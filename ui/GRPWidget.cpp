@@ -131,9 +131,8 @@ void GRPWIDGET::Clean()
   GRPSUBJECT::Clean();
   values.SetIsMulti(false);
   units.SetIsMulti(false);
+  // SetProperty notes into it while the defaults are written.
   noted = 0;
-  familynoted = false;
-  colournoted = 0;
   const struct
   {
     GRPWIDGETSTYLETYPE id;
