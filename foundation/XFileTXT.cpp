@@ -38,6 +38,18 @@ XFILETXTTYPELF PairLineEnd(XCHAR unit)
   return unit == CHARACTER_CR ? XFILETXTTYPELF_0D0A : XFILETXTTYPELF_0A0D;
 }
 
+// Notes the line end that closed the line just read, when the caller asked for them.
+bool NoteLineEnd(XVECTOR<XFILETXTTYPELF>* lineEnds, XFILETXTTYPELF type)
+{
+  if (!lineEnds)
+  {
+    return true;
+  }
+  // Growing by half the count, as the lines do, keeps a long file linear.
+  lineEnds->SetStep(lineEnds->GetSize() / 2 + 10);
+  return lineEnds->Add(type);
+}
+
 // Bytes of a line that runs on past the end of a block. It grows by doubling, so that a line of
 // many blocks is not copied again for every block.
 class LINECARRY
@@ -450,7 +462,7 @@ bool XFILETXT::ExportLines(XBUFFER& buffer, int32_t first, int32_t end) const
   return !buffer.IsEmpty();
 }
 
-bool XFILETXT::ReadAll()
+bool XFILETXT::ReadAll(XVECTOR<XFILETXTTYPELF>* lineEnds)
 {
   XFILE* file = GetFileObject();
   if (!file || !file->IsOpen())
@@ -459,6 +471,10 @@ bool XFILETXT::ReadAll()
     return false;
   }
   DeleteAllLines();
+  if (lineEnds)
+  {
+    lineEnds->DeleteAll();
+  }
 
   int32_t bomSize = 0;
   const XFILETXTFORMAT detected = DetectFormat(&bomSize);
@@ -511,6 +527,10 @@ bool XFILETXT::ReadAll()
         {
           type = PairLineEnd(pendingEnd);
           offset = charSize;
+          if (lineEnds)
+          {
+            lineEnds->Set(lineEnds->GetSize() - 1, type);
+          }
         }
       }
       if (typeLF == XFILETXTTYPELF_UNKNOWN)
@@ -546,7 +566,7 @@ bool XFILETXT::ReadAll()
         lineStart = carry.Get();
         lineTotal = carry.GetSize();
       }
-      if (!AddLineFromBytes(detected, lineStart, lineTotal / charSize))
+      if (!AddLineFromBytes(detected, lineStart, lineTotal / charSize) || !NoteLineEnd(lineEnds, type))
       {
         result = false;
         break;
@@ -570,7 +590,8 @@ bool XFILETXT::ReadAll()
 
   if (result && carry.GetSize() >= charSize)
   {
-    result = AddLineFromBytes(detected, carry.Get(), carry.GetSize() / charSize);
+    result = AddLineFromBytes(detected, carry.Get(), carry.GetSize() / charSize) &&
+             NoteLineEnd(lineEnds, XFILETXTTYPELF_UNKNOWN);
   }
   delete[] block;
   if (!result)

@@ -89,8 +89,10 @@ public:
   // true when the buffer is not empty.
   bool ExportLines(XBUFFER& buffer, int32_t first = 0, int32_t end = -1) const;
 
-  // Reads the whole open file into lines, replacing those in memory.
-  bool ReadAll();
+  // Reads the whole open file into lines, replacing those in memory. With lineEnds, that list is
+  // replaced by the line end that closed each line, one a line in order (none for a last line that
+  // the file ends without one), for a reader whose format counts line ends otherwise.
+  bool ReadAll(XVECTOR<XFILETXTTYPELF>* lineEnds = nullptr);
   // Writes every line, each followed by the line end, from the start of the file and cuts the
   // file after them. False (file untouched) when there are no lines or no format is set.
   bool WriteAll();

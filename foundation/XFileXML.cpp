@@ -310,8 +310,26 @@ struct XFILEXML::TOKENIZER
     return false;
   }
 
-  // The break between two lines of a document: a line feed in text, comments and CDATA sections,
-  // as the file had it (its line ends, CR LF among them, read as one); white space inside a tag
+  // The line end between two lines of a document, taken character by character as XML takes
+  // them: a CR LF, a lone CR or a lone LF is one line break. The text file reads an LF CR as one
+  // line end, which holds two breaks here, and the LF after it as a line end of its own, which
+  // pairs with that CR. A line end the lines do not record is one LF.
+  void EndLine(XFILETXTTYPELF type)
+  {
+    uint8_t characters[XFILETXT::MAXLINEENDSIZE] = {'\n'};
+    int32_t size = 0;
+    XFILETXT::GetLineEndBytes(XFILETXTFORMAT_ASCII, type, characters, size);
+    for (int32_t index = 0; index < (size ? size : 1); index++)
+    {
+      if (characters[index] != '\n' || !afterReturn)
+      {
+        BreakLine();
+      }
+      afterReturn = characters[index] == '\r';
+    }
+  }
+
+  // One line break: a line feed in text, comments and CDATA sections; white space inside a tag
   // whose name has begun and in a processing instruction, one blank in a value.
   void BreakLine()
   {
@@ -340,6 +358,8 @@ struct XFILEXML::TOKENIZER
   int open = 0;
   // A page's text holds no "-->" after a point already searched.
   bool noCommentEnd = false;
+  // The last character read was the CR of a line end, which an LF right after it joins.
+  bool afterReturn = false;
 };
 
 XFILEXML::XFILEXML()
@@ -489,7 +509,7 @@ bool XFILEXML::DeleteAllElements()
 
 bool XFILEXML::ParseLines()
 {
-  return Parse(false);
+  return Parse(false, nullptr);
 }
 
 bool XFILEXML::WriteLines(bool indent)
@@ -540,12 +560,13 @@ bool XFILEXML::ReadAndParse()
     XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ReadAndParse: no file is open"));
     return false;
   }
-  if (!ReadAll())
+  XVECTOR<XFILETXTTYPELF> lineEnds;
+  if (!ReadAll(&lineEnds))
   {
     XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILEXML::ReadAndParse: the file cannot be read"));
     return false;
   }
-  return ParseLines();
+  return Parse(false, &lineEnds);
 }
 
 bool XFILEXML::WriteFile(bool indent)
@@ -570,7 +591,7 @@ bool XFILEXML::WriteFile(bool indent, XFILETXTFORMAT format, XFILETXTTYPELF line
   return WriteFile(indent);
 }
 
-bool XFILEXML::Parse(bool page)
+bool XFILEXML::Parse(bool page, const XVECTOR<XFILETXTTYPELF>* lineEnds)
 {
   // The declaration of an earlier parse would otherwise be written out twice.
   DeleteAllHeaderAttributes();
@@ -582,7 +603,7 @@ bool XFILEXML::Parse(bool page)
   {
     if (line > 0)
     {
-      state.BreakLine();
+      state.EndLine(lineEnds ? lineEnds->Get(line - 1) : XFILETXTTYPELF_0A);
     }
     const XSTRING* text = GetLine(line);
     if (!text)
@@ -591,6 +612,10 @@ bool XFILEXML::Parse(bool page)
     }
     const XCHAR* characters = text->Get();
     const int size = text->GetSize();
+    if (size > 0)
+    {
+      state.afterReturn = false;
+    }
     for (int index = 0; result && index < size; index++)
     {
       const XCHAR character = characters[index];

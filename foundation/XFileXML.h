@@ -52,22 +52,24 @@ public:
   bool DeleteAllHeaderAttributes();
   bool DeleteAllElements();
 
-  // Builds the tree from the file's lines, then deletes the lines. A line break is a line feed in
-  // text, comments and CDATA sections, and white space inside a tag, where it and a tab read as one
-  // blank in an attribute value. A quote opens a value only after an equals sign; processing
-  // instructions, comments, CDATA sections and text hold quotes as plain characters. Entities in
-  // element text and attribute values are decoded. False, with the tree deleted and one trace
-  // line, for a document without any element, one nested deeper than MAXDEPTH, one that ends
-  // before its elements are closed or inside a quoted value, or one with an end tag that does not
-  // name the element it closes (a page closes the open element whatever its end tag names).
+  // Builds the tree from the file's lines, then deletes the lines. Lines join with one line break
+  // each: a line feed in text, comments and CDATA sections, and white space inside a tag, where it
+  // and a tab read as one blank in an attribute value. A quote opens a value only after an equals
+  // sign; processing instructions, comments, CDATA sections and text hold quotes as plain
+  // characters. Entities in element text and attribute values are decoded. False, with the tree
+  // deleted and one trace line, for a document without any element, one nested deeper than
+  // MAXDEPTH, one that ends before its elements are closed or inside a quoted value, or one with
+  // an end tag that does not name the element it closes (a page closes the open element whatever
+  // its end tag names).
   virtual bool ParseLines();
   // Replaces the file's lines by the document: a declaration line, then the elements with two
   // blanks per level when indent is set. An element's text stands between its start and end tags
   // on one line, or after its last child, so that it reads back as it was. Text and attribute
   // values are escaped. False for a tree deeper than MAXDEPTH.
   virtual bool WriteLines(bool indent);
-  // Reads the open file and parses it; false when nothing is open, the reading fails or the
-  // parse fails.
+  // Reads the open file and parses its lines as ParseLines does, each line break as XML reads
+  // the line end the file had there (an LF CR is two); false when nothing is open, the reading
+  // fails or the parse fails.
   virtual bool ReadAndParse();
 
   // Writes the document from the start of the open file (format and line-end type set first
@@ -76,9 +78,10 @@ public:
   bool WriteFile(bool indent, XFILETXTFORMAT format, XFILETXTTYPELF lineEndType);
 
 protected:
-  // Tokenizes the file's lines into the tree. A page keeps entities as they are and skips
-  // comments; a document decodes entities and keeps comments as nodes.
-  bool Parse(bool page);
+  // Tokenizes the file's lines into the tree, joined by the line ends the file had when given
+  // (one a line), else by one LF each. A page keeps entities as they are and skips comments; a
+  // document decodes entities and keeps comments as nodes.
+  bool Parse(bool page, const XVECTOR<XFILETXTTYPELF>* lineEnds);
 
 private:
   struct TOKENIZER;

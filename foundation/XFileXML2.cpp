@@ -48,7 +48,7 @@ bool XFILEXML2::ReadAndParse()
     factory->DeleteTimer(timer);
     return false;
   }
-  result = Parse(true);
+  result = Parse(true, nullptr);
   // A failed parse has said why in its one line.
   if (result)
   {

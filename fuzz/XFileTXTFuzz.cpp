@@ -1,6 +1,6 @@
 // Fuzz program of the text-file reader: any bytes as a file in memory, read in the format and line end the
-// file itself gives, then written back; UTF-16 text must read back as the same lines. The same bytes
-// are also split as a buffer.
+// file itself gives, each line told with its line end, then written back; UTF-16 text must read back as
+// the same lines. The same bytes are also split as a buffer.
 #include "FuzzFile.h"
 
 #include "XBuffer.h"
@@ -42,12 +42,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     text.SetFormat(XFILETXTFORMAT_UNKNOWN);
     text.SetLineEndType(XFILETXTTYPELF_UNKNOWN);
-    if (!text.ReadAll())
+    XVECTOR<XFILETXTTYPELF> lineEnds;
+    if (!text.ReadAll(&lineEnds))
     {
       return 0;
     }
     format = text.GetFormat();
     read = Lines(text);
+    // One line end a line, and only the last line may lack one.
+    if (lineEnds.GetSize() != read.size())
+    {
+      __builtin_trap();
+    }
+    for (uint32_t index = 0; index + 1 < lineEnds.GetSize(); index++)
+    {
+      if (lineEnds.FastGet(index) == XFILETXTTYPELF_UNKNOWN)
+      {
+        __builtin_trap();
+      }
+    }
     XSTRING all;
     text.GetAllText(all, 1, 3);
     XBUFFER exported;

@@ -31,8 +31,9 @@ protected:
   }
 
   // Opens the file and reads it taking the format and line end the file itself has, as a text
-  // read without Open would.
-  bool ReadAsIs(XFILETXT& text, const std::filesystem::path& path)
+  // read without Open would; the line end of each line goes to lineEnds when given.
+  bool ReadAsIs(XFILETXT& text, const std::filesystem::path& path,
+                XVECTOR<XFILETXTTYPELF>* lineEnds = nullptr)
   {
     if (!text.Open(XPATH(Wide(path).c_str()), false))
     {
@@ -40,7 +41,17 @@ protected:
     }
     text.SetFormat(XFILETXTFORMAT_UNKNOWN);
     text.SetLineEndType(XFILETXTTYPELF_UNKNOWN);
-    return text.ReadAll();
+    return text.ReadAll(lineEnds);
+  }
+
+  static std::vector<XFILETXTTYPELF> Items(const XVECTOR<XFILETXTTYPELF>& list)
+  {
+    std::vector<XFILETXTTYPELF> items;
+    for (uint32_t index = 0; index < list.GetSize(); index++)
+    {
+      items.push_back(list.FastGet(index));
+    }
+    return items;
   }
 
   std::filesystem::path Write(const BYTES& bytes, const char* name = "text.txt")
@@ -162,34 +173,47 @@ TEST_F(XFileTXTTest, ReadsEveryEncodingAndLineEndAndWritesTheSameBytes)
   }
 }
 
+// Each line is told with the line end that closed it, none for a last line without one.
 TEST_F(XFileTXTTest, SplitsAtEachKindOfLineEnd)
 {
+  constexpr XFILETXTTYPELF none = XFILETXTTYPELF_UNKNOWN;
+  constexpr XFILETXTTYPELF lf = XFILETXTTYPELF_0A;
+  constexpr XFILETXTTYPELF cr = XFILETXTTYPELF_0D;
+  constexpr XFILETXTTYPELF lfcr = XFILETXTTYPELF_0A0D;
+  constexpr XFILETXTTYPELF crlf = XFILETXTTYPELF_0D0A;
   struct CASE
   {
     std::string bytes;
     XFILETXTTYPELF type; // the first line end of the file
     LINES lines;
+    std::vector<XFILETXTTYPELF> lineEnds;
   };
   const CASE cases[] = {
-      {"A\nB", XFILETXTTYPELF_0A, {u"A", u"B"}},
-      {"A\rB", XFILETXTTYPELF_0D, {u"A", u"B"}},
-      {"A\n\rB", XFILETXTTYPELF_0A0D, {u"A", u"B"}},
-      {"A\r\nB", XFILETXTTYPELF_0D0A, {u"A", u"B"}},
-      {"A\n\nB", XFILETXTTYPELF_0A, {u"A", u"", u"B"}},
-      {"A\r\rB", XFILETXTTYPELF_0D, {u"A", u"", u"B"}},
-      {"A\n\r\nB", XFILETXTTYPELF_0A0D, {u"A", u"", u"B"}},
-      {"A\r\n\rB", XFILETXTTYPELF_0D0A, {u"A", u"", u"B"}},
-      {"A\r\nB\nC\rD", XFILETXTTYPELF_0D0A, {u"A", u"B", u"C", u"D"}},
-      {"\r\n", XFILETXTTYPELF_0D0A, {u""}},
-      {"no line end", XFILETXTTYPELF_UNKNOWN, {u"no line end"}},
-      {"", XFILETXTTYPELF_UNKNOWN, {}},
+      {"A\nB", lf, {u"A", u"B"}, {lf, none}},
+      {"A\rB", cr, {u"A", u"B"}, {cr, none}},
+      {"A\n\rB", lfcr, {u"A", u"B"}, {lfcr, none}},
+      {"A\r\nB", crlf, {u"A", u"B"}, {crlf, none}},
+      {"A\n\nB", lf, {u"A", u"", u"B"}, {lf, lf, none}},
+      {"A\r\rB", cr, {u"A", u"", u"B"}, {cr, cr, none}},
+      {"A\n\r\nB", lfcr, {u"A", u"", u"B"}, {lfcr, lf, none}},
+      {"A\r\n\rB", crlf, {u"A", u"", u"B"}, {crlf, cr, none}},
+      {"A\r\r\nB", cr, {u"A", u"", u"B"}, {cr, crlf, none}},
+      {"A\n\r\n\rB\n\r", lfcr, {u"A", u"", u"B"}, {lfcr, lfcr, lfcr}},
+      {"A\r\nB\nC\rD", crlf, {u"A", u"B", u"C", u"D"}, {crlf, lf, cr, none}},
+      {"\r\n", crlf, {u""}, {crlf}},
+      {"\r", cr, {u""}, {cr}},
+      {"no line end", none, {u"no line end"}, {none}},
+      {"", none, {}, {}},
   };
   for (const CASE& item : cases)
   {
     XFILETXT text;
-    ASSERT_TRUE(ReadAsIs(text, Write(Bytes(item.bytes))));
+    XVECTOR<XFILETXTTYPELF> lineEnds;
+    lineEnds.Add(crlf);
+    ASSERT_TRUE(ReadAsIs(text, Write(Bytes(item.bytes)), &lineEnds));
     EXPECT_EQ(text.GetLineEndType(), item.type) << item.bytes;
     EXPECT_EQ(Lines(text), item.lines) << item.bytes;
+    EXPECT_EQ(Items(lineEnds), item.lineEnds) << item.bytes;
   }
 }
 
@@ -218,7 +242,8 @@ TEST_F(XFileTXTTest, UTF16BigEndianTakesTheFirstLineEndWhenNoneIsSet)
 }
 
 // The read blocks are 262,144 bytes. A two-character line end split between two blocks is one line
-// end, lines run on across blocks, and a file that fills a block exactly loses nothing.
+// end, and is told as one, lines run on across blocks, and a file that fills a block exactly loses
+// nothing.
 TEST_F(XFileTXTTest, LineEndsAndLinesAcrossReadBlocks)
 {
   constexpr size_t block = XFILETXT::BLOCKSIZE;
@@ -228,29 +253,38 @@ TEST_F(XFileTXTTest, LineEndsAndLinesAcrossReadBlocks)
     std::string bytes;
     XFILETXTTYPELF type;
     std::vector<std::string> lines;
+    std::vector<XFILETXTTYPELF> lineEnds;
     bool endsWithLineEnd;
   };
+  constexpr XFILETXTTYPELF none = XFILETXTTYPELF_UNKNOWN;
+  constexpr XFILETXTTYPELF lf = XFILETXTTYPELF_0A;
+  constexpr XFILETXTTYPELF cr = XFILETXTTYPELF_0D;
+  constexpr XFILETXTTYPELF lfcr = XFILETXTTYPELF_0A0D;
+  constexpr XFILETXTTYPELF crlf = XFILETXTTYPELF_0D0A;
   const std::string full(block - 1, 'a');
   const CASE cases[] = {
-      {"CR LF split", full + "\r\nb\r\n", XFILETXTTYPELF_0D0A, {full, "b"}, true},
-      {"LF CR split", full + "\n\rb\n\r", XFILETXTTYPELF_0A0D, {full, "b"}, true},
-      {"CR then CR", full + "\r\rb\r", XFILETXTTYPELF_0D, {full, "", "b"}, true},
-      {"LF then LF", full + "\n\nb\n", XFILETXTTYPELF_0A, {full, "", "b"}, true},
-      {"CR ends the file at the block end", full + "\r", XFILETXTTYPELF_0D, {full}, true},
+      {"CR LF split", full + "\r\nb\r\n", crlf, {full, "b"}, {crlf, crlf}, true},
+      {"LF CR split", full + "\n\rb\n\r", lfcr, {full, "b"}, {lfcr, lfcr}, true},
+      {"CR then CR", full + "\r\rb\r", cr, {full, "", "b"}, {cr, cr, cr}, true},
+      {"LF then LF", full + "\n\nb\n", lf, {full, "", "b"}, {lf, lf, lf}, true},
+      {"CR ends the file at the block end", full + "\r", cr, {full}, {cr}, true},
       {"exactly one block, no last line end",
        std::string(100, 'a') + "\r\n" + std::string(block - 102, 'b'),
-       XFILETXTTYPELF_0D0A,
+       crlf,
        {std::string(100, 'a'), std::string(block - 102, 'b')},
+       {crlf, none},
        false},
       {"line across the boundary",
        "x\r\n" + std::string(300000, 'c') + "\r\ny",
-       XFILETXTTYPELF_0D0A,
+       crlf,
        {"x", std::string(300000, 'c'), "y"},
+       {crlf, crlf, none},
        false},
       {"line of three blocks",
        std::string(3 * block - 5, 'd') + "\n",
-       XFILETXTTYPELF_0A,
+       lf,
        {std::string(3 * block - 5, 'd')},
+       {lf},
        true},
   };
   for (const CASE& item : cases)
@@ -259,8 +293,10 @@ TEST_F(XFileTXTTest, LineEndsAndLinesAcrossReadBlocks)
     const BYTES original = Bytes(item.bytes);
     const std::filesystem::path path = Write(original);
     XFILETXT text;
-    ASSERT_TRUE(ReadAsIs(text, path));
+    XVECTOR<XFILETXTTYPELF> lineEnds;
+    ASSERT_TRUE(ReadAsIs(text, path, &lineEnds));
     EXPECT_EQ(text.GetLineEndType(), item.type);
+    EXPECT_EQ(Items(lineEnds), item.lineEnds);
     ASSERT_EQ(text.GetLineCount(), static_cast<int32_t>(item.lines.size()));
     for (size_t index = 0; index < item.lines.size(); index++)
     {

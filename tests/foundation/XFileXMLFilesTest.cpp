@@ -380,6 +380,18 @@ std::string WithoutComments(const std::string& outline)
   return kept;
 }
 
+// The document as a failure shows it: a long one by its start and end.
+std::string Shown(const std::string& text)
+{
+  const size_t kept = 60;
+  if (text.size() <= 3 * kept)
+  {
+    return text;
+  }
+  return text.substr(0, kept) + " ... (" + std::to_string(text.size()) + " bytes) ... " +
+         text.substr(text.size() - kept);
+}
+
 // The same outline made by Python's XML reader (expat), taking only the attributes the file
 // writes (not the defaults of a DTD, which the reader does not know). Text, comments and CDATA
 // sections keep their line breaks, CR LF read as one line feed.
@@ -524,9 +536,10 @@ TEST_F(XFileXMLFilesTest, DebianPackageFilesReadLikePythonReadsThem)
 // A quote opens a value only where one starts, after an equals sign: apostrophes and quotes in
 // processing instructions, comments, CDATA sections and text are no quotes, a quoted value holds the
 // other quote and a '>', and a line break or a tab inside a tag, values included, reads as one blank.
-// Line breaks in text, comments and CDATA sections stay, CR LF as one line feed. The document reader
-// and, where the page reads the same (it keeps text as written and entities as they are), the page
-// reader read each document as expat does, and the same reader reads it again the same.
+// Line breaks in text, comments and CDATA sections stay, CR LF as one line feed and an LF followed by
+// a CR as two, wherever the text file's read blocks split them. The document reader and, where the
+// page reads the same (it keeps text as written and entities as they are), the page reader read each
+// document as expat does, and the same reader reads it again the same.
 TEST_F(XFileXMLFilesTest, QuotesOpenValuesOnlyWhereAValueStarts)
 {
   if (!HaveCommand("python3"))
@@ -558,6 +571,20 @@ TEST_F(XFileXMLFilesTest, QuotesOpenValuesOnlyWhereAValueStarts)
       {"<r\ta=\"1\"\t/>", true},
       {"<r a=\"x&#9;y\" b=\"p&#10;q\"/>", false},
       {"<?xml version=\"1.0\"\tencoding=\"UTF-8\"?><r/>", true},
+      // An LF followed by a CR is two line breaks, the CR a lone one or the first of a CR LF.
+      {"<r><t>a\n\rb</t><!--c\n\rd--><![CDATA[e\n\rf]]><u v=\"x\n\ry\"/></r>", false},
+      {"<r><t>a\r\r\nb</t><u>a\n\r\nb</u><v>a\n\r\n\rb</v><w>a\n\r\r\nb</w><x>a\n\n\rb</x></r>", false},
+      {"<r><t>a\r</t><u>\n\ra</u><v>a\n\r</v><w>\n\r</w><x>a\r\r</x></r>", false},
+      {"<r><!--\n\r\n--><!--c\n\r--><![CDATA[\r\r\n]]><![CDATA[e\n\r]]><y/></r>\n\r", false},
+      {"<r\n\ra=\"1\"\n\r\nb='2'\n\r/>\n\r", true},
+      {"<r a=\"x\n\ry\" b=\"x\r\r\ny\" c=\"x\n\r\ny\" d=\"x\r\" e=\"\n\r\" f='\n\r\n\r'/>", true},
+      {"<?xml version=\"1.0\"\n\rencoding=\"UTF-8\"?>\n\r<r a=\"1\n\r\"><?pi a\n\rb?><c/></r>\n\r", true},
+      // A line end split between two read blocks of the text file.
+      {"<r>" + std::string(XFILETXT::BLOCKSIZE - 8, ' ') + "<t>a\n\rb</t></r>", false},
+      {"<r>" + std::string(XFILETXT::BLOCKSIZE - 8, ' ') + "<t>a\r\nb</t></r>", false},
+      {"<r>" + std::string(XFILETXT::BLOCKSIZE - 8, ' ') + "<t>a\n\r\nb</t></r>", false},
+      {"<r>" + std::string(XFILETXT::BLOCKSIZE - 9, ' ') + "<t>a\n\r\nb</t></r>", false},
+      {"<r>" + std::string(XFILETXT::BLOCKSIZE - 11, ' ') + "<u v=\"x\n\ry\"/></r>", true},
   };
   std::vector<std::string> paths;
   for (size_t index = 0; index < std::size(documents); index++)
@@ -569,7 +596,7 @@ TEST_F(XFileXMLFilesTest, QuotesOpenValuesOnlyWhereAValueStarts)
   ASSERT_EQ(outlines.size(), std::size(documents));
   for (size_t index = 0; index < std::size(documents); index++)
   {
-    SCOPED_TRACE(documents[index].text);
+    SCOPED_TRACE(Shown(documents[index].text));
     XFILEXML document;
     for (int time = 0; time < 2; time++)
     {
