@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib> // Required for: getenv, setenv, unsetenv
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -139,6 +140,31 @@ public:
 
 private:
   int32_t type;
+};
+
+// No display for as long as it lives: the display of the test's environment comes back after it.
+class WITHOUTDISPLAY
+{
+public:
+  WITHOUTDISPLAY()
+  {
+    const char* given = getenv("DISPLAY");
+    hadone = given != nullptr;
+    if (hadone)
+      display = given;
+    unsetenv("DISPLAY");
+  }
+  ~WITHOUTDISPLAY()
+  {
+    if (hadone)
+      setenv("DISPLAY", display.c_str(), 1);
+  }
+  WITHOUTDISPLAY(const WITHOUTDISPLAY&) = delete;
+  WITHOUTDISPLAY& operator=(const WITHOUTDISPLAY&) = delete;
+
+private:
+  bool hadone = false;
+  std::string display;
 };
 
 class GRPApplicationTest : public ::testing::Test
@@ -314,9 +340,11 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
 
 // A window setting no window can be made with gives that setting's default, told in one line that
 // names the file, the key and the value taken; the start goes on and the file is written back with
-// the default, so that the next start reads it without a word.
+// the default, so that the next start reads it without a word. Without a display to ask, every side
+// X allows is kept (what a display shows is the game's configuration test's to see).
 TEST_F(GRPApplicationTest, UnusableWindowSizesTakeTheirDefaults)
 {
+  WITHOUTDISPLAY withoutdisplay;
   struct CASE
   {
     std::string key;

@@ -1,18 +1,47 @@
-// The game's configuration as a user may leave it: a window value no window can be made with gives
-// that setting's default, told once, and the game starts, plays and ends on Escape, at this start and
-// at the next; a configuration that is there but cannot be read stops the start with one line naming
-// it and why.
+// The game's configuration as a user may leave it: a window value no window can be made with, or one
+// the display cannot show whole, gives that setting's default, told once, and the game starts, plays
+// and ends on Escape, at this start and at the next; a configuration that is there but cannot be read
+// stops the start with one line naming it and why.
 #include "ProgramTestSupport.h"
 
+#include <GL/glx.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace programtest;
 
 namespace
 {
+// The largest viewport side GL draws into on the display, asked of GL through a context of its own;
+// 0 when it cannot be asked.
+int LargestViewportSide(Display* display)
+{
+  const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
+  if (!configs || count == 0)
+    return 0;
+  const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+  const GLXPbuffer buffer = glXCreatePbuffer(display, configs[0], size);
+  const GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
+  GLint dimensions[2] = {0, 0};
+  if (context && glXMakeContextCurrent(display, buffer, buffer, context))
+  {
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dimensions);
+    glXMakeContextCurrent(display, None, None, nullptr);
+  }
+  if (context)
+    glXDestroyContext(display, context);
+  glXDestroyPbuffer(display, buffer);
+  XFree(configs);
+  return std::min(dimensions[0], dimensions[1]);
+}
+
 const ::testing::Environment* const displayenvironment =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
@@ -75,36 +104,70 @@ protected:
 };
 } // namespace
 
-// A width that is no number, is not above 0 or is more than a window can have: the window is 1280 wide,
-// the default, beside the height of the file.
+// A window side that is no number, is not above 0, is more than X allows or is more than GL on this
+// display draws into: the window takes that side's default, told in one line, and the file holds it.
+// The largest side GL draws into is the largest one kept.
 TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAndTheNext)
 {
-  const std::string texts[] = {"wide", "-5", "0", "100000", std::string(1000000, '9')};
-  const std::string file = (folder.Resources() / "fistgale.ini").string();
-  for (const std::string& text : texts)
+  const int viewport = LargestViewportSide(display);
+  ASSERT_LT(0, viewport);
+  struct CASE
   {
-    SCOPED_TRACE("resolutionx=" + text.substr(0, 20));
-    folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" +
-                                     text + "\r\nresolutiony=480\r\n[sound]\r\nisactive=yes\r\n");
+    std::string width;
+    std::string height;
+    int shownwidth;
+    int shownheight;
+    // The keys told, each with the value taken.
+    std::vector<std::pair<std::string, int>> told;
+  };
+  const CASE cases[] = {
+      {"wide", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"-5", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"0", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"100000", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {std::string(1000000, '9'), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      // X allows these sides, but the display cannot show such a window whole.
+      {"32767", "32767", 1280, 720, {{"resolutionx", 1280}, {"resolutiony", 720}}},
+      {std::to_string(viewport + 1), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"640", std::to_string(viewport + 1), WIDTH, 720, {{"resolutiony", 720}}},
+      // The largest side kept, with a small other side so that frames stay cheap to draw.
+      {std::to_string(viewport), "16", viewport, 16, {}},
+  };
+  const std::string file = (folder.Resources() / "fistgale.ini").string();
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE("resolutionx=" + item.width.substr(0, 20) + " resolutiony=" + item.height);
+    folder.Write("fistgale.ini",
+                 "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" + item.width +
+                     "\r\nresolutiony=" + item.height + "\r\n[sound]\r\nisactive=yes\r\n");
     for (int start = 0; start < 2; start++)
     {
       SCOPED_TRACE(start == 0 ? "first start" : "second start");
-      const int status = PlayOnce(1280, HEIGHT);
+      const int status = PlayOnce(item.shownwidth, item.shownheight);
       ASSERT_NE(-1, status) << Output().substr(0, 4000);
       ASSERT_TRUE(WIFEXITED(status)) << status;
       EXPECT_EQ(0, WEXITSTATUS(status)) << Output().substr(0, 4000);
-      int told = 0;
+      std::vector<std::string> told;
       for (const std::string& line : OwnLines())
       {
-        if (line.find("[" + file + "] resolutionx=") != std::string::npos)
+        for (const auto& [key, taken] : item.told)
         {
-          told++;
-          EXPECT_NE(std::string::npos, line.find("; 1280 is taken instead")) << line;
+          if (line.find("[" + file + "] " + key + "=") == std::string::npos)
+            continue;
+          told.push_back(key);
+          EXPECT_NE(std::string::npos, line.find("; " + std::to_string(taken) + " is taken instead")) << line;
         }
       }
-      // The first start wrote the default back: the second reads it without a word.
-      EXPECT_EQ(start == 0 ? 1 : 0, told) << ::testing::PrintToString(OwnLines());
-      EXPECT_EQ(Upper(ConfigText("no", 0, 0, 1280, HEIGHT, "yes", 100)), Upper(folder.Read("fistgale.ini")));
+      // The first start wrote the defaults back: the second reads them without a word.
+      std::vector<std::string> expected;
+      for (const auto& pair : item.told)
+      {
+        if (start == 0)
+          expected.push_back(pair.first);
+      }
+      EXPECT_EQ(expected, told) << ::testing::PrintToString(OwnLines());
+      EXPECT_EQ(Upper(ConfigText("no", 0, 0, item.shownwidth, item.shownheight, "yes", 100)),
+                Upper(folder.Read("fistgale.ini")));
     }
   }
 }
