@@ -2,12 +2,13 @@
 // the display cannot show whole, gives that setting's default, told once, and the game starts, plays
 // and ends on Escape, at this start and at the next; a configuration that is there but cannot be read
 // stops the start with one line naming it and why.
+#include "../app/ViewportTestSupport.h"
 #include "ProgramTestSupport.h"
 
-#include <GL/glx.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -17,31 +18,6 @@ using namespace programtest;
 
 namespace
 {
-// The largest viewport side GL draws into on the display, asked of GL through a context of its own;
-// 0 when it cannot be asked.
-int LargestViewportSide(Display* display)
-{
-  const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
-  int count = 0;
-  GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-  if (!configs || count == 0)
-    return 0;
-  const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
-  const GLXPbuffer buffer = glXCreatePbuffer(display, configs[0], size);
-  const GLXContext context = glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True);
-  GLint dimensions[2] = {0, 0};
-  if (context && glXMakeContextCurrent(display, buffer, buffer, context))
-  {
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dimensions);
-    glXMakeContextCurrent(display, None, None, nullptr);
-  }
-  if (context)
-    glXDestroyContext(display, context);
-  glXDestroyPbuffer(display, buffer);
-  XFree(configs);
-  return std::min(dimensions[0], dimensions[1]);
-}
-
 const ::testing::Environment* const displayenvironment =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
@@ -109,8 +85,11 @@ protected:
 // The largest side GL draws into is the largest one kept.
 TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAndTheNext)
 {
-  const int viewport = LargestViewportSide(display);
-  ASSERT_LT(0, viewport);
+  const std::array<int, 2> viewport = LargestViewport(display);
+  ASSERT_LT(0, viewport[0]);
+  ASSERT_LT(0, viewport[1]);
+  // X's windows have 15-bit sides, whatever GL draws into.
+  const int largestwidth = std::min(viewport[0], 32767);
   struct CASE
   {
     std::string width;
@@ -128,10 +107,10 @@ TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAnd
       {std::string(1000000, '9'), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
       // X allows these sides, but the display cannot show such a window whole.
       {"32767", "32767", 1280, 720, {{"resolutionx", 1280}, {"resolutiony", 720}}},
-      {std::to_string(viewport + 1), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
-      {"640", std::to_string(viewport + 1), WIDTH, 720, {{"resolutiony", 720}}},
-      // The largest side kept, with a small other side so that frames stay cheap to draw.
-      {std::to_string(viewport), "16", viewport, 16, {}},
+      {std::to_string(viewport[0] + 1), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"640", std::to_string(viewport[1] + 1), WIDTH, 720, {{"resolutiony", 720}}},
+      // The largest width kept, with a small height so that frames stay cheap to draw.
+      {std::to_string(largestwidth), "16", largestwidth, 16, {}},
   };
   const std::string file = (folder.Resources() / "fistgale.ini").string();
   for (const CASE& item : cases)
