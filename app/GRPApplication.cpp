@@ -423,14 +423,27 @@ bool GRPAPPLICATION::IniResourcesAt(const XCHAR* subfolder)
                        XT("GRPAPPLICATION::IniResourcesAt: [resources] no memory for the folders"));
     return false;
   }
-  // Every call starts again from the root the first call found, never from the subfolder before.
-  if (basefolder.IsEmpty())
+  // Every call starts again from the root the first call found, never from the subfolder before;
+  // that root may be empty, so the first call is remembered apart from it.
+  if (!basefoldertaken)
+  {
     paths->GetPathOfSection(XPATHSMANAGERSECTIONTYPE_ROOT, basefolder);
+    basefoldertaken = true;
+  }
+  // An empty root is the current folder: a separator after it would put the resources at the top of
+  // the file system.
   XPATH root(basefolder);
-  root.Slash_Add();
+  if (!root.IsEmpty())
+    root.Slash_Add();
   if (subfolder)
     root.Add(subfolder);
-  if (!paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, root))
+  XPATHSMANAGERSECTION* existing = paths->GetSection(XPATHSMANAGERSECTIONTYPE_ROOT);
+  if (root.IsEmpty() && existing)
+  {
+    // Storing an empty folder in a section that exists would give it a separator alone.
+    existing->path.Empty();
+  }
+  else if (!paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, root))
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,
                        XT("GRPAPPLICATION::IniResourcesAt: [resources] no memory for the folders"));
@@ -605,6 +618,7 @@ void GRPAPPLICATION::Clean()
   state = GRPAPPLICATIONSTATE_READY;
   applicationkey.Empty();
   basefolder.Empty();
+  basefoldertaken = false;
   config = nullptr;
 }
 

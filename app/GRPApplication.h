@@ -108,8 +108,9 @@ public:
   // The resource step at a subfolder, which the system itself never calls: the first call keeps the
   // root folder of that moment as the base folder; each call makes the root the base folder followed
   // by the subfolder (the base folder itself without one), then adds the graphics, fonts and sounds
-  // sections under it and gives the material library the graphics folder. Whether the folders exist
-  // is not checked. False only when the path manager or a section cannot be allocated.
+  // sections under it and gives the material library the graphics folder. An empty base folder (no
+  // root at the first call) keeps the folders relative to the current folder. Whether the folders
+  // exist is not checked. False only when the path manager or a section cannot be allocated.
   bool IniResourcesAt(const XCHAR* subfolder);
   // Reads the INI file of the application key into the window settings and the sound-active flag,
   // then OnConfigLoaded; true at once without a key. A file that can be read but not written back
@@ -227,8 +228,10 @@ private:
   int32_t extravalues[3];
   int32_t state;
   XSTRING applicationkey;
-  // The root folder IniResourcesAt first found, empty until it runs.
+  // The root folder IniResourcesAt found at its first call (which may be empty), taken once that
+  // call has run.
   XPATH basefolder;
+  bool basefoldertaken;
   GRPAPPLICATIONCONFIG* config;
   GRPLOADERINTERFACE* loaderinterface;
   // The thread that made the application.

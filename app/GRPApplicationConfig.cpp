@@ -35,21 +35,33 @@ bool GRPAPPLICATIONCONFIG::Ini()
 bool GRPAPPLICATIONCONFIG::Load(const XPATH& path)
 {
   const bool loaded = XFILECONFIG::Load(path);
-  // A size no window can have would stop this start and, written back, every later one.
-  KeepWindowSide(path, XT("resolutionx"), resolutionx, DEFAULTRESOLUTIONX);
-  KeepWindowSide(path, XT("resolutiony"), resolutiony, DEFAULTRESOLUTIONY);
+  // A size no window can have, or one the display cannot show whole, would stop this start and,
+  // written back, every later one. The display is asked about the size the window will have: a side
+  // X refuses takes its default anyway.
+  uint32_t largestx = 0;
+  uint32_t largesty = 0;
+  GRPLINUXSCREEN::GetLargestWindowSize(IsWindowSide(resolutionx) ? resolutionx : DEFAULTRESOLUTIONX,
+                                       IsWindowSide(resolutiony) ? resolutiony : DEFAULTRESOLUTIONY, largestx,
+                                       largesty);
+  KeepWindowSide(path, XT("resolutionx"), resolutionx, DEFAULTRESOLUTIONX, largestx);
+  KeepWindowSide(path, XT("resolutiony"), resolutiony, DEFAULTRESOLUTIONY, largesty);
   return loaded;
 }
 
-void GRPAPPLICATIONCONFIG::KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side,
-                                          int32_t defaultside)
+bool GRPAPPLICATIONCONFIG::IsWindowSide(int32_t side)
 {
-  if (side >= 1 && static_cast<uint32_t>(side) <= GRPLINUXSCREEN::MAXSIDE)
+  return side >= 1 && static_cast<uint32_t>(side) <= GRPLINUXSCREEN::MAXSIDE;
+}
+
+void GRPAPPLICATIONCONFIG::KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side,
+                                          int32_t defaultside, uint32_t largest)
+{
+  if (IsWindowSide(side) && static_cast<uint32_t>(side) <= largest)
     return;
   XTRACE::PrintLevel(
       XTRACELEVEL_WARNING,
       XT("GRPAPPLICATIONCONFIG::Load: [%s] %s=%d is no window size (1 to %d); %d is taken instead"),
-      path.Get(), key, side, static_cast<int32_t>(GRPLINUXSCREEN::MAXSIDE), defaultside);
+      path.Get(), key, side, static_cast<int32_t>(largest), defaultside);
   side = defaultside;
 }
 

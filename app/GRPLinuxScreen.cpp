@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm> // Required for: std::min
 #include <cstdint>
 #include <cstdlib> // Required for: getenv
 #include <cstring>
@@ -36,6 +37,48 @@ int OnXError(Display* display, XErrorEvent* error)
                      static_cast<int32_t>(error->request_code), static_cast<int32_t>(error->minor_code),
                      static_cast<int64_t>(error->resourceid));
   return 0;
+}
+
+// The largest viewport GL draws into on the display, asked through a context of its own on a
+// one-pixel buffer; false when it cannot be asked. Whatever context the caller has current stays so.
+bool LargestViewport(Display* display, GLint dimensions[2])
+{
+  const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
+  int count = 0;
+  GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
+  if (!configs || count <= 0)
+  {
+    if (configs)
+      XFree(configs);
+    return false;
+  }
+  const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+  const GLXPbuffer buffer = glXCreatePbuffer(display, configs[0], size);
+  const GLXContext context =
+      buffer ? glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True) : nullptr;
+  XFree(configs);
+
+  Display* const callerdisplay = glXGetCurrentDisplay();
+  const GLXContext callercontext = glXGetCurrentContext();
+  const GLXDrawable callerdraw = glXGetCurrentDrawable();
+  const GLXDrawable callerread = glXGetCurrentReadDrawable();
+  bool asked = false;
+  if (context && glXMakeContextCurrent(display, buffer, buffer, context))
+  {
+    dimensions[0] = 0;
+    dimensions[1] = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dimensions);
+    asked = dimensions[0] > 0 && dimensions[1] > 0;
+    if (callercontext)
+      glXMakeContextCurrent(callerdisplay, callerdraw, callerread, callercontext);
+    else
+      glXMakeContextCurrent(display, None, None, nullptr);
+  }
+  if (context)
+    glXDestroyContext(display, context);
+  if (buffer)
+    glXDestroyPbuffer(display, buffer);
+  return asked;
 }
 
 int64_t MonotonicMilliseconds()
@@ -92,6 +135,27 @@ GRPLINUXSCREEN::~GRPLINUXSCREEN()
   if (display)
     XCloseDisplay(display);
   Clean();
+}
+
+void GRPLINUXSCREEN::GetLargestWindowSize(uint32_t width, uint32_t height, uint32_t& largestwidth,
+                                          uint32_t& largestheight)
+{
+  largestwidth = MAXSIDE;
+  largestheight = MAXSIDE;
+  XSetErrorHandler(OnXError);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display)
+    return;
+  const int screen = DefaultScreen(display);
+  GLint viewport[2] = {0, 0};
+  if ((width > static_cast<uint32_t>(DisplayWidth(display, screen)) ||
+       height > static_cast<uint32_t>(DisplayHeight(display, screen))) &&
+      LargestViewport(display, viewport))
+  {
+    largestwidth = std::min(MAXSIDE, static_cast<uint32_t>(viewport[0]));
+    largestheight = std::min(MAXSIDE, static_cast<uint32_t>(viewport[1]));
+  }
+  XCloseDisplay(display);
 }
 
 bool GRPLINUXSCREEN::Create(int32_t)

@@ -8,7 +8,8 @@
 #include "XTrace.h"
 
 #include <climits>
-#include <new> // Required for: std::nothrow
+#include <initializer_list> // Required for: the words of a yes/no setting
+#include <new>              // Required for: std::nothrow
 
 namespace
 {
@@ -56,6 +57,48 @@ XSTRING ShownText(const XSTRING& text)
   XSTRING shown(text.Get(), SHOWNCHARACTERS);
   shown.Add(XT("..."));
   return shown;
+}
+
+// Whether a yes/no setting's text is one of the words it is written with or means plainly, ignoring
+// case; any other text reads as yes.
+bool IsYesOrNo(const XSTRING& text)
+{
+  for (const XCHAR* word : {XT("yes"), XT("true"), XT("1"), XT("no"), XT("false"), XT("0")})
+  {
+    if (!text.Compare(word, true))
+      return true;
+  }
+  return false;
+}
+
+// The variable of the binding as its type writes it; false when it has no variable.
+bool VariableText(const XFILECONFIGVALUE& value, XSTRING& text)
+{
+  const void* variable = value.GetVariable();
+  if (!variable)
+    return false;
+  switch (value.GetType())
+  {
+  case XFILECONFIGVALUETYPE_INT:
+    text.Format(XT("%d"), *static_cast<const int32_t*>(variable));
+    break;
+  case XFILECONFIGVALUETYPE_WORD:
+    text.Format(XT("%04X"), static_cast<int32_t>(*static_cast<const uint16_t*>(variable)));
+    break;
+  case XFILECONFIGVALUETYPE_FLOAT:
+    text.Format(XT("%f"), static_cast<double>(*static_cast<const float*>(variable)));
+    break;
+  case XFILECONFIGVALUETYPE_STRING:
+    text.Set(*static_cast<const XSTRING*>(variable));
+    break;
+  case XFILECONFIGVALUETYPE_BOOLEAN:
+    text.Set(*static_cast<const bool*>(variable) ? XT("yes") : XT("no"));
+    break;
+  default:
+    text.Empty();
+    break;
+  }
+  return true;
 }
 
 // Why something that has the file's name could not be opened, as words that follow a colon; false
@@ -158,6 +201,7 @@ bool XFILECONFIG::Load(const XPATH& path)
     return false;
   }
   XSTRING text;
+  bool anyread = false;
   for (uint32_t index = 0; index < values.GetSize(); index++)
   {
     XFILECONFIGVALUE* value = values.Get(index);
@@ -165,8 +209,7 @@ bool XFILECONFIG::Load(const XPATH& path)
     {
       continue;
     }
-    void* variable = value->GetVariable();
-    if (!variable)
+    if (!value->GetVariable())
     {
       XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
                          XT("XFILECONFIG::Load: the key %s of section %s has no variable"),
@@ -174,55 +217,120 @@ bool XFILECONFIG::Load(const XPATH& path)
       AbandonINI();
       return false;
     }
-    switch (value->GetType())
-    {
-    case XFILECONFIGVALUETYPE_INT:
-    {
-      // A setting that is no number would turn into 0 or whatever the digits wrap to: the variable
-      // keeps its value, so one bad line in a file cannot stop every later start.
-      int32_t number = 0;
-      int32_t* target = static_cast<int32_t*>(variable);
-      if (ReadWholeNumber(text, number))
-      {
-        *target = number;
-      }
-      else
-      {
-        XTRACE::PrintLevel(XTRACELEVEL_WARNING,
-                           XT("XFILECONFIG::Load: [%s] %s=%s is no 32-bit whole number; %d is taken instead"),
-                           path.Get(), value->GetKey()->Get(), ShownText(text).Get(), *target);
-      }
-      break;
-    }
-    case XFILECONFIGVALUETYPE_WORD:
-    {
-      // Read through a 32-bit value: the variable itself has 16 bits only.
-      int32_t word = 0;
-      text.UnFormat(XT("%04X"), &word);
-      *static_cast<uint16_t*>(variable) = static_cast<uint16_t>(word);
-      break;
-    }
-    case XFILECONFIGVALUETYPE_FLOAT:
-      *static_cast<float*>(variable) = text.ConvertToFloat();
-      break;
-    case XFILECONFIGVALUETYPE_STRING:
-      text.DeleteCharacter('\t', 2);
-      text.DeleteCharacter('\n', 2);
-      text.DeleteCharacter('\r', 2);
-      text.DeleteCharacter(' ', 1);
-      static_cast<XSTRING*>(variable)->Set(text);
-      break;
-    case XFILECONFIGVALUETYPE_BOOLEAN:
-      *static_cast<bool*>(variable) = text.ConvertToBoolean();
-      break;
-    default:
-      break;
-    }
+    ReadVariable(path, *value, text);
+    anyread = true;
   }
+  TellWhatIsNotRead(path, anyread);
   // Reading needs no writing: the save that follows a load writes the file, and a file that can
   // only be read still gives its settings.
   AbandonINI();
   return true;
+}
+
+void XFILECONFIG::ReadVariable(const XPATH& path, XFILECONFIGVALUE& value, XSTRING& text)
+{
+  void* variable = value.GetVariable();
+  switch (value.GetType())
+  {
+  case XFILECONFIGVALUETYPE_INT:
+  {
+    // A setting that is no number would turn into 0 or whatever the digits wrap to: the variable
+    // keeps its value, so one bad line in a file cannot stop every later start.
+    int32_t number = 0;
+    int32_t* target = static_cast<int32_t*>(variable);
+    if (ReadWholeNumber(text, number))
+    {
+      *target = number;
+    }
+    else
+    {
+      XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                         XT("XFILECONFIG::Load: [%s] %s=%s is no 32-bit whole number; %d is taken instead"),
+                         path.Get(), value.GetKey()->Get(), ShownText(text).Get(), *target);
+    }
+    break;
+  }
+  case XFILECONFIGVALUETYPE_WORD:
+  {
+    // Read through a 32-bit value: the variable itself has 16 bits only.
+    int32_t word = 0;
+    text.UnFormat(XT("%04X"), &word);
+    *static_cast<uint16_t*>(variable) = static_cast<uint16_t>(word);
+    break;
+  }
+  case XFILECONFIGVALUETYPE_FLOAT:
+    *static_cast<float*>(variable) = text.ConvertToFloat();
+    break;
+  case XFILECONFIGVALUETYPE_STRING:
+    text.DeleteCharacter('\t', 2);
+    text.DeleteCharacter('\n', 2);
+    text.DeleteCharacter('\r', 2);
+    text.DeleteCharacter(' ', 1);
+    static_cast<XSTRING*>(variable)->Set(text);
+    break;
+  case XFILECONFIGVALUETYPE_BOOLEAN:
+    *static_cast<bool*>(variable) = text.ConvertToBoolean();
+    // Any other text reads as yes, though "off" or "disabled" meant no: the user is told.
+    if (!IsYesOrNo(text))
+    {
+      XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                         XT("XFILECONFIG::Load: [%s] %s=%s is neither yes nor no; yes is taken instead"),
+                         path.Get(), value.GetKey()->Get(), ShownText(text).Get());
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+void XFILECONFIG::TellWhatIsNotRead(const XPATH& path, bool anyread)
+{
+  // Keys outside any section are read by no binding, and the save that follows drops them: a user
+  // who left out a header must know that those settings did nothing.
+  const XSTRING nosection;
+  XSTRING key;
+  XSTRING text;
+  XSTRING taken;
+  if (fileINI->SelectSection(nosection))
+  {
+    while (fileINI->ReadNextKey(nosection, key, text))
+    {
+      const XFILECONFIGVALUE* binding = FindBinding(key);
+      if (binding && VariableText(*binding, taken))
+      {
+        XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                           XT("XFILECONFIG::Load: [%s] %s=%s stands outside any [section] and is not read; "
+                              "%s is taken instead"),
+                           path.Get(), key.Get(), ShownText(text).Get(), ShownText(taken).Get());
+      }
+      else
+      {
+        XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                           XT("XFILECONFIG::Load: [%s] %s=%s stands outside any [section] and is not read"),
+                           path.Get(), ShownText(key).Get(), ShownText(text).Get());
+      }
+    }
+  }
+  // A file with text and no key of this configuration is another file, or one written by hand in
+  // another form: the save that follows replaces all of it with the settings.
+  if (!anyread && fileINI->GetFileObject()->GetSize() > 0)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                       XT("XFILECONFIG::Load: [%s] holds no key of this configuration; its text is not read "
+                          "and the defaults stay"),
+                       path.Get());
+  }
+}
+
+const XFILECONFIGVALUE* XFILECONFIG::FindBinding(const XSTRING& key) const
+{
+  for (uint32_t index = 0; index < values.GetSize(); index++)
+  {
+    XFILECONFIGVALUE* value = values.Get(index);
+    if (!value->GetKey()->Compare(key, true))
+      return value;
+  }
+  return nullptr;
 }
 
 bool XFILECONFIG::Save(const XPATH& path)
@@ -236,33 +344,8 @@ bool XFILECONFIG::Save(const XPATH& path)
   for (uint32_t index = 0; index < values.GetSize(); index++)
   {
     XFILECONFIGVALUE* value = values.Get(index);
-    const void* variable = value->GetVariable();
-    bool stored = variable != nullptr;
-    if (stored)
-    {
-      switch (value->GetType())
-      {
-      case XFILECONFIGVALUETYPE_INT:
-        text.Format(XT("%d"), *static_cast<const int32_t*>(variable));
-        break;
-      case XFILECONFIGVALUETYPE_WORD:
-        text.Format(XT("%04X"), static_cast<int32_t>(*static_cast<const uint16_t*>(variable)));
-        break;
-      case XFILECONFIGVALUETYPE_FLOAT:
-        text.Format(XT("%f"), static_cast<double>(*static_cast<const float*>(variable)));
-        break;
-      case XFILECONFIGVALUETYPE_STRING:
-        text.Set(*static_cast<const XSTRING*>(variable));
-        break;
-      case XFILECONFIGVALUETYPE_BOOLEAN:
-        text.Set(*static_cast<const bool*>(variable) ? XT("yes") : XT("no"));
-        break;
-      default:
-        text.Empty();
-        break;
-      }
-      stored = fileINI->WriteValue(*value->GetSection(), *value->GetKey(), text);
-    }
+    const bool stored =
+        VariableText(*value, text) && fileINI->WriteValue(*value->GetSection(), *value->GetKey(), text);
     if (!stored)
     {
       XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("XFILECONFIG::Save: cannot store the key %s of section %s"),

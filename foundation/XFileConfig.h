@@ -61,8 +61,10 @@ public:
   // Reads every bound key that the file has into its variable; the others keep their values. The
   // file is only read, so one that cannot be written loads as well; a missing file is not made, and
   // the load is then false. An integer whose text is no 32-bit whole number (blanks around it and a
-  // sign allowed) leaves its variable as it was, told in one warning line naming the file, the key
-  // and the value kept.
+  // sign allowed) leaves its variable as it was; a yes/no whose text is none of yes, true, 1, no,
+  // false and 0 (ignoring case) reads as yes. Each is told in one warning line naming the file, the
+  // key and the value taken. So is each key outside any section, which no binding reads, and a file
+  // with text but no key of the configuration.
   virtual bool Load(const XPATH& path);
   // Writes every bound variable, replacing what the file held; a missing file is made. A file that
   // can be read but not written is left as it is, one that is there but cannot be opened is left as
@@ -104,4 +106,12 @@ private:
   bool OpenINI(const XPATH& path, bool forWriting);
   // Closes the INI file without writing it, after a failure.
   void AbandonINI();
+  // The text of a found key into the binding's variable by its type; a text that an integer or a
+  // yes/no setting cannot take as written is told in one warning line.
+  static void ReadVariable(const XPATH& path, XFILECONFIGVALUE& value, XSTRING& text);
+  // One warning line for each key of the open file outside any section, with the value its setting
+  // takes instead when it names one, and one for a file with text of which no key was read.
+  void TellWhatIsNotRead(const XPATH& path, bool anyread);
+  // The first binding of that key, in any section, ignoring ASCII case; null when none.
+  const XFILECONFIGVALUE* FindBinding(const XSTRING& key) const;
 };

@@ -210,6 +210,17 @@ bool XFILEINI::ReadNextKey(XSTRING& key, XSTRING& value)
   return GetCurrentSection()->GetNextKey(key, value);
 }
 
+bool XFILEINI::ReadNextKey(const XSTRING& section, XSTRING& key, XSTRING& value)
+{
+  const int32_t index = FindSection(section);
+  if (index < 0)
+  {
+    return false;
+  }
+  currentSection = index;
+  return GetCurrentSection()->GetNextKey(key, value);
+}
+
 bool XFILEINI::ReadValues(const XSTRING& section, XFILEINIKEY* records, int32_t count)
 {
   if (!records || count <= 0 || !SelectSection(section))

@@ -43,6 +43,9 @@ public:
   bool WriteValue(const XSTRING& key, const XSTRING& value);
   // The next key of the first section, by that section's enumeration.
   bool ReadNextKey(XSTRING& key, XSTRING& value);
+  // The next key of that section (which becomes current), by its enumeration, which SelectSection
+  // starts again; false at the end or when the section is missing.
+  bool ReadNextKey(const XSTRING& section, XSTRING& key, XSTRING& value);
   // For each record (key name in), stores the value of the key when the section has it.
   bool ReadValues(const XSTRING& section, XFILEINIKEY* records, int32_t count);
   bool DeleteAllSections();

@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib> // Required for: getenv, setenv, unsetenv
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -139,6 +140,31 @@ public:
 
 private:
   int32_t type;
+};
+
+// No display for as long as it lives: the display of the test's environment comes back after it.
+class WITHOUTDISPLAY
+{
+public:
+  WITHOUTDISPLAY()
+  {
+    const char* given = getenv("DISPLAY");
+    hadone = given != nullptr;
+    if (hadone)
+      display = given;
+    unsetenv("DISPLAY");
+  }
+  ~WITHOUTDISPLAY()
+  {
+    if (hadone)
+      setenv("DISPLAY", display.c_str(), 1);
+  }
+  WITHOUTDISPLAY(const WITHOUTDISPLAY&) = delete;
+  WITHOUTDISPLAY& operator=(const WITHOUTDISPLAY&) = delete;
+
+private:
+  bool hadone = false;
+  std::string display;
 };
 
 class GRPApplicationTest : public ::testing::Test
@@ -314,9 +340,11 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
 
 // A window setting no window can be made with gives that setting's default, told in one line that
 // names the file, the key and the value taken; the start goes on and the file is written back with
-// the default, so that the next start reads it without a word.
+// the default, so that the next start reads it without a word. Without a display to ask, every side
+// X allows is kept (what a display shows is the game's configuration test's to see).
 TEST_F(GRPApplicationTest, UnusableWindowSizesTakeTheirDefaults)
 {
+  WITHOUTDISPLAY withoutdisplay;
   struct CASE
   {
     std::string key;
@@ -647,12 +675,11 @@ TEST_F(GRPApplicationTest, MissingScreenIsLogged)
 
 // The resource step at a subfolder of the root the application started with: each call starts again
 // from that first root, never from the subfolder of the call before; without a subfolder the root is
-// that first root itself.
+// that first root itself. Without a root at the first call, the roots stay relative to the current
+// folder.
 TEST_F(GRPApplicationTest, ResourcesAtASubfolderOfTheFirstRoot)
 {
-  APPLICATIONDOUBLE application;
   XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
-  const std::string first = folder.Root().string() + "/";
   const auto section = [paths](XPATHSMANAGERSECTIONTYPE type)
   {
     XSTRING path;
@@ -666,26 +693,48 @@ TEST_F(GRPApplicationTest, ResourcesAtASubfolderOfTheFirstRoot)
     const std::u16string text(path.Get());
     return std::string(text.begin(), text.end());
   };
-  struct CASE
+  struct CALL
   {
     const XCHAR* subfolder;
     std::string root;
   };
+  struct CASE
+  {
+    const char* what;
+    bool rooted;
+    std::vector<CALL> calls;
+  };
+  const std::string first = folder.Root().string() + "/";
   const CASE cases[] = {
-      {XT("level1"), first + "level1/"},
-      {XT("level2"), first + "level2/"},
-      {nullptr, first},
-      {XT("resources"), first + "resources/"},
+      {"a root at the first call",
+       true,
+       {{XT("level1"), first + "level1/"},
+        {XT("level2"), first + "level2/"},
+        {nullptr, first},
+        {XT("resources"), first + "resources/"}}},
+      {"no root at the first call",
+       false,
+       {{XT("a"), "a/"}, {XT("b"), "b/"}, {nullptr, ""}, {XT("c"), "c/"}}},
   };
   for (const CASE& item : cases)
   {
-    SCOPED_TRACE(item.root);
-    EXPECT_TRUE(application.IniResourcesAt(item.subfolder));
-    EXPECT_EQ(item.root, section(XPATHSMANAGERSECTIONTYPE_ROOT));
-    EXPECT_EQ(item.root + "graphics/", section(XPATHSMANAGERSECTIONTYPE_GRAPHICS));
-    EXPECT_EQ(item.root + "fonts/", section(XPATHSMANAGERSECTIONTYPE_FONTS));
-    EXPECT_EQ(item.root + "sounds/", section(XPATHSMANAGERSECTIONTYPE_SOUNDS));
-    EXPECT_EQ(item.root + "graphics/", library());
+    SCOPED_TRACE(item.what);
+    paths->DeleteAllSections();
+    if (item.rooted)
+    {
+      ASSERT_TRUE(paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XPATH(first.c_str())));
+    }
+    APPLICATIONDOUBLE application;
+    for (const CALL& call : item.calls)
+    {
+      SCOPED_TRACE(call.root);
+      EXPECT_TRUE(application.IniResourcesAt(call.subfolder));
+      EXPECT_EQ(call.root, section(XPATHSMANAGERSECTIONTYPE_ROOT));
+      EXPECT_EQ(call.root + "graphics/", section(XPATHSMANAGERSECTIONTYPE_GRAPHICS));
+      EXPECT_EQ(call.root + "fonts/", section(XPATHSMANAGERSECTIONTYPE_FONTS));
+      EXPECT_EQ(call.root + "sounds/", section(XPATHSMANAGERSECTIONTYPE_SOUNDS));
+      EXPECT_EQ(call.root + "graphics/", library());
+    }
   }
 }
 

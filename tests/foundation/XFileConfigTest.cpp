@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -176,6 +177,118 @@ TEST_F(XFileConfigTest, AnIntegerThatIsNoWholeNumberKeepsWhatTheVariableHeld)
     GAMECONFIG again(XT("numbers"));
     EXPECT_TRUE(again.Ini());
     EXPECT_EQ(again.width, 1280);
+    EXPECT_EQ(TraceLines(), "");
+  }
+}
+
+// A yes/no setting reads "yes", "true" and "1" as yes and "no", "false" and "0" as no, ignoring case,
+// quietly; any other text reads as yes, told in one line naming the file, the key and the value taken,
+// and the file then holds "yes", which the next start reads quietly.
+TEST_F(XFileConfigTest, AYesOrNoWithOtherTextReadsAsYesAndSaysSo)
+{
+  struct CASE
+  {
+    std::string text;
+    bool value;
+    bool told;
+  };
+  const CASE cases[] = {
+      {"yes", true, false},    {"YES", true, false},       {"True", true, false},
+      {"1", true, false},      {"no", false, false},       {"No", false, false},
+      {"FALSE", false, false}, {"0", false, false},        {"off", true, true},
+      {"abc", true, true},     {"-5", true, true},         {"", true, true},
+      {"2", true, true},       {"yes please", true, true}, {std::string(100000, 'n'), true, true},
+  };
+  const std::string file = (folder / "flags.ini").string();
+  for (const CASE& item : cases)
+  {
+    const std::string shown = item.text.substr(0, 20);
+    SCOPED_TRACE(shown);
+    WriteBytes(folder / "flags.ini",
+               Bytes("[screen]\r\nwidth=800\r\n[sound]\r\nmusic=" + item.text + "\r\n"));
+    GAMECONFIG config(XT("flags"));
+    // The opposite of what the text reads as, so that the reading shows.
+    config.music = !item.value;
+    TraceLines().clear();
+    EXPECT_TRUE(config.Load());
+    EXPECT_EQ(config.music, item.value);
+    if (!item.told)
+    {
+      EXPECT_EQ(TraceLines(), "");
+      continue;
+    }
+    const std::string lines = TraceLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines.substr(0, 300);
+    const std::string start = "XFILECONFIG::Load: [" + file + "] music=" + item.text.substr(0, 40);
+    EXPECT_EQ(lines.rfind(start, 0), 0u) << lines.substr(0, 300);
+    EXPECT_NE(lines.find(" is neither yes nor no; yes is taken instead\n"), std::string::npos)
+        << lines.substr(0, 300);
+    EXPECT_LT(lines.size(), 300u);
+    // Written back as what was taken, the next start reads it quietly.
+    EXPECT_TRUE(config.Save());
+    TraceLines().clear();
+    GAMECONFIG again(XT("flags"));
+    again.music = false;
+    EXPECT_TRUE(again.Load());
+    EXPECT_TRUE(again.music);
+    EXPECT_EQ(TraceLines(), "");
+  }
+}
+
+// What the file holds that no setting is read from is said, one line each, naming the file: a key
+// outside any section (before the first header, or under the empty header "[]") with the value its
+// setting takes instead, when it names one; a file with text but no key of the configuration. The
+// file is then written with the settings alone, which the next start reads quietly. A file that holds
+// a key of the configuration, or nothing at all, is read quietly.
+TEST_F(XFileConfigTest, WhatTheFileHoldsThatIsNotReadIsSaidLineByLine)
+{
+  struct CASE
+  {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const std::string nokey = "holds no key of this configuration; its text is not read and the defaults stay";
+  const CASE cases[] = {
+      {"a setting before the first header",
+       "width=800\r\n[screen]\r\nmask=00FF\r\n",
+       {"width=800 stands outside any [section] and is not read; 1280 is taken instead"}},
+      {"a setting under the empty header",
+       "[screen]\r\nmask=00FF\r\n[]\r\nmusic = no\r\n",
+       {"music=no stands outside any [section] and is not read; yes is taken instead"}},
+      {"a setting with its value read from its section",
+       "music=no\r\n[sound]\r\nMusic=no\r\n",
+       {"music=no stands outside any [section] and is not read; no is taken instead"}},
+      {"a key of no setting before the first header",
+       "speed=9\r\n[screen]\r\nwidth=800\r\n",
+       {"speed=9 stands outside any [section] and is not read"}},
+      {"settings without any header",
+       "MUSIC=off\r\nwidth=800\r\n",
+       {"MUSIC=off stands outside any [section] and is not read; yes is taken instead",
+        "width=800 stands outside any [section] and is not read; 1280 is taken instead", nokey}},
+      {"text without keys", "fullscreen, please\r\nand no sound\r\n", {nokey}},
+      {"keys of another program", "[window]\r\nwidth=800\r\n[audio]\r\nmusic=no\r\n", {nokey}},
+      {"a header alone", "[screen]\r\n", {nokey}},
+      {"blank lines", "\r\n \r\n\r\n", {nokey}},
+      {"an empty file", "", {}},
+      {"one key of the configuration among others", "[window]\r\nwidth=800\r\n[sound]\r\nmusic=no\r\n", {}},
+  };
+  const std::string file = (folder / "text.ini").string();
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    WriteBytes(folder / "text.ini", Bytes(item.text));
+    TraceLines().clear();
+    GAMECONFIG config(XT("text"));
+    config.Ini();
+    std::string expected;
+    for (const std::string& line : item.lines)
+      expected += "XFILECONFIG::Load: [" + file + "] " + line + "\n";
+    EXPECT_EQ(TraceLines(), expected);
+    // The file now holds the settings alone: the next start reads them quietly.
+    TraceLines().clear();
+    GAMECONFIG again(XT("text"));
+    EXPECT_TRUE(again.Ini());
     EXPECT_EQ(TraceLines(), "");
   }
 }

@@ -143,6 +143,20 @@ TEST_F(XFileINITest, SectionsAndKeysInMemory)
   }
   EXPECT_EQ(keys, u"Width=640;height=480;depth=32;");
 
+  // Of a named section, which selecting starts again.
+  ASSERT_TRUE(ini.WriteValue(XT("audio"), XT("balance"), XT("0")));
+  for (int round = 0; round < 2; round++)
+  {
+    ASSERT_TRUE(ini.SelectSection(XT("AUDIO")));
+    keys.clear();
+    while (ini.ReadNextKey(XSTRING(XT("Audio")), key, value))
+    {
+      keys += std::u16string(key.Get()) + u"=" + value.Get() + u";";
+    }
+    EXPECT_EQ(keys, u"volume=9;balance=0;");
+  }
+  EXPECT_FALSE(ini.ReadNextKey(XSTRING(XT("nowhere")), key, value));
+
   XFILEINIKEY records[3];
   records[0].SetKey(XT("HEIGHT"));
   records[1].SetKey(XT("missing"));

@@ -1,13 +1,18 @@
-// The game's configuration as a user may leave it: a window value no window can be made with gives
-// that setting's default, told once, and the game starts, plays and ends on Escape, at this start and
-// at the next; a configuration that is there but cannot be read stops the start with one line naming
-// it and why.
+// The game's configuration as a user may leave it: a window value no window can be made with, or one
+// the display cannot show whole, gives that setting's default, told once, and the game starts, plays
+// and ends on Escape, at this start and at the next; a configuration that is there but cannot be read
+// stops the start with one line naming it and why.
+#include "../app/ViewportTestSupport.h"
 #include "ProgramTestSupport.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace programtest;
 
@@ -75,36 +80,73 @@ protected:
 };
 } // namespace
 
-// A width that is no number, is not above 0 or is more than a window can have: the window is 1280 wide,
-// the default, beside the height of the file.
+// A window side that is no number, is not above 0, is more than X allows or is more than GL on this
+// display draws into: the window takes that side's default, told in one line, and the file holds it.
+// The largest side GL draws into is the largest one kept.
 TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAndTheNext)
 {
-  const std::string texts[] = {"wide", "-5", "0", "100000", std::string(1000000, '9')};
-  const std::string file = (folder.Resources() / "fistgale.ini").string();
-  for (const std::string& text : texts)
+  const std::array<int, 2> viewport = LargestViewport(display);
+  ASSERT_LT(0, viewport[0]);
+  ASSERT_LT(0, viewport[1]);
+  // X's windows have 15-bit sides, whatever GL draws into.
+  const int largestwidth = std::min(viewport[0], 32767);
+  struct CASE
   {
-    SCOPED_TRACE("resolutionx=" + text.substr(0, 20));
-    folder.Write("fistgale.ini", "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" +
-                                     text + "\r\nresolutiony=480\r\n[sound]\r\nisactive=yes\r\n");
+    std::string width;
+    std::string height;
+    int shownwidth;
+    int shownheight;
+    // The keys told, each with the value taken.
+    std::vector<std::pair<std::string, int>> told;
+  };
+  const CASE cases[] = {
+      {"wide", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"-5", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"0", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"100000", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {std::string(1000000, '9'), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      // X allows these sides, but the display cannot show such a window whole.
+      {"32767", "32767", 1280, 720, {{"resolutionx", 1280}, {"resolutiony", 720}}},
+      {std::to_string(viewport[0] + 1), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"640", std::to_string(viewport[1] + 1), WIDTH, 720, {{"resolutiony", 720}}},
+      // The largest width kept, with a small height so that frames stay cheap to draw.
+      {std::to_string(largestwidth), "16", largestwidth, 16, {}},
+  };
+  const std::string file = (folder.Resources() / "fistgale.ini").string();
+  for (const CASE& item : cases)
+  {
+    SCOPED_TRACE("resolutionx=" + item.width.substr(0, 20) + " resolutiony=" + item.height);
+    folder.Write("fistgale.ini",
+                 "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" + item.width +
+                     "\r\nresolutiony=" + item.height + "\r\n[sound]\r\nisactive=yes\r\n");
     for (int start = 0; start < 2; start++)
     {
       SCOPED_TRACE(start == 0 ? "first start" : "second start");
-      const int status = PlayOnce(1280, HEIGHT);
+      const int status = PlayOnce(item.shownwidth, item.shownheight);
       ASSERT_NE(-1, status) << Output().substr(0, 4000);
       ASSERT_TRUE(WIFEXITED(status)) << status;
       EXPECT_EQ(0, WEXITSTATUS(status)) << Output().substr(0, 4000);
-      int told = 0;
+      std::vector<std::string> told;
       for (const std::string& line : OwnLines())
       {
-        if (line.find("[" + file + "] resolutionx=") != std::string::npos)
+        for (const auto& [key, taken] : item.told)
         {
-          told++;
-          EXPECT_NE(std::string::npos, line.find("; 1280 is taken instead")) << line;
+          if (line.find("[" + file + "] " + key + "=") == std::string::npos)
+            continue;
+          told.push_back(key);
+          EXPECT_NE(std::string::npos, line.find("; " + std::to_string(taken) + " is taken instead")) << line;
         }
       }
-      // The first start wrote the default back: the second reads it without a word.
-      EXPECT_EQ(start == 0 ? 1 : 0, told) << ::testing::PrintToString(OwnLines());
-      EXPECT_EQ(Upper(ConfigText("no", 0, 0, 1280, HEIGHT, "yes", 100)), Upper(folder.Read("fistgale.ini")));
+      // The first start wrote the defaults back: the second reads them without a word.
+      std::vector<std::string> expected;
+      for (const auto& pair : item.told)
+      {
+        if (start == 0)
+          expected.push_back(pair.first);
+      }
+      EXPECT_EQ(expected, told) << ::testing::PrintToString(OwnLines());
+      EXPECT_EQ(Upper(ConfigText("no", 0, 0, item.shownwidth, item.shownheight, "yes", 100)),
+                Upper(folder.Read("fistgale.ini")));
     }
   }
 }
