@@ -31,22 +31,41 @@ function(ostrel_tests subsystem)
     endif()
     target_compile_definitions(${target} PRIVATE OSTREL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
                                                  OSTREL_RESOURCES="${PROJECT_SOURCE_DIR}/resources")
-    if(base MATCHES "GLTest$")
-      add_test(NAME ${target} COMMAND ${PROJECT_SOURCE_DIR}/scripts/own-display $<TARGET_FILE:${target}>
-               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      # The display server draws beside the program.
-      set(properties LABELS gl PROCESSORS 2)
-    else()
-      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set(properties LABELS ${subsystem})
+    # A program whose cases take long may be split into <base>_SHARDS tests, each running its share
+    # of the cases (GoogleTest's sharding), so that CTest runs them side by side.
+    set(shards 1)
+    if(DEFINED ${base}_SHARDS)
+      set(shards ${${base}_SHARDS})
     endif()
-    # One environment setting for every test (OSTREL_TEST_ENVIRONMENT), which a program may replace with
-    # its own (<base>_ENVIRONMENT).
-    if(DEFINED ${base}_ENVIRONMENT)
-      list(APPEND properties ENVIRONMENT "${${base}_ENVIRONMENT}")
-    elseif(DEFINED OSTREL_TEST_ENVIRONMENT)
-      list(APPEND properties ENVIRONMENT "${OSTREL_TEST_ENVIRONMENT}")
-    endif()
-    set_tests_properties(${target} PROPERTIES ${properties})
+    math(EXPR lastshard "${shards} - 1")
+    foreach(shard RANGE ${lastshard})
+      set(name ${target})
+      set(environment)
+      if(shards GREATER 1)
+        set(name ${target}_shard${shard})
+        set(environment GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard})
+      endif()
+      if(base MATCHES "GLTest$")
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/own-display $<TARGET_FILE:${target}>
+                 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        # The display server draws beside the program.
+        set(properties LABELS gl PROCESSORS 2)
+      else()
+        add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set(properties LABELS ${subsystem})
+      endif()
+      # One environment setting for every test (OSTREL_TEST_ENVIRONMENT), which a program may replace
+      # with its own (<base>_ENVIRONMENT).
+      if(DEFINED ${base}_ENVIRONMENT)
+        list(APPEND environment ${${base}_ENVIRONMENT})
+      elseif(DEFINED OSTREL_TEST_ENVIRONMENT)
+        list(APPEND environment ${OSTREL_TEST_ENVIRONMENT})
+      endif()
+      set_tests_properties(${name} PROPERTIES ${properties})
+      if(environment)
+        # Apart from the other properties: a list of settings would read as property names among them.
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+      endif()
+    endforeach()
   endforeach()
 endfunction()

@@ -61,6 +61,61 @@ protected:
     return true;
   }
 
+  // A window size as the file gives it, the size the game shows and the keys told, each with the
+  // value taken.
+  struct SIZECASE
+  {
+    std::string width;
+    std::string height;
+    int shownwidth;
+    int shownheight;
+    std::vector<std::pair<std::string, int>> told;
+  };
+
+  // For each case, the game started twice on a file with that window size: each start shows the
+  // window at the size expected and plays; the first tells each key that took its default in one
+  // line and writes the file back with it, so the second reads it without a word.
+  void ExpectTheSizesShownAtThisStartAndTheNext(const std::vector<SIZECASE>& cases)
+  {
+    const std::string file = (folder.Resources() / "fistgale.ini").string();
+    for (const SIZECASE& item : cases)
+    {
+      SCOPED_TRACE("resolutionx=" + item.width.substr(0, 20) + " resolutiony=" + item.height);
+      folder.Write("fistgale.ini",
+                   "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" + item.width +
+                       "\r\nresolutiony=" + item.height + "\r\n[sound]\r\nisactive=yes\r\n");
+      for (int start = 0; start < 2; start++)
+      {
+        SCOPED_TRACE(start == 0 ? "first start" : "second start");
+        const int status = PlayOnce(item.shownwidth, item.shownheight);
+        ASSERT_NE(-1, status) << Output().substr(0, 4000);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(0, WEXITSTATUS(status)) << Output().substr(0, 4000);
+        std::vector<std::string> told;
+        for (const std::string& line : OwnLines())
+        {
+          for (const auto& [key, taken] : item.told)
+          {
+            if (line.find("[" + file + "] " + key + "=") == std::string::npos)
+              continue;
+            told.push_back(key);
+            EXPECT_NE(std::string::npos, line.find("; " + std::to_string(taken) + " is taken instead"))
+                << line;
+          }
+        }
+        std::vector<std::string> expected;
+        for (const auto& pair : item.told)
+        {
+          if (start == 0)
+            expected.push_back(pair.first);
+        }
+        EXPECT_EQ(expected, told) << ::testing::PrintToString(OwnLines());
+        EXPECT_EQ(Upper(ConfigText("no", 0, 0, item.shownwidth, item.shownheight, "yes", 100)),
+                  Upper(folder.Read("fistgale.ini")));
+      }
+    }
+  }
+
   bool Said(const std::string& text) const { return Output().find("\n" + text) != std::string::npos; }
 
   // The lines of the output that the engine writes itself, which start with its class and method;
@@ -80,75 +135,35 @@ protected:
 };
 } // namespace
 
-// A window side that is no number, is not above 0, is more than X allows or is more than GL on this
-// display draws into: the window takes that side's default, told in one line, and the file holds it.
-// The largest side GL draws into is the largest one kept.
+// A window side that is no number, is not above 0 or is more than X allows: the window takes that
+// side's default, told in one line, and the file holds it.
 TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAndTheNext)
+{
+  ExpectTheSizesShownAtThisStartAndTheNext({
+      {"wide", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"-5", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"0", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"100000", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {std::string(1000000, '9'), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+  });
+}
+
+// Sides X allows that are more than GL on this display draws into: the window takes that side's
+// default in the same way. The largest side GL draws into is the largest one kept.
+TEST_F(FistgaleConfigGLTest, SizesTheDisplayCannotShowTakeTheirDefaultsAtThisStartAndTheNext)
 {
   const std::array<int, 2> viewport = LargestViewport(display);
   ASSERT_LT(0, viewport[0]);
   ASSERT_LT(0, viewport[1]);
   // X's windows have 15-bit sides, whatever GL draws into.
   const int largestwidth = std::min(viewport[0], 32767);
-  struct CASE
-  {
-    std::string width;
-    std::string height;
-    int shownwidth;
-    int shownheight;
-    // The keys told, each with the value taken.
-    std::vector<std::pair<std::string, int>> told;
-  };
-  const CASE cases[] = {
-      {"wide", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
-      {"-5", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
-      {"0", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
-      {"100000", "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
-      {std::string(1000000, '9'), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
-      // X allows these sides, but the display cannot show such a window whole.
+  ExpectTheSizesShownAtThisStartAndTheNext({
       {"32767", "32767", 1280, 720, {{"resolutionx", 1280}, {"resolutiony", 720}}},
       {std::to_string(viewport[0] + 1), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
       {"640", std::to_string(viewport[1] + 1), WIDTH, 720, {{"resolutiony", 720}}},
       // The largest width kept, with a small height so that frames stay cheap to draw.
       {std::to_string(largestwidth), "16", largestwidth, 16, {}},
-  };
-  const std::string file = (folder.Resources() / "fistgale.ini").string();
-  for (const CASE& item : cases)
-  {
-    SCOPED_TRACE("resolutionx=" + item.width.substr(0, 20) + " resolutiony=" + item.height);
-    folder.Write("fistgale.ini",
-                 "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" + item.width +
-                     "\r\nresolutiony=" + item.height + "\r\n[sound]\r\nisactive=yes\r\n");
-    for (int start = 0; start < 2; start++)
-    {
-      SCOPED_TRACE(start == 0 ? "first start" : "second start");
-      const int status = PlayOnce(item.shownwidth, item.shownheight);
-      ASSERT_NE(-1, status) << Output().substr(0, 4000);
-      ASSERT_TRUE(WIFEXITED(status)) << status;
-      EXPECT_EQ(0, WEXITSTATUS(status)) << Output().substr(0, 4000);
-      std::vector<std::string> told;
-      for (const std::string& line : OwnLines())
-      {
-        for (const auto& [key, taken] : item.told)
-        {
-          if (line.find("[" + file + "] " + key + "=") == std::string::npos)
-            continue;
-          told.push_back(key);
-          EXPECT_NE(std::string::npos, line.find("; " + std::to_string(taken) + " is taken instead")) << line;
-        }
-      }
-      // The first start wrote the defaults back: the second reads them without a word.
-      std::vector<std::string> expected;
-      for (const auto& pair : item.told)
-      {
-        if (start == 0)
-          expected.push_back(pair.first);
-      }
-      EXPECT_EQ(expected, told) << ::testing::PrintToString(OwnLines());
-      EXPECT_EQ(Upper(ConfigText("no", 0, 0, item.shownwidth, item.shownheight, "yes", 100)),
-                Upper(folder.Read("fistgale.ini")));
-    }
-  }
+  });
 }
 
 TEST_F(FistgaleConfigGLTest, AConfigurationThatCannotBeReadStopsTheStartInOneLine)
