@@ -293,8 +293,12 @@ private:
   // A source name (its length in plainlength) or an operator, then its ABI tags.
   bool Unqualified(TEXT& text, size_t* plainlength = nullptr)
   {
-    if (*at == 'L')
+    // Internal linkage marks a source name, never an operator.
+    const bool internal = *at == 'L';
+    if (internal)
       at++;
+    if (internal && (*at < '0' || *at > '9'))
+      return false;
     if (*at >= '0' && *at <= '9')
     {
       const size_t start = text.size;
@@ -471,6 +475,9 @@ private:
   bool Literal(TEXT& text)
   {
     at++;
+    // The name may end right after the marker: nothing is read past its end.
+    if (!*at)
+      return false;
     const char type = *at++;
     const bool negative = *at == 'n';
     if (negative)
@@ -567,10 +574,15 @@ private:
     {
       const char* qualifiers[3];
       int count = 0;
+      // The mangling writes each qualifier at most once, in the order restrict, volatile, const:
+      // any other sequence is malformed.
+      int last = -1;
       for (; *at == 'r' || *at == 'V' || *at == 'K'; at++)
       {
-        if (count == 3)
+        const int rank = *at == 'r' ? 0 : (*at == 'V' ? 1 : 2);
+        if (rank <= last)
           return false;
+        last = rank;
         qualifiers[count++] = *at == 'r' ? " restrict" : (*at == 'V' ? " volatile" : " const");
       }
       if (*at == 'F' || *at == 'A' || *at == 'M' || !Type(text))

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,14 @@ std::string Reference(const std::string& mangled)
   return result;
 }
 
+// The demangler's reading of the name, given in a heap buffer of exactly its size so that a read past
+// its end is caught; empty when it refuses the name.
 std::string Demangled(const std::string& mangled, size_t capacity = 1024)
 {
+  const std::unique_ptr<char[]> name(new char[mangled.size() + 1]);
+  memcpy(name.get(), mangled.c_str(), mangled.size() + 1);
   std::vector<char> out(capacity, 'x');
-  if (!LINUXDEMANGLER::Demangle(mangled.c_str(), out.data(), out.size()))
+  if (!LINUXDEMANGLER::Demangle(name.get(), out.data(), out.size()))
   {
     EXPECT_EQ(0, out[0]) << mangled;
     return "";
@@ -145,6 +151,7 @@ TEST(LinuxDemanglerTest, CommonFormsReadAsTheLibraryReadsThem)
       "_Z3getILb1EEvv",
       "_Z3fooB5cxx11v",
       "_Z1fPVKi",
+      "_Z1frVKi",
       "_Z1fiz",
       "_Z1fDnDsDiDu",
       "_ZNKR1A1fEv",
@@ -175,10 +182,14 @@ TEST(LinuxDemanglerTest, EveryNameOfThisProgramItReadsReadsAsTheLibraryReadsIt)
 TEST(LinuxDemanglerTest, MalformedNamesAndSmallBuffersAreRefused)
 {
   const char* const malformed[] = {
-      "",       "main",         "_Z",      "_Z3",    "_Z9foo",
-      "_Z4foo", "_Z1f3ba",      "_ZN3foo", "_Z1fS_", "_Z1fS0_",
-      "_Z1fT_", "_Z1fILi",      "_Z1fP",   "_Z1fK",  "_Z99999999999999999999a",
-      "_Z1f1",  "_ZN1A3barEvE",
+      "", "main", "_Z", "_Z3", "_Z9foo", "_Z4foo", "_Z1f3ba", "_ZN3foo", "_Z1fS_", "_Z1fS0_", "_Z1fT_",
+      "_Z1fILi", "_Z1fP", "_Z1fK", "_Z99999999999999999999a", "_Z1f1", "_ZN1A3barEvE",
+      // A literal cut short at each of its steps.
+      "_Z1fIL", "_Z1fILb", "_Z1fILin", "_Z1fILi3", "_Z1fILi3E",
+      // An internal-linkage name is a source name; an operator cannot be one.
+      "_ZLrmx", "_ZL", "_ZL3", "_ZLcviv",
+      // Each qualifier at most once, in the order restrict, volatile, const.
+      "_Z1RKKb", "_Z1fVVi", "_Z1frri", "_Z1fPKKi", "_Z1fKVi", "_Z1fKri", "_Z1fVri",
   };
   for (const char* name : malformed)
     EXPECT_EQ("", Demangled(name)) << name;
