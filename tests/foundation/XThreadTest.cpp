@@ -3,15 +3,22 @@
 #include "XThread.h"
 #include "TraceCapture.h"
 #include "XLinuxFactory.h"
+#include "XLinuxSignalStack.h"
 #include "XTrace.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -99,6 +106,40 @@ void DeleteItself(void* param)
   }
   probe->result = probe->factory->DeleteThread(24, probe->thread) ? 1 : 0;
   probe->done = true;
+}
+
+// What a worker finds of its signal stack on its first call, after which it pauses.
+struct SIGNALSTACKPROBE
+{
+  XTHREAD* thread = nullptr;
+  stack_t stack = {};
+  // Whether a fault at the lowest address of the worker's own stack is told for an overflow.
+  bool overflowatedge = false;
+  std::atomic<bool> seen{false};
+};
+
+void LookAtTheSignalStack(void* param)
+{
+  SIGNALSTACKPROBE* probe = static_cast<SIGNALSTACKPROBE*>(param);
+  sigaltstack(nullptr, &probe->stack);
+  pthread_attr_t attributes;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+  {
+    pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+  }
+  probe->overflowatedge = low && XLINUXSIGNALSTACK::IsStackOverflow(low);
+  probe->thread->Run(false);
+  probe->seen = true;
+}
+
+// Whether any page of the range is mapped.
+bool IsMapped(void* address, size_t size)
+{
+  std::vector<unsigned char> pages(size / 4096 + 1);
+  return mincore(address, size, pages.data()) == 0 || errno != ENOMEM;
 }
 
 class XThreadTest : public ::testing::Test
@@ -386,4 +427,34 @@ TEST(XThreadBaseTest, BaseHasNoOperatingSystemThread)
   EXPECT_FALSE(thread.End());
   EXPECT_TRUE(thread.WaitToEnd(1)) << "a thread that never ran its loop counts as ended";
   EXPECT_EQ(thread.GetStatus(), XTHREADSTATUS_ENDED);
+}
+
+// A crash on a worker is reported from a signal stack of the worker's own, which tells an overflow by
+// the worker's stack; the signal stack goes with the worker.
+TEST_F(XThreadTest, EveryWorkerRunsWithASignalStackOfItsOwn)
+{
+  SIGNALSTACKPROBE probes[2];
+  for (SIGNALSTACKPROBE& each : probes)
+  {
+    each.thread = factory.CreateThread(24, XT("TESTTHREAD"), LookAtTheSignalStack, &each);
+    ASSERT_NE(nullptr, each.thread);
+    ASSERT_TRUE(each.thread->Ini(true));
+  }
+  stack_t mine = {};
+  sigaltstack(nullptr, &mine);
+  for (SIGNALSTACKPROBE& each : probes)
+  {
+    ASSERT_TRUE(WaitFor([&] { return each.seen.load(); }));
+    EXPECT_FALSE(each.stack.ss_flags & SS_DISABLE);
+    EXPECT_EQ(XLINUXSIGNALSTACK::SIZE, each.stack.ss_size);
+    EXPECT_NE(mine.ss_sp, each.stack.ss_sp);
+    EXPECT_TRUE(each.overflowatedge);
+  }
+  EXPECT_NE(probes[0].stack.ss_sp, probes[1].stack.ss_sp);
+
+  for (SIGNALSTACKPROBE& each : probes)
+  {
+    EXPECT_TRUE(factory.DeleteThread(24, each.thread));
+    EXPECT_FALSE(IsMapped(each.stack.ss_sp, each.stack.ss_size));
+  }
 }
