@@ -162,6 +162,32 @@ TEST(LinuxDemanglerTest, CommonFormsReadAsTheLibraryReadsThem)
     EXPECT_EQ(Reference(name), Demangled(name)) << name;
 }
 
+// Forms the fuzz program met, which the demangler now reads as the library does: references to
+// references through template parameters (also as the first part of a nested name, and through a
+// substitution of one), a source name or an operator that ends in '&', qualifiers a substituted type
+// has already, the prefixes of an anonymous namespace, a destructor that is not the name's last part
+// or has two lists of template arguments (the function template then has a return type), and the
+// constructors and destructors of std::allocator and std::basic_string through their abbreviations.
+TEST(LinuxDemanglerTest, ReferencesQualifiersAndNamesFoundByFuzzingReadAsTheLibraryReadsThem)
+{
+  // clang-format off
+  const char* const names[] = {
+      "_Z4swapIOiEvRT_S1_", "_Z1fIOiEvRT_", "_Z1fIOiEvOT_", "_Z1fIRiEvOT_", "_Z1fIRiEvNT_1AERS1_",
+      "_Z1fIRiEvT_RS1_",
+      "_Z1fO2a&", "_Z1fR2a&", "_ZN1AanIiEEvRS0_",
+      "_Z1fIKiEvPKT_", "_Z1fKiKS_", "_Z1fVKiKS_", "_Z1fKiVS_KS0_", "_Z1fIrVKiEvKT_", "_Z1fIrViEvrKT_",
+      "_ZN11_GLOBAL_.NA1fEv", "_ZN11_GLOBAL_$NA1fEv", "_ZN10_GLOBAL__N1fEv", "_ZN11_GLOBAL_xNA1fEv",
+      "_ZN2XzD03fooIiEEvv", "_ZN1zD0IiEIiEEvv",
+      "_ZNSaIiEC2Ev", "_ZNSbD2Ev", "_ZN1ASaC1Ev", "_ZN1ASbD0E",
+  };
+  // clang-format on
+  for (const char* name : names)
+  {
+    EXPECT_NE("", Reference(name)) << name;
+    EXPECT_EQ(Reference(name), Demangled(name)) << name;
+  }
+}
+
 TEST(LinuxDemanglerTest, EveryNameOfThisProgramItReadsReadsAsTheLibraryReadsIt)
 {
   const std::vector<std::string> symbols = ProgramSymbols();
@@ -181,6 +207,7 @@ TEST(LinuxDemanglerTest, EveryNameOfThisProgramItReadsReadsAsTheLibraryReadsIt)
 
 TEST(LinuxDemanglerTest, MalformedNamesAndSmallBuffersAreRefused)
 {
+  // clang-format off
   const char* const malformed[] = {
       "", "main", "_Z", "_Z3", "_Z9foo", "_Z4foo", "_Z1f3ba", "_ZN3foo", "_Z1fS_", "_Z1fS0_", "_Z1fT_",
       "_Z1fILi", "_Z1fP", "_Z1fK", "_Z99999999999999999999a", "_Z1f1", "_ZN1A3barEvE",
@@ -190,7 +217,19 @@ TEST(LinuxDemanglerTest, MalformedNamesAndSmallBuffersAreRefused)
       "_ZLrmx", "_ZL", "_ZL3", "_ZLcviv",
       // Each qualifier at most once, in the order restrict, volatile, const.
       "_Z1RKKb", "_Z1fVVi", "_Z1frri", "_Z1fPKKi", "_Z1fKVi", "_Z1fKri", "_Z1fVri",
+      // Found by the fuzz program. A reference to a reference, written out or through a substitution
+      // (compilers collapse them first).
+      "_Z22WriteIntoProtectedPageRRRv", "_Z1fRRi", "_Z1fORi", "_Z1fRiRS_RS0_RS1_", "_Z1fOiRS_OS0_RS1_",
+      "_Z1fRKiKRS_RS0_",
+      // A member function's qualifiers on a name without parameters, or on a type.
+      "_ZNKR1A1fE", "_ZNK1A1fE", "_Z2PPPPPPPPPPPNKR1fEggggggggggg", "_Z1fNK1AE", "_Z1fPNR1AE",
+      // A function template's return type without its parameters.
+      "_Z1fIiEi", "_ZNSt6vectorIS_IiSaIiEESaiEESaIS1_E", "_ZN2XzD03fooIiEEi", "_ZN1zD0IEIEEa",
+      // A template parameter in a function that is no template, or anywhere but at the start of a
+      // nested name.
+      "_ZN1AIiET_Ev", "_ZN1AIiE1fET_", "_ZNaaaaaa3maxIiET_SaE", "_Z1fIRiEvRNT_E", "_Z1fIRiENT_T_EvRS1_",
   };
+  // clang-format on
   for (const char* name : malformed)
     EXPECT_EQ("", Demangled(name)) << name;
 
