@@ -2,44 +2,25 @@
 // and its memory freed when it goes, and the stack overflow it tells by that thread's own stack.
 #include "XLinuxSignalStack.h"
 
+#include "SignalStackTestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 #include <signal.h>
-#include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <thread>
-#include <vector>
 
 namespace
 {
+using signalstacktest::IsMapped;
+using signalstacktest::LowestStackAddress;
+
 stack_t CurrentSignalStack()
 {
   stack_t stack = {};
   sigaltstack(nullptr, &stack);
   return stack;
-}
-
-// Whether any page of the range is mapped.
-bool IsMapped(void* address, size_t size)
-{
-  std::vector<unsigned char> pages(size / 4096 + 1);
-  return mincore(address, size, pages.data()) == 0 || errno != ENOMEM;
-}
-
-uintptr_t LowestAddressOfThisThreadsStack()
-{
-  pthread_attr_t attributes;
-  void* address = nullptr;
-  size_t size = 0;
-  if (pthread_getattr_np(pthread_self(), &attributes) == 0)
-  {
-    pthread_attr_getstack(&attributes, &address, &size);
-    pthread_attr_destroy(&attributes);
-  }
-  return reinterpret_cast<uintptr_t>(address);
 }
 } // namespace
 
@@ -84,7 +65,7 @@ TEST(XLinuxSignalStackTest, AnOverflowIsAFaultAtTheEdgeOfTheThreadsOwnStack)
   std::thread(
       []
       {
-        const uintptr_t low = LowestAddressOfThisThreadsStack();
+        const uintptr_t low = LowestStackAddress();
         ASSERT_NE(0u, low);
         EXPECT_FALSE(XLINUXSIGNALSTACK::IsStackOverflow(reinterpret_cast<const void*>(low)))
             << "a thread without a signal stack of its own";

@@ -1,6 +1,7 @@
 // Worker threads: the status protocol, ending, pausing, and destroying a thread whose function is
 // still running. Waits are generous; no test asserts how long something took.
 #include "XThread.h"
+#include "SignalStackTestSupport.h"
 #include "TraceCapture.h"
 #include "XLinuxFactory.h"
 #include "XLinuxSignalStack.h"
@@ -8,17 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 #include <signal.h>
-#include <sys/mman.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace
 {
@@ -122,24 +119,10 @@ void LookAtTheSignalStack(void* param)
 {
   SIGNALSTACKPROBE* probe = static_cast<SIGNALSTACKPROBE*>(param);
   sigaltstack(nullptr, &probe->stack);
-  pthread_attr_t attributes;
-  void* low = nullptr;
-  size_t size = 0;
-  if (pthread_getattr_np(pthread_self(), &attributes) == 0)
-  {
-    pthread_attr_getstack(&attributes, &low, &size);
-    pthread_attr_destroy(&attributes);
-  }
-  probe->overflowatedge = low && XLINUXSIGNALSTACK::IsStackOverflow(low);
+  const uintptr_t low = signalstacktest::LowestStackAddress();
+  probe->overflowatedge = low && XLINUXSIGNALSTACK::IsStackOverflow(reinterpret_cast<const void*>(low));
   probe->thread->Run(false);
   probe->seen = true;
-}
-
-// Whether any page of the range is mapped.
-bool IsMapped(void* address, size_t size)
-{
-  std::vector<unsigned char> pages(size / 4096 + 1);
-  return mincore(address, size, pages.data()) == 0 || errno != ENOMEM;
 }
 
 class XThreadTest : public ::testing::Test
@@ -455,6 +438,6 @@ TEST_F(XThreadTest, EveryWorkerRunsWithASignalStackOfItsOwn)
   for (SIGNALSTACKPROBE& each : probes)
   {
     EXPECT_TRUE(factory.DeleteThread(24, each.thread));
-    EXPECT_FALSE(IsMapped(each.stack.ss_sp, each.stack.ss_size));
+    EXPECT_FALSE(signalstacktest::IsMapped(each.stack.ss_sp, each.stack.ss_size));
   }
 }
