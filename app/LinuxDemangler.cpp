@@ -195,7 +195,7 @@ private:
     else if (*at == 'S')
     {
       bool substitution = false;
-      if (!Substitution(text, substitution) || *at != 'I')
+      if (!NamedSubstitution(text, substitution) || *at != 'I')
         return false;
       info.istemplate = true;
       return TemplateArguments(text, outermost);
@@ -291,7 +291,7 @@ private:
           // The abbreviations of std::allocator and std::basic_string name their class, which a
           // constructor or destructor after them repeats; other substitutions leave the name before.
           const bool named = at[1] == 'a' || at[1] == 'b';
-          if (!Substitution(text, substitution))
+          if (!NamedSubstitution(text, substitution))
             return false;
           if (named)
           {
@@ -301,9 +301,9 @@ private:
         }
         else if (*at == 'T')
         {
-          // A template parameter stands for a type, so it can only begin a nested name; as its
-          // first part it is a substitution of that type.
-          if (!first || !TemplateParameter(text) || *at == 'E')
+          // A template parameter stands for a type, so it can only begin a nested name, and for a
+          // class there (never qualified); as its first part it is a substitution of that type.
+          if (!first || !TemplateParameter(text) || *at == 'E' || last.qualifiers)
             return false;
           prefix = last;
           prefix.parameter = true;
@@ -439,6 +439,7 @@ private:
     {
       text.Add(*at == 'a' ? "std::allocator" : "std::basic_string");
       at++;
+      last = TYPEKIND();
       return true;
     }
     size_t index = 0;
@@ -464,6 +465,12 @@ private:
       return false;
     AddSpan(text, substitutions[index]);
     return !text.overflow;
+  }
+
+  // A substitution that names a class, a namespace or a template, which are never qualified.
+  bool NamedSubstitution(TEXT& text, bool& substitution)
+  {
+    return Substitution(text, substitution) && !last.qualifiers;
   }
 
   bool TemplateParameter(TEXT& text)
@@ -720,7 +727,8 @@ private:
           return false;
         if (*at != 'I')
           return true;
-        if (!TemplateArguments(text, false))
+        // Followed by template arguments, it names a template, which is never qualified.
+        if (last.qualifiers || !TemplateArguments(text, false))
           return false;
         last = TYPEKIND();
         return AddSubstitution(text, start, last);

@@ -167,7 +167,8 @@ TEST(LinuxDemanglerTest, CommonFormsReadAsTheLibraryReadsThem)
 // substitution of one), a source name or an operator that ends in '&', qualifiers a substituted type
 // has already, the prefixes of an anonymous namespace, a destructor that is not the name's last part
 // or has two lists of template arguments (the function template then has a return type), and the
-// constructors and destructors of std::allocator and std::basic_string through their abbreviations.
+// constructors and destructors of std::allocator and std::basic_string through their abbreviations;
+// a class substituted as the first part of a nested name.
 TEST(LinuxDemanglerTest, ReferencesQualifiersAndNamesFoundByFuzzingReadAsTheLibraryReadsThem)
 {
   // clang-format off
@@ -178,7 +179,7 @@ TEST(LinuxDemanglerTest, ReferencesQualifiersAndNamesFoundByFuzzingReadAsTheLibr
       "_Z1fIKiEvPKT_", "_Z1fKiKS_", "_Z1fVKiKS_", "_Z1fKiVS_KS0_", "_Z1fIrVKiEvKT_", "_Z1fIrViEvrKT_",
       "_ZN11_GLOBAL_.NA1fEv", "_ZN11_GLOBAL_$NA1fEv", "_ZN10_GLOBAL__N1fEv", "_ZN11_GLOBAL_xNA1fEv",
       "_ZN2XzD03fooIiEEvv", "_ZN1zD0IiEIiEEvv",
-      "_ZNSaIiEC2Ev", "_ZNSbD2Ev", "_ZN1ASaC1Ev", "_ZN1ASbD0E",
+      "_ZNSaIiEC2Ev", "_ZNSbD2Ev", "_ZN1ASaC1Ev", "_ZN1ASbD0E", "_Z1fK1BNS_1AE",
   };
   // clang-format on
   for (const char* name : names)
@@ -228,6 +229,8 @@ TEST(LinuxDemanglerTest, MalformedNamesAndSmallBuffersAreRefused)
       // A template parameter in a function that is no template, or anywhere but at the start of a
       // nested name.
       "_ZN1AIiET_Ev", "_ZN1AIiE1fET_", "_ZNaaaaaa3maxIiET_SaE", "_Z1fIRiEvRNT_E", "_Z1fIRiENT_T_EvRS1_",
+      // A qualified type where a class, a namespace or a template is named.
+      "_Z1fKiKNS_1AE", "_Z1fIKiEvKNT_1AE", "_Z1fKiS_IiE",
   };
   // clang-format on
   for (const char* name : malformed)
