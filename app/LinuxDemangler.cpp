@@ -36,11 +36,37 @@ struct TEXT
   char Last() const { return size ? data[size - 1] : 0; }
 };
 
-// A piece of text kept in the arena: a substitution or a template argument.
+// Which reference a type is: a reference to a reference collapses into one.
+enum REFERENCE : uint8_t
+{
+  NOREFERENCE,
+  LVALUE,
+  RVALUE,
+};
+
+// Bits of the qualifiers a type ends with.
+constexpr uint8_t RESTRICT = 1;
+constexpr uint8_t VOLATILE = 2;
+constexpr uint8_t CONST = 4;
+
+// What a type made of a type needs to know of it.
+struct TYPEKIND
+{
+  REFERENCE reference = NOREFERENCE;
+  // Its outermost qualifiers, which a qualifier put on it must not repeat.
+  uint8_t qualifiers = 0;
+  // It is a template parameter, the one thing a reference may be made of when it stands for a
+  // reference itself.
+  bool parameter = false;
+};
+
+// A piece of text kept in the arena: a substitution or a template argument, with what it is when it
+// is a type.
 struct SPAN
 {
   uint16_t offset;
   uint16_t length;
+  TYPEKIND kind;
 };
 
 struct BUILTIN
@@ -102,8 +128,12 @@ public:
     NAMEINFO info;
     if (!Name(text, info, true))
       return false;
+    // Template parameters name the arguments of the function template only: not those of a class
+    // the function is a member of, nor any before the name is read whole.
+    argumentcount = info.istemplate ? recordedcount : 0;
+    // Qualifiers belong to a member function: a name without parameters has none.
     if (AtEnd())
-      return true;
+      return !*info.qualifiers && !*info.reference;
     if (info.istemplate && !info.isstructor)
     {
       // The return type goes before the name.
@@ -118,6 +148,9 @@ public:
       memmove(text.data + type.size, text.data, text.size + 1);
       memcpy(text.data, type.data, type.size);
       text.size += type.size;
+      // The parameters follow: at least one type, v for none.
+      if (AtEnd())
+        return false;
     }
     text.Add('(');
     if (*at == 'v' && AtEndAfter(1))
@@ -162,7 +195,7 @@ private:
     else if (*at == 'S')
     {
       bool substitution = false;
-      if (!Substitution(text, substitution) || *at != 'I')
+      if (!NamedSubstitution(text, substitution) || *at != 'I')
         return false;
       info.istemplate = true;
       return TemplateArguments(text, outermost);
@@ -173,7 +206,7 @@ private:
     }
     if (*at == 'I')
     {
-      if (!AddSubstitution(text, start))
+      if (!AddSubstitution(text, start, TYPEKIND()))
         return false;
       info.istemplate = true;
       return TemplateArguments(text, outermost);
@@ -216,6 +249,10 @@ private:
     size_t lastname = 0;
     size_t lastlength = 0;
     bool first = true;
+    // Whether the part before is template arguments.
+    bool arguments = false;
+    // What the name read so far is as a type.
+    TYPEKIND prefix;
     while (*at != 'E')
     {
       if (!*at)
@@ -225,15 +262,24 @@ private:
       {
         if (first)
           return false;
+        // A second list of arguments after a constructor's or destructor's makes a template of a
+        // template, which has a return type.
+        if (arguments)
+          info.isstructor = false;
         if (!TemplateArguments(text, outermost))
           return false;
         info.istemplate = *at == 'E';
+        arguments = true;
       }
       else
       {
         if (!first)
           text.Add("::");
+        // Whether the name is a template, or a constructor or destructor (which has no return type),
+        // is told by its last part.
         info.istemplate = false;
+        info.isstructor = false;
+        arguments = false;
         if (at[0] == 'S' && at[1] == 't')
         {
           at += 2;
@@ -242,13 +288,25 @@ private:
         }
         else if (*at == 'S')
         {
-          if (!Substitution(text, substitution))
+          // The abbreviations of std::allocator and std::basic_string name their class, which a
+          // constructor or destructor after them repeats; other substitutions leave the name before.
+          const bool named = at[1] == 'a' || at[1] == 'b';
+          if (!NamedSubstitution(text, substitution))
             return false;
+          if (named)
+          {
+            lastlength = at[-1] == 'a' ? strlen("allocator") : strlen("basic_string");
+            lastname = text.size - lastlength;
+          }
         }
         else if (*at == 'T')
         {
-          if (!TemplateParameter(text))
+          // A template parameter stands for a type, so it can only begin a nested name, and for a
+          // class there (never qualified); as its first part it is a substitution of that type.
+          if (!first || !TemplateParameter(text) || *at == 'E' || last.qualifiers)
             return false;
+          prefix = last;
+          prefix.parameter = true;
         }
         else if (*at == 'C')
         {
@@ -283,8 +341,9 @@ private:
       first = false;
       if (text.overflow)
         return false;
-      if (*at != 'E' && !substitution && !AddSubstitution(text, start))
+      if (*at != 'E' && !substitution && !AddSubstitution(text, start, prefix))
         return false;
+      prefix = TYPEKIND();
     }
     at++;
     return !first;
@@ -293,8 +352,12 @@ private:
   // A source name (its length in plainlength) or an operator, then its ABI tags.
   bool Unqualified(TEXT& text, size_t* plainlength = nullptr)
   {
-    if (*at == 'L')
+    // Internal linkage marks a source name, never an operator.
+    const bool internal = *at == 'L';
+    if (internal)
       at++;
+    if (internal && (*at < '0' || *at > '9'))
+      return false;
     if (*at >= '0' && *at <= '9')
     {
       const size_t start = text.size;
@@ -355,8 +418,11 @@ private:
     size_t length = 0;
     if (!Number(length) || !length || strnlen(at, length) < length)
       return false;
-    static const char ANONYMOUS[] = "_GLOBAL__N";
-    if (length >= sizeof(ANONYMOUS) - 1 && !memcmp(at, ANONYMOUS, sizeof(ANONYMOUS) - 1))
+    // An anonymous namespace: "_GLOBAL_", one of '_', '.' or '$' (by target), 'N', and anything after.
+    static const char ANONYMOUS[] = "_GLOBAL_";
+    constexpr size_t PREFIX = sizeof(ANONYMOUS) - 1;
+    if (length >= PREFIX + 2 && !memcmp(at, ANONYMOUS, PREFIX) &&
+        (at[PREFIX] == '_' || at[PREFIX] == '.' || at[PREFIX] == '$') && at[PREFIX + 1] == 'N')
       text.Add("(anonymous namespace)");
     else
       text.Add(at, length);
@@ -373,6 +439,7 @@ private:
     {
       text.Add(*at == 'a' ? "std::allocator" : "std::basic_string");
       at++;
+      last = TYPEKIND();
       return true;
     }
     size_t index = 0;
@@ -398,6 +465,12 @@ private:
       return false;
     AddSpan(text, substitutions[index]);
     return !text.overflow;
+  }
+
+  // A substitution that names a class, a namespace or a template, which are never qualified.
+  bool NamedSubstitution(TEXT& text, bool& substitution)
+  {
+    return Substitution(text, substitution) && !last.qualifiers;
   }
 
   bool TemplateParameter(TEXT& text)
@@ -437,6 +510,7 @@ private:
       if (!first)
         text.Add(", ");
       const size_t start = text.size;
+      TYPEKIND kind;
       if (*at == 'L')
       {
         if (!Literal(text))
@@ -446,9 +520,13 @@ private:
       {
         return false;
       }
+      else
+      {
+        kind = last;
+      }
       if (record)
       {
-        if (count >= MAXTEMPLATEARGUMENTS || !Keep(text, start, recorded[count]))
+        if (count >= MAXTEMPLATEARGUMENTS || !Keep(text, start, kind, recorded[count]))
           return false;
         count++;
       }
@@ -461,7 +539,7 @@ private:
     {
       for (int index = 0; index < count; index++)
         arguments[index] = recorded[index];
-      argumentcount = count;
+      recordedcount = count;
     }
     depth--;
     return !text.overflow;
@@ -471,6 +549,9 @@ private:
   bool Literal(TEXT& text)
   {
     at++;
+    // The name may end right after the marker: nothing is read past its end.
+    if (!*at)
+      return false;
     const char type = *at++;
     const bool negative = *at == 'n';
     if (negative)
@@ -523,9 +604,11 @@ private:
     return done && !text.overflow;
   }
 
+  // Reads one type and sets last to what it is.
   bool TypeBody(TEXT& text)
   {
     const size_t start = text.size;
+    last = TYPEKIND();
     for (const BUILTIN& builtin : BUILTINS)
     {
       if (*at == builtin.code)
@@ -567,45 +650,75 @@ private:
     {
       const char* qualifiers[3];
       int count = 0;
+      // The mangling writes each qualifier at most once, in the order restrict, volatile, const:
+      // any other sequence is malformed.
+      uint8_t group = 0;
       for (; *at == 'r' || *at == 'V' || *at == 'K'; at++)
       {
-        if (count == 3)
+        const uint8_t bit = *at == 'r' ? RESTRICT : (*at == 'V' ? VOLATILE : CONST);
+        if (group >= bit)
           return false;
+        group |= bit;
         qualifiers[count++] = *at == 'r' ? " restrict" : (*at == 'V' ? " volatile" : " const");
       }
       if (*at == 'F' || *at == 'A' || *at == 'M' || !Type(text))
         return false;
+      // A substitution or a template parameter may stand for a type with some of these qualifiers
+      // already: each is written once, where this group puts it.
+      if (group & last.qualifiers)
+        DropQualifiers(text, last.qualifiers, group);
       // The last read binds closest to the type.
       while (count)
         text.Add(qualifiers[--count]);
-      return AddSubstitution(text, start);
+      last.qualifiers |= group;
+      // A qualified reference is no reference a further one collapses with.
+      last.reference = NOREFERENCE;
+      return AddSubstitution(text, start, last);
     }
     case 'P':
     case 'R':
     case 'O':
     {
       const char kind = *at++;
+      // Compilers collapse a reference to a reference before they mangle it: written out, directly or
+      // through a substitution, it is malformed. Only a template parameter may stand for a reference,
+      // itself or through a substitution of it.
+      if (kind != 'P' && (*at == 'R' || *at == 'O'))
+        return false;
+      const bool substituted = at[0] == 'S' && at[1] != 't';
       if (*at == 'F' || *at == 'A' || *at == 'M' || !Type(text))
         return false;
+      const REFERENCE inner = last.reference;
+      if (kind != 'P' && substituted && inner != NOREFERENCE && !last.parameter)
+        return false;
+      last = TYPEKIND();
       if (kind == 'P')
       {
         text.Add('*');
       }
-      else if (text.Last() != '&')
+      else if (inner == NOREFERENCE)
       {
         text.Add(kind == 'R' ? "&" : "&&");
+        last.reference = kind == 'R' ? LVALUE : RVALUE;
       }
-      else if (kind == 'R' && text.size >= 2 && text.data[text.size - 2] == '&')
+      else if (kind == 'R' && inner == RVALUE)
       {
-        // A reference to a reference is one: an lvalue one unless both are rvalue ones.
+        // A reference to a reference is one: an lvalue one unless both are rvalue ones. The inner
+        // one's text ends with its "&&".
         text.data[--text.size] = 0;
+        last.reference = LVALUE;
       }
-      return AddSubstitution(text, start);
+      else
+      {
+        last.reference = inner;
+      }
+      return AddSubstitution(text, start, last);
     }
     case 'T':
       if (!TemplateParameter(text) || *at == 'I')
         return false;
-      return AddSubstitution(text, start);
+      last.parameter = true;
+      return AddSubstitution(text, start, last);
     case 'S':
       if (at[1] != 't')
       {
@@ -614,7 +727,11 @@ private:
           return false;
         if (*at != 'I')
           return true;
-        return TemplateArguments(text, false) && AddSubstitution(text, start);
+        // Followed by template arguments, it names a template, which is never qualified.
+        if (last.qualifiers || !TemplateArguments(text, false))
+          return false;
+        last = TYPEKIND();
+        return AddSubstitution(text, start, last);
       }
       break;
     case 'N':
@@ -625,13 +742,54 @@ private:
       break;
     }
     NAMEINFO info;
-    if (!Name(text, info, false))
+    // A type names no member function: qualifiers of one are malformed here.
+    if (!Name(text, info, false) || *info.qualifiers || *info.reference)
       return false;
-    return AddSubstitution(text, start);
+    last = TYPEKIND();
+    return AddSubstitution(text, start, last);
+  }
+
+  // Takes the words of the qualifiers in drop off the end of a type's text, whose outermost qualifiers
+  // (all of them at its end) are those in held, keeping the others in their order.
+  static void DropQualifiers(TEXT& text, uint8_t held, uint8_t drop)
+  {
+    static const struct
+    {
+      uint8_t bit;
+      const char* word;
+    } WORDS[] = {{RESTRICT, " restrict"}, {VOLATILE, " volatile"}, {CONST, " const"}};
+    const char* kept[3];
+    int count = 0;
+    while (held)
+    {
+      bool found = false;
+      for (const auto& each : WORDS)
+      {
+        const size_t length = strlen(each.word);
+        if ((held & each.bit) && text.size >= length &&
+            !memcmp(text.data + text.size - length, each.word, length))
+        {
+          text.size -= length;
+          held &= static_cast<uint8_t>(~each.bit);
+          if (!(drop & each.bit))
+            kept[count++] = each.word;
+          found = true;
+          break;
+        }
+      }
+      if (!found)
+      {
+        text.overflow = true;
+        return;
+      }
+    }
+    text.data[text.size] = 0;
+    while (count)
+      text.Add(kept[--count]);
   }
 
   // Copies the text from start into the arena.
-  bool Keep(const TEXT& text, size_t start, SPAN& span)
+  bool Keep(const TEXT& text, size_t start, TYPEKIND kind, SPAN& span)
   {
     const size_t length = text.size - start;
     if (text.overflow || arenasize + length > ARENASIZE)
@@ -639,21 +797,28 @@ private:
     memcpy(arena + arenasize, text.data + start, length);
     span.offset = static_cast<uint16_t>(arenasize);
     span.length = static_cast<uint16_t>(length);
+    span.kind = kind;
     arenasize += length;
     return true;
   }
 
-  bool AddSubstitution(const TEXT& text, size_t start)
+  // A name or a type just read becomes the next substitution, with what it is.
+  bool AddSubstitution(const TEXT& text, size_t start, TYPEKIND kind)
   {
     if (substitutioncount >= MAXSUBSTITUTIONS)
       return false;
-    if (!Keep(text, start, substitutions[substitutioncount]))
+    if (!Keep(text, start, kind, substitutions[substitutioncount]))
       return false;
     substitutioncount++;
     return true;
   }
 
-  void AddSpan(TEXT& text, const SPAN& span) { text.Add(arena + span.offset, span.length); }
+  // Repeats a kept piece; a type read this way is what the piece is.
+  void AddSpan(TEXT& text, const SPAN& span)
+  {
+    text.Add(arena + span.offset, span.length);
+    last = span.kind;
+  }
 
   // Repeats a piece of the text itself (through a copy: the text may move while it grows).
   static void AddFromText(TEXT& text, size_t start, size_t length)
@@ -670,12 +835,16 @@ private:
 
   const char* at;
   int depth = 0;
+  // What the type read last is.
+  TYPEKIND last;
   char arena[ARENASIZE];
   size_t arenasize = 0;
   SPAN substitutions[MAXSUBSTITUTIONS];
   int substitutioncount = 0;
-  // The template arguments of the outermost name, which template parameters stand for.
+  // The last template arguments read in the outermost name, recordedcount of them; once the name is
+  // read, template parameters stand for them (argumentcount) when they are the name's last part.
   SPAN arguments[MAXTEMPLATEARGUMENTS];
+  int recordedcount = 0;
   int argumentcount = 0;
 };
 } // namespace

@@ -14,7 +14,7 @@ public:
   // destructors and operators, const and reference qualifiers, pointers and references, the
   // standard abbreviations of std, std::allocator and std::basic_string, ABI tags and anonymous
   // namespaces. False, with out emptied, for any other form, a malformed name or one that does not
-  // fit: the caller then shows the mangled name. Safe in a signal handler, on any thread; uses a few
-  // kilobytes of stack.
+  // fit: the caller then shows the mangled name. It reads the name no further than its ending 0.
+  // Safe in a signal handler, on any thread; uses a few kilobytes of stack.
   static bool Demangle(const char* mangled, char* out, size_t capacity);
 };

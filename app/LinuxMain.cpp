@@ -13,6 +13,7 @@
 #include "XBuffer.h"
 #include "XLanguage.h"
 #include "XLinuxFactory.h"
+#include "XLinuxSignalStack.h"
 #include "XLinuxSleep.h"
 #include "XLinuxSystem.h"
 #include "XLog.h"
@@ -24,12 +25,12 @@
 #include <dlfcn.h>    // Required for: dladdr
 #include <execinfo.h> // Required for: backtrace
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -43,11 +44,6 @@ LINUXMAIN linuxmain;
 
 constexpr int CRASHSIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 constexpr int CRASHSIGNALCOUNT = sizeof(CRASHSIGNALS) / sizeof(CRASHSIGNALS[0]);
-// A stack overflow leaves no stack to report on: the handler runs on this one.
-constexpr size_t ALTERNATESTACKSIZE = 256 * 1024;
-alignas(16) char alternatestack[ALTERNATESTACKSIZE];
-// A fault this close to the end of the installing thread's stack is taken for a stack overflow.
-constexpr uintptr_t STACKEDGE = 64 * 1024;
 constexpr int MAXFRAMES = 64;
 constexpr size_t CRASHTEXTSIZE = 32 * 1024;
 constexpr size_t LINESIZE = 1024;
@@ -55,14 +51,15 @@ constexpr size_t LINESIZE = 1024;
 LINUXMAIN* reportentry = nullptr;
 bool reportinstalled = false;
 struct sigaction previousactions[CRASHSIGNALCOUNT];
-stack_t previousstack;
-// Lowest address of the installing thread's stack, 0 when unknown.
-uintptr_t stacklow = 0;
+// A stack overflow leaves no stack to report on: the handler runs on a signal stack of the crashing
+// thread's own, this one on the installing thread.
+XLINUXSIGNALSTACK* signalstack = nullptr;
+// Taken by the first thread that crashes: it alone writes the report, into the one set of buffers.
+std::atomic<bool> reporting{false};
 // Local time minus UTC, in seconds, taken when the report is installed.
 long utcoffset = 0;
 char crashtext[CRASHTEXTSIZE];
 size_t crashtextsize = 0;
-char logpath[PATH_MAX];
 int logfile = -1;
 // A frame's function name, readable: the C++ library's demangler allocates, which a crash inside the
 // allocator (a broken heap, its lock held) would turn into a hang.
@@ -214,43 +211,17 @@ bool StartUpFailed(const XCHAR* resource, const XCHAR* what)
 
 constexpr const XCHAR* NOMEMORY = XT("no memory to make it");
 
-// The UTF-8 form of a wide text into a fixed buffer; false when it does not fit.
-bool ConvertPath(const XCHAR* text, char* out, size_t capacity)
-{
-  size_t size = 0;
-  for (; text && *text; text++)
-  {
-    const uint32_t character = *text;
-    char bytes[3];
-    size_t count = 0;
-    if (character < 0x80)
-    {
-      bytes[count++] = static_cast<char>(character);
-    }
-    else if (character < 0x800)
-    {
-      bytes[count++] = static_cast<char>(0xC0 | (character >> 6));
-      bytes[count++] = static_cast<char>(0x80 | (character & 0x3F));
-    }
-    else
-    {
-      bytes[count++] = static_cast<char>(0xE0 | (character >> 12));
-      bytes[count++] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
-      bytes[count++] = static_cast<char>(0x80 | (character & 0x3F));
-    }
-    if (size + count >= capacity)
-      return false;
-    memcpy(out + size, bytes, count);
-    size += count;
-  }
-  out[size] = 0;
-  return size > 0;
-}
-
 // The handler and the report are left out of AddressSanitizer's instrumentation in a sanitized build:
 // before a call that does not return (_exit), it reads the thread's stack bounds, which allocates.
 __attribute__((no_sanitize_address)) void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
+  // Another thread crashed first and is writing the report: this one waits, writing nothing, until
+  // that report ends the process.
+  if (reporting.exchange(true))
+  {
+    for (;;)
+      pause();
+  }
   LINUXMAIN* entry = reportentry;
   const int result = entry ? entry->ExceptionReport(signal, info ? info->si_code : 0,
                                                     info ? info->si_addr : nullptr, context)
@@ -536,21 +507,12 @@ bool LINUXMAIN::InstallExceptionReport(LINUXMAIN* entry)
   if (localtime_r(&now, &local))
     utcoffset = local.tm_gmtoff;
 
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) == 0)
+  // The threads of the platform layer make their own; this thread gets one here.
+  signalstack = new (std::nothrow) XLINUXSIGNALSTACK();
+  if (!signalstack || !signalstack->IsSet())
   {
-    void* address = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attributes, &address, &size) == 0)
-      stacklow = reinterpret_cast<uintptr_t>(address);
-    pthread_attr_destroy(&attributes);
-  }
-
-  stack_t stack = {};
-  stack.ss_sp = alternatestack;
-  stack.ss_size = sizeof(alternatestack);
-  if (sigaltstack(&stack, &previousstack) != 0)
-  {
+    delete signalstack;
+    signalstack = nullptr;
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("LINUXMAIN::InstallExceptionReport: no signal stack"));
     return false;
   }
@@ -565,7 +527,8 @@ bool LINUXMAIN::InstallExceptionReport(LINUXMAIN* entry)
     {
       for (int installed = 0; installed < index; installed++)
         sigaction(CRASHSIGNALS[installed], &previousactions[installed], nullptr);
-      sigaltstack(&previousstack, nullptr);
+      delete signalstack;
+      signalstack = nullptr;
       XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("LINUXMAIN::InstallExceptionReport: signal %d has no handler"),
                          CRASHSIGNALS[index]);
       return false;
@@ -581,7 +544,8 @@ void LINUXMAIN::RemoveExceptionReport()
   {
     for (int index = 0; index < CRASHSIGNALCOUNT; index++)
       sigaction(CRASHSIGNALS[index], &previousactions[index], nullptr);
-    sigaltstack(&previousstack, nullptr);
+    delete signalstack;
+    signalstack = nullptr;
     reportinstalled = false;
   }
   reportentry = nullptr;
@@ -595,17 +559,14 @@ __attribute__((no_sanitize_address)) int LINUXMAIN::ExceptionReport(int signal, 
   if (!application)
     return 1;
 
-  const uintptr_t fault = reinterpret_cast<uintptr_t>(address);
-  const bool onstackedge =
-      signal == SIGSEGV && stacklow && fault + STACKEDGE >= stacklow && fault < stacklow + STACKEDGE;
+  const bool onstackedge = signal == SIGSEGV && XLINUXSIGNALSTACK::IsStackOverflow(address);
   const char* name = nullptr;
   const char* description = nullptr;
   if (!GetExceptionText(signal, code, onstackedge, name, description))
     return 0;
 
-  logfile = -1;
-  if (ConvertPath(application->GetLogPath().Get(), logpath, sizeof(logpath)))
-    logfile = open(logpath, O_WRONLY | O_APPEND | O_CLOEXEC);
+  const char* logpath = application->GetLogSystemPath();
+  logfile = *logpath ? open(logpath, O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
 
   CRASHLINE line;
   line.Add(name);

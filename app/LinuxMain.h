@@ -49,10 +49,14 @@ public:
   // Whether RunConsole has ended on this entry object.
   bool IsConsoleEnded() const { return consoleended; }
 
-  // Installs the crash report for SIGSEGV, SIGBUS, SIGILL and SIGFPE, run on a stack of its own and
-  // reporting through this entry; false when a handler or the stack could not be installed.
+  // Installs the crash report for SIGSEGV, SIGBUS, SIGILL and SIGFPE, reporting through this entry;
+  // false when a handler or the signal stack could not be installed. The report runs on the
+  // crashing thread, on a signal stack of that thread's own: the installing thread gets one here,
+  // every thread of the platform layer has its own (XLINUXSIGNALSTACK). The first thread that
+  // crashes writes the one report; any other that crashes meanwhile waits, writing nothing, until
+  // that report ends the process.
   static bool InstallExceptionReport(LINUXMAIN* entry);
-  // Restores the handlers that were there before.
+  // Restores the handlers that were there before; on the thread that installed them.
   static void RemoveExceptionReport();
 
   // The report of a crash signal (code and fault address from the signal's information, context the
@@ -64,7 +68,7 @@ public:
   // allocator is reported as well; names it cannot demangle (LINUXDEMANGLER) are written mangled.
   int ExceptionReport(int signal, int code, const void* address, void* context);
   // The name and description of a crash signal with that code; false when it has none. A fault on
-  // the stack's edge is a stack overflow.
+  // the edge of the crashing thread's stack is a stack overflow.
   static bool GetExceptionText(int signal, int code, bool onStackEdge, const char*& name,
                                const char*& description);
   // The lines of the last report, each ended by CR LF.

@@ -1,6 +1,7 @@
 #include "XApplication.h"
 
 #include "XFactory.h"
+#include "XLinuxFile.h"
 #include "XPathsManager.h"
 #include "XPublisher.h"
 #include "XSystem.h"
@@ -122,6 +123,14 @@ bool XAPPLICATION::IniBase(XSYSTEM* newSystem, XVECTOR<XSTRING*>* newParams)
     return false;
   timer->Reset();
   return true;
+}
+
+void XAPPLICATION::SetLogPath(const XSTRING& path)
+{
+  logpath.Set(path);
+  // A path the system cannot be given (a lone surrogate) leaves the report without a log.
+  if (!XLINUXFILE::ToNativeName(path.Get(), logsystempath))
+    logsystempath.clear();
 }
 
 void XAPPLICATION::Clean()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "XObserver.h"
 #include "XString.h"
@@ -68,13 +69,17 @@ public:
   XSYSTEM* GetSystem() const { return system; }
   XVECTOR<XSTRING*>* GetParams() const { return params; }
 
-  // The application's log file once it is open; empty before. The crash report writes there.
+  // The application's log file once it is open; empty before.
   const XSTRING& GetLogPath() const { return logpath; }
+  // The same path as the file layer hands it to the system (UTF-8), made when the path is set, so
+  // that the crash report opens the log without converting anything; empty before.
+  const char* GetLogSystemPath() const { return logsystempath.c_str(); }
 
 protected:
   // Makes the timer and keeps the entry's objects: the first steps of Ini.
   bool IniBase(XSYSTEM* newSystem, XVECTOR<XSTRING*>* newParams);
-  void SetLogPath(const XSTRING& path) { logpath.Set(path); }
+  // Keeps the path in both forms.
+  void SetLogPath(const XSTRING& path);
 
 private:
   void Clean();
@@ -86,4 +91,5 @@ private:
   std::atomic<int32_t> exittype;
   XSTRING title;
   XSTRING logpath;
+  std::string logsystempath;
 };

@@ -1,5 +1,6 @@
 #include "XLinuxThread.h"
 
+#include "XLinuxSignalStack.h"
 #include "XTrace.h"
 
 #include <cerrno>    // Required for: errno, EINTR
@@ -34,6 +35,8 @@ void* Body(void* argument)
   currentState = state;
   if (state->function)
   {
+    // A crash of the function is reported on this stack, even when it used up the thread's own.
+    const XLINUXSIGNALSTACK signalstack;
     for (;;)
     {
       int32_t status = state->status.load();

@@ -1,6 +1,7 @@
 // Linux worker thread on pthreads. Destroying it ends the worker first; when the function is still
 // running after the ten-second wait, the destructor waits for it to return, so nothing the owner frees
-// next is still in use by the function.
+// next is still in use by the function. The worker runs with a signal stack of its own
+// (XLINUXSIGNALSTACK), so that a crash of its function, a stack overflow too, is reported.
 #pragma once
 
 #include "XThread.h"

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,14 @@ std::string Reference(const std::string& mangled)
   return result;
 }
 
+// The demangler's reading of the name, given in a heap buffer of exactly its size so that a read past
+// its end is caught; empty when it refuses the name.
 std::string Demangled(const std::string& mangled, size_t capacity = 1024)
 {
+  const std::unique_ptr<char[]> name(new char[mangled.size() + 1]);
+  memcpy(name.get(), mangled.c_str(), mangled.size() + 1);
   std::vector<char> out(capacity, 'x');
-  if (!LINUXDEMANGLER::Demangle(mangled.c_str(), out.data(), out.size()))
+  if (!LINUXDEMANGLER::Demangle(name.get(), out.data(), out.size()))
   {
     EXPECT_EQ(0, out[0]) << mangled;
     return "";
@@ -145,6 +151,7 @@ TEST(LinuxDemanglerTest, CommonFormsReadAsTheLibraryReadsThem)
       "_Z3getILb1EEvv",
       "_Z3fooB5cxx11v",
       "_Z1fPVKi",
+      "_Z1frVKi",
       "_Z1fiz",
       "_Z1fDnDsDiDu",
       "_ZNKR1A1fEv",
@@ -153,6 +160,33 @@ TEST(LinuxDemanglerTest, CommonFormsReadAsTheLibraryReadsThem)
   };
   for (const char* name : required)
     EXPECT_EQ(Reference(name), Demangled(name)) << name;
+}
+
+// Forms the fuzz program met, which the demangler now reads as the library does: references to
+// references through template parameters (also as the first part of a nested name, and through a
+// substitution of one), a source name or an operator that ends in '&', qualifiers a substituted type
+// has already, the prefixes of an anonymous namespace, a destructor that is not the name's last part
+// or has two lists of template arguments (the function template then has a return type), and the
+// constructors and destructors of std::allocator and std::basic_string through their abbreviations;
+// a class substituted as the first part of a nested name.
+TEST(LinuxDemanglerTest, ReferencesQualifiersAndNamesFoundByFuzzingReadAsTheLibraryReadsThem)
+{
+  // clang-format off
+  const char* const names[] = {
+      "_Z4swapIOiEvRT_S1_", "_Z1fIOiEvRT_", "_Z1fIOiEvOT_", "_Z1fIRiEvOT_", "_Z1fIRiEvNT_1AERS1_",
+      "_Z1fIRiEvT_RS1_",
+      "_Z1fO2a&", "_Z1fR2a&", "_ZN1AanIiEEvRS0_",
+      "_Z1fIKiEvPKT_", "_Z1fKiKS_", "_Z1fVKiKS_", "_Z1fKiVS_KS0_", "_Z1fIrVKiEvKT_", "_Z1fIrViEvrKT_",
+      "_ZN11_GLOBAL_.NA1fEv", "_ZN11_GLOBAL_$NA1fEv", "_ZN10_GLOBAL__N1fEv", "_ZN11_GLOBAL_xNA1fEv",
+      "_ZN2XzD03fooIiEEvv", "_ZN1zD0IiEIiEEvv",
+      "_ZNSaIiEC2Ev", "_ZNSbD2Ev", "_ZN1ASaC1Ev", "_ZN1ASbD0E", "_Z1fK1BNS_1AE",
+  };
+  // clang-format on
+  for (const char* name : names)
+  {
+    EXPECT_NE("", Reference(name)) << name;
+    EXPECT_EQ(Reference(name), Demangled(name)) << name;
+  }
 }
 
 TEST(LinuxDemanglerTest, EveryNameOfThisProgramItReadsReadsAsTheLibraryReadsIt)
@@ -174,12 +208,31 @@ TEST(LinuxDemanglerTest, EveryNameOfThisProgramItReadsReadsAsTheLibraryReadsIt)
 
 TEST(LinuxDemanglerTest, MalformedNamesAndSmallBuffersAreRefused)
 {
+  // clang-format off
   const char* const malformed[] = {
-      "",       "main",         "_Z",      "_Z3",    "_Z9foo",
-      "_Z4foo", "_Z1f3ba",      "_ZN3foo", "_Z1fS_", "_Z1fS0_",
-      "_Z1fT_", "_Z1fILi",      "_Z1fP",   "_Z1fK",  "_Z99999999999999999999a",
-      "_Z1f1",  "_ZN1A3barEvE",
+      "", "main", "_Z", "_Z3", "_Z9foo", "_Z4foo", "_Z1f3ba", "_ZN3foo", "_Z1fS_", "_Z1fS0_", "_Z1fT_",
+      "_Z1fILi", "_Z1fP", "_Z1fK", "_Z99999999999999999999a", "_Z1f1", "_ZN1A3barEvE",
+      // A literal cut short at each of its steps.
+      "_Z1fIL", "_Z1fILb", "_Z1fILin", "_Z1fILi3", "_Z1fILi3E",
+      // An internal-linkage name is a source name; an operator cannot be one.
+      "_ZLrmx", "_ZL", "_ZL3", "_ZLcviv",
+      // Each qualifier at most once, in the order restrict, volatile, const.
+      "_Z1RKKb", "_Z1fVVi", "_Z1frri", "_Z1fPKKi", "_Z1fKVi", "_Z1fKri", "_Z1fVri",
+      // Found by the fuzz program. A reference to a reference, written out or through a substitution
+      // (compilers collapse them first).
+      "_Z22WriteIntoProtectedPageRRRv", "_Z1fRRi", "_Z1fORi", "_Z1fRiRS_RS0_RS1_", "_Z1fOiRS_OS0_RS1_",
+      "_Z1fRKiKRS_RS0_",
+      // A member function's qualifiers on a name without parameters, or on a type.
+      "_ZNKR1A1fE", "_ZNK1A1fE", "_Z2PPPPPPPPPPPNKR1fEggggggggggg", "_Z1fNK1AE", "_Z1fPNR1AE",
+      // A function template's return type without its parameters.
+      "_Z1fIiEi", "_ZNSt6vectorIS_IiSaIiEESaiEESaIS1_E", "_ZN2XzD03fooIiEEi", "_ZN1zD0IEIEEa",
+      // A template parameter in a function that is no template, or anywhere but at the start of a
+      // nested name.
+      "_ZN1AIiET_Ev", "_ZN1AIiE1fET_", "_ZNaaaaaa3maxIiET_SaE", "_Z1fIRiEvRNT_E", "_Z1fIRiENT_T_EvRS1_",
+      // A qualified type where a class, a namespace or a template is named.
+      "_Z1fKiKNS_1AE", "_Z1fIKiEvKNT_1AE", "_Z1fKiS_IiE",
   };
+  // clang-format on
   for (const char* name : malformed)
     EXPECT_EQ("", Demangled(name)) << name;
 

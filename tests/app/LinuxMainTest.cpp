@@ -8,9 +8,11 @@
 #include "LinuxMessagePump.h"
 #include "XApplication.h"
 #include "XFactory.h"
+#include "XLinuxFile.h"
 #include "XLog.h"
 #include "XPathsManager.h"
 #include "XSleep.h"
+#include "XThread.h"
 
 #include "AppTestSupport.h"
 #include "ApplicationTestSupport.h"
@@ -22,7 +24,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -46,7 +50,7 @@ enum class MADE
   ENDINGAPPLICATION,
 };
 MADE made = MADE::NOTHING;
-// The log the application opens, empty for none.
+// The log the application opens (UTF-8), empty for none.
 std::string logfile;
 
 class APPLICATIONDOUBLE : public XAPPLICATION
@@ -56,7 +60,10 @@ public:
   {
     if (logfile.empty())
       return true;
-    const XPATH path(logfile.c_str());
+    // As the file layer reads a name: a character outside the BMP becomes a surrogate pair.
+    XSTRING name;
+    XLINUXFILE::FromNativeName(logfile.c_str(), name);
+    const XPATH path(name);
     if (!XLOG::GetInstance()->Ini(path, XT("crash")))
       return false;
     SetLogPath(path);
@@ -191,6 +198,47 @@ __attribute__((noinline)) int RecurseWithoutEnd(int depth)
   if (depth >= 0)
     return RecurseWithoutEnd(depth + 1) + frame[0];
   return frame[0];
+}
+
+// A thread of the platform layer running the function; the main thread then waits for the crash
+// to end the process.
+void CrashOnWorkerThreads(XTHREADFUNCTION function, int count)
+{
+  for (int index = 0; index < count; index++)
+  {
+    XTHREAD* thread = XFACTORY::GetInstance()->CreateThread(0, XT("CRASHING"), function, nullptr);
+    if (!thread || !thread->Ini(true))
+      _exit(3);
+  }
+  for (;;)
+    pause();
+}
+
+void RecurseOnAWorkerThread()
+{
+  CrashOnWorkerThreads([](void*) { RecurseWithoutEnd(0); }, 1);
+}
+
+// The threads are all past the barrier before any of them writes: their crashes come together.
+constexpr int CRASHINGTHREADS = 4;
+void CrashWorkerThreadsAtOnce()
+{
+  static std::barrier<> meeting(CRASHINGTHREADS);
+  CrashOnWorkerThreads(
+      [](void*)
+      {
+        meeting.arrive_and_wait();
+        WriteIntoProtectedPage();
+      },
+      CRASHINGTHREADS);
+}
+
+// How many of the lines hold the text.
+size_t CountLines(const std::vector<std::string>& lines, const std::string& text)
+{
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
+                                           [&text](const std::string& line)
+                                           { return line.find(text) != std::string::npos; }));
 }
 
 class LinuxMainTest : public ::testing::Test
@@ -558,14 +606,79 @@ TEST_F(CrashReportTest, IntegerDivisionByZeroIsReported)
 }
 #endif
 
-TEST_F(CrashReportTest, StackOverflowIsReportedFromTheSignalStack)
+// Each thread's report runs on a signal stack of that thread's own and tells the overflow by that
+// thread's stack.
+TEST_F(CrashReportTest, StackOverflowIsReportedFromTheSignalStackOfTheThreadThatOverflows)
+{
+  struct CASE
+  {
+    const char* log;
+    void (*crash)();
+  };
+  const CASE cases[] = {
+      {"main.log", [] { RecurseWithoutEnd(0); }},
+      {"worker.log", RecurseOnAWorkerThread},
+  };
+  for (const CASE& item : cases)
+  {
+    logfile = (folder.Resources() / item.log).string();
+    EXPECT_EXIT(Crash(item.crash), ::testing::ExitedWithCode(1), "STACK OVERFLOW: Stack overflow")
+        << item.log;
+    const std::vector<std::string> lines = folder.ReadLines(item.log);
+    EXPECT_NE(-1, FindLine(lines, "ERROR   EXCEPTION  STACK OVERFLOW: Stack overflow")) << item.log;
+    EXPECT_NE(-1, FindLine(lines, "RecurseWithoutEnd(int)")) << item.log;
+  }
+}
+
+// Threads that crash together give one whole report, of the first of them: the others write nothing,
+// neither to the log nor to standard error.
+TEST_F(CrashReportTest, ThreadsThatCrashTogetherGiveOneWholeReport)
 {
   logfile = (folder.Resources() / "crash.log").string();
-  EXPECT_EXIT(Crash([] { RecurseWithoutEnd(0); }), ::testing::ExitedWithCode(1),
-              "STACK OVERFLOW: Stack overflow");
-  const std::vector<std::string> lines = folder.ReadLines("crash.log");
-  EXPECT_NE(-1, FindLine(lines, "ERROR   EXCEPTION  STACK OVERFLOW: Stack overflow"));
-  EXPECT_NE(-1, FindLine(lines, "RecurseWithoutEnd(int)"));
+  const std::string errors = (folder.Resources() / "stderr.txt").string();
+  EXPECT_EXIT(
+      {
+        const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (file < 0 || dup2(file, STDERR_FILENO) < 0)
+          _exit(3);
+        Crash(CrashWorkerThreadsAtOnce);
+      },
+      ::testing::ExitedWithCode(1), "");
+
+  for (const char* name : {"crash.log", "stderr.txt"})
+  {
+    const std::vector<std::string> lines = folder.ReadLines(name);
+    const std::string all = ::testing::PrintToString(lines);
+    EXPECT_EQ(1u, CountLines(lines, "EXCEPTION  ")) << name << ": " << all;
+    EXPECT_EQ(1u, CountLines(lines, "Stack trace: ")) << name << ": " << all;
+    EXPECT_EQ(1u, CountLines(lines, "WriteIntoProtectedPage()")) << name << ": " << all;
+    const int exception = FindLine(lines, "ERROR   EXCEPTION  ACCESS VIOLATION");
+    ASSERT_NE(-1, exception) << name << ": " << all;
+    ASSERT_GT(lines.size(), static_cast<size_t>(exception + 3)) << name << ": " << all;
+    EXPECT_TRUE(std::regex_match(lines[exception + 1], std::regex(" {39}Time working: .*"))) << name;
+    EXPECT_EQ(std::string(39, ' ') + "Stack trace: ", lines[exception + 2]) << name;
+    // Every line after the header is a frame of the one thread, the crashing function first.
+    EXPECT_NE(std::string::npos, lines[exception + 3].find("WriteIntoProtectedPage()")) << name;
+    for (size_t index = static_cast<size_t>(exception) + 3; index < lines.size(); index++)
+    {
+      EXPECT_TRUE(
+          std::regex_match(lines[index], std::regex(" {39}[0-9A-F]{8}  .*\\(filename not available\\) *")))
+          << name << ": " << lines[index];
+    }
+  }
+}
+
+// The report opens the log by the name the file layer made it with, whatever characters it holds:
+// one, two, three and four bytes long in UTF-8, the last a surrogate pair in the path's text.
+TEST_F(CrashReportTest, ReportReachesTheLogWhateverCharactersItsNameHolds)
+{
+  const char* const names[] = {"crash.log", "caf\xc3\xa9.log", "\xe6\x97\xa5.log", "u-\xf0\x9f\x98\x82.log"};
+  for (const char* name : names)
+  {
+    logfile = (folder.Resources() / name).string();
+    EXPECT_EXIT(Crash(WriteIntoProtectedPage), ::testing::ExitedWithCode(1), "ACCESS VIOLATION") << name;
+    EXPECT_NE(-1, FindLine(folder.ReadLines(name), "ERROR   EXCEPTION  ACCESS VIOLATION")) << name;
+  }
 }
 
 // A crash inside the allocator leaves it unusable: the report allocates nothing, so it still names the

@@ -1,11 +1,15 @@
 // Worker threads: the status protocol, ending, pausing, and destroying a thread whose function is
 // still running. Waits are generous; no test asserts how long something took.
 #include "XThread.h"
+#include "SignalStackTestSupport.h"
 #include "TraceCapture.h"
 #include "XLinuxFactory.h"
+#include "XLinuxSignalStack.h"
 #include "XTrace.h"
 
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -99,6 +103,26 @@ void DeleteItself(void* param)
   }
   probe->result = probe->factory->DeleteThread(24, probe->thread) ? 1 : 0;
   probe->done = true;
+}
+
+// What a worker finds of its signal stack on its first call, after which it pauses.
+struct SIGNALSTACKPROBE
+{
+  XTHREAD* thread = nullptr;
+  stack_t stack = {};
+  // Whether a fault at the lowest address of the worker's own stack is told for an overflow.
+  bool overflowatedge = false;
+  std::atomic<bool> seen{false};
+};
+
+void LookAtTheSignalStack(void* param)
+{
+  SIGNALSTACKPROBE* probe = static_cast<SIGNALSTACKPROBE*>(param);
+  sigaltstack(nullptr, &probe->stack);
+  const uintptr_t low = signalstacktest::LowestStackAddress();
+  probe->overflowatedge = low && XLINUXSIGNALSTACK::IsStackOverflow(reinterpret_cast<const void*>(low));
+  probe->thread->Run(false);
+  probe->seen = true;
 }
 
 class XThreadTest : public ::testing::Test
@@ -386,4 +410,34 @@ TEST(XThreadBaseTest, BaseHasNoOperatingSystemThread)
   EXPECT_FALSE(thread.End());
   EXPECT_TRUE(thread.WaitToEnd(1)) << "a thread that never ran its loop counts as ended";
   EXPECT_EQ(thread.GetStatus(), XTHREADSTATUS_ENDED);
+}
+
+// A crash on a worker is reported from a signal stack of the worker's own, which tells an overflow by
+// the worker's stack; the signal stack goes with the worker.
+TEST_F(XThreadTest, EveryWorkerRunsWithASignalStackOfItsOwn)
+{
+  SIGNALSTACKPROBE probes[2];
+  for (SIGNALSTACKPROBE& each : probes)
+  {
+    each.thread = factory.CreateThread(24, XT("TESTTHREAD"), LookAtTheSignalStack, &each);
+    ASSERT_NE(nullptr, each.thread);
+    ASSERT_TRUE(each.thread->Ini(true));
+  }
+  stack_t mine = {};
+  sigaltstack(nullptr, &mine);
+  for (SIGNALSTACKPROBE& each : probes)
+  {
+    ASSERT_TRUE(WaitFor([&] { return each.seen.load(); }));
+    EXPECT_FALSE(each.stack.ss_flags & SS_DISABLE);
+    EXPECT_EQ(XLINUXSIGNALSTACK::SIZE, each.stack.ss_size);
+    EXPECT_NE(mine.ss_sp, each.stack.ss_sp);
+    EXPECT_TRUE(each.overflowatedge);
+  }
+  EXPECT_NE(probes[0].stack.ss_sp, probes[1].stack.ss_sp);
+
+  for (SIGNALSTACKPROBE& each : probes)
+  {
+    EXPECT_TRUE(factory.DeleteThread(24, each.thread));
+    EXPECT_FALSE(signalstacktest::IsMapped(each.stack.ss_sp, each.stack.ss_size));
+  }
 }
