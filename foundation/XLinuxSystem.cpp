@@ -2,6 +2,7 @@
 
 #include "XFactory.h"
 #include "XFile.h"
+#include "XLinuxSignalStack.h"
 #include "XString.h"
 #include "XTrace.h"
 
@@ -112,6 +113,8 @@ uint32_t SaturateToDWord(uint64_t value)
 // Waits for a started program so that it does not linger as a zombie once it ends.
 void* ReapChild(void* param)
 {
+  // Like every thread of the platform layer, it has a signal stack for the crash report.
+  const XLINUXSIGNALSTACK signalstack;
   pid_t pid = static_cast<pid_t>(reinterpret_cast<intptr_t>(param));
   int status = 0;
   while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
