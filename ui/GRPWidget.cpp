@@ -278,7 +278,7 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   children.Add(child);
   // Watching the child lets this widget drop it when it is deleted elsewhere.
   child->AddObserver(this);
-  child->root = root;
+  child->TakeRoot(root);
   child->Rebuild();
   AddParentLayout();
   return true;
@@ -299,9 +299,26 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
   widget->children.Add(this);
   AddObserver(widget);
   reparenttarget = widget;
-  root = widget->root;
+  TakeRoot(widget->root);
   InheritFromParent();
   return true;
+}
+
+void GRPWIDGET::TakeRoot(GRPWIDGET* value)
+{
+  // The widgets of a subtree share their root: a subtree that has it already has it throughout. A
+  // loop, not a recursion: the subtree may be deep.
+  if (root == value)
+    return;
+  std::vector<GRPWIDGET*> pending = {this};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    widget->root = value;
+    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+      pending.push_back(widget->children.Get(i));
+  }
 }
 
 int GRPWIDGET::GetDepth() const

@@ -116,6 +116,8 @@ public:
   void SetPage(GRPWIDGETPAGE* value) { page = value; }
   GRPSCENE* GetScene() const { return scene; }
   void SetScene(GRPSCENE* value) { scene = value; }
+  // The root of the tree the widget is in: every widget of a subtree linked under another takes that
+  // tree's root, none when the tree has none.
   GRPWIDGET* GetRoot() const { return root; }
   void SetRoot(GRPWIDGET* value) { root = value; }
   GRPWIDGET* GetParent() const { return parent; }
@@ -291,6 +293,8 @@ public:
   GRPNODE* GetSectionNode(GRPWIDGETSECTION section);
 
 private:
+  // The root for this widget and every widget below it.
+  void TakeRoot(GRPWIDGET* value);
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
   // mesh shared through the page goes with the last element that shows it (its handle).
   void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);

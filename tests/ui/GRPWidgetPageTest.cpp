@@ -435,3 +435,30 @@ TEST_F(GRPWidgetPageTextTest, AWidgetMovedIntoAnotherPagesTreeGoesWithThePageTha
   EXPECT_TRUE(other->GetRoot()->Update());
   EXPECT_EQ(other->GetWordMeshes().GetSize(), 2u);
 }
+
+// A page whose root was deleted before it has no root: nothing is found, the pass draws nothing, and the
+// page deletes what it still has. A widget taken out of the tree before keeps no pointer to the deleted
+// root, which an absolute position would hang its node under.
+TEST_F(GRPWidgetPageTextTest, APageWhoseRootWasDeletedHasNoneAndDeletesWhatItStillHas)
+{
+  GRPWIDGETPAGEHTML* page = LoadNamed(
+      "page.html", "<div id=\"t\">words <div id=\"inner\"><b id=\"deep\" style=\"position:absolute\">x</b></div></div>");
+  GRPWIDGET* outside = page->CreateWidget(XT("div"), XT("outside"), XT("div"), XT(""), XT("outside words"));
+  ASSERT_NE(outside, nullptr);
+  GRPWIDGET* deep = Find(page, "deep");
+  outside->AddChild(Find(page, "inner"));
+  // The tree keeps html, head, body, t and its word.
+  const uint32_t left = page->GetWidgetCount() - 5;
+  delete page->GetRoot();
+  EXPECT_EQ(page->GetRoot(), nullptr);
+  EXPECT_EQ(page->FindWidget(XT("t")), nullptr);
+  EXPECT_EQ(page->GetWidgetCount(), left);
+  EXPECT_TRUE(pass->DrawElementsMatrices());
+  EXPECT_EQ(deep->GetRoot(), nullptr);
+  deep->AddDirty(GRPWIDGETDIRTY_STYLE);
+  EXPECT_TRUE(outside->Update());
+  subjecttest::ENDWITNESS witness;
+  deep->AddObserver(&witness);
+  DeletePage(page);
+  EXPECT_EQ(witness.types.size(), 1u);
+}
