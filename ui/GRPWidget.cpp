@@ -460,6 +460,8 @@ bool GRPWIDGET::ApplyStyles()
   // What a restyle may take away from the layout; SetProperty notes display, position, line height
   // and decoration as they stood.
   const GRPWIDGETBOX before = box;
+  const float basewidth = GetBaseWidth();
+  const float baseheight = GetBaseHeight();
   for (bool& noted : paddingispercent)
     noted = false;
   for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
@@ -486,6 +488,9 @@ bool GRPWIDGET::ApplyStyles()
   bool shrunk = false;
   for (const float GRPWIDGETBOX::*field : spacing)
     shrunk = shrunk || box.*field < before.*field;
+  // The sizes are those the last rule gives, whatever earlier rules gave on the way: a tag rule's larger
+  // width before an id rule's is no shrink, which would lay the box out again at every restyle.
+  shrunk = shrunk || GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
   bool redecorate = false;
   bool regrouped = false;
   uint32_t passon = 0;
@@ -892,22 +897,20 @@ float GRPWIDGET::GetBaseHeight() const
   return growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
 }
 
-void GRPWIDGET::SetBaseWidth(float w)
+bool GRPWIDGET::SetBaseWidth(float w)
 {
   const float base = GetBaseWidth();
   growth.width = false;
   box.width = w;
-  if (w < base)
-    RequestRefit();
+  return w < base;
 }
 
-void GRPWIDGET::SetBaseHeight(float h)
+bool GRPWIDGET::SetBaseHeight(float h)
 {
   const float base = GetBaseHeight();
   growth.height = false;
   box.height = h;
-  if (h < base)
-    RequestRefit();
+  return h < base;
 }
 
 void GRPWIDGET::RequestRefit()
@@ -1865,15 +1868,16 @@ bool GRPWIDGET::CreateText()
   // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
   // changes) give their room back.
   const float width = PenAdvance(font, text) * scale;
-  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
-    SetBaseWidth(width);
+  bool shrunk = !IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && SetBaseWidth(width);
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
   textsize = size;
   box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
   box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   // The paddings lie inside the height, as they lie inside the width.
   if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
-    SetBaseHeight(lineheight + box.paddingtop + box.paddingbottom);
+    shrunk = SetBaseHeight(lineheight + box.paddingtop + box.paddingbottom) || shrunk;
+  if (shrunk)
+    RequestRefit();
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
   if (colour)
   {

@@ -190,10 +190,10 @@ public:
   bool SetMinWidth(float w);
   bool SetMinHeight(float h);
   // The box's width or height as its styles, its text or its image give it, before layout grows it.
-  // A base smaller than the one before asks for a refit (RequestRefit): what layout grew around the
-  // old size must give its room back.
-  void SetBaseWidth(float w);
-  void SetBaseHeight(float h);
+  // True when the base is smaller than the one before: what layout grew around the old size must give
+  // its room back (RequestRefit), once the caller has the size it ends with.
+  bool SetBaseWidth(float w);
+  bool SetBaseHeight(float h);
   // The box's width or height without what layout grew it to: a percentage of it is the same at the
   // load and after layout grew the box.
   float GetBaseWidth() const;

@@ -311,7 +311,8 @@ void GRPWIDGETSTYLECLASS::ApplyWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* declarat
   const int32_t computed = value == 0 ? 0 : AsSigned(widget->GetProperty(property));
   const float size = static_cast<float>(computed < 0 ? 0 : computed);
   const float field = height ? widget->GetBox().height : widget->GetBox().width;
-  // The declared size is the box's base, whatever layout grew it to.
+  // The declared size is the box's base, whatever layout grew it to; the restyle lays the box out again
+  // when the size the last rule gives is smaller than before.
   if (height)
     widget->SetBaseHeight(size);
   else

@@ -98,6 +98,50 @@ TEST_F(GRPWidgetLayoutTest, DeclaredHeightSmallerThanItsContentSettles)
   EXPECT_FALSE(WasTraced("did not settle"));
 }
 
+// A size declared twice, by a tag rule and an id rule, a rule and the style attribute, or two rules of
+// the same selector, the larger first: the last declaration is the box's size, and the page settles at
+// its load and at every update after it, whether a block or words fill the box.
+TEST_F(GRPWidgetLayoutTest, ASizeDeclaredTwiceTakesTheLastAndSettles)
+{
+  struct CASE
+  {
+    const char* name;
+    std::string style;
+    std::string attribute;
+    const char* size;
+  };
+  const CASE cases[] = {
+      {"width, tag then id", "div{width:400px} #t{width:200px}", "", "200x"},
+      {"width, sheet then attribute", "#t{width:400px}", "width:200px", "200x"},
+      {"width, two id rules", "#t{width:200px} #t{width:100px}", "", "100x"},
+      {"height, tag then id", "div{height:400px} #t{height:200px}", "", "x200"},
+      {"height, sheet then attribute", "#t{height:400px}", "height:200px", "x200"},
+      {"height, two id rules", "#t{height:200px} #t{height:100px}", "", "x100"},
+      {"both, tag then id", "div{width:400px; height:400px} #t{width:200px; height:100px}", "", "200x100"},
+  };
+  const std::string fills[] = {"<div class=\"fill\"/>", "<p>some words here</p>"};
+  for (const CASE& c : cases)
+    for (const std::string& fill : fills)
+    {
+      SCOPED_TRACE(std::string(c.name) + ", " + fill);
+      Traced().clear();
+      GRPWIDGETPAGEHTML* page =
+          LoadBody(".fill{display:block; width:40px; height:30px} " + c.style,
+                   "<div id=\"t\" style=\"" + c.attribute + "\">" + fill + "</div><p>below</p>");
+      EXPECT_FALSE(WasTraced("did not settle"));
+      page->GetRoot()->Update();
+      EXPECT_FALSE(WasTraced("did not settle"));
+      const std::string size = Size(page, "t");
+      const std::string expected = c.size;
+      if (expected.front() == 'x')
+        EXPECT_EQ(size.substr(size.find('x')), expected);
+      else if (expected.back() == 'x')
+        EXPECT_EQ(size.substr(0, size.find('x') + 1), expected);
+      else
+        EXPECT_EQ(size, expected);
+    }
+}
+
 TEST_F(GRPWidgetLayoutTest, InlineBoxesWrapAndAlign)
 {
   GRPWIDGETPAGEHTML* page = LoadBody(
