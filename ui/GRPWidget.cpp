@@ -177,6 +177,7 @@ void GRPWIDGET::Clean()
   familynoted = false;
   colournoted = 0;
   colourhad = 0;
+  references = REFERENCES();
   for (int side = 0; side < 4; side++)
   {
     paddingpercents[side] = 0.0f;
@@ -281,7 +282,29 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   child->TakeRoot(root);
   child->Rebuild();
   AddParentLayout();
+  GroupAdded(child);
   return true;
+}
+
+void GRPWIDGET::GroupAdded(GRPWIDGET* child)
+{
+  // Children are grouped once this widget has its aligner; until then the page groups them all after
+  // its load. Words are grouped by the text that makes them.
+  if (!aligner || child->IsText())
+    return;
+  const uint32_t display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+  const uint32_t added = child->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+  const bool block = added == GRPWIDGETDISPLAY_BLOCK || added == GRPWIDGETDISPLAY_LISTITEM;
+  const bool blocks = dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner) != nullptr;
+  // A table, a row and a cell take their aligner from their own display. Elsewhere a block among inline
+  // children, or anything but a block among blocks, groups them anew, as a page loaded with the child
+  // groups them; otherwise the child only takes the aligners of its subtree.
+  const bool own = display == GRPWIDGETDISPLAY_TABLE || display == GRPWIDGETDISPLAY_TABLEROW ||
+                   display == GRPWIDGETDISPLAY_TABLECELL;
+  if (!own && block != blocks)
+    (holder && parent ? parent : this)->RequestRegroup();
+  else
+    child->SelectAligner();
 }
 
 bool GRPWIDGET::Reparent(GRPWIDGET* widget)
@@ -301,6 +324,7 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
   reparenttarget = widget;
   TakeRoot(widget->root);
   InheritFromParent();
+  widget->GroupAdded(this);
   return true;
 }
 
@@ -523,6 +547,13 @@ bool GRPWIDGET::ApplyStyles()
     case GRPWIDGETSTYLETYPE_WHITESPACE:
       passon |= PASSON_WHITESPACE;
       break;
+    case GRPWIDGETSTYLETYPE_VISIBILITY:
+      passon |= PASSON_VISIBILITY;
+      break;
+    case GRPWIDGETSTYLETYPE_VERTICALALIGN:
+      // The line this widget stands on is placed by the widget that holds it.
+      AddParentLayout();
+      break;
     case GRPWIDGETSTYLETYPE_DISPLAY:
       shrunk = true;
       // Once the page has grouped the children (this widget has its aligner), another display groups
@@ -542,6 +573,8 @@ bool GRPWIDGET::ApplyStyles()
   if (colournoted && ColoursChanged())
     passon |= PASSON_COLOUR;
   colournoted = 0;
+  if (!IsText())
+    shrunk = NewReferences() || shrunk;
   if (shrunk)
     RequestRefit();
   if (regrouped)
@@ -554,6 +587,22 @@ bool GRPWIDGET::ApplyStyles()
   return true;
 }
 
+bool GRPWIDGET::NewReferences()
+{
+  const REFERENCES now = {GetProperty(GRPWIDGETSTYLETYPE_WIDTH), GetStyledHeight(), GetBaseWidth(),
+                          GetBaseHeight()};
+  if (now == references)
+    return false;
+  references = now;
+  if (children.IsEmpty())
+    return false;
+  // The children take their percentages of the new sizes (their own restyle passes a new width on to
+  // theirs), and the lines are as wide as the new width.
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    children.Get(i)->dirty |= GRPWIDGETDIRTY_STYLE;
+  return true;
+}
+
 void GRPWIDGET::PassOn(uint32_t changes)
 {
   // This widget's own border, outline and shadows fall back on its text colour, and the rules that
@@ -561,6 +610,15 @@ void GRPWIDGET::PassOn(uint32_t changes)
   if (changes & PASSON_COLOUR)
     dirty |= GRPWIDGETDIRTY_UPDATETEXT | GRPWIDGETDIRTY_UPDATEBORDER | GRPWIDGETDIRTY_UPDATEOUTLINE |
              GRPWIDGETDIRTY_UPDATEBOXSHADOW | GRPWIDGETDIRTY_UPDATETEXTSHADOW;
+  // Shown or hidden at once, with the nodes below that inherit it, as the aligners place them.
+  const auto show = [](GRPWIDGET* widget)
+  {
+    if (widget->node)
+      widget->node->SetVisible(widget->GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) !=
+                               GRPWIDGETVISIBILITY_HIDDEN);
+  };
+  if (changes & PASSON_VISIBILITY)
+    show(this);
   if (children.IsEmpty())
     return;
   const auto firstword = [](GRPWIDGET* element)
@@ -593,6 +651,8 @@ void GRPWIDGET::PassOn(uint32_t changes)
     GRPWIDGET* widget = pending.back();
     pending.pop_back();
     const bool word = widget->IsText();
+    if (changes & PASSON_VISIBILITY)
+      show(widget);
     // Colours at once, as a page loaded with them would show them: this widget's pass of the update
     // loop has updated the subtree already.
     if (changes & PASSON_COLOUR)
@@ -624,7 +684,7 @@ void GRPWIDGET::PassOn(uint32_t changes)
   }
   // What the words and lines take up changes: the subtree is laid out again from its bases, and the
   // refit makes the root's update run until the dirty bits set here are done.
-  if (changes & ~PASSON_COLOUR)
+  if (changes & ~(PASSON_COLOUR | PASSON_VISIBILITY))
   {
     refitall = true;
     RequestRefit();

@@ -127,9 +127,11 @@ public:
   // The widget owns the node from then on, and watches it: the scene that made it may delete it first.
   void SetNode(GRPNODE* value);
   // Takes the child from its old parent, hangs its node under this node, rebuilds it and asks the
-  // grandparent for a new layout. True.
+  // grandparent for a new layout. Once the page has grouped this widget's children, they are grouped
+  // anew where the child calls for it. True.
   bool AddChild(GRPWIDGET* child);
-  // Moves this widget under another one and restyles it from there; null does nothing. True.
+  // Moves this widget under another one, restyles it from there and groups the other one's children as
+  // AddChild does; null does nothing. True.
   bool Reparent(GRPWIDGET* widget);
   // Number of ancestors.
   int GetDepth() const;
@@ -324,21 +326,28 @@ private:
   // through GetColor, the rest through inheritance), bits of PASSON.
   enum PASSON : uint32_t
   {
-    PASSON_COLOUR = 0x1,     // a colour that descendants fall back on
-    PASSON_FONT = 0x2,       // size, family, weight or style: glyphs are made anew
-    PASSON_LAYOUT = 0x4,     // line height or alignment: lines are laid out anew
-    PASSON_SPACING = 0x8,    // word spacing: words take their gaps anew
-    PASSON_INDENT = 0x10,    // text indent: first words take their indent anew
-    PASSON_WHITESPACE = 0x20 // white space: texts are split into words anew
+    PASSON_COLOUR = 0x1,      // a colour that descendants fall back on
+    PASSON_FONT = 0x2,        // size, family, weight or style: glyphs are made anew
+    PASSON_LAYOUT = 0x4,      // line height or alignment: lines are laid out anew
+    PASSON_SPACING = 0x8,     // word spacing: words take their gaps anew
+    PASSON_INDENT = 0x10,     // text indent: first words take their indent anew
+    PASSON_WHITESPACE = 0x20, // white space: texts are split into words anew
+    PASSON_VISIBILITY = 0x40  // visibility: the nodes are shown or hidden anew
   };
   // Brings this widget's sections and its subtree up to what a page loaded with the new values shows:
-  // colours at once, words, gaps, indents and texts through their dirty bits, and a refit of the
-  // subtree from its bases.
+  // colours and visibility at once, words, gaps, indents and texts through their dirty bits, and a
+  // refit of the subtree from its bases.
   void PassOn(uint32_t changes);
+  // Notes the sizes the boxes below take their percentages of; when one changed and there are boxes
+  // below, restyles them and answers true: this widget is laid out again from its base.
+  bool NewReferences();
   // A colour of the section before its first change since the last restyle (none when it had none).
   void NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous);
   // Which noted colours of the sections that descendants fall back on differ from the widget's now.
   bool ColoursChanged() const;
+  // The children are grouped anew, or the child added last takes its aligners, as a page loaded with it
+  // would group them.
+  void GroupAdded(GRPWIDGET* child);
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
   // The children of this container are grouped anew at its next Update (Regroup): a block among them
@@ -431,15 +440,16 @@ private:
   // The refit lays out the whole subtree again: a value its words and lines inherit changed.
   bool refitall;
   // Properties whose change a restyle acts on: another display, position or line height asks for a
-  // refit, another decoration draws the words' lines anew, and the inherited text properties pass on
-  // to the subtree (PassOn). SetProperty notes the value each had before its first write since the
+  // refit, another decoration draws the words' lines anew, another vertical alignment places the widget
+  // on its line again, and another visibility and the inherited text properties pass on to the subtree
+  // (PassOn). SetProperty notes the value each had before its first write since the
   // last restyle (bit i of noted for NOTED[i]).
-  static constexpr uint32_t NOTEDPROPERTIES = 10;
+  static constexpr uint32_t NOTEDPROPERTIES = 12;
   static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
-      GRPWIDGETSTYLETYPE_DISPLAY,        GRPWIDGETSTYLETYPE_POSITION,    GRPWIDGETSTYLETYPE_LINEHEIGHT,
-      GRPWIDGETSTYLETYPE_TEXTDECORATION, GRPWIDGETSTYLETYPE_FONTSIZE,    GRPWIDGETSTYLETYPE_FONTSTYLE,
-      GRPWIDGETSTYLETYPE_TEXTALIGN,      GRPWIDGETSTYLETYPE_WORDSPACING, GRPWIDGETSTYLETYPE_TEXTINDENT,
-      GRPWIDGETSTYLETYPE_WHITESPACE};
+      GRPWIDGETSTYLETYPE_DISPLAY,        GRPWIDGETSTYLETYPE_POSITION,      GRPWIDGETSTYLETYPE_LINEHEIGHT,
+      GRPWIDGETSTYLETYPE_TEXTDECORATION, GRPWIDGETSTYLETYPE_FONTSIZE,      GRPWIDGETSTYLETYPE_FONTSTYLE,
+      GRPWIDGETSTYLETYPE_TEXTALIGN,      GRPWIDGETSTYLETYPE_WORDSPACING,   GRPWIDGETSTYLETYPE_TEXTINDENT,
+      GRPWIDGETSTYLETYPE_WHITESPACE,     GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETSTYLETYPE_VISIBILITY};
   uint32_t noted;
   uint32_t notedvalues[NOTEDPROPERTIES];
   // The font family text before its first change since the last restyle.
@@ -451,6 +461,18 @@ private:
   uint32_t colournoted;
   uint32_t colourhad;
   float notedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1][4];
+  // What the boxes below take their percentages of, as the last restyle left it: property 6 (the width
+  // their lines have, inherited), the height as the rules give it, and the base sizes (margins). A
+  // restyle that changes one restyles the children and lays this widget out again from its base.
+  struct REFERENCES
+  {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    float basewidth = 0.0f;
+    float baseheight = 0.0f;
+    bool operator==(const REFERENCES&) const = default;
+  };
+  REFERENCES references;
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];

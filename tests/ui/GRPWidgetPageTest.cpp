@@ -424,15 +424,19 @@ TEST_F(GRPWidgetPageTextTest, AWidgetMovedIntoAnotherPagesTreeGoesWithThePageTha
   ASSERT_NE(moved, nullptr);
   host->AddChild(moved);
   other->GetRoot()->Update();
-  ASSERT_EQ(host->GetChildren().GetSize(), children + 1);
+  // The block stands below a holder of the host's inline children, as where a page is loaded with it.
+  ASSERT_EQ(host->GetChildren().GetSize(), 2u);
+  ASSERT_EQ(host->GetChildren().Get(1), moved);
+  EXPECT_EQ(host->GetChildren().Get(0)->GetChildren().GetSize(), children);
   subjecttest::ENDWITNESS witness;
   moved->AddObserver(&witness);
   DeletePage(maker);
   EXPECT_EQ(witness.types.size(), 1u);
-  EXPECT_EQ(host->GetChildren().GetSize(), children);
+  EXPECT_EQ(host->GetChildren().Find(moved), -1);
   EXPECT_EQ(other->FindWidget(XT("moved")), nullptr);
   host->AddDirty(GRPWIDGETDIRTY_STYLE | GRPWIDGETDIRTY_LAYOUT);
   EXPECT_TRUE(other->GetRoot()->Update());
+  EXPECT_EQ(host->GetChildren().GetSize(), children);
   EXPECT_EQ(other->GetWordMeshes().GetSize(), 2u);
 }
 
