@@ -169,6 +169,8 @@ void GRPWIDGET::Clean()
   textspace = 0.0f;
   textsize = 0;
   growth = GROWTH();
+  laidoutwidth = 0.0f;
+  laidoutheight = 0.0f;
   refit = false;
   refitall = false;
   regroup = false;
@@ -502,19 +504,16 @@ bool GRPWIDGET::ApplyStyles()
     box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
     box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   }
-  // Smaller margins, paddings or borders, or another display, position or line height: what layout grew
-  // around the old ones must give its room back. Larger ones the layout grows to by itself.
-  const float GRPWIDGETBOX::*spacing[] = {
-      &GRPWIDGETBOX::marginleft,   &GRPWIDGETBOX::marginright,   &GRPWIDGETBOX::margintop,
-      &GRPWIDGETBOX::marginbottom, &GRPWIDGETBOX::paddingtop,    &GRPWIDGETBOX::paddingleft,
-      &GRPWIDGETBOX::paddingright, &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::borderleft,
-      &GRPWIDGETBOX::borderright,  &GRPWIDGETBOX::bordertop,     &GRPWIDGETBOX::borderbottom};
-  bool shrunk = false;
-  for (const float GRPWIDGETBOX::*field : spacing)
-    shrunk = shrunk || box.*field < before.*field;
-  // The sizes are those the last rule gives, whatever earlier rules gave on the way: a tag rule's larger
-  // width before an id rule's is no shrink, which would lay the box out again at every restyle.
-  shrunk = shrunk || GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
+  // Smaller paddings or base sizes: what layout grew around the old ones must give its room back, and
+  // this box is laid out again from its base. Larger ones the layout grows to by itself. Smaller margins
+  // and borders make the outer box smaller, which the widget that places it refits to once this one
+  // settles (Settle). The sizes are those the last rule gives, whatever earlier rules gave on the way: a
+  // tag rule's larger width before an id rule's is no shrink, which would refit at every restyle.
+  bool shrunk = box.paddingtop < before.paddingtop || box.paddingleft < before.paddingleft ||
+                box.paddingright < before.paddingright || box.paddingbottom < before.paddingbottom ||
+                GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
+  // Another display, position or line height changes how the widget that places this one lays it out.
+  bool moved = false;
   bool redecorate = false;
   bool regrouped = false;
   uint32_t passon = 0;
@@ -528,7 +527,7 @@ bool GRPWIDGET::ApplyStyles()
       redecorate = true;
       break;
     case GRPWIDGETSTYLETYPE_LINEHEIGHT:
-      shrunk = true;
+      moved = true;
       passon |= PASSON_LAYOUT;
       break;
     case GRPWIDGETSTYLETYPE_FONTSIZE:
@@ -555,14 +554,16 @@ bool GRPWIDGET::ApplyStyles()
       AddParentLayout();
       break;
     case GRPWIDGETSTYLETYPE_DISPLAY:
+      // Its own box is laid out anew too, by the aligner its new display gives it.
       shrunk = true;
+      moved = true;
       // Once the page has grouped the children (this widget has its aligner), another display groups
       // them anew: this widget may end or start a run, or take another aligner itself. A holder's
       // display is its own from the start.
       regrouped = aligner && !holder;
       break;
     default:
-      shrunk = true;
+      moved = true;
       break;
     }
   }
@@ -577,6 +578,8 @@ bool GRPWIDGET::ApplyStyles()
     shrunk = NewReferences() || shrunk;
   if (shrunk)
     RequestRefit();
+  if (moved && GetPlacer())
+    GetPlacer()->RequestRefit();
   if (regrouped)
     GetContainer()->RequestRegroup();
   if (redecorate)
@@ -682,8 +685,7 @@ void GRPWIDGET::PassOn(uint32_t changes)
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back(widget->children.Get(i));
   }
-  // What the words and lines take up changes: the subtree is laid out again from its bases, and the
-  // refit makes the root's update run until the dirty bits set here are done.
+  // What the words and lines take up changes: the subtree is laid out again from its bases.
   if (changes & ~(PASSON_COLOUR | PASSON_VISIBILITY))
   {
     refitall = true;
@@ -957,56 +959,78 @@ float GRPWIDGET::GetBaseHeight() const
   return growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
 }
 
-bool GRPWIDGET::SetBaseWidth(float w)
+void GRPWIDGET::SetBaseWidth(float w)
 {
-  const float base = GetBaseWidth();
   growth.width = false;
   box.width = w;
-  return w < base;
 }
 
-bool GRPWIDGET::SetBaseHeight(float h)
+void GRPWIDGET::SetBaseHeight(float h)
 {
-  const float base = GetBaseHeight();
   growth.height = false;
   box.height = h;
-  return h < base;
 }
 
 void GRPWIDGET::RequestRefit()
 {
-  // The whole way up: a refit walks down from the root along the widgets that ask for it.
-  for (GRPWIDGET* widget = this; widget; widget = widget->parent)
-    widget->refit = true;
+  // This widget's next Update lays it out again; what that changes of its size reaches the widget that
+  // places it when it settles (Settle), and no further than sizes change.
+  refit = true;
+}
+
+GRPWIDGET* GRPWIDGET::GetPlacer() const
+{
+  // A row's cells are placed and sized by the table, not by the row.
+  if (parent && parent->parent &&
+      parent->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLEROW &&
+      parent->parent->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
+    return parent->parent;
+  return parent;
 }
 
 void GRPWIDGET::Refit()
 {
-  // Top down, before any of them is laid out again, so that what grows again grows from the bases, as
-  // on a page loaded fresh: a widget that shrank, the widgets around it up to the root, and the whole
-  // of a table among them, whose cells it grows itself, and a subtree whose inherited text changed. The
-  // rest of the tree keeps its layout.
-  std::vector<std::pair<GRPWIDGET*, bool>> pending = {{this, false}};
-  while (!pending.empty())
+  refit = false;
+  RestoreBase();
+  // A table grows its cells itself, and a subtree whose inherited text changed takes other words and
+  // lines: all of it is laid out again from its bases, top down before any of it grows again, as on a
+  // page loaded fresh. What is laid out again with it refits nothing above it.
+  if (refitall || values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
   {
-    const auto [widget, whole] = pending.back();
-    pending.pop_back();
-    if (!whole && !widget->refit)
-      continue;
-    widget->refit = false;
-    widget->RestoreBase();
-    const bool cells =
-        whole || widget->refitall || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
-    widget->refitall = false;
-    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
-      pending.push_back({widget->children.Get(i), cells});
+    refitall = false;
+    std::vector<GRPWIDGET*> pending(children.GetSize());
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      pending[i] = children.Get(i);
+    while (!pending.empty())
+    {
+      GRPWIDGET* widget = pending.back();
+      pending.pop_back();
+      widget->refit = false;
+      widget->refitall = false;
+      widget->RestoreBase();
+      widget->laidoutwidth = widget->GetOuterWidth();
+      widget->laidoutheight = widget->GetOuterHeight();
+      for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+        pending.push_back(widget->children.Get(i));
+    }
+    return;
+  }
+  // The children keep their layout: what they grew this box to, they grow it to again, as they did when
+  // they grew (SetMinWidth, SetMinHeight), whether or not this box's own layout grows it as far.
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    const GRPWIDGET* child = children.Get(i);
+    if (child->growth.width && child->box.width == child->growth.grownwidth)
+      SetMinWidth(child->box.width);
+    if (child->growth.height && child->box.height == child->growth.grownheight &&
+        box.height < child->box.height)
+      SetMinHeight(child->box.height);
   }
 }
 
 void GRPWIDGET::RestoreBase()
 {
   dirty |= GRPWIDGETDIRTY_LAYOUT;
-  AddParentLayout();
   // A size something else wrote after layout grew it is the base now, and stays.
   if (growth.width && box.width == growth.grownwidth)
   {
@@ -1032,6 +1056,24 @@ void GRPWIDGET::RestoreBase()
   // Paddings in percent as the rules gave them at the base size: layout grows the box from there, as it
   // does on a page loaded fresh.
   ResolvePaddingPercents();
+}
+
+void GRPWIDGET::Settle()
+{
+  // Smaller than when it last settled: the widget that placed it may have grown around the old size
+  // and is laid out again from its base. Another size only moves what it placed after this one.
+  const float width = GetOuterWidth();
+  const float height = GetOuterHeight();
+  if (width == laidoutwidth && height == laidoutheight)
+    return;
+  GRPWIDGET* placer = GetPlacer();
+  if (placer && (width < laidoutwidth || height < laidoutheight))
+    placer->RequestRefit();
+  AddParentLayout();
+  if (placer)
+    placer->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  laidoutwidth = width;
+  laidoutheight = height;
 }
 
 bool GRPWIDGET::IsInside(float x, float y)
@@ -1133,16 +1175,16 @@ bool GRPWIDGET::Update()
   // holding the frame for ever.
   for (int pass = 0; pass < MAXUPDATEPASSES; pass++)
   {
-    // Children grouped anew before they are updated; the root lays out again what asked for a refit,
-    // before anything of its tree is laid out.
+    // Children grouped anew before they are updated. A refit asked for by the children as they settled,
+    // or by the restyle, lays this widget out again from its base before its sections and its layout.
     if (regroup)
       Regroup();
-    if (refit && !parent)
-      Refit();
     for (uint32_t i = 0; i < children.GetSize(); i++)
       children.Get(i)->Update();
     if (dirty & GRPWIDGETDIRTY_STYLE)
       ApplyStyles();
+    if (refit)
+      Refit();
     for (const SECTIONSTEP& step : STEPS)
       if (dirty & step.bits)
       {
@@ -1158,10 +1200,14 @@ bool GRPWIDGET::Update()
       else
         dirty &= ~GRPWIDGETDIRTY_LAYOUT;
     }
-    if (dirty == 0 && !(refit && !parent))
+    if (dirty == 0 && !refit)
+    {
+      Settle();
       return true;
+    }
   }
   XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
+  Settle();
   return true;
 }
 
@@ -1263,7 +1309,6 @@ GRPWIDGET* GRPWIDGET::GetContainer()
 void GRPWIDGET::RequestRegroup()
 {
   regroup = true;
-  // The refit also keeps the root's update running until this widget's next one has grouped them.
   RequestRefit();
 }
 
@@ -1928,16 +1973,16 @@ bool GRPWIDGET::CreateText()
   // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
   // changes) give their room back.
   const float width = PenAdvance(font, text) * scale;
-  bool shrunk = !IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && SetBaseWidth(width);
+  // Smaller glyphs leave a smaller word, which its container refits to once the word settles.
+  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
+    SetBaseWidth(width);
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
   textsize = size;
   box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
   box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   // The paddings lie inside the height, as they lie inside the width.
   if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
-    shrunk = SetBaseHeight(lineheight + box.paddingtop + box.paddingbottom) || shrunk;
-  if (shrunk)
-    RequestRefit();
+    SetBaseHeight(lineheight + box.paddingtop + box.paddingbottom);
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
   if (colour)
   {

@@ -191,19 +191,19 @@ public:
   // nothing changed. What they grow is noted apart from the box's base size (below).
   bool SetMinWidth(float w);
   bool SetMinHeight(float h);
-  // The box's width or height as its styles, its text or its image give it, before layout grows it.
-  // True when the base is smaller than the one before: what layout grew around the old size must give
-  // its room back (RequestRefit), once the caller has the size it ends with.
-  bool SetBaseWidth(float w);
-  bool SetBaseHeight(float h);
+  // The box's width or height as its styles, its text or its image give it, before layout grows it. A
+  // smaller base leaves what layout grew around the old one too large: a restyle refits the box once it
+  // has the size its last rule gives, and a word's container refits to it once the word settles.
+  void SetBaseWidth(float w);
+  void SetBaseHeight(float h);
   // The box's width or height without what layout grew it to: a percentage of it is the same at the
   // load and after layout grew the box.
   float GetBaseWidth() const;
   float GetBaseHeight() const;
-  // This widget's box, and those of its ancestors, may have to shrink (a child went, a base or a
-  // margin got smaller): the next Update of the tree's root lays them out again from their base sizes,
-  // as a page loaded fresh is laid out. A table's cells, which the table grows, are laid out again with
-  // it.
+  // This widget's box may have to shrink (a child went, a base or a padding got smaller, what it places
+  // moved): its next Update lays it out again from its base size, as a page loaded fresh is laid out,
+  // and, when it comes out smaller, the widget that places it in turn. A table's cells, which the table
+  // grows, are laid out again with it.
   void RequestRefit();
   // The point (page space) lies strictly inside the box at the node's world position.
   bool IsInside(float x, float y);
@@ -312,12 +312,17 @@ private:
   void GetMapping(float w, float h, float mapping[4]) const;
   // Removes the child from the children and asks for a refit; true when it was there.
   bool RemoveChild(GRPWIDGET* child);
-  // Lays out again from their base sizes the widgets of this tree that asked for a refit (and their
-  // ancestors); the root's Update calls it.
+  // Lays this widget out again from its base size (a table, or a subtree whose inherited text changed,
+  // as a whole); Update calls it when a refit was asked for.
   void Refit();
   // Gives back what layout grew the box to, when nothing else has written it since; then lays it out
-  // again, with its parent.
+  // again.
   void RestoreBase();
+  // The widget whose layout places and sizes this one: the parent, or the table above a row.
+  GRPWIDGET* GetPlacer() const;
+  // At the end of an Update: an outer size smaller than when the widget last settled asks the widget
+  // that places it for a refit, another one for a layout.
+  void Settle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
   // The words of this element draw their decoration anew: it changed.
@@ -433,7 +438,10 @@ private:
     uint32_t heightunit = 0;
   };
   GROWTH growth;
-  // A refit asked for by this widget or one below it: the root lays it out again from its base.
+  // The outer size the widget had when its last Update ended.
+  float laidoutwidth;
+  float laidoutheight;
+  // A refit asked for: the next Update lays the widget out again from its base.
   bool refit;
   // The children are grouped anew at the next Update (RequestRegroup).
   bool regroup;
