@@ -330,21 +330,29 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
   return true;
 }
 
-void GRPWIDGET::TakeRoot(GRPWIDGET* value)
+template <class VISIT> void GRPWIDGET::VisitBelow(VISIT visit)
 {
-  // The widgets of a subtree share their root: a subtree that has it already has it throughout. A
-  // loop, not a recursion: the subtree may be deep.
-  if (root == value)
-    return;
-  std::vector<GRPWIDGET*> pending = {this};
+  // A loop, not a recursion: a deep page must not use up the stack.
+  std::vector<GRPWIDGET*> pending(children.GetSize());
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    pending[i] = children.Get(i);
   while (!pending.empty())
   {
     GRPWIDGET* widget = pending.back();
     pending.pop_back();
-    widget->root = value;
+    visit(widget);
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back(widget->children.Get(i));
   }
+}
+
+void GRPWIDGET::TakeRoot(GRPWIDGET* value)
+{
+  // The widgets of a subtree share their root: a subtree that has it already has it throughout.
+  if (root == value)
+    return;
+  root = value;
+  VisitBelow([value](GRPWIDGET* widget) { widget->root = value; });
 }
 
 int GRPWIDGET::GetDepth() const
@@ -645,46 +653,39 @@ void GRPWIDGET::PassOn(uint32_t changes)
     firstword(this);
   if (changes & PASSON_WHITESPACE)
     resplit(this);
-  // A loop, not a recursion: a deep page must not use up the stack.
-  std::vector<GRPWIDGET*> pending(children.GetSize());
-  for (uint32_t i = 0; i < children.GetSize(); i++)
-    pending[i] = children.Get(i);
-  while (!pending.empty())
-  {
-    GRPWIDGET* widget = pending.back();
-    pending.pop_back();
-    const bool word = widget->IsText();
-    if (changes & PASSON_VISIBILITY)
-      show(widget);
-    // Colours at once, as a page loaded with them would show them: this widget's pass of the update
-    // loop has updated the subtree already.
-    if (changes & PASSON_COLOUR)
-    {
-      if (!word)
-        widget->UpdateText();
-      widget->UpdateBorder();
-      widget->UpdateOutline();
-      widget->UpdateBoxShadow();
-      widget->UpdateTextShadow();
-    }
-    if (word)
-    {
-      // Glyphs of the same font, size and text stand; others are made anew.
-      if (changes & PASSON_FONT)
-        widget->dirty |= GRPWIDGETDIRTY_CREATETEXT;
-      if (changes & PASSON_SPACING)
-        widget->dirty |= GRPWIDGETDIRTY_STYLE;
-    }
-    else if (!widget->holder)
-    {
-      if (changes & PASSON_INDENT)
-        firstword(widget);
-      if (changes & PASSON_WHITESPACE)
-        resplit(widget);
-    }
-    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
-      pending.push_back(widget->children.Get(i));
-  }
+  VisitBelow(
+      [changes, &show, &firstword, &resplit](GRPWIDGET* widget)
+      {
+        const bool word = widget->IsText();
+        if (changes & PASSON_VISIBILITY)
+          show(widget);
+        // Colours at once, as a page loaded with them would show them: this widget's pass of the update
+        // loop has updated the subtree already.
+        if (changes & PASSON_COLOUR)
+        {
+          if (!word)
+            widget->UpdateText();
+          widget->UpdateBorder();
+          widget->UpdateOutline();
+          widget->UpdateBoxShadow();
+          widget->UpdateTextShadow();
+        }
+        if (word)
+        {
+          // Glyphs of the same font, size and text stand; others are made anew.
+          if (changes & PASSON_FONT)
+            widget->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+          if (changes & PASSON_SPACING)
+            widget->dirty |= GRPWIDGETDIRTY_STYLE;
+        }
+        else if (!widget->holder)
+        {
+          if (changes & PASSON_INDENT)
+            firstword(widget);
+          if (changes & PASSON_WHITESPACE)
+            resplit(widget);
+        }
+      });
   // What the words and lines take up changes: the subtree is laid out again from its bases.
   if (changes & ~(PASSON_COLOUR | PASSON_VISIBILITY))
   {
@@ -998,21 +999,15 @@ void GRPWIDGET::Refit()
   if (refitall || values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
   {
     refitall = false;
-    std::vector<GRPWIDGET*> pending(children.GetSize());
-    for (uint32_t i = 0; i < children.GetSize(); i++)
-      pending[i] = children.Get(i);
-    while (!pending.empty())
-    {
-      GRPWIDGET* widget = pending.back();
-      pending.pop_back();
-      widget->refit = false;
-      widget->refitall = false;
-      widget->RestoreBase();
-      widget->laidoutwidth = widget->GetOuterWidth();
-      widget->laidoutheight = widget->GetOuterHeight();
-      for (uint32_t i = 0; i < widget->children.GetSize(); i++)
-        pending.push_back(widget->children.Get(i));
-    }
+    VisitBelow(
+        [](GRPWIDGET* widget)
+        {
+          widget->refit = false;
+          widget->refitall = false;
+          widget->RestoreBase();
+          widget->laidoutwidth = widget->GetOuterWidth();
+          widget->laidoutheight = widget->GetOuterHeight();
+        });
     return;
   }
   // The children keep their layout: what they grew this box to, they grow it to again, as they did when

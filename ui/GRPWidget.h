@@ -297,6 +297,8 @@ public:
 private:
   // The root for this widget and every widget below it.
   void TakeRoot(GRPWIDGET* value);
+  // Calls visit (GRPWIDGET*) on every widget below this one, each before the widgets below it.
+  template <class VISIT> void VisitBelow(VISIT visit);
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
   // mesh shared through the page goes with the last element that shows it (its handle).
   void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
