@@ -512,16 +512,30 @@ bool GRPWIDGET::ApplyStyles()
     box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
     box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   }
-  // Smaller paddings or base sizes: what layout grew around the old ones must give its room back, and
-  // this box is laid out again from its base. Larger ones the layout grows to by itself. Smaller margins
-  // and borders make the outer box smaller, which the widget that places it refits to once this one
-  // settles (Settle). The sizes are those the last rule gives, whatever earlier rules gave on the way: a
-  // tag rule's larger width before an id rule's is no shrink, which would refit at every restyle.
-  bool shrunk = box.paddingtop < before.paddingtop || box.paddingleft < before.paddingleft ||
-                box.paddingright < before.paddingright || box.paddingbottom < before.paddingbottom ||
-                GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
+  // Other paddings (what the box holds stands inside them, its lines break anew) or a smaller base size:
+  // what layout grew around the old ones must give its room back, and this box is laid out again from
+  // its base. A larger base the layout grows to by itself, and a padding in percent follows the size
+  // layout grows the box to: only a smaller one asks for a refit, which takes it of the base size again.
+  // Smaller margins and borders make the outer box smaller, which the widget that places it refits to
+  // once this one settles (Settle). The sizes are those the last rule gives, whatever earlier rules gave
+  // on the way: a tag rule's larger width before an id rule's is no shrink, which would refit at every
+  // restyle.
+  const float GRPWIDGETBOX::*paddings[4] = {&GRPWIDGETBOX::paddingtop, &GRPWIDGETBOX::paddingright,
+                                            &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::paddingleft};
+  bool shrunk = GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
+  for (int side = 0; side < 4; side++)
+  {
+    const float now = box.*paddings[side];
+    const float was = before.*paddings[side];
+    shrunk = shrunk || (paddingispercent[side] ? now < was : now != was);
+  }
   // Another display, position or line height changes how the widget that places this one lays it out.
-  bool moved = false;
+  // So does a box the rules make smaller than its content had grown it (a declared height): the boxes
+  // around it that it grew with it are too large now. Not a table's row or cell, which the table grows
+  // itself, and would grow again at each refit.
+  GRPWIDGET* placer = GetPlacer();
+  bool moved = (box.width < before.width || box.height < before.height) && placer &&
+               placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_TABLE;
   bool redecorate = false;
   bool regrouped = false;
   uint32_t passon = 0;
@@ -586,8 +600,8 @@ bool GRPWIDGET::ApplyStyles()
     shrunk = NewReferences() || shrunk;
   if (shrunk)
     RequestRefit();
-  if (moved && GetPlacer())
-    GetPlacer()->RequestRefit();
+  if (moved && placer)
+    placer->RequestRefit();
   if (regrouped)
     GetContainer()->RequestRegroup();
   if (redecorate)
@@ -1055,20 +1069,26 @@ void GRPWIDGET::RestoreBase()
 
 void GRPWIDGET::Settle()
 {
-  // Smaller than when it last settled: the widget that placed it may have grown around the old size
-  // and is laid out again from its base. Another size only moves what it placed after this one.
+  // Another size than when it last settled: the widget that placed it had grown around the old size,
+  // and a box whose rules give its size takes that size back at its next restyle whatever it grew to
+  // meanwhile. It is laid out again from its base, as a page loaded with the new size lays it out. A
+  // table grows its rows and cells itself: one that grew is only placed again, one that shrank refits
+  // the table.
   const float width = GetOuterWidth();
   const float height = GetOuterHeight();
   if (width == laidoutwidth && height == laidoutheight)
     return;
-  GRPWIDGET* placer = GetPlacer();
-  if (placer && (width < laidoutwidth || height < laidoutheight))
-    placer->RequestRefit();
-  AddParentLayout();
-  if (placer)
-    placer->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  const bool shrank = width < laidoutwidth || height < laidoutheight;
   laidoutwidth = width;
   laidoutheight = height;
+  AddParentLayout();
+  GRPWIDGET* placer = GetPlacer();
+  if (!placer)
+    return;
+  if (shrank || placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_TABLE)
+    placer->RequestRefit();
+  else
+    placer->dirty |= GRPWIDGETDIRTY_LAYOUT;
 }
 
 bool GRPWIDGET::IsInside(float x, float y)

@@ -200,10 +200,10 @@ public:
   // load and after layout grew the box.
   float GetBaseWidth() const;
   float GetBaseHeight() const;
-  // This widget's box may have to shrink (a child went, a base or a padding got smaller, what it places
-  // moved): its next Update lays it out again from its base size, as a page loaded fresh is laid out,
-  // and, when it comes out smaller, the widget that places it in turn. A table's cells, which the table
-  // grows, are laid out again with it.
+  // This widget's box may have to shrink (a child went or changed its size, a base got smaller, a
+  // padding changed, what it places moved): its next Update lays it out again from its base size, as a
+  // page loaded fresh is laid out, and, when its size comes out otherwise, the widget that places it in
+  // turn. A table's cells, which the table grows, are laid out again with it.
   void RequestRefit();
   // The point (page space) lies strictly inside the box at the node's world position.
   bool IsInside(float x, float y);
@@ -322,8 +322,8 @@ private:
   void RestoreBase();
   // The widget whose layout places and sizes this one: the parent, or the table above a row.
   GRPWIDGET* GetPlacer() const;
-  // At the end of an Update: an outer size smaller than when the widget last settled asks the widget
-  // that places it for a refit, another one for a layout.
+  // At the end of an Update: another outer size than when the widget last settled asks the widget that
+  // places it for a refit (a table only for a layout when a row or cell of it grew).
   void Settle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();

@@ -627,6 +627,9 @@ void GRPWIDGETSTYLECLASS::ApplyOutline(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
 void GRPWIDGETSTYLECLASS::ApplyBorder(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
   const std::vector<XSTRING> parts = Parts(declaration->value);
+  // Built anew, as border-width and border-style have it built: a border a restyle gives is drawn as on a
+  // page loaded with it.
+  widget->AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
   for (GRPWIDGETSTYLETYPE side : {GRPWIDGETSTYLETYPE_BORDERBOTTOM, GRPWIDGETSTYLETYPE_BORDERTOP,
                                   GRPWIDGETSTYLETYPE_BORDERLEFT, GRPWIDGETSTYLETYPE_BORDERRIGHT})
     widget->SetProperty(side, 1, GRPWIDGETSTYLEUNIT_PIXELS);
