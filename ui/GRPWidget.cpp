@@ -172,6 +172,7 @@ void GRPWIDGET::Clean()
   laidoutwidth = 0.0f;
   laidoutheight = 0.0f;
   refit = false;
+  refitting = false;
   refitall = false;
   regroup = false;
   // The defaults are where the first restyle starts from.
@@ -926,7 +927,7 @@ bool GRPWIDGET::SetMinWidth(float w)
   box.width = w;
   growth.grownwidth = w;
   dirty |= GRPWIDGETDIRTY_RESIZED;
-  if (parent)
+  if (parent && GrowsAround())
   {
     parent->SetMinWidth(w);
     parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
@@ -956,12 +957,23 @@ bool GRPWIDGET::SetMinHeight(float h)
   growth.grownheightvalue = n;
   SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, n, GRPWIDGETSTYLEUNIT_PIXELS);
   dirty |= GRPWIDGETDIRTY_RESIZED;
-  if (parent && parent->box.height < h)
+  if (parent && GrowsAround() && parent->box.height < h)
   {
     parent->SetMinHeight(h);
     parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
   }
   return true;
+}
+
+bool GRPWIDGET::GrowsAround() const
+{
+  // A box laid out again from its base tells the widget that places it once it has its size (Settle):
+  // what it grows to again on the way is no growth of the boxes around it. A table's row or cell grows
+  // the table as it grows: the table does not refit to them.
+  if (!refitting)
+    return true;
+  const GRPWIDGET* placer = GetPlacer();
+  return placer && placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
 }
 
 float GRPWIDGET::GetBaseWidth() const
@@ -1006,6 +1018,7 @@ GRPWIDGET* GRPWIDGET::GetPlacer() const
 void GRPWIDGET::Refit()
 {
   refit = false;
+  refitting = true;
   RestoreBase();
   // A table grows its cells itself, and a subtree whose inherited text changed takes other words and
   // lines: all of it is laid out again from its bases, top down before any of it grows again, as on a
@@ -1074,6 +1087,7 @@ void GRPWIDGET::Settle()
   // meanwhile. It is laid out again from its base, as a page loaded with the new size lays it out. A
   // table grows its rows and cells itself: one that grew is only placed again, one that shrank refits
   // the table.
+  refitting = false;
   const float width = GetOuterWidth();
   const float height = GetOuterHeight();
   if (width == laidoutwidth && height == laidoutheight)

@@ -187,8 +187,9 @@ public:
   float GetOuterHeight() const { return box.GetOuterHeight(); }
   float GetInnerWidth() const { return box.GetInnerWidth(); }
   float GetInnerHeight() const { return box.GetInnerHeight(); }
-  // Grow the box (at most to the largest size, properties 10 and 11) and its ancestors; false when
-  // nothing changed. What they grow is noted apart from the box's base size (below).
+  // Grow the box (at most to the largest size, properties 10 and 11) and its ancestors, those of a box
+  // being laid out again from its base once it has its size; false when nothing changed. What they grow
+  // is noted apart from the box's base size (below).
   bool SetMinWidth(float w);
   bool SetMinHeight(float h);
   // The box's width or height as its styles, its text or its image give it, before layout grows it. A
@@ -322,6 +323,8 @@ private:
   void RestoreBase();
   // The widget whose layout places and sizes this one: the parent, or the table above a row.
   GRPWIDGET* GetPlacer() const;
+  // What the box grows to grows its parent at once: not while it is laid out again from its base.
+  bool GrowsAround() const;
   // At the end of an Update: another outer size than when the widget last settled asks the widget that
   // places it for a refit (a table only for a layout when a row or cell of it grew).
   void Settle();
@@ -445,6 +448,8 @@ private:
   float laidoutheight;
   // A refit asked for: the next Update lays the widget out again from its base.
   bool refit;
+  // Laid out again from its base until its Update ends: it grows no box around it on the way.
+  bool refitting;
   // The children are grouped anew at the next Update (RequestRegroup).
   bool regroup;
   // The refit lays out the whole subtree again: a value its words and lines inherit changed.

@@ -400,6 +400,7 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
                              " #t{background-color:#0000ff}";
   const std::string held = "<div id=\"t\">held words<div class=\"box\"/></div>";
   const std::string longer = "a much longer text than the last";
+  const std::string longest = longer + " one was";
   // An element whose words, and those of its descendants, take what it declares of their text: a block
   // with a border and shadows, an underlined span, and words with a size, colour and family of their own.
   const std::string nested =
@@ -517,6 +518,12 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        once([](GRPWIDGETPAGE* page) { Restyle(page, "text-align:right"); }),
        ".narrow{width:120px} #t{text-align:right}",
        "<div class=\"narrow\"><div id=\"t\">" + longer + "</div></div><p>below</p>"},
+      {"the same text again in a box narrower than its lines",
+       "body{font-size:20px} #t{border:3px solid #00ff00; padding-top:7px; margin-top:9px}",
+       "<div style=\"width:40%\"><p>x</p><div id=\"t\">" + longest + "</div></div><p>below</p>",
+       once([longest](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longest).c_str()); }),
+       "body{font-size:20px} #t{border:3px solid #00ff00; padding-top:7px; margin-top:9px}",
+       "<div style=\"width:40%\"><p>x</p><div id=\"t\">" + longest + "</div></div><p>below</p>"},
       {"the same text again in a box lower than what it holds", ".low{width:120px; height:40px}",
        "<div class=\"low\"><p id=\"t\">" + longer + "</p><div class=\"box\"/></div><p>below</p>",
        once([longer](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longer).c_str()); }),
