@@ -492,8 +492,7 @@ bool GRPWIDGET::IsDeclared(GRPWIDGETSTYLETYPE id) const
 
 bool GRPWIDGET::ApplyStyles()
 {
-  // What a restyle may take away from the layout; SetProperty notes display, position, line height
-  // and decoration as they stood.
+  // What a restyle may take away from the layout; SetProperty notes the values of NOTED as they stood.
   const GRPWIDGETBOX before = box;
   const float basewidth = GetBaseWidth();
   const float baseheight = GetBaseHeight();
@@ -523,20 +522,20 @@ bool GRPWIDGET::ApplyStyles()
   // restyle.
   const float GRPWIDGETBOX::*paddings[4] = {&GRPWIDGETBOX::paddingtop, &GRPWIDGETBOX::paddingright,
                                             &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::paddingleft};
-  bool shrunk = GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
+  bool refitown = GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
   for (int side = 0; side < 4; side++)
   {
     const float now = box.*paddings[side];
     const float was = before.*paddings[side];
-    shrunk = shrunk || (paddingispercent[side] ? now < was : now != was);
+    refitown = refitown || (paddingispercent[side] ? now < was : now != was);
   }
   // Another display, position or line height changes how the widget that places this one lays it out.
   // So does a box the rules make smaller than its content had grown it (a declared height): the boxes
   // around it that it grew with it are too large now. Not a table's row or cell, which the table grows
   // itself, and would grow again at each refit.
   GRPWIDGET* placer = GetPlacer();
-  bool moved = (box.width < before.width || box.height < before.height) && placer &&
-               placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_TABLE;
+  bool refitplacer = (box.width < before.width || box.height < before.height) && placer &&
+                     placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_TABLE;
   bool redecorate = false;
   bool regrouped = false;
   uint32_t passon = 0;
@@ -550,7 +549,7 @@ bool GRPWIDGET::ApplyStyles()
       redecorate = true;
       break;
     case GRPWIDGETSTYLETYPE_LINEHEIGHT:
-      moved = true;
+      refitplacer = true;
       passon |= PASSON_LAYOUT;
       break;
     case GRPWIDGETSTYLETYPE_FONTSIZE:
@@ -578,15 +577,15 @@ bool GRPWIDGET::ApplyStyles()
       break;
     case GRPWIDGETSTYLETYPE_DISPLAY:
       // Its own box is laid out anew too, by the aligner its new display gives it.
-      shrunk = true;
-      moved = true;
+      refitown = true;
+      refitplacer = true;
       // Once the page has grouped the children (this widget has its aligner), another display groups
       // them anew: this widget may end or start a run, or take another aligner itself. A holder's
       // display is its own from the start.
       regrouped = aligner && !holder;
       break;
     default:
-      moved = true;
+      refitplacer = true;
       break;
     }
   }
@@ -598,10 +597,10 @@ bool GRPWIDGET::ApplyStyles()
     passon |= PASSON_COLOUR;
   colournoted = 0;
   if (!IsText())
-    shrunk = NewReferences() || shrunk;
-  if (shrunk)
+    refitown = NewReferences() || refitown;
+  if (refitown)
     RequestRefit();
-  if (moved && placer)
+  if (refitplacer && placer)
     placer->RequestRefit();
   if (regrouped)
     GetContainer()->RequestRegroup();
