@@ -169,8 +169,8 @@ void GRPWIDGET::Clean()
   textspace = 0.0f;
   textsize = 0;
   growth = GROWTH();
-  laidoutwidth = 0.0f;
-  laidoutheight = 0.0f;
+  laidoutwidth = -1.0f;
+  laidoutheight = -1.0f;
   refit = false;
   refitting = false;
   refitall = false;
@@ -600,7 +600,9 @@ bool GRPWIDGET::ApplyStyles()
     refitown = NewReferences() || refitown;
   if (refitown)
     RequestRefit();
-  if (refitplacer && placer)
+  // A widget not laid out yet has grown nothing around it that would have to give room back (its first
+  // restyle finds another display than the defaults').
+  if (refitplacer && placer && laidoutwidth >= 0.0f)
     placer->RequestRefit();
   if (regrouped)
     GetContainer()->RequestRegroup();
@@ -1014,39 +1016,61 @@ GRPWIDGET* GRPWIDGET::GetPlacer() const
   return parent;
 }
 
-void GRPWIDGET::Refit()
+bool GRPWIDGET::Refit()
 {
   refit = false;
   refitting = true;
   RestoreBase();
-  // A table grows its cells itself, and a subtree whose inherited text changed takes other words and
-  // lines: all of it is laid out again from its bases, top down before any of it grows again, as on a
-  // page loaded fresh. What is laid out again with it refits nothing above it.
-  if (refitall || values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
+  // Laid out again with this one, so they refit nothing above them.
+  const auto restore = [](GRPWIDGET* widget)
+  {
+    widget->refit = false;
+    widget->refitall = false;
+    widget->RestoreBase();
+    widget->laidoutwidth = widget->GetOuterWidth();
+    widget->laidoutheight = widget->GetOuterHeight();
+  };
+  // Before its first Update ends nothing below was laid out either: only what grows it is taken again.
+  const bool laidout = laidoutwidth >= 0.0f;
+  // A subtree whose inherited text changed takes other words and lines: all of it is laid out again
+  // from its bases, top down before any of it grows again, as on a page loaded fresh.
+  if (refitall && laidout)
   {
     refitall = false;
-    VisitBelow(
-        [](GRPWIDGET* widget)
-        {
-          widget->refit = false;
-          widget->refitall = false;
-          widget->RestoreBase();
-          widget->laidoutwidth = widget->GetOuterWidth();
-          widget->laidoutheight = widget->GetOuterHeight();
-        });
-    return;
+    VisitBelow(restore);
+    return true;
   }
+  refitall = false;
+  // A table sizes its rows and cells itself: they are laid out again with it, and what they hold grows
+  // them again.
+  if (laidout && values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
+    for (uint32_t r = 0; r < children.GetSize(); r++)
+    {
+      GRPWIDGET* row = children.Get(r);
+      restore(row);
+      for (uint32_t c = 0; c < row->children.GetSize(); c++)
+      {
+        GRPWIDGET* cell = row->children.Get(c);
+        restore(cell);
+        for (uint32_t i = 0; i < cell->children.GetSize(); i++)
+          cell->children.Get(i)->GrowParent();
+      }
+    }
   // The children keep their layout: what they grew this box to, they grow it to again, as they did when
   // they grew (SetMinWidth, SetMinHeight), whether or not this box's own layout grows it as far.
   for (uint32_t i = 0; i < children.GetSize(); i++)
-  {
-    const GRPWIDGET* child = children.Get(i);
-    if (child->growth.width && child->box.width == child->growth.grownwidth)
-      SetMinWidth(child->box.width);
-    if (child->growth.height && child->box.height == child->growth.grownheight &&
-        box.height < child->box.height)
-      SetMinHeight(child->box.height);
-  }
+    children.Get(i)->GrowParent();
+  return false;
+}
+
+void GRPWIDGET::GrowParent()
+{
+  if (!parent)
+    return;
+  if (growth.width && box.width == growth.grownwidth)
+    parent->SetMinWidth(box.width);
+  if (growth.height && box.height == growth.grownheight && parent->box.height < box.height)
+    parent->SetMinHeight(box.height);
 }
 
 void GRPWIDGET::RestoreBase()
@@ -1081,24 +1105,33 @@ void GRPWIDGET::RestoreBase()
 
 void GRPWIDGET::Settle()
 {
-  // Another size than when it last settled: the widget that placed it had grown around the old size,
-  // and a box whose rules give its size takes that size back at its next restyle whatever it grew to
-  // meanwhile. It is laid out again from its base, as a page loaded with the new size lays it out. A
-  // table grows its rows and cells itself: one that grew is only placed again, one that shrank refits
-  // the table.
+  // Smaller than when it last settled: the widget that places it had grown around the old size and is
+  // laid out again from its base. So it is when the box was laid out again from its base and came out
+  // with another size: what the box grows to on the way grows nothing around it (GrowsAround), so the
+  // widget that places it grows to the size it ends with, as a page loaded with it does, where a box
+  // whose rules give its size takes that size back at its next restyle. Laid out for the first time, it
+  // grows its parent to that size at once. Grown by its own layout, the box has grown the boxes around
+  // it already, which only place it again.
+  const bool refitted = refitting;
   refitting = false;
   const float width = GetOuterWidth();
   const float height = GetOuterHeight();
   if (width == laidoutwidth && height == laidoutheight)
     return;
   const bool shrank = width < laidoutwidth || height < laidoutheight;
+  // A widget that settles for the first time had no size the boxes around it grew around.
+  const bool first = laidoutwidth < 0.0f;
   laidoutwidth = width;
   laidoutheight = height;
   AddParentLayout();
   GRPWIDGET* placer = GetPlacer();
-  if (!placer)
+  if (first && refitted)
+    GrowParent();
+  if (!placer || first)
     return;
-  if (shrank || placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_TABLE)
+  // A table grows its rows and cells itself: one that grew is only placed again.
+  const bool table = placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+  if (shrank || (refitted && !table))
     placer->RequestRefit();
   else
     placer->dirty |= GRPWIDGETDIRTY_LAYOUT;
@@ -1211,8 +1244,10 @@ bool GRPWIDGET::Update()
       children.Get(i)->Update();
     if (dirty & GRPWIDGETDIRTY_STYLE)
       ApplyStyles();
-    if (refit)
-      Refit();
+    // A subtree laid out again as a whole is laid out on the next pass, once the children have taken
+    // what the restyle passed on to them.
+    if (refit && Refit())
+      continue;
     for (const SECTIONSTEP& step : STEPS)
       if (dirty & step.bits)
       {

@@ -315,9 +315,10 @@ private:
   void GetMapping(float w, float h, float mapping[4]) const;
   // Removes the child from the children and asks for a refit; true when it was there.
   bool RemoveChild(GRPWIDGET* child);
-  // Lays this widget out again from its base size (a table, or a subtree whose inherited text changed,
-  // as a whole); Update calls it when a refit was asked for.
-  void Refit();
+  // Lays this widget out again from its base size (a table with its rows and cells, a subtree whose
+  // inherited text changed as a whole); Update calls it when a refit was asked for. True when the whole
+  // subtree is laid out again: the children update before this widget is laid out.
+  bool Refit();
   // Gives back what layout grew the box to, when nothing else has written it since; then lays it out
   // again.
   void RestoreBase();
@@ -325,8 +326,11 @@ private:
   GRPWIDGET* GetPlacer() const;
   // What the box grows to grows its parent at once: not while it is laid out again from its base.
   bool GrowsAround() const;
-  // At the end of an Update: another outer size than when the widget last settled asks the widget that
-  // places it for a refit (a table only for a layout when a row or cell of it grew).
+  // The parent grows to what layout grew this box to, as this box's growth grows it (SetMinWidth,
+  // SetMinHeight).
+  void GrowParent();
+  // At the end of an Update: an outer size smaller than when the widget last settled, or another one
+  // after a refit, asks the widget that places it for a refit; a larger one for a layout.
   void Settle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
@@ -443,7 +447,7 @@ private:
     uint32_t heightunit = 0;
   };
   GROWTH growth;
-  // The outer size the widget had when its last Update ended.
+  // The outer size the widget had when its last Update ended; negative before its first one ends.
   float laidoutwidth;
   float laidoutheight;
   // A refit asked for: the next Update lays the widget out again from its base.
