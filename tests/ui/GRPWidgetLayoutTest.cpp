@@ -227,6 +227,49 @@ TEST_F(GRPWidgetLayoutTest, TablesShareColumnsAndRowsAndShiftCellsBelowARowspan)
   EXPECT_EQ(static_cast<int>(WorldPosition(Find(page, "g")).x - t2.x), 75);
 }
 
+// A cell that spans columns and declares its width fixes its first column at that width; the table
+// gives it the columns it spans, which must not widen that column again at the next pass. At its load
+// and after a restyle of that width the page settles, and the restyled page is laid out as the page
+// loaded with the new width.
+TEST_F(GRPWidgetLayoutTest, ACellSpanningColumnsWithADeclaredWidthSettles)
+{
+  const auto table = [](const std::string& width)
+  {
+    return "<table id=\"t\"><tr><td id=\"d\" colspan=\"2\" style=\"width:" + width +
+           "\">a</td><td id=\"e\"/></tr><tr><td id=\"f\"/><td id=\"g\"/><td id=\"h\"/></tr></table>";
+  };
+  struct CASE
+  {
+    const char* width;
+    // Spacing 2: the first column takes the declared width, the other two share
+    // 200 - width - 4 * 2; the spanning cell covers the first two and the spacing between them. A
+    // width the table cannot hold grows the table to it, and leaves the others nothing.
+    const char* spanning;
+    const char* column;
+  };
+  const CASE cases[] = {{"120px", "158x", "36x"}, {"60px", "128x", "66x"}, {"300px", "302x", "0x"}};
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.width);
+    Traced().clear();
+    GRPWIDGETPAGEHTML* page = LoadBody("table{width:200px}", table(c.width));
+    EXPECT_FALSE(WasTraced("did not settle"));
+    EXPECT_EQ(Size(page, "d").substr(0, Size(page, "d").find('x') + 1), c.spanning);
+    EXPECT_EQ(Size(page, "g").substr(0, Size(page, "g").find('x') + 1), c.column);
+    page->GetRoot()->Update();
+    EXPECT_FALSE(WasTraced("did not settle"));
+  }
+  GRPWIDGETPAGEHTML* page = LoadBody("table{width:200px}", table("120px"));
+  GRPWIDGET* cell = Find(page, "d");
+  Traced().clear();
+  page->GetParser()->ParseDeclarations(cell->GetInlineStyle(), XSTRING(XT("width:60px")));
+  cell->AddDirty(GRPWIDGETDIRTY_STYLE);
+  page->GetRoot()->Update();
+  EXPECT_FALSE(WasTraced("did not settle"));
+  EXPECT_EQ(Size(page, "d").substr(0, Size(page, "d").find('x') + 1), "128x");
+  EXPECT_EQ(Size(page, "g").substr(0, Size(page, "g").find('x') + 1), "66x");
+}
+
 TEST_F(GRPWidgetLayoutTest, AbsoluteAndRelativeOffsets)
 {
   GRPWIDGETPAGEHTML* page = LoadBody(
