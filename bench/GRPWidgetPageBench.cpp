@@ -2,7 +2,8 @@
 // a large sheet over a paragraph of 200 words, pages of many widgets, of many divs each holding a word
 // (of few different words, or each different) and of many one-letter words; and deleting a page of many
 // widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second twice the
-// first, so that the growth shows.
+// first, so that the growth shows. A page of about 200 widgets changed after its load, as a game changes
+// its overlay every frame, is timed per change.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -13,8 +14,10 @@
 #include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
+#include "GRPWidget.h"
 #include "GRPWidgetPageHTML.h"
 #include "GRPWidgetPass.h"
+#include "GRPWidgetStyleParser.h"
 #include "XFactory.h"
 #include "XLinuxFactory.h"
 #include "XPath.h"
@@ -94,13 +97,15 @@ struct SETUP
 };
 
 // What one process measured: the cold and warm times in seconds, the memory the cold one touched for the
-// first time in megabytes (from the page faults it took), and how many widgets the page had.
+// first time in megabytes (from the page faults it took), and how many widgets the page had; for a page
+// changed after its load, the time of one change.
 struct TIMES
 {
   double cold = -1.0;
   double warm = -1.0;
   double fresh = 0.0;
   double widgets = 0.0;
+  double change = -1.0;
 };
 
 // The page faults the process has taken, each a page of memory touched for the first time.
@@ -352,4 +357,83 @@ void LetterWords(benchmark::State& state)
   state.counters["words"] = static_cast<double>(letters);
 }
 BENCHMARK(LetterWords)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// A score above 64 rows of two words and a bar whose width is a share of its frame: 199 widgets, the
+// body's 66 block children among them.
+std::string ChangedPage()
+{
+  std::string rows;
+  for (int i = 0; i < 64; i++)
+    rows += "<div class=\"row\">row " + std::to_string(i) + "</div>";
+  return "<html><head><style>body{font-family:Liberation Sans; font-size:16px} #frame{width:300px}"
+         " #bar{display:block; width:50%; height:10px; background-color:#ff0000}</style></head><body>"
+         "<div id=\"score\">0</div>" +
+         rows + "<div id=\"frame\"><div id=\"bar\"/></div></body></html>";
+}
+
+// One change of the page, as one frame makes it: the score's new text and, when asked, the bar restyled
+// to another width; then the page is updated from its root. Not inlined, so that an instruction count
+// can be taken of it alone (callgrind --toggle-collect).
+[[gnu::noinline]] void Change(GRPWIDGETPAGE* page, GRPWIDGET* score, GRPWIDGET* bar, int64_t i, bool restyle)
+{
+  const std::string text = std::to_string(i % 100);
+  score->SetText(Wide(text).c_str());
+  if (restyle)
+  {
+    const XSTRING width(i % 2 ? XT("width:60%") : XT("width:40%"));
+    page->GetParser()->ParseDeclarations(bar->GetInlineStyle(), width);
+    bar->AddDirty(GRPWIDGETDIRTY_STYLE);
+  }
+  page->GetRoot()->Update();
+}
+
+// range(1) changes after 200 that are not timed, in a new process with the page loaded; with range(0) 1
+// the bar is restyled at each change too. The figure is the time of one change.
+void PageChanges(benchmark::State& state)
+{
+  const bool restyle = state.range(0) != 0;
+  const int64_t changes = state.range(1);
+  {
+    std::ofstream out(Folder() + "changed.html", std::ios::binary);
+    out << ChangedPage();
+  }
+  for (auto _ : state)
+  {
+    const TIMES times = InNewProcess(
+        [&](TIMES& measured)
+        {
+          static SETUP setup;
+          PLAINSCREEN screen;
+          screen.SetSize(1280, 720);
+          GRPSCENE scene(&screen);
+          GRPWIDGETPASS pass;
+          pass.SetScene(&scene);
+          GRPWIDGETPAGEHTML* page = pass.CreatePage(XT("changed.html"));
+          GRPWIDGET* score = page && page->Load() ? page->FindWidget(XT("score")) : nullptr;
+          GRPWIDGET* bar = page ? page->FindWidget(XT("bar")) : nullptr;
+          if (!score || !bar)
+            return;
+          for (int64_t i = 0; i < 200; i++)
+            Change(page, score, bar, i, restyle);
+          const STOPWATCH stopwatch;
+          for (int64_t i = 0; i < changes; i++)
+            Change(page, score, bar, i, restyle);
+          measured.change = stopwatch.Seconds() / static_cast<double>(changes);
+          measured.widgets = page->GetWidgetCount();
+        });
+    if (times.change < 0.0)
+    {
+      state.SkipWithError("the page did not load");
+      break;
+    }
+    state.SetIterationTime(times.change);
+    state.counters["widgets"] = times.widgets;
+  }
+}
+BENCHMARK(PageChanges)
+    ->Args({0, 2000})
+    ->Args({1, 2000})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5)
+    ->UseManualTime();
 } // namespace

@@ -169,7 +169,10 @@ void GRPWIDGET::Clean()
   textspace = 0.0f;
   textsize = 0;
   growth = GROWTH();
+  laidoutwidth = -1.0f;
+  laidoutheight = -1.0f;
   refit = false;
+  refitting = false;
   refitall = false;
   regroup = false;
   // The defaults are where the first restyle starts from.
@@ -177,6 +180,7 @@ void GRPWIDGET::Clean()
   familynoted = false;
   colournoted = 0;
   colourhad = 0;
+  references = REFERENCES();
   for (int side = 0; side < 4; side++)
   {
     paddingpercents[side] = 0.0f;
@@ -278,10 +282,32 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   children.Add(child);
   // Watching the child lets this widget drop it when it is deleted elsewhere.
   child->AddObserver(this);
-  child->root = root;
+  child->TakeRoot(root);
   child->Rebuild();
   AddParentLayout();
+  GroupAdded(child);
   return true;
+}
+
+void GRPWIDGET::GroupAdded(GRPWIDGET* child)
+{
+  // Children are grouped once this widget has its aligner; until then the page groups them all after
+  // its load. Words are grouped by the text that makes them.
+  if (!aligner || child->IsText())
+    return;
+  const uint32_t display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+  const uint32_t added = child->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+  const bool block = added == GRPWIDGETDISPLAY_BLOCK || added == GRPWIDGETDISPLAY_LISTITEM;
+  const bool blocks = dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner) != nullptr;
+  // A table, a row and a cell take their aligner from their own display. Elsewhere a block among inline
+  // children, or anything but a block among blocks, groups them anew, as a page loaded with the child
+  // groups them; otherwise the child only takes the aligners of its subtree.
+  const bool own = display == GRPWIDGETDISPLAY_TABLE || display == GRPWIDGETDISPLAY_TABLEROW ||
+                   display == GRPWIDGETDISPLAY_TABLECELL;
+  if (!own && block != blocks)
+    (holder && parent ? parent : this)->RequestRegroup();
+  else
+    child->SelectAligner();
 }
 
 bool GRPWIDGET::Reparent(GRPWIDGET* widget)
@@ -299,9 +325,35 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
   widget->children.Add(this);
   AddObserver(widget);
   reparenttarget = widget;
-  root = widget->root;
+  TakeRoot(widget->root);
   InheritFromParent();
+  widget->GroupAdded(this);
   return true;
+}
+
+template <class VISIT> void GRPWIDGET::VisitBelow(VISIT visit)
+{
+  // A loop, not a recursion: a deep page must not use up the stack.
+  std::vector<GRPWIDGET*> pending(children.GetSize());
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    pending[i] = children.Get(i);
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    visit(widget);
+    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+      pending.push_back(widget->children.Get(i));
+  }
+}
+
+void GRPWIDGET::TakeRoot(GRPWIDGET* value)
+{
+  // The widgets of a subtree share their root: a subtree that has it already has it throughout.
+  if (root == value)
+    return;
+  root = value;
+  VisitBelow([value](GRPWIDGET* widget) { widget->root = value; });
 }
 
 int GRPWIDGET::GetDepth() const
@@ -440,9 +492,10 @@ bool GRPWIDGET::IsDeclared(GRPWIDGETSTYLETYPE id) const
 
 bool GRPWIDGET::ApplyStyles()
 {
-  // What a restyle may take away from the layout; SetProperty notes display, position, line height
-  // and decoration as they stood.
+  // What a restyle may take away from the layout; SetProperty notes the values of NOTED as they stood.
   const GRPWIDGETBOX before = box;
+  const float basewidth = GetBaseWidth();
+  const float baseheight = GetBaseHeight();
   for (bool& noted : paddingispercent)
     noted = false;
   for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
@@ -459,16 +512,30 @@ bool GRPWIDGET::ApplyStyles()
     box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
     box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   }
-  // Smaller margins, paddings or borders, or another display, position or line height: what layout grew
-  // around the old ones must give its room back. Larger ones the layout grows to by itself.
-  const float GRPWIDGETBOX::*spacing[] = {
-      &GRPWIDGETBOX::marginleft,   &GRPWIDGETBOX::marginright,   &GRPWIDGETBOX::margintop,
-      &GRPWIDGETBOX::marginbottom, &GRPWIDGETBOX::paddingtop,    &GRPWIDGETBOX::paddingleft,
-      &GRPWIDGETBOX::paddingright, &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::borderleft,
-      &GRPWIDGETBOX::borderright,  &GRPWIDGETBOX::bordertop,     &GRPWIDGETBOX::borderbottom};
-  bool shrunk = false;
-  for (const float GRPWIDGETBOX::*field : spacing)
-    shrunk = shrunk || box.*field < before.*field;
+  // Other paddings (what the box holds stands inside them, its lines break anew) or a smaller base size:
+  // what layout grew around the old ones must give its room back, and this box is laid out again from
+  // its base. A larger base the layout grows to by itself, and a padding in percent follows the size
+  // layout grows the box to: only a smaller one asks for a refit, which takes it of the base size again.
+  // Smaller margins and borders make the outer box smaller, which the widget that places it refits to
+  // once this one settles (Settle). The sizes are those the last rule gives, whatever earlier rules gave
+  // on the way: a tag rule's larger width before an id rule's is no shrink, which would refit at every
+  // restyle.
+  const float GRPWIDGETBOX::*paddings[4] = {&GRPWIDGETBOX::paddingtop, &GRPWIDGETBOX::paddingright,
+                                            &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::paddingleft};
+  bool refitown = GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
+  for (int side = 0; side < 4; side++)
+  {
+    const float now = box.*paddings[side];
+    const float was = before.*paddings[side];
+    refitown = refitown || (paddingispercent[side] ? now < was : now != was);
+  }
+  // Another display, position or line height changes how the widget that places this one lays it out.
+  // So does a box the rules make smaller than its content had grown it (a declared height): the boxes
+  // around it that it grew with it are too large now. Not a table's row or cell, which the table grows
+  // itself, and would grow again at each refit.
+  GRPWIDGET* placer = GetPlacer();
+  bool refitplacer = (box.width < before.width || box.height < before.height) && placer &&
+                     placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_TABLE;
   bool redecorate = false;
   bool regrouped = false;
   uint32_t passon = 0;
@@ -482,7 +549,7 @@ bool GRPWIDGET::ApplyStyles()
       redecorate = true;
       break;
     case GRPWIDGETSTYLETYPE_LINEHEIGHT:
-      shrunk = true;
+      refitplacer = true;
       passon |= PASSON_LAYOUT;
       break;
     case GRPWIDGETSTYLETYPE_FONTSIZE:
@@ -501,15 +568,24 @@ bool GRPWIDGET::ApplyStyles()
     case GRPWIDGETSTYLETYPE_WHITESPACE:
       passon |= PASSON_WHITESPACE;
       break;
+    case GRPWIDGETSTYLETYPE_VISIBILITY:
+      passon |= PASSON_VISIBILITY;
+      break;
+    case GRPWIDGETSTYLETYPE_VERTICALALIGN:
+      // The line this widget stands on is placed by the widget that holds it.
+      AddParentLayout();
+      break;
     case GRPWIDGETSTYLETYPE_DISPLAY:
-      shrunk = true;
+      // Its own box is laid out anew too, by the aligner its new display gives it.
+      refitown = true;
+      refitplacer = true;
       // Once the page has grouped the children (this widget has its aligner), another display groups
       // them anew: this widget may end or start a run, or take another aligner itself. A holder's
       // display is its own from the start.
       regrouped = aligner && !holder;
       break;
     default:
-      shrunk = true;
+      refitplacer = true;
       break;
     }
   }
@@ -520,8 +596,14 @@ bool GRPWIDGET::ApplyStyles()
   if (colournoted && ColoursChanged())
     passon |= PASSON_COLOUR;
   colournoted = 0;
-  if (shrunk)
+  if (!IsText())
+    refitown = NewReferences() || refitown;
+  if (refitown)
     RequestRefit();
+  // A widget not laid out yet has grown nothing around it that would have to give room back (its first
+  // restyle finds another display than the defaults').
+  if (refitplacer && placer && laidoutwidth >= 0.0f)
+    placer->RequestRefit();
   if (regrouped)
     GetContainer()->RequestRegroup();
   if (redecorate)
@@ -532,6 +614,22 @@ bool GRPWIDGET::ApplyStyles()
   return true;
 }
 
+bool GRPWIDGET::NewReferences()
+{
+  const REFERENCES now = {GetProperty(GRPWIDGETSTYLETYPE_WIDTH), GetStyledHeight(), GetBaseWidth(),
+                          GetBaseHeight()};
+  if (now == references)
+    return false;
+  references = now;
+  if (children.IsEmpty())
+    return false;
+  // The children take their percentages of the new sizes (their own restyle passes a new width on to
+  // theirs), and the lines are as wide as the new width.
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    children.Get(i)->dirty |= GRPWIDGETDIRTY_STYLE;
+  return true;
+}
+
 void GRPWIDGET::PassOn(uint32_t changes)
 {
   // This widget's own border, outline and shadows fall back on its text colour, and the rules that
@@ -539,6 +637,15 @@ void GRPWIDGET::PassOn(uint32_t changes)
   if (changes & PASSON_COLOUR)
     dirty |= GRPWIDGETDIRTY_UPDATETEXT | GRPWIDGETDIRTY_UPDATEBORDER | GRPWIDGETDIRTY_UPDATEOUTLINE |
              GRPWIDGETDIRTY_UPDATEBOXSHADOW | GRPWIDGETDIRTY_UPDATETEXTSHADOW;
+  // Shown or hidden at once, with the nodes below that inherit it, as the aligners place them.
+  const auto show = [](GRPWIDGET* widget)
+  {
+    if (widget->node)
+      widget->node->SetVisible(widget->GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) !=
+                               GRPWIDGETVISIBILITY_HIDDEN);
+  };
+  if (changes & PASSON_VISIBILITY)
+    show(this);
   if (children.IsEmpty())
     return;
   const auto firstword = [](GRPWIDGET* element)
@@ -562,47 +669,41 @@ void GRPWIDGET::PassOn(uint32_t changes)
     firstword(this);
   if (changes & PASSON_WHITESPACE)
     resplit(this);
-  // A loop, not a recursion: a deep page must not use up the stack.
-  std::vector<GRPWIDGET*> pending(children.GetSize());
-  for (uint32_t i = 0; i < children.GetSize(); i++)
-    pending[i] = children.Get(i);
-  while (!pending.empty())
-  {
-    GRPWIDGET* widget = pending.back();
-    pending.pop_back();
-    const bool word = widget->IsText();
-    // Colours at once, as a page loaded with them would show them: this widget's pass of the update
-    // loop has updated the subtree already.
-    if (changes & PASSON_COLOUR)
-    {
-      if (!word)
-        widget->UpdateText();
-      widget->UpdateBorder();
-      widget->UpdateOutline();
-      widget->UpdateBoxShadow();
-      widget->UpdateTextShadow();
-    }
-    if (word)
-    {
-      // Glyphs of the same font, size and text stand; others are made anew.
-      if (changes & PASSON_FONT)
-        widget->dirty |= GRPWIDGETDIRTY_CREATETEXT;
-      if (changes & PASSON_SPACING)
-        widget->dirty |= GRPWIDGETDIRTY_STYLE;
-    }
-    else if (!widget->holder)
-    {
-      if (changes & PASSON_INDENT)
-        firstword(widget);
-      if (changes & PASSON_WHITESPACE)
-        resplit(widget);
-    }
-    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
-      pending.push_back(widget->children.Get(i));
-  }
-  // What the words and lines take up changes: the subtree is laid out again from its bases, and the
-  // refit makes the root's update run until the dirty bits set here are done.
-  if (changes & ~PASSON_COLOUR)
+  VisitBelow(
+      [changes, &show, &firstword, &resplit](GRPWIDGET* widget)
+      {
+        const bool word = widget->IsText();
+        if (changes & PASSON_VISIBILITY)
+          show(widget);
+        // Colours at once, as a page loaded with them would show them: this widget's pass of the update
+        // loop has updated the subtree already.
+        if (changes & PASSON_COLOUR)
+        {
+          if (!word)
+            widget->UpdateText();
+          widget->UpdateBorder();
+          widget->UpdateOutline();
+          widget->UpdateBoxShadow();
+          widget->UpdateTextShadow();
+        }
+        if (word)
+        {
+          // Glyphs of the same font, size and text stand; others are made anew.
+          if (changes & PASSON_FONT)
+            widget->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+          if (changes & PASSON_SPACING)
+            widget->dirty |= GRPWIDGETDIRTY_STYLE;
+        }
+        else if (!widget->holder)
+        {
+          if (changes & PASSON_INDENT)
+            firstword(widget);
+          if (changes & PASSON_WHITESPACE)
+            resplit(widget);
+        }
+      });
+  // What the words and lines take up changes: the subtree is laid out again from its bases.
+  if (changes & ~(PASSON_COLOUR | PASSON_VISIBILITY))
   {
     refitall = true;
     RequestRefit();
@@ -827,7 +928,7 @@ bool GRPWIDGET::SetMinWidth(float w)
   box.width = w;
   growth.grownwidth = w;
   dirty |= GRPWIDGETDIRTY_RESIZED;
-  if (parent)
+  if (parent && GrowsAround())
   {
     parent->SetMinWidth(w);
     parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
@@ -857,12 +958,23 @@ bool GRPWIDGET::SetMinHeight(float h)
   growth.grownheightvalue = n;
   SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, n, GRPWIDGETSTYLEUNIT_PIXELS);
   dirty |= GRPWIDGETDIRTY_RESIZED;
-  if (parent && parent->box.height < h)
+  if (parent && GrowsAround() && parent->box.height < h)
   {
     parent->SetMinHeight(h);
     parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
   }
   return true;
+}
+
+bool GRPWIDGET::GrowsAround() const
+{
+  // A box laid out again from its base tells the widget that places it once it has its size (Settle):
+  // what it grows to again on the way is no growth of the boxes around it. A table's row or cell grows
+  // the table as it grows: the table does not refit to them.
+  if (!refitting)
+    return true;
+  const GRPWIDGET* placer = GetPlacer();
+  return placer && placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
 }
 
 float GRPWIDGET::GetBaseWidth() const
@@ -877,56 +989,93 @@ float GRPWIDGET::GetBaseHeight() const
 
 void GRPWIDGET::SetBaseWidth(float w)
 {
-  const float base = GetBaseWidth();
   growth.width = false;
   box.width = w;
-  if (w < base)
-    RequestRefit();
 }
 
 void GRPWIDGET::SetBaseHeight(float h)
 {
-  const float base = GetBaseHeight();
   growth.height = false;
   box.height = h;
-  if (h < base)
-    RequestRefit();
 }
 
 void GRPWIDGET::RequestRefit()
 {
-  // The whole way up: a refit walks down from the root along the widgets that ask for it.
-  for (GRPWIDGET* widget = this; widget; widget = widget->parent)
-    widget->refit = true;
+  // This widget's next Update lays it out again; what that changes of its size reaches the widget that
+  // places it when it settles (Settle), and no further than sizes change.
+  refit = true;
 }
 
-void GRPWIDGET::Refit()
+GRPWIDGET* GRPWIDGET::GetPlacer() const
 {
-  // Top down, before any of them is laid out again, so that what grows again grows from the bases, as
-  // on a page loaded fresh: a widget that shrank, the widgets around it up to the root, and the whole
-  // of a table among them, whose cells it grows itself, and a subtree whose inherited text changed. The
-  // rest of the tree keeps its layout.
-  std::vector<std::pair<GRPWIDGET*, bool>> pending = {{this, false}};
-  while (!pending.empty())
+  // A row's cells are placed and sized by the table, not by the row.
+  if (parent && parent->parent &&
+      parent->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLEROW &&
+      parent->parent->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
+    return parent->parent;
+  return parent;
+}
+
+bool GRPWIDGET::Refit()
+{
+  refit = false;
+  refitting = true;
+  RestoreBase();
+  // Laid out again with this one, so they refit nothing above them.
+  const auto restore = [](GRPWIDGET* widget)
   {
-    const auto [widget, whole] = pending.back();
-    pending.pop_back();
-    if (!whole && !widget->refit)
-      continue;
     widget->refit = false;
-    widget->RestoreBase();
-    const bool cells =
-        whole || widget->refitall || widget->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
     widget->refitall = false;
-    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
-      pending.push_back({widget->children.Get(i), cells});
+    widget->RestoreBase();
+    widget->laidoutwidth = widget->GetOuterWidth();
+    widget->laidoutheight = widget->GetOuterHeight();
+  };
+  // Before its first Update ends nothing below was laid out either: only what grows it is taken again.
+  const bool laidout = laidoutwidth >= 0.0f;
+  // A subtree whose inherited text changed takes other words and lines: all of it is laid out again
+  // from its bases, top down before any of it grows again, as on a page loaded fresh.
+  if (refitall && laidout)
+  {
+    refitall = false;
+    VisitBelow(restore);
+    return true;
   }
+  refitall = false;
+  // A table sizes its rows and cells itself: they are laid out again with it, and what they hold grows
+  // them again.
+  if (laidout && values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
+    for (uint32_t r = 0; r < children.GetSize(); r++)
+    {
+      GRPWIDGET* row = children.Get(r);
+      restore(row);
+      for (uint32_t c = 0; c < row->children.GetSize(); c++)
+      {
+        GRPWIDGET* cell = row->children.Get(c);
+        restore(cell);
+        for (uint32_t i = 0; i < cell->children.GetSize(); i++)
+          cell->children.Get(i)->GrowParent();
+      }
+    }
+  // The children keep their layout: what they grew this box to, they grow it to again, as they did when
+  // they grew (SetMinWidth, SetMinHeight), whether or not this box's own layout grows it as far.
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    children.Get(i)->GrowParent();
+  return false;
+}
+
+void GRPWIDGET::GrowParent()
+{
+  if (!parent)
+    return;
+  if (growth.width && box.width == growth.grownwidth)
+    parent->SetMinWidth(box.width);
+  if (growth.height && box.height == growth.grownheight && parent->box.height < box.height)
+    parent->SetMinHeight(box.height);
 }
 
 void GRPWIDGET::RestoreBase()
 {
   dirty |= GRPWIDGETDIRTY_LAYOUT;
-  AddParentLayout();
   // A size something else wrote after layout grew it is the base now, and stays.
   if (growth.width && box.width == growth.grownwidth)
   {
@@ -952,6 +1101,40 @@ void GRPWIDGET::RestoreBase()
   // Paddings in percent as the rules gave them at the base size: layout grows the box from there, as it
   // does on a page loaded fresh.
   ResolvePaddingPercents();
+}
+
+void GRPWIDGET::Settle()
+{
+  // Smaller than when it last settled: the widget that places it had grown around the old size and is
+  // laid out again from its base. So it is when the box was laid out again from its base and came out
+  // with another size: what the box grows to on the way grows nothing around it (GrowsAround), so the
+  // widget that places it grows to the size it ends with, as a page loaded with it does, where a box
+  // whose rules give its size takes that size back at its next restyle. Laid out for the first time, it
+  // grows its parent to that size at once. Grown by its own layout, the box has grown the boxes around
+  // it already, which only place it again.
+  const bool refitted = refitting;
+  refitting = false;
+  const float width = GetOuterWidth();
+  const float height = GetOuterHeight();
+  if (width == laidoutwidth && height == laidoutheight)
+    return;
+  const bool shrank = width < laidoutwidth || height < laidoutheight;
+  // A widget that settles for the first time had no size the boxes around it grew around.
+  const bool first = laidoutwidth < 0.0f;
+  laidoutwidth = width;
+  laidoutheight = height;
+  AddParentLayout();
+  GRPWIDGET* placer = GetPlacer();
+  if (first && refitted)
+    GrowParent();
+  if (!placer || first)
+    return;
+  // A table grows its rows and cells itself: one that grew is only placed again.
+  const bool table = placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
+  if (shrank || (refitted && !table))
+    placer->RequestRefit();
+  else
+    placer->dirty |= GRPWIDGETDIRTY_LAYOUT;
 }
 
 bool GRPWIDGET::IsInside(float x, float y)
@@ -1053,16 +1236,18 @@ bool GRPWIDGET::Update()
   // holding the frame for ever.
   for (int pass = 0; pass < MAXUPDATEPASSES; pass++)
   {
-    // Children grouped anew before they are updated; the root lays out again what asked for a refit,
-    // before anything of its tree is laid out.
+    // Children grouped anew before they are updated. A refit asked for by the children as they settled,
+    // or by the restyle, lays this widget out again from its base before its sections and its layout.
     if (regroup)
       Regroup();
-    if (refit && !parent)
-      Refit();
     for (uint32_t i = 0; i < children.GetSize(); i++)
       children.Get(i)->Update();
     if (dirty & GRPWIDGETDIRTY_STYLE)
       ApplyStyles();
+    // A subtree laid out again as a whole is laid out on the next pass, once the children have taken
+    // what the restyle passed on to them.
+    if (refit && Refit())
+      continue;
     for (const SECTIONSTEP& step : STEPS)
       if (dirty & step.bits)
       {
@@ -1078,10 +1263,14 @@ bool GRPWIDGET::Update()
       else
         dirty &= ~GRPWIDGETDIRTY_LAYOUT;
     }
-    if (dirty == 0 && !(refit && !parent))
+    if (dirty == 0 && !refit)
+    {
+      Settle();
       return true;
+    }
   }
   XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
+  Settle();
   return true;
 }
 
@@ -1183,7 +1372,6 @@ GRPWIDGET* GRPWIDGET::GetContainer()
 void GRPWIDGET::RequestRegroup()
 {
   regroup = true;
-  // The refit also keeps the root's update running until this widget's next one has grouped them.
   RequestRefit();
 }
 
@@ -1848,6 +2036,7 @@ bool GRPWIDGET::CreateText()
   // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
   // changes) give their room back.
   const float width = PenAdvance(font, text) * scale;
+  // Smaller glyphs leave a smaller word, which its container refits to once the word settles.
   if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     SetBaseWidth(width);
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));

@@ -116,6 +116,8 @@ public:
   void SetPage(GRPWIDGETPAGE* value) { page = value; }
   GRPSCENE* GetScene() const { return scene; }
   void SetScene(GRPSCENE* value) { scene = value; }
+  // The root of the tree the widget is in: every widget of a subtree linked under another takes that
+  // tree's root, none when the tree has none.
   GRPWIDGET* GetRoot() const { return root; }
   void SetRoot(GRPWIDGET* value) { root = value; }
   GRPWIDGET* GetParent() const { return parent; }
@@ -125,9 +127,11 @@ public:
   // The widget owns the node from then on, and watches it: the scene that made it may delete it first.
   void SetNode(GRPNODE* value);
   // Takes the child from its old parent, hangs its node under this node, rebuilds it and asks the
-  // grandparent for a new layout. True.
+  // grandparent for a new layout. Once the page has grouped this widget's children, they are grouped
+  // anew where the child calls for it. True.
   bool AddChild(GRPWIDGET* child);
-  // Moves this widget under another one and restyles it from there; null does nothing. True.
+  // Moves this widget under another one, restyles it from there and groups the other one's children as
+  // AddChild does; null does nothing. True.
   bool Reparent(GRPWIDGET* widget);
   // Number of ancestors.
   int GetDepth() const;
@@ -183,23 +187,24 @@ public:
   float GetOuterHeight() const { return box.GetOuterHeight(); }
   float GetInnerWidth() const { return box.GetInnerWidth(); }
   float GetInnerHeight() const { return box.GetInnerHeight(); }
-  // Grow the box (at most to the largest size, properties 10 and 11) and its ancestors; false when
-  // nothing changed. What they grow is noted apart from the box's base size (below).
+  // Grow the box (at most to the largest size, properties 10 and 11) and its ancestors, those of a box
+  // being laid out again from its base once it has its size; false when nothing changed. What they grow
+  // is noted apart from the box's base size (below).
   bool SetMinWidth(float w);
   bool SetMinHeight(float h);
-  // The box's width or height as its styles, its text or its image give it, before layout grows it.
-  // A base smaller than the one before asks for a refit (RequestRefit): what layout grew around the
-  // old size must give its room back.
+  // The box's width or height as its styles, its text or its image give it, before layout grows it. A
+  // smaller base leaves what layout grew around the old one too large: a restyle refits the box once it
+  // has the size its last rule gives, and a word's container refits to it once the word settles.
   void SetBaseWidth(float w);
   void SetBaseHeight(float h);
   // The box's width or height without what layout grew it to: a percentage of it is the same at the
   // load and after layout grew the box.
   float GetBaseWidth() const;
   float GetBaseHeight() const;
-  // This widget's box, and those of its ancestors, may have to shrink (a child went, a base or a
-  // margin got smaller): the next Update of the tree's root lays them out again from their base sizes,
-  // as a page loaded fresh is laid out. A table's cells, which the table grows, are laid out again with
-  // it.
+  // This widget's box may have to shrink (a child went or changed its size, a base got smaller, a
+  // padding changed, what it places moved): its next Update lays it out again from its base size, as a
+  // page loaded fresh is laid out, and, when its size comes out otherwise, the widget that places it in
+  // turn. A table's cells, which the table grows, are laid out again with it.
   void RequestRefit();
   // The point (page space) lies strictly inside the box at the node's world position.
   bool IsInside(float x, float y);
@@ -291,6 +296,10 @@ public:
   GRPNODE* GetSectionNode(GRPWIDGETSECTION section);
 
 private:
+  // The root for this widget and every widget below it.
+  void TakeRoot(GRPWIDGET* value);
+  // Calls visit (GRPWIDGET*) on every widget below this one, each before the widgets below it.
+  template <class VISIT> void VisitBelow(VISIT visit);
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
   // mesh shared through the page goes with the last element that shows it (its handle).
   void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
@@ -306,12 +315,23 @@ private:
   void GetMapping(float w, float h, float mapping[4]) const;
   // Removes the child from the children and asks for a refit; true when it was there.
   bool RemoveChild(GRPWIDGET* child);
-  // Lays out again from their base sizes the widgets of this tree that asked for a refit (and their
-  // ancestors); the root's Update calls it.
-  void Refit();
+  // Lays this widget out again from its base size (a table with its rows and cells, a subtree whose
+  // inherited text changed as a whole); Update calls it when a refit was asked for. True when the whole
+  // subtree is laid out again: the children update before this widget is laid out.
+  bool Refit();
   // Gives back what layout grew the box to, when nothing else has written it since; then lays it out
-  // again, with its parent.
+  // again.
   void RestoreBase();
+  // The widget whose layout places and sizes this one: the parent, or the table above a row.
+  GRPWIDGET* GetPlacer() const;
+  // What the box grows to grows its parent at once: not while it is laid out again from its base.
+  bool GrowsAround() const;
+  // The parent grows to what layout grew this box to, as this box's growth grows it (SetMinWidth,
+  // SetMinHeight).
+  void GrowParent();
+  // At the end of an Update: an outer size smaller than when the widget last settled, or another one
+  // after a refit, asks the widget that places it for a refit; a larger one for a layout.
+  void Settle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
   // The words of this element draw their decoration anew: it changed.
@@ -320,21 +340,28 @@ private:
   // through GetColor, the rest through inheritance), bits of PASSON.
   enum PASSON : uint32_t
   {
-    PASSON_COLOUR = 0x1,     // a colour that descendants fall back on
-    PASSON_FONT = 0x2,       // size, family, weight or style: glyphs are made anew
-    PASSON_LAYOUT = 0x4,     // line height or alignment: lines are laid out anew
-    PASSON_SPACING = 0x8,    // word spacing: words take their gaps anew
-    PASSON_INDENT = 0x10,    // text indent: first words take their indent anew
-    PASSON_WHITESPACE = 0x20 // white space: texts are split into words anew
+    PASSON_COLOUR = 0x1,      // a colour that descendants fall back on
+    PASSON_FONT = 0x2,        // size, family, weight or style: glyphs are made anew
+    PASSON_LAYOUT = 0x4,      // line height or alignment: lines are laid out anew
+    PASSON_SPACING = 0x8,     // word spacing: words take their gaps anew
+    PASSON_INDENT = 0x10,     // text indent: first words take their indent anew
+    PASSON_WHITESPACE = 0x20, // white space: texts are split into words anew
+    PASSON_VISIBILITY = 0x40  // visibility: the nodes are shown or hidden anew
   };
   // Brings this widget's sections and its subtree up to what a page loaded with the new values shows:
-  // colours at once, words, gaps, indents and texts through their dirty bits, and a refit of the
-  // subtree from its bases.
+  // colours and visibility at once, words, gaps, indents and texts through their dirty bits, and a
+  // refit of the subtree from its bases.
   void PassOn(uint32_t changes);
+  // Notes the sizes the boxes below take their percentages of; when one changed and there are boxes
+  // below, restyles them and answers true: this widget is laid out again from its base.
+  bool NewReferences();
   // A colour of the section before its first change since the last restyle (none when it had none).
   void NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous);
   // Which noted colours of the sections that descendants fall back on differ from the widget's now.
   bool ColoursChanged() const;
+  // The children are grouped anew, or the child added last takes its aligners, as a page loaded with it
+  // would group them.
+  void GroupAdded(GRPWIDGET* child);
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
   // The children of this container are grouped anew at its next Update (Regroup): a block among them
@@ -420,22 +447,28 @@ private:
     uint32_t heightunit = 0;
   };
   GROWTH growth;
-  // A refit asked for by this widget or one below it: the root lays it out again from its base.
+  // The outer size the widget had when its last Update ended; negative before its first one ends.
+  float laidoutwidth;
+  float laidoutheight;
+  // A refit asked for: the next Update lays the widget out again from its base.
   bool refit;
+  // Laid out again from its base until its Update ends: it grows no box around it on the way.
+  bool refitting;
   // The children are grouped anew at the next Update (RequestRegroup).
   bool regroup;
   // The refit lays out the whole subtree again: a value its words and lines inherit changed.
   bool refitall;
   // Properties whose change a restyle acts on: another display, position or line height asks for a
-  // refit, another decoration draws the words' lines anew, and the inherited text properties pass on
-  // to the subtree (PassOn). SetProperty notes the value each had before its first write since the
+  // refit, another decoration draws the words' lines anew, another vertical alignment places the widget
+  // on its line again, and another visibility and the inherited text properties pass on to the subtree
+  // (PassOn). SetProperty notes the value each had before its first write since the
   // last restyle (bit i of noted for NOTED[i]).
-  static constexpr uint32_t NOTEDPROPERTIES = 10;
+  static constexpr uint32_t NOTEDPROPERTIES = 12;
   static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
-      GRPWIDGETSTYLETYPE_DISPLAY,        GRPWIDGETSTYLETYPE_POSITION,    GRPWIDGETSTYLETYPE_LINEHEIGHT,
-      GRPWIDGETSTYLETYPE_TEXTDECORATION, GRPWIDGETSTYLETYPE_FONTSIZE,    GRPWIDGETSTYLETYPE_FONTSTYLE,
-      GRPWIDGETSTYLETYPE_TEXTALIGN,      GRPWIDGETSTYLETYPE_WORDSPACING, GRPWIDGETSTYLETYPE_TEXTINDENT,
-      GRPWIDGETSTYLETYPE_WHITESPACE};
+      GRPWIDGETSTYLETYPE_DISPLAY,        GRPWIDGETSTYLETYPE_POSITION,      GRPWIDGETSTYLETYPE_LINEHEIGHT,
+      GRPWIDGETSTYLETYPE_TEXTDECORATION, GRPWIDGETSTYLETYPE_FONTSIZE,      GRPWIDGETSTYLETYPE_FONTSTYLE,
+      GRPWIDGETSTYLETYPE_TEXTALIGN,      GRPWIDGETSTYLETYPE_WORDSPACING,   GRPWIDGETSTYLETYPE_TEXTINDENT,
+      GRPWIDGETSTYLETYPE_WHITESPACE,     GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETSTYLETYPE_VISIBILITY};
   uint32_t noted;
   uint32_t notedvalues[NOTEDPROPERTIES];
   // The font family text before its first change since the last restyle.
@@ -447,6 +480,18 @@ private:
   uint32_t colournoted;
   uint32_t colourhad;
   float notedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1][4];
+  // What the boxes below take their percentages of, as the last restyle left it: property 6 (the width
+  // their lines have, inherited), the height as the rules give it, and the base sizes (margins). A
+  // restyle that changes one restyles the children and lays this widget out again from its base.
+  struct REFERENCES
+  {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    float basewidth = 0.0f;
+    float baseheight = 0.0f;
+    bool operator==(const REFERENCES&) const = default;
+  };
+  REFERENCES references;
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];

@@ -102,9 +102,15 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
     GRPWIDGET* row = rows.Get(r);
     heights.Add(row->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT) ? Trunc(row->GetOuterHeight()) : -1);
   }
+  // A cell's declared width is that of its box before the table grew it: a cell spanning columns is
+  // grown to all of them, and measured at that width its first column would widen at every pass.
   for (const SLOT& slot : slots)
     if (slot.cell->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
-      widths.Set(slot.column, std::max(widths.Get(slot.column), Trunc(slot.cell->GetOuterWidth())));
+    {
+      const GRPWIDGETBOX& cellbox = slot.cell->GetBox();
+      const float outer = slot.cell->GetBaseWidth() + cellbox.GetOuterWidth() - cellbox.width;
+      widths.Set(slot.column, std::max(widths.Get(slot.column), Trunc(outer)));
+    }
 
   // Columns. A table too narrow for its fixed columns grows and is placed again; one that cannot grow
   // any more is placed as it is.

@@ -78,11 +78,14 @@ bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
   GRPWIDGET* widget = dynamic_cast<GRPWIDGET*>(subject);
   if (!widget)
     return false;
-  // A widget that goes gives its place under the limit back: text that changes makes new words.
+  // A widget that goes gives its place under the limit back: text that changes makes new words. The
+  // root may go before the page: the page then has no tree to find, update or draw.
   if (code == GRPMSG_DESTROYED)
   {
     if (widgetcount)
       widgetcount--;
+    if (widget == root)
+      root = nullptr;
   }
   else
     PublishWithParam(code, widget);

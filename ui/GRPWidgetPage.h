@@ -5,7 +5,9 @@
 // Ownership: the page owns every widget it made (CreateWidget) or was given (AttachWidget), linked
 // into its tree or not, moved into another page's tree or not: deleting the page deletes them, after
 // its tree and before the sheets, the parser and the word meshes they use. Nothing a page made outlives
-// it; a widget may be deleted before its page (its parent and the page then forget it), never after.
+// it; a widget may be deleted before its page (its parent and the page then forget it), never after. A
+// page whose root was deleted has no root: it finds, updates and draws nothing, and still deletes the
+// widgets it has left.
 #pragma once
 
 #include "GRPObserver.h"
@@ -40,8 +42,8 @@ public:
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
   void Clean() override;
-  // Code 2 counts the widget out; any other code from a widget goes to the page's observers with the
-  // widget as subject. False for a subject that is not a widget.
+  // Code 2 counts the widget out, and the root out of the page; any other code from a widget goes to the
+  // page's observers with the widget as subject. False for a subject that is not a widget.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // Reads the page and builds the widget tree; false, traced, when it cannot.
   virtual bool Load() = 0;

@@ -311,7 +311,8 @@ void GRPWIDGETSTYLECLASS::ApplyWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* declarat
   const int32_t computed = value == 0 ? 0 : AsSigned(widget->GetProperty(property));
   const float size = static_cast<float>(computed < 0 ? 0 : computed);
   const float field = height ? widget->GetBox().height : widget->GetBox().width;
-  // The declared size is the box's base, whatever layout grew it to.
+  // The declared size is the box's base, whatever layout grew it to; the restyle lays the box out again
+  // when the size the last rule gives is smaller than before.
   if (height)
     widget->SetBaseHeight(size);
   else
@@ -626,6 +627,9 @@ void GRPWIDGETSTYLECLASS::ApplyOutline(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
 void GRPWIDGETSTYLECLASS::ApplyBorder(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
   const std::vector<XSTRING> parts = Parts(declaration->value);
+  // Built anew, as border-width and border-style have it built: a border a restyle gives is drawn as on a
+  // page loaded with it.
+  widget->AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
   for (GRPWIDGETSTYLETYPE side : {GRPWIDGETSTYLETYPE_BORDERBOTTOM, GRPWIDGETSTYLETYPE_BORDERTOP,
                                   GRPWIDGETSTYLETYPE_BORDERLEFT, GRPWIDGETSTYLETYPE_BORDERRIGHT})
     widget->SetProperty(side, 1, GRPWIDGETSTYLEUNIT_PIXELS);

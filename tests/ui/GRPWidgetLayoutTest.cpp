@@ -98,6 +98,50 @@ TEST_F(GRPWidgetLayoutTest, DeclaredHeightSmallerThanItsContentSettles)
   EXPECT_FALSE(WasTraced("did not settle"));
 }
 
+// A size declared twice, by a tag rule and an id rule, a rule and the style attribute, or two rules of
+// the same selector, the larger first: the last declaration is the box's size, and the page settles at
+// its load and at every update after it, whether a block or words fill the box.
+TEST_F(GRPWidgetLayoutTest, ASizeDeclaredTwiceTakesTheLastAndSettles)
+{
+  struct CASE
+  {
+    const char* name;
+    std::string style;
+    std::string attribute;
+    const char* size;
+  };
+  const CASE cases[] = {
+      {"width, tag then id", "div{width:400px} #t{width:200px}", "", "200x"},
+      {"width, sheet then attribute", "#t{width:400px}", "width:200px", "200x"},
+      {"width, two id rules", "#t{width:200px} #t{width:100px}", "", "100x"},
+      {"height, tag then id", "div{height:400px} #t{height:200px}", "", "x200"},
+      {"height, sheet then attribute", "#t{height:400px}", "height:200px", "x200"},
+      {"height, two id rules", "#t{height:200px} #t{height:100px}", "", "x100"},
+      {"both, tag then id", "div{width:400px; height:400px} #t{width:200px; height:100px}", "", "200x100"},
+  };
+  const std::string fills[] = {"<div class=\"fill\"/>", "<p>some words here</p>"};
+  for (const CASE& c : cases)
+    for (const std::string& fill : fills)
+    {
+      SCOPED_TRACE(std::string(c.name) + ", " + fill);
+      Traced().clear();
+      GRPWIDGETPAGEHTML* page =
+          LoadBody(".fill{display:block; width:40px; height:30px} " + c.style,
+                   "<div id=\"t\" style=\"" + c.attribute + "\">" + fill + "</div><p>below</p>");
+      EXPECT_FALSE(WasTraced("did not settle"));
+      page->GetRoot()->Update();
+      EXPECT_FALSE(WasTraced("did not settle"));
+      const std::string size = Size(page, "t");
+      const std::string expected = c.size;
+      if (expected.front() == 'x')
+        EXPECT_EQ(size.substr(size.find('x')), expected);
+      else if (expected.back() == 'x')
+        EXPECT_EQ(size.substr(0, size.find('x') + 1), expected);
+      else
+        EXPECT_EQ(size, expected);
+    }
+}
+
 TEST_F(GRPWidgetLayoutTest, InlineBoxesWrapAndAlign)
 {
   GRPWIDGETPAGEHTML* page = LoadBody(
@@ -181,6 +225,49 @@ TEST_F(GRPWidgetLayoutTest, TablesShareColumnsAndRowsAndShiftCellsBelowARowspan)
   const GRPVECTOR t2 = WorldPosition(Find(page, "t2"));
   EXPECT_EQ(static_cast<int>(WorldPosition(Find(page, "e")).x - t2.x), 148);
   EXPECT_EQ(static_cast<int>(WorldPosition(Find(page, "g")).x - t2.x), 75);
+}
+
+// A cell that spans columns and declares its width fixes its first column at that width; the table
+// gives it the columns it spans, which must not widen that column again at the next pass. At its load
+// and after a restyle of that width the page settles, and the restyled page is laid out as the page
+// loaded with the new width.
+TEST_F(GRPWidgetLayoutTest, ACellSpanningColumnsWithADeclaredWidthSettles)
+{
+  const auto table = [](const std::string& width)
+  {
+    return "<table id=\"t\"><tr><td id=\"d\" colspan=\"2\" style=\"width:" + width +
+           "\">a</td><td id=\"e\"/></tr><tr><td id=\"f\"/><td id=\"g\"/><td id=\"h\"/></tr></table>";
+  };
+  struct CASE
+  {
+    const char* width;
+    // Spacing 2: the first column takes the declared width, the other two share
+    // 200 - width - 4 * 2; the spanning cell covers the first two and the spacing between them. A
+    // width the table cannot hold grows the table to it, and leaves the others nothing.
+    const char* spanning;
+    const char* column;
+  };
+  const CASE cases[] = {{"120px", "158x", "36x"}, {"60px", "128x", "66x"}, {"300px", "302x", "0x"}};
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.width);
+    Traced().clear();
+    GRPWIDGETPAGEHTML* page = LoadBody("table{width:200px}", table(c.width));
+    EXPECT_FALSE(WasTraced("did not settle"));
+    EXPECT_EQ(Size(page, "d").substr(0, Size(page, "d").find('x') + 1), c.spanning);
+    EXPECT_EQ(Size(page, "g").substr(0, Size(page, "g").find('x') + 1), c.column);
+    page->GetRoot()->Update();
+    EXPECT_FALSE(WasTraced("did not settle"));
+  }
+  GRPWIDGETPAGEHTML* page = LoadBody("table{width:200px}", table("120px"));
+  GRPWIDGET* cell = Find(page, "d");
+  Traced().clear();
+  page->GetParser()->ParseDeclarations(cell->GetInlineStyle(), XSTRING(XT("width:60px")));
+  cell->AddDirty(GRPWIDGETDIRTY_STYLE);
+  page->GetRoot()->Update();
+  EXPECT_FALSE(WasTraced("did not settle"));
+  EXPECT_EQ(Size(page, "d").substr(0, Size(page, "d").find('x') + 1), "128x");
+  EXPECT_EQ(Size(page, "g").substr(0, Size(page, "g").find('x') + 1), "66x");
 }
 
 TEST_F(GRPWidgetLayoutTest, AbsoluteAndRelativeOffsets)

@@ -424,14 +424,45 @@ TEST_F(GRPWidgetPageTextTest, AWidgetMovedIntoAnotherPagesTreeGoesWithThePageTha
   ASSERT_NE(moved, nullptr);
   host->AddChild(moved);
   other->GetRoot()->Update();
-  ASSERT_EQ(host->GetChildren().GetSize(), children + 1);
+  // The block stands below a holder of the host's inline children, as where a page is loaded with it.
+  ASSERT_EQ(host->GetChildren().GetSize(), 2u);
+  ASSERT_EQ(host->GetChildren().Get(1), moved);
+  EXPECT_EQ(host->GetChildren().Get(0)->GetChildren().GetSize(), children);
   subjecttest::ENDWITNESS witness;
   moved->AddObserver(&witness);
   DeletePage(maker);
   EXPECT_EQ(witness.types.size(), 1u);
-  EXPECT_EQ(host->GetChildren().GetSize(), children);
+  EXPECT_EQ(host->GetChildren().Find(moved), -1);
   EXPECT_EQ(other->FindWidget(XT("moved")), nullptr);
   host->AddDirty(GRPWIDGETDIRTY_STYLE | GRPWIDGETDIRTY_LAYOUT);
   EXPECT_TRUE(other->GetRoot()->Update());
+  EXPECT_EQ(host->GetChildren().GetSize(), children);
   EXPECT_EQ(other->GetWordMeshes().GetSize(), 2u);
+}
+
+// A page whose root was deleted before it has no root: nothing is found, the pass draws nothing, and the
+// page deletes what it still has. A widget taken out of the tree before keeps no pointer to the deleted
+// root, which an absolute position would hang its node under.
+TEST_F(GRPWidgetPageTextTest, APageWhoseRootWasDeletedHasNoneAndDeletesWhatItStillHas)
+{
+  GRPWIDGETPAGEHTML* page = LoadNamed(
+      "page.html", "<div id=\"t\">words <div id=\"inner\"><b id=\"deep\" style=\"position:absolute\">x</b></div></div>");
+  GRPWIDGET* outside = page->CreateWidget(XT("div"), XT("outside"), XT("div"), XT(""), XT("outside words"));
+  ASSERT_NE(outside, nullptr);
+  GRPWIDGET* deep = Find(page, "deep");
+  outside->AddChild(Find(page, "inner"));
+  // The tree keeps html, head, body, t and its word.
+  const uint32_t left = page->GetWidgetCount() - 5;
+  delete page->GetRoot();
+  EXPECT_EQ(page->GetRoot(), nullptr);
+  EXPECT_EQ(page->FindWidget(XT("t")), nullptr);
+  EXPECT_EQ(page->GetWidgetCount(), left);
+  EXPECT_TRUE(pass->DrawElementsMatrices());
+  EXPECT_EQ(deep->GetRoot(), nullptr);
+  deep->AddDirty(GRPWIDGETDIRTY_STYLE);
+  EXPECT_TRUE(outside->Update());
+  subjecttest::ENDWITNESS witness;
+  deep->AddObserver(&witness);
+  DeletePage(page);
+  EXPECT_EQ(witness.types.size(), 1u);
 }

@@ -149,17 +149,29 @@ protected:
     return pass->GetCurrentPage();
   }
 
-  // What a drawn page shows: the layout of its widgets and the pixels read back.
+  // What a drawn page shows: the layout of its widgets and the pixels read back, and whether an update
+  // of its tree stopped before it settled.
   struct DRAWN
   {
     std::string layout;
     std::vector<uint8_t> pixels;
+    bool unsettled = false;
   };
 
   // The page drawn over black by a widget pass of a scene of its own, for four frames: the first loads
   // it, and change (when given) runs before each of the others with the frame's number. The pixels are
   // read after the last frame.
   DRAWN DrawPage(const std::string& html, const std::function<void(GRPWIDGETPAGE*, int)>& change)
+  {
+    widgettest::Traced().clear();
+    XTRACE::SetSink(widgettest::KeepUnsettled);
+    DRAWN drawn = DrawPageFrames(html, change);
+    XTRACE::SetSink(nullptr);
+    drawn.unsettled = widgettest::Traced().find("did not settle") != std::string::npos;
+    return drawn;
+  }
+
+  DRAWN DrawPageFrames(const std::string& html, const std::function<void(GRPWIDGETPAGE*, int)>& change)
   {
     delete scene;
     GRPPASSMANAGER::DelInstance();
@@ -363,13 +375,23 @@ void Text(GRPWIDGETPAGE* page, const XCHAR* text)
   ASSERT_NE(Changed(page), nullptr);
   EXPECT_TRUE(Changed(page)->SetText(text));
 }
+
+// A widget made by the page and added to t as its last child, as a program adds one after the load.
+void Add(GRPWIDGETPAGE* page, const XCHAR* tag, const XCHAR* classes, const XCHAR* text)
+{
+  ASSERT_NE(Changed(page), nullptr);
+  GRPWIDGET* widget = page->CreateWidget(tag, XT(""), classes, XT(""), text);
+  ASSERT_NE(widget, nullptr);
+  EXPECT_TRUE(Changed(page)->AddChild(widget));
+}
 } // namespace
 
 // A page changed after its load (its element t restyled, hovered and left, or given new text, or a child
-// deleted) lays out and draws as the page loaded fresh in the state it ends in: decorations come and go
-// with their rule, the text properties of t reach the words of its descendants, percentages are of the
-// sizes the rules give from the load on, what held longer text or larger glyphs gives its room back, and
-// inline children are grouped around the blocks that are left.
+// deleted or added) lays out and draws as the page loaded fresh in the state it ends in, and every update
+// of it settles: decorations come and go with their rule, the text properties and the visibility of t
+// reach its descendants, percentages are of the sizes the rules give from the load on and follow a
+// restyled parent, a new vertical alignment places t on its line again, what held longer text or larger
+// glyphs gives its room back, and inline children are grouped around the blocks that are left or added.
 TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
 {
   // The family is the root's, so that the words of every element inherit what their ancestors declare.
@@ -378,6 +400,7 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
                              " #t{background-color:#0000ff}";
   const std::string held = "<div id=\"t\">held words<div class=\"box\"/></div>";
   const std::string longer = "a much longer text than the last";
+  const std::string longest = longer + " one was";
   // An element whose words, and those of its descendants, take what it declares of their text: a block
   // with a border and shadows, an underlined span, and words with a size, colour and family of their own.
   const std::string nested =
@@ -390,6 +413,8 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       "<div id=\"t\"><b>a</b><div class=\"box\"/><i>b</i><div id=\"gone\" class=\"box\"/>"
       "<u>c</u></div>";
   const auto gone = [](GRPWIDGETPAGE* page) { delete page->FindWidget(XT("gone")); };
+  // A block half as wide as t.
+  const std::string half = "<div id=\"t\"><div class=\"box\" style=\"width:50%\"/></div><p>below</p>";
   struct CASE
   {
     const char* name;
@@ -456,6 +481,19 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        "<div id=\"t\">" + longer + "</div><p>below</p>",
        once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), "#t{height:10px}",
        "<div id=\"t\">short</div><p>below</p>"},
+      {"a text made longer beside inline siblings", "", "<p id=\"t\">short <b>x</b></p><p>below</p>",
+       once([longer](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longer).c_str()); }), "",
+       "<p id=\"t\">" + longer + "<b>x</b></p><p>below</p>"},
+      {"a text made longer, on more lines above a block in a box of declared height",
+       "#t{width:80px} #high{height:300px}",
+       "<div id=\"high\"><p id=\"t\">short</p><div class=\"box\"/></div><p>below</p>",
+       once([longer](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longer).c_str()); }),
+       "#t{width:80px} #high{height:300px}",
+       "<div id=\"high\"><p id=\"t\">" + longer + "</p><div class=\"box\"/></div><p>below</p>"},
+      {"a text made shorter in boxes its words had grown past their declared width", ".narrow{width:60px}",
+       "<div class=\"narrow\"><div><div id=\"t\">" + longer + "</div></div></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("short")); }), ".narrow{width:60px}",
+       "<div class=\"narrow\"><div><div id=\"t\">short</div></div></div><p>below</p>"},
       {"the same text again", "", "<div id=\"t\">" + longer + "<div class=\"box\"/></div>",
        once([longer](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longer).c_str()); }), "",
        "<div id=\"t\">" + longer + "<div class=\"box\"/></div>"},
@@ -465,6 +503,55 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       {"margins made smaller by a restyle", "#t{margin:30px}", "<p id=\"t\">spaced</p><p>below</p>",
        once([](GRPWIDGETPAGE* page) { Restyle(page, "margin:5px"); }), "#t{margin:5px}",
        "<p id=\"t\">spaced</p><p>below</p>"},
+      {"paddings made smaller by a restyle", "#t{padding-top:30px; padding-left:30px}",
+       "<div id=\"t\">padded words<div class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "padding-top:5px; padding-left:5px"); }),
+       "#t{padding-top:5px; padding-left:5px}",
+       "<div id=\"t\">padded words<div class=\"box\"/></div><p>below</p>"},
+      {"paddings made larger by a restyle", "#t{padding-top:5px; padding-left:5px}",
+       "<div id=\"t\">padded words<div class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "padding-top:20px; padding-left:30px"); }),
+       "#t{padding-top:20px; padding-left:30px}",
+       "<div id=\"t\">padded words<div class=\"box\"/></div><p>below</p>"},
+      {"words aligned right in a box narrower than their lines", ".narrow{width:120px}",
+       "<div class=\"narrow\"><div id=\"t\">" + longer + "</div></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-align:right"); }),
+       ".narrow{width:120px} #t{text-align:right}",
+       "<div class=\"narrow\"><div id=\"t\">" + longer + "</div></div><p>below</p>"},
+      {"the same text again in a box narrower than its lines",
+       "body{font-size:20px} #t{border:3px solid #00ff00; padding-top:7px; margin-top:9px}",
+       "<div style=\"width:40%\"><p>x</p><div id=\"t\">" + longest + "</div></div><p>below</p>",
+       once([longest](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longest).c_str()); }),
+       "body{font-size:20px} #t{border:3px solid #00ff00; padding-top:7px; margin-top:9px}",
+       "<div style=\"width:40%\"><p>x</p><div id=\"t\">" + longest + "</div></div><p>below</p>"},
+      {"an indent restyled in a box narrower than its lines",
+       "body{font-size:20px} #t{border:3px solid #00ff00; padding-top:7px; margin-top:9px}",
+       "<div style=\"width:40%\"><p>x</p><div id=\"t\">" + longest + "</div></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "text-indent:30px"); }),
+       "body{font-size:20px} #t{border:3px solid #00ff00; padding-top:7px; margin-top:9px; text-indent:30px}",
+       "<div style=\"width:40%\"><p>x</p><div id=\"t\">" + longest + "</div></div><p>below</p>"},
+      {"a grown element in a span hidden by a restyle", "body{font-size:20px}",
+       "<div><span>in <b id=\"t\">" + longest + "</b> line</span><div class=\"box\"/><span>more</span></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "display:none"); }),
+       "body{font-size:20px} #t{display:none}",
+       "<div><span>in <b id=\"t\">" + longest +
+           "</b> line</span><div class=\"box\"/><span>more</span></div>"},
+      {"the same text again in a box lower than what it holds", ".low{width:120px; height:40px}",
+       "<div class=\"low\"><p id=\"t\">" + longer + "</p><div class=\"box\"/></div><p>below</p>",
+       once([longer](GRPWIDGETPAGE* page) { Text(page, widgettest::U(longer).c_str()); }),
+       ".low{width:120px; height:40px}",
+       "<div class=\"low\"><p id=\"t\">" + longer + "</p><div class=\"box\"/></div><p>below</p>"},
+      {"a border added by a restyle", "", "<div><p id=\"t\">bordered</p><p>beside</p></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "border:4px solid #00ff00"); }),
+       "#t{border:4px solid #00ff00}", "<div><p id=\"t\">bordered</p><p>beside</p></div>"},
+      {"a border made thinner by a restyle", "#t{border:12px solid #00ff00}",
+       "<div><p id=\"t\">bordered</p><p>beside</p></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "border-width:2px"); }),
+       "#t{border:12px solid #00ff00; border-width:2px}", "<div><p id=\"t\">bordered</p><p>beside</p></div>"},
+      {"an element taken out of the flow by a restyle", "",
+       "<div><p id=\"t\">" + longer + "</p><p>beside</p></div>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "position:absolute"); }), "#t{position:absolute}",
+       "<div><p id=\"t\">" + longer + "</p><p>beside</p></div>"},
       {"an element hidden by a restyle", "", "<div><p id=\"t\">" + longer + "</p><p>beside</p></div>",
        once([](GRPWIDGETPAGE* page) { Restyle(page, "display:none"); }), "#t{display:none}",
        "<div><p id=\"t\">" + longer + "</p><p>beside</p></div>"},
@@ -561,6 +648,61 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       {"an inline element made a block while hovered", "#t:hover{display:block}",
        "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>", [](GRPWIDGETPAGE* page, int) { Hover(page); },
        "#t{display:block}", "<div><b>a</b><span id=\"t\">x</span><i>b</i></div>"},
+      {"a parent made narrower, its child a percentage of its width", "#t{width:400px}", half,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:200px"); }), "#t{width:200px}", half},
+      {"a parent made wider, its child a percentage of its width", "#t{width:200px}", half,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:400px"); }), "#t{width:400px}", half},
+      {"a parent made lower, its child a percentage of its height", "#t{height:200px}",
+       "<div id=\"t\"><div class=\"box\" style=\"height:50%\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "height:60px"); }), "#t{height:60px}",
+       "<div id=\"t\"><div class=\"box\" style=\"height:50%\"/></div><p>below</p>"},
+      {"a parent made narrower, its child's margin a percentage of its width", "#t{width:400px}",
+       "<div id=\"t\"><div class=\"box\" style=\"margin-left:25%\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:100px"); }), "#t{width:100px}",
+       "<div id=\"t\"><div class=\"box\" style=\"margin-left:25%\"/></div><p>below</p>"},
+      {"a parent made narrower, a percentage of the width its child inherits", "#t{width:400px}",
+       "<div id=\"t\"><div><div class=\"box\" style=\"width:50%\"/></div></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:200px"); }), "#t{width:200px}",
+       "<div id=\"t\"><div><div class=\"box\" style=\"width:50%\"/></div></div><p>below</p>"},
+      {"a parent made narrower, the lines of its child's words", "#t{width:500px}",
+       "<div id=\"t\"><p>" + longer + "</p></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "width:150px"); }), "#t{width:150px}",
+       "<div id=\"t\"><p>" + longer + "</p></div><p>below</p>"},
+      {"a container hidden by a restyle", "", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "visibility:hidden"); }), "#t{visibility:hidden}",
+       nested},
+      {"a container shown again by a restyle", "#t{visibility:hidden}", nested,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "visibility:visible"); }), "#t{visibility:visible}",
+       nested},
+      {"a container hidden while hovered", "#t:hover{visibility:hidden}", nested,
+       [](GRPWIDGETPAGE* page, int) { Hover(page); }, "#t{visibility:hidden}", nested},
+      {"an element aligned to the top of its line by a restyle", "",
+       "<p>a <span id=\"t\">small</span> <b style=\"font-size:60px\">Big</b></p>",
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "vertical-align:top"); }), "#t{vertical-align:top}",
+       "<p>a <span id=\"t\">small</span> <b style=\"font-size:60px\">Big</b></p>"},
+      {"a block added after words", "", "<div id=\"t\">some words</div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Add(page, XT("div"), XT("div box"), XT("")); }), "",
+       "<div id=\"t\">some words<div class=\"box\"></div></div><p>below</p>"},
+      {"an inline element added after a block", "", "<div id=\"t\"><div class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Add(page, XT("b"), XT("b"), XT("bold words")); }), "",
+       "<div id=\"t\"><div class=\"box\"/><b>bold words</b></div><p>below</p>"},
+      {"a block moved under words with Reparent", "",
+       "<div id=\"t\">some words</div><div id=\"m\" class=\"box\"/>",
+       once([](GRPWIDGETPAGE* page) { EXPECT_TRUE(page->FindWidget(XT("m"))->Reparent(Changed(page))); }), "",
+       "<div id=\"t\">some words<div id=\"m\" class=\"box\"/></div>"},
+      {"an inline element added after words", "", "<p id=\"t\">some words</p><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Add(page, XT("b"), XT("b"), XT("bold words")); }), "",
+       "<p id=\"t\">some words<b>bold words</b></p><p>below</p>"},
+      {"a block added after a block, then a block added to it after its words", "",
+       "<div id=\"t\"><div class=\"box\"/></div><p>below</p>",
+       once(
+           [](GRPWIDGETPAGE* page)
+           {
+             Add(page, XT("div"), XT("div"), XT("inner words"));
+             GRPWIDGET* added = Changed(page)->GetChildren().GetLast();
+             added->AddChild(page->CreateWidget(XT("div"), XT(""), XT("div box"), XT(""), XT("")));
+           }),
+       "", "<div id=\"t\"><div class=\"box\"/><div>inner words<div class=\"box\"/></div></div><p>below</p>"},
   };
   for (const CASE& c : cases)
   {
@@ -572,6 +714,8 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
                                      "</style></head><body>" + c.freshbody + "</body></html>",
                                  nullptr);
     ASSERT_FALSE(fresh.layout.empty());
+    EXPECT_FALSE(changed.unsettled);
+    EXPECT_FALSE(fresh.unsettled);
     EXPECT_EQ(changed.layout, fresh.layout);
     ASSERT_EQ(changed.pixels.size(), fresh.pixels.size());
     size_t differ = 0;

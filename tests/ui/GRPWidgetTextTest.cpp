@@ -912,14 +912,6 @@ TEST_F(GRPWidgetTextTest, WordMeshesGoWithTheLastElementThatShowsThem)
 
 namespace
 {
-// Keeps only the lines that say a tree did not settle: thousands of changes trace too much to keep.
-void KeepUnsettled(const char* text, size_t size)
-{
-  const std::string line(text, size);
-  if (line.find("did not settle") != std::string::npos)
-    Capture(text, size);
-}
-
 // The page of a score beside a block, a message beside an inline element and a caption in a span, with
 // their texts.
 std::string ScorePage(const std::string& score, const std::string& message, const std::string& caption)

@@ -94,6 +94,14 @@ inline void Capture(const char* text, size_t size)
   Traced().append(text, size);
 }
 
+// Keeps only the lines that say a tree did not settle: thousands of changes trace too much to keep.
+inline void KeepUnsettled(const char* text, size_t size)
+{
+  const std::string line(text, size);
+  if (line.find("did not settle") != std::string::npos)
+    Capture(text, size);
+}
+
 inline std::u16string U(const std::string& text)
 {
   return std::u16string(text.begin(), text.end());
