@@ -19,6 +19,11 @@ SNDINSTANCE::SNDINSTANCE(SNDFACTORY* newowner, SNDSOURCE* newsource, SNDELEMENT*
 
 SNDINSTANCE::~SNDINSTANCE()
 {
+  Detach();
+}
+
+void SNDINSTANCE::Detach()
+{
   if (!owner)
     return;
   // A source left pointing at a deleted instance would hand it the next ended event.
@@ -26,6 +31,7 @@ SNDINSTANCE::~SNDINSTANCE()
   if (source && source->GetInstance() == this)
     source->SetInstance(nullptr);
   owner->ForgetInstance(this);
+  owner = nullptr;
 }
 
 void SNDINSTANCE::ForgetPlaying()

@@ -24,7 +24,7 @@ class SNDINSTANCE : public XOBSERVER
 public:
   // Playing, to be deleted when it ends; registered with the front end.
   SNDINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, SNDELEMENT* element);
-  // Leaves its source when still bound to it, and the front end's registry and queue.
+  // Detaches, unless a derived destructor did already.
   ~SNDINSTANCE() override;
 
   // Sound events only, and of those only ended ones: playing ends, paused takes the source's state, and
@@ -47,6 +47,13 @@ public:
   void ForgetPlaying();
   // The front end is deleted first: the instance's deletion no longer tells it.
   void ForgetOwner() { owner = nullptr; }
+
+protected:
+  // Leaves its source, when still bound to it, and the front end's registry and queue, under the sound
+  // mutex; once only. A derived class calls it first thing in its own destructor: the stream thread and
+  // the main thread reach an instance through its source, under that mutex, and must never find one
+  // whose derived part is already being destroyed.
+  void Detach();
 
 private:
   SNDFACTORY* owner;

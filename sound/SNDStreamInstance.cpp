@@ -17,6 +17,11 @@ SNDSTREAMINSTANCE::SNDSTREAMINSTANCE(SNDFACTORY* newowner, SNDSOURCE* newsource,
   SetPlaying(true);
 }
 
+SNDSTREAMINSTANCE::~SNDSTREAMINSTANCE()
+{
+  Detach();
+}
+
 bool SNDSTREAMINSTANCE::Pump()
 {
   // Only stream elements get stream instances.

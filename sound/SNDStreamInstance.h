@@ -9,10 +9,15 @@
 // that much is queued, and the stream thread would have to be held off that long for it to run dry.
 constexpr float SNDSTREAMINSTANCE_PREROLL = 2.0f;
 
-class SNDSTREAMINSTANCE : public SNDINSTANCE
+// Final: the stream thread pumps it as this very class, so nothing may be destroyed before its own
+// destructor has taken it off its source.
+class SNDSTREAMINSTANCE final : public SNDINSTANCE
 {
 public:
   SNDSTREAMINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, SNDELEMENT* element);
+  // Detaches before any of it goes: the stream thread, which finds it through its source, either pumps
+  // it whole before that or no longer finds it.
+  ~SNDSTREAMINSTANCE() override;
 
   // One step of the stream (stream thread, under the sound mutex): lets go of what the source has
   // played, then decodes packets until SNDSTREAMINSTANCE_PREROLL seconds are queued ahead of what it

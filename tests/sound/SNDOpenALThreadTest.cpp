@@ -1,17 +1,24 @@
 // The game's pattern under ThreadSanitizer: a load thread adds sounds and plays them while the main thread
 // sweeps every frame and the stream thread pumps a stream; a caller's thread that writes a stream of its
-// own while the stream thread pumps it; and a caller that watches its stream, without any lock, until
-// the stream thread ends it.
+// own while the stream thread pumps it; a caller that watches its stream, without any lock, until
+// the stream thread ends it; and a caller that deletes its stream instance while the stream thread is
+// about to pump it.
 #include "SNDEvent.h"
 #include "SNDInstance.h"
+#include "SNDOpenALStreamElement.h"
 #include "SNDStreamElement.h"
 #include "SNDStreamInstance.h"
 #include "SoundTestSupport.h"
+#include "XLinuxMutex.h"
 #include "XObserver.h"
 #include "XThread.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <new>
+#include <thread>
 
 using namespace soundtest;
 
@@ -79,6 +86,47 @@ void Write(void* param)
   writer->thread->Exit();
 }
 
+// A mutex that counts the threads waiting for it, so that a test holding it can tell when the threads it
+// expects have queued up behind it.
+class WATCHEDMUTEX : public XLINUXMUTEX
+{
+public:
+  bool Lock() override
+  {
+    waiting++;
+    const bool locked = XLINUXMUTEX::Lock();
+    waiting--;
+    return locked;
+  }
+
+  std::atomic<int> waiting{0};
+};
+
+class WATCHINGFACTORY : public XLINUXFACTORY
+{
+public:
+  XMUTEX* CreateMutex() override { return new (std::nothrow) WATCHEDMUTEX; }
+};
+
+class WATCHINGFIXTURE : public SOUNDFIXTURE
+{
+protected:
+  XLINUXFACTORY* NewFactory() override { return new WATCHINGFACTORY(); }
+};
+
+// Waits for another thread without sleeping between looks; false only past a guard against a hang.
+bool SpinUntil(const std::function<bool()>& condition)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // Starts a platform thread that runs the body once with the work as its parameter: the body ends its own
 // thread, which the work holds before the thread starts.
 template <class WORK> bool StartOnce(XFACTORY* factory, WORK* work, const XCHAR* name, void (*body)(void*))
@@ -88,7 +136,7 @@ template <class WORK> bool StartOnce(XFACTORY* factory, WORK* work, const XCHAR*
 }
 } // namespace
 
-using SNDOpenALThreadTest = SOUNDFIXTURE;
+using SNDOpenALThreadTest = WATCHINGFIXTURE;
 
 TEST_F(SNDOpenALThreadTest, ALoadThreadAddsAndPlaysWhileTheMainThreadSweeps)
 {
@@ -197,5 +245,46 @@ TEST_F(SNDOpenALThreadTest, ACallerWatchesItsStreamUntilTheStreamThreadEndsIt)
       factory->DeleteThread(0, writer.thread);
     }
     counter.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+  }
+}
+
+TEST_F(SNDOpenALThreadTest, AStreamInstanceDeletedWhileItPlaysIsNeverPumpedHalfDestroyed)
+{
+  // Each round the stream thread, then a caller's thread deleting the instance of a playing stream,
+  // queue up behind the sound mutex that the test holds; the stream thread, first in the queue, is as a
+  // rule let in first, while the deletion waits. Whichever goes first, whatever the deletion did before
+  // it took the mutex, the stream thread must find the instance whole or not at all. A written stream:
+  // its pump costs next to nothing, so that many rounds stay fast.
+  SNDSTREAMELEMENT* stream = frontend->CreateStreamElement();
+  ASSERT_NE(nullptr, stream);
+  stream->SetChannels(1);
+  stream->SetSampleRate(22050);
+  const std::vector<uint8_t> tenth(4410, 0x10);
+  WATCHEDMUTEX* mutex = static_cast<WATCHEDMUTEX*>(OpenAL()->GetMutex());
+  ASSERT_NE(nullptr, mutex);
+  for (int round = 0; round < 200; round++)
+  {
+    SCOPED_TRACE(round);
+    SNDINSTANCE* instance = frontend->PlaySound(stream);
+    ASSERT_NE(nullptr, instance);
+    stream->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+    std::thread deleter;
+    bool queued = false;
+    {
+      XMUTEXLOCK lock(mutex);
+      if (SpinUntil([mutex] { return mutex->waiting == 1; }))
+      {
+        deleter = std::thread([instance] { delete instance; });
+        queued = SpinUntil([mutex] { return mutex->waiting == 2; });
+      }
+    }
+    if (deleter.joinable())
+      deleter.join();
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(0u, frontend->GetInstanceCount());
+    // The next sweep lets go of the stream's source, which then plays the next round.
+    frontend->Sweep();
+    XMUTEXLOCK lock(mutex);
+    ASSERT_EQ(nullptr, static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource());
   }
 }

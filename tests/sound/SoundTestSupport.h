@@ -91,7 +91,7 @@ protected:
   void SetUp() override
   {
     tracecapture::StartCapture();
-    factory = new XLINUXFACTORY();
+    factory = NewFactory();
     XFACTORY::SetInstance(factory);
     MakeFrontEnd();
   }
@@ -104,6 +104,9 @@ protected:
     delete factory;
     XTRACE::SetSink(nullptr);
   }
+
+  // The platform factory of the test; a fixture that watches what the sound system makes gives its own.
+  virtual XLINUXFACTORY* NewFactory() { return new XLINUXFACTORY(); }
 
   void MakeFrontEnd()
   {
