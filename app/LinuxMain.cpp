@@ -54,8 +54,8 @@ struct sigaction previousactions[CRASHSIGNALCOUNT];
 // A stack overflow leaves no stack to report on: the handler runs on a signal stack of the crashing
 // thread's own, this one on the installing thread.
 XLINUXSIGNALSTACK* signalstack = nullptr;
-// Taken by the first thread that crashes: it alone writes the report, into the one set of buffers.
-std::atomic<bool> reporting{false};
+// The thread that crashed first, 0 before: it alone writes the report, into the one set of buffers.
+std::atomic<pid_t> reportingthread{0};
 // Local time minus UTC, in seconds, taken when the report is installed.
 long utcoffset = 0;
 char crashtext[CRASHTEXTSIZE];
@@ -215,10 +215,16 @@ constexpr const XCHAR* NOMEMORY = XT("no memory to make it");
 // before a call that does not return (_exit), it reads the thread's stack bounds, which allocates.
 __attribute__((no_sanitize_address)) void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
-  // Another thread crashed first and is writing the report: this one waits, writing nothing, until
-  // that report ends the process.
-  if (reporting.exchange(true))
+  const pid_t self = gettid();
+  pid_t owner = 0;
+  if (!reportingthread.compare_exchange_strong(owner, self))
   {
+    // The report itself faulted (a walk of a damaged stack, for instance): nobody else will end the
+    // process, and anything more could fault again. What it wrote so far is in the log already.
+    if (owner == self)
+      _exit(1);
+    // Another thread crashed first and is writing the report: this one waits, writing nothing, until
+    // that report ends the process.
     for (;;)
       pause();
   }
@@ -520,7 +526,9 @@ bool LINUXMAIN::InstallExceptionReport(LINUXMAIN* entry)
   struct sigaction action = {};
   action.sa_sigaction = OnCrashSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // SA_NODEFER: a fault of the report with the very signal it reports comes back to the handler too,
+  // which ends the process with 1, rather than the kernel killing it by that signal.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   for (int index = 0; index < CRASHSIGNALCOUNT; index++)
   {
     if (sigaction(CRASHSIGNALS[index], &action, &previousactions[index]) != 0)

@@ -54,7 +54,8 @@ public:
   // crashing thread, on a signal stack of that thread's own: the installing thread gets one here,
   // every thread of the platform layer has its own (XLINUXSIGNALSTACK). The first thread that
   // crashes writes the one report; any other that crashes meanwhile waits, writing nothing, until
-  // that report ends the process.
+  // that report ends the process. A fault of the reporting thread during its own report ends the
+  // process at once with exit code 1.
   static bool InstallExceptionReport(LINUXMAIN* entry);
   // Restores the handlers that were there before; on the thread that installed them.
   static void RemoveExceptionReport();

@@ -161,6 +161,21 @@ __attribute__((noinline)) int DivideSevenBy(int divisor)
   asm volatile("cltd; idivl %1" : "+a"(quotient) : "r"(divisor) : "edx", "cc");
   return quotient;
 }
+
+// The stack and frame pointers moved into a page nobody may read, then a crash: an illegal instruction,
+// or a write through that stack pointer. The report's walk of the call stack reads the damaged stack and
+// faults on the reporting thread itself.
+__attribute__((noinline)) void TrapOnADamagedStack()
+{
+  char* page = static_cast<char*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  asm volatile("mov %0, %%rsp; mov %0, %%rbp; ud2" : : "r"(page + 2048));
+}
+
+__attribute__((noinline)) void WriteOnADamagedStack()
+{
+  char* page = static_cast<char*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  asm volatile("mov %0, %%rsp; mov %0, %%rbp; movl $1, (%%rsp)" : : "r"(page + 2048) : "memory");
+}
 #endif
 
 // The allocator as a crash inside it leaves it: once broken, the next allocation of the thread that
@@ -557,6 +572,36 @@ protected:
       _exit(2);
     crash();
   }
+
+  // Runs the function in a child, its standard error into the file, and waits for the child's end;
+  // false without a child, or when it has not ended within a guard generous for any load of the
+  // machine: the child hung and is killed.
+  template <typename FUNCTION> bool RunChild(FUNCTION function, const std::string& errors, int& status)
+  {
+    const pid_t child = fork();
+    if (child == -1)
+    {
+      ADD_FAILURE() << "no child process";
+      return false;
+    }
+    if (child == 0)
+    {
+      const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (file < 0 || dup2(file, STDERR_FILENO) < 0)
+        _exit(3);
+      function();
+      _exit(5);
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == child)
+      return true;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+  }
 };
 
 TEST_F(CrashReportTest, InvalidAccessWritesReportWithTheCrashingFunction)
@@ -688,30 +733,16 @@ TEST_F(CrashReportTest, CrashInsideTheAllocatorIsReportedWithoutAllocating)
 {
 #if defined(__SANITIZE_ADDRESS__)
   logfile = (folder.Resources() / "crash.log").string();
-  const std::string errors = (folder.Root() / "stderr.txt").string();
-  const pid_t child = fork();
-  ASSERT_NE(-1, child);
-  if (child == 0)
-  {
-    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (file < 0 || dup2(file, STDERR_FILENO) < 0)
-      _exit(3);
-    if (!__sanitizer_install_malloc_and_free_hooks(CrashInsideAllocation, OnRelease))
-      _exit(4);
-    Crash(AllocateWhileTheAllocatorBreaks);
-    _exit(5);
-  }
   int status = 0;
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  pid_t ended = 0;
-  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (ended != child)
-  {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    FAIL() << "the crash report hung";
-  }
+  ASSERT_TRUE(RunChild(
+      [this]
+      {
+        if (!__sanitizer_install_malloc_and_free_hooks(CrashInsideAllocation, OnRelease))
+          _exit(4);
+        Crash(AllocateWhileTheAllocatorBreaks);
+      },
+      (folder.Root() / "stderr.txt").string(), status))
+      << "the crash report hung";
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(1, WEXITSTATUS(status));
   const std::vector<std::string> lines = folder.ReadLines("crash.log");
@@ -728,6 +759,44 @@ TEST_F(CrashReportTest, CrashInsideTheAllocatorIsReportedWithoutAllocating)
       << "the allocator's hook that stands for a broken allocator needs AddressSanitizer's allocator";
 #endif
 }
+
+#if defined(__x86_64__)
+// A fault of the reporting thread during its own report (its walk of the damaged stack), whether of
+// another signal than the crash it reports or of the same, ends the process at once with status 1; the
+// lines written before the fault stay in the log. The wait for the child only guards against a hang.
+TEST_F(CrashReportTest, FaultDuringTheReportEndsTheProcessWithOne)
+{
+  struct CASE
+  {
+    const char* log;
+    void (*crash)();
+    const char* exception;
+  };
+  const CASE cases[] = {
+      {"illegal.log", TrapOnADamagedStack, "ERROR   EXCEPTION  ILLEGAL INSTRUCTION"},
+      {"access.log", WriteOnADamagedStack, "ERROR   EXCEPTION  ACCESS VIOLATION"},
+  };
+  for (const CASE& item : cases)
+  {
+    logfile = (folder.Resources() / item.log).string();
+    int status = 0;
+    if (!RunChild([this, &item] { Crash(item.crash); }, (folder.Root() / "stderr.txt").string(), status))
+    {
+      ADD_FAILURE() << item.log << ": the crash report hung";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << item.log << ": " << status;
+    EXPECT_EQ(1, WEXITSTATUS(status)) << item.log;
+    const std::vector<std::string> lines = folder.ReadLines(item.log);
+    const int exception = FindLine(lines, item.exception);
+    ASSERT_NE(-1, exception) << item.log << ": " << ::testing::PrintToString(lines);
+    // The walk faulted before its first frame: the header is the report's last line.
+    EXPECT_EQ(exception + 2, FindLine(lines, "Stack trace: ")) << item.log;
+    EXPECT_EQ(static_cast<size_t>(exception + 3), lines.size())
+        << item.log << ": " << ::testing::PrintToString(lines);
+  }
+}
+#endif
 
 TEST_F(CrashReportTest, SignalSentByAProcessEndsWithTheSignalAndNoReport)
 {
