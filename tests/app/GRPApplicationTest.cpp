@@ -24,10 +24,10 @@
 #include "../foundation/ReadOnlyTestSupport.h"
 #include "AppTestSupport.h"
 #include "ApplicationTestSupport.h"
+#include "XServerTestSupport.h"
 
 #include <sys/stat.h>
 
-#include <cstdlib> // Required for: getenv, setenv, unsetenv
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -140,31 +140,6 @@ public:
 
 private:
   int32_t type;
-};
-
-// No display for as long as it lives: the display of the test's environment comes back after it.
-class WITHOUTDISPLAY
-{
-public:
-  WITHOUTDISPLAY()
-  {
-    const char* given = getenv("DISPLAY");
-    hadone = given != nullptr;
-    if (hadone)
-      display = given;
-    unsetenv("DISPLAY");
-  }
-  ~WITHOUTDISPLAY()
-  {
-    if (hadone)
-      setenv("DISPLAY", display.c_str(), 1);
-  }
-  WITHOUTDISPLAY(const WITHOUTDISPLAY&) = delete;
-  WITHOUTDISPLAY& operator=(const WITHOUTDISPLAY&) = delete;
-
-private:
-  bool hadone = false;
-  std::string display;
 };
 
 class GRPApplicationTest : public ::testing::Test
@@ -344,7 +319,7 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
 // X allows is kept (what a display shows is the game's configuration test's to see).
 TEST_F(GRPApplicationTest, UnusableWindowSizesTakeTheirDefaults)
 {
-  WITHOUTDISPLAY withoutdisplay;
+  DisplayVariable withoutdisplay("");
   struct CASE
   {
     std::string key;
