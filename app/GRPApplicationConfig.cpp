@@ -35,28 +35,24 @@ bool GRPAPPLICATIONCONFIG::Ini()
 bool GRPAPPLICATIONCONFIG::Load(const XPATH& path)
 {
   const bool loaded = XFILECONFIG::Load(path);
-  // A size no window can have, or one the display cannot show whole, would stop this start and,
-  // written back, every later one. The display is asked about the size the window will have: a side
-  // X refuses takes its default anyway.
-  uint32_t largestx = 0;
-  uint32_t largesty = 0;
-  GRPLINUXSCREEN::GetLargestWindowSize(IsWindowSide(resolutionx) ? resolutionx : DEFAULTRESOLUTIONX,
-                                       IsWindowSide(resolutiony) ? resolutiony : DEFAULTRESOLUTIONY, largestx,
-                                       largesty);
+  // A size no window can have, or a window the desktop cannot show whole, would stop this start or
+  // crawl through it and, written back, every later one. Full screen shows the desktop whatever the
+  // size, so only X's limit holds for it.
+  uint32_t largestx = GRPLINUXSCREEN::MAXSIDE;
+  uint32_t largesty = GRPLINUXSCREEN::MAXSIDE;
+  if (!fullscreen)
+    GRPLINUXSCREEN::GetLargestWindowSize(largestx, largesty);
   KeepWindowSide(path, XT("resolutionx"), resolutionx, DEFAULTRESOLUTIONX, largestx);
   KeepWindowSide(path, XT("resolutiony"), resolutiony, DEFAULTRESOLUTIONY, largesty);
   return loaded;
 }
 
-bool GRPAPPLICATIONCONFIG::IsWindowSide(int32_t side)
-{
-  return side >= 1 && static_cast<uint32_t>(side) <= GRPLINUXSCREEN::MAXSIDE;
-}
-
 void GRPAPPLICATIONCONFIG::KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side,
                                           int32_t defaultside, uint32_t largest)
 {
-  if (IsWindowSide(side) && static_cast<uint32_t>(side) <= largest)
+  // The default is what a refused side becomes: on a desktop smaller than it, it is kept without a
+  // word, or every start would tell of it again.
+  if (side == defaultside || (side >= 1 && static_cast<uint32_t>(side) <= largest))
     return;
   XTRACE::PrintLevel(
       XTRACELEVEL_WARNING,

@@ -23,9 +23,10 @@ public:
   const XSTRING& GetUnreadableCause() const { return unreadablecause; }
   using XFILECONFIG::Load;
   // XFILECONFIG::Load, then a window width or height that no window can have (below 1 or above the
-  // largest side X allows), or that the display cannot show whole (GRPLINUXSCREEN::
-  // GetLargestWindowSize), becomes its default, told in one warning line naming the file, the key and
-  // the value taken.
+  // largest side X allows) or, when windowed, that the display cannot show whole (wider or higher
+  // than the desktop, GRPLINUXSCREEN::GetLargestWindowSize), becomes its default, told in one warning
+  // line naming the file, the key, the range of sides kept and the value taken. The default itself is
+  // always kept.
   bool Load(const XPATH& path) override;
   // Full screen, 1280 x 720 at 0, 0; sound active, general volume 100.
   bool Default() override;
@@ -45,10 +46,8 @@ public:
   static void SetGlobalSoundActive(bool active);
 
 private:
-  // Whether a window can have that side: 1 to the largest side X allows.
-  static bool IsWindowSide(int32_t side);
-  // The window side read into the variable, or its default when no window can have it or it is
-  // larger than the largest side the display shows.
+  // The window side read into the variable when it is 1 to the largest side kept (or the default),
+  // else the default.
   static void KeepWindowSide(const XPATH& path, const XCHAR* key, int32_t& side, int32_t defaultside,
                              uint32_t largest);
 

@@ -39,48 +39,6 @@ int OnXError(Display* display, XErrorEvent* error)
   return 0;
 }
 
-// The largest viewport GL draws into on the display, asked through a context of its own on a
-// one-pixel buffer; false when it cannot be asked. Whatever context the caller has current stays so.
-bool LargestViewport(Display* display, GLint dimensions[2])
-{
-  const int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
-  int count = 0;
-  GLXFBConfig* configs = glXChooseFBConfig(display, DefaultScreen(display), attributes, &count);
-  if (!configs || count <= 0)
-  {
-    if (configs)
-      XFree(configs);
-    return false;
-  }
-  const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
-  const GLXPbuffer buffer = glXCreatePbuffer(display, configs[0], size);
-  const GLXContext context =
-      buffer ? glXCreateNewContext(display, configs[0], GLX_RGBA_TYPE, nullptr, True) : nullptr;
-  XFree(configs);
-
-  Display* const callerdisplay = glXGetCurrentDisplay();
-  const GLXContext callercontext = glXGetCurrentContext();
-  const GLXDrawable callerdraw = glXGetCurrentDrawable();
-  const GLXDrawable callerread = glXGetCurrentReadDrawable();
-  bool asked = false;
-  if (context && glXMakeContextCurrent(display, buffer, buffer, context))
-  {
-    dimensions[0] = 0;
-    dimensions[1] = 0;
-    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dimensions);
-    asked = dimensions[0] > 0 && dimensions[1] > 0;
-    if (callercontext)
-      glXMakeContextCurrent(callerdisplay, callerdraw, callerread, callercontext);
-    else
-      glXMakeContextCurrent(display, None, None, nullptr);
-  }
-  if (context)
-    glXDestroyContext(display, context);
-  if (buffer)
-    glXDestroyPbuffer(display, buffer);
-  return asked;
-}
-
 int64_t MonotonicMilliseconds()
 {
   timespec now = {};
@@ -137,25 +95,21 @@ GRPLINUXSCREEN::~GRPLINUXSCREEN()
   Clean();
 }
 
-void GRPLINUXSCREEN::GetLargestWindowSize(uint32_t width, uint32_t height, uint32_t& largestwidth,
-                                          uint32_t& largestheight)
+void GRPLINUXSCREEN::GetLargestWindowSize(uint32_t& largestwidth, uint32_t& largestheight)
 {
   largestwidth = MAXSIDE;
   largestheight = MAXSIDE;
-  XSetErrorHandler(OnXError);
+  // The check runs before there is a screen, on behalf of whoever asks: their handler comes back.
+  const XErrorHandler previous = XSetErrorHandler(OnXError);
   Display* display = XOpenDisplay(nullptr);
-  if (!display)
-    return;
-  const int screen = DefaultScreen(display);
-  GLint viewport[2] = {0, 0};
-  if ((width > static_cast<uint32_t>(DisplayWidth(display, screen)) ||
-       height > static_cast<uint32_t>(DisplayHeight(display, screen))) &&
-      LargestViewport(display, viewport))
+  if (display)
   {
-    largestwidth = std::min(MAXSIDE, static_cast<uint32_t>(viewport[0]));
-    largestheight = std::min(MAXSIDE, static_cast<uint32_t>(viewport[1]));
+    const int screen = DefaultScreen(display);
+    largestwidth = std::min(MAXSIDE, static_cast<uint32_t>(DisplayWidth(display, screen)));
+    largestheight = std::min(MAXSIDE, static_cast<uint32_t>(DisplayHeight(display, screen)));
+    XCloseDisplay(display);
   }
-  XCloseDisplay(display);
+  XSetErrorHandler(previous);
 }
 
 bool GRPLINUXSCREEN::Create(int32_t)

@@ -17,13 +17,11 @@ public:
   // X limits a window's sides to 15 bits: the largest width or height a window can have.
   static constexpr uint32_t MAXSIDE = 32767;
 
-  // The largest width and height at which the display (of DISPLAY) shows a window of width x height
-  // whole: MAXSIDE, and no more than the largest viewport GL draws into on it, beyond which a frame
-  // is only partly drawn and the software path's put of it breaks. GL draws at least the desktop's
-  // size, so it is asked (through a context of its own, the caller's current one kept) only for a
-  // window larger than the desktop. MAXSIDE alone when there is no display or GL cannot be asked.
-  static void GetLargestWindowSize(uint32_t width, uint32_t height, uint32_t& largestwidth,
-                                   uint32_t& largestheight);
+  // The largest width and height at which the display (of DISPLAY) shows a window whole: the
+  // desktop's, at most MAXSIDE. A larger window cannot be seen whole, yet every frame draws all of it,
+  // which on a software renderer takes seconds. MAXSIDE when there is no display. The caller's X
+  // error handler is in place again afterwards.
+  static void GetLargestWindowSize(uint32_t& largestwidth, uint32_t& largestheight);
 
   // Opens the display; the screen takes the desktop's size and pixel mode GRPPROPERTYMODE_BGRA (32 bits per
   // pixel).

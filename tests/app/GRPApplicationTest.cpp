@@ -24,10 +24,10 @@
 #include "../foundation/ReadOnlyTestSupport.h"
 #include "AppTestSupport.h"
 #include "ApplicationTestSupport.h"
+#include "XServerTestSupport.h"
 
 #include <sys/stat.h>
 
-#include <cstdlib> // Required for: getenv, setenv, unsetenv
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -140,31 +140,6 @@ public:
 
 private:
   int32_t type;
-};
-
-// No display for as long as it lives: the display of the test's environment comes back after it.
-class WITHOUTDISPLAY
-{
-public:
-  WITHOUTDISPLAY()
-  {
-    const char* given = getenv("DISPLAY");
-    hadone = given != nullptr;
-    if (hadone)
-      display = given;
-    unsetenv("DISPLAY");
-  }
-  ~WITHOUTDISPLAY()
-  {
-    if (hadone)
-      setenv("DISPLAY", display.c_str(), 1);
-  }
-  WITHOUTDISPLAY(const WITHOUTDISPLAY&) = delete;
-  WITHOUTDISPLAY& operator=(const WITHOUTDISPLAY&) = delete;
-
-private:
-  bool hadone = false;
-  std::string display;
 };
 
 class GRPApplicationTest : public ::testing::Test
@@ -341,27 +316,32 @@ TEST_F(GRPApplicationTest, FailedStartUpStepsAreSeriousErrors)
 // A window setting no window can be made with gives that setting's default, told in one line that
 // names the file, the key and the value taken; the start goes on and the file is written back with
 // the default, so that the next start reads it without a word. Without a display to ask, every side
-// X allows is kept (what a display shows is the game's configuration test's to see).
+// X allows is kept, and the line names that range (what a display shows is the configuration's GL
+// test's to see).
 TEST_F(GRPApplicationTest, UnusableWindowSizesTakeTheirDefaults)
 {
-  WITHOUTDISPLAY withoutdisplay;
+  DisplayVariable withoutdisplay("");
   struct CASE
   {
     std::string key;
     std::string text;
     int32_t width;
     int32_t height;
+    // What the line says of the value.
+    std::string why;
   };
+  const std::string nonumber = " is no 32-bit whole number; ";
+  const std::string nowindow = " is no window size (1 to 32767); ";
   const CASE cases[] = {
-      {"resolutionx", "wide", 1280, 480},
-      {"resolutionx", "-5", 1280, 480},
-      {"resolutionx", "0", 1280, 480},
-      {"resolutionx", "100000", 1280, 480},
-      {"resolutionx", "32768", 1280, 480},
-      {"resolutionx", std::string(1000000, '9'), 1280, 480},
-      {"resolutiony", "0", 640, 720},
+      {"resolutionx", "wide", 1280, 480, nonumber},
+      {"resolutionx", "-5", 1280, 480, nowindow},
+      {"resolutionx", "0", 1280, 480, nowindow},
+      {"resolutionx", "100000", 1280, 480, nowindow},
+      {"resolutionx", "32768", 1280, 480, nowindow},
+      {"resolutionx", std::string(1000000, '9'), 1280, 480, nonumber},
+      {"resolutiony", "0", 640, 720, nowindow},
       // The largest side a window can have is kept.
-      {"resolutionx", "32767", 32767, 480},
+      {"resolutionx", "32767", 32767, 480, ""},
   };
   const std::string file = (folder.Resources() / "tester.ini").string();
   for (const CASE& item : cases)
@@ -393,7 +373,8 @@ TEST_F(GRPApplicationTest, UnusableWindowSizesTakeTheirDefaults)
         ASSERT_EQ(1u, told.size()) << ::testing::PrintToString(told);
         EXPECT_NE(std::string::npos, told[0].find("[" + file + "] " + item.key + "=")) << told[0];
         EXPECT_NE(std::string::npos,
-                  told[0].find(std::to_string(item.key == "resolutionx" ? item.width : item.height) +
+                  told[0].find(item.why +
+                               std::to_string(item.key == "resolutionx" ? item.width : item.height) +
                                " is taken instead"))
             << told[0];
       }

@@ -7,17 +7,13 @@
 #include "XPublisher.h"
 
 #include "GLTestSupport.h"
+#include "XServerTestSupport.h"
 
 #include <GL/glew.h>
 
 #include <GL/glx.h>
 
 #include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -243,63 +239,11 @@ TEST(GRPLinuxContextNoScreenGLTest, CreateWithoutAScreenFails)
   EXPECT_TRUE(trace.Contains("GRPLINUXCONTEXT::Create"));
 }
 
-namespace
-{
-// A display of its own, started by the test: 16 bits per pixel and no 32-bit visual, so that no
-// configuration offers the 32-bit colour buffer both pixel-format lists ask for.
-class SixteenBitDisplay
-{
-public:
-  SixteenBitDisplay()
-  {
-    int pipeends[2] = {-1, -1};
-    if (pipe(pipeends) != 0)
-      return;
-    const std::string fd = std::to_string(pipeends[1]);
-    const char* arguments[] = {"Xvfb",       "-displayfd", fd.c_str(),  "-screen", "0",    "640x480x16",
-                               "-extension", "Composite",  "-nolisten", "tcp",     nullptr};
-    if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
-      pid = -1;
-    close(pipeends[1]);
-    // The server writes its display number once it accepts connections.
-    char text[32] = {};
-    size_t size = 0;
-    pollfd reader = {pipeends[0], POLLIN, 0};
-    while (pid > 0 && size < sizeof(text) - 1 && poll(&reader, 1, 30000) > 0)
-    {
-      const ssize_t got = read(pipeends[0], text + size, sizeof(text) - 1 - size);
-      if (got <= 0)
-        break;
-      size += static_cast<size_t>(got);
-      if (memchr(text, '\n', size))
-        break;
-    }
-    close(pipeends[0]);
-    if (size > 0 && memchr(text, '\n', size))
-      name = std::string(":") + std::string(text, strcspn(text, "\n"));
-  }
-
-  ~SixteenBitDisplay()
-  {
-    if (pid > 0)
-    {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-
-  // ":n", or empty when the server did not start.
-  const std::string& GetName() const { return name; }
-
-private:
-  pid_t pid = -1;
-  std::string name;
-};
-} // namespace
-
 TEST(GRPLinuxContextSixteenBitGLTest, NoFormatInEitherListFailsWithBothTraceLines)
 {
-  SixteenBitDisplay server;
+  // 16 bits per pixel and no 32-bit visual, so that no configuration offers the 32-bit colour buffer
+  // both pixel-format lists ask for.
+  OwnXServer server("640x480x16", {"-extension", "Composite"});
   if (server.GetName().empty())
     GTEST_SKIP() << "Xvfb could not be started";
 

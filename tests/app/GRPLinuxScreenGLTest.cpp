@@ -8,7 +8,7 @@
 #include "XPublisher.h"
 
 #include "GLTestSupport.h"
-#include "ViewportTestSupport.h"
+#include "XServerTestSupport.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -18,7 +18,6 @@
 #include <dlfcn.h>
 #include <poll.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +31,11 @@ const ::testing::Environment* const displayenvironment =
     ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 std::vector<bool> suspensions;
+
+int PassOverXError(Display*, XErrorEvent*)
+{
+  return 0;
+}
 } // namespace
 
 // Records what the engine asks of the screen saver, then passes it on.
@@ -280,63 +284,35 @@ TEST_F(GRPLinuxScreenGLTest, ImpossibleWindowSizesAreRefusedBeforeXSeesThem)
   }
 }
 
-// The largest window the display shows whole: every side X allows for a window within the desktop,
-// which GL draws at least; beyond it, no more than the largest viewport GL draws into. Asking GL leaves
-// the caller's current context current; without a display, every side X allows.
-TEST_F(GRPLinuxScreenGLTest, TheLargestWindowShownWholeIsAskedOfGLBeyondTheDesktop)
+// The largest window the display shows whole is the desktop; without a display, every side X allows.
+// Either way the check leaves the X error handler in place that it found.
+TEST_F(GRPLinuxScreenGLTest, TheLargestWindowShownWholeIsTheDesktop)
 {
-  const std::array<int, 2> viewport = LargestViewport(observer);
-  ASSERT_LT(0, viewport[0]);
-  ASSERT_LT(0, viewport[1]);
   const uint32_t most = GRPLINUXSCREEN::MAXSIDE;
-  const uint32_t width = std::min(most, static_cast<uint32_t>(viewport[0]));
-  const uint32_t height = std::min(most, static_cast<uint32_t>(viewport[1]));
-  const uint32_t desktopx = static_cast<uint32_t>(desktopwidth);
-  const uint32_t desktopy = static_cast<uint32_t>(desktopheight);
   struct CASE
   {
     const char* what;
-    uint32_t width;
-    uint32_t height;
+    std::string display;
     uint32_t largestwidth;
     uint32_t largestheight;
   };
   const CASE cases[] = {
-      {"the desktop", desktopx, desktopy, most, most},
-      {"one pixel", 1, 1, most, most},
-      {"wider than the desktop", desktopx + 1, desktopy, width, height},
-      {"higher than the desktop", desktopx, desktopy + 1, width, height},
-      {"the sides X allows", most, most, width, height},
+      {"the test's display", getenv("DISPLAY"), static_cast<uint32_t>(desktopwidth),
+       static_cast<uint32_t>(desktopheight)},
+      {"no display", "", most, most},
   };
-  ASSERT_TRUE(CreateFinal());
-  GLXFBConfig config = screen->FindPixelFormat(screen->GetPixelFormatIndex());
-  ASSERT_NE(nullptr, config);
-  GLXContext context = glXCreateNewContext(screen->GetDisplay(), config, GLX_RGBA_TYPE, nullptr, True);
-  ASSERT_NE(nullptr, context);
-  ASSERT_TRUE(glXMakeCurrent(screen->GetDisplay(), screen->GetWindow(), context));
   for (const CASE& item : cases)
   {
     SCOPED_TRACE(item.what);
+    DisplayVariable variable(item.display);
+    const XErrorHandler previous = XSetErrorHandler(PassOverXError);
     uint32_t largestwidth = 0;
     uint32_t largestheight = 0;
-    GRPLINUXSCREEN::GetLargestWindowSize(item.width, item.height, largestwidth, largestheight);
+    GRPLINUXSCREEN::GetLargestWindowSize(largestwidth, largestheight);
+    EXPECT_EQ(&PassOverXError, XSetErrorHandler(previous));
     EXPECT_EQ(item.largestwidth, largestwidth);
     EXPECT_EQ(item.largestheight, largestheight);
-    EXPECT_EQ(context, glXGetCurrentContext());
-    EXPECT_EQ(screen->GetWindow(), glXGetCurrentDrawable());
-    EXPECT_EQ(screen->GetDisplay(), glXGetCurrentDisplay());
   }
-  glXMakeCurrent(screen->GetDisplay(), None, nullptr);
-  glXDestroyContext(screen->GetDisplay(), context);
-
-  const std::string display = getenv("DISPLAY");
-  unsetenv("DISPLAY");
-  uint32_t largestwidth = 0;
-  uint32_t largestheight = 0;
-  GRPLINUXSCREEN::GetLargestWindowSize(most, most, largestwidth, largestheight);
-  setenv("DISPLAY", display.c_str(), 1);
-  EXPECT_EQ(most, largestwidth);
-  EXPECT_EQ(most, largestheight);
 }
 
 TEST_F(GRPLinuxScreenGLTest, CloseRequestFromAnotherClientBecomesQuitWithExitTypeThree)

@@ -1,14 +1,11 @@
 // The game's configuration as a user may leave it: a window value no window can be made with, or one
-// the display cannot show whole, gives that setting's default, told once, and the game starts, plays
+// wider or higher than the desktop, gives that setting's default, told once, and the game starts, plays
 // and ends on Escape, at this start and at the next; a configuration that is there but cannot be read
 // stops the start with one line naming it and why.
-#include "../app/ViewportTestSupport.h"
 #include "ProgramTestSupport.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <array>
 #include <regex>
 #include <sstream>
 #include <utility>
@@ -61,33 +58,39 @@ protected:
     return true;
   }
 
-  // A window size as the file gives it, the size the game shows and the keys told, each with the
-  // value taken.
+  // Window settings as the file gives them, the sides the file holds after a start and the keys
+  // told, each with the value taken. A window shows the sides kept; full screen shows the desktop.
   struct SIZECASE
   {
     std::string width;
     std::string height;
-    int shownwidth;
-    int shownheight;
+    int keptwidth;
+    int keptheight;
     std::vector<std::pair<std::string, int>> told;
+    bool full = false;
   };
 
-  // For each case, the game started twice on a file with that window size: each start shows the
+  // For each case, the game started twice on a file with those window settings: each start shows the
   // window at the size expected and plays; the first tells each key that took its default in one
   // line and writes the file back with it, so the second reads it without a word.
   void ExpectTheSizesShownAtThisStartAndTheNext(const std::vector<SIZECASE>& cases)
   {
     const std::string file = (folder.Resources() / "fistgale.ini").string();
+    const int desktopwidth = DisplayWidth(display, DefaultScreen(display));
+    const int desktopheight = DisplayHeight(display, DefaultScreen(display));
     for (const SIZECASE& item : cases)
     {
-      SCOPED_TRACE("resolutionx=" + item.width.substr(0, 20) + " resolutiony=" + item.height);
-      folder.Write("fistgale.ini",
-                   "[screen]\r\nisfull=no\r\npositionx=0\r\npositiony=0\r\nresolutionx=" + item.width +
-                       "\r\nresolutiony=" + item.height + "\r\n[sound]\r\nisactive=yes\r\n");
+      const std::string full = item.full ? "yes" : "no";
+      SCOPED_TRACE("isfull=" + full + " resolutionx=" + item.width.substr(0, 20) +
+                   " resolutiony=" + item.height);
+      folder.Write("fistgale.ini", "[screen]\r\nisfull=" + full +
+                                       "\r\npositionx=0\r\npositiony=0\r\nresolutionx=" + item.width +
+                                       "\r\nresolutiony=" + item.height + "\r\n[sound]\r\nisactive=yes\r\n");
       for (int start = 0; start < 2; start++)
       {
         SCOPED_TRACE(start == 0 ? "first start" : "second start");
-        const int status = PlayOnce(item.shownwidth, item.shownheight);
+        const int status =
+            item.full ? PlayOnce(desktopwidth, desktopheight) : PlayOnce(item.keptwidth, item.keptheight);
         ASSERT_NE(-1, status) << Output().substr(0, 4000);
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(0, WEXITSTATUS(status)) << Output().substr(0, 4000);
@@ -110,7 +113,7 @@ protected:
             expected.push_back(pair.first);
         }
         EXPECT_EQ(expected, told) << ::testing::PrintToString(OwnLines());
-        EXPECT_EQ(Upper(ConfigText("no", 0, 0, item.shownwidth, item.shownheight, "yes", 100)),
+        EXPECT_EQ(Upper(ConfigText(full, 0, 0, item.keptwidth, item.keptheight, "yes", 100)),
                   Upper(folder.Read("fistgale.ini")));
       }
     }
@@ -148,21 +151,32 @@ TEST_F(FistgaleConfigGLTest, UnusableWindowValuesTakeTheirDefaultsAtThisStartAnd
   });
 }
 
-// Sides X allows that are more than GL on this display draws into: the window takes that side's
-// default in the same way. The largest side GL draws into is the largest one kept.
+// Sides X allows that are wider or higher than the desktop: a window takes that side's default in
+// the same way, and the next start works.
 TEST_F(FistgaleConfigGLTest, SizesTheDisplayCannotShowTakeTheirDefaultsAtThisStartAndTheNext)
 {
-  const std::array<int, 2> viewport = LargestViewport(display);
-  ASSERT_LT(0, viewport[0]);
-  ASSERT_LT(0, viewport[1]);
-  // X's windows have 15-bit sides, whatever GL draws into.
-  const int largestwidth = std::min(viewport[0], 32767);
+  // The sides of the cases below that a window keeps.
+  ASSERT_LE(1280, DisplayWidth(display, DefaultScreen(display)));
+  ASSERT_LE(720, DisplayHeight(display, DefaultScreen(display)));
   ExpectTheSizesShownAtThisStartAndTheNext({
+      {"16384", "16384", 1280, 720, {{"resolutionx", 1280}, {"resolutiony", 720}}},
+      {"16383", "16383", 1280, 720, {{"resolutionx", 1280}, {"resolutiony", 720}}},
+      {"1280", "16384", 1280, 720, {{"resolutiony", 720}}},
       {"32767", "32767", 1280, 720, {{"resolutionx", 1280}, {"resolutiony", 720}}},
-      {std::to_string(viewport[0] + 1), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
-      {"640", std::to_string(viewport[1] + 1), WIDTH, 720, {{"resolutiony", 720}}},
-      // The largest width kept, with a small height so that frames stay cheap to draw.
-      {std::to_string(largestwidth), "16", largestwidth, 16, {}},
+  });
+}
+
+// The desktop's own sides are the largest a window keeps, one more is refused; full screen shows the
+// desktop whatever the sides, and keeps them.
+TEST_F(FistgaleConfigGLTest, TheDesktopsSidesAreTheLargestKeptAndFullScreenKeepsAnyAtThisStartAndTheNext)
+{
+  const int desktopwidth = DisplayWidth(display, DefaultScreen(display));
+  const int desktopheight = DisplayHeight(display, DefaultScreen(display));
+  ExpectTheSizesShownAtThisStartAndTheNext({
+      {std::to_string(desktopwidth + 1), "480", 1280, HEIGHT, {{"resolutionx", 1280}}},
+      {"640", std::to_string(desktopheight + 1), WIDTH, 720, {{"resolutiony", 720}}},
+      {"640", std::to_string(desktopheight), WIDTH, desktopheight, {}},
+      {"16384", "16384", 16384, 16384, {}, true},
   });
 }
 
