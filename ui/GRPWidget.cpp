@@ -131,8 +131,10 @@ void GRPWIDGET::Clean()
   GRPSUBJECT::Clean();
   values.SetIsMulti(false);
   units.SetIsMulti(false);
-  // SetProperty notes into it while the defaults are written.
+  // SetProperty notes into them, and tells the ancestors, while the defaults are written.
   noted = 0;
+  parent = nullptr;
+  pending = false;
   const struct
   {
     GRPWIDGETSTYLETYPE id;
@@ -168,15 +170,18 @@ void GRPWIDGET::Clean()
   pendingtext.Empty();
   textspace = 0.0f;
   textsize = 0;
-  growth = GROWTH();
-  laidoutwidth = -1.0f;
-  laidoutheight = -1.0f;
-  refit = false;
-  refitting = false;
-  refitall = false;
+  basewidth = 0.0f;
+  baseheight = 0.0f;
+  laidwidth = -1.0f;
+  laidheight = -1.0f;
+  ownwidth = -1.0f;
+  ownheight = -1.0f;
+  drawnwidth = 0.0f;
+  drawnheight = 0.0f;
   regroup = false;
   // The defaults are where the first restyle starts from.
   noted = 0;
+  rewritten = false;
   familynoted = false;
   colournoted = 0;
   colourhad = 0;
@@ -253,17 +258,17 @@ bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
     return false;
   children.DeleteIndex(static_cast<uint32_t>(index));
   // What held the child may now be too large for what it holds.
-  RequestRefit();
-  // Without a block between them, runs of inline children are one run, or no run needs a holder. Read
-  // from the stored value: the child may be telling from its destructor that it goes.
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  // Without a block between them, runs of inline children are one run, or no run needs a holder, or no
+  // block is left to stack; without an inline child a run needs no holder. Read from the stored values:
+  // the child may be telling from its destructor that it goes. The words of a text come and go with
+  // their text, which keeps their holder's place.
   const uint32_t display = child->values.Get(GRPWIDGETSTYLETYPE_DISPLAY);
-  if (!child->holder && (display == GRPWIDGETDISPLAY_BLOCK || display == GRPWIDGETDISPLAY_LISTITEM))
-    for (uint32_t i = 0; i < children.GetSize(); i++)
-      if (children.Get(i)->holder)
-      {
-        RequestRegroup();
-        break;
-      }
+  if (!child->holder && (display == GRPWIDGETDISPLAY_BLOCK || display == GRPWIDGETDISPLAY_LISTITEM) &&
+      dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner))
+    RequestRegroup();
+  if (holder && parent && !child->values.Get(GRPWIDGETSTYLETYPE_TEXTFLAG))
+    parent->RequestRegroup();
   return true;
 }
 
@@ -284,7 +289,9 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   child->AddObserver(this);
   child->TakeRoot(root);
   child->Rebuild();
-  AddParentLayout();
+  if (child->HasWork())
+    child->TellAncestors();
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
   GroupAdded(child);
   return true;
 }
@@ -327,6 +334,10 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
   reparenttarget = widget;
   TakeRoot(widget->root);
   InheritFromParent();
+  // What the subtree inherits comes from its new ancestors, as on a page loaded with it there.
+  PassOn(PASSON_COLOUR | PASSON_FONT | PASSON_LAYOUT | PASSON_SPACING | PASSON_INDENT | PASSON_WHITESPACE |
+         PASSON_VISIBILITY);
+  widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
   widget->GroupAdded(this);
   return true;
 }
@@ -380,8 +391,22 @@ XSTRING GRPWIDGET::GetDescription() const
 
 void GRPWIDGET::AddParentLayout()
 {
-  if (parent)
-    parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  GRPWIDGET* placer = GetPlacer();
+  if (placer)
+    placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+}
+
+void GRPWIDGET::AddDirty(uint32_t bits)
+{
+  dirty |= bits;
+  TellAncestors();
+}
+
+void GRPWIDGET::TellAncestors()
+{
+  // An ancestor that knows has told the ones above it.
+  for (GRPWIDGET* ancestor = parent; ancestor && !ancestor->pending; ancestor = ancestor->parent)
+    ancestor->pending = true;
 }
 
 // ---- Properties ----
@@ -404,41 +429,13 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
   if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
-    // A percentage may be negative and the parent's value large: the result saturates. A height is
-    // taken as the rules give it, not as layout grew it, whenever the percentage is read.
-    const uint32_t reference = definition->reference == GRPWIDGETSTYLETYPE_HEIGHT
-                                   ? parent->GetStyledHeight()
-                                   : parent->GetProperty(definition->reference);
+    // A percentage may be negative and the parent's value large: the result saturates.
+    const uint32_t reference = parent->GetProperty(definition->reference);
     const double of = static_cast<double>(static_cast<int32_t>(reference));
     const double percent = static_cast<double>(static_cast<int32_t>(value));
     return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
   }
   return value;
-}
-
-uint32_t GRPWIDGET::GetStyledHeight() const
-{
-  uint32_t value = values.Get(GRPWIDGETSTYLETYPE_HEIGHT);
-  uint32_t unit = units.Get(GRPWIDGETSTYLETYPE_HEIGHT);
-  // The value layout wrote when it grew the box stands for the one it replaced.
-  if (growth.height && box.height == growth.grownheight && value == growth.grownheightvalue)
-  {
-    value = growth.heightvalue;
-    unit = growth.heightunit;
-  }
-  if (!parent)
-    return value;
-  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
-  const GRPWIDGETSTYLE* definition = parser ? parser->GetDefinition(GRPWIDGETSTYLETYPE_HEIGHT) : nullptr;
-  if (!definition)
-    return value;
-  if (value == 0)
-    return definition->inherited ? parent->GetStyledHeight() : 0;
-  if (unit != GRPWIDGETSTYLEUNIT_PERCENT || definition->reference != GRPWIDGETSTYLETYPE_HEIGHT)
-    return value;
-  const double of = static_cast<double>(static_cast<int32_t>(parent->GetStyledHeight()));
-  const double percent = static_cast<double>(static_cast<int32_t>(value));
-  return static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GRPWIDGETSTYLE::Percentage(percent, of)));
 }
 
 void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
@@ -459,11 +456,20 @@ void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
     noted |= 1u << index;
     notedvalues[index] = values.Get(id);
   }
+  // A stored 0 reads as no value: only another value or unit is a change, which the restyle lays out.
+  if (values.Get(id) != value || units.Get(id) != static_cast<uint32_t>(unit))
+    rewritten = true;
+  WriteProperty(id, value, unit);
+  AddDirty(GRPWIDGETDIRTY_STYLE);
+}
+
+void GRPWIDGET::WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
+{
+  const uint32_t storedunit = static_cast<uint32_t>(unit);
   if (!values.Set(id, value))
     values.Add(id, value);
-  if (!units.Set(id, static_cast<uint32_t>(unit)))
-    units.Add(id, static_cast<uint32_t>(unit));
-  dirty |= GRPWIDGETDIRTY_STYLE;
+  if (!units.Set(id, storedunit))
+    units.Add(id, storedunit);
 }
 
 int32_t GRPWIDGET::GetUnit(GRPWIDGETSTYLETYPE id) const
@@ -492,10 +498,10 @@ bool GRPWIDGET::IsDeclared(GRPWIDGETSTYLETYPE id) const
 
 bool GRPWIDGET::ApplyStyles()
 {
-  // What a restyle may take away from the layout; SetProperty notes the values of NOTED as they stood.
+  // What the layout reads of the box: a restyle that changes it, or any value, lays out this widget and
+  // the one that places it. SetProperty notes the values of NOTED as they stood, and whether a write
+  // changed a value.
   const GRPWIDGETBOX before = box;
-  const float basewidth = GetBaseWidth();
-  const float baseheight = GetBaseHeight();
   for (bool& noted : paddingispercent)
     noted = false;
   for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
@@ -512,30 +518,6 @@ bool GRPWIDGET::ApplyStyles()
     box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
     box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   }
-  // Other paddings (what the box holds stands inside them, its lines break anew) or a smaller base size:
-  // what layout grew around the old ones must give its room back, and this box is laid out again from
-  // its base. A larger base the layout grows to by itself, and a padding in percent follows the size
-  // layout grows the box to: only a smaller one asks for a refit, which takes it of the base size again.
-  // Smaller margins and borders make the outer box smaller, which the widget that places it refits to
-  // once this one settles (Settle). The sizes are those the last rule gives, whatever earlier rules gave
-  // on the way: a tag rule's larger width before an id rule's is no shrink, which would refit at every
-  // restyle.
-  const float GRPWIDGETBOX::*paddings[4] = {&GRPWIDGETBOX::paddingtop, &GRPWIDGETBOX::paddingright,
-                                            &GRPWIDGETBOX::paddingbottom, &GRPWIDGETBOX::paddingleft};
-  bool refitown = GetBaseWidth() < basewidth || GetBaseHeight() < baseheight;
-  for (int side = 0; side < 4; side++)
-  {
-    const float now = box.*paddings[side];
-    const float was = before.*paddings[side];
-    refitown = refitown || (paddingispercent[side] ? now < was : now != was);
-  }
-  // Another display, position or line height changes how the widget that places this one lays it out.
-  // So does a box the rules make smaller than its content had grown it (a declared height): the boxes
-  // around it that it grew with it are too large now. Not a table's row or cell, which the table grows
-  // itself, and would grow again at each refit.
-  GRPWIDGET* placer = GetPlacer();
-  bool refitplacer = (box.width < before.width || box.height < before.height) && placer &&
-                     placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != GRPWIDGETDISPLAY_TABLE;
   bool redecorate = false;
   bool regrouped = false;
   uint32_t passon = 0;
@@ -549,15 +531,12 @@ bool GRPWIDGET::ApplyStyles()
       redecorate = true;
       break;
     case GRPWIDGETSTYLETYPE_LINEHEIGHT:
-      refitplacer = true;
+    case GRPWIDGETSTYLETYPE_TEXTALIGN:
       passon |= PASSON_LAYOUT;
       break;
     case GRPWIDGETSTYLETYPE_FONTSIZE:
     case GRPWIDGETSTYLETYPE_FONTSTYLE:
       passon |= PASSON_FONT;
-      break;
-    case GRPWIDGETSTYLETYPE_TEXTALIGN:
-      passon |= PASSON_LAYOUT;
       break;
     case GRPWIDGETSTYLETYPE_WORDSPACING:
       passon |= PASSON_SPACING;
@@ -571,21 +550,13 @@ bool GRPWIDGET::ApplyStyles()
     case GRPWIDGETSTYLETYPE_VISIBILITY:
       passon |= PASSON_VISIBILITY;
       break;
-    case GRPWIDGETSTYLETYPE_VERTICALALIGN:
-      // The line this widget stands on is placed by the widget that holds it.
-      AddParentLayout();
-      break;
     case GRPWIDGETSTYLETYPE_DISPLAY:
-      // Its own box is laid out anew too, by the aligner its new display gives it.
-      refitown = true;
-      refitplacer = true;
       // Once the page has grouped the children (this widget has its aligner), another display groups
       // them anew: this widget may end or start a run, or take another aligner itself. A holder's
       // display is its own from the start.
       regrouped = aligner && !holder;
       break;
     default:
-      refitplacer = true;
       break;
     }
   }
@@ -596,28 +567,29 @@ bool GRPWIDGET::ApplyStyles()
   if (colournoted && ColoursChanged())
     passon |= PASSON_COLOUR;
   colournoted = 0;
-  if (!IsText())
-    refitown = NewReferences() || refitown;
-  if (refitown)
-    RequestRefit();
-  // A widget not laid out yet has grown nothing around it that would have to give room back (its first
-  // restyle finds another display than the defaults').
-  if (refitplacer && placer && laidoutwidth >= 0.0f)
-    placer->RequestRefit();
+  bool layout = rewritten || !(box == before);
+  rewritten = false;
+  if (!IsText() && NewReferences())
+    layout = true;
+  if (layout)
+  {
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    AddParentLayout();
+  }
   if (regrouped)
     GetContainer()->RequestRegroup();
   if (redecorate)
     RedecorateWords();
   if (passon)
     PassOn(passon);
-  dirty &= ~GRPWIDGETDIRTY_STYLE;
+  ClearDirty(GRPWIDGETDIRTY_STYLE);
   return true;
 }
 
 bool GRPWIDGET::NewReferences()
 {
-  const REFERENCES now = {GetProperty(GRPWIDGETSTYLETYPE_WIDTH), GetStyledHeight(), GetBaseWidth(),
-                          GetBaseHeight()};
+  const REFERENCES now = {GetProperty(GRPWIDGETSTYLETYPE_WIDTH), GetProperty(GRPWIDGETSTYLETYPE_HEIGHT),
+                          GetBaseWidth(), GetBaseHeight()};
   if (now == references)
     return false;
   references = now;
@@ -626,7 +598,7 @@ bool GRPWIDGET::NewReferences()
   // The children take their percentages of the new sizes (their own restyle passes a new width on to
   // theirs), and the lines are as wide as the new width.
   for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->dirty |= GRPWIDGETDIRTY_STYLE;
+    children.Get(i)->AddDirty(GRPWIDGETDIRTY_STYLE);
   return true;
 }
 
@@ -635,8 +607,8 @@ void GRPWIDGET::PassOn(uint32_t changes)
   // This widget's own border, outline and shadows fall back on its text colour, and the rules that
   // changed a colour asked only for the section they name.
   if (changes & PASSON_COLOUR)
-    dirty |= GRPWIDGETDIRTY_UPDATETEXT | GRPWIDGETDIRTY_UPDATEBORDER | GRPWIDGETDIRTY_UPDATEOUTLINE |
-             GRPWIDGETDIRTY_UPDATEBOXSHADOW | GRPWIDGETDIRTY_UPDATETEXTSHADOW;
+    AddDirty(GRPWIDGETDIRTY_UPDATETEXT | GRPWIDGETDIRTY_UPDATEBORDER | GRPWIDGETDIRTY_UPDATEOUTLINE |
+             GRPWIDGETDIRTY_UPDATEBOXSHADOW | GRPWIDGETDIRTY_UPDATETEXTSHADOW);
   // Shown or hidden at once, with the nodes below that inherit it, as the aligners place them.
   const auto show = [](GRPWIDGET* widget)
   {
@@ -663,16 +635,22 @@ void GRPWIDGET::PassOn(uint32_t changes)
     if (element->text.IsEmpty())
       return;
     element->pendingtext.Set(element->text);
-    element->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+    element->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
   };
   if (changes & PASSON_INDENT)
     firstword(this);
   if (changes & PASSON_WHITESPACE)
     resplit(this);
+  // What the words and lines take up changes: every widget of the subtree is laid out again.
+  const bool layout = (changes & ~(PASSON_COLOUR | PASSON_VISIBILITY)) != 0;
+  if (layout)
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
   VisitBelow(
-      [changes, &show, &firstword, &resplit](GRPWIDGET* widget)
+      [changes, layout, &show, &firstword, &resplit](GRPWIDGET* widget)
       {
         const bool word = widget->IsText();
+        if (layout)
+          widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
         if (changes & PASSON_VISIBILITY)
           show(widget);
         // Colours at once, as a page loaded with them would show them: this widget's pass of the update
@@ -690,9 +668,9 @@ void GRPWIDGET::PassOn(uint32_t changes)
         {
           // Glyphs of the same font, size and text stand; others are made anew.
           if (changes & PASSON_FONT)
-            widget->dirty |= GRPWIDGETDIRTY_CREATETEXT;
+            widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
           if (changes & PASSON_SPACING)
-            widget->dirty |= GRPWIDGETDIRTY_STYLE;
+            widget->AddDirty(GRPWIDGETDIRTY_STYLE);
         }
         else if (!widget->holder)
         {
@@ -702,12 +680,6 @@ void GRPWIDGET::PassOn(uint32_t changes)
             resplit(widget);
         }
       });
-  // What the words and lines take up changes: the subtree is laid out again from its bases.
-  if (changes & ~(PASSON_COLOUR | PASSON_VISIBILITY))
-  {
-    refitall = true;
-    RequestRefit();
-  }
 }
 
 void GRPWIDGET::NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous)
@@ -789,20 +761,21 @@ void GRPWIDGET::NotePaddingPercent(GRPWIDGETSTYLETYPE side, bool percent, float 
 void GRPWIDGET::ResolvePaddingPercents()
 {
   // Rule application takes a percentage of the size the box has when the row is applied; height comes
-  // after the paddings in the table, and a later rule may set either size. Taken again here, the page
-  // lays out from its load as it does after any restyle.
+  // after the paddings in the table, and a later rule may set either size. Taken again here, of the
+  // base size the last rule leaves, never of what layout grew the box to: the page lays out from its
+  // load as it does after any restyle.
   float* fields[4] = {&box.paddingtop, &box.paddingright, &box.paddingbottom, &box.paddingleft};
   for (int side = 0; side < 4; side++)
     if (paddingispercent[side])
-      *fields[side] = static_cast<float>(
-          GRPWIDGETSTYLE::Percentage(paddingpercents[side], side % 2 == 0 ? box.height : box.width));
+      *fields[side] = static_cast<float>(GRPWIDGETSTYLE::Percentage(
+          paddingpercents[side], side % 2 == 0 ? GetBaseHeight() : GetBaseWidth()));
 }
 
 void GRPWIDGET::RedecorateWords()
 {
   if (IsText())
   {
-    dirty |= GRPWIDGETDIRTY_CREATEBORDER;
+    AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
     return;
   }
   // Drawn at once, as shadows are: this widget's pass of the update loop has updated its words already.
@@ -815,8 +788,7 @@ void GRPWIDGET::RedecorateWords()
 
 bool GRPWIDGET::InheritFromParent()
 {
-  if (parent)
-    box = parent->box;
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
   return ApplyStyles();
 }
 
@@ -837,7 +809,7 @@ void GRPWIDGET::SetState(int32_t value)
   if (value != GRPWIDGETSTATE_NONE && !HasStateRules(value))
     return;
   AddParentLayout();
-  dirty |= GRPWIDGETDIRTY_STYLE;
+  AddDirty(GRPWIDGETDIRTY_STYLE);
   state = value;
 }
 
@@ -919,20 +891,7 @@ bool GRPWIDGET::SetMinWidth(float w)
     w = largest;
   if (!(w > box.width))
     return false;
-  // The base is what the box had before layout first grew it, or since something else wrote it.
-  if (!growth.width || box.width != growth.grownwidth)
-  {
-    growth.width = true;
-    growth.basewidth = box.width;
-  }
-  box.width = w;
-  growth.grownwidth = w;
-  dirty |= GRPWIDGETDIRTY_RESIZED;
-  if (parent && GrowsAround())
-  {
-    parent->SetMinWidth(w);
-    parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
-  }
+  box.width = laidwidth = w;
   return true;
 }
 
@@ -946,195 +905,172 @@ bool GRPWIDGET::SetMinHeight(float h)
   h = static_cast<float>(n);
   if (!(box.height < h))
     return false;
-  if (!growth.height || box.height != growth.grownheight)
-  {
-    growth.height = true;
-    growth.baseheight = box.height;
-    growth.heightvalue = values.Get(GRPWIDGETSTYLETYPE_HEIGHT);
-    growth.heightunit = units.Get(GRPWIDGETSTYLETYPE_HEIGHT);
-  }
-  box.height = h;
-  growth.grownheight = h;
-  growth.grownheightvalue = n;
-  SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, n, GRPWIDGETSTYLEUNIT_PIXELS);
-  dirty |= GRPWIDGETDIRTY_RESIZED;
-  if (parent && GrowsAround() && parent->box.height < h)
-  {
-    parent->SetMinHeight(h);
-    parent->dirty |= GRPWIDGETDIRTY_LAYOUT;
-  }
+  box.height = laidheight = h;
   return true;
-}
-
-bool GRPWIDGET::GrowsAround() const
-{
-  // A box laid out again from its base tells the widget that places it once it has its size (Settle):
-  // what it grows to again on the way is no growth of the boxes around it. A table's row or cell grows
-  // the table as it grows: the table does not refit to them.
-  if (!refitting)
-    return true;
-  const GRPWIDGET* placer = GetPlacer();
-  return placer && placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
 }
 
 float GRPWIDGET::GetBaseWidth() const
 {
-  return growth.width && box.width == growth.grownwidth ? growth.basewidth : box.width;
+  return box.width != laidwidth ? box.width : basewidth;
 }
 
 float GRPWIDGET::GetBaseHeight() const
 {
-  return growth.height && box.height == growth.grownheight ? growth.baseheight : box.height;
+  return box.height != laidheight ? box.height : baseheight;
 }
 
 void GRPWIDGET::SetBaseWidth(float w)
 {
-  growth.width = false;
-  box.width = w;
+  if (w == GetBaseWidth())
+    return;
+  basewidth = w;
+  box.width = laidwidth = w;
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  AddParentLayout();
 }
 
 void GRPWIDGET::SetBaseHeight(float h)
 {
-  growth.height = false;
-  box.height = h;
+  if (h == GetBaseHeight())
+    return;
+  baseheight = h;
+  box.height = laidheight = h;
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  AddParentLayout();
 }
 
-void GRPWIDGET::RequestRefit()
+void GRPWIDGET::TakeBase()
 {
-  // This widget's next Update lays it out again; what that changes of its size reaches the widget that
-  // places it when it settles (Settle), and no further than sizes change.
-  refit = true;
+  basewidth = GetBaseWidth();
+  baseheight = GetBaseHeight();
+  box.width = laidwidth = basewidth;
+  box.height = laidheight = baseheight;
+}
+
+void GRPWIDGET::TakeOwnSize()
+{
+  // Before its first layout the box is as it was made.
+  if (ownwidth < 0.0f)
+    return;
+  box.width = laidwidth = ownwidth;
+  box.height = laidheight = ownheight;
+}
+
+void GRPWIDGET::GrowToChildren()
+{
+  // Asked only once a child grew: a rule lookup is not cheap.
+  int declaredwidth = -1;
+  int declaredheight = -1;
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    const GRPWIDGET* child = children.Get(i);
+    if (child->box.width > child->GetBaseWidth())
+    {
+      if (declaredwidth == -1)
+        declaredwidth = IsDeclared(GRPWIDGETSTYLETYPE_WIDTH);
+      if (!declaredwidth)
+        SetMinWidth(child->box.width);
+    }
+    if (child->box.height > child->GetBaseHeight() && box.height < child->box.height)
+    {
+      if (declaredheight == -1)
+        declaredheight = IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT);
+      if (!declaredheight)
+        SetMinHeight(child->box.height);
+    }
+  }
+}
+
+bool GRPWIDGET::IsTable() const
+{
+  return dynamic_cast<GRPWIDGETALIGNTABLE*>(aligner) != nullptr;
 }
 
 GRPWIDGET* GRPWIDGET::GetPlacer() const
 {
   // A row's cells are placed and sized by the table, not by the row.
-  if (parent && parent->parent &&
-      parent->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLEROW &&
-      parent->parent->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
+  if (parent && parent->parent && parent->parent->IsTable())
     return parent->parent;
   return parent;
 }
 
-bool GRPWIDGET::Refit()
+void GRPWIDGET::Layout()
 {
-  refit = false;
-  refitting = true;
-  RestoreBase();
-  // Laid out again with this one, so they refit nothing above them.
-  const auto restore = [](GRPWIDGET* widget)
+  const float width = box.width;
+  const float height = box.height;
+  const bool grewwidth = box.width > GetBaseWidth();
+  const bool grewheight = box.height > GetBaseHeight();
+  TakeBase();
+  const bool table = IsTable();
+  if (table)
+    StartTableParts();
+  GrowToChildren();
+  if (aligner)
   {
-    widget->refit = false;
-    widget->refitall = false;
-    widget->RestoreBase();
-    widget->laidoutwidth = widget->GetOuterWidth();
-    widget->laidoutheight = widget->GetOuterHeight();
-  };
-  // Before its first Update ends nothing below was laid out either: only what grows it is taken again.
-  const bool laidout = laidoutwidth >= 0.0f;
-  // A subtree whose inherited text changed takes other words and lines: all of it is laid out again
-  // from its bases, top down before any of it grows again, as on a page loaded fresh.
-  if (refitall && laidout)
-  {
-    refitall = false;
-    VisitBelow(restore);
-    return true;
+    const float alignedwidth = box.width;
+    aligner->Align(this);
+    // A block placed in a box its children then grew is placed again: one floated right stands at the
+    // box's new right edge. The other aligners place by sizes the rules give.
+    if (box.width != alignedwidth && dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner))
+      aligner->Align(this);
   }
-  refitall = false;
-  // A table sizes its rows and cells itself: they are laid out again with it, and what they hold grows
-  // them again.
-  if (laidout && values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE)
-    for (uint32_t r = 0; r < children.GetSize(); r++)
-    {
-      GRPWIDGET* row = children.Get(r);
-      restore(row);
-      for (uint32_t c = 0; c < row->children.GetSize(); c++)
-      {
-        GRPWIDGET* cell = row->children.Get(c);
-        restore(cell);
-        for (uint32_t i = 0; i < cell->children.GetSize(); i++)
-          cell->children.Get(i)->GrowParent();
-      }
-    }
-  // The children keep their layout: what they grew this box to, they grow it to again, as they did when
-  // they grew (SetMinWidth, SetMinHeight), whether or not this box's own layout grows it as far.
-  for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->GrowParent();
-  return false;
-}
-
-void GRPWIDGET::GrowParent()
-{
-  if (!parent)
-    return;
-  if (growth.width && box.width == growth.grownwidth)
-    parent->SetMinWidth(box.width);
-  if (growth.height && box.height == growth.grownheight && parent->box.height < box.height)
-    parent->SetMinHeight(box.height);
-}
-
-void GRPWIDGET::RestoreBase()
-{
-  dirty |= GRPWIDGETDIRTY_LAYOUT;
-  // A size something else wrote after layout grew it is the base now, and stays.
-  if (growth.width && box.width == growth.grownwidth)
-  {
-    box.width = growth.basewidth;
-    dirty |= GRPWIDGETDIRTY_RESIZED;
-  }
-  if (growth.height && box.height == growth.grownheight)
-  {
-    box.height = growth.baseheight;
-    dirty |= GRPWIDGETDIRTY_RESIZED;
-    // Property 7 as it stood before layout wrote it; not a restyle, which a page loaded fresh does not
-    // make either.
-    if (values.Get(GRPWIDGETSTYLETYPE_HEIGHT) == growth.grownheightvalue)
-    {
-      if (!values.Set(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightvalue))
-        values.Add(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightvalue);
-      if (!units.Set(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightunit))
-        units.Add(GRPWIDGETSTYLETYPE_HEIGHT, growth.heightunit);
-    }
-  }
-  growth.width = false;
-  growth.height = false;
-  // Paddings in percent as the rules gave them at the base size: layout grows the box from there, as it
-  // does on a page loaded fresh.
-  ResolvePaddingPercents();
-}
-
-void GRPWIDGET::Settle()
-{
-  // Smaller than when it last settled: the widget that places it had grown around the old size and is
-  // laid out again from its base. So it is when the box was laid out again from its base and came out
-  // with another size: what the box grows to on the way grows nothing around it (GrowsAround), so the
-  // widget that places it grows to the size it ends with, as a page loaded with it does, where a box
-  // whose rules give its size takes that size back at its next restyle. Laid out for the first time, it
-  // grows its parent to that size at once. Grown by its own layout, the box has grown the boxes around
-  // it already, which only place it again.
-  const bool refitted = refitting;
-  refitting = false;
-  const float width = GetOuterWidth();
-  const float height = GetOuterHeight();
-  if (width == laidoutwidth && height == laidoutheight)
-    return;
-  const bool shrank = width < laidoutwidth || height < laidoutheight;
-  // A widget that settles for the first time had no size the boxes around it grew around.
-  const bool first = laidoutwidth < 0.0f;
-  laidoutwidth = width;
-  laidoutheight = height;
-  AddParentLayout();
+  if (table)
+    EndTableParts();
+  ClearDirty(GRPWIDGETDIRTY_LAYOUT);
+  ownwidth = box.width;
+  ownheight = box.height;
   GRPWIDGET* placer = GetPlacer();
-  if (first && refitted)
-    GrowParent();
-  if (!placer || first)
+  // A table's row or cell is sized by the table, which lays out again with it.
+  if (placer && placer->IsTable())
+  {
+    placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
     return;
-  // A table grows its rows and cells itself: one that grew is only placed again.
-  const bool table = placer->values.Get(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_TABLE;
-  if (shrank || (refitted && !table))
-    placer->RequestRefit();
-  else
-    placer->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  }
+  Resized();
+  if (placer && (box.width != width || box.height != height || grewwidth != (box.width > GetBaseWidth()) ||
+                 grewheight != (box.height > GetBaseHeight())))
+    placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+}
+
+void GRPWIDGET::StartTableParts()
+{
+  // The rows and cells at the sizes their own layouts gave them, the rows grown to the cells that grew.
+  for (uint32_t r = 0; r < children.GetSize(); r++)
+  {
+    GRPWIDGET* row = children.Get(r);
+    for (uint32_t c = 0; c < row->children.GetSize(); c++)
+      row->children.Get(c)->TakeOwnSize();
+    row->TakeBase();
+    row->GrowToChildren();
+  }
+}
+
+void GRPWIDGET::EndTableParts()
+{
+  for (uint32_t r = 0; r < children.GetSize(); r++)
+  {
+    GRPWIDGET* row = children.Get(r);
+    row->GrowToChildren();
+    for (uint32_t c = 0; c < row->children.GetSize(); c++)
+    {
+      GRPWIDGET* cell = row->children.Get(c);
+      // Placed again in the box the table grew.
+      if (cell->box.width != cell->ownwidth && dynamic_cast<GRPWIDGETALIGNBLOCK*>(cell->aligner))
+        cell->aligner->Align(cell);
+      cell->Resized();
+    }
+    row->Resized();
+  }
+  GrowToChildren();
+}
+
+void GRPWIDGET::Resized()
+{
+  if (box.width == drawnwidth && box.height == drawnheight)
+    return;
+  drawnwidth = box.width;
+  drawnheight = box.height;
+  AddDirty(GRPWIDGETDIRTY_RESIZED);
 }
 
 bool GRPWIDGET::IsInside(float x, float y)
@@ -1160,7 +1096,7 @@ bool GRPWIDGET::SetText(const XCHAR* value)
   if (!IsText() && text.IsEmpty() && DeleteWords())
   {
     DeleteEmptyHolder();
-    dirty |= GRPWIDGETDIRTY_LAYOUT;
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
   }
   CreateText();
   return Update();
@@ -1194,6 +1130,9 @@ bool GRPWIDGET::Rebuild()
   DeleteSections();
   backgroundscalex = 1.0f;
   backgroundscaley = 1.0f;
+  // The sections are made at the box's size as it stands.
+  drawnwidth = box.width;
+  drawnheight = box.height;
   ApplyStyles();
   CreateText();
   UpdateText();
@@ -1208,6 +1147,62 @@ bool GRPWIDGET::Rebuild()
 }
 
 bool GRPWIDGET::Update()
+{
+  for (int round = 0; round < MAXUPDATEROUNDS; round++)
+  {
+    if (!HasWork())
+      return true;
+    Restyle();
+    Build();
+  }
+  if (HasWork())
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
+  return true;
+}
+
+void GRPWIDGET::Restyle()
+{
+  // Children grouped anew before they are restyled.
+  if (regroup)
+    Regroup();
+  if (dirty & GRPWIDGETDIRTY_STYLE)
+    ApplyStyles();
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    GRPWIDGET* child = children.Get(i);
+    if (child->HasWork())
+      child->Restyle();
+  }
+}
+
+void GRPWIDGET::Build()
+{
+  const auto buildchildren = [this]
+  {
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+    {
+      GRPWIDGET* child = children.Get(i);
+      if (child->dirty || child->pending)
+        child->Build();
+    }
+  };
+  buildchildren();
+  BuildSections();
+  // The words of a new text, made by the sections, before the layout that places them.
+  buildchildren();
+  if (dirty & GRPWIDGETDIRTY_LAYOUT)
+  {
+    Layout();
+    // The rows and cells a table sized, and the sections that follow the box's new size.
+    buildchildren();
+    BuildSections();
+  }
+  pending = false;
+  for (uint32_t i = 0; i < children.GetSize() && !pending; i++)
+    pending = children.Get(i)->HasWork();
+}
+
+void GRPWIDGET::BuildSections()
 {
   struct SECTIONSTEP
   {
@@ -1231,47 +1226,14 @@ bool GRPWIDGET::Update()
       {GRPWIDGETDIRTY_CREATETEXTSHADOW, true, GRPWIDGETSECTION_TEXTSHADOW},
       {GRPWIDGETDIRTY_UPDATETEXTSHADOW, false, GRPWIDGETSECTION_TEXTSHADOW},
   };
-  // Work sets bits again (a built section asks for its update, a grown box for its parent's layout)
-  // until the tree settles. A page whose styles never settle is left for the next frame instead of
-  // holding the frame for ever.
-  for (int pass = 0; pass < MAXUPDATEPASSES; pass++)
-  {
-    // Children grouped anew before they are updated. A refit asked for by the children as they settled,
-    // or by the restyle, lays this widget out again from its base before its sections and its layout.
-    if (regroup)
-      Regroup();
-    for (uint32_t i = 0; i < children.GetSize(); i++)
-      children.Get(i)->Update();
-    if (dirty & GRPWIDGETDIRTY_STYLE)
-      ApplyStyles();
-    // A subtree laid out again as a whole is laid out on the next pass, once the children have taken
-    // what the restyle passed on to them.
-    if (refit && Refit())
-      continue;
-    for (const SECTIONSTEP& step : STEPS)
-      if (dirty & step.bits)
-      {
-        if (step.create)
-          CreateSection(step.section);
-        else
-          UpdateSection(step.section);
-      }
-    if (dirty & GRPWIDGETDIRTY_LAYOUT)
+  for (const SECTIONSTEP& step : STEPS)
+    if (dirty & step.bits)
     {
-      if (aligner)
-        aligner->Align(this);
+      if (step.create)
+        CreateSection(step.section);
       else
-        dirty &= ~GRPWIDGETDIRTY_LAYOUT;
+        UpdateSection(step.section);
     }
-    if (dirty == 0 && !refit)
-    {
-      Settle();
-      return true;
-    }
-  }
-  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
-  Settle();
-  return true;
 }
 
 void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
@@ -1356,7 +1318,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   holder->root = root;
   holder->AddObserver(this);
   // A new container has children to place.
-  holder->dirty |= GRPWIDGETDIRTY_LAYOUT;
+  holder->AddDirty(GRPWIDGETDIRTY_LAYOUT);
   for (uint32_t moved = first; moved < last; moved++)
     holder->AddChild(children.Get(first + 1));
   return true;
@@ -1372,7 +1334,8 @@ GRPWIDGET* GRPWIDGET::GetContainer()
 void GRPWIDGET::RequestRegroup()
 {
   regroup = true;
-  RequestRefit();
+  TellAncestors();
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 
 void GRPWIDGET::Regroup()
@@ -1410,6 +1373,8 @@ void GRPWIDGET::Regroup()
         moved->node->SetParent(node);
       moved->AddObserver(this);
       children.Insert(i + k, moved);
+      // Its percentages are of its new parent, as where a page loaded with it has it.
+      moved->AddDirty(GRPWIDGETDIRTY_STYLE);
     }
     i += held.GetSize();
     delete opened;
@@ -1440,8 +1405,7 @@ void GRPWIDGET::Regroup()
       counted += size;
     }
   }
-  dirty |= GRPWIDGETDIRTY_LAYOUT;
-  RequestRefit();
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 
 void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
@@ -1465,7 +1429,7 @@ void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
     const uint32_t indent = GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT);
     if (i == 0 && indent != 0)
       child->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
-    child->dirty |= GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN;
+    child->AddDirty(GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN);
     container->AddChild(child);
     // Drawn and laid out where the words of the old text were.
     const uint32_t last = container->children.GetSize() - 1;
@@ -1780,8 +1744,7 @@ bool GRPWIDGET::CreateBackground()
   if (!element || !StoreSectionElement(GRPWIDGETSECTION_BACKGROUND, element))
     return false;
   // The border is rebuilt after every background.
-  dirty |= GRPWIDGETDIRTY_UPDATEBACKGROUND | GRPWIDGETDIRTY_CREATEBORDER;
-  AddParentLayout();
+  AddDirty(GRPWIDGETDIRTY_UPDATEBACKGROUND | GRPWIDGETDIRTY_CREATEBORDER);
   return true;
 }
 
@@ -1804,8 +1767,7 @@ bool GRPWIDGET::CreateBoxShadow()
                              Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWY)), 0.0f);
   if (!StoreSectionElement(GRPWIDGETSECTION_BOXSHADOW, element, GRPWIDGETSECTION_BACKGROUND, true))
     return false;
-  dirty |= GRPWIDGETDIRTY_UPDATEBOXSHADOW;
-  AddParentLayout();
+  AddDirty(GRPWIDGETDIRTY_UPDATEBOXSHADOW);
   return true;
 }
 
@@ -1824,9 +1786,9 @@ bool GRPWIDGET::CreateBorder()
       return true;
     mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1
                                                        : (decoration == GRPWIDGETDECORATION_OVERLINE ? 8 : 0);
-    SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH,
-                static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(box.height / 10.0f)),
-                GRPWIDGETSTYLEUNIT_PIXELS);
+    WriteProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH,
+                  static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(box.height / 10.0f)),
+                  GRPWIDGETSTYLEUNIT_PIXELS);
   }
   else if (GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) == 0)
     return true;
@@ -1840,12 +1802,17 @@ bool GRPWIDGET::CreateBorder()
                {GRPWIDGETSTYLETYPE_BORDERTOP, &box.bordertop, 8},
                {GRPWIDGETSTYLETYPE_BORDERLEFT, &box.borderleft, 4},
                {GRPWIDGETSTYLETYPE_BORDERRIGHT, &box.borderright, 2}};
+  bool widened = false;
   for (const auto& side : sides)
     if (GetProperty(side.present) != 0)
     {
+      widened = widened || *side.field != width;
       *side.field = width;
       mask |= side.bit;
     }
+  // Borders of another width make another outer box, which the widget that places it places anew.
+  if (widened)
+    AddParentLayout();
   if (mask == 0)
     return true;
   XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating border for %s:%s"), GetName()->Get(), tag.Get());
@@ -1862,8 +1829,7 @@ bool GRPWIDGET::CreateBorder()
       mapping[1], mapping[2], mapping[3]);
   if (!element || !StoreSectionElement(GRPWIDGETSECTION_BORDER, element))
     return false;
-  dirty |= GRPWIDGETDIRTY_UPDATEBORDER;
-  AddParentLayout();
+  AddDirty(GRPWIDGETDIRTY_UPDATEBORDER);
   return true;
 }
 
@@ -1894,8 +1860,7 @@ bool GRPWIDGET::CreateOutline()
     sectionnode->SetPosition(-box.borderleft - offset, -box.bordertop - offset, 0.0f);
   if (!StoreSectionElement(GRPWIDGETSECTION_OUTLINE, element))
     return false;
-  dirty |= GRPWIDGETDIRTY_UPDATEOUTLINE;
-  AddParentLayout();
+  AddDirty(GRPWIDGETDIRTY_UPDATEOUTLINE);
   return true;
 }
 
@@ -1923,9 +1888,6 @@ bool GRPWIDGET::CreateContent()
   }
   ApplyInlineOpacity(element);
   element->SetTransparent(true);
-  // The parent places this widget again in its own loop; updating it from here would change the
-  // children it is walking.
-  AddParentLayout();
   return true;
 }
 
@@ -1936,8 +1898,8 @@ bool GRPWIDGET::CreateText()
   const std::vector<GRPWIDGET*> words = istext ? std::vector<GRPWIDGET*>() : GetWords();
   if (dirty & GRPWIDGETDIRTY_CREATETEXTCHILDREN)
     for (GRPWIDGET* word : words)
-      word->dirty |= GRPWIDGETDIRTY_STYLE;
-  dirty |= GRPWIDGETDIRTY_LAYOUT;
+      word->AddDirty(GRPWIDGETDIRTY_STYLE);
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
   const uint32_t textbits = GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN;
   if (pendingtext.IsEmpty() && text.IsEmpty())
   {
@@ -1955,8 +1917,8 @@ bool GRPWIDGET::CreateText()
       dirty &= ~textbits;
       for (uint32_t i = 0; fontchanged && i < words.size(); i++)
       {
-        words[i]->dirty |= GRPWIDGETDIRTY_CREATETEXT;
-        dirty |= GRPWIDGETDIRTY_CREATETEXTCHILDREN;
+        words[i]->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
+        AddDirty(GRPWIDGETDIRTY_CREATETEXTCHILDREN);
       }
       return true;
     }
@@ -2036,7 +1998,7 @@ bool GRPWIDGET::CreateText()
   // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
   // changes) give their room back.
   const float width = PenAdvance(font, text) * scale;
-  // Smaller glyphs leave a smaller word, which its container refits to once the word settles.
+  // Another size asks the word's container for a layout.
   if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     SetBaseWidth(width);
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
@@ -2055,9 +2017,9 @@ bool GRPWIDGET::CreateText()
   // A decoration follows the word's new height; a shadow shows the new glyphs.
   const uint32_t decoration = GetTextDecoration();
   if (decoration == GRPWIDGETDECORATION_UNDERLINE || decoration == GRPWIDGETDECORATION_OVERLINE)
-    dirty |= GRPWIDGETDIRTY_CREATEBORDER;
+    AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
   if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
-    dirty |= GRPWIDGETDIRTY_CREATETEXTSHADOW;
+    AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
   element->SetProgram(Program(XT("Diffuse")));
   if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
     return false;
@@ -2143,8 +2105,7 @@ bool GRPWIDGET::CreateTextShadow()
                              Signed(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)), 0.0f);
   if (!StoreSectionElement(GRPWIDGETSECTION_TEXTSHADOW, element, GRPWIDGETSECTION_TEXT, true))
     return false;
-  dirty |= GRPWIDGETDIRTY_UPDATETEXTSHADOW;
-  AddParentLayout();
+  AddDirty(GRPWIDGETDIRTY_UPDATETEXTSHADOW);
   return true;
 }
 

@@ -3,6 +3,37 @@
 // (border, outline, background, box shadow, content image, text, text shadow), each an element on a
 // node of its own under the widget's node. A dirty word says what Update must restyle, lay out and
 // rebuild. Main thread only.
+//
+// Layout. A widget is laid out after its children, from their laid-out sizes and its own state alone:
+// - its box starts at its base size, what its rules, its text or its image give it (a size written to
+//   the box from outside since the last layout is taken as the base), and grows to the sizes its
+//   children grew to, unless its rules give that size;
+// - its aligner then places the children and grows the box to hold them;
+// - a table sizes its rows and cells: it takes them at the sizes their own layouts gave them, measures
+//   its columns and rows once, grows itself once when they do not fit, and grows the rows and cells to
+//   them; what that grows is not measured again, so a table's columns only widen within one layout;
+// - growth stops at the largest size (properties 10 and 11), and nothing layout grows feeds back into
+//   what it was grown from: percentages are of the sizes the rules give, and layout writes no property.
+// A change asks for the layout of the widgets whose state it changed; a widget whose laid-out size
+// changed asks the widget that places it (its parent, or the table above a row) in turn, up to the
+// first whose size stays, at the latest a box whose size nothing inside it can change. Since every
+// layout is taken from the same state in the same order, a page changed after its load is laid out as
+// the same page loaded fresh.
+//
+// Why Update ends. It works in rounds of two walks over the widgets that have work: the first, from the
+// top down, groups children anew where asked and restyles (a restyle reads the widgets above, restyled
+// before it); the second, from the bottom up, builds each widget's sections and lays it out after its
+// children. A restyle gives work to its own widget, to the widgets below it, which the same walk
+// reaches later, and to the widget that places it (a layout, in the second walk). Sections give work
+// to their own widget (a layout when they change its borders or a word's size, done in the same visit)
+// and make the words of a new text. A layout gives work to its own widget and to the rows and cells of
+// a table (sections, in the same visit) and to the widget that places it (a layout, later in the same
+// walk); it restyles nothing and asks nothing below it for a layout. What carries over to the next
+// round is what a walk asks of a widget it has passed: the restyle of the words a text made, which
+// make no text; the grouping a new display asks of the container above it, which restyles the
+// children it moves, and those ask no grouping; and the restyle of their words. So three rounds settle
+// any change and a fourth finds nothing: each widget is restyled and laid out a bounded number of times
+// per Update, whatever the rules, and MAXUPDATEROUNDS is never reached.
 #pragma once
 
 #include "GRPDrawable.h"
@@ -79,8 +110,9 @@ class GRPWIDGET : public GRPDRAWABLE, public GRPSUBJECT, public GRPOBSERVER
 public:
   // The tag of the widgets that show one word of text.
   static constexpr const XCHAR* ANONYMOUSTEXT = XT("anonymous_text");
-  // Passes of Update's loop after which a tree that does not settle is left for the next frame.
-  static constexpr int MAXUPDATEPASSES = 256;
+  // Rounds of Update after which what is left is traced as not settled and left for the next frame;
+  // three are enough (see above).
+  static constexpr int MAXUPDATEROUNDS = 4;
 
   // The defaults of Clean: display inline, position relative, float none, vertical-align baseline.
   GRPWIDGET();
@@ -140,12 +172,8 @@ public:
 
   // ---- Properties ----
   // The value; 0 (unset) takes the parent's for inherited properties; percentages are taken of the
-  // parent's reference property, of a height as the rules give it (GetStyledHeight).
+  // parent's reference property, as the rules give it.
   uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
-  // Property 7 (height) as the rules give it: where layout grew the box and wrote its new height, the
-  // value it replaced, resolved in the same way up the ancestors. A percentage of a height is so the
-  // same whenever it is read, at the load or after layout grew the parent.
-  uint32_t GetStyledHeight() const;
   // Stores value and unit and asks for a restyle.
   void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
   // The widget's unit for the property, else its ancestors'; 0 when none has one.
@@ -160,7 +188,9 @@ public:
   GRPWIDGETSTYLECLASS* GetInlineStyle() { return &inlinestyle; }
   // Applies the collected rules whose state holds, then the inline rule; clears the style bit.
   virtual bool ApplyStyles();
-  // Takes the parent's box and restyles.
+  // Restyles the widget in its new place, as a widget linked there is styled: it keeps its own box,
+  // whose percentages the rules take again of the new parent. (Taking the parent's box would give it
+  // the parent's margins and paddings.)
   virtual bool InheritFromParent();
   int32_t GetState() const { return state; }
   // Takes the state only when a collected rule has that pseudo-class; then restyles and asks the
@@ -187,25 +217,17 @@ public:
   float GetOuterHeight() const { return box.GetOuterHeight(); }
   float GetInnerWidth() const { return box.GetInnerWidth(); }
   float GetInnerHeight() const { return box.GetInnerHeight(); }
-  // Grow the box (at most to the largest size, properties 10 and 11) and its ancestors, those of a box
-  // being laid out again from its base once it has its size; false when nothing changed. What they grow
-  // is noted apart from the box's base size (below).
+  // Grow the box, at most to the largest size (properties 10 and 11); false when nothing changed. Only
+  // this box: the widget around it takes the size at its own layout (see above).
   bool SetMinWidth(float w);
   bool SetMinHeight(float h);
-  // The box's width or height as its styles, its text or its image give it, before layout grows it. A
-  // smaller base leaves what layout grew around the old one too large: a restyle refits the box once it
-  // has the size its last rule gives, and a word's container refits to it once the word settles.
+  // The box's width or height as its styles, its text or its image give it, where its layout starts.
+  // Another base asks for the layout of this widget and of the one that places it.
   void SetBaseWidth(float w);
   void SetBaseHeight(float h);
-  // The box's width or height without what layout grew it to: a percentage of it is the same at the
-  // load and after layout grew the box.
+  // The base size: a percentage of it is the same at the load and after layout grew the box.
   float GetBaseWidth() const;
   float GetBaseHeight() const;
-  // This widget's box may have to shrink (a child went or changed its size, a base got smaller, a
-  // padding changed, what it places moved): its next Update lays it out again from its base size, as a
-  // page loaded fresh is laid out, and, when its size comes out otherwise, the widget that places it in
-  // turn. A table's cells, which the table grows, are laid out again with it.
-  void RequestRefit();
   // The point (page space) lies strictly inside the box at the node's world position.
   bool IsInside(float x, float y);
 
@@ -246,16 +268,17 @@ public:
 
   // ---- Dirty word ----
   uint32_t GetDirty() const { return dirty; }
-  void AddDirty(uint32_t bits) { dirty |= bits; }
+  // Also tells the ancestors that a widget below them has work, so that Update reaches it.
+  void AddDirty(uint32_t bits);
   void ClearDirty(uint32_t bits) { dirty &= ~bits; }
-  // The parent's layout bit, when there is a parent.
+  // The layout bit of the widget that places this one (the parent, or the table above a row).
   void AddParentLayout();
 
   // ---- Building and updating ----
   // Empties the sections and colours, then restyles and builds the sections once.
   virtual bool Rebuild();
-  // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, again
-  // and again until nothing is dirty. True.
+  // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, in rounds
+  // until nothing is left (see above). True.
   bool Update();
   // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
   // children of a block container in holders; then the same on every child.
@@ -313,25 +336,41 @@ private:
   static void ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity);
   // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
   void GetMapping(float w, float h, float mapping[4]) const;
-  // Removes the child from the children and asks for a refit; true when it was there.
+  // Stores value and unit without a restyle: a value the widget derives from others (the line width of
+  // a word's decoration), which no rule gives.
+  void WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
+  // Removes the child from the children and asks for a layout; true when it was there.
   bool RemoveChild(GRPWIDGET* child);
-  // Lays this widget out again from its base size (a table with its rows and cells, a subtree whose
-  // inherited text changed as a whole); Update calls it when a refit was asked for. True when the whole
-  // subtree is laid out again: the children update before this widget is laid out.
-  bool Refit();
-  // Gives back what layout grew the box to, when nothing else has written it since; then lays it out
-  // again.
-  void RestoreBase();
   // The widget whose layout places and sizes this one: the parent, or the table above a row.
   GRPWIDGET* GetPlacer() const;
-  // What the box grows to grows its parent at once: not while it is laid out again from its base.
-  bool GrowsAround() const;
-  // The parent grows to what layout grew this box to, as this box's growth grows it (SetMinWidth,
-  // SetMinHeight).
-  void GrowParent();
-  // At the end of an Update: an outer size smaller than when the widget last settled, or another one
-  // after a refit, asks the widget that places it for a refit; a larger one for a layout.
-  void Settle();
+  // Its aligner is a table's, which sizes its rows and cells.
+  bool IsTable() const;
+  // This widget and the widgets below it have no work left.
+  bool HasWork() const { return dirty != 0 || pending || regroup; }
+  // Marks the ancestors up to the first that knows already that a widget below it has work.
+  void TellAncestors();
+  // The first walk of an Update round, from the top down: groups anew and restyles.
+  void Restyle();
+  // The second walk, from the bottom up: the children first, then the sections and the layout.
+  void Build();
+  // Builds the sections the dirty word names.
+  void BuildSections();
+  // Lays the widget out from its base size (see above); tells the widget that places it when its size
+  // changed, and always when that is a table, which sizes it.
+  void Layout();
+  // The box at its base size, the way a layout starts.
+  void TakeBase();
+  // Grows the box to the sizes its children grew to (beyond their base sizes), as far as its rules do
+  // not give the size.
+  void GrowToChildren();
+  // A table's part at the size its own layout gave it, before the table sized it.
+  void TakeOwnSize();
+  // Sizes the rows and cells of this table before and after its aligner measures and places them; the
+  // parts it grew place their children again.
+  void StartTableParts();
+  void EndTableParts();
+  // The sections that follow the box's size are built again when it changed since they last were.
+  void Resized();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
   // The words of this element draw their decoration anew: it changed.
@@ -350,10 +389,10 @@ private:
   };
   // Brings this widget's sections and its subtree up to what a page loaded with the new values shows:
   // colours and visibility at once, words, gaps, indents and texts through their dirty bits, and a
-  // refit of the subtree from its bases.
+  // layout of every widget of the subtree.
   void PassOn(uint32_t changes);
   // Notes the sizes the boxes below take their percentages of; when one changed and there are boxes
-  // below, restyles them and answers true: this widget is laid out again from its base.
+  // below, restyles them and answers true: this widget is laid out again.
   bool NewReferences();
   // A colour of the section before its first change since the last restyle (none when it had none).
   void NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous);
@@ -365,7 +404,7 @@ private:
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
   // The children of this container are grouped anew at its next Update (Regroup): a block among them
-  // went, or one of them changed its display.
+  // went, a holder was emptied, or one of them changed its display.
   void RequestRegroup();
   // Opens the holders, their children taking their places, and chooses the aligners again, wrapping
   // the runs a page loaded fresh would wrap; the place the text's words go to is kept.
@@ -431,44 +470,35 @@ private:
   uint32_t textplaceinholder;
   XVECTOR<int32_t> columnwidths;
   XVECTOR<int32_t> rowheights;
-  // What layout grew the box to beyond its base (the size styles, text or an image give it): the base
-  // and the grown size of each side while grown, and property 7 (height), which SetMinHeight writes,
-  // as it stood before. Restored by a refit, unless something else wrote the box since.
-  struct GROWTH
-  {
-    bool width = false;
-    bool height = false;
-    float basewidth = 0.0f;
-    float baseheight = 0.0f;
-    float grownwidth = 0.0f;
-    float grownheight = 0.0f;
-    uint32_t grownheightvalue = 0;
-    uint32_t heightvalue = 0;
-    uint32_t heightunit = 0;
-  };
-  GROWTH growth;
-  // The outer size the widget had when its last Update ended; negative before its first one ends.
-  float laidoutwidth;
-  float laidoutheight;
-  // A refit asked for: the next Update lays the widget out again from its base.
-  bool refit;
-  // Laid out again from its base until its Update ends: it grows no box around it on the way.
-  bool refitting;
+  // The base size (what the rules, the text or the image give the box) and the box's size as layout
+  // last wrote it: a box found at another size was written from outside, and that size is its base.
+  // Negative before the first layout.
+  float basewidth;
+  float baseheight;
+  float laidwidth;
+  float laidheight;
+  // The box's size as the widget's own layout left it, before a table sized it.
+  float ownwidth;
+  float ownheight;
+  // The size the sections that follow the box's size were last asked for.
+  float drawnwidth;
+  float drawnheight;
+  // A widget below this one has work for Update.
+  bool pending;
   // The children are grouped anew at the next Update (RequestRegroup).
   bool regroup;
-  // The refit lays out the whole subtree again: a value its words and lines inherit changed.
-  bool refitall;
-  // Properties whose change a restyle acts on: another display, position or line height asks for a
-  // refit, another decoration draws the words' lines anew, another vertical alignment places the widget
-  // on its line again, and another visibility and the inherited text properties pass on to the subtree
-  // (PassOn). SetProperty notes the value each had before its first write since the
-  // last restyle (bit i of noted for NOTED[i]).
-  static constexpr uint32_t NOTEDPROPERTIES = 12;
+  // A property write since the last restyle changed a value or a unit.
+  bool rewritten;
+  // Properties whose change a restyle acts on: another display groups the children of the container
+  // anew, another decoration draws the words' lines anew, and another visibility and the inherited text
+  // properties pass on to the subtree (PassOn). SetProperty notes the value each had before its first
+  // write since the last restyle (bit i of noted for NOTED[i]).
+  static constexpr uint32_t NOTEDPROPERTIES = 10;
   static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
-      GRPWIDGETSTYLETYPE_DISPLAY,        GRPWIDGETSTYLETYPE_POSITION,      GRPWIDGETSTYLETYPE_LINEHEIGHT,
-      GRPWIDGETSTYLETYPE_TEXTDECORATION, GRPWIDGETSTYLETYPE_FONTSIZE,      GRPWIDGETSTYLETYPE_FONTSTYLE,
-      GRPWIDGETSTYLETYPE_TEXTALIGN,      GRPWIDGETSTYLETYPE_WORDSPACING,   GRPWIDGETSTYLETYPE_TEXTINDENT,
-      GRPWIDGETSTYLETYPE_WHITESPACE,     GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETSTYLETYPE_VISIBILITY};
+      GRPWIDGETSTYLETYPE_DISPLAY,     GRPWIDGETSTYLETYPE_LINEHEIGHT, GRPWIDGETSTYLETYPE_TEXTDECORATION,
+      GRPWIDGETSTYLETYPE_FONTSIZE,    GRPWIDGETSTYLETYPE_FONTSTYLE,  GRPWIDGETSTYLETYPE_TEXTALIGN,
+      GRPWIDGETSTYLETYPE_WORDSPACING, GRPWIDGETSTYLETYPE_TEXTINDENT, GRPWIDGETSTYLETYPE_WHITESPACE,
+      GRPWIDGETSTYLETYPE_VISIBILITY};
   uint32_t noted;
   uint32_t notedvalues[NOTEDPROPERTIES];
   // The font family text before its first change since the last restyle.
@@ -481,8 +511,8 @@ private:
   uint32_t colourhad;
   float notedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1][4];
   // What the boxes below take their percentages of, as the last restyle left it: property 6 (the width
-  // their lines have, inherited), the height as the rules give it, and the base sizes (margins). A
-  // restyle that changes one restyles the children and lays this widget out again from its base.
+  // their lines have, inherited), property 7, and the base sizes (margins). A restyle that changes one
+  // restyles the children and lays this widget out again.
   struct REFERENCES
   {
     uint32_t width = 0;

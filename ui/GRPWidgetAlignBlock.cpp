@@ -52,9 +52,9 @@ bool GRPWIDGETALIGNBLOCK::Align(GRPWIDGET* widget)
   }
   // A box grows to hold its children unless its size is declared; the comparison is with the box's
   // own size, which its margins and borders do not enlarge.
-  if (cursory > box.height && !widget->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT) && widget->SetMinHeight(cursory))
-    widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  if (widest > box.width && !widget->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && widget->SetMinWidth(widest))
-    widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  if (cursory > box.height && !widget->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
+    widget->SetMinHeight(cursory);
+  if (widest > box.width && !widget->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
+    widget->SetMinWidth(widest);
   return true;
 }

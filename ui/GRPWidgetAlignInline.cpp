@@ -147,9 +147,9 @@ bool GRPWIDGETALIGNINLINE::Align(GRPWIDGET* widget)
       cursorx = box.paddingleft;
   }
   // The box grows to its tallest content and its widest line unless its size is declared.
-  if (cursory > box.height && !widget->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT) && widget->SetMinHeight(cursory))
-    widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  if (widestline > box.width && !widget->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && widget->SetMinWidth(widestline))
-    widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  if (cursory > box.height && !widget->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
+    widget->SetMinHeight(cursory);
+  if (widestline > box.width && !widget->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
+    widget->SetMinWidth(widestline);
   return true;
 }

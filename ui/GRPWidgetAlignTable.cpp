@@ -89,43 +89,49 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
   XVECTOR<GRPWIDGET*>& rows = table->GetChildren();
   XVECTOR<int32_t>& widths = table->GetColumnWidths();
   XVECTOR<int32_t>& heights = table->GetRowHeights();
-  widths.DeleteAll();
-  heights.DeleteAll();
 
   // Measure: declared row heights and declared cell widths, by the columns the cells sit in.
   uint32_t columns = 0;
   const std::vector<SLOT> slots = AssignSlots(rows, columns);
-  for (uint32_t c = 0; c < columns; c++)
-    widths.Add(-1);
+  std::vector<int32_t> declaredwidths(columns, -1);
+  std::vector<int32_t> declaredheights(rows.GetSize(), -1);
   for (uint32_t r = 0; r < rows.GetSize(); r++)
   {
     GRPWIDGET* row = rows.Get(r);
-    heights.Add(row->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT) ? Trunc(row->GetOuterHeight()) : -1);
+    if (row->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
+      declaredheights[r] = Trunc(row->GetOuterHeight());
   }
-  // A cell's declared width is that of its box before the table grew it: a cell spanning columns is
-  // grown to all of them, and measured at that width its first column would widen at every pass.
+  // A cell's declared width is that of its box as its rules give it, not as the table grew it.
   for (const SLOT& slot : slots)
     if (slot.cell->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     {
       const GRPWIDGETBOX& cellbox = slot.cell->GetBox();
       const float outer = slot.cell->GetBaseWidth() + cellbox.GetOuterWidth() - cellbox.width;
-      widths.Set(slot.column, std::max(widths.Get(slot.column), Trunc(outer)));
+      declaredwidths[slot.column] = std::max(declaredwidths[slot.column], Trunc(outer));
     }
+  const auto measure = [](XVECTOR<int32_t>& sizes, const std::vector<int32_t>& declared)
+  {
+    sizes.DeleteAll();
+    for (int32_t size : declared)
+      sizes.Add(size);
+  };
 
-  // Columns. A table too narrow for its fixed columns grows and is placed again; one that cannot grow
-  // any more is placed as it is.
+  // Columns. A table too narrow for its fixed columns grows once to hold them and shares what its grown
+  // width leaves; one that cannot grow as far is placed as it is.
   const int32_t sx = Signed(table->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGX));
   const int32_t sy = Signed(table->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY));
-  const int64_t innerwidth = Trunc(table->GetInnerWidth());
-  const int64_t innerheight = Trunc(table->GetInnerHeight());
+  measure(widths, declaredwidths);
+  int64_t innerwidth = Trunc(table->GetInnerWidth());
   const int64_t totalwidth = Share(widths, innerwidth, sx);
   if (totalwidth > innerwidth &&
       table->SetMinWidth(static_cast<float>(totalwidth) + box.paddingleft + box.paddingright))
   {
-    table->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-    return true;
+    innerwidth = Trunc(table->GetInnerWidth());
+    measure(widths, declaredwidths);
+    Share(widths, innerwidth, sx);
   }
   // Rows without a declared height share the table's inner height.
+  const int64_t innerheight = Trunc(table->GetInnerHeight());
   int64_t declared = sy;
   uint32_t free = 0;
   for (uint32_t r = 0; r < rows.GetSize(); r++)
@@ -140,16 +146,17 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
     for (uint32_t r = 0; r < rows.GetSize(); r++)
       if (!rows.Get(r)->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
         rows.Get(r)->SetMinHeight(static_cast<float>((innerheight - declared) / free));
+  // Row heights, in the same way as the columns.
+  measure(heights, declaredheights);
   const int64_t totalheight = Share(heights, innerheight, sy);
   if (totalheight > innerheight &&
       table->SetMinHeight(static_cast<float>(totalheight) + box.paddingtop + box.paddingbottom))
   {
-    table->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-    return true;
+    measure(heights, declaredheights);
+    Share(heights, Trunc(table->GetInnerHeight()), sy);
   }
 
   // Place the rows, then each cell at its column, over the columns and rows it spans.
-  std::vector<float> rowy(rows.GetSize(), 0.0f);
   float y = static_cast<float>(Signed(table->GetProperty(GRPWIDGETSTYLETYPE_PADDINGTOP)));
   float widest = 0.0f;
   for (uint32_t r = 0; r < rows.GetSize(); r++)
@@ -184,9 +191,9 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
     Place(cell, x, 0.0f);
   }
   y += static_cast<float>(sy);
-  if (y > box.height && !table->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT) && table->SetMinHeight(y))
-    table->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  if (widest > box.width && !table->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH) && table->SetMinWidth(widest))
-    table->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  if (y > box.height && !table->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
+    table->SetMinHeight(y);
+  if (widest > box.width && !table->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
+    table->SetMinWidth(widest);
   return true;
 }

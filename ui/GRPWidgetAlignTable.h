@@ -1,5 +1,7 @@
 // Layout of a table: its children are rows, theirs are cells. Columns and rows of declared size keep
-// it; the others share what is left of the table's inner size; cells span columns and rows.
+// it; the others share what is left of the table's inner size; cells span columns and rows. A table too
+// small for its fixed columns or rows grows once to hold them and places its cells in the same call:
+// nothing it grows is measured again.
 #pragma once
 
 #include "GRPWidgetAligner.h"

@@ -12,8 +12,8 @@ public:
   GRPWIDGETALIGNER(const GRPWIDGETALIGNER&) = delete;
   GRPWIDGETALIGNER& operator=(const GRPWIDGETALIGNER&) = delete;
 
-  // Places the children and clears the widget's layout bit; the bit is set again when the widget
-  // grew and must be placed once more. True.
+  // Places the children, grows the widget to hold them (its own box only) and clears its layout bit.
+  // True.
   virtual bool Align(GRPWIDGET* widget) = 0;
 
 protected:

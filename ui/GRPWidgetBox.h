@@ -24,4 +24,6 @@ struct GRPWIDGETBOX
   float GetOuterHeight() const { return height + margintop + marginbottom + borderbottom + bordertop; }
   float GetInnerWidth() const { return width - paddingleft - paddingright; }
   float GetInnerHeight() const { return height - paddingtop - paddingbottom; }
+
+  bool operator==(const GRPWIDGETBOX&) const = default;
 };

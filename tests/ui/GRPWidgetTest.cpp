@@ -233,7 +233,7 @@ TEST_F(GRPWidgetTest, BoxesGrowOnlyUpToTheScreen)
   EXPECT_EQ(d->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), HEIGHT);
 }
 
-// Layout writes the height it grows a box to, but a percentage of a height is of the height the rules
+// Layout grows a box, not its height property: a percentage of a height is of the height the rules
 // give, through every ancestor, whenever it is read: as the page was built, after layout grew the
 // parents, and after one of them is given another height.
 TEST_F(GRPWidgetTest, PercentagesOfAHeightAreOfTheHeightTheRulesGive)
@@ -243,13 +243,15 @@ TEST_F(GRPWidgetTest, PercentagesOfAHeightAreOfTheHeightTheRulesGive)
   GRPWIDGET* outer = Find(page, "outer");
   GRPWIDGET* mid = Find(page, "mid");
   GRPWIDGET* c = Find(page, "c");
-  // The screen's 600 pixels reach the outer block, which grew to hold the middle one.
-  EXPECT_EQ(outer->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 300u);
+  // The screen's 600 pixels reach the outer block, which grew to hold the middle one: its property is
+  // still the one it inherits.
+  EXPECT_FLOAT_EQ(outer->GetBox().height, 300.0f);
+  EXPECT_EQ(outer->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 600u);
   EXPECT_EQ(mid->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 300u);
   EXPECT_EQ(c->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 150u);
   ASSERT_TRUE(outer->SetMinHeight(500.0f));
-  EXPECT_EQ(outer->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 500u);
-  EXPECT_EQ(outer->GetStyledHeight(), 600u);
+  EXPECT_FLOAT_EQ(outer->GetBox().height, 500.0f);
+  EXPECT_EQ(outer->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 600u);
   EXPECT_EQ(mid->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 300u);
   EXPECT_EQ(c->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT), 150u);
   Apply(page, c, "height: 50%");

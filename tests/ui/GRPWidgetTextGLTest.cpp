@@ -364,6 +364,15 @@ void Restyle(GRPWIDGETPAGE* page, const char* declarations)
   widget->AddDirty(GRPWIDGETDIRTY_STYLE);
 }
 
+// Declarations added to the style attribute of the widget of that id, as Restyle does for t.
+void RestyleWidget(GRPWIDGETPAGE* page, const char* id, const char* declarations)
+{
+  GRPWIDGET* widget = page ? page->FindWidget(widgettest::U(id).c_str()) : nullptr;
+  ASSERT_NE(widget, nullptr) << id;
+  page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declarations));
+  widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+}
+
 void Hover(GRPWIDGETPAGE* page)
 {
   ASSERT_NE(Changed(page), nullptr);
@@ -413,6 +422,34 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       "<div id=\"t\"><b>a</b><div class=\"box\"/><i>b</i><div id=\"gone\" class=\"box\"/>"
       "<u>c</u></div>";
   const auto gone = [](GRPWIDGETPAGE* page) { delete page->FindWidget(XT("gone")); };
+  // A table of a declared height in an inline element whose width is a percentage, its second row empty.
+  const std::string hightable = ".c0{height:144px;} .c1{width:15%;} #e5{width:268px;}";
+  const auto tablerows = [](const std::string& second)
+  {
+    return "<b id=\"e1\" class=\"c1\"><table id=\"e2\" class=\"c0\"><tr id=\"e3\"><td id=\"e4\"><p id=\"e5\" />"
+           "</td></tr><tr id=\"e6\"" + second + " /></table></b>";
+  };
+  // Sizes and spacings declared two and three times, in pixels and percentages, over a block, its
+  // words and a table.
+  const std::string redeclared =
+      "div{max-width:324px;margin-top:14px;} p{padding:3px;padding-left:15px;max-width:352px;}"
+      " span{height:111px;padding:0px;} span{padding-right:18px;} b{width:35%;} td{max-width:50%;}"
+      " td{padding-left:13px;padding-left:40%;width:41px;} table{padding-bottom:9px;}"
+      " tr{margin-right:7px;width:338px;max-width:95%;} tr{margin-top:95%;}"
+      " tr{width:10%;height:25%;max-height:150px;} .c2{margin-right:20px;padding-bottom:2px;}"
+      " #e2{height:121px;max-width:45%;height:107px;} #e2{padding-right:10px;padding-top:8px;}";
+  const std::string redeclaredbody =
+      "<div id=\"e0\" class=\"c2\" style=\"padding-bottom:7px;padding-top:5px;\">go layout a shrink boxes word"
+      " WWWWWW<table id=\"e1\" class=\"c1\" style=\"height:2px;margin-bottom:19px;max-height:36px;\">"
+      "<tr id=\"e2\" class=\"c0\" style=\"width:10%;\"><td id=\"e3\" class=\"c2\">iiii go iiii</td></tr>"
+      "</table></div>";
+  // A cell spanning two columns above three cells, in a table of a declared width.
+  const auto cells = [](const std::string& spanning, const std::string& first)
+  {
+    return "<table id=\"tb\" style=\"width:300px\"><tr id=\"r1\"><td id=\"c1\" colspan=\"2\"" + spanning +
+           ">spanning cell</td><td id=\"c2\">x</td></tr><tr id=\"r2\"><td id=\"c3\"" + first +
+           ">a</td><td id=\"c4\">b</td><td id=\"c5\">c</td></tr></table>";
+  };
   // A block half as wide as t.
   const std::string half = "<div id=\"t\"><div class=\"box\" style=\"width:50%\"/></div><p>below</p>";
   struct CASE
@@ -703,6 +740,30 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
              added->AddChild(page->CreateWidget(XT("div"), XT(""), XT("div box"), XT(""), XT("")));
            }),
        "", "<div id=\"t\"><div class=\"box\"/><div>inner words<div class=\"box\"/></div></div><p>below</p>"},
+      {"a cell's width restyled beside a cell spanning two columns", "", cells("", ""),
+       once([](GRPWIDGETPAGE* page) { RestyleWidget(page, "c3", "width:150px"); }), "",
+       cells("", " style=\"width:150px\"")},
+      {"a spanning cell's width restyled", "", cells(" style=\"width:100px\"", ""),
+       once([](GRPWIDGETPAGE* page) { RestyleWidget(page, "c1", "width:200px"); }), "",
+       cells(" style=\"width:200px\"", "")},
+      {"a block between runs moved into a paragraph with Reparent", "",
+       "<div id=\"t\"><b id=\"b1\">a</b><div id=\"x1\" class=\"box\"/><i id=\"b2\">b</i>"
+       "<div id=\"x2\" class=\"box\"/><u id=\"b3\">c</u></div><p id=\"below\">below</p>",
+       once([](GRPWIDGETPAGE* page)
+            { EXPECT_TRUE(page->FindWidget(XT("x1"))->Reparent(page->FindWidget(XT("below")))); }),
+       "",
+       "<div id=\"t\"><b id=\"b1\">a</b><i id=\"b2\">b</i><div id=\"x2\" class=\"box\"/><u id=\"b3\">c</u>"
+       "</div><p id=\"below\">below<div id=\"x1\" class=\"box\"/></p>"},
+      {"the only inline element between two blocks deleted", "",
+       "<div id=\"t\"><div class=\"box\"/><b id=\"gone\">x</b><div class=\"box\"/></div><p>below</p>", once(gone),
+       "", "<div id=\"t\"><div class=\"box\"/><div class=\"box\"/></div><p>below</p>"},
+      {"a row restyled to the height of a table's class in a percentage-wide inline element", hightable,
+       tablerows(""), once([](GRPWIDGETPAGE* page) { RestyleWidget(page, "e6", "height:144px"); }), hightable,
+       tablerows(" style=\"height:144px\"")},
+      {"a row of a table's class in a percentage-wide inline element, as loaded", hightable,
+       tablerows(" class=\"c0\""), nullptr, hightable, tablerows(" class=\"c0\"")},
+      {"sizes declared two and three times over tags, classes, ids and style attributes, as loaded",
+       redeclared, redeclaredbody, nullptr, redeclared, redeclaredbody},
   };
   for (const CASE& c : cases)
   {
