@@ -56,13 +56,14 @@ class GENERATOR
 public:
   explicit GENERATOR(uint32_t seed) : random(seed) {}
 
-  // A whole number below n; the same on every machine (the engine's mapping, not a distribution's).
+  // A whole number below n, the same on every machine: a plain remainder of the engine's numbers, where
+  // the standard leaves a distribution's mapping to each library.
   uint32_t Below(uint32_t n) { return static_cast<uint32_t>(random() % n); }
   bool Chance(uint32_t percent) { return Below(100) < percent; }
 
-  std::string Length(bool percent)
+  std::string Length()
   {
-    if (percent && Chance(40))
+    if (Chance(40))
       return std::to_string(Below(100) + 1) + "%";
     return std::to_string(Below(300)) + "px";
   }
@@ -74,7 +75,7 @@ public:
                                         "margin-left", "margin-right", "margin-bottom", "padding"};
     const std::string property = SIZES[Below(sizeof(SIZES) / sizeof(SIZES[0]))];
     const bool small = property.find("padding") != std::string::npos || property.find("margin") != std::string::npos;
-    std::string value = Length(true);
+    std::string value = Length();
     if (small && value.back() == 'x')
       value = std::to_string(Below(30)) + "px";
     return property + ":" + value + ";";
