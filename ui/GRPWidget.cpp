@@ -1502,8 +1502,15 @@ void GRPWIDGET::DeleteEmptyHolder()
   if (textplaceinholder == UINT32_MAX || textplace >= children.GetSize())
     return;
   GRPWIDGET* emptied = children.Get(textplace);
-  if (!emptied->holder || !emptied->children.IsEmpty())
+  if (!emptied->holder)
     return;
+  // What the words leave in their holder may need none (no inline child is left): it is grouped anew,
+  // the place of the text kept.
+  if (!emptied->children.IsEmpty())
+  {
+    RequestRegroup();
+    return;
+  }
   RemoveChild(emptied);
   delete emptied;
   // The next text stands where the holder stood, and gets a holder of its own there.

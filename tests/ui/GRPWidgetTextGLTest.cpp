@@ -754,6 +754,10 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        "",
        "<div id=\"t\"><b id=\"b1\">a</b><i id=\"b2\">b</i><div id=\"x2\" class=\"box\"/><u id=\"b3\">c</u>"
        "</div><p id=\"below\">below<div id=\"x1\" class=\"box\"/></p>"},
+      {"a text made empty beside a hidden element and a block", "",
+       "<div id=\"t\">" + longer + "<b style=\"display:none\">x</b><div class=\"box\"/></div><p>below</p>",
+       once([](GRPWIDGETPAGE* page) { Text(page, XT("")); }), "",
+       "<div id=\"t\"><b style=\"display:none\">x</b><div class=\"box\"/></div><p>below</p>"},
       {"the only inline element between two blocks deleted", "",
        "<div id=\"t\"><div class=\"box\"/><b id=\"gone\">x</b><div class=\"box\"/></div><p>below</p>", once(gone),
        "", "<div id=\"t\"><div class=\"box\"/><div class=\"box\"/></div><p>below</p>"},
