@@ -1504,17 +1504,16 @@ void GRPWIDGET::DeleteEmptyHolder()
   GRPWIDGET* emptied = children.Get(textplace);
   if (!emptied->holder)
     return;
-  // What the words leave in their holder may need none (no inline child is left): it is grouped anew,
-  // the place of the text kept.
-  if (!emptied->children.IsEmpty())
+  if (emptied->children.IsEmpty())
   {
-    RequestRegroup();
-    return;
+    RemoveChild(emptied);
+    delete emptied;
+    // The next text stands where the holder stood, and gets a holder of its own there.
+    textplaceinholder = UINT32_MAX;
   }
-  RemoveChild(emptied);
-  delete emptied;
-  // The next text stands where the holder stood, and gets a holder of its own there.
-  textplaceinholder = UINT32_MAX;
+  // Without the words no inline child may be left, and no run needs a holder: the children are grouped
+  // anew, the place of the text kept.
+  RequestRegroup();
 }
 
 void GRPWIDGET::GetTextPlace(GRPWIDGET*& container, uint32_t& index)

@@ -420,8 +420,8 @@ private:
   // Deletes the words of the text and remembers where the first of them stood; false when there were
   // none.
   bool DeleteWords();
-  // Deletes the holder the words of the text stood in when it holds nothing else now, else groups the
-  // children anew: what the words left may need no holder.
+  // Deletes the holder the words of the text stood in when it holds nothing else now, and groups the
+  // children anew: without the words, the runs left may need no holder.
   void DeleteEmptyHolder();
   // Where new words go: where the words of the text last stood (in a holder that stays, or among the
   // children), else after the children.
