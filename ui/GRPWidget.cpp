@@ -653,8 +653,8 @@ void GRPWIDGET::PassOn(uint32_t changes)
           widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
         if (changes & PASSON_VISIBILITY)
           show(widget);
-        // Colours at once, as a page loaded with them would show them: this widget's pass of the update
-        // loop has updated the subtree already.
+        // Colours at once, as a page loaded with them would show them: the subtree may have been built
+        // already in this round.
         if (changes & PASSON_COLOUR)
         {
           if (!word)
@@ -778,7 +778,7 @@ void GRPWIDGET::RedecorateWords()
     AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
     return;
   }
-  // Drawn at once, as shadows are: this widget's pass of the update loop has updated its words already.
+  // Drawn at once, as shadows are: the words may have been built already in this round.
   for (GRPWIDGET* word : GetWords())
   {
     word->CreateBorder();
@@ -1916,9 +1916,9 @@ bool GRPWIDGET::CreateText()
   {
     if (pendingtext.IsEmpty())
     {
-      // The words take their font from this element: a new font, size or style reaches them on the next
-      // pass of the update loop, which the children bit asks for. Restyling makes no words: the text
-      // has them already.
+      // The words take their font from this element: a new font, size or style reaches them in the next
+      // round of the update, which the children bit asks for. Restyling makes no words: the text has
+      // them already.
       const bool fontchanged = (dirty & GRPWIDGETDIRTY_CREATETEXT) != 0;
       dirty &= ~textbits;
       for (uint32_t i = 0; fontchanged && i < words.size(); i++)
@@ -1936,7 +1936,7 @@ bool GRPWIDGET::CreateText()
     GetTextPlace(container, index);
     CreateAnonymousText(container, index);
     pendingtext.Empty();
-    // The text children are styled on the next pass of the update loop.
+    // The text children are styled in the next round of the update.
     dirty &= ~GRPWIDGETDIRTY_CREATETEXT;
     if (node)
     {
@@ -2088,8 +2088,7 @@ bool GRPWIDGET::CreateTextShadow()
   GRPELEMENT* textelement = sectionelements.Get(GRPWIDGETSECTION_TEXT);
   if (!textelement)
   {
-    // Each word's new shadow is coloured at once: this widget's pass of the update loop has updated
-    // its children already, and the same pass's layout clears the bit that would bring it back to them.
+    // Each word's new shadow is coloured at once: the words may have been built already in this round.
     for (GRPWIDGET* word : GetWords())
     {
       word->CreateTextShadow();
