@@ -596,9 +596,10 @@ bool GRPWIDGET::NewReferences()
   if (children.IsEmpty())
     return false;
   // The children take their percentages of the new sizes (their own restyle passes a new width on to
-  // theirs), and the lines are as wide as the new width.
+  // theirs), and the lines are as wide as the new width. Their layouts read percentages that no value
+  // of theirs stores (a table's padding properties, offsets): they are laid out again too.
   for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->AddDirty(GRPWIDGETDIRTY_STYLE);
+    children.Get(i)->AddDirty(GRPWIDGETDIRTY_STYLE | GRPWIDGETDIRTY_LAYOUT);
   return true;
 }
 
