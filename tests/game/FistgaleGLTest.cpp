@@ -23,9 +23,11 @@ struct SCRIPT
 {
   // Called on every frame before the game's own step, with the frame's number from 1.
   std::function<void(GAMEDOUBLE&, int)> action;
-  // The game state and the title time each frame's step found.
+  // The game state and the title time each frame's step found, and the state it left: the load
+  // thread may hand its state over while a step runs.
   std::vector<int32_t> states;
   std::vector<float> times;
+  std::vector<int32_t> left;
 } script;
 
 class GAMEDOUBLE : public FISTGALE
@@ -38,7 +40,9 @@ public:
       script.action(*this, frame);
     script.states.push_back(GetGameState());
     script.times.push_back(GetTitleTime());
-    return FISTGALE::OnUpdate();
+    const bool running = FISTGALE::OnUpdate();
+    script.left.push_back(GetGameState());
+    return running;
   }
 
   // Hands the state over as the load thread does.
@@ -110,14 +114,24 @@ TEST_F(FistgaleGLTest, FailedLoadKeepsTheTitleWithoutTimeAndIgnoresKeys)
   ASSERT_TRUE(started);
   ASSERT_NE(0, failedat) << "the load thread never reported its failure";
 
-  // The title time counts the frames in the loading state only; the failure is final.
+  // The title time counts the frames in the loading state only; the failure is final. A step during
+  // which the thread handed the failure over may have counted its frame or not.
   const int failed = FirstFrameIn(FISTGALESTATE_FAILED);
   ASSERT_NE(-1, failed);
   EXPECT_EQ(0.0f, script.times.front());
   for (size_t index = 1; index < script.states.size(); index++)
   {
-    const bool loading = script.states[index - 1] == FISTGALESTATE_LOADING;
-    EXPECT_EQ(script.times[index - 1] + (loading ? 1.0f : 0.0f), script.times[index]) << index;
+    const bool loadingbefore = script.states[index - 1] == FISTGALESTATE_LOADING;
+    const bool loadingafter = script.left[index - 1] == FISTGALESTATE_LOADING;
+    const float counted = script.times[index] - script.times[index - 1];
+    if (loadingbefore == loadingafter)
+    {
+      EXPECT_EQ(loadingbefore ? 1.0f : 0.0f, counted) << index;
+    }
+    else
+    {
+      EXPECT_TRUE(counted == 0.0f || counted == 1.0f) << index;
+    }
     if (static_cast<int>(index) > failed)
     {
       EXPECT_EQ(FISTGALESTATE_FAILED, script.states[index]) << index;
