@@ -84,7 +84,7 @@ void Collect(GRPWIDGET* widget, std::vector<GRPWIDGET*>& widgets)
     Collect(widget->GetChildren().Get(i), widgets);
 }
 
-bool Below(GRPWIDGET* widget, GRPWIDGET* ancestor)
+bool Inside(GRPWIDGET* widget, GRPWIDGET* ancestor)
 {
   for (; widget; widget = widget->GetParent())
     if (widget == ancestor)
@@ -138,7 +138,7 @@ void Change(GRPWIDGETPAGE* page, DRAWS& draws, uint32_t kind)
   default:
   {
     GRPWIDGET* target = widgets[draws.Below(static_cast<uint32_t>(widgets.size()))];
-    if (!Below(target, widget))
+    if (!Inside(target, widget))
       widget->Reparent(target);
     break;
   }

@@ -131,10 +131,6 @@ void GRPWIDGET::Clean()
   GRPSUBJECT::Clean();
   values.SetIsMulti(false);
   units.SetIsMulti(false);
-  // SetProperty notes into them, and tells the ancestors, while the defaults are written.
-  noted = 0;
-  parent = nullptr;
-  pending = false;
   const struct
   {
     GRPWIDGETSTYLETYPE id;
@@ -148,8 +144,9 @@ void GRPWIDGET::Clean()
                   {GRPWIDGETSTYLETYPE_MAXHEIGHT, 0},
                   {GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETVALIGN_BASELINE},
                   {GRPWIDGETSTYLETYPE_TEXTDECORATION, 0}};
+  // Stored, not set: the defaults are where the first restyle starts from.
   for (const auto& entry : defaults)
-    SetProperty(entry.id, entry.value, GRPWIDGETSTYLEUNIT_PIXELS);
+    WriteProperty(entry.id, entry.value, GRPWIDGETSTYLEUNIT_PIXELS);
   SetName(XT("undefined"));
   backgroundscalex = 1.0f;
   backgroundscaley = 1.0f;
@@ -178,8 +175,8 @@ void GRPWIDGET::Clean()
   ownheight = -1.0f;
   drawnwidth = 0.0f;
   drawnheight = 0.0f;
+  pending = false;
   regroup = false;
-  // The defaults are where the first restyle starts from.
   noted = 0;
   rewritten = false;
   familynoted = false;
@@ -1335,7 +1332,6 @@ GRPWIDGET* GRPWIDGET::GetContainer()
 void GRPWIDGET::RequestRegroup()
 {
   regroup = true;
-  TellAncestors();
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 

@@ -345,7 +345,7 @@ private:
   GRPWIDGET* GetPlacer() const;
   // Its aligner is a table's, which sizes its rows and cells.
   bool IsTable() const;
-  // This widget and the widgets below it have no work left.
+  // This widget or a widget below it has work left for Update.
   bool HasWork() const { return dirty != 0 || pending || regroup; }
   // Marks the ancestors up to the first that knows already that a widget below it has work.
   void TellAncestors();
