@@ -108,11 +108,17 @@ GRPWIDGET::GRPWIDGET()
 GRPWIDGET::~GRPWIDGET()
 {
   DeleteSections();
-  // The list is emptied first: each child tells this widget that it goes, while the loop runs.
-  XVECTOR<GRPWIDGET*> owned = children;
-  children.DeleteAll();
-  for (uint32_t i = 0; i < owned.GetSize(); i++)
-    delete owned.Get(i);
+  // Each child leaves the list, and stops telling this widget of its end, before it goes: an observer
+  // told of that end may delete another child, which then leaves the list itself, or add one, which the
+  // loop then takes too. In document order, as observers have always seen children go.
+  while (!children.IsEmpty())
+  {
+    GRPWIDGET* child = children.Get(0);
+    children.DeleteIndex(0);
+    child->RemoveObserver(this);
+    child->parent = nullptr;
+    delete child;
+  }
   delete aligner;
   aligner = nullptr;
   // Each node tells this widget that it goes, which would change the map while the loop runs.
@@ -177,6 +183,10 @@ void GRPWIDGET::Clean()
   drawnheight = 0.0f;
   pending = false;
   regroup = false;
+  fontstyleown = 0;
+  countedupdate = 0;
+  builds = 0;
+  layouts = 0;
   noted = 0;
   rewritten = false;
   familynoted = false;
@@ -271,8 +281,14 @@ bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
 
 bool GRPWIDGET::AddChild(GRPWIDGET* child)
 {
-  if (!child || child == this)
+  if (!child)
     return false;
+  if (child->Holds(this))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::AddChild: [%s] is this widget or one above it"),
+                       child->GetName()->Get());
+    return false;
+  }
   if (child->parent)
   {
     child->parent->RemoveChild(child);
@@ -316,8 +332,14 @@ void GRPWIDGET::GroupAdded(GRPWIDGET* child)
 
 bool GRPWIDGET::Reparent(GRPWIDGET* widget)
 {
-  if (!widget || widget == this)
+  if (!widget)
     return true;
+  if (root == this || Holds(widget))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Reparent: [%s] is the root, or the widget it would move under is it or below it"),
+                       GetName()->Get());
+    return false;
+  }
   if (parent)
   {
     parent->RemoveChild(this);
@@ -362,6 +384,14 @@ void GRPWIDGET::TakeRoot(GRPWIDGET* value)
     return;
   root = value;
   VisitBelow([value](GRPWIDGET* widget) { widget->root = value; });
+}
+
+bool GRPWIDGET::Holds(const GRPWIDGET* widget) const
+{
+  for (const GRPWIDGET* link = widget; link; link = link->parent)
+    if (link == this)
+      return true;
+  return false;
 }
 
 int GRPWIDGET::GetDepth() const
@@ -413,6 +443,9 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
   const uint32_t value = values.Get(id);
   if (!parent)
     return value;
+  // The style bits its own rules decide are the widget's, whatever their value; the others it inherits.
+  if (id == GRPWIDGETSTYLETYPE_FONTSTYLE && fontstyleown)
+    return (parent->GetProperty(id) & ~fontstyleown) | (value & fontstyleown);
   const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
   const GRPWIDGETSTYLE* definition = parser ? parser->GetDefinition(id) : nullptr;
   if (value == 0)
@@ -467,6 +500,12 @@ void GRPWIDGET::WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t uni
     values.Add(id, value);
   if (!units.Set(id, storedunit))
     units.Add(id, storedunit);
+}
+
+void GRPWIDGET::SetFontStyle(uint32_t style, uint32_t decided)
+{
+  fontstyleown |= decided;
+  SetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE, style & fontstyleown, GRPWIDGETSTYLEUNIT_PIXELS);
 }
 
 int32_t GRPWIDGET::GetUnit(GRPWIDGETSTYLETYPE id) const
@@ -994,6 +1033,7 @@ GRPWIDGET* GRPWIDGET::GetPlacer() const
 
 void GRPWIDGET::Layout()
 {
+  CountWork(layouts);
   const float width = box.width;
   const float height = box.height;
   const bool grewwidth = box.width > GetBaseWidth();
@@ -1144,18 +1184,48 @@ bool GRPWIDGET::Rebuild()
   return true;
 }
 
+namespace
+{
+// The outermost Update that runs (counted from 1), and how many Updates run inside each other now. Main
+// thread only, as the widgets are.
+uint32_t updateserial = 0;
+uint32_t updatenesting = 0;
+} // namespace
+
 bool GRPWIDGET::Update()
 {
-  for (int round = 0; round < MAXUPDATEROUNDS; round++)
+  if (updatenesting++ == 0)
+    updateserial++;
+  for (int round = 0; round < MAXUPDATEROUNDS && HasWork(); round++)
   {
-    if (!HasWork())
-      return true;
     Restyle();
     Build();
   }
+  updatenesting--;
   if (HasWork())
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Update: %s did not settle"), GetName()->Get());
   return true;
+}
+
+void GRPWIDGET::CountWork(uint32_t& count)
+{
+  if (countedupdate != updateserial)
+  {
+    countedupdate = updateserial;
+    builds = 0;
+    layouts = 0;
+  }
+  count++;
+}
+
+uint32_t GRPWIDGET::GetBuildsInLastUpdate() const
+{
+  return countedupdate == updateserial ? builds : 0;
+}
+
+uint32_t GRPWIDGET::GetLayoutsInLastUpdate() const
+{
+  return countedupdate == updateserial ? layouts : 0;
 }
 
 void GRPWIDGET::Restyle()
@@ -1175,6 +1245,7 @@ void GRPWIDGET::Restyle()
 
 void GRPWIDGET::Build()
 {
+  CountWork(builds);
   const auto buildchildren = [this]
   {
     for (uint32_t i = 0; i < children.GetSize(); i++)

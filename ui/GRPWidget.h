@@ -160,11 +160,15 @@ public:
   void SetNode(GRPNODE* value);
   // Takes the child from its old parent, hangs its node under this node, rebuilds it and asks the
   // grandparent for a new layout. Once the page has grouped this widget's children, they are grouped
-  // anew where the child calls for it. True.
+  // anew where the child calls for it. True; false for null, and for this widget or one above it (the
+  // tree would hold a loop), which is traced.
   bool AddChild(GRPWIDGET* child);
   // Moves this widget under another one, restyles it from there and groups the other one's children as
-  // AddChild does; null does nothing. True.
+  // AddChild does; null does nothing. True; false, traced and with the tree unchanged, for a move of the
+  // root or under this widget itself or a widget below it.
   bool Reparent(GRPWIDGET* widget);
+  // The widget is this one or one below it.
+  bool Holds(const GRPWIDGET* widget) const;
   // Number of ancestors.
   int GetDepth() const;
   // Identity, one " > " per ancestor and the names of the collected rules, for diagnostics.
@@ -176,6 +180,9 @@ public:
   uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
   // Stores value and unit and asks for a restyle.
   void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
+  // The font style (bit 1 bold, bit 2 italic) with the bits a rule decided: those bits are the widget's
+  // own from then on, whatever their value, and the others stay the ones it inherits.
+  void SetFontStyle(uint32_t style, uint32_t decided);
   // The widget's unit for the property, else its ancestors'; 0 when none has one.
   int32_t GetUnit(GRPWIDGETSTYLETYPE id) const;
   // A collected rule that applies in the current state, or the inline rule, declares it.
@@ -280,6 +287,11 @@ public:
   // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, in rounds
   // until nothing is left (see above). True.
   bool Update();
+  // How many times the latest Update (the outermost, when one runs inside another) built this widget's
+  // subtree from it and laid it out; 0 when that Update did not reach it. What shows that the work of an
+  // update does not grow with the depth of the tree.
+  uint32_t GetBuildsInLastUpdate() const;
+  uint32_t GetLayoutsInLastUpdate() const;
   // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
   // children of a block container in holders; then the same on every child.
   void SelectAligner();
@@ -484,6 +496,14 @@ private:
   // The size the sections that follow the box's size were last asked for.
   float drawnwidth;
   float drawnheight;
+  // The bits of the font style its own rules decided (SetFontStyle).
+  uint32_t fontstyleown;
+  // The Update that last built or laid out this widget, and how many times it did.
+  uint32_t countedupdate;
+  uint32_t builds;
+  uint32_t layouts;
+  // Counts a build or a layout in the Update that runs.
+  void CountWork(uint32_t& count);
   // A widget below this one has work for Update.
   bool pending;
   // The children are grouped anew at the next Update (RequestRegroup).

@@ -339,12 +339,11 @@ void GRPWIDGETSTYLECLASS::ApplyPosition(GRPWIDGET* widget, GRPWIDGETSTYLE* decla
 
 void GRPWIDGETSTYLECLASS::ApplyOffset(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
-  const uint32_t value = AsProperty(GRPWIDGETSTYLE::ReadInteger(declaration->value));
-  if (value != widget->GetProperty(declaration->property))
-  {
-    widget->SetProperty(declaration->property, value, declaration->unit);
-    widget->AddParentLayout();
-  }
+  // The widget's own value, whatever it reads as now: a percentage that reads as these pixels follows its
+  // parent, the pixels do not.
+  widget->SetProperty(declaration->property, AsProperty(GRPWIDGETSTYLE::ReadInteger(declaration->value)),
+                      declaration->unit);
+  widget->AddParentLayout();
 }
 
 void GRPWIDGETSTYLECLASS::ApplyPadding(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
@@ -752,12 +751,12 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
   {
   case GRPWIDGETSTYLETYPE_FONTSIZE:
   {
+    // Stored whatever the size the widget had: the rule's size is its own, and stays when the size it
+    // inherited, even an equal one, changes.
     const uint32_t size = AsProperty(GRPWIDGETSTYLE::ReadInteger(value));
     if (size != widget->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE))
-    {
       widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-      widget->SetProperty(GRPWIDGETSTYLETYPE_FONTSIZE, size, GRPWIDGETSTYLEUNIT_PIXELS);
-    }
+    widget->SetProperty(GRPWIDGETSTYLETYPE_FONTSIZE, size, GRPWIDGETSTYLEUNIT_PIXELS);
     break;
   }
   case GRPWIDGETSTYLETYPE_FONTFAMILY:
@@ -767,20 +766,37 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
   case GRPWIDGETSTYLETYPE_FONTSTYLE:
   case GRPWIDGETSTYLETYPE_FONTWEIGHT:
   {
-    // Bit 1 bold, bit 2 italic, both kept in the font-style property.
+    // Bit 1 bold, bit 2 italic, both kept in the font-style property. A rule decides only the bits it
+    // names: the others stay the ones the widget inherits (SetFontStyle).
     const bool weight = declaration->property == GRPWIDGETSTYLETYPE_FONTWEIGHT;
     uint32_t style = widget->GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE);
+    uint32_t decided = 0;
     if (weight && (value.Compare(XT("bold")) == 0 || value.Compare(XT("bolder")) == 0))
+    {
       style |= 1;
+      decided = 1;
+    }
     else if (weight && value.Compare(XT("normal")) == 0)
+    {
       style &= ~1u;
+      decided = 1;
+    }
     else if (!weight && value.Compare(XT("italic")) == 0)
+    {
       style |= 2;
+      decided = 2;
+    }
     else if (!weight && value.Compare(XT("normal")) == 0)
+    {
       style &= ~2u;
+      decided = 2;
+    }
     else if (!weight && value.Compare(XT("regular")) == 0)
+    {
       style = 0;
-    widget->SetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE, style, GRPWIDGETSTYLEUNIT_PIXELS);
+      decided = 3;
+    }
+    widget->SetFontStyle(style, decided);
     widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
     break;
   }

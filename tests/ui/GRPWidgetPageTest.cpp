@@ -9,7 +9,10 @@
 
 #include "../graphics/scene/SubjectEndTestSupport.h"
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace widgettest;
 
@@ -465,4 +468,118 @@ TEST_F(GRPWidgetPageTextTest, APageWhoseRootWasDeletedHasNoneAndDeletesWhatItSti
   deep->AddObserver(&witness);
   DeletePage(page);
   EXPECT_EQ(witness.types.size(), 1u);
+}
+
+namespace
+{
+// Acts once when the widget it watches announces its end, from inside that widget's deletion.
+class ONEND : public GRPOBSERVER
+{
+public:
+  explicit ONEND(std::function<void()> then) : act(std::move(then)) {}
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    if (code == GRPMSG_DESTROYED && act)
+      std::exchange(act, nullptr)();
+    return true;
+  }
+
+private:
+  std::function<void()> act;
+};
+} // namespace
+
+// A widget's deletion takes each child off its list before the child goes: what an observer of a child
+// deletes or adds while the parent is being deleted is deleted once, and nothing reached again is gone.
+TEST_F(GRPWidgetPageTextTest, WhatAnObserverDeletesOrAddsDuringADeletionGoesOnce)
+{
+  const std::string table = "<table id=\"t\"><tr id=\"r1\"><td id=\"c1\">one</td><td id=\"c2\">two</td>"
+                            "<td id=\"c3\">three</td></tr><tr id=\"r2\"><td id=\"c4\">four</td></tr></table>"
+                            "<p id=\"after\">after</p>";
+  struct CASE
+  {
+    const char* name;
+    // What the observer of c1 does as c1 goes: deletes the widget of that name (found before), or adds
+    // a cell to the row.
+    const char* deleted;
+    bool add;
+    // The widgets of these names are gone afterwards.
+    std::vector<const char*> gone;
+  };
+  const CASE cases[] = {
+      {"the next cell deleted", "c2", false, {"r1", "c1", "c2", "c3"}},
+      {"the last cell deleted", "c3", false, {"r1", "c1", "c2", "c3"}},
+      {"the row's next sibling deleted", "r2", false, {"r1", "c1", "c2", "c3", "r2", "c4"}},
+      {"a cell added to the row", nullptr, true, {"r1", "c1", "c2", "c3", "added"}},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    GRPWIDGETPAGEHTML* page = LoadNamed("page.html", table);
+    page->GetRoot()->Update();
+    const uint32_t widgets = page->GetWidgetCount();
+    subjecttest::ENDWITNESS witness;
+    GRPWIDGET* row = Find(page, "r1");
+    GRPWIDGET* victim = c.deleted ? Find(page, c.deleted) : nullptr;
+    ONEND observer(
+        [&]
+        {
+          delete victim;
+          if (!c.add)
+            return;
+          GRPWIDGET* added = page->CreateWidget(XT("td"), XT("added"), XT("td"), XT(""), XT("added"));
+          ASSERT_NE(added, nullptr);
+          added->AddObserver(&witness);
+          row->AddChild(added);
+        });
+    ASSERT_TRUE(Find(page, "c1")->AddObserver(&observer));
+    for (const char* name : c.gone)
+      if (GRPWIDGET* widget = page->FindWidget(U(name).c_str()))
+        widget->AddObserver(&witness);
+    delete row;
+    // Each of them told once that it went, the added cell too.
+    EXPECT_EQ(witness.types.size(), c.gone.size());
+    for (const char* name : c.gone)
+      EXPECT_EQ(page->FindWidget(U(name).c_str()), nullptr) << name;
+    EXPECT_LT(page->GetWidgetCount(), widgets);
+    EXPECT_NE(Find(page, "after"), nullptr);
+    EXPECT_TRUE(page->GetRoot()->Update());
+    DeletePage(page);
+  }
+}
+
+// A widget is never moved into itself or below itself, and the root is not moved: the tree would be a
+// loop. The move is refused with one line and the page lays out as before.
+TEST_F(GRPWidgetPageTextTest, AMoveIntoTheWidgetsOwnSubtreeOrOfTheRootIsRefused)
+{
+  const std::string body = "<div id=\"a\">a words<div id=\"b\"><p id=\"c\">deep words</p></div></div>"
+                           "<p id=\"d\">d words</p>";
+  struct CASE
+  {
+    const char* name;
+    std::function<bool(GRPWIDGETPAGE*)> move;
+  };
+  const auto widget = [](GRPWIDGETPAGE* page, const XCHAR* name) { return page->FindWidget(name); };
+  const CASE cases[] = {
+      {"into itself", [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("a"))); }},
+      {"into its child", [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("b"))); }},
+      {"into a deeper descendant",
+       [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("c"))); }},
+      {"the root", [&](GRPWIDGETPAGE* page) { return page->GetRoot()->Reparent(widget(page, XT("d"))); }},
+      {"an ancestor added as a child",
+       [&](GRPWIDGETPAGE* page) { return widget(page, XT("c"))->AddChild(widget(page, XT("a"))); }},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    GRPWIDGETPAGEHTML* page = LoadNamed("page.html", body);
+    page->GetRoot()->Update();
+    const std::string before = Layout(page->GetRoot());
+    Traced().clear();
+    EXPECT_FALSE(c.move(page));
+    EXPECT_TRUE(WasTraced("GRPWIDGET::")) << Traced();
+    EXPECT_TRUE(page->GetRoot()->Update());
+    EXPECT_EQ(Layout(page->GetRoot()), before);
+    DeletePage(page);
+  }
 }

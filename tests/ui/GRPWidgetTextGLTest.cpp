@@ -450,6 +450,10 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
            ">spanning cell</td><td id=\"c2\">x</td></tr><tr id=\"r2\"><td id=\"c3\"" + first +
            ">a</td><td id=\"c4\">b</td><td id=\"c5\">c</td></tr></table>";
   };
+  // Words of t beside words of an element that may declare its own text properties.
+  const std::string keeps = "<div id=\"t\">own <span>kept words</span></div><p>below</p>";
+  const std::string keepsown =
+      "<div id=\"t\">own <span style=\"font-size:24px\">kept words</span></div><p>below</p>";
   // A block half as wide as t.
   const std::string half = "<div id=\"t\"><div class=\"box\" style=\"width:50%\"/></div><p>below</p>";
   struct CASE
@@ -778,6 +782,26 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        tablerows(" class=\"c0\""), nullptr, hightable, tablerows(" class=\"c0\"")},
       {"sizes declared two and three times over tags, classes, ids and style attributes, as loaded",
        redeclared, redeclaredbody, nullptr, redeclared, redeclaredbody},
+      {"a font size restyled above an element whose own rule gives the size it inherited",
+       "span{font-size:24px}", keeps, once([](GRPWIDGETPAGE* page) { Restyle(page, "font-size:12px"); }),
+       "span{font-size:24px} #t{font-size:12px}", keeps},
+      {"a font size restyled above an element whose style attribute gives the size it inherited", "",
+       keepsown, once([](GRPWIDGETPAGE* page) { Restyle(page, "font-size:12px"); }), "#t{font-size:12px}",
+       keepsown},
+      {"an element whose own rule gives the size it inherited moved with Reparent under another size",
+       "em{font-size:30px}",
+       "<div style=\"font-size:30px\"><p id=\"m\">moved <em>own size</em></p></div><div id=\"t\">here</div>",
+       once([](GRPWIDGETPAGE* page) { EXPECT_TRUE(page->FindWidget(XT("m"))->Reparent(Changed(page))); }),
+       "em{font-size:30px}",
+       "<div style=\"font-size:30px\"></div><div id=\"t\">here<p id=\"m\">moved <em>own size</em></p></div>"},
+      {"an italic restyled off above an element whose own rule makes it bold",
+       "#t{font-family:DejaVu Sans; font-style:italic} span{font-weight:bold}", keeps,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "font-style:normal"); }),
+       "#t{font-family:DejaVu Sans; font-style:normal} span{font-weight:bold}", keeps},
+      {"a bold weight restyled off above an element whose own rule makes it italic",
+       "#t{font-family:DejaVu Sans; font-weight:bold} span{font-style:italic}", keeps,
+       once([](GRPWIDGETPAGE* page) { Restyle(page, "font-weight:normal"); }),
+       "#t{font-family:DejaVu Sans; font-weight:normal} span{font-style:italic}", keeps},
   };
   for (const CASE& c : cases)
   {
