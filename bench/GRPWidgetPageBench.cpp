@@ -3,7 +3,9 @@
 // (of few different words, or each different) and of many one-letter words; and deleting a page of many
 // widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second twice the
 // first, so that the growth shows. A page of about 200 widgets changed after its load, as a game changes
-// its overlay every frame, is timed per change.
+// its overlay every frame, is timed per change, and so are pages whose change lies deep: tables nested 2
+// to 8 deep restyled at their deepest paragraph, and 1,000 to 4,000 divs one inside the other given new
+// text at the bottom.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -435,5 +437,139 @@ BENCHMARK(PageChanges)
     ->Args({1, 2000})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(5)
+    ->UseManualTime();
+
+// Tables nested range(0) deep: each of two rows whose first cell spans both and holds the next table,
+// with words in the other cells; the deepest cell holds a paragraph.
+std::string NestedTablesPage(int64_t depth)
+{
+  std::string inner = "<p id=\"deep\">deepest words</p>";
+  for (int64_t level = 0; level < depth; level++)
+    inner = "<table><tr><td rowspan=\"2\" id=\"c" + std::to_string(level) + "\">" + inner +
+            "</td><td>side words</td></tr><tr><td>lower words</td></tr></table>";
+  return "<html><head><style>body{font-family:Liberation Sans; font-size:16px}</style></head><body>" + inner +
+         "</body></html>";
+}
+
+// A restyle of the paragraph in the deepest cell of range(0) nested tables (its font size, one of two)
+// and one update from the root, timed per change after 20 that are not timed, in a new process with the
+// page loaded.
+void NestedTableRestyle(benchmark::State& state)
+{
+  const int64_t depth = state.range(0);
+  {
+    std::ofstream out(Folder() + "nested.html", std::ios::binary);
+    out << NestedTablesPage(depth);
+  }
+  for (auto _ : state)
+  {
+    const TIMES times = InNewProcess(
+        [&](TIMES& measured)
+        {
+          static SETUP setup;
+          PLAINSCREEN screen;
+          screen.SetSize(1280, 720);
+          GRPSCENE scene(&screen);
+          GRPWIDGETPASS pass;
+          pass.SetScene(&scene);
+          GRPWIDGETPAGEHTML* page = pass.CreatePage(XT("nested.html"));
+          GRPWIDGET* deep = page && page->Load() ? page->FindWidget(XT("deep")) : nullptr;
+          if (!deep)
+            return;
+          const auto change = [&](int64_t i)
+          {
+            const XSTRING size(i % 2 ? XT("font-size:20px") : XT("font-size:24px"));
+            page->GetParser()->ParseDeclarations(deep->GetInlineStyle(), size);
+            deep->AddDirty(GRPWIDGETDIRTY_STYLE);
+            page->GetRoot()->Update();
+          };
+          for (int64_t i = 0; i < 20; i++)
+            change(i);
+          const STOPWATCH stopwatch;
+          for (int64_t i = 0; i < 200; i++)
+            change(i);
+          measured.change = stopwatch.Seconds() / 200.0;
+          measured.widgets = page->GetWidgetCount();
+        });
+    if (times.change < 0.0)
+    {
+      state.SkipWithError("the page did not load");
+      break;
+    }
+    state.SetIterationTime(times.change);
+    state.counters["widgets"] = times.widgets;
+  }
+}
+BENCHMARK(NestedTableRestyle)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(5)
+    ->UseManualTime();
+
+// range(0) divs each made below the last with AddChild, the deepest holding a word, and the update that
+// lays them out ("update_ms"); then the word's new text, timed per change after 20 that are not timed.
+void DeepChainText(benchmark::State& state)
+{
+  const int64_t depth = state.range(0);
+  {
+    std::ofstream out(Folder() + "chain.html", std::ios::binary);
+    out << "<html><head><style>body{font-family:Liberation Sans; font-size:16px}</style></head>"
+           "<body><div id=\"top\"></div></body></html>";
+  }
+  double update = 0.0;
+  for (auto _ : state)
+  {
+    const TIMES times = InNewProcess(
+        [&](TIMES& measured)
+        {
+          static SETUP setup;
+          PLAINSCREEN screen;
+          screen.SetSize(1280, 720);
+          GRPSCENE scene(&screen);
+          GRPWIDGETPASS pass;
+          pass.SetScene(&scene);
+          GRPWIDGETPAGEHTML* page = pass.CreatePage(XT("chain.html"));
+          GRPWIDGET* bottom = page && page->Load() ? page->FindWidget(XT("top")) : nullptr;
+          if (!bottom)
+            return;
+          for (int64_t i = 0; i < depth && bottom; i++)
+          {
+            GRPWIDGET* below = page->CreateWidget(XT("div"), XT(""), XT("div"), XT(""), XT(""));
+            if (below)
+              bottom->AddChild(below);
+            bottom = below;
+          }
+          if (!bottom)
+            return;
+          const STOPWATCH update;
+          page->GetRoot()->Update();
+          measured.cold = update.Seconds();
+          for (int64_t i = 0; i < 20; i++)
+            bottom->SetText(i % 2 ? XT("one") : XT("three"));
+          const STOPWATCH stopwatch;
+          for (int64_t i = 0; i < 20; i++)
+            bottom->SetText(i % 2 ? XT("one") : XT("three"));
+          measured.change = stopwatch.Seconds() / 20.0;
+          measured.widgets = page->GetWidgetCount();
+        });
+    if (times.change < 0.0)
+    {
+      state.SkipWithError("the page did not load");
+      break;
+    }
+    state.SetIterationTime(times.change);
+    update += times.cold;
+    state.counters["widgets"] = times.widgets;
+  }
+  state.counters["update_ms"] = benchmark::Counter(update * 1000.0, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(DeepChainText)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->UseManualTime();
 } // namespace

@@ -181,12 +181,13 @@ void GRPWIDGET::Clean()
   ownheight = -1.0f;
   drawnwidth = 0.0f;
   drawnheight = 0.0f;
-  pending = false;
+  restylebelow = false;
+  buildbelow = false;
   regroup = false;
   fontstyleown = 0;
-  countedupdate = 0;
-  builds = 0;
-  layouts = 0;
+  resolved = 0;
+  colourresolved = 0;
+  work = WORKCOUNT();
   noted = 0;
   rewritten = false;
   familynoted = false;
@@ -295,6 +296,7 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
     child->RemoveObserver(child->parent);
   }
   child->parent = this;
+  child->ForgetInherited();
   if (child->node && node)
     child->node->SetParent(node);
   children.Add(child);
@@ -336,8 +338,10 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
     return true;
   if (root == this || Holds(widget))
   {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGET::Reparent: [%s] is the root, or the widget it would move under is it or below it"),
-                       GetName()->Get());
+    XTRACE::PrintLevel(
+        XTRACELEVEL_ERROR,
+        XT("GRPWIDGET::Reparent: [%s] is the root, or the widget it would move under is it or below it"),
+        GetName()->Get());
     return false;
   }
   if (parent)
@@ -346,6 +350,7 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
     RemoveObserver(parent);
   }
   parent = widget;
+  ForgetInherited();
   if (node && widget->node)
     node->SetParent(widget->node);
   widget->children.Add(this);
@@ -388,6 +393,10 @@ void GRPWIDGET::TakeRoot(GRPWIDGET* value)
 
 bool GRPWIDGET::Holds(const GRPWIDGET* widget) const
 {
+  // A widget without children holds only itself: adding a new widget below the deepest one costs the
+  // same at any depth.
+  if (children.IsEmpty())
+    return widget == this;
   for (const GRPWIDGET* link = widget; link; link = link->parent)
     if (link == this)
       return true;
@@ -432,13 +441,72 @@ void GRPWIDGET::AddDirty(uint32_t bits)
 void GRPWIDGET::TellAncestors()
 {
   // An ancestor that knows has told the ones above it.
-  for (GRPWIDGET* ancestor = parent; ancestor && !ancestor->pending; ancestor = ancestor->parent)
-    ancestor->pending = true;
+  if (HasRestyleWork())
+    for (GRPWIDGET* ancestor = parent; ancestor && !ancestor->restylebelow; ancestor = ancestor->parent)
+      ancestor->restylebelow = true;
+  if (HasBuildWork())
+    for (GRPWIDGET* ancestor = parent; ancestor && !ancestor->buildbelow; ancestor = ancestor->parent)
+      ancestor->buildbelow = true;
 }
 
 // ---- Properties ----
 
+namespace
+{
+// The slot of each inherited property in what a widget keeps resolved; NOSLOT for the others.
+constexpr uint8_t NOSLOT = 0xFF;
+constexpr auto INHERITEDSLOT = []
+{
+  std::array<uint8_t, GRPWIDGETSTYLETYPE_TEXTFLAG + 1> table{};
+  table.fill(NOSLOT);
+  uint8_t slot = 0;
+  for (const GRPWIDGETSTYLETYPE id : GRPWIDGETSTYLEPARSER::INHERITED)
+    table[id] = slot++;
+  return table;
+}();
+} // namespace
+
 uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
+{
+  const uint32_t slot = id < INHERITEDSLOT.size() ? INHERITEDSLOT[id] : NOSLOT;
+  if (slot == NOSLOT)
+    return Resolve(id);
+  const uint32_t bit = 1u << slot;
+  if (!(resolved & bit))
+  {
+    resolvedvalues[slot] = Resolve(id);
+    resolved |= bit;
+  }
+  return resolvedvalues[slot];
+}
+
+void GRPWIDGET::ForgetInherited()
+{
+  if (!resolved && !colourresolved)
+    return;
+  // A loop, not a recursion: a deep page must not use up the stack.
+  std::vector<GRPWIDGET*> pending = {this};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    if (!widget->resolved && !widget->colourresolved)
+      continue;
+    widget->resolved = 0;
+    widget->colourresolved = 0;
+    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+      pending.push_back(widget->children.Get(i));
+  }
+}
+
+void GRPWIDGET::SetPage(GRPWIDGETPAGE* value)
+{
+  page = value;
+  // The page's parser tells which properties are inherited.
+  ForgetInherited();
+}
+
+uint32_t GRPWIDGET::Resolve(GRPWIDGETSTYLETYPE id) const
 {
   const uint32_t value = values.Get(id);
   if (!parent)
@@ -496,6 +564,11 @@ void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 void GRPWIDGET::WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
   const uint32_t storedunit = static_cast<uint32_t>(unit);
+  // What the widgets below resolved through this one may be taken from this value: from the property
+  // itself, or from a width or height its percentages are of, all of them inherited.
+  if (id < INHERITEDSLOT.size() && INHERITEDSLOT[id] != NOSLOT &&
+      (values.Get(id) != value || units.Get(id) != storedunit))
+    ForgetInherited();
   if (!values.Set(id, value))
     values.Add(id, value);
   if (!units.Set(id, storedunit))
@@ -504,6 +577,8 @@ void GRPWIDGET::WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t uni
 
 void GRPWIDGET::SetFontStyle(uint32_t style, uint32_t decided)
 {
+  if (decided & ~fontstyleown)
+    ForgetInherited();
   fontstyleown |= decided;
   SetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE, style & fontstyleown, GRPWIDGETSTYLEUNIT_PIXELS);
 }
@@ -867,13 +942,16 @@ GRPCOLOR* GRPWIDGET::GetOwnColor(GRPWIDGETSECTION section) const
 
 GRPCOLOR* GRPWIDGET::GetColor(GRPWIDGETSECTION section) const
 {
-  for (const GRPWIDGET* widget = this; widget; widget = widget->parent)
+  if (section > GRPWIDGETSECTION_TEXTSHADOW)
+    return nullptr;
+  const uint32_t bit = 1u << section;
+  if (!(colourresolved & bit))
   {
-    GRPCOLOR* colour = widget->sectioncolours.Get(section);
-    if (colour)
-      return colour;
+    GRPCOLOR* own = sectioncolours.Get(section);
+    resolvedcolours[section] = own || !parent ? own : parent->GetColor(section);
+    colourresolved |= bit;
   }
-  return nullptr;
+  return resolvedcolours[section];
 }
 
 bool GRPWIDGET::SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour)
@@ -882,6 +960,8 @@ bool GRPWIDGET::SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour)
     return false;
   GRPCOLOR* previous = sectioncolours.Get(section);
   NoteColour(section, previous);
+  // The widgets below that fall back on it point to the colour that goes.
+  ForgetInherited();
   const bool changed = !previous || !(*previous == *colour);
   if (previous)
   {
@@ -1033,7 +1113,7 @@ GRPWIDGET* GRPWIDGET::GetPlacer() const
 
 void GRPWIDGET::Layout()
 {
-  CountWork(layouts);
+  CountWork(true);
   const float width = box.width;
   const float height = box.height;
   const bool grewwidth = box.width > GetBaseWidth();
@@ -1156,6 +1236,7 @@ void GRPWIDGET::DeleteSections()
   for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
     delete sectioncolours.GetElement(i);
   sectioncolours.DeleteAll();
+  ForgetInherited();
 }
 
 bool GRPWIDGET::Rebuild()
@@ -1186,18 +1267,22 @@ bool GRPWIDGET::Rebuild()
 
 namespace
 {
-// The outermost Update that runs (counted from 1), and how many Updates run inside each other now. Main
-// thread only, as the widgets are.
+// The outermost Update that runs and its round (each counted from 1 over the program's run), and how
+// many Updates run inside each other now. Main thread only, as the widgets are.
 uint32_t updateserial = 0;
+uint32_t roundserial = 0;
 uint32_t updatenesting = 0;
 } // namespace
 
 bool GRPWIDGET::Update()
 {
-  if (updatenesting++ == 0)
+  const bool outermost = updatenesting++ == 0;
+  if (outermost)
     updateserial++;
   for (int round = 0; round < MAXUPDATEROUNDS && HasWork(); round++)
   {
+    if (outermost)
+      roundserial++;
     Restyle();
     Build();
   }
@@ -1207,25 +1292,30 @@ bool GRPWIDGET::Update()
   return true;
 }
 
-void GRPWIDGET::CountWork(uint32_t& count)
+void GRPWIDGET::CountWork(bool layout)
 {
-  if (countedupdate != updateserial)
+  if (work.update != updateserial)
+    work = {updateserial, roundserial, 0, 0, 0, 0};
+  else if (work.round != roundserial)
   {
-    countedupdate = updateserial;
-    builds = 0;
-    layouts = 0;
+    work.round = roundserial;
+    work.builds = 0;
+    work.layouts = 0;
   }
+  uint32_t& count = layout ? work.layouts : work.builds;
   count++;
+  work.mostbuilds = std::max(work.mostbuilds, work.builds);
+  work.mostlayouts = std::max(work.mostlayouts, work.layouts);
 }
 
-uint32_t GRPWIDGET::GetBuildsInLastUpdate() const
+uint32_t GRPWIDGET::GetMostBuildsInARound() const
 {
-  return countedupdate == updateserial ? builds : 0;
+  return work.update == updateserial ? work.mostbuilds : 0;
 }
 
-uint32_t GRPWIDGET::GetLayoutsInLastUpdate() const
+uint32_t GRPWIDGET::GetMostLayoutsInARound() const
 {
-  return countedupdate == updateserial ? layouts : 0;
+  return work.update == updateserial ? work.mostlayouts : 0;
 }
 
 void GRPWIDGET::Restyle()
@@ -1238,27 +1328,37 @@ void GRPWIDGET::Restyle()
   for (uint32_t i = 0; i < children.GetSize(); i++)
   {
     GRPWIDGET* child = children.Get(i);
-    if (child->HasWork())
+    if (child->HasRestyleWork())
       child->Restyle();
   }
+  // What is left below for the next round: a restyle may ask one for a child it passed.
+  restylebelow = false;
+  for (uint32_t i = 0; i < children.GetSize() && !restylebelow; i++)
+    restylebelow = children.Get(i)->HasRestyleWork();
 }
 
 void GRPWIDGET::Build()
 {
-  CountWork(builds);
+  CountWork(false);
+  // Only what this walk can do: a subtree whose work is a restyle is left to the next round's first
+  // walk, so that no walk goes down into it again and again.
   const auto buildchildren = [this]
   {
     for (uint32_t i = 0; i < children.GetSize(); i++)
     {
       GRPWIDGET* child = children.Get(i);
-      if (child->dirty || child->pending)
+      if (child->HasBuildWork())
         child->Build();
     }
   };
   buildchildren();
   BuildSections();
-  // The words of a new text, made by the sections, before the layout that places them.
+  // The words of a new text, or those whose glyphs a new font makes anew, which the sections asked for;
+  // then what that asks of this widget (its words restyled once their glyphs are made, in the next
+  // round), before the layout that places them: after the layout, only the sections that follow the
+  // box's size are left to build, and they ask for no layout.
   buildchildren();
+  BuildSections();
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
   {
     Layout();
@@ -1266,9 +1366,9 @@ void GRPWIDGET::Build()
     buildchildren();
     BuildSections();
   }
-  pending = false;
-  for (uint32_t i = 0; i < children.GetSize() && !pending; i++)
-    pending = children.Get(i)->HasWork();
+  buildbelow = false;
+  for (uint32_t i = 0; i < children.GetSize() && !buildbelow; i++)
+    buildbelow = children.Get(i)->HasBuildWork();
 }
 
 void GRPWIDGET::BuildSections()
@@ -1343,7 +1443,8 @@ void GRPWIDGET::SelectAligner()
       // Every run of children that are not blocks gets a holder of its own. A list item ends a run as
       // a block does: a holder that took it would hold a block and an inline child again, and wrap
       // them again, without end.
-      const auto block = [this](uint32_t index) {
+      const auto block = [this](uint32_t index)
+      {
         const uint32_t d = children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
         return d == GRPWIDGETDISPLAY_BLOCK || d == GRPWIDGETDISPLAY_LISTITEM;
       };
@@ -1384,6 +1485,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   if (holder->node && node)
     holder->node->SetParent(node);
   holder->parent = this;
+  holder->ForgetInherited();
   holder->root = root;
   holder->AddObserver(this);
   // A new container has children to place.
@@ -1437,6 +1539,7 @@ void GRPWIDGET::Regroup()
       GRPWIDGET* moved = held.Get(k);
       moved->RemoveObserver(opened);
       moved->parent = this;
+      moved->ForgetInherited();
       if (moved->node && node)
         moved->node->SetParent(node);
       moved->AddObserver(this);

@@ -34,6 +34,18 @@
 // children it moves, and those ask no grouping; and the restyle of their words. So three rounds settle
 // any change and a fourth finds nothing: each widget is restyled and laid out a bounded number of times
 // per Update, whatever the rules, and MAXUPDATEROUNDS is never reached.
+//
+// Why an update's work does not grow with the depth of the tree. Each walk goes down only into the
+// subtrees that hold work of its own kind (a widget tells its ancestors which kind it has), so work
+// the other walk does, such as the restyle of new words, never draws a walk down again. The first walk
+// visits each widget once a round. The second builds a widget's children at three steps: before its
+// sections, after them (only what they asked for: the words of a new text or whose glyphs a new font
+// makes anew, and the holders they went into), and after its layout (only the rows and cells a table
+// sized, whose children it gives no work). So a widget is built again only for work its parent gave it,
+// and that second build goes no further down than the children it gives work to in turn: a widget is
+// built, and laid out, at most twice a round, at any depth (the tests count it). Reading an inherited
+// property or colour costs the same at any depth too: each widget keeps what it resolved until a value
+// above it changes.
 #pragma once
 
 #include "GRPDrawable.h"
@@ -41,6 +53,7 @@
 #include "GRPSubject.h"
 #include "GRPWidgetBox.h"
 #include "GRPWidgetStyleClass.h"
+#include "GRPWidgetStyleParser.h"
 #include "GRPWidgetStyleType.h"
 #include "XDictionary.h"
 #include "XMap.h"
@@ -145,7 +158,7 @@ public:
 
   // ---- Tree ----
   GRPWIDGETPAGE* GetPage() const { return page; }
-  void SetPage(GRPWIDGETPAGE* value) { page = value; }
+  void SetPage(GRPWIDGETPAGE* value);
   GRPSCENE* GetScene() const { return scene; }
   void SetScene(GRPSCENE* value) { scene = value; }
   // The root of the tree the widget is in: every widget of a subtree linked under another takes that
@@ -176,7 +189,8 @@ public:
 
   // ---- Properties ----
   // The value; 0 (unset) takes the parent's for inherited properties; percentages are taken of the
-  // parent's reference property, as the rules give it.
+  // parent's reference property, as the rules give it. An inherited property is resolved once and kept
+  // until a value it is taken from changes (ForgetInherited): a read costs the same at any depth.
   uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
   // Stores value and unit and asks for a restyle.
   void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
@@ -208,7 +222,8 @@ public:
   void SetStateAt(int32_t value, float x, float y);
 
   // ---- Colours and materials of the sections (set by rule application) ----
-  // The widget's own colour, else the nearest ancestor's; null when none.
+  // The widget's own colour, else the nearest ancestor's; null when none. Kept as found, as inherited
+  // properties are.
   GRPCOLOR* GetColor(GRPWIDGETSECTION section) const;
   GRPCOLOR* GetOwnColor(GRPWIDGETSECTION section) const;
   // The widget owns the colour; the previous one is deleted. Answers whether the widget had no colour
@@ -287,11 +302,11 @@ public:
   // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, in rounds
   // until nothing is left (see above). True.
   bool Update();
-  // How many times the latest Update (the outermost, when one runs inside another) built this widget's
-  // subtree from it and laid it out; 0 when that Update did not reach it. What shows that the work of an
-  // update does not grow with the depth of the tree.
-  uint32_t GetBuildsInLastUpdate() const;
-  uint32_t GetLayoutsInLastUpdate() const;
+  // The most times one round of the latest Update (the outermost, when one runs inside another) built
+  // this widget's subtree from it, and laid it out; 0 when that Update did not reach it. What shows that
+  // the work of an update does not grow with the depth of the tree.
+  uint32_t GetMostBuildsInARound() const;
+  uint32_t GetMostLayoutsInARound() const;
   // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
   // children of a block container in holders; then the same on every child.
   void SelectAligner();
@@ -353,13 +368,22 @@ private:
   void WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
   // Removes the child from the children and asks for a layout; true when it was there.
   bool RemoveChild(GRPWIDGET* child);
+  // GetProperty's resolution, without what it keeps.
+  uint32_t Resolve(GRPWIDGETSTYLETYPE id) const;
+  // The inherited values and colours this widget and those below it have kept are resolved again at
+  // their next read: a value, a colour, the parent or the page they are taken from changed. Only through
+  // the widgets that keep one: a widget resolves through its parent, which keeps what it resolved.
+  void ForgetInherited();
   // The widget whose layout places and sizes this one: the parent, or the table above a row.
   GRPWIDGET* GetPlacer() const;
   // Its aligner is a table's, which sizes its rows and cells.
   bool IsTable() const;
-  // This widget or a widget below it has work left for Update.
-  bool HasWork() const { return dirty != 0 || pending || regroup; }
-  // Marks the ancestors up to the first that knows already that a widget below it has work.
+  // Work left for Update's first walk (a restyle or a regrouping, here or below) and for its second (the
+  // sections or the layout, here or below).
+  bool HasRestyleWork() const { return (dirty & GRPWIDGETDIRTY_STYLE) || regroup || restylebelow; }
+  bool HasBuildWork() const { return (dirty & ~GRPWIDGETDIRTY_STYLE) || buildbelow; }
+  bool HasWork() const { return HasRestyleWork() || HasBuildWork(); }
+  // Tells the ancestors what work this widget has, each up to the first that knows it already.
   void TellAncestors();
   // The first walk of an Update round, from the top down: groups anew and restyles.
   void Restyle();
@@ -496,16 +520,36 @@ private:
   // The size the sections that follow the box's size were last asked for.
   float drawnwidth;
   float drawnheight;
+  // The inherited properties as resolved, one slot each in the order of the parser's list, and a bit
+  // per slot that holds one.
+  static constexpr uint32_t INHERITEDSLOTS =
+      sizeof(GRPWIDGETSTYLEPARSER::INHERITED) / sizeof(GRPWIDGETSTYLEPARSER::INHERITED[0]);
+  mutable uint32_t resolvedvalues[INHERITEDSLOTS] = {};
+  mutable uint32_t resolved = 0;
+  // The colour of each section as GetColor found it, its own or an ancestor's, and a bit per section
+  // found.
+  mutable GRPCOLOR* resolvedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1] = {};
+  mutable uint32_t colourresolved = 0;
   // The bits of the font style its own rules decided (SetFontStyle).
-  uint32_t fontstyleown;
-  // The Update that last built or laid out this widget, and how many times it did.
-  uint32_t countedupdate;
-  uint32_t builds;
-  uint32_t layouts;
-  // Counts a build or a layout in the Update that runs.
-  void CountWork(uint32_t& count);
-  // A widget below this one has work for Update.
-  bool pending;
+  uint32_t fontstyleown = 0;
+  // What the latest Update that reached this widget did to it: the update and round that last counted,
+  // how many times that round built and laid it out, and the most times one round of the update did.
+  struct WORKCOUNT
+  {
+    uint32_t update = 0;
+    uint32_t round = 0;
+    uint32_t builds = 0;
+    uint32_t layouts = 0;
+    uint32_t mostbuilds = 0;
+    uint32_t mostlayouts = 0;
+  };
+  WORKCOUNT work;
+  // Counts a build, or a layout, in the round that runs.
+  void CountWork(bool layout);
+  // A widget below this one has work for Update's first walk, or for its second. Each walk clears its
+  // own after visiting the children, from what they have left.
+  bool restylebelow;
+  bool buildbelow;
   // The children are grouped anew at the next Update (RequestRegroup).
   bool regroup;
   // A property write since the last restyle changed a value or a unit.

@@ -97,14 +97,12 @@ const PROPERTYNAME PROPERTYNAMES[] = {
     {XT("padding-left"), GRPWIDGETSTYLETYPE_PADDINGLEFT},
 };
 
-// Properties a widget without a value of its own takes from its parent.
-const uint32_t INHERITED[] = {2, 6, 7, 10, 11, 51, 52, 53, 56, 57, 58, 60, 61, 62, 63, 64, 67, 68, 69};
 // Properties whose percentages are of the parent's width, of its height, and of its own value.
 const uint32_t OFWIDTH[] = {6, 9, 21, 24, 30, 38, 42, 46, 50, 52, 60, 71, 76, 87, 89, 92, 94};
 const uint32_t OFHEIGHT[] = {7, 8, 22, 25, 53, 72, 77, 86, 88, 91, 93};
 const uint32_t OFSELF[] = {2, 10, 11, 57, 61};
 
-template <size_t N> bool Holds(const uint32_t (&list)[N], uint32_t value)
+template <class T, size_t N> bool Holds(const T (&list)[N], uint32_t value)
 {
   for (uint32_t entry : list)
     if (entry == value)
@@ -240,9 +238,9 @@ bool GRPWIDGETSTYLEPARSER::Ini()
       reference = GRPWIDGETSTYLETYPE_HEIGHT;
     else if (Holds(OFSELF, number))
       reference = number;
-    GRPWIDGETSTYLE* record =
-        new (std::nothrow) GRPWIDGETSTYLE(static_cast<GRPWIDGETSTYLETYPE>(number), Holds(INHERITED, number),
-                                          static_cast<GRPWIDGETSTYLETYPE>(reference));
+    GRPWIDGETSTYLE* record = new (std::nothrow) GRPWIDGETSTYLE(static_cast<GRPWIDGETSTYLETYPE>(number),
+                                                               Holds(GRPWIDGETSTYLEPARSER::INHERITED, number),
+                                                               static_cast<GRPWIDGETSTYLETYPE>(reference));
     if (!record)
       return false;
     if (!defaults.Add(record->property, record))

@@ -1,7 +1,8 @@
 // Pages generated from fixed seeds, of random sheets over nested blocks, inline elements, words and
-// tables: each is loaded, then changed again and again as a program changes a page (new text, a restyle,
-// a child added, deleted or moved with Reparent). After every change the page has settled, and every
-// element is laid out as on the same page loaded fresh in its changed form.
+// tables: each is loaded, then changed again and again as a program changes a page (new text, a restyle
+// of a size or of a property the widgets below inherit, a child added, deleted or moved with Reparent).
+// After every change the page has settled without building or laying out a widget more than twice in a
+// round, and every element is laid out as on the same page loaded fresh in its changed form.
 #include "WidgetTestSupport.h"
 
 #include <cmath>
@@ -81,6 +82,37 @@ public:
     return property + ":" + value + ";";
   }
 
+  // A property the widgets below take when their own rules do not give it.
+  std::string InheritedDeclaration()
+  {
+    switch (Below(10))
+    {
+    case 0:
+      return "font-size:" + std::to_string(8 + Below(33)) + "px;";
+    case 1:
+      return Chance(50) ? "font-weight:bold;" : "font-weight:normal;";
+    case 2:
+      return Chance(50) ? "font-style:italic;" : "font-style:normal;";
+    case 3:
+      return "text-indent:" + std::to_string(Below(40)) + "px;";
+    case 4:
+      return "line-height:" + std::to_string(Below(40)) + "px;";
+    case 5:
+      return "word-spacing:" + std::to_string(Below(20)) + "px;";
+    case 6:
+      return Chance(50) ? "white-space:nowrap;" : "white-space:normal;";
+    case 7:
+    {
+      static const char* const ALIGNS[] = {"left", "center", "right", "justify"};
+      return std::string("text-align:") + ALIGNS[Below(4)] + ";";
+    }
+    case 8:
+      return "border-spacing:" + std::to_string(Below(9)) + "px;";
+    default:
+      return Chance(50) ? "visibility:hidden;" : "visibility:visible;";
+    }
+  }
+
   std::string Declarations()
   {
     std::string declarations;
@@ -88,6 +120,8 @@ public:
       declarations += SizeDeclaration();
     if (Chance(10))
       declarations += std::string("vertical-align:") + VALIGNS[Below(4)] + ";";
+    if (Chance(30))
+      declarations += InheritedDeclaration();
     return declarations;
   }
 
@@ -138,6 +172,8 @@ public:
         std::unique_ptr<ELEMENT> cell = Element("td", depth + 1);
         if (Chance(25))
           cell->style += "colspan:2;";
+        if (Chance(15))
+          cell->style += "rowspan:2;";
         element->children.push_back(std::move(cell));
       }
       return element;
@@ -295,6 +331,8 @@ TEST_P(GRPWidgetGeneratedPagesTest, ChangedPagesSettleAndLayOutAsLoadedFresh)
       }
       else if (kind == 2)
         declaration = std::string("vertical-align:") + GENERATOR::VALIGNS[generator.Below(4)] + ";";
+      else if (kind == 3 || kind == 4)
+        declaration = generator.InheritedDeclaration();
       element->style += declaration;
       log += "restyle of " + element->id + ": " + declaration + "\n";
       page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
@@ -356,6 +394,10 @@ TEST_P(GRPWidgetGeneratedPagesTest, ChangedPagesSettleAndLayOutAsLoadedFresh)
     }
     page->GetRoot()->Update();
     ASSERT_EQ(Traced(), "") << log;
+    // However deep the change, no round built or laid out a widget more than twice.
+    const WORK most = MostWork(page->GetRoot());
+    ASSERT_LE(most.builds, 2u) << log;
+    ASSERT_LE(most.layouts, 2u) << log;
     all.clear();
     parents.clear();
     Collect(&body, all, nullptr, parents);

@@ -961,3 +961,69 @@ TEST_F(GRPWidgetTextTest, FiveThousandTextChangesLayOutAsTheFreshPage)
   GRPWIDGETPAGEHTML* fresh = LoadBody(style, ScorePage("12", "done", ""));
   EXPECT_EQ(Layout(page->GetRoot()), Layout(fresh->GetRoot()));
 }
+
+namespace
+{
+// Tables nested depth deep, each of two rows whose first cell (c0 the innermost, c1 the next) spans
+// both and holds the next table, with words in the other cells; the innermost holds the paragraph deep.
+std::string NestedTables(int depth)
+{
+  std::string inner = "<p id=\"deep\">deepest words</p>";
+  for (int level = 0; level < depth; level++)
+    inner = "<table><tr><td rowspan=\"2\" id=\"c" + std::to_string(level) + "\">" + inner +
+            "</td><td>side words</td></tr><tr><td>lower words</td></tr></table>";
+  return inner;
+}
+} // namespace
+
+// A round of an update builds and lays out each widget it reaches at most twice, however deep the widget
+// stands: tables nested up to eight deep, restyled or given new text or a new child at the deepest
+// paragraph or at the innermost cells.
+TEST_F(GRPWidgetTextTest, ARoundBuildsAndLaysOutEachWidgetAtMostTwiceAtAnyDepth)
+{
+  struct CHANGE
+  {
+    const char* target;
+    // Declarations for the target's style attribute, or new text, or (both null) a child added.
+    const char* declarations;
+    const char* text;
+  };
+  const CHANGE changes[] = {
+      {"deep", "font-size:30px", nullptr},     {"deep", "white-space:nowrap", nullptr},
+      {"deep", "display:block", nullptr},      {"deep", "height:30px", nullptr},
+      {"c0", "display:block", nullptr},        {"c0", "margin-left:13px", nullptr},
+      {"c0", "width:50%", nullptr},            {"c0", "font-weight:bold", nullptr},
+      {"deep", nullptr, "new and longer words"}, {"deep", nullptr, nullptr},
+  };
+  for (int depth = 1; depth <= 8; depth++)
+    for (const CHANGE& change : changes)
+    {
+      const std::string what = std::string(change.target) + " " +
+                               (change.declarations ? change.declarations : change.text ? change.text : "child");
+      SCOPED_TRACE(std::to_string(depth) + " deep, " + what);
+      GRPWIDGETPAGEHTML* page =
+          LoadBody("body{font-family:Liberation Sans; font-size:16px}", NestedTables(depth));
+      page->GetRoot()->Update();
+      GRPWIDGET* widget = Find(page, change.target);
+      ASSERT_NE(widget, nullptr);
+      if (change.declarations)
+      {
+        page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(change.declarations));
+        widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+      }
+      else if (change.text)
+      {
+        // The text's own update, checked as the root's that follows.
+        EXPECT_TRUE(widget->SetText(U(change.text).c_str()));
+        ASSERT_LE(MostWork(page->GetRoot()).builds, 2u);
+        ASSERT_LE(MostWork(page->GetRoot()).layouts, 2u);
+      }
+      else
+        widget->AddChild(page->CreateWidget(XT("b"), XT(""), XT("b"), XT(""), XT("added words")));
+      page->GetRoot()->Update();
+      ASSERT_LE(MostWork(page->GetRoot()).builds, 2u);
+      ASSERT_LE(MostWork(page->GetRoot()).layouts, 2u);
+      pass->GetPages().Delete(page);
+      delete page;
+    }
+}

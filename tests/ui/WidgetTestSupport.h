@@ -126,6 +126,28 @@ inline size_t LiveHeapBytes()
 #endif
 }
 
+// The most times one round of the last Update built one widget of the subtree, and laid one out.
+struct WORK
+{
+  uint32_t builds = 0;
+  uint32_t layouts = 0;
+};
+inline WORK MostWork(GRPWIDGET* top)
+{
+  WORK most;
+  std::vector<GRPWIDGET*> pending = {top};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    most.builds = std::max(most.builds, widget->GetMostBuildsInARound());
+    most.layouts = std::max(most.layouts, widget->GetMostLayoutsInARound());
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+      pending.push_back(widget->GetChildren().Get(i));
+  }
+  return most;
+}
+
 // The laid-out subtree as text, one line per widget indented by its depth: its name, its box (size,
 // margins, paddings, borders), where it stands on the page and how many children it has; then one
 // line per drawn section, in drawing order, with where its mesh reaches on the page and its colour. A
