@@ -358,6 +358,32 @@ void LetterWords(benchmark::State& state)
 }
 BENCHMARK(LetterWords)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
+// One line of range(0) characters in a paragraph: with range(1) 0 one word of the alphabet's letters in
+// turn, with range(1) 1 words of four letters and a blank under white-space:nowrap, which keeps them on
+// one line as one text. A line's glyphs are laid out and merged in one go, so the time should grow with
+// its length.
+void LongLine(benchmark::State& state)
+{
+  const int64_t characters = state.range(0);
+  const bool words = state.range(1) != 0;
+  std::string line;
+  for (int64_t i = 0; i < characters; i++)
+    line += words && i % 5 == 4 ? ' ' : static_cast<char>('a' + i % 26);
+  TimePage(state, "line" + std::to_string(characters) + (words ? "-words" : "-word") + ".html",
+           std::string("<html><head><style>p{font-family:Liberation Sans; font-size:12px") +
+               (words ? "; white-space:nowrap" : "") + "}</style></head><body><p>" + line + "</p></body></html>",
+           false);
+  state.counters["characters"] = static_cast<double>(characters);
+}
+BENCHMARK(LongLine)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+
 // A score above 64 rows of two words and a bar whose width is a share of its frame: 199 widgets, the
 // body's 66 block children among them.
 std::string ChangedPage()
