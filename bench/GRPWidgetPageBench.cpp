@@ -1,9 +1,9 @@
 // Loading widget pages, as the widget pass does before its first frame: a page whose style element holds
 // a large sheet over a paragraph of 200 words, pages of many widgets, of many divs each holding a word
-// (of few different words, or each different) and of many one-letter words; and deleting a page of many
-// widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second twice the
-// first, so that the growth shows. A page of about 200 widgets changed after its load, as a game changes
-// its overlay every frame, is timed per change.
+// (of few different words, or each different), of many one-letter words and of one long line; and deleting
+// a page of many widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second
+// twice the first (ten times for the line), so that the growth shows. A page of about 200 widgets changed
+// after its load, as a game changes its overlay every frame, is timed per change.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -360,8 +360,7 @@ BENCHMARK(LetterWords)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Ite
 
 // One line of range(0) characters in a paragraph: with range(1) 0 one word of the alphabet's letters in
 // turn, with range(1) 1 words of four letters and a blank under white-space:nowrap, which keeps them on
-// one line as one text. A line's glyphs are laid out and merged in one go, so the time should grow with
-// its length.
+// one line as one text. Ten times the characters should take about ten times the work.
 void LongLine(benchmark::State& state)
 {
   const int64_t characters = state.range(0);
