@@ -115,8 +115,6 @@ void GRPARRAYALIGNTOOL::Align(GRPOBJECT* object)
       element->GetNode()->SetPosition(position.x, position.y, position.z);
   }
   const float shift = Finish(cursor);
-  if (shift == 0.0f)
-    return;
   for (uint32_t index = 0; index < elements->GetSize(); index++)
   {
     GRPNODE* node = elements->FastGet(index)->GetNode();
