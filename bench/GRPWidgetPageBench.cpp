@@ -1,11 +1,11 @@
 // Loading widget pages, as the widget pass does before its first frame: a page whose style element holds
 // a large sheet over a paragraph of 200 words, pages of many widgets, of many divs each holding a word
-// (of few different words, or each different) and of many one-letter words; and deleting a page of many
-// widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second twice the
-// first, so that the growth shows. A page of about 200 widgets changed after its load, as a game changes
-// its overlay every frame, is timed per change, and so are pages whose change lies deep: tables nested 2
-// to 8 deep restyled at their deepest paragraph, and 1,000 to 4,000 divs one inside the other given new
-// text at the bottom.
+// (of few different words, or each different), of many one-letter words and of one long line; and deleting
+// a page of many widgets, which takes its nodes out of the scene. Each is timed at two sizes, the second
+// twice the first (ten times for the line), so that the growth shows. A page of about 200 widgets changed
+// after its load, as a game changes its overlay every frame, is timed per change, and so are pages whose
+// change lies deep: tables nested 2 to 8 deep restyled at their deepest paragraph, and 1,000 to 4,000
+// divs one inside the other given new text at the bottom.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -359,6 +359,31 @@ void LetterWords(benchmark::State& state)
   state.counters["words"] = static_cast<double>(letters);
 }
 BENCHMARK(LetterWords)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// One line of range(0) characters in a paragraph: with range(1) 0 one word of the alphabet's letters in
+// turn, with range(1) 1 words of four letters and a blank under white-space:nowrap, which keeps them on
+// one line as one text. Ten times the characters should take about ten times the work.
+void LongLine(benchmark::State& state)
+{
+  const int64_t characters = state.range(0);
+  const bool words = state.range(1) != 0;
+  std::string line;
+  for (int64_t i = 0; i < characters; i++)
+    line += words && i % 5 == 4 ? ' ' : static_cast<char>('a' + i % 26);
+  TimePage(state, "line" + std::to_string(characters) + (words ? "-words" : "-word") + ".html",
+           std::string("<html><head><style>p{font-family:Liberation Sans; font-size:12px") +
+               (words ? "; white-space:nowrap" : "") + "}</style></head><body><p>" + line + "</p></body></html>",
+           false);
+  state.counters["characters"] = static_cast<double>(characters);
+}
+BENCHMARK(LongLine)
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 // A score above 64 rows of two words and a bar whose width is a share of its frame: 199 widgets, the
 // body's 66 block children among them.

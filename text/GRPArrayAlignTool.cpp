@@ -42,11 +42,8 @@ void GRPARRAYALIGNTOOL::Advance(GRPPOINT& cursor, float x, float y, float z) con
     cursor.z += z;
 }
 
-void GRPARRAYALIGNTOOL::Align(GRPOBJECT* object)
+GRPPOINT GRPARRAYALIGNTOOL::Start() const
 {
-  XVECTOR<GRPELEMENT*>* elements = object ? object->GetElements() : nullptr;
-  if (!elements || elements->IsEmpty())
-    return;
   GRPPOINT cursor;
   if (distribution & GRPARRAYALIGNTOOL_STARTOFFSET)
   {
@@ -54,25 +51,29 @@ void GRPARRAYALIGNTOOL::Align(GRPOBJECT* object)
     cursor.y += startoffset.y;
     cursor.z += startoffset.z;
   }
-  for (uint32_t index = 0; index < elements->GetSize(); index++)
-  {
-    GRPELEMENT* element = elements->FastGet(index);
-    const GRPBB& b = *element->GetBoundingBox();
-    if ((distribution & GRPARRAYALIGNTOOL_MARGINS) && index > 0)
-      Advance(cursor, b.GetMarginLeft(), b.GetMarginTop(), b.GetMarginFront());
-    if (element->GetNode())
-      element->GetNode()->SetPosition(cursor.x, cursor.y, cursor.z);
-    if (distribution & GRPARRAYALIGNTOOL_SPACING)
-      Advance(cursor, spacing.x, spacing.y, spacing.z);
-    if (distribution & GRPARRAYALIGNTOOL_CELL)
-      Advance(cursor, cell.x, cell.y, cell.z);
-    else if (distribution & GRPARRAYALIGNTOOL_ADVANCE)
-      cursor.x += b.GetAdvance() + b.GetKerning();
-    else
-      Advance(cursor, b.GetWidth(), b.GetHeight(), b.GetDepth());
-    if (distribution & GRPARRAYALIGNTOOL_MARGINS)
-      Advance(cursor, b.GetMarginRight(), b.GetMarginBottom(), b.GetMarginBack());
-  }
+  return cursor;
+}
+
+GRPPOINT GRPARRAYALIGNTOOL::Step(GRPPOINT& cursor, const GRPBB& b, bool first) const
+{
+  if ((distribution & GRPARRAYALIGNTOOL_MARGINS) && !first)
+    Advance(cursor, b.GetMarginLeft(), b.GetMarginTop(), b.GetMarginFront());
+  const GRPPOINT position(cursor.x, cursor.y, cursor.z);
+  if (distribution & GRPARRAYALIGNTOOL_SPACING)
+    Advance(cursor, spacing.x, spacing.y, spacing.z);
+  if (distribution & GRPARRAYALIGNTOOL_CELL)
+    Advance(cursor, cell.x, cell.y, cell.z);
+  else if (distribution & GRPARRAYALIGNTOOL_ADVANCE)
+    cursor.x += b.GetAdvance() + b.GetKerning();
+  else
+    Advance(cursor, b.GetWidth(), b.GetHeight(), b.GetDepth());
+  if (distribution & GRPARRAYALIGNTOOL_MARGINS)
+    Advance(cursor, b.GetMarginRight(), b.GetMarginBottom(), b.GetMarginBack());
+  return position;
+}
+
+float GRPARRAYALIGNTOOL::Finish(GRPPOINT& cursor) const
+{
   if (distribution & GRPARRAYALIGNTOOL_ENDOFFSET)
   {
     cursor.x += endoffset.x;
@@ -80,14 +81,40 @@ void GRPARRAYALIGNTOOL::Align(GRPOBJECT* object)
     cursor.z += endoffset.z;
   }
   if (axis != GRPARRAYALIGNTOOL_AXIS_X)
-    return;
-  float shift = 0.0f;
+    return 0.0f;
   if (alignment == GRPARRAYALIGNTOOL_ALIGNMENT_END)
-    shift = cursor.x;
-  else if (alignment == GRPARRAYALIGNTOOL_ALIGNMENT_CENTER)
-    shift = cursor.x / 2.0f;
-  else
+    return cursor.x;
+  if (alignment == GRPARRAYALIGNTOOL_ALIGNMENT_CENTER)
+    return cursor.x / 2.0f;
+  return 0.0f;
+}
+
+GRPPOINT GRPARRAYALIGNTOOL::StepWrapped(GRPPOINT& cursor, const GRPBB& b, float width)
+{
+  const GRPPOINT position(cursor.x, cursor.y, 0.0f);
+  cursor.x += b.GetAdvance() + b.GetKerning();
+  if (cursor.x > width)
+  {
+    cursor.x = 0.0f;
+    cursor.y += b.GetLineHeight();
+  }
+  return position;
+}
+
+void GRPARRAYALIGNTOOL::Align(GRPOBJECT* object)
+{
+  XVECTOR<GRPELEMENT*>* elements = object ? object->GetElements() : nullptr;
+  if (!elements || elements->IsEmpty())
     return;
+  GRPPOINT cursor = Start();
+  for (uint32_t index = 0; index < elements->GetSize(); index++)
+  {
+    GRPELEMENT* element = elements->FastGet(index);
+    const GRPPOINT position = Step(cursor, *element->GetBoundingBox(), index == 0);
+    if (element->GetNode())
+      element->GetNode()->SetPosition(position.x, position.y, position.z);
+  }
+  const float shift = Finish(cursor);
   for (uint32_t index = 0; index < elements->GetSize(); index++)
   {
     GRPNODE* node = elements->FastGet(index)->GetNode();
@@ -106,19 +133,12 @@ void GRPARRAYALIGNTOOL::AlignWrapped(GRPOBJECT* object, GRPBB* wrapbox)
   XVECTOR<GRPELEMENT*>* elements = object ? object->GetElements() : nullptr;
   if (!elements)
     return;
-  float x = 0.0f;
-  float y = 0.0f;
+  GRPPOINT cursor;
   for (uint32_t index = 0; index < elements->GetSize(); index++)
   {
     GRPELEMENT* element = elements->FastGet(index);
-    const GRPBB& b = *element->GetBoundingBox();
+    const GRPPOINT position = StepWrapped(cursor, *element->GetBoundingBox(), wrapbox->GetWidth());
     if (element->GetNode())
-      element->GetNode()->SetPosition(x, y, 0.0f);
-    x += b.GetAdvance() + b.GetKerning();
-    if (x > wrapbox->GetWidth())
-    {
-      x = 0.0f;
-      y += b.GetLineHeight();
-    }
+      element->GetNode()->SetPosition(position.x, position.y, position.z);
   }
 }

@@ -47,6 +47,16 @@ public:
   // Align without a box; with one, glyphs in lines by advance and kerning: a glyph that passes the
   // box's width ends its line and the next starts one line height further along +y.
   void AlignWrapped(GRPOBJECT* object, GRPBB* wrapbox);
+
+  // The same placing one box at a time, for rows that are not elements of an object (a text's glyphs):
+  // Start gives the cursor before the first box; Step where the box goes (first: the row's first box,
+  // whose leading margin is not applied), moving the cursor past it; Finish, after the last, the shift
+  // along x that the alignment then takes off every position (0 for none). StepWrapped is a step of
+  // AlignWrapped at the width, which shifts nothing.
+  GRPPOINT Start() const;
+  GRPPOINT Step(GRPPOINT& cursor, const GRPBB& box, bool first) const;
+  float Finish(GRPPOINT& cursor) const;
+  static GRPPOINT StepWrapped(GRPPOINT& cursor, const GRPBB& box, float width);
   // Alignment, axis and distribution 0, every point (0, 0, 0), the unread values to their defaults.
   void Reset();
 

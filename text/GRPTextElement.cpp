@@ -6,7 +6,7 @@
 #include "GRPMaterialAttributes.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
-#include "GRPObject.h"
+#include "GRPPoint.h"
 #include "XMutexLock.h"
 #include "XTrace.h"
 
@@ -25,47 +25,26 @@ struct LASTGLYPH
   float lineheight = 0.0f;
 };
 
-// A new element of the object on a new node of the object under its root, using the glyph's mesh
-// without owning or watching it (the merge only reads it), with the glyph's box and kerning.
-bool AddGlyph(GRPOBJECT& object, GRPELEMENT* glyph, float kerning, float lineheight)
+// A glyph of the text: the font's element, whose mesh is copied, and where the layout puts it.
+struct PLACEDGLYPH
 {
-  std::unique_ptr<GRPELEMENT> element(new (std::nothrow) GRPELEMENT());
-  GRPNODE* node = element ? object.CreateNode() : nullptr;
-  if (!node)
-    return false;
-  element->SetSharedMesh(glyph->GetMesh());
-  element->SetNode(node);
-  element->SetParent(node);
-  node->LinkTo(object.GetNode());
-  node->SetDirty(true);
-  node->SetWorldChanged(true);
-  GRPBB* box = element->GetBoundingBox();
-  const GRPBB* source = glyph->GetBoundingBox();
-  *box = *source;
-  box->SetKerning(kerning);
-  box->SetLineHeight(lineheight);
-  // The object owns only what its list took.
-  if (!object.AddElement(element.get()))
-    return false;
-  element.release();
-  return true;
-}
+  GRPELEMENT* glyph = nullptr;
+  GRPPOINT position;
+};
 
-// The glyphs' meshes copied once into one new mesh, each moved by the position the layout gave its
-// node, as merging the laid-out elements would move them; null when the meshes hold no indices, when
-// a glyph has no node (it could not watch one without memory) or a mesh's counts have no arrays, or
+// The glyphs' meshes copied once into one new mesh, each moved by the position the layout gave it
+// less the row's shift; null when the meshes hold no indices, when a mesh's counts have no arrays, or
 // without memory.
-GRPMESH* MergeGlyphs(XVECTOR<GRPELEMENT*>& glyphs, int64_t vertexcount)
+GRPMESH* MergeGlyphs(const PLACEDGLYPH* glyphs, uint32_t count, float shift, int64_t vertexcount)
 {
   int64_t indexcount = 0;
-  for (uint32_t index = 0; index < glyphs.GetSize(); index++)
+  for (uint32_t index = 0; index < count; index++)
   {
-    const GRPELEMENT* glyph = glyphs.FastGet(index);
-    const GRPMESH* mesh = glyph->GetMesh();
-    if (!glyph->GetNode() || !mesh || (mesh->GetNumVertex() && !mesh->GetVertexData()) ||
-        mesh->GetNumIndex() < 0 || (mesh->GetNumIndex() && !mesh->GetIndexData()))
+    const GRPMESH* mesh = glyphs[index].glyph->GetMesh();
+    if (!mesh || (mesh->GetNumVertex() && !mesh->GetVertexData()) || mesh->GetNumIndex() < 0 ||
+        (mesh->GetNumIndex() && !mesh->GetIndexData()))
     {
-      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTELEMENT::Update: a glyph without node or mesh"));
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTELEMENT::Update: a glyph without mesh"));
       return nullptr;
     }
     indexcount += mesh->GetNumIndex();
@@ -79,20 +58,21 @@ GRPMESH* MergeGlyphs(XVECTOR<GRPELEMENT*>& glyphs, int64_t vertexcount)
     return nullptr;
   int32_t vertexbase = 0;
   int32_t indexbase = 0;
-  for (uint32_t index = 0; index < glyphs.GetSize(); index++)
+  for (uint32_t index = 0; index < count; index++)
   {
-    const GRPELEMENT* glyph = glyphs.FastGet(index);
-    const GRPMESH* mesh = glyph->GetMesh();
-    const GRPVECTOR* position = glyph->GetNode()->GetPosition();
+    const GRPMESH* mesh = glyphs[index].glyph->GetMesh();
+    // Where a glyph's node would stand once the row is shifted, as the merge of laid-out elements has it.
+    const GRPPOINT position(glyphs[index].position.x - shift, glyphs[index].position.y,
+                            glyphs[index].position.z);
     GRPVERTEX* target = vertices.get() + vertexbase;
     if (mesh->GetNumVertex())
       std::memcpy(target, mesh->GetVertexData(),
                   static_cast<size_t>(mesh->GetNumVertex()) * sizeof(GRPVERTEX));
     for (int32_t vertex = 0; vertex < mesh->GetNumVertex(); vertex++)
     {
-      target[vertex].position[0] += position->x;
-      target[vertex].position[1] += position->y;
-      target[vertex].position[2] += position->z;
+      target[vertex].position[0] += position.x;
+      target[vertex].position[1] += position.y;
+      target[vertex].position[2] += position.z;
     }
     for (int32_t entry = 0; entry < mesh->GetNumIndex(); entry++)
       indices[indexbase + entry] = static_cast<uint16_t>(mesh->GetIndexData()[entry] + vertexbase);
@@ -126,37 +106,43 @@ bool GRPTEXTELEMENT::Update(bool)
   if (own)
     attributes = *own->GetMaterialAttributes();
 
-  GRPOBJECT layout;
-  GRPNODE* root = layout.CreateNode();
-  bool made = root != nullptr;
-  if (root)
-  {
-    layout.SetNode(root);
-    root->UpdateWorldMatrix();
-  }
-  LASTGLYPH last;
+  // Each glyph is placed as it is read, one step of the tool, so that the text's cost grows with its
+  // length: no node or element is made for a glyph.
   const int size = text.GetSize();
-  for (int index = 0; made && font && index < size; index++)
+  std::unique_ptr<PLACEDGLYPH[]> glyphs(size > 0 ? new (std::nothrow) PLACEDGLYPH[static_cast<size_t>(size)]
+                                                 : nullptr);
+  bool done = size == 0 || glyphs != nullptr;
+  if (!done)
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTELEMENT::Update: no memory for %d characters"), size);
+  LASTGLYPH last;
+  uint32_t count = 0;
+  int64_t vertices = 0;
+  ConfigureAlignTool();
+  GRPPOINT cursor = wrapbox ? GRPPOINT() : aligntool.Start();
+  for (int index = 0; done && font && index < size; index++)
   {
     const XCHAR character = text.Get()[index];
     GRPELEMENT* glyph = GetGlyphElement(character);
     if (!glyph)
       continue;
-    const float kerning = index + 1 < size && font->GetFile()
-                              ? font->GetFile()->GetKerning(character, text.Get()[index + 1])
-                              : 0.0f;
-    made = AddGlyph(layout, glyph, kerning, font->GetLineHeight());
-    const GRPBB* box = glyph->GetBoundingBox();
-    last = {box->GetAscent(), box->GetDescent(), box->GetAdvance(), box->GetLineHeight()};
+    GRPBB box = *glyph->GetBoundingBox();
+    box.SetKerning(index + 1 < size && font->GetFile()
+                       ? font->GetFile()->GetKerning(character, text.Get()[index + 1])
+                       : 0.0f);
+    box.SetLineHeight(font->GetLineHeight());
+    glyphs[count].glyph = glyph;
+    glyphs[count].position = wrapbox ? GRPARRAYALIGNTOOL::StepWrapped(cursor, box, wrapbox->GetWidth())
+                                     : aligntool.Step(cursor, box, count == 0);
+    count++;
+    if (glyph->GetMesh())
+      vertices += glyph->GetMesh()->GetNumVertex();
+    const GRPBB* source = glyph->GetBoundingBox();
+    last = {source->GetAscent(), source->GetDescent(), source->GetAdvance(), source->GetLineHeight()};
   }
-  bool done = made;
-  if (made)
+  if (done)
   {
-    ConfigureAlignTool();
-    aligntool.AlignWrapped(&layout, wrapbox);
-    int64_t vertices = 0;
-    for (uint32_t index = 0; index < layout.GetElements()->GetSize(); index++)
-      vertices += layout.GetElements()->Get(index)->GetMesh()->GetNumVertex();
+    // A row without glyphs is not shifted.
+    const float shift = wrapbox || count == 0 ? 0.0f : aligntool.Finish(cursor);
     GRPMESH* mesh = nullptr;
     if (vertices == 0)
       mesh = new (std::nothrow) GRPMESH();
@@ -165,7 +151,7 @@ bool GRPTEXTELEMENT::Update(bool)
                          XT("GRPTEXTELEMENT::Update: the text does not fit one mesh of 16-bit indices: %s"),
                          text.Get());
     else
-      mesh = MergeGlyphs(*layout.GetElements(), vertices);
+      mesh = MergeGlyphs(glyphs.get(), count, shift, vertices);
     done = mesh != nullptr;
     if (mesh)
       SetMesh(mesh);

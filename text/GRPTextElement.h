@@ -1,5 +1,6 @@
-// A text drawn as one element: at every update its glyphs are laid out in a temporary object (wrapped
-// into lines when a wrap box is set), merged, and the merged mesh becomes this element's own. The form
+// A text drawn as one element: at every update its glyphs are laid out one after the other by the align
+// tool (wrapped into lines when a wrap box is set) and their meshes copied into one, which becomes this
+// element's own; the work grows with the text's length. The form
 // the system uses for texts on scene locators and for widget texts.
 #pragma once
 

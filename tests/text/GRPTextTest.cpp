@@ -229,27 +229,44 @@ TEST(GRPTextTest, TextElementLaysOutAndMerges)
 
 // A text element's mesh is its glyphs' meshes in text order, each moved to where the align tool puts
 // it, exactly as merging the laid-out glyph elements gives it: compared with such a merge, vertex by
-// vertex and index by index, with kerning, a blank, a character the font lacks, the three alignments
-// and a wrap box.
+// vertex and index by index, with kerning, a blank, a character the font lacks, the three alignments,
+// the tool's spacing and offsets, a wrap box (which no offset moves) and a line of some thousand glyphs.
 TEST(GRPTextTest, TextElementMeshIsTheMergeOfItsLaidOutGlyphs)
 {
   std::unique_ptr<GRPFONT> font = Font(DEJAVUSANS);
   ASSERT_NE(font, nullptr);
   GRPBB wrapbox;
   wrapbox.extents[0] = 1.5f;
+  // As many times a kerned piece as one mesh holds.
+  const XSTRING piece(XT("AVATAR To, "));
+  int64_t piecevertices = 0;
+  for (int index = 0; index < piece.GetSize(); index++)
+    piecevertices += font->GetGlyphElement(piece.Get()[index])->GetMesh()->GetNumVertex();
+  XSTRING line;
+  for (int64_t vertices = piecevertices; vertices <= GRPMESH_MAXVERTICES; vertices += piecevertices)
+    line.Add(piece);
+  const uint32_t spaced = GRPARRAYALIGNTOOL_ADVANCE | GRPARRAYALIGNTOOL_SPACING | GRPARRAYALIGNTOOL_STARTOFFSET |
+                          GRPARRAYALIGNTOOL_ENDOFFSET;
   struct CASE
   {
     const char* name;
     const XCHAR* text;
     int32_t align;
     GRPBB* wrap;
+    uint32_t distribution;
   };
   const CASE cases[] = {
-      {"kerned, left", XT("AVATAR To"), GRPTEXTALIGN_LEFT, nullptr},
-      {"centre", XT("Wave"), GRPTEXTALIGN_CENTER, nullptr},
-      {"right, a blank and a character the font lacks", XT("a b\uE000"), GRPTEXTALIGN_RIGHT, nullptr},
-      {"wrapped", XT("wrapped into lines"), GRPTEXTALIGN_LEFT, &wrapbox},
-      {"one glyph", XT("g"), GRPTEXTALIGN_LEFT, nullptr},
+      {"kerned, left", XT("AVATAR To"), GRPTEXTALIGN_LEFT, nullptr, GRPARRAYALIGNTOOL_ADVANCE},
+      {"centre", XT("Wave"), GRPTEXTALIGN_CENTER, nullptr, GRPARRAYALIGNTOOL_ADVANCE},
+      {"right, a blank and a character the font lacks", XT("a b\uE000"), GRPTEXTALIGN_RIGHT, nullptr,
+       GRPARRAYALIGNTOOL_ADVANCE},
+      {"wrapped", XT("wrapped into lines"), GRPTEXTALIGN_LEFT, &wrapbox, GRPARRAYALIGNTOOL_ADVANCE},
+      {"one glyph", XT("g"), GRPTEXTALIGN_LEFT, nullptr, GRPARRAYALIGNTOOL_ADVANCE},
+      {"spaced and offset, centre", XT("AVATAR To"), GRPTEXTALIGN_CENTER, nullptr, spaced},
+      {"spaced and offset, right", XT("Wave"), GRPTEXTALIGN_RIGHT, nullptr, spaced},
+      {"spaced and offset, wrapped", XT("wrapped into lines"), GRPTEXTALIGN_LEFT, &wrapbox, spaced},
+      {"a long line, centre", line.Get(), GRPTEXTALIGN_CENTER, nullptr, GRPARRAYALIGNTOOL_ADVANCE},
+      {"a long line, wrapped", line.Get(), GRPTEXTALIGN_LEFT, &wrapbox, GRPARRAYALIGNTOOL_ADVANCE},
   };
   for (const CASE& c : cases)
   {
@@ -258,6 +275,15 @@ TEST(GRPTextTest, TextElementMeshIsTheMergeOfItsLaidOutGlyphs)
     std::unique_ptr<GRPTEXTELEMENT> text(c.wrap ? font->CreateTextElementWrapped(&node, c.text, c.wrap)
                                                 : font->CreateTextElement(&node, c.text, c.align));
     ASSERT_NE(text, nullptr);
+    if (c.distribution != GRPARRAYALIGNTOOL_ADVANCE)
+    {
+      text->SetDistribution(c.distribution);
+      GRPARRAYALIGNTOOL* tool = text->GetAlignTool();
+      tool->spacing = GRPPOINT(0.25f, 0.0f, 0.0f);
+      tool->startoffset = GRPPOINT(3.0f, 0.5f, 0.125f);
+      tool->endoffset = GRPPOINT(7.0f, 0.0f, 0.0f);
+      ASSERT_TRUE(text->Update(true));
+    }
 
     // The reference: one element per drawn glyph sharing its mesh, laid out by the text's own tool,
     // then merged.
