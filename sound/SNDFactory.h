@@ -60,8 +60,9 @@ public:
   virtual SNDSTREAMELEMENT* CreateStreamElement();
   // Starts a playing of the element on a free source. The instance of a static element is the sound
   // system's: valid until the end of the sweep in which its sound ends or is stopped, or until the front
-  // end is deleted. The instance of a stream is the caller's, who deletes it, before or after the front
-  // end. Null when no source is free.
+  // end is deleted. The instance of a stream is the caller's, who deletes it when it likes: in a handler
+  // of the sound events (the ended event that names it too), after End, after the front end is deleted.
+  // Null when no source is free, or when the element was removed.
   virtual SNDINSTANCE* PlaySound(SNDELEMENT* element);
   // Stops the element's current playing; the element can be played again at once.
   virtual void StopSound(SNDELEMENT* element);
@@ -75,7 +76,8 @@ public:
   virtual void StopAll();
   virtual void SetMasterVolume(float volume);
   virtual float GetMasterVolume();
-  // Starts the sound system (active from now on) and stops it (inactive).
+  // Starts the sound system (active from now on) and stops it (inactive: every sound stops, and nothing
+  // pumps streams any more).
   virtual void Ini();
   virtual void End();
   virtual SNDRESAMPLER* CreateResampler() = 0;
@@ -102,10 +104,12 @@ public:
   // played on, and plays no more.
   void ForgetSources();
 
-  // The back end that serves this front end; it sets itself here.
+  // The back end that serves this front end, from its construction to its deletion, End or not; it sets
+  // itself here.
   SNDOPENAL* GetBackEnd() const { return backend; }
   void SetBackEnd(SNDOPENAL* openal) { backend = openal; }
-  // The back end's sound mutex, which also guards the registry and the queue; null without back end.
+  // The back end's sound mutex, which also guards the registry and the queue; null without back end (none
+  // could be made, or it is deleted).
   XMUTEX* GetMutex() const;
 
 protected:

@@ -3,8 +3,10 @@
 // the end of that frame's sweep.
 //
 // Who deletes it: the sound system, when it is to be deleted when ended (the playing of a static sound):
-// the sweep after it ended, or the front end when it goes first. Otherwise (a stream's playing) the
-// caller that received it from PlaySound, and only the caller: before the front end goes or after it.
+// the sweep after it ended, or the front end when it goes first. Otherwise (a stream's playing, or one
+// whose caller cleared that flag to keep it) the caller that received it from PlaySound, and only the
+// caller, whenever it likes: in a handler of the sound events, the ended event that names it included,
+// after the front end's End, before the front end goes or after it.
 //
 // Threads: the flags (playing, paused, delete when ended) are atomic, so that a caller may read them
 // from any thread while the stream thread or the main thread changes them; that is how a caller learns

@@ -20,6 +20,21 @@
 #include <new> // Required for: std::nothrow
 #include <vector>
 
+namespace
+{
+// Where the element stands in the registry, found by its address alone: nothing is read of an element
+// that may be gone already. -1 when it is not there.
+template <class ELEMENT> int32_t IndexOf(const XVECTOR<ELEMENT*>& registry, const SNDELEMENT* element)
+{
+  for (uint32_t index = 0; index < registry.GetSize(); index++)
+  {
+    if (registry.FastGet(index) == element)
+      return static_cast<int32_t>(index);
+  }
+  return -1;
+}
+} // namespace
+
 SNDOPENAL::SNDOPENAL(SNDFACTORY* newowner)
 {
   Clean();
@@ -128,6 +143,7 @@ void SNDOPENAL::Ini()
   RegisterEvent(SNDEVENT_TYPE);
   if (owner)
     owner->SetBackEnd(this);
+  XMUTEXLOCK lock(mutex);
   active = true;
 }
 
@@ -135,8 +151,10 @@ void SNDOPENAL::End()
 {
   StopAll();
   DeRegisterEvent(SNDEVENT_TYPE);
-  if (owner)
-    owner->SetBackEnd(nullptr);
+  // The stream thread runs on until the back end is deleted, but pumps nothing from here on. The front
+  // end keeps its back end until then: an instance deleted meanwhile (a stream's, by its caller) still
+  // leaves its source under the sound mutex.
+  XMUTEXLOCK lock(mutex);
   active = false;
 }
 
@@ -305,6 +323,13 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
   // Without a device the program runs silent: that was said once, at start-up.
   if (!HasDevice())
     return nullptr;
+  // Removed, it plays no more: a subscriber of the ended event that its removal publishes may try.
+  if (IndexOf(staticelements, element) < 0 && IndexOf(streamelements, element) < 0)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("SNDOPENAL::PlaySound : the element is not registered (removed)"));
+    return nullptr;
+  }
   SNDOPENALSTREAMELEMENT* stream =
       element->IsStream() ? static_cast<SNDOPENALSTREAMELEMENT*>(element) : nullptr;
   if (stream && stream->GetSource())
@@ -467,17 +492,20 @@ void SNDOPENAL::Update()
 
 void SNDOPENAL::ReleaseSource(SNDOPENALSOURCE* source)
 {
-  source->SetLoop(false);
-  source->SetPitch(1.0f);
+  // The instance learns of its end (while its source still tells whether it was paused), and the source
+  // is free, before the event is published: a subscriber may delete the instance it names, or remove the
+  // element, and nothing here touches either after that.
   SNDINSTANCE* instance = source->GetInstance();
   SNDEVENT ended(this, SNDEVENT_ENDED, source->GetElement(), instance);
-  PostEvent(&ended);
+  source->SetInstance(nullptr);
   if (instance)
     instance->HandleEvent(&ended);
-  source->SetInstance(nullptr);
+  source->SetLoop(false);
+  source->SetPitch(1.0f);
   source->SetElement(nullptr);
   source->Stop();
   source->ClearBuffer();
+  PostEvent(&ended);
 }
 
 void SNDOPENAL::FinishStream(SNDOPENALSOURCE* source)
@@ -501,35 +529,32 @@ void SNDOPENAL::EndPlaying(SNDOPENALSTREAMELEMENT* stream)
 
 void SNDOPENAL::DeleteElement(SNDELEMENT* element)
 {
-  if (element->IsStream())
-  {
-    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(element);
-    const int32_t index = streamelements.Find(stream);
-    if (index < 0)
-      return;
-    // Every source still bound to it lets go first: its playing, and one stopped before it was played
-    // again.
-    for (uint32_t position = 0; position < sources.GetSize(); position++)
-    {
-      if (sources.FastGet(position)->GetElement() == stream)
-        FinishStream(sources.FastGet(position));
-    }
-    streamelements.DeleteIndex(static_cast<uint32_t>(index));
-    delete stream;
+  // Found by its address before anything of it is read: an element not registered (any more) is left
+  // alone.
+  const int32_t stream = IndexOf(streamelements, element);
+  const int32_t sound = stream < 0 ? IndexOf(staticelements, element) : -1;
+  if (stream < 0 && sound < 0)
     return;
-  }
-  SNDOPENALELEMENT* sound = static_cast<SNDOPENALELEMENT*>(element);
-  const int32_t index = staticelements.Find(sound);
-  if (index < 0)
-    return;
-  // Every source still bound to it lets go first: a copy still playing, or one paused.
+  // Out of its registry first, so that nothing plays it again: every source still bound to it (its
+  // playing, or one stopped and not yet released) lets go, each publishing its end to subscribers that
+  // may try to play the element again or remove it again.
+  if (stream >= 0)
+    streamelements.DeleteIndex(static_cast<uint32_t>(stream));
+  else
+    staticelements.DeleteIndex(static_cast<uint32_t>(sound));
   for (uint32_t position = 0; position < sources.GetSize(); position++)
   {
-    if (sources.FastGet(position)->GetElement() == sound)
-      ReleaseSource(sources.FastGet(position));
+    SNDOPENALSOURCE* source = sources.FastGet(position);
+    if (source->GetElement() != element)
+      continue;
+    if (stream >= 0)
+      FinishStream(source);
+    else
+      ReleaseSource(source);
   }
-  staticelements.DeleteIndex(static_cast<uint32_t>(index));
-  delete sound;
+  // Removed again meanwhile, it waits in the queue for the next update: it is gone by then.
+  removalqueue.Delete(element);
+  delete element;
 }
 
 uint32_t SNDOPENAL::GetStaticCount()
@@ -548,6 +573,10 @@ void SNDOPENAL::StreamThread(void* param)
 {
   SNDOPENAL* openal = static_cast<SNDOPENAL*>(param);
   XMUTEXLOCK lock(openal->mutex);
+  // Only between Ini and End: after End nothing may be heard, and a stream left in its pre-roll would
+  // start.
+  if (!openal->active)
+    return;
   for (uint32_t index = 0; index < openal->streamelements.GetSize(); index++)
   {
     SNDOPENALSOURCE* source = openal->streamelements.FastGet(index)->GetSource();

@@ -11,6 +11,8 @@
 #include "XSubject.h"
 #include "XVector.h"
 
+#include <atomic>
+
 class SNDELEMENT;
 class SNDFACTORY;
 class SNDINSTANCE;
@@ -36,9 +38,10 @@ public:
   // and element.
   ~SNDOPENAL() override;
 
-  // Registers the sound event with the publisher; active.
+  // Registers the sound event with the publisher; active: the stream thread pumps the playing streams.
   void Ini();
-  // Stops every sound and withdraws the sound event.
+  // Stops every sound and withdraws the sound event; inactive: nothing pumps any more (a stream played
+  // since waits for the next Ini). The back end stays its front end's until it is deleted.
   void End();
 
   // Loads "folder/name" as a static element (decoded whole) or a stream element (opened); an element
@@ -53,7 +56,8 @@ public:
   SNDSTREAMELEMENT* CreateStreamElement();
   // Plays the element on the first free source (stopped, nothing bound): a static one at once, a stream
   // once the stream thread has queued its pre-roll. Null when none is free ("No available Source : %s";
-  // silent without a device) or when a stream is already playing.
+  // silent without a device), when a stream is already playing, or when the element is not registered
+  // (removed: deleted by the update after RemoveFile, or being deleted).
   SNDINSTANCE* PlaySound(SNDELEMENT* element);
   // Stops the element's current playing and hands its instance the ended event; the next Update
   // publishes it. The element can be played again at once: a stream lets go of the stopped playing's
@@ -70,8 +74,10 @@ public:
   void StopAll();
   void SetMasterVolume(float volume);
   float GetMasterVolume() const { return mastervolume; }
-  // Main thread, once a frame: releases every source whose sound ended or was stopped (publishing the
-  // ended event and handing it to its instance), finishes ended streams, deletes removed elements.
+  // Main thread, once a frame: releases every source whose sound ended or was stopped (handing its
+  // instance the ended event, then publishing it), finishes ended streams, deletes removed elements.
+  // A subscriber may delete the instance an ended event names (a stream's, or one its caller keeps),
+  // remove the element, or play it again while it is registered.
   void Update();
 
   bool HasDevice() const { return device != nullptr; }
@@ -92,20 +98,24 @@ private:
   SNDOPENALSOURCE* FindFreeSource();
   // The source the element currently plays on, or null.
   SNDOPENALSOURCE* FindCurrentSource(SNDELEMENT* element);
-  // The source is free again: the ended event published and handed to its instance, nothing bound.
+  // The source is free again: the ended event handed to its instance, nothing bound, then the event
+  // published; nothing of the instance or the element is used after that.
   void ReleaseSource(SNDOPENALSOURCE* source);
   // As ReleaseSource for a stream's source, after the stream has let go of its playing.
   void FinishStream(SNDOPENALSOURCE* source);
   // The stream lets go of its playing: its buffers are released, its source forgotten, its file starts
   // over.
   void EndPlaying(SNDOPENALSTREAMELEMENT* stream);
+  // A registered element leaves its registry and is deleted once every source bound to it let go; an
+  // element not registered (any more) is left alone.
   void DeleteElement(SNDELEMENT* element);
   static void StreamThread(void* param);
 
   void* device;
   void* context;
   float mastervolume;
-  bool active;
+  // Between Ini and End; read by the stream thread under the mutex.
+  std::atomic<bool> active;
   SNDFACTORY* owner;
   XVECTOR<SNDOPENALSOURCE*> sources;
   XVECTOR<SNDOPENALELEMENT*> staticelements;

@@ -1,6 +1,7 @@
 // The OpenAL back end on openal-soft's null output: the pool of 32 sources, ended sounds released and
-// published once, stopping, pausing, removing, registering names, streams with their pre-roll, and who
-// deletes a stream's instance.
+// published once, stopping, pausing, removing, registering names, streams with their pre-roll, who
+// deletes a stream's instance, and handlers of the ended event that delete its instance or remove its
+// element.
 //
 // The mixer runs in real time beside the test: the tests wait on the mixer's own clock, and pump streams
 // themselves while holding the sound mutex (the stream thread waits meanwhile), instead of assuming how
@@ -90,6 +91,49 @@ public:
     events.push_back({sound->GetSubType(), sound->GetElement(), sound->GetInstance()});
   }
   std::vector<PUBLISHED> events;
+};
+
+// A caller that keeps an instance and deletes it when an ended event names it, from its handler; done,
+// it unsubscribes there too.
+class ENDDELETER : public XOBSERVER
+{
+public:
+  explicit ENDDELETER(SNDINSTANCE* instance) : kept(instance) {}
+  ~ENDDELETER() override { delete kept; }
+
+  void HandleEvent(XEVENT* event) override
+  {
+    if (!kept || static_cast<SNDEVENT*>(event)->GetInstance() != kept)
+      return;
+    delete kept;
+    kept = nullptr;
+    UnSubscribeEvent(SNDEVENT_TYPE, event->GetSubject());
+  }
+
+  SNDINSTANCE* kept;
+};
+
+// A caller that, told an element ended, removes it and plays it again; it keeps what it plays of a
+// stream. Its handler runs a bounded number of times, so that a loop of ends and plays cannot hang.
+class REPLAYER : public XOBSERVER
+{
+public:
+  explicit REPLAYER(SNDFACTORY* sound) : frontend(sound) {}
+
+  void HandleEvent(XEVENT* event) override
+  {
+    SNDELEMENT* element = static_cast<SNDEVENT*>(event)->GetElement();
+    if (!element || ++handled > 64)
+      return;
+    frontend->RemoveFile(element);
+    SNDINSTANCE* again = frontend->PlaySound(element);
+    if (again && element->IsStream())
+      kept.emplace_back(again);
+  }
+
+  SNDFACTORY* frontend;
+  int handled = 0;
+  std::vector<std::unique_ptr<SNDINSTANCE>> kept;
 };
 
 class SNDOpenALTest : public SOUNDFIXTURE
@@ -722,6 +766,117 @@ TEST_F(SNDOpenALTest, AStreamInstanceIsItsCallersBeforeAndAfterTheFrontEndGoes)
     }
     MakeFrontEnd();
     ASSERT_TRUE(recorder.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+  }
+}
+
+TEST_F(SNDOpenALTest, ACallerMayDeleteItsInstanceInAHandlerOfTheEndedEventNamingIt)
+{
+  // A stream's instance, and a static sound's whose caller keeps it (not deleted when ended), deleted by
+  // a subscriber of the sound events when the ended event names it: the sound played to its end, or
+  // every sound was stopped. Nothing touches the instance after that; its source is free.
+  const struct
+  {
+    bool stream;
+    bool stopall;
+    const char* name;
+  } cases[] = {{true, false, "a stream that ended"},
+               {true, true, "a stream stopped with every sound"},
+               {false, false, "a kept static sound that ended"},
+               {false, true, "a kept static sound stopped with every sound"}};
+  const std::vector<uint8_t> tenth(4410, 0x10);
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    recorder.events.clear();
+    SNDELEMENT* element = nullptr;
+    SNDINSTANCE* instance = nullptr;
+    if (test.stream)
+    {
+      // A tenth of a second written by its caller: it starts at once and ends when told no more comes.
+      SNDSTREAMELEMENT* stream = frontend->CreateStreamElement();
+      ASSERT_NE(nullptr, stream);
+      stream->SetChannels(1);
+      stream->SetSampleRate(22050);
+      element = stream;
+      instance = frontend->PlaySound(stream);
+      ASSERT_NE(nullptr, instance);
+      stream->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+      if (!test.stopall)
+        stream->EndData();
+      // Stopped before the stream thread started it, its next pump would start it anew.
+      else
+        ASSERT_TRUE(WaitFor([instance] { return static_cast<SNDSTREAMINSTANCE*>(instance)->IsStarted(); }));
+    }
+    else
+    {
+      element = Load("tone440-mono-44100.ogg");
+      ASSERT_NE(nullptr, element);
+      // Looping, it ends only when stopped.
+      element->SetLoop(test.stopall);
+      instance = frontend->PlaySound(element);
+      ASSERT_NE(nullptr, instance);
+      instance->SetDeleteWhenEnded(false);
+    }
+    ENDDELETER deleter(instance);
+    ASSERT_TRUE(deleter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+    if (test.stopall)
+      frontend->StopAll();
+
+    ASSERT_TRUE(SweepUntil([&] { return !deleter.kept; }));
+    ASSERT_EQ(1u, recorder.events.size());
+    EXPECT_EQ(element, recorder.events[0].element);
+    EXPECT_TRUE(recorder.events[0].instance == instance);
+    EXPECT_EQ(0u, frontend->GetInstanceCount());
+    EXPECT_EQ(0u, BoundSources());
+    frontend->Sweep();
+    EXPECT_EQ(1u, recorder.events.size());
+  }
+}
+
+TEST_F(SNDOpenALTest, AHandlerMayRemoveAndReplayTheElementItsEndedEventNames)
+{
+  // Removed while it plays (a static sound on two sources, a stream on one): each release publishes an
+  // ended event whose handler removes the element again and plays it again. The element goes in the
+  // sweep after the removal, no source is left bound to it, and the sweeps after have nothing left of
+  // it to do.
+  for (bool stream : {false, true})
+  {
+    SCOPED_TRACE(stream ? "a stream" : "a static sound");
+    recorder.events.clear();
+    const char* name = stream ? "stream-stereo-44100.ogg" : "tone-stereo-44100.ogg";
+    SNDELEMENT* element = Load(name, stream);
+    ASSERT_NE(nullptr, element);
+    std::unique_ptr<SNDINSTANCE> owned;
+    if (stream)
+    {
+      owned.reset(frontend->PlaySound(element));
+      ASSERT_NE(nullptr, owned);
+    }
+    else
+    {
+      element->SetLoop(true);
+      ASSERT_NE(nullptr, frontend->PlaySound(element));
+      ASSERT_NE(nullptr, frontend->PlaySound(element));
+    }
+    EXPECT_EQ(stream ? 1u : 2u, BoundSources());
+    REPLAYER replayer(frontend);
+    ASSERT_TRUE(replayer.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+
+    EXPECT_TRUE(frontend->RemoveFile(element));
+    frontend->Sweep();
+    EXPECT_EQ(nullptr, frontend->GetFile(Wide(name).Get(), stream));
+    EXPECT_EQ(0u, BoundSources());
+    const size_t published = recorder.events.size();
+    EXPECT_GT(published, 0u);
+    for (int sweep = 0; sweep < 3; sweep++)
+      frontend->Sweep();
+    EXPECT_EQ(published, recorder.events.size());
+    EXPECT_EQ(0u, BoundSources());
+    EXPECT_EQ(0u, OpenAL()->GetStaticCount() + OpenAL()->GetStreamCount());
+    EXPECT_EQ(replayer.kept.size() + (owned ? 1 : 0), frontend->GetInstanceCount());
+    // Once its deletion has begun it plays no more.
+    EXPECT_TRUE(tracecapture::Traced("SNDOPENAL::PlaySound : the element is not registered (removed)"));
+    replayer.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
   }
 }
 

@@ -1,10 +1,11 @@
 // The game's pattern under ThreadSanitizer: a load thread adds sounds and plays them while the main thread
 // sweeps every frame and the stream thread pumps a stream; a caller's thread that writes a stream of its
 // own while the stream thread pumps it; a caller that watches its stream, without any lock, until
-// the stream thread ends it; and a caller that deletes its stream instance while the stream thread is
-// about to pump it.
+// the stream thread ends it; a caller that deletes its stream instance while the stream thread is
+// about to pump it; and one that deletes it once the sound system has ended.
 #include "SNDEvent.h"
 #include "SNDInstance.h"
+#include "SNDOpenALSource.h"
 #include "SNDOpenALStreamElement.h"
 #include "SNDStreamElement.h"
 #include "SNDStreamInstance.h"
@@ -125,6 +126,20 @@ bool SpinUntil(const std::function<bool()>& condition)
     std::this_thread::yield();
   }
   return true;
+}
+
+// Runs the step holding the mutex, with the stream thread queued up behind it, then lets the stream thread
+// in. True once it is in: it holds the mutex, or has let go of it again, and nothing has ordered what the
+// test does next after what it does there.
+bool LetInAfter(WATCHEDMUTEX* mutex, const std::function<void()>& step)
+{
+  {
+    XMUTEXLOCK lock(mutex);
+    if (!SpinUntil([mutex] { return mutex->waiting == 1; }))
+      return false;
+    step();
+  }
+  return SpinUntil([mutex] { return mutex->waiting == 0; });
 }
 
 // Starts a platform thread that runs the body once with the work as its parameter: the body ends its own
@@ -286,5 +301,63 @@ TEST_F(SNDOpenALThreadTest, AStreamInstanceDeletedWhileItPlaysIsNeverPumpedHalfD
     frontend->Sweep();
     XMUTEXLOCK lock(mutex);
     ASSERT_EQ(nullptr, static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource());
+  }
+}
+
+TEST_F(SNDOpenALThreadTest, NothingPumpsAfterTheEndAndAStreamInstanceMayBeDeletedThen)
+{
+  // The test plays a written stream with data enough to start, and ends the sound system, while it holds
+  // the sound mutex with the stream thread queued up behind it: let in after the end, the stream thread
+  // must leave the stream alone. The caller deletes its instance as the process entry's end lets it:
+  // after the end, just as the stream thread is let in once more (the deletion must take the mutex), or
+  // once the front end is deleted too. Started again, the sound system pumps again.
+  const std::vector<uint8_t> tenth(4410, 0x10);
+  for (bool frontendgone : {false, true})
+  {
+    SCOPED_TRACE(frontendgone ? "deleted after the front end" : "deleted after the end");
+    SNDSTREAMELEMENT* stream = frontend->CreateStreamElement();
+    ASSERT_NE(nullptr, stream);
+    stream->SetChannels(1);
+    stream->SetSampleRate(22050);
+    WATCHEDMUTEX* mutex = static_cast<WATCHEDMUTEX*>(OpenAL()->GetMutex());
+    ASSERT_NE(nullptr, mutex);
+    std::unique_ptr<SNDINSTANCE> instance;
+    SNDOPENALSOURCE* source = nullptr;
+    ASSERT_TRUE(LetInAfter(mutex,
+                           [&]
+                           {
+                             instance.reset(frontend->PlaySound(stream));
+                             source = static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource();
+                             stream->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+                             frontend->End();
+                           }));
+    ASSERT_NE(nullptr, instance);
+    ASSERT_NE(nullptr, source);
+    {
+      XMUTEXLOCK lock(mutex);
+      EXPECT_FALSE(static_cast<SNDSTREAMINSTANCE*>(instance.get())->IsStarted());
+      EXPECT_FALSE(source->IsActive());
+    }
+    if (frontendgone)
+    {
+      DeleteFrontEnd();
+      instance.reset();
+      MakeFrontEnd();
+      continue;
+    }
+    ASSERT_TRUE(LetInAfter(mutex, [] {}));
+    instance.reset();
+    {
+      XMUTEXLOCK lock(mutex);
+      EXPECT_EQ(nullptr, source->GetInstance());
+    }
+    EXPECT_EQ(0u, frontend->GetInstanceCount());
+
+    frontend->Ini();
+    instance.reset(frontend->PlaySound(stream));
+    ASSERT_NE(nullptr, instance);
+    stream->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+    const SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+    EXPECT_TRUE(WaitFor([pump] { return pump->IsStarted(); }));
   }
 }
