@@ -313,6 +313,10 @@ TEST_F(GRPApplicationGLTest, MissingModelEndsTheFirstFrame)
   EXPECT_EQ(0, script.frames);
 }
 
+// A window that cannot be made fails the start as a serious error. The engine then runs again in the
+// same process: nothing the failed start made outlives its end (the material library of its resource
+// step held a lock of the platform factory that its end deleted), and the second start runs and ends
+// clean.
 TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)
 {
   folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
@@ -325,18 +329,6 @@ TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)
   EXPECT_NE(-1, FindLine(lines, "ERROR   Generic    Could not initialize the Graphics Context ..."));
   EXPECT_NE(-1, FindLine(lines, "ERROR   General    Application closed by a serious error."));
   EXPECT_EQ(-1, FindLine(lines, "closed by user"));
-}
-
-// The engine run again in the same process after a start that failed before it had a renderer:
-// nothing the failed start made outlives its end (the material library of its resource step held a
-// lock of the platform factory that its end deleted), and the second start runs and ends clean.
-TEST_F(GRPApplicationGLTest, StartAfterAFailedStartRunsAndEndsClean)
-{
-  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
-  script.impossiblewindow = true;
-  bool started = true;
-  EXPECT_EQ(XAPPLICATIONEXITTYPE_SERIOUSERROR, RunEngine(folder, started));
-  EXPECT_FALSE(started);
 
   script = SCRIPT();
   script.action = ACTION::QUIT;
