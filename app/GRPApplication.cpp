@@ -199,6 +199,11 @@ bool GRPAPPLICATION::End()
 
   // The renderer clears once more and frees its GL objects while the context still exists.
   DeleteRenderer();
+  // The resource step made the material library, which the renderer's end takes down; without a
+  // renderer (a start that failed before it) it goes here, while the platform factory that made its
+  // lock is still there.
+  if (!renderer)
+    GRPMATERIALLIBRARY::DelInstance();
   DeleteScreen();
 
   delete loaderinterface;
@@ -337,9 +342,10 @@ bool GRPAPPLICATION::CreateScreen(GRPPROPERTIES* properties, int32_t option)
   context->SetSamples(samples);
   if (fullscreen)
   {
-    // The window keeps the desktop's size and place that the screen took when it was made.
-    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("FULLSCREEN ScreenX %d ScreenY %d"), resolutionx,
-                       resolutiony);
+    // The window keeps the desktop's size and place that the screen took when it was made: that size
+    // is told, not the configured one, which a full screen never has.
+    XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("FULLSCREEN ScreenX %d ScreenY %d"),
+                       static_cast<int32_t>(screen->GetWidth()), static_cast<int32_t>(screen->GetHeight()));
   }
   else
   {
@@ -491,8 +497,11 @@ bool GRPAPPLICATION::LoadConfig()
   if (applicationkey.IsEmpty())
     return true;
 
+  // The configuration read before goes once this one is made: its window-size check's X connection,
+  // which the window takes, stays open in between.
+  GRPAPPLICATIONCONFIG* loaded = new (std::nothrow) GRPAPPLICATIONCONFIG(applicationkey.Get());
   delete config;
-  config = new (std::nothrow) GRPAPPLICATIONCONFIG(applicationkey.Get());
+  config = loaded;
   if (!config)
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,

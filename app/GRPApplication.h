@@ -67,8 +67,8 @@ public:
   bool Update() override;
   // After a loading screen, its load is let end first, and scenes asked for from other threads that
   // have not started yet are dropped. Then UnLoadResources, the line of the exit type, renderer and
-  // scene, screen and context, configuration, "Closing the application ...", the animation sound
-  // manager, then OnEnd.
+  // scene (and the material library, also when there was no renderer), screen and context,
+  // configuration, "Closing the application ...", the animation sound manager, then OnEnd.
   bool End() override;
 
   // On the thread of the load that reports: GRPMSG_FINISHED from a loader task

@@ -41,7 +41,7 @@ bool GRPAPPLICATIONCONFIG::Load(const XPATH& path)
   uint32_t largestx = GRPLINUXSCREEN::MAXSIDE;
   uint32_t largesty = GRPLINUXSCREEN::MAXSIDE;
   if (!fullscreen)
-    GRPLINUXSCREEN::GetLargestWindowSize(largestx, largesty);
+    display = GRPLINUXSCREEN::GetLargestWindowSize(largestx, largesty);
   KeepWindowSide(path, XT("resolutionx"), resolutionx, DEFAULTRESOLUTIONX, largestx);
   KeepWindowSide(path, XT("resolutiony"), resolutiony, DEFAULTRESOLUTIONY, largesty);
   return loaded;

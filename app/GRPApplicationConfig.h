@@ -7,6 +7,10 @@
 
 #include "XFileConfig.h"
 
+#include <memory>
+
+class GRPLINUXDISPLAY;
+
 class GRPAPPLICATIONCONFIG : public XFILECONFIG
 {
 public:
@@ -26,7 +30,8 @@ public:
   // largest side X allows) or, when windowed, that the display cannot show whole (wider or higher
   // than the desktop, GRPLINUXSCREEN::GetLargestWindowSize), becomes its default, told in one warning
   // line naming the file, the key, the range of sides kept and the value taken. The default itself is
-  // always kept.
+  // always kept. The X connection of that check stays open while the configuration lives, for the
+  // window made after it to take (GRPLINUXDISPLAY).
   bool Load(const XPATH& path) override;
   // Full screen, 1280 x 720 at 0, 0; sound active, general volume 100.
   bool Default() override;
@@ -59,4 +64,7 @@ private:
   bool soundactive;
   int32_t generalvolume;
   XSTRING unreadablecause;
+  // The connection the window-size check asked through: a server that resets when its last client
+  // leaves would refuse the window's own connection during the reset.
+  std::shared_ptr<GRPLINUXDISPLAY> display;
 };

@@ -1,4 +1,5 @@
 #include "GRPLinuxScreen.h"
+#include "GRPLinuxDisplay.h"
 #include "GRPOpenGLState.h"
 
 #include "LinuxMessagePump.h"
@@ -51,7 +52,8 @@ GRPLINUXSCREEN::GRPLINUXSCREEN()
 {
   Clean();
   XSetErrorHandler(OnXError);
-  display = XOpenDisplay(nullptr);
+  connection = GRPLINUXDISPLAY::Open();
+  display = connection ? connection->Get() : nullptr;
   if (!display)
   {
     // The usual cause is a program started outside a graphical session: say which display it tried.
@@ -90,26 +92,27 @@ GRPLINUXSCREEN::~GRPLINUXSCREEN()
     GRPOPENGLSTATE::ForgetContext();
   }
   Delete();
-  if (display)
-    XCloseDisplay(display);
+  // The connection goes with its last holder.
   Clean();
 }
 
-void GRPLINUXSCREEN::GetLargestWindowSize(uint32_t& largestwidth, uint32_t& largestheight)
+std::shared_ptr<GRPLINUXDISPLAY> GRPLINUXSCREEN::GetLargestWindowSize(uint32_t& largestwidth,
+                                                                      uint32_t& largestheight)
 {
   largestwidth = MAXSIDE;
   largestheight = MAXSIDE;
   // The check runs before there is a screen, on behalf of whoever asks: their handler comes back.
   const XErrorHandler previous = XSetErrorHandler(OnXError);
-  Display* display = XOpenDisplay(nullptr);
-  if (display)
+  std::shared_ptr<GRPLINUXDISPLAY> connection = GRPLINUXDISPLAY::Open();
+  if (connection)
   {
+    Display* display = connection->Get();
     const int screen = DefaultScreen(display);
     largestwidth = std::min(MAXSIDE, static_cast<uint32_t>(DisplayWidth(display, screen)));
     largestheight = std::min(MAXSIDE, static_cast<uint32_t>(DisplayHeight(display, screen)));
-    XCloseDisplay(display);
   }
   XSetErrorHandler(previous);
+  return connection;
 }
 
 bool GRPLINUXSCREEN::Create(int32_t)
@@ -433,6 +436,7 @@ void GRPLINUXSCREEN::WindowProc(void* owner, XEvent* event)
 
 void GRPLINUXSCREEN::Clean()
 {
+  connection.reset();
   display = nullptr;
   window = 0;
   colormap = 0;

@@ -5,6 +5,10 @@
 
 #include "GRPScreen.h"
 
+#include <memory>
+
+class GRPLINUXDISPLAY;
+
 // Xlib's and GLX's own types, declared here so that no X11 header (and its macros) reaches the users.
 struct _XDisplay;
 struct __GLXFBConfigRec;
@@ -20,13 +24,17 @@ public:
   // The largest width and height at which the display (of DISPLAY) shows a window whole: the
   // desktop's, at most MAXSIDE. A larger window cannot be seen whole, yet every frame draws all of it,
   // which on a software renderer takes seconds. MAXSIDE when there is no display. The caller's X
-  // error handler is in place again afterwards.
-  static void GetLargestWindowSize(uint32_t& largestwidth, uint32_t& largestheight);
+  // error handler is in place again afterwards. Answers the connection it asked through (null
+  // without a display): while the caller keeps it, a screen made on that display takes the same one.
+  static std::shared_ptr<GRPLINUXDISPLAY> GetLargestWindowSize(uint32_t& largestwidth,
+                                                               uint32_t& largestheight);
 
-  // Opens the display; the screen takes the desktop's size and pixel mode GRPPROPERTYMODE_BGRA (32 bits per
+  // Takes the connection to the display (GRPLINUXDISPLAY: the one that another holder keeps open, or
+  // a new one); the screen takes the desktop's size and pixel mode GRPPROPERTYMODE_BGRA (32 bits per
   // pixel).
   GRPLINUXSCREEN();
-  // Deletes the window, destroys the GL context that draws into it and closes the display.
+  // Deletes the window and destroys the GL context that draws into it; the connection closes when no
+  // other holder keeps it.
   ~GRPLINUXSCREEN() override;
 
   // The temporary window of context creation: the basic pixel format, no window procedure.
@@ -51,7 +59,8 @@ public:
   // The configuration with that id on this display; null when there is none.
   __GLXFBConfigRec* FindPixelFormat(int32_t index) const;
 
-  // The X connection (Xlib's Display), null when it could not be opened.
+  // The X connection (Xlib's Display), null when it could not be opened; other holders of the
+  // process's connection to that display may use it too.
   _XDisplay* GetDisplay() const { return display; }
   // The X window id, 0 while there is none.
   unsigned long GetWindow() const { return window; }
@@ -71,6 +80,8 @@ private:
   // Waits (bounded) until the window is mapped, so that it can take the focus.
   bool WaitForMap();
 
+  std::shared_ptr<GRPLINUXDISPLAY> connection;
+  // The connection's Display, null without one.
   _XDisplay* display;
   unsigned long window;
   unsigned long colormap;

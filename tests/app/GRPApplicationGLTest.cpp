@@ -18,6 +18,7 @@
 #include "ApplicationTestSupport.h"
 #include "GLTestSupport.h"
 #include "XClientTestSupport.h"
+#include "XServerTestSupport.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -65,6 +66,8 @@ struct SCRIPT
   // Whether the application asks for a window no window can be, once its configuration is read (which
   // itself gives only sizes a window can have).
   bool impossiblewindow = false;
+  // Whether the application reads its configuration once more when it has read it.
+  bool readconfigagain = false;
 } script;
 
 // Set on the load thread when the loading screen reports the end of its load.
@@ -99,6 +102,12 @@ public:
   {
     if (script.impossiblewindow)
       SetResolution(0, -5);
+    if (script.readconfigagain)
+    {
+      script.readconfigagain = false;
+      if (!LoadConfig())
+        return false;
+    }
     return OSTREL::OnConfigLoaded();
   }
   bool OnStart() override
@@ -244,6 +253,43 @@ TEST_F(GRPApplicationGLTest, WithoutConfigurationRunsFullScreenAtDesktopSize)
   XCloseDisplay(display);
 }
 
+// Full screen shows the desktop whatever sizes the configuration gives: the line that tells the
+// window's size names the desktop's, which the window has.
+TEST_F(GRPApplicationGLTest, FullScreenTellsTheSizeOfTheDesktop)
+{
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(nullptr, display);
+  const int width = DisplayWidth(display, DefaultScreen(display));
+  const int height = DisplayHeight(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  const std::string told =
+      "FULLSCREEN ScreenX " + std::to_string(width) + " ScreenY " + std::to_string(height);
+  // No configuration (the defaults, 1280 x 720), and sides far beyond the desktop.
+  for (const std::string& configuration :
+       {std::string(), std::string("[screen]\r\nisfull=yes\r\nresolutionx=16384\r\nresolutiony=16384\r\n")})
+  {
+    SCOPED_TRACE(configuration.empty() ? "no configuration" : configuration);
+    std::filesystem::remove(folder.Resources() / "ostrel.ini");
+    if (!configuration.empty())
+      folder.Write("ostrel.ini", configuration);
+    script = SCRIPT();
+    script.action = ACTION::QUIT;
+    TraceCapture trace;
+    bool started = false;
+    EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+    ASSERT_TRUE(started);
+    EXPECT_EQ(static_cast<uint32_t>(width), script.width);
+    EXPECT_EQ(static_cast<uint32_t>(height), script.height);
+    std::vector<std::string> lines;
+    for (const std::string& line : trace.GetLines())
+    {
+      if (line.find("FULLSCREEN") != std::string::npos)
+        lines.push_back(line);
+    }
+    EXPECT_EQ(std::vector<std::string>{told}, lines);
+  }
+}
+
 TEST_F(GRPApplicationGLTest, LoadingScreenLoadsASceneOnItsThreadAndHandsItToTheMainScene)
 {
   folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
@@ -267,6 +313,10 @@ TEST_F(GRPApplicationGLTest, MissingModelEndsTheFirstFrame)
   EXPECT_EQ(0, script.frames);
 }
 
+// A window that cannot be made fails the start as a serious error. The engine then runs again in the
+// same process: nothing the failed start made outlives its end (the material library of its resource
+// step held a lock of the platform factory that its end deleted), and the second start runs and ends
+// clean.
 TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)
 {
   folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
@@ -279,4 +329,54 @@ TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)
   EXPECT_NE(-1, FindLine(lines, "ERROR   Generic    Could not initialize the Graphics Context ..."));
   EXPECT_NE(-1, FindLine(lines, "ERROR   General    Application closed by a serious error."));
   EXPECT_EQ(-1, FindLine(lines, "closed by user"));
+
+  script = SCRIPT();
+  script.action = ACTION::QUIT;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+  EXPECT_TRUE(started);
+  EXPECT_GE(script.frames, script.frame);
+  EXPECT_TRUE(script.endedclean);
+}
+
+// A server started without -noreset resets when its last client leaves, refusing connections
+// meanwhile, or ends then when told to (-terminate). A windowed start checks the desktop's size
+// before it makes its window: it lets no connection go between the two, so that it starts wherever
+// a full-screen start does. Each start has a fresh server: the one before has reset or ended once
+// the start before left it.
+TEST_F(GRPApplicationGLTest, StartsOnServersThatResetOrEndWhenTheirLastClientLeaves)
+{
+  struct SERVERCASE
+  {
+    XSERVERLASTCLIENT lastclient;
+    std::string full;
+    int starts;
+    // The configuration read twice before the window.
+    bool readtwice;
+  };
+  // The start is what counts here: without the model its first frame ends the program.
+  std::filesystem::remove(folder.Resources() / "graphics" / "skin.fbx");
+  for (const SERVERCASE& item : {SERVERCASE{XSERVERLASTCLIENT::ENDS, "no", 3, false},
+                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "no", 1, true},
+                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "yes", 1, false},
+                                 SERVERCASE{XSERVERLASTCLIENT::RESETS, "no", 4, false}})
+  {
+    SCOPED_TRACE(std::string(item.lastclient == XSERVERLASTCLIENT::ENDS ? "ends" : "resets") +
+                 ", isfull=" + item.full + (item.readtwice ? ", read twice" : ""));
+    folder.Write("ostrel.ini",
+                 "[screen]\r\nisfull=" + item.full + "\r\nresolutionx=200\r\nresolutiony=100\r\n");
+    int failed = 0;
+    for (int start = 0; start < item.starts; start++)
+    {
+      script = SCRIPT();
+      script.readconfigagain = item.readtwice;
+      OwnXServer server("640x480x24", {}, item.lastclient);
+      ASSERT_FALSE(server.GetName().empty()) << "Xvfb could not be started";
+      DisplayVariable own(server.GetName());
+      bool started = false;
+      RunEngine(folder, started);
+      if (!started)
+        failed++;
+    }
+    EXPECT_EQ(0, failed) << failed << " of " << item.starts << " starts failed";
+  }
 }

@@ -1,5 +1,6 @@
 // The X11 window of the screen, read back through a second connection as another client sees it:
 // placement and size, title, full screen, close requests, X errors and the screen saver.
+#include "GRPLinuxDisplay.h"
 #include "GRPLinuxFactory.h"
 #include "GRPLinuxScreen.h"
 #include "GRPXEvent.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,46 @@ TEST_F(GRPLinuxScreenGLTest, TheLargestWindowShownWholeIsTheDesktop)
     EXPECT_EQ(item.largestwidth, largestwidth);
     EXPECT_EQ(item.largestheight, largestheight);
   }
+}
+
+// A screen made while the window-size check's connection is kept takes that connection, so that a
+// server that ends (or resets) when its last client leaves stays as it is between the two; a screen
+// of another display than the kept connection's opens its own. The connection closes once its last
+// holder lets it go, and such a server then ends.
+TEST_F(GRPLinuxScreenGLTest, AScreenTakesTheConnectionThatTheSizeCheckKeeps)
+{
+  OwnXServer server("640x480x24", {}, XSERVERLASTCLIENT::ENDS);
+  ASSERT_FALSE(server.GetName().empty()) << "Xvfb could not be started";
+  OwnXServer other("320x240x24", {}, XSERVERLASTCLIENT::ENDS);
+  ASSERT_FALSE(other.GetName().empty()) << "Xvfb could not be started";
+  DisplayVariable own(server.GetName());
+  uint32_t largestwidth = 0;
+  uint32_t largestheight = 0;
+  std::shared_ptr<GRPLINUXDISPLAY> check = GRPLINUXSCREEN::GetLargestWindowSize(largestwidth, largestheight);
+  ASSERT_NE(nullptr, check);
+  EXPECT_EQ(640u, largestwidth);
+  EXPECT_EQ(480u, largestheight);
+
+  GRPLINUXSCREEN* shared = static_cast<GRPLINUXSCREEN*>(factory.CreateScreen());
+  EXPECT_EQ(check->Get(), shared->GetDisplay());
+  EXPECT_EQ(640u, shared->GetWidth());
+  {
+    DisplayVariable elsewhere(other.GetName());
+    GRPLINUXSCREEN* apart = static_cast<GRPLINUXSCREEN*>(factory.CreateScreen());
+    ASSERT_NE(nullptr, apart->GetDisplay());
+    EXPECT_NE(check->Get(), apart->GetDisplay());
+    EXPECT_EQ(320u, apart->GetWidth());
+    factory.DeleteScreen(apart);
+  }
+
+  // The screen keeps the connection on its own once the check lets it go, and opens its window on it.
+  check.reset();
+  shared->SetWidth(200);
+  shared->SetHeight(100);
+  EXPECT_TRUE(shared->SetBasicPixelFormat() && shared->CreateFinalWindow());
+  factory.DeleteScreen(shared);
+  EXPECT_TRUE(server.WaitForEnd(60000)) << "the connection stayed open after its last holder went";
+  EXPECT_TRUE(other.WaitForEnd(60000)) << "the other screen's connection stayed open";
 }
 
 TEST_F(GRPLinuxScreenGLTest, CloseRequestFromAnotherClientBecomesQuitWithExitTypeThree)
