@@ -372,7 +372,8 @@ void LongLine(benchmark::State& state)
     line += words && i % 5 == 4 ? ' ' : static_cast<char>('a' + i % 26);
   TimePage(state, "line" + std::to_string(characters) + (words ? "-words" : "-word") + ".html",
            std::string("<html><head><style>p{font-family:Liberation Sans; font-size:12px") +
-               (words ? "; white-space:nowrap" : "") + "}</style></head><body><p>" + line + "</p></body></html>",
+               (words ? "; white-space:nowrap" : "") + "}</style></head><body><p>" + line +
+               "</p></body></html>",
            false);
   state.counters["characters"] = static_cast<double>(characters);
 }
