@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -415,16 +416,23 @@ std::string ChangedPage()
   page->GetRoot()->Update();
 }
 
-// range(1) changes after 200 that are not timed, in a new process with the page loaded; with range(0) 1
-// the bar is restyled at each change too. The figure is the time of one change.
-void PageChanges(benchmark::State& state)
+// A change of a loaded page, given how many changes came before it.
+using CHANGE = std::function<void(int64_t)>;
+
+// Writes the page, then in a new process per iteration loads it, lets prepare find what the change needs
+// (prepare may time something of its own as the "cold" figure) and answer the change, or none when the
+// page lacks it; makes the change untimed times, then times it timed times. The figure is the time of one
+// change; the cold one, averaged, is the counter coldname when one is given.
+void TimeChanges(benchmark::State& state, const std::string& name, const std::string& content,
+                 int64_t untimed, int64_t timed,
+                 const std::function<CHANGE(GRPWIDGETPAGE*, double&)>& prepare,
+                 const char* coldname = nullptr)
 {
-  const bool restyle = state.range(0) != 0;
-  const int64_t changes = state.range(1);
   {
-    std::ofstream out(Folder() + "changed.html", std::ios::binary);
-    out << ChangedPage();
+    std::ofstream out(Folder() + name, std::ios::binary);
+    out << content;
   }
+  double cold = 0.0;
   for (auto _ : state)
   {
     const TIMES times = InNewProcess(
@@ -436,17 +444,16 @@ void PageChanges(benchmark::State& state)
           GRPSCENE scene(&screen);
           GRPWIDGETPASS pass;
           pass.SetScene(&scene);
-          GRPWIDGETPAGEHTML* page = pass.CreatePage(XT("changed.html"));
-          GRPWIDGET* score = page && page->Load() ? page->FindWidget(XT("score")) : nullptr;
-          GRPWIDGET* bar = page ? page->FindWidget(XT("bar")) : nullptr;
-          if (!score || !bar)
+          GRPWIDGETPAGEHTML* page = pass.CreatePage(Wide(name).c_str());
+          const CHANGE change = page && page->Load() ? prepare(page, measured.cold) : CHANGE();
+          if (!change)
             return;
-          for (int64_t i = 0; i < 200; i++)
-            Change(page, score, bar, i, restyle);
+          for (int64_t i = 0; i < untimed; i++)
+            change(i);
           const STOPWATCH stopwatch;
-          for (int64_t i = 0; i < changes; i++)
-            Change(page, score, bar, i, restyle);
-          measured.change = stopwatch.Seconds() / static_cast<double>(changes);
+          for (int64_t i = 0; i < timed; i++)
+            change(i);
+          measured.change = stopwatch.Seconds() / static_cast<double>(timed);
           measured.widgets = page->GetWidgetCount();
         });
     if (times.change < 0.0)
@@ -455,8 +462,26 @@ void PageChanges(benchmark::State& state)
       break;
     }
     state.SetIterationTime(times.change);
+    cold += times.cold;
     state.counters["widgets"] = times.widgets;
   }
+  if (coldname)
+    state.counters[coldname] = benchmark::Counter(cold * 1000.0, benchmark::Counter::kAvgIterations);
+}
+
+// range(1) changes after 200 that are not timed; with range(0) 1 the bar is restyled at each change too.
+void PageChanges(benchmark::State& state)
+{
+  const bool restyle = state.range(0) != 0;
+  TimeChanges(state, "changed.html", ChangedPage(), 200, state.range(1),
+              [restyle](GRPWIDGETPAGE* page, double&)
+              {
+                GRPWIDGET* score = page->FindWidget(XT("score"));
+                GRPWIDGET* bar = page->FindWidget(XT("bar"));
+                if (!score || !bar)
+                  return CHANGE();
+                return CHANGE([=](int64_t i) { Change(page, score, bar, i, restyle); });
+              });
 }
 BENCHMARK(PageChanges)
     ->Args({0, 2000})
@@ -478,53 +503,24 @@ std::string NestedTablesPage(int64_t depth)
 }
 
 // A restyle of the paragraph in the deepest cell of range(0) nested tables (its font size, one of two)
-// and one update from the root, timed per change after 20 that are not timed, in a new process with the
-// page loaded.
+// and one update from the root, timed 200 times after 20 that are not timed.
 void NestedTableRestyle(benchmark::State& state)
 {
-  const int64_t depth = state.range(0);
-  {
-    std::ofstream out(Folder() + "nested.html", std::ios::binary);
-    out << NestedTablesPage(depth);
-  }
-  for (auto _ : state)
-  {
-    const TIMES times = InNewProcess(
-        [&](TIMES& measured)
-        {
-          static SETUP setup;
-          PLAINSCREEN screen;
-          screen.SetSize(1280, 720);
-          GRPSCENE scene(&screen);
-          GRPWIDGETPASS pass;
-          pass.SetScene(&scene);
-          GRPWIDGETPAGEHTML* page = pass.CreatePage(XT("nested.html"));
-          GRPWIDGET* deep = page && page->Load() ? page->FindWidget(XT("deep")) : nullptr;
-          if (!deep)
-            return;
-          const auto change = [&](int64_t i)
-          {
-            const XSTRING size(i % 2 ? XT("font-size:20px") : XT("font-size:24px"));
-            page->GetParser()->ParseDeclarations(deep->GetInlineStyle(), size);
-            deep->AddDirty(GRPWIDGETDIRTY_STYLE);
-            page->GetRoot()->Update();
-          };
-          for (int64_t i = 0; i < 20; i++)
-            change(i);
-          const STOPWATCH stopwatch;
-          for (int64_t i = 0; i < 200; i++)
-            change(i);
-          measured.change = stopwatch.Seconds() / 200.0;
-          measured.widgets = page->GetWidgetCount();
-        });
-    if (times.change < 0.0)
-    {
-      state.SkipWithError("the page did not load");
-      break;
-    }
-    state.SetIterationTime(times.change);
-    state.counters["widgets"] = times.widgets;
-  }
+  TimeChanges(state, "nested.html", NestedTablesPage(state.range(0)), 20, 200,
+              [](GRPWIDGETPAGE* page, double&)
+              {
+                GRPWIDGET* deep = page->FindWidget(XT("deep"));
+                if (!deep)
+                  return CHANGE();
+                return CHANGE(
+                    [=](int64_t i)
+                    {
+                      const XSTRING size(i % 2 ? XT("font-size:20px") : XT("font-size:24px"));
+                      page->GetParser()->ParseDeclarations(deep->GetInlineStyle(), size);
+                      deep->AddDirty(GRPWIDGETDIRTY_STYLE);
+                      page->GetRoot()->Update();
+                    });
+              });
 }
 BENCHMARK(NestedTableRestyle)
     ->Arg(2)
@@ -534,62 +530,34 @@ BENCHMARK(NestedTableRestyle)
     ->Iterations(5)
     ->UseManualTime();
 
-// range(0) divs each made below the last with AddChild, the deepest holding a word, and the update that
-// lays them out ("update_ms"); then the word's new text, timed per change after 20 that are not timed.
+// range(0) divs each made below the last with AddChild, the deepest then given a word, and the update
+// that lays them out ("update_ms"); then the word's new text, timed 20 times after 20 that are not timed.
 void DeepChainText(benchmark::State& state)
 {
   const int64_t depth = state.range(0);
-  {
-    std::ofstream out(Folder() + "chain.html", std::ios::binary);
-    out << "<html><head><style>body{font-family:Liberation Sans; font-size:16px}</style></head>"
-           "<body><div id=\"top\"></div></body></html>";
-  }
-  double update = 0.0;
-  for (auto _ : state)
-  {
-    const TIMES times = InNewProcess(
-        [&](TIMES& measured)
+  TimeChanges(
+      state, "chain.html",
+      "<html><head><style>body{font-family:Liberation Sans; font-size:16px}</style></head>"
+      "<body><div id=\"top\"></div></body></html>",
+      20, 20,
+      [depth](GRPWIDGETPAGE* page, double& update)
+      {
+        GRPWIDGET* bottom = page->FindWidget(XT("top"));
+        for (int64_t i = 0; i < depth && bottom; i++)
         {
-          static SETUP setup;
-          PLAINSCREEN screen;
-          screen.SetSize(1280, 720);
-          GRPSCENE scene(&screen);
-          GRPWIDGETPASS pass;
-          pass.SetScene(&scene);
-          GRPWIDGETPAGEHTML* page = pass.CreatePage(XT("chain.html"));
-          GRPWIDGET* bottom = page && page->Load() ? page->FindWidget(XT("top")) : nullptr;
-          if (!bottom)
-            return;
-          for (int64_t i = 0; i < depth && bottom; i++)
-          {
-            GRPWIDGET* below = page->CreateWidget(XT("div"), XT(""), XT("div"), XT(""), XT(""));
-            if (below)
-              bottom->AddChild(below);
-            bottom = below;
-          }
-          if (!bottom)
-            return;
-          const STOPWATCH update;
-          page->GetRoot()->Update();
-          measured.cold = update.Seconds();
-          for (int64_t i = 0; i < 20; i++)
-            bottom->SetText(i % 2 ? XT("one") : XT("three"));
-          const STOPWATCH stopwatch;
-          for (int64_t i = 0; i < 20; i++)
-            bottom->SetText(i % 2 ? XT("one") : XT("three"));
-          measured.change = stopwatch.Seconds() / 20.0;
-          measured.widgets = page->GetWidgetCount();
-        });
-    if (times.change < 0.0)
-    {
-      state.SkipWithError("the page did not load");
-      break;
-    }
-    state.SetIterationTime(times.change);
-    update += times.cold;
-    state.counters["widgets"] = times.widgets;
-  }
-  state.counters["update_ms"] = benchmark::Counter(update * 1000.0, benchmark::Counter::kAvgIterations);
+          GRPWIDGET* below = page->CreateWidget(XT("div"), XT(""), XT("div"), XT(""), XT(""));
+          if (below)
+            bottom->AddChild(below);
+          bottom = below;
+        }
+        if (!bottom)
+          return CHANGE();
+        const STOPWATCH stopwatch;
+        page->GetRoot()->Update();
+        update = stopwatch.Seconds();
+        return CHANGE([=](int64_t i) { bottom->SetText(i % 2 ? XT("one") : XT("three")); });
+      },
+      "update_ms");
 }
 BENCHMARK(DeepChainText)
     ->Arg(1000)

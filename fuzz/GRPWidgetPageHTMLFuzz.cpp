@@ -2,7 +2,8 @@
 // widgets whose words take glyphs of the project's default font, laid out and updated on a scene
 // without a window; then changed as a program changes a page (new text, a restyle, a child added,
 // deleted or moved), each kind twice, in an order and with values drawn from the input. An update
-// that does not settle (it reaches its bound of rounds) is a failure.
+// that does not settle (it reaches its bound of rounds), one that builds or lays out a widget more than
+// twice in a round, and a move under the widget itself or below it that is not refused, are failures.
 #include "FuzzFile.h"
 
 #include "GRPFactory.h"
@@ -92,16 +93,40 @@ bool Inside(GRPWIDGET* widget, GRPWIDGET* ancestor)
   return false;
 }
 
+// However deep the page, a round builds and lays out a widget at most twice.
+void CheckWork(GRPWIDGET* root)
+{
+  std::vector<GRPWIDGET*> pending = {root};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    if (widget->GetMostBuildsInARound() > 2 || widget->GetMostLayoutsInARound() > 2)
+      abort();
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+      pending.push_back(widget->GetChildren().Get(i));
+  }
+}
+
 void Change(GRPWIDGETPAGE* page, DRAWS& draws, uint32_t kind)
 {
   static const char* const WORDS[] = {"go", "layout", "a", "shrink", "WWWWWW", "iiii", ""};
-  static const char* const DECLARATIONS[] = {
-      "width:37px",         "width:60%",          "height:12%",           "height:144px",
-      "max-width:50px",     "max-height:20%",     "padding-left:20%",     "padding-top:9px",
-      "margin-top:95%",     "margin-right:7px",   "display:none",         "display:block",
-      "display:inline",     "display:inline-block", "visibility:hidden",  "visibility:visible",
-      "vertical-align:top", "vertical-align:middle", "font-size:30px",    "line-height:40px",
-      "text-align:center",  "white-space:nowrap", "border:3px solid red", "colspan:2"};
+  static const char* const DECLARATIONS[] = {"width:37px",           "width:60%",
+                                             "height:12%",           "height:144px",
+                                             "max-width:50px",       "max-height:20%",
+                                             "padding-left:20%",     "padding-top:9px",
+                                             "margin-top:95%",       "margin-right:7px",
+                                             "display:none",         "display:block",
+                                             "display:inline",       "display:inline-block",
+                                             "visibility:hidden",    "visibility:visible",
+                                             "vertical-align:top",   "vertical-align:middle",
+                                             "font-size:30px",       "line-height:40px",
+                                             "text-align:center",    "white-space:nowrap",
+                                             "border:3px solid red", "colspan:2",
+                                             "font-weight:bold",     "font-style:italic",
+                                             "text-indent:20px",     "word-spacing:5px",
+                                             "border-spacing:4px",   "color:#00ff00",
+                                             "font-size:16px",       "rowspan:2"};
   std::vector<GRPWIDGET*> widgets;
   Collect(page->GetRoot(), widgets);
   if (widgets.size() < 2)
@@ -126,10 +151,13 @@ void Change(GRPWIDGETPAGE* page, DRAWS& draws, uint32_t kind)
   }
   case 2:
   {
-    GRPWIDGET* child = page->CreateWidget(draws.Below(2) ? XT("div") : XT("span"), XT("added"),
-                                          XT("added"), XT(""), XT("added words"));
-    if (child)
-      widget->AddChild(child);
+    // A new widget, or one of the page's, which is refused when it is the widget or above it.
+    GRPWIDGET* child = draws.Below(4)
+                           ? page->CreateWidget(draws.Below(2) ? XT("div") : XT("span"), XT("added"),
+                                                XT("added"), XT(""), XT("added words"))
+                           : widgets[draws.Below(static_cast<uint32_t>(widgets.size()))];
+    if (child && widget->AddChild(child) == Inside(widget, child))
+      abort();
     break;
   }
   case 3:
@@ -138,8 +166,8 @@ void Change(GRPWIDGETPAGE* page, DRAWS& draws, uint32_t kind)
   default:
   {
     GRPWIDGET* target = widgets[draws.Below(static_cast<uint32_t>(widgets.size()))];
-    if (!Inside(target, widget))
-      widget->Reparent(target);
+    if (widget->Reparent(target) == Inside(target, widget))
+      abort();
     break;
   }
   }
@@ -175,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (page && page->Load() && page->GetRoot())
   {
     page->GetRoot()->Update();
+    CheckWork(page->GetRoot());
     // Each kind of change twice, in an order of the input's.
     DRAWS draws(data, size);
     uint32_t kinds[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
@@ -184,6 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
       Change(page, draws, kind);
       page->GetRoot()->Update();
+      CheckWork(page->GetRoot());
     }
   }
   XTRACE::SetSink(fuzzfile::DiscardTrace);

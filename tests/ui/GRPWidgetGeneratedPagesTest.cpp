@@ -85,7 +85,7 @@ public:
   // A property the widgets below take when their own rules do not give it.
   std::string InheritedDeclaration()
   {
-    switch (Below(10))
+    switch (Below(12))
     {
     case 0:
       return "font-size:" + std::to_string(8 + Below(33)) + "px;";
@@ -108,6 +108,10 @@ public:
     }
     case 8:
       return "border-spacing:" + std::to_string(Below(9)) + "px;";
+    case 9:
+      return Chance(50) ? "color:#00ff00;" : "color:#ff00ff;";
+    case 10:
+      return Chance(50) ? "font-family:Liberation Sans;" : "font-family:DejaVu Sans;";
     default:
       return Chance(50) ? "visibility:hidden;" : "visibility:visible;";
     }
