@@ -3,7 +3,8 @@
 // without a window; then changed as a program changes a page (new text, a restyle, a child added,
 // deleted or moved), each kind twice, in an order and with values drawn from the input. An update
 // that does not settle (it reaches its bound of rounds), one that builds or lays out a widget more than
-// twice in a round, and a move under the widget itself or below it that is not refused, are failures.
+// three times in a round, and a move under the widget itself or below it that is not refused, are
+// failures.
 #include "FuzzFile.h"
 
 #include "GRPFactory.h"
@@ -93,7 +94,9 @@ bool Inside(GRPWIDGET* widget, GRPWIDGET* ancestor)
   return false;
 }
 
-// However deep the page, a round builds and lays out a widget at most twice.
+// However deep the page, a round builds and lays out a widget at most three times: once, once more for
+// what its parent's sections gave it, and once for each table that sizes it, of which there are two only
+// for the rows of a table in another table's row place.
 void CheckWork(GRPWIDGET* root)
 {
   std::vector<GRPWIDGET*> pending = {root};
@@ -101,7 +104,7 @@ void CheckWork(GRPWIDGET* root)
   {
     GRPWIDGET* widget = pending.back();
     pending.pop_back();
-    if (widget->GetMostBuildsInARound() > 2 || widget->GetMostLayoutsInARound() > 2)
+    if (widget->GetMostBuildsInARound() > 3 || widget->GetMostLayoutsInARound() > 3)
       abort();
     for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
       pending.push_back(widget->GetChildren().Get(i));

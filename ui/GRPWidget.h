@@ -41,11 +41,14 @@
 // visits each widget once a round. The second builds a widget's children at three steps: before its
 // sections, after them (only what they asked for: the words of a new text or whose glyphs a new font
 // makes anew, and the holders they went into), and after its layout (only the rows and cells a table
-// sized, whose children it gives no work). So a widget is built again only for work its parent gave it,
-// and that second build goes no further down than the children it gives work to in turn: a widget is
-// built, and laid out, at most twice a round, at any depth (the tests count it). Reading an inherited
-// property or colour costs the same at any depth too: each widget keeps what it resolved until a value
-// above it changes.
+// sized, whose children it gives no work). So a widget is built once for the work it had, again when
+// its parent's sections gave it work (then it is new, or was moved into a new holder, and no table
+// sizes it), and again for each table that sizes it; each later build goes no further down than the
+// children it gives work to in turn. A row's or cell's table is the one above it, and only a table that
+// stands in another table's row place has its rows sized by both: a widget is built, and laid out, at
+// most three times a round at any depth, and at most twice on a page without a table in a table's row
+// place (the tests and the page fuzz program count it). Reading an inherited property or colour costs
+// the same at any depth too: each widget keeps what it resolved until a value above it changes.
 #pragma once
 
 #include "GRPDrawable.h"
