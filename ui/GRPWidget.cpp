@@ -295,8 +295,7 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
     child->parent->RemoveChild(child);
     child->RemoveObserver(child->parent);
   }
-  child->parent = this;
-  child->ForgetInherited();
+  child->SetParentLink(this);
   if (child->node && node)
     child->node->SetParent(node);
   children.Add(child);
@@ -349,8 +348,7 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
     parent->RemoveChild(this);
     RemoveObserver(parent);
   }
-  parent = widget;
-  ForgetInherited();
+  SetParentLink(widget);
   if (node && widget->node)
     node->SetParent(widget->node);
   widget->children.Add(this);
@@ -497,6 +495,13 @@ void GRPWIDGET::ForgetInherited()
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back(widget->children.Get(i));
   }
+}
+
+void GRPWIDGET::SetParentLink(GRPWIDGET* value)
+{
+  parent = value;
+  // What this subtree kept was resolved through the old parent.
+  ForgetInherited();
 }
 
 void GRPWIDGET::SetPage(GRPWIDGETPAGE* value)
@@ -1484,8 +1489,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   holder->SetNode(scene ? scene->CreateNode() : nullptr);
   if (holder->node && node)
     holder->node->SetParent(node);
-  holder->parent = this;
-  holder->ForgetInherited();
+  holder->SetParentLink(this);
   holder->root = root;
   holder->AddObserver(this);
   // A new container has children to place.
@@ -1538,8 +1542,7 @@ void GRPWIDGET::Regroup()
     {
       GRPWIDGET* moved = held.Get(k);
       moved->RemoveObserver(opened);
-      moved->parent = this;
-      moved->ForgetInherited();
+      moved->SetParentLink(this);
       if (moved->node && node)
         moved->node->SetParent(node);
       moved->AddObserver(this);

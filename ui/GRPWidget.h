@@ -377,6 +377,9 @@ private:
   // their next read: a value, a colour, the parent or the page they are taken from changed. Only through
   // the widgets that keep one: a widget resolves through its parent, which keeps what it resolved.
   void ForgetInherited();
+  // The parent this widget hangs under, and what the subtree kept resolved is forgotten: every link to a
+  // new parent goes through here.
+  void SetParentLink(GRPWIDGET* value);
   // The widget whose layout places and sizes this one: the parent, or the table above a row.
   GRPWIDGET* GetPlacer() const;
   // Its aligner is a table's, which sizes its rows and cells.
@@ -392,6 +395,8 @@ private:
   void Restyle();
   // The second walk, from the bottom up: the children first, then the sections and the layout.
   void Build();
+  // Counts a build, or a layout, in the round that runs.
+  void CountWork(bool layout);
   // Builds the sections the dirty word names.
   void BuildSections();
   // Lays the widget out from its base size (see above); tells the widget that places it when its size
@@ -547,8 +552,6 @@ private:
     uint32_t mostlayouts = 0;
   };
   WORKCOUNT work;
-  // Counts a build, or a layout, in the round that runs.
-  void CountWork(bool layout);
   // A widget below this one has work for Update's first walk, or for its second. Each walk clears its
   // own after visiting the children, from what they have left.
   bool restylebelow;
