@@ -63,6 +63,7 @@
 #include "XString.h"
 #include "XVector.h"
 
+#include <bitset>
 #include <vector>
 
 class GRPCOLOR;
@@ -72,6 +73,7 @@ class GRPMATERIAL;
 class GRPMESH;
 class GRPNODE;
 class GRPSCENE;
+class GRPTEXTELEMENT;
 class GRPWIDGETALIGNER;
 class GRPWIDGETPAGE;
 
@@ -197,9 +199,17 @@ public:
   uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
   // Stores value and unit and asks for a restyle.
   void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
+  // A length a rule gives an inherited property: stored as SetProperty does, and a 0 then stays the
+  // widget's own (a text indent of 0 below an indented block) instead of reading as no value.
+  void SetOwnLength(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
   // The font style (bit 1 bold, bit 2 italic) with the bits a rule decided: those bits are the widget's
-  // own from then on, whatever their value, and the others stay the ones it inherits.
+  // own until its next restyle, whatever their value, and the others stay the ones it inherits.
   void SetFontStyle(uint32_t style, uint32_t decided);
+  // A value the widget has before its rules, at its first styling and at every restyle: what whoever
+  // made it gives it (the root its screen's size, a holder its block display, a word its text flag).
+  void SetGivenProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
+  // The size the box has before its rules (the root's screen); 0 by default.
+  void SetGivenBase(float w, float h);
   // The widget's unit for the property, else its ancestors'; 0 when none has one.
   int32_t GetUnit(GRPWIDGETSTYLETYPE id) const;
   // A collected rule that applies in the current state, or the inline rule, declares it.
@@ -210,11 +220,14 @@ public:
   // ---- Style ----
   XVECTOR<GRPWIDGETSTYLECLASS*>& GetCollectedRules() { return collectedrules; }
   GRPWIDGETSTYLECLASS* GetInlineStyle() { return &inlinestyle; }
-  // Applies the collected rules whose state holds, then the inline rule; clears the style bit.
+  // Styles the widget as the load does: from the values it is given (nothing of an earlier styling
+  // stays), the collected rules whose state holds, then the inline rule; clears the style bit. What
+  // the styling changed of what the widget shows or passes on asks for the work that follows (see
+  // above). True.
   virtual bool ApplyStyles();
-  // Restyles the widget in its new place, as a widget linked there is styled: it keeps its own box,
-  // whose percentages the rules take again of the new parent. (Taking the parent's box would give it
-  // the parent's margins and paddings.)
+  // Restyles the widget in its new place, as a widget linked there is styled: its own rules give its
+  // box, whose percentages they take again of the new parent. (Taking the parent's box would give it the
+  // parent's margins and paddings.)
   virtual bool InheritFromParent();
   int32_t GetState() const { return state; }
   // Takes the state only when a collected rule has that pseudo-class; then restyles and asks the
@@ -229,8 +242,9 @@ public:
   // properties are.
   GRPCOLOR* GetColor(GRPWIDGETSECTION section) const;
   GRPCOLOR* GetOwnColor(GRPWIDGETSECTION section) const;
-  // The widget owns the colour; the previous one is deleted. Answers whether the widget had no colour
-  // for the section or a different one.
+  // The widget owns the colour; the previous one is deleted (while the widget is styled, the one it had
+  // takes the new values, so that the widgets below that found it keep a valid colour). Answers whether
+  // the widget had no colour for the section or a different one.
   bool SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour);
   GRPMATERIAL* GetMaterial(GRPWIDGETSECTION section) const;
   void SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material);
@@ -290,6 +304,9 @@ public:
   GRPFONT* ResolveFont();
   // A word's decoration: its own, else that of the element whose text it shows.
   uint32_t GetTextDecoration() const;
+  // A word takes the size, gaps and colour its glyphs and its element give it, and asks its container
+  // for a layout. True.
+  bool FitWord(GRPTEXTELEMENT* element);
 
   // ---- Dirty word ----
   uint32_t GetDirty() const { return dirty; }
@@ -313,12 +330,14 @@ public:
   // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
   // children of a block container in holders; then the same on every child.
   void SelectAligner();
+  // The same on this widget alone.
+  void ChooseAligner();
   GRPWIDGETALIGNER* GetAligner() const { return aligner; }
   // The widget owns the aligner; the previous one is deleted.
   void SetAligner(GRPWIDGETALIGNER* value);
   // Turns the pending text into one anonymous text widget per word (or one for the whole text when
   // white space is not "normal"), put into the container (this widget or one of its holders) from
-  // index on, appended when index is past its children; then chooses the aligners again.
+  // index on, appended when index is past its children; the children are then grouped anew.
   void CreateAnonymousText(GRPWIDGET* container, uint32_t index);
   // Table scratch of the table aligner: column widths and row heights, -1 where not fixed yet.
   XVECTOR<int32_t>& GetColumnWidths() { return columnwidths; }
@@ -373,10 +392,14 @@ private:
   bool RemoveChild(GRPWIDGET* child);
   // GetProperty's resolution, without what it keeps.
   uint32_t Resolve(GRPWIDGETSTYLETYPE id) const;
-  // The inherited values and colours this widget and those below it have kept are resolved again at
-  // their next read: a value, a colour, the parent or the page they are taken from changed. Only through
-  // the widgets that keep one: a widget resolves through its parent, which keeps what it resolved.
+  // The inherited values, colours and family this widget and those below it have kept are resolved
+  // again at their next read: a value, a colour, the parent or the page they are taken from changed.
+  // Only through the widgets that keep one: a widget resolves through its parent, which keeps what it
+  // resolved. While the widget is styled only its own are forgotten: nothing below reads it then, and
+  // what the styling changed forgets the rest once it is done.
   void ForgetInherited();
+  // The nearest family text, this widget's or an ancestor's; null when none has one. Kept as found.
+  const XSTRING* GetFamily() const;
   // The parent this widget hangs under, and what the subtree kept resolved is forgotten: every link to a
   // new parent goes through here.
   void SetParentLink(GRPWIDGET* value);
@@ -415,44 +438,53 @@ private:
   void EndTableParts();
   // The sections that follow the box's size are built again when it changed since they last were.
   void Resized();
+  // The state of a widget before its rules, as the load gives it: Clean's defaults and the given
+  // values, no colour, material, family or font style bit of its own, a box without margins, paddings
+  // or borders at its given base, the node under the parent's node. The box's size is left as layout
+  // made it: the base alone changes.
+  void StartStyle();
+  // What follows from the rules once they are applied: paddings in percent of the base they leave, the
+  // widths of the border sides present, a word's gaps and the size its glyphs give it, the colours no
+  // rule gave again taken away, and the node shown or hidden.
+  void FinishStyle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
-  // The words of this element draw their decoration anew: it changed.
-  void RedecorateWords();
-  // What a restyle changed of the text properties that the widgets below take from this one (colours
-  // through GetColor, the rest through inheritance), bits of PASSON.
-  enum PASSON : uint32_t
+  // What a widget's styling gives it, as its sections, its layout and the widgets below read it: its
+  // values and units, the inherited values it resolves, the colours and the family it finds, its box's
+  // rule-given sides and base, its texture mapping and materials, and what it reads of its parent, its
+  // text owner, its root and its page. Two stylings that give the same record leave the same page.
+  struct STYLED
   {
-    PASSON_COLOUR = 0x1,      // a colour that descendants fall back on
-    PASSON_FONT = 0x2,        // size, family, weight or style: glyphs are made anew
-    PASSON_LAYOUT = 0x4,      // line height or alignment: lines are laid out anew
-    PASSON_SPACING = 0x8,     // word spacing: words take their gaps anew
-    PASSON_INDENT = 0x10,     // text indent: first words take their indent anew
-    PASSON_WHITESPACE = 0x20, // white space: texts are split into words anew
-    PASSON_VISIBILITY = 0x40  // visibility: the nodes are shown or hidden anew
+    XMAP<GRPWIDGETSTYLETYPE, uint32_t> values;
+    XMAP<GRPWIDGETSTYLETYPE, uint32_t> units;
+    std::vector<uint32_t> inherited;
+    std::vector<uint32_t> parentvalues;
+    std::vector<float> numbers;
+    std::vector<const void*> pointers;
+    XSTRING family;
+    bool operator==(const STYLED& other) const;
   };
-  // Brings this widget's sections and its subtree up to what a page loaded with the new values shows:
-  // colours and visibility at once, words, gaps, indents and texts through their dirty bits, and a
-  // layout of every widget of the subtree.
-  void PassOn(uint32_t changes);
-  // Notes the sizes the boxes below take their percentages of; when one changed and there are boxes
-  // below, restyles them and answers true: this widget is laid out again.
-  bool NewReferences();
-  // A colour of the section before its first change since the last restyle (none when it had none).
-  void NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous);
-  // Which noted colours of the sections that descendants fall back on differ from the widget's now.
-  bool ColoursChanged() const;
-  // The children are grouped anew, or the child added last takes its aligners, as a page loaded with it
-  // would group them.
-  void GroupAdded(GRPWIDGET* child);
+  STYLED TakeStyled() const;
+  // Acts on what a styling changed against the record of the last one: the sections are built anew and
+  // the widget laid out; the widgets below restyle, as they read what it passes on; another display
+  // groups the children of its container, and its own, anew; another white space splits its text anew.
+  void Restyled(STYLED now);
+  // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
+  // subtree and the children are grouped anew, as a page loaded with it groups them.
+  void Grouped(GRPWIDGET* child);
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
-  // The children of this container are grouped anew at its next Update (Regroup): a block among them
-  // went, a holder was emptied, or one of them changed its display.
+  // The children of this container (this widget, or the element above a holder) are grouped anew at
+  // the next Update (Regroup), once the page has grouped them: a child came, went or changed its
+  // display, or the words of the text were made anew.
   void RequestRegroup();
-  // Opens the holders, their children taking their places, and chooses the aligners again, wrapping
-  // the runs a page loaded fresh would wrap; the place the text's words go to is kept.
+  // Groups the children as a page loaded fresh with them groups them: the holders it would make around
+  // runs of inline children of a block container, none elsewhere. Holders that are already those are
+  // kept; otherwise every holder is opened and the runs wrapped anew. Then the aligner its display and
+  // its children call for.
   void Regroup();
+  // The holders a fresh grouping of the children makes stand there already, each around its run.
+  bool GroupedAsFresh() const;
   // The container whose aligner places this widget: the parent, or the element above a holder.
   GRPWIDGET* GetContainer();
   // The words that show this widget's text: its text children and those of its holders, in order.
@@ -461,15 +493,8 @@ private:
   void AddWords(std::vector<GRPWIDGET*>& words);
   // The element whose text a word shows: its parent, or the element above when the parent is a holder.
   GRPWIDGET* GetTextOwner() const;
-  // Deletes the words of the text and remembers where the first of them stood; false when there were
-  // none.
+  // Deletes the words of the text; false when there were none.
   bool DeleteWords();
-  // Deletes the holder the words of the text stood in when it holds nothing else now, and groups the
-  // children anew: without the words, the runs left may need no holder.
-  void DeleteEmptyHolder();
-  // Where new words go: where the words of the text last stood (in a holder that stays, or among the
-  // children), else after the children.
-  void GetTextPlace(GRPWIDGET*& container, uint32_t& index);
   void DeleteSections();
 
   XSTRING tag;
@@ -496,10 +521,12 @@ private:
   XSTRING text;
   XSTRING pendingtext;
   XSTRING fontfamily;
-  // The gap a word keeps after itself (the font's space, whole pixels) and the font size its glyphs
-  // were made at.
+  // The gap a word keeps after itself (the font's space, whole pixels), the font size its glyphs were
+  // made at, and the size they give the word: the pen's advance over them and the font's line.
   float textspace;
   uint32_t textsize;
+  float textwidth;
+  float textheight;
   float backgroundscalex;
   float backgroundscaley;
   float backgroundoffsetx;
@@ -507,12 +534,8 @@ private:
   GRPWIDGETALIGNER* aligner;
   // Made to wrap a run of non-block children of a block container.
   bool holder;
-  // Where the words of the text last stood: the index among the children and, when they stood in a
-  // holder there, the index in it (UINT32_MAX: directly among the children). An empty text takes the
-  // words and, when it held nothing else, their holder; new text is put back there. UINT32_MAX while
-  // the widget has had no words.
-  uint32_t textplace;
-  uint32_t textplaceinholder;
+  // The first word of its element's text: it takes the element's text indent as its left margin.
+  bool firstword;
   XVECTOR<int32_t> columnwidths;
   XVECTOR<int32_t> rowheights;
   // The base size (what the rules, the text or the image give the box) and the box's size as layout
@@ -538,8 +561,34 @@ private:
   // found.
   mutable GRPCOLOR* resolvedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1] = {};
   mutable uint32_t colourresolved = 0;
-  // The bits of the font style its own rules decided (SetFontStyle).
+  // The family found by GetFamily, when found is set.
+  mutable const XSTRING* resolvedfamily = nullptr;
+  mutable bool familyresolved = false;
+  // The bits of the font style its own rules decided (SetFontStyle), and the inherited lengths whose 0
+  // is its own (SetOwnLength): both given again by every styling.
   uint32_t fontstyleown = 0;
+  std::bitset<GRPWIDGETSTYLETYPE_TEXTFLAG + 1> ownzero;
+  // What whoever made the widget gives it before its rules (SetGivenProperty, SetGivenBase).
+  struct GIVEN
+  {
+    GRPWIDGETSTYLETYPE id;
+    uint32_t value;
+    int32_t unit;
+  };
+  std::vector<GIVEN> given;
+  float givenwidth = 0.0f;
+  float givenheight = 0.0f;
+  // The record of the last styling (Restyled compares the next one with it), and whether one has been
+  // made.
+  STYLED styled;
+  bool hasstyled = false;
+  // The rules are being applied (ApplyStyles): what they ask of the dirty word and of the widget that
+  // places this one waits for the comparison with the last styling, which decides it; the sections whose
+  // colours the rules gave again, as bits.
+  bool styling = false;
+  uint32_t colourclaimed = 0;
+  // A styling took a colour away, which widgets below may have found.
+  bool colourdropped = false;
   // What the latest Update that reached this widget did to it: the update and round that last counted,
   // how many times that round built and laid it out, and the most times one round of the update did.
   struct WORKCOUNT
@@ -558,41 +607,6 @@ private:
   bool buildbelow;
   // The children are grouped anew at the next Update (RequestRegroup).
   bool regroup;
-  // A property write since the last restyle changed a value or a unit.
-  bool rewritten;
-  // Properties whose change a restyle acts on: another display groups the children of the container
-  // anew, another decoration draws the words' lines anew, and another visibility and the inherited text
-  // properties pass on to the subtree (PassOn). SetProperty notes the value each had before its first
-  // write since the last restyle (bit i of noted for NOTED[i]).
-  static constexpr uint32_t NOTEDPROPERTIES = 10;
-  static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
-      GRPWIDGETSTYLETYPE_DISPLAY,     GRPWIDGETSTYLETYPE_LINEHEIGHT, GRPWIDGETSTYLETYPE_TEXTDECORATION,
-      GRPWIDGETSTYLETYPE_FONTSIZE,    GRPWIDGETSTYLETYPE_FONTSTYLE,  GRPWIDGETSTYLETYPE_TEXTALIGN,
-      GRPWIDGETSTYLETYPE_WORDSPACING, GRPWIDGETSTYLETYPE_TEXTINDENT, GRPWIDGETSTYLETYPE_WHITESPACE,
-      GRPWIDGETSTYLETYPE_VISIBILITY};
-  uint32_t noted;
-  uint32_t notedvalues[NOTEDPROPERTIES];
-  // The font family text before its first change since the last restyle.
-  bool familynoted;
-  XSTRING notedfamily;
-  // The colours of the sections that descendants fall back on (border, outline, box shadow, text, text
-  // shadow) before their first change since the last restyle: bit s of colournoted, of colourhad when
-  // the section had a colour, and its red, green, blue and alpha.
-  uint32_t colournoted;
-  uint32_t colourhad;
-  float notedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1][4];
-  // What the boxes below take their percentages of, as the last restyle left it: property 6 (the width
-  // their lines have, inherited), property 7, and the base sizes (margins). A restyle that changes one
-  // restyles the children and lays this widget out again.
-  struct REFERENCES
-  {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    float basewidth = 0.0f;
-    float baseheight = 0.0f;
-    bool operator==(const REFERENCES&) const = default;
-  };
-  REFERENCES references;
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];

@@ -551,7 +551,7 @@ TEST_F(GRPWidgetTextTest, HeldWordsTakeTheShadowAndDecorationOfTheElementWhoseTe
 // with them when it holds nothing else; the next text stands where the old one stood (before the block
 // that follows it, between two blocks, before the other children of its holder), however often the
 // text goes and comes back. A widget that never had text is left as it was.
-TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsWhereTheOldStood)
+TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsFirstAsOnALoadedPage)
 {
   GRPWIDGETPAGEHTML* page =
       LoadBody("*{font-family:Liberation Sans}",
@@ -566,11 +566,11 @@ TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsWhereTheOldSto
     const char* emptied;
     uint32_t children;
   } cases[] = {{"before", "level|nine|", "", 1},
-               {"between", "a|level|nine|b|", "a|b|", 2},
+               {"between", "level|nine|a|b|", "a|b|", 2},
                {"shared", "level|nine|x|y|", "x|y|", 2},
                {"alone", "level|nine|", "", 0}};
-  // Text stands before an element's children as a page is read: a text between two blocks is a text
-  // given after the first one, with the second one added after it.
+  // Text stands before an element's children as a page is read, whenever it is given: a text given
+  // after a first block, with a second one added after it, stands before both.
   GRPWIDGET* between = Find(page, "between");
   ASSERT_TRUE(between->SetText(XT("level nine")));
   between->AddChild(Find(page, "b"));
@@ -605,7 +605,7 @@ TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsWhereTheOldSto
   ASSERT_TRUE(never->SetText(XT("")));
   EXPECT_EQ(never->GetChildren().GetSize(), 1u);
   ASSERT_TRUE(never->SetText(XT("w")));
-  EXPECT_EQ(Shown(never), "z|w|");
+  EXPECT_EQ(Shown(never), "w|z|");
   ASSERT_TRUE(never->SetText(XT("")));
   EXPECT_EQ(Shown(never), "z|");
   EXPECT_EQ(never->GetChildren().GetSize(), 1u);

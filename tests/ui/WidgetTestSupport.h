@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "GRPColor.h"
 #include "GRPElement.h"
+#include "GRPFont.h"
 #include "GRPFactory.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
@@ -16,6 +18,7 @@
 #include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPStyleSheet.h"
+#include "GRPTextElement.h"
 #include "GRPWidget.h"
 #include "GRPWidgetPageHTML.h"
 #include "GRPWidgetPass.h"
@@ -211,6 +214,96 @@ inline std::string Layout(GRPWIDGET* widget, int depth = 0)
   for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
     tree += Layout(widget->GetChildren().Get(i), depth + 1);
   return tree;
+}
+
+// Everything a page shows of its widgets, for a changed page to be compared with the same page loaded
+// fresh: per widget, in tree order (the holders and words the page made included), its name, tag and
+// text, its box, where its node stands and under which node, whether it is shown, every property as it
+// resolves, the colour of each section as it resolves, the font of its words; then its drawn sections
+// as Layout gives them. A widget that is not displayed gives its line and not its subtree.
+inline std::string State(GRPWIDGET* widget, int depth = 0)
+{
+  const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  std::string state = indent + N(*widget->GetName()) + " <" + N(widget->GetTag()) + ">";
+  if (widget->IsText())
+    state += " \"" + N(widget->GetText()) + "\"";
+  GRPNODE* node = widget->GetNode();
+  if (node)
+  {
+    const GRPWIDGET* parent = widget->GetParent();
+    const bool underparent = parent && node->GetParent() == parent->GetNode();
+    const bool underroot = widget->GetRoot() && node->GetParent() == widget->GetRoot()->GetNode();
+    state += std::string(node->IsVisible() ? " shown" : " hidden") +
+             (underparent ? "" : (underroot ? " under the root" : " elsewhere"));
+  }
+  state += "\n" + indent + " ";
+  const GRPWIDGETSTYLEPARSER* parser = widget->GetPage() ? widget->GetPage()->GetParser() : nullptr;
+  for (uint32_t id = 1; parser && id <= GRPWIDGETSTYLETYPE_TEXTFLAG; id++)
+  {
+    const GRPWIDGETSTYLETYPE property = static_cast<GRPWIDGETSTYLETYPE>(id);
+    if (!parser->GetDefinition(property))
+      continue;
+    const uint32_t value = widget->GetProperty(property);
+    if (value)
+      state += " " + std::to_string(id) + "=" + std::to_string(static_cast<int32_t>(value));
+  }
+  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
+  {
+    const GRPCOLOR* colour = widget->GetColor(static_cast<GRPWIDGETSECTION>(section));
+    char text[96];
+    if (colour)
+      snprintf(text, sizeof(text), " c%u=%.3f,%.3f,%.3f,%.3f", section, double(colour->GetRed()),
+               double(colour->GetGreen()), double(colour->GetBlue()), double(colour->GetAlpha()));
+    state += colour ? text : "";
+  }
+  const GRPTEXTELEMENT* text = dynamic_cast<GRPTEXTELEMENT*>(widget->GetSectionElement(GRPWIDGETSECTION_TEXT));
+  if (text && text->GetFont())
+    state += " font " + N(text->GetFont()->GetFileName());
+  state += "\n";
+  // The box, the position and the sections, as Layout writes them, without its subtree.
+  std::string own = Layout(widget, depth);
+  const size_t end = own.find('\n');
+  size_t cut = end + 1;
+  while (cut < own.size() && own.compare(cut, static_cast<size_t>(depth) * 2 + 9, indent + "  section") == 0)
+    cut = own.find('\n', cut) + 1;
+  state += own.substr(0, cut);
+  if (widget->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_NONE)
+    return state;
+  for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+    state += State(widget->GetChildren().Get(i), depth + 1);
+  return state;
+}
+
+// The lines of two texts that differ, each pair as "- got" and "+ wanted", with the line before the
+// first of them; empty when the texts are equal.
+inline std::string LinesThatDiffer(const std::string& got, const std::string& wanted)
+{
+  const auto lines = [](const std::string& text)
+  {
+    std::vector<std::string> split;
+    size_t start = 0;
+    while (start < text.size())
+    {
+      const size_t end = text.find('\n', start);
+      split.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return split;
+  };
+  const std::vector<std::string> a = lines(got);
+  const std::vector<std::string> b = lines(wanted);
+  std::string differences;
+  for (size_t i = 0; i < std::max(a.size(), b.size()); i++)
+  {
+    const std::string left = i < a.size() ? a[i] : "(none)";
+    const std::string right = i < b.size() ? b[i] : "(none)";
+    if (left == right)
+      continue;
+    if (differences.empty() && i > 0)
+      differences += "  " + a[i - 1] + "\n";
+    differences += "- " + left + "\n+ " + right + "\n";
+  }
+  return differences;
 }
 
 // A screen, a scene and a widget pass on it, and a scratch graphics folder that pages are written to.
