@@ -438,6 +438,11 @@ void GRPWIDGET::AddParentLayout()
   GRPWIDGET* placer = GetPlacer();
   if (placer)
     placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  // A cell's row also holds it at its own layout, which a table in whose row place the row's table
+  // stands takes; and a row's own layout takes its cells back to their own sizes, which its table then
+  // gives them again: the parent a table's part stands in lays out too.
+  if (parent && parent != placer)
+    parent->AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 
 void GRPWIDGET::AddDirty(uint32_t bits)
@@ -739,7 +744,8 @@ void GRPWIDGET::FinishStyle()
   const uint32_t decoration = word ? GetTextDecoration() : 0;
   if (word && decoration != GRPWIDGETDECORATION_NONE)
     WriteProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH,
-                  static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(baseheight / 10.0f)), GRPWIDGETSTYLEUNIT_PIXELS);
+                  static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(baseheight / 10.0f)),
+                  GRPWIDGETSTYLEUNIT_PIXELS);
   if (word ? decoration != GRPWIDGETDECORATION_NONE : GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) != 0)
   {
     const float width = Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH));
@@ -769,7 +775,8 @@ void GRPWIDGET::FinishStyle()
 
 bool GRPWIDGET::STYLED::operator==(const STYLED& other) const
 {
-  const auto same = [](const XMAP<GRPWIDGETSTYLETYPE, uint32_t>& a, const XMAP<GRPWIDGETSTYLETYPE, uint32_t>& b)
+  const auto same =
+      [](const XMAP<GRPWIDGETSTYLETYPE, uint32_t>& a, const XMAP<GRPWIDGETSTYLETYPE, uint32_t>& b)
   {
     if (a.GetSize() != b.GetSize())
       return false;
@@ -804,9 +811,9 @@ GRPWIDGET::STYLED GRPWIDGET::TakeStyled() const
     record.parentvalues.push_back(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX));
     record.parentvalues.push_back(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY));
   }
-  record.numbers = {box.margintop,  box.marginright,  box.marginbottom,  box.marginleft,
-                    box.paddingtop, box.paddingright, box.paddingbottom, box.paddingleft,
-                    box.bordertop,  box.borderright,  box.borderbottom,  box.borderleft,
+  record.numbers = {box.margintop,    box.marginright,  box.marginbottom,  box.marginleft,
+                    box.paddingtop,   box.paddingright, box.paddingbottom, box.paddingleft,
+                    box.bordertop,    box.borderright,  box.borderbottom,  box.borderleft,
                     backgroundscalex, backgroundscaley, backgroundoffsetx, backgroundoffsety};
   // A word's base is what its glyphs give it, which CreateText keeps in the record.
   record.numbers.push_back(GetBaseWidth());
@@ -821,8 +828,8 @@ GRPWIDGET::STYLED GRPWIDGET::TakeStyled() const
     const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
     if (colour)
       record.numbers.insert(record.numbers.end(),
-                            {static_cast<float>(section), colour->GetRed(), colour->GetGreen(), colour->GetBlue(),
-                             colour->GetAlpha()});
+                            {static_cast<float>(section), colour->GetRed(), colour->GetGreen(),
+                             colour->GetBlue(), colour->GetAlpha()});
   }
   const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
   if (opacity)
@@ -854,7 +861,8 @@ void GRPWIDGET::Restyled(STYLED now)
       std::find(std::begin(GRPWIDGETSTYLEPARSER::INHERITED), std::end(GRPWIDGETSTYLEPARSER::INHERITED),
                 GRPWIDGETSTYLETYPE_WHITESPACE);
   const size_t whitespaceslot = static_cast<size_t>(whitespace - std::begin(GRPWIDGETSTYLEPARSER::INHERITED));
-  const bool newdisplay = !first && styled.values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != now.values.Get(GRPWIDGETSTYLETYPE_DISPLAY);
+  const bool newdisplay =
+      !first && styled.values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != now.values.Get(GRPWIDGETSTYLETYPE_DISPLAY);
   const bool newwhitespace = !first && styled.inherited[whitespaceslot] != now.inherited[whitespaceslot];
   styled = std::move(now);
   hasstyled = true;
@@ -1166,6 +1174,12 @@ void GRPWIDGET::Layout()
   const bool table = IsTable();
   if (table)
     StartTableParts();
+  // A row (a table's child, or a widget of the row's display) holds its cells at the sizes their own
+  // layouts gave them, as a table takes them: what a table grew them to is the table's, which lays out
+  // again after the row (or the row left it).
+  if (dynamic_cast<GRPWIDGETALIGNTABLEROW*>(aligner) || (parent && parent->IsTable()))
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      children.Get(i)->TakeOwnSize();
   GrowToChildren();
   if (aligner)
   {
@@ -1182,13 +1196,10 @@ void GRPWIDGET::Layout()
   ownwidth = box.width;
   ownheight = box.height;
   GRPWIDGET* placer = GetPlacer();
-  // A table's row or cell is sized by the table, which lays out again with it. A cell's row also holds
-  // it at its own layout, whose size a table in whose row place the row's table stands takes.
+  // A table's row or cell is sized by the table, which lays out again with it (AddParentLayout).
   if (placer && placer->IsTable())
   {
-    placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-    if (parent && parent != placer && (box.width != width || box.height != height))
-      parent->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    AddParentLayout();
     return;
   }
   Resized();
@@ -1568,8 +1579,7 @@ bool GRPWIDGET::GroupedAsFresh() const
   }
   // A fresh grouping wraps each run of children that are not blocks, once, when a block container holds
   // a block and an inline child; nothing elsewhere.
-  const bool wraps =
-      !IsTablePart(GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)) && blockchild && inlinechild;
+  const bool wraps = !IsTablePart(GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)) && blockchild && inlinechild;
   bool afterrun = false;
   for (uint32_t i = 0; i < children.GetSize(); i++)
   {

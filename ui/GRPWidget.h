@@ -4,6 +4,32 @@
 // node of its own under the widget's node. A dirty word says what Update must restyle, lay out and
 // rebuild. Main thread only.
 //
+// A change is the load done again on what it reaches. What a widget holds is of four kinds:
+// - what it is given: its tag, classes, name, attributes, collected and inline rules, text, state, its
+//   place in the tree, and the values whoever made it gives it before its rules (SetGivenProperty: the
+//   root's screen, a holder's block display, a word's text flag; a first word takes its element's
+//   indent). A change is a change of these;
+// - what its styling gives it: its values and units, colours, materials, family, font style bits, the
+//   sides, paddings, margins and base of its box, its texture mapping, where its node hangs and whether
+//   it shows. ApplyStyles makes all of it anew from the given values and the rules, as the load does;
+//   nothing an earlier styling gave stays. Its record (STYLED) is kept for one purpose: what a styling
+//   changed against the last one asks for the work that follows it, so that nothing is redone that
+//   would come out the same. The record holds everything the sections, the layout and the widgets below
+//   read of the widget (its values, what it resolves, its colours and family, what it reads of its
+//   parent and text owner), so two stylings with the same record leave the same page;
+// - what is made from those: the words of its text (made anew when the text or its white space
+//   changes, first among the children as on a loaded page), a word's glyphs (made anew when its font,
+//   size or text is not the one they were made with, the only thing a word keeps of them), the holders
+//   of its children (Regroup keeps them only when they are those a fresh grouping makes), its box's
+//   layout and its sections;
+// - what is kept for speed: the inherited values, colours and family it resolved, forgotten whenever a
+//   value, colour, parent or page they were taken from changes, and the page's word meshes, found by
+//   font, size and text.
+// So a widget reached by a change is restyled, its words and holders made and its box laid out by the
+// very functions the load uses, from what it is given and what its parent gives it: a changed page is
+// the page loaded fresh in its changed form. The widgets below restyle when their parent's styling
+// changed, each going on to its own children only when its record changed in turn.
+//
 // Layout. A widget is laid out after its children, from their laid-out sizes and its own state alone:
 // - its box starts at its base size, what its rules, its text or its image give it (a size written to
 //   the box from outside since the last layout is taken as the base), and grows to the sizes its

@@ -171,8 +171,10 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
     words.push_back(word);
   XVECTOR<GRPWIDGETSTYLECLASS*>& collected = widget->GetCollectedRules();
   // Sheet by sheet: the universal rules, the rules of the tag, of the class words and of the name, each
-  // in source order. The sheet's index gives only the rules that match.
+  // in source order. The sheet's index gives only the rules that match. The list is made at once: it
+  // grows by a fixed step, which would copy it again and again for a page whose rules all match.
   std::vector<uint32_t> positions;
+  std::vector<GRPWIDGETSTYLECLASS*> found;
   for (uint32_t s = 0; s < sheets.GetSize(); s++)
   {
     const GRPSTYLESHEET* sheet = sheets.Get(s);
@@ -187,9 +189,12 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
     positions.erase(std::unique(positions.begin() + static_cast<std::ptrdiff_t>(classes), positions.end()),
                     positions.end());
     sheet->FindRules(GRPWIDGETSELECTORKIND_ID, *widget->GetName(), positions);
-    for (uint32_t found : positions)
-      collected.Add(sheet->GetRules().Get(found));
+    for (uint32_t rule : positions)
+      found.push_back(sheet->GetRules().Get(rule));
   }
+  collected.SetStep(static_cast<uint32_t>(std::max<size_t>(found.size(), 1)));
+  for (GRPWIDGETSTYLECLASS* rule : found)
+    collected.Add(rule);
   return true;
 }
 

@@ -77,16 +77,19 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        Page("", "<body style=\"font-weight:bold\"><p id=\"p\" style=\"font-style:normal\">layout words</p>"
                 "</body>")},
       {"a font weight set back to normal reaches the element below",
-       Page("", "<body><strong id=\"e1\"><span id=\"e21\"><span id=\"e25\">layout</span></span></strong></body>"),
+       Page("",
+            "<body><strong id=\"e1\"><span id=\"e21\"><span id=\"e25\">layout</span></span></strong></body>"),
        {restyle("e21", "font-weight:normal")},
-       Page("", "<body><strong id=\"e1\"><span id=\"e21\" style=\"font-weight:normal\"><span id=\"e25\">layout"
-                "</span></span></strong></body>")},
+       Page("",
+            "<body><strong id=\"e1\"><span id=\"e21\" style=\"font-weight:normal\"><span id=\"e25\">layout"
+            "</span></span></strong></body>")},
       {"a font size in a table standing in a table's row place",
        Page("", "<body><table id=\"t1\"><table id=\"t0\" style=\"height:144px\">go<span id=\"x\">w</span>"
                 "</table></table></body>"),
        {restyle("t0", "font-size:30px")},
-       Page("", "<body><table id=\"t1\"><table id=\"t0\" style=\"height:144px;font-size:30px\">go<span id=\"x\">"
-                "w</span></table></table></body>")},
+       Page("",
+            "<body><table id=\"t1\"><table id=\"t0\" style=\"height:144px;font-size:30px\">go<span id=\"x\">"
+            "w</span></table></table></body>")},
       {"text in the cell of a table standing in a table's row place",
        Page("", "<body><table id=\"t1\"><table id=\"t2\"><tr id=\"r\"><td id=\"c\"></td></tr></table></table>"
                 "</body>"),
@@ -97,14 +100,18 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"><span id=\"s\">go</span></div>"
                 "<div id=\"b\"></div></body>"),
        {add("b", "s")},
-       Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
-                "go</span></div></body>")},
+       Page(
+           "",
+           "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
+           "go</span></div></body>")},
       {"a widget of the page moved under another widget",
        Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"><span id=\"s\">go</span></div>"
                 "<div id=\"b\"></div></body>"),
        {move("s", "b")},
-       Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
-                "go</span></div></body>")},
+       Page(
+           "",
+           "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
+           "go</span></div></body>")},
       {"a subtree made outside the page and linked into it",
        Page("", "<body id=\"body\"></body>"),
        {[](GRPWIDGETPAGE* page)
@@ -117,21 +124,26 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
         }},
        Page("", "<body id=\"body\"><div id=\"e1\"><span id=\"e2\">long word</span></div></body>")},
       {"an absolute position made relative",
-       Page("", "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:absolute\">boxes</div></body>"),
+       Page("",
+            "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:absolute\">boxes</div></body>"),
        {restyle("d", "position:relative")},
-       Page("", "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:relative\">boxes</div></body>")},
+       Page("",
+            "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:relative\">boxes</div></body>")},
       {"a move, a new display and new white space around a run of inline children",
        Page("", "<body id=\"body\"><strong id=\"e0\">Q<center id=\"e1\"></center><em id=\"e12\"></em>"
                 "<ul id=\"e5\"></ul></strong></body>"),
        {move("e1", "e5"), restyle("e12", "display:list-item"), restyle("body", "white-space:pre")},
        Page("", "<body id=\"body\" style=\"white-space:pre\"><strong id=\"e0\">Q<em id=\"e12\" "
-                "style=\"display:list-item\"></em><ul id=\"e5\"><center id=\"e1\"></center></ul></strong></body>")},
+                "style=\"display:list-item\"></em><ul id=\"e5\"><center "
+                "id=\"e1\"></center></ul></strong></body>")},
       {"an own border spacing of 0 under a table restyled",
-       Page("", "<body><table id=\"o\"><tr><td><table id=\"i\" style=\"border-spacing:0px\"><tr><td>x</td><td>y"
-                "</td></tr></table></td></tr></table></body>"),
+       Page("",
+            "<body><table id=\"o\"><tr><td><table id=\"i\" style=\"border-spacing:0px\"><tr><td>x</td><td>y"
+            "</td></tr></table></td></tr></table></body>"),
        {restyle("o", "border-spacing:9px")},
-       Page("", "<body><table id=\"o\" style=\"border-spacing:9px\"><tr><td><table id=\"i\" "
-                "style=\"border-spacing:0px\"><tr><td>x</td><td>y</td></tr></table></td></tr></table></body>")},
+       Page("",
+            "<body><table id=\"o\" style=\"border-spacing:9px\"><tr><td><table id=\"i\" "
+            "style=\"border-spacing:0px\"><tr><td>x</td><td>y</td></tr></table></td></tr></table></body>")},
   };
   for (const CASE& c : cases)
   {
@@ -151,4 +163,22 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
     pass->GetPages().Delete(changed);
     delete changed;
   }
+}
+
+TEST_F(GRPWidgetChangeTest, Debug)
+{
+  const std::string style = "tr{margin-top:74%;} .c0{height:70%;width:96%;padding-bottom:36%;}";
+  GRPWIDGETPAGEHTML* changed =
+      Load("changed.html",
+           Page(style, "<body id=\"body\"><table id=\"e0\"><table id=\"e1\"><tr id=\"e2\" class=\"c0\"><td "
+                       "id=\"e3\"></td><td id=\"e4\" class=\"c0\"></td></tr></table></table></body>"));
+  std::cout << "loaded\n" << State(Named(changed, "e0"));
+  Restyle(changed, "e2", "margin-top:12px");
+  changed->GetRoot()->Update();
+  std::cout << "after\n" << State(Named(changed, "e0"));
+  GRPWIDGETPAGEHTML* fresh =
+      Load("fresh.html", Page(style, "<body id=\"body\"><table id=\"e0\"><table id=\"e1\"><tr id=\"e2\" "
+                                     "class=\"c0\" style=\"margin-top:12px\"><td id=\"e3\"></td><td "
+                                     "id=\"e4\" class=\"c0\"></td></tr></table></table></body>"));
+  std::cout << "fresh\n" << State(Named(fresh, "e0"));
 }
