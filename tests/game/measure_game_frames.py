@@ -10,6 +10,7 @@ Usage: measure_game_frames.py <scripts folder>"""
 import importlib.machinery
 import importlib.util
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -89,7 +90,8 @@ class EndTest(unittest.TestCase):
 
 # A stand-in for the game: it writes frames and log lines as the game and the measuring library do,
 # then stops answering at the point given ("loading": before its load ends; "fight": once the fight has
-# begun, stopped by a signal) or draws on without ever ending ("escape"). It says "stopping" first.
+# begun, stopped by a signal) or draws on without ending ("escape", where the test stops it when
+# Escape is pressed, and "never"). It says "stopping" once it has written all but those frames.
 FAKE_GAME = r"""
 import os, signal, sys, time
 log, swaps, point = sys.argv[1:4]
@@ -109,7 +111,7 @@ if point != "loading":
     line("Fight")
     draw(3)
 print("stopping", flush=True)
-if point == "escape":
+if point in ("escape", "never"):
     while True:
         draw(1)
         time.sleep(0.01)
@@ -125,13 +127,20 @@ class StopTest(unittest.TestCase):
     def setUp(self):
         self.measure = load_measure_game()
         self.keys = []
-        self.measure.xdotool = lambda *arguments: self.keys.append(arguments)
+        self.game = None
+        self.point = None
+        self.measure.xdotool = self.press
         self.measure.FIGHT_SECONDS = 4.0
-        self.measure.ESCAPE_SECONDS = 1.0
         self.folder = tempfile.TemporaryDirectory()
 
     def tearDown(self):
         self.folder.cleanup()
+
+    def press(self, *arguments):
+        """The keys go nowhere but to this list; Escape stops the stand-in that is to stop then."""
+        self.keys.append(arguments)
+        if arguments == ("keydown", "Escape") and self.point == "escape":
+            os.kill(self.game.pid, signal.SIGSTOP)
 
     @staticmethod
     def said_stopping(output):
@@ -139,19 +148,24 @@ class StopTest(unittest.TestCase):
             return b"stopping" in text.read()
 
     def test_a_game_that_stops_answering_or_never_ends_ends_the_measurement(self):
-        for point, stall, told in [
-            ("loading", 1.0, "measure-game: the game stopped answering while loading: it drew no frame for 1 s"),
-            ("fight", 1.0, "measure-game: the game stopped answering during the fight: it drew no frame for 1 s"),
-            ("escape", 600.0, "measure-game: the game did not end within 1 s of Escape"),
+        # A stand-in that draws on is given far longer than it needs between two frames.
+        for point, stall, escape, told in [
+            ("loading", 1.0, 600.0, "measure-game: the game stopped answering while loading: it drew no frame for 1 s"),
+            ("fight", 1.0, 600.0, "measure-game: the game stopped answering during the fight: it drew no frame for 1 s"),
+            ("escape", 10.0, 600.0, "measure-game: the game stopped answering after Escape: it drew no frame for 10 s"),
+            ("never", 600.0, 1.0, "measure-game: the game did not end within 1 s of Escape"),
         ]:
             with self.subTest(point=point):
+                self.point = point
                 self.measure.STALL_SECONDS = stall
+                self.measure.ESCAPE_SECONDS = escape
                 log = os.path.join(self.folder.name, point + ".log")
                 swaps = os.path.join(self.folder.name, point + "-swaps.txt")
                 output = os.path.join(self.folder.name, point + "-output.txt")
                 with open(output, "wb") as out:
                     game = subprocess.Popen([sys.executable, "-c", FAKE_GAME, log, swaps, point], stdout=out,
                                             stderr=subprocess.STDOUT)
+                self.game = game
                 try:
                     deadline = time.monotonic() + 120
                     while not self.said_stopping(output) and time.monotonic() < deadline:
