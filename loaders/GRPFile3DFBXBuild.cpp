@@ -345,10 +345,8 @@ bool GRPFILE3DFBX::LoadModelObject(uint64_t id, FBXNode* node, const XSTRING& su
         rootnodes.Add(id, existing);
       return true;
     }
-    GRPNODE* created = nullptr;
-    if (isroot)
-      created = targetindex.CreateNode(label.Get());
-    else if ((created = new (std::nothrow) GRPNODE()))
+    GRPNODE* created = isroot ? targetindex.CreateNode(label.Get()) : new (std::nothrow) GRPNODE();
+    if (created && !isroot)
     {
       created->SetName(label.Get());
       if (!targetindex.AddNode(created))
