@@ -41,7 +41,9 @@ void SNDANIMATIONLISTENER::OnEnter(int64_t)
   SetPassCount(GetPassCount() + 1);
   if (GetPassCount() < GetPasses())
     return;
-  Publish(GRPMSG_STARTED);
+  // An observer may delete the listener: it is then left alone.
+  if (!Publish(GRPMSG_STARTED))
+    return;
   SetPassCount(0);
   // Inside from now on, so that the stack calls OnExit when playback leaves the range.
   SetInside(true);
@@ -108,7 +110,8 @@ SNDELEMENT* SNDANIMATIONLISTENER::FindOrLoad(const XSTRING& name)
 
 void SNDANIMATIONLISTENER::Play()
 {
-  Publish(GRPMSG_SOUNDPLAYED);
+  if (!Publish(GRPMSG_SOUNDPLAYED))
+    return;
   if (!islocal || !frontend)
     return;
   SNDELEMENT* element = sounds.Get(key);
@@ -121,7 +124,8 @@ void SNDANIMATIONLISTENER::Play()
 
 void SNDANIMATIONLISTENER::Stop()
 {
-  Publish(GRPMSG_SOUNDSTOPPED);
+  if (!Publish(GRPMSG_SOUNDSTOPPED))
+    return;
   if (frontend)
     frontend->StopSound(sounds.Get(key));
 }
