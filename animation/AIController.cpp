@@ -9,6 +9,7 @@
 #include "GRPAnimationStack.h"
 #include "GRPAnimationStackMilestone.h"
 #include "GRPObject.h"
+#include "GRPWatch.h"
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XMutexLock.h"
@@ -17,11 +18,36 @@
 
 namespace AI
 {
+namespace
+{
+// Holds the controller's mutex for one call, and keeps the mutex until the call releases it, however
+// the call ends: an observer it notifies may delete the controller.
+class CONTROLLERLOCK
+{
+public:
+  explicit CONTROLLERLOCK(const std::shared_ptr<XMUTEX>& shared) : mutex(shared), lock(shared.get()) {}
+  CONTROLLERLOCK(const CONTROLLERLOCK&) = delete;
+  CONTROLLERLOCK& operator=(const CONTROLLERLOCK&) = delete;
+
+private:
+  const std::shared_ptr<XMUTEX> mutex;
+  const XMUTEXLOCK lock;
+};
+} // namespace
+
 CONTROLLER::CONTROLLER()
 {
   CONTROLLER::Clean();
   XFACTORY* factory = XFACTORY::GetInstance();
-  mutex = factory ? factory->CreateMutex() : nullptr;
+  if (XMUTEX* made = factory ? factory->CreateMutex() : nullptr)
+  {
+    mutex = std::shared_ptr<XMUTEX>(made,
+                                    [](XMUTEX* going)
+                                    {
+                                      if (XFACTORY* owner = XFACTORY::GetInstance())
+                                        owner->DeleteMutex(going);
+                                    });
+  }
 }
 
 CONTROLLER::~CONTROLLER()
@@ -38,10 +64,7 @@ CONTROLLER::~CONTROLLER()
   commands.DeleteAll();
   overlays.DeleteAll();
   variables.DeleteAll();
-  XFACTORY* factory = XFACTORY::GetInstance();
-  if (mutex && factory)
-    factory->DeleteMutex(mutex);
-  mutex = nullptr;
+  mutex.reset();
 }
 
 void CONTROLLER::Clean()
@@ -50,7 +73,7 @@ void CONTROLLER::Clean()
   object = nullptr;
   currentstateid = 0;
   defaultstateid = 0;
-  mutex = nullptr;
+  mutex.reset();
   pending.SetIsMulti(true);
 }
 
@@ -76,7 +99,7 @@ const XCHAR* CONTROLLER::NameOf(STATE* state, const XCHAR* missing)
 
 bool CONTROLLER::RequestState(uint32_t id)
 {
-  XMUTEXLOCK lock(mutex);
+  const CONTROLLERLOCK lock(mutex);
   STATE* requested = states.Get(id);
   if (!requested)
   {
@@ -93,8 +116,14 @@ bool CONTROLLER::RequestState(uint32_t id)
   {
     if (verbose)
       XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("Accepted state! %s"), NameOf(requested, XT("")));
+    // The observers of the finish and of the start may delete the controller.
+    const GRPWATCH watch(this);
     current->Finish();
+    if (watch.IsGone())
+      return false;
     requested->Start();
+    if (watch.IsGone())
+      return false;
     currentstateid = id;
     return true;
   }
@@ -107,26 +136,33 @@ bool CONTROLLER::RequestState(uint32_t id)
 
 bool CONTROLLER::SetState(uint32_t id)
 {
-  XMUTEXLOCK lock(mutex);
-  STATE* state = states.Get(id);
-  StartState(state);
-  return state != nullptr;
+  const CONTROLLERLOCK lock(mutex);
+  return StartState(states.Get(id));
 }
 
 bool CONTROLLER::StartState(STATE* state)
 {
-  XMUTEXLOCK lock(mutex);
+  const CONTROLLERLOCK lock(mutex);
   if (!state)
     return false;
+  const uint32_t id = state->GetID();
+  const GRPWATCH watch(this);
   state->Start();
-  currentstateid = state->GetID();
+  if (watch.IsGone())
+    return false;
+  currentstateid = id;
   return true;
 }
 
 bool CONTROLLER::PushStateFirst(uint32_t id)
 {
   if (STATE* current = GetCurrentState())
+  {
+    const GRPWATCH watch(this);
     current->Finish();
+    if (watch.IsGone())
+      return false;
+  }
   return pending.Insert(0, id);
 }
 
@@ -148,6 +184,9 @@ uint32_t CONTROLLER::PopState()
 
 bool CONTROLLER::Update()
 {
+  // Starting, finishing and asking a state whether it runs notify; an observer may delete the
+  // controller.
+  const GRPWATCH watch(this);
   STATE* old = GetCurrentState();
   if (!pending.IsEmpty())
   {
@@ -161,11 +200,15 @@ bool CONTROLLER::Update()
     if (!old)
     {
       SetState(id);
+      if (watch.IsGone())
+        return false;
     }
     else if (old->CanGoTo(requested))
     {
       PopState();
       RequestState(id);
+      if (watch.IsGone())
+        return false;
       if (verbose)
         XTRACE::PrintLevel(XTRACELEVEL_NOTICE, XT("---- POP STATE: %d %s"), static_cast<int32_t>(id),
                            NameOf(requested, XT("")));
@@ -178,8 +221,14 @@ bool CONTROLLER::Update()
                            static_cast<int32_t>(id), NameOf(requested, XT("")));
     }
   }
-  if (old && old->IsRunning())
-    return true;
+  if (old)
+  {
+    const bool running = old->IsRunning();
+    if (watch.IsGone())
+      return false;
+    if (running)
+      return true;
+  }
   return ReturnToDefault(old);
 }
 
@@ -199,29 +248,41 @@ bool CONTROLLER::ReturnToDefault(STATE* old)
   }
   else if (control)
   {
-    // Whatever the ended state left behind starts clean, its milestones off.
+    // Whatever the ended state left behind starts clean, its milestones off. Their observers may delete
+    // the controller, or the control with its stacks.
+    const GRPWATCH watch(this);
+    const GRPWATCH controlwatch(control);
     XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = control->GetStacks();
-    for (uint32_t index = stacks->GetSize(); index > 0; index--)
+    for (uint32_t index = stacks->GetSize(); index > 0 && !controlwatch.IsGone(); index--)
     {
-      if (stacks->GetElement(index - 1))
-        stacks->GetElement(index - 1)->Start();
+      if (GRPANIMATIONSTACK* stack = stacks->GetElement(index - 1))
+      {
+        stack->Start();
+        if (watch.IsGone())
+          return false;
+      }
     }
   }
   if (verbose)
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("AI::CONTROLLER::Update()  going back to default: %s"),
                        NameOf(states.Get(defaultstateid), XT("")));
+  const GRPWATCH watch(this);
   SetState(defaultstateid);
-  return true;
+  return !watch.IsGone();
 }
 
 bool CONTROLLER::Step()
 {
   if (!object)
     return false;
+  const GRPWATCH watch(this);
   if (states.GetSize())
+  {
     Update();
-  UpdateOverlays();
-  return true;
+    if (watch.IsGone())
+      return false;
+  }
+  return UpdateOverlays();
 }
 
 bool CONTROLLER::ObserveMilestones()
@@ -278,6 +339,9 @@ bool CONTROLLER::IsAllowed(STATE* current, OVERLAY* overlay)
 
 bool CONTROLLER::UpdateOverlays()
 {
+  // An observer of an overlay's notification may delete the controller with the overlays, or the
+  // animation control with the stacks: the walk stops, or looks its stack up again.
+  const GRPWATCH watch(this);
   STATE* current = GetCurrentState();
   for (uint32_t index = 0; index < overlays.GetSize(); index++)
   {
@@ -288,9 +352,11 @@ bool CONTROLLER::UpdateOverlays()
     switch (overlay->GetStatus())
     {
     case OVERLAYSTATUS_STARTED:
-      if (StartOverlay(current, overlay))
+      if (StartOverlay(current, overlay) && !watch.IsGone())
       {
         ApplyLinkedOverlays(current, overlay);
+        if (watch.IsGone())
+          return false;
         overlay->SetStatus(OVERLAYSTATUS_PLAYING);
         overlay->Publish(GRPMSG_STARTED);
       }
@@ -300,7 +366,7 @@ bool CONTROLLER::UpdateOverlays()
         break;
       if (stack->GetLoopMode() == GRPANIMATIONLAYER_LOOP)
       {
-        if (RestartOverlay(current, overlay))
+        if (RestartOverlay(current, overlay) && !watch.IsGone())
           overlay->SetStatus(OVERLAYSTATUS_PLAYING);
       }
       else
@@ -325,6 +391,8 @@ bool CONTROLLER::UpdateOverlays()
     default:
       break;
     }
+    if (watch.IsGone())
+      return false;
   }
   return true;
 }
@@ -339,7 +407,14 @@ bool CONTROLLER::StartOverlay(STATE* current, OVERLAY* overlay)
   if (IsAllowed(current, overlay))
   {
     overlay->SetStatus(OVERLAYSTATUS_STARTED);
+    const GRPWATCH watch(this);
     overlay->Publish(GRPMSG_STARTED);
+    if (watch.IsGone())
+      return false;
+    // Looked up again: an observer may have replaced the animation.
+    stack = FindStack(overlay->GetAnimationID());
+    if (!stack)
+      return false;
     stack->SetActive(true);
     stack->Reset();
     stack->Play();
@@ -351,10 +426,16 @@ bool CONTROLLER::RestartOverlay(STATE* current, OVERLAY* overlay)
 {
   if (!current)
     return true;
-  GRPANIMATIONSTACK* stack = overlay ? FindStack(overlay->GetAnimationID()) : nullptr;
+  if (!overlay || !FindStack(overlay->GetAnimationID()))
+    return false;
+  const GRPWATCH watch(this);
+  overlay->Publish(GRPMSG_RESTARTED);
+  if (watch.IsGone())
+    return false;
+  // Looked up after the notification: an observer may have replaced the animation.
+  GRPANIMATIONSTACK* stack = FindStack(overlay->GetAnimationID());
   if (!stack)
     return false;
-  overlay->Publish(GRPMSG_RESTARTED);
   if (IsAllowed(current, overlay))
   {
     overlay->SetStatus(OVERLAYSTATUS_STARTED);
@@ -382,7 +463,10 @@ bool CONTROLLER::HoldOverlay(STATE* current, OVERLAY* overlay)
     stack->SetActive(true);
     stack->Pause();
   }
+  const GRPWATCH watch(this);
   ApplyLinkedOverlays(current, overlay);
+  if (watch.IsGone())
+    return false;
   holding.Delete(overlay);
   return true;
 }
@@ -424,6 +508,8 @@ bool CONTROLLER::ApplyLinkedOverlays(STATE* current, OVERLAY* overlay)
     return true;
   if (!overlay || !FindStack(overlay->GetAnimationID()))
     return false;
+  // Starting a linked overlay notifies: an observer may delete the controller with the overlays.
+  const GRPWATCH watch(this);
   XMAP<uint32_t, uint32_t>* links = overlay->GetLinkedOverlays();
   for (uint32_t index = 0; index < links->GetSize(); index++)
   {
@@ -445,6 +531,8 @@ bool CONTROLLER::ApplyLinkedOverlays(STATE* current, OVERLAY* overlay)
     default:
       break;
     }
+    if (watch.IsGone())
+      return false;
   }
   return true;
 }
@@ -479,7 +567,8 @@ bool CONTROLLER::ProcessCommand(COMMAND* command)
       if (!stored || !value)
         continue;
       *stored = *value;
-      Publish(GRPMSG_VARIABLECHANGED);
+      if (!Publish(GRPMSG_VARIABLECHANGED))
+        return false;
     }
     return true;
   }

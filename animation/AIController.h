@@ -8,6 +8,11 @@
 // thread may request the first state of a character that is being built. Everything else, the
 // per-frame Step and Update among it, takes no lock and runs on the main thread once the character
 // has been handed over.
+//
+// An observer of the controller (or of a state, step, overlay or milestone it watches) may delete the
+// character's object, its logic, the controller, the animation control or a stack from within its
+// notification: the call in progress stops there, touching nothing that went, and answers false. The
+// states, commands and overlays are the controller's: they go with it, never on their own.
 #pragma once
 
 #include "GRPObserver.h"
@@ -16,6 +21,7 @@
 #include "XVector.h"
 
 #include <cstdint>
+#include <memory>
 
 class GRPANIMATIONSTACK;
 class GRPOBJECT;
@@ -66,17 +72,20 @@ public:
   // ---- State changes ----
   // Finishes the current state and starts the requested one when the current state lets it follow.
   // True when the requested state is current afterwards (also when it already was, and when there
-  // was no current state and it was started); false for an unknown id or a refused transition.
+  // was no current state and it was started); false for an unknown id or a refused transition, and
+  // when an observer deleted the controller meanwhile.
   bool RequestState(uint32_t id);
   bool RequestDefaultState() { return RequestState(defaultstateid); }
   // Starts the state of the id without finishing the current one; false for an unknown id.
   bool SetState(uint32_t id);
-  // Starts the state and makes its id current; false for null.
+  // Starts the state and makes its id current; false for null, and when an observer deleted the
+  // controller meanwhile.
   bool StartState(STATE* state);
 
   // ---- Queue of pending requests, oldest first ----
   bool PushState(uint32_t id) { return pending.Add(id); }
-  // Finishes the current state and puts the id at the head of the queue, for the next Update.
+  // Finishes the current state and puts the id at the head of the queue, for the next Update; false
+  // when the queue cannot take it or an observer of the finish deleted the controller.
   bool PushStateFirst(uint32_t id);
   // The number of pending requests; the oldest goes to the out id (0 when the queue is empty).
   uint32_t PeekState(uint32_t* id = nullptr) const;
@@ -85,10 +94,11 @@ public:
 
   // ---- Per frame ----
   // Takes up the oldest pending request when the current state lets it follow (or drops it when the
-  // state rejects it), then returns to the default state when the current one has ended. False only
-  // for a pending id that names no state (dropped).
+  // state rejects it), then returns to the default state when the current one has ended. False for a
+  // pending id that names no state (dropped), and when an observer deleted the controller meanwhile.
   bool Update();
-  // Update when there are states, then UpdateOverlays; false, doing nothing, without an object.
+  // Update when there are states, then UpdateOverlays; false, doing nothing, without an object, and
+  // false when an observer deleted the controller meanwhile.
   bool Step();
   // Observes every notify milestone and every playlist sound listener of every stack of the object,
   // whose hits and sounds then reach the controller's observers; false without an object.
@@ -97,7 +107,8 @@ public:
   // ---- Overlays: stacks played over the current state ----
   // Makes this the overlay's controller, observes it and keeps it under the id; false when taken.
   bool AddOverlay(uint32_t id, OVERLAY* overlay);
-  // Turns every overlay's status into stack operations. True.
+  // Turns every overlay's status into stack operations. True; false when an observer deleted the
+  // controller meanwhile (as for the calls below).
   bool UpdateOverlays();
   // Each answers true at once without a current state and false when the overlay's stack is missing.
   bool StartOverlay(STATE* current, OVERLAY* overlay);
@@ -112,7 +123,7 @@ public:
 
   // ---- Commands ----
   // Requests a state, sets overlay statuses or variables, or queues a state, as the command's type
-  // says; false for null.
+  // says; false for null, and when an observer deleted the controller meanwhile.
   bool ProcessCommand(COMMAND* command);
   // The command kept under the id; false when there is none.
   bool ProcessCommandByID(uint32_t id) { return ProcessCommand(commands.Get(id)); }
@@ -136,7 +147,9 @@ private:
   GRPOBJECT* object;
   uint32_t currentstateid;
   uint32_t defaultstateid;
-  XMUTEX* mutex;
+  // Shared with the calls that hold it: an observer such a call reaches may delete the controller, and
+  // the call still has to release the mutex.
+  std::shared_ptr<XMUTEX> mutex;
   XVECTOR<uint32_t> pending;
   // The overlays being held in the current chain of links.
   XVECTOR<OVERLAY*> holding;

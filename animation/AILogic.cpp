@@ -1,6 +1,7 @@
 #include "AILogic.h"
 
 #include "AIController.h"
+#include "GRPWatch.h"
 #include "INPButton.h"
 #include "INPDevice.h"
 
@@ -26,10 +27,15 @@ bool LOGIC::Notify(int32_t, GRPSUBJECT*)
 
 bool LOGIC::Update(INPDEVICE* device)
 {
+  // What the controllers notify may delete the logic (with the object that owns it), or a controller
+  // taken off the list: the walk stops, or leaves that controller.
+  const GRPWATCH watch(this);
   for (uint32_t index = 0; index < controllers.GetSize(); index++)
   {
     if (controllers.Get(index))
       controllers.Get(index)->Step();
+    if (watch.IsGone())
+      return false;
   }
   if (!device)
     return false;
@@ -38,13 +44,16 @@ bool LOGIC::Update(INPDEVICE* device)
     CONTROLLER* controller = controllers.Get(index);
     if (!controller)
       continue;
+    const GRPWATCH controllerwatch(controller);
     XMAP<uint32_t, COMMAND*>* commands = controller->GetKeyCommands();
-    for (uint32_t entry = 0; entry < commands->GetSize(); entry++)
+    for (uint32_t entry = 0; !controllerwatch.IsGone() && entry < commands->GetSize(); entry++)
     {
       const uint32_t id = commands->GetKey(entry);
       INPBUTTON* button = device->GetButton(static_cast<int32_t>(id & COMMANDBUTTONMASK));
       if (button && button->GetState() == INPBUTTON_STATE_HELD)
         controller->ProcessCommandByID(id);
+      if (watch.IsGone())
+        return false;
     }
   }
   return false;

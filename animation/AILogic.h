@@ -22,7 +22,8 @@ public:
   // Notifications are not the logic's business. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // Steps every controller in order; with a device, then fires each controller's commands whose
-  // button is held. Always false.
+  // button is held. Always false. Stops at once when an observer of what a controller notifies
+  // deletes the logic.
   virtual bool Update(INPDEVICE* device);
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOGIC; }
 

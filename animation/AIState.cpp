@@ -6,6 +6,7 @@
 #include "GRPAnimationControl.h"
 #include "GRPAnimationStack.h"
 #include "GRPObject.h"
+#include "GRPWatch.h"
 #include "XTrace.h"
 
 #include <new>
@@ -91,6 +92,9 @@ void STATE::Start()
     XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s starting state: %s"), GetControllerName(),
                        GetName()->Get());
 
+  // Starting a stack and arming milestones notify the milestones' observers, which may delete the
+  // state with its controller: the start then stops.
+  const GRPWATCH watch(this);
   for (uint32_t entry = 0; entry < tracks.GetSize(); entry++)
   {
     TRACK* track = tracks.Get(entry);
@@ -104,6 +108,8 @@ void STATE::Start()
     {
       first->SetActive(true);
       first->Start();
+      if (watch.IsGone())
+        return;
     }
   }
 
@@ -152,7 +158,11 @@ void STATE::Start()
   }
 
   for (uint32_t entry = 0; entry < tracks.GetSize(); entry++)
+  {
     tracks.Get(entry)->ActivateMilestones();
+    if (watch.IsGone())
+      return;
+  }
   Publish(GRPMSG_STARTED);
 }
 
@@ -161,7 +171,11 @@ void STATE::Finish()
   if (IsVerbose())
     XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s finishing state: %s"), GetControllerName(),
                        GetName()->Get());
-  Publish(GRPMSG_FINISHED);
+  // An observer of the finish, or of the milestones of a stack started again, may delete the state with
+  // its controller: the finish then stops.
+  const GRPWATCH watch(this);
+  if (!Publish(GRPMSG_FINISHED))
+    return;
 
   for (uint32_t entry = 0; entry < tracks.GetSize(); entry++)
   {
@@ -179,7 +193,11 @@ void STATE::Finish()
       GRPANIMATIONSTACK* along = FindStack(attached->Get(other)->GetStackID());
       if (!along)
         continue;
-      along->Start();
+      const bool kept = along->Start();
+      if (watch.IsGone())
+        return;
+      if (!kept)
+        continue;
       along->Reset();
       along->Pause();
     }

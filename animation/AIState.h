@@ -39,9 +39,11 @@ public:
   bool AddAnimation(ANIMATION* animation);
 
   // Every track from its first step, every step's stack reset, the current ones played and their
-  // milestones armed; publishes GRPMSG_STARTED.
+  // milestones armed; publishes GRPMSG_STARTED. Stops at once when an observer of what it notifies
+  // deletes the state (with its controller).
   void Start();
-  // Publishes GRPMSG_FINISHED, then pauses the current steps' stacks and rewinds every track.
+  // Publishes GRPMSG_FINISHED, then pauses the current steps' stacks and rewinds every track; stops as
+  // Start does.
   void Finish();
   // Whether this state, being current, lets the requested one follow: by the acceptance of the last
   // step of its first track. True when it has no step at all.

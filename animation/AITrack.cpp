@@ -6,6 +6,7 @@
 #include "GRPAnimationStack.h"
 #include "GRPAnimationStackMilestone.h"
 #include "GRPAnimationTime.h"
+#include "GRPWatch.h"
 #include "XTrace.h"
 
 namespace AI
@@ -95,16 +96,25 @@ void TRACK::PutToEnd(GRPANIMATIONSTACK* stack)
 
 void TRACK::Rest(ANIMATION* animation, GRPANIMATIONSTACK* stack)
 {
-  stack->Start();
-  stack->Pause();
-  stack->SetActive(false);
+  const GRPWATCH watch(ownerstate);
+  if (stack->Start())
+  {
+    stack->Pause();
+    stack->SetActive(false);
+  }
+  if (watch.IsGone())
+    return;
   XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
   for (uint32_t entry = 0; entry < attached->GetSize(); entry++)
   {
     GRPANIMATIONSTACK* other = FindStack(attached->Get(entry));
     if (!other)
       continue;
-    other->Start();
+    const bool kept = other->Start();
+    if (watch.IsGone())
+      return;
+    if (!kept)
+      continue;
     other->Pause();
     other->SetActive(false);
   }
@@ -135,10 +145,20 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
     return true;
   }
 
+  // From here on every notification, and every stack started (its milestones' observers hear of it),
+  // may delete the state with this track, or the stack: each is looked at again after it.
+  const GRPWATCH watch(ownerstate);
+  const GRPWATCH stackwatch(stack);
   animation->Publish(GRPMSG_FINISHED);
-  if (!stack)
+  if (watch.IsGone())
+    return false;
+  if (!stack || stackwatch.IsGone())
     return true;
   Rest(animation, stack);
+  if (watch.IsGone())
+    return false;
+  if (stackwatch.IsGone())
+    return true;
   const uint32_t endflags = animation->GetEndFlags();
   if (endflags & ANIMATIONEND_FORWARD)
     PutToEnd(stack);
@@ -152,13 +172,18 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
     if (stack->GetState() == GRPANIMATIONSTATE_HELD)
     {
       ownerstate->Publish(GRPMSG_TRACKENDED);
+      if (watch.IsGone())
+        return false;
       animation->Publish(GRPMSG_TRACKENDED);
     }
     else
     {
       ownerstate->Publish(GRPMSG_FINISHED);
     }
-    stack->Stop();
+    if (watch.IsGone())
+      return false;
+    if (!stackwatch.IsGone())
+      stack->Stop();
     return true;
   }
 
@@ -169,7 +194,11 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
       PutToEnd(stack);
   }
   if ((endflags & ANIMATIONEND_NOTIFY) && ownerstate->GetController())
+  {
     ownerstate->GetController()->Publish(GRPMSG_TRACKEND);
+    if (watch.IsGone())
+      return false;
+  }
   loopcounter = 0;
 
   // The last step: the track has ended.
@@ -177,6 +206,8 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
   {
     animation->SetDone(true);
     ownerstate->Publish(GRPMSG_FINISHED);
+    if (watch.IsGone())
+      return false;
     if (IsVerbose())
       XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("finished state : %d"), stackid);
     index = 0;
@@ -185,6 +216,8 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
 
   index++;
   ActivateMilestones();
+  if (watch.IsGone())
+    return false;
   ANIMATION* next = GetCurrentAnimation();
   GRPANIMATIONSTACK* nextstack = FindStack(next);
   if (nextstack)
@@ -204,6 +237,8 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
     nextstack->Reset();
     nextstack->Play();
     next->Publish(GRPMSG_STARTED);
+    if (watch.IsGone())
+      return false;
     PlayAttached(next);
   }
   return true;
@@ -214,13 +249,19 @@ void TRACK::ActivateMilestones()
   ANIMATION* animation = GetCurrentAnimation();
   if (!animation)
     return;
+  // Arming a milestone notifies its observers, which may delete the state with this track.
+  const GRPWATCH watch(ownerstate);
   ActivateMilestone(FindStack(animation), animation->GetMilestone());
+  if (watch.IsGone())
+    return;
   XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
   for (uint32_t entry = 0; entry < attached->GetSize(); entry++)
   {
     ANIMATION* other = attached->Get(entry);
     if (other)
       ActivateMilestone(FindStack(other), other->GetMilestone());
+    if (watch.IsGone())
+      return;
   }
 }
 } // namespace AI

@@ -6,6 +6,7 @@
 #include "GRPAnimationStack.h"
 #include "GRPAnimationTime.h"
 #include "GRPInterfaceAnimable.h"
+#include "GRPWatch.h"
 #include "XFactory.h"
 #include "XTimer.h"
 #include "XTrace.h"
@@ -248,6 +249,7 @@ void GRPANIMATIONCONTROL::Update()
     return;
   }
   timer->Reset();
+  GRPWATCH watch(this);
   const uint32_t count = stacks.GetSize();
   for (uint32_t index = 0; index < count; index++)
   {
@@ -255,6 +257,10 @@ void GRPANIMATIONCONTROL::Update()
     if (stack)
     {
       stack->Update(step);
+      if (watch.IsGone())
+      {
+        return;
+      }
     }
   }
 }

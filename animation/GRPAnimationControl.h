@@ -2,6 +2,7 @@
 // frame, turns the microseconds since its previous update into ticks and advances every stack.
 #pragma once
 
+#include "GRPWatchable.h"
 #include "XMap.h"
 #include "XString.h"
 
@@ -26,7 +27,7 @@ constexpr int32_t GRPANIMATIONTIMEMODE_FRAMES23976 = 13;
 // them).
 constexpr double GRPANIMATIONCONTROL_DEFAULTFRAMESPEED = 30.0;
 
-class GRPANIMATIONCONTROL
+class GRPANIMATIONCONTROL : public GRPWATCHABLE
 {
 public:
   // Stopped, with a timer from the platform factory, reset now.
@@ -61,7 +62,8 @@ public:
   void Hold();
   void SetLayersFrame(int64_t frame);
   void GoToFrame(int64_t frame);
-  // The per-frame advance.
+  // The per-frame advance. An observer of a milestone may delete the control (or its object) from
+  // within its notification: the advance then stops there.
   void Update();
   bool IsStopped() const { return state != 2; }
 

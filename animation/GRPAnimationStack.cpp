@@ -6,10 +6,7 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStackMilestone.h"
 #include "GRPAnimationTime.h"
-
-namespace
-{
-}
+#include "GRPWatch.h"
 
 GRPANIMATIONSTACK::GRPANIMATIONSTACK()
 {
@@ -20,6 +17,12 @@ GRPANIMATIONSTACK::GRPANIMATIONSTACK()
 GRPANIMATIONSTACK::~GRPANIMATIONSTACK()
 {
   layers.DeleteContents();
+  // A milestone deleted with a stack would look for itself in the list.
+  for (uint32_t index = 0; index < milestones.GetSize(); index++)
+  {
+    if (milestones.Get(index))
+      milestones.Get(index)->SetStack(nullptr);
+  }
   milestones.DeleteContents();
 }
 
@@ -252,25 +255,37 @@ bool GRPANIMATIONSTACK::ReverseLayers()
   return true;
 }
 
-void GRPANIMATIONSTACK::Start()
+bool GRPANIMATIONSTACK::Start()
 {
-  for (uint32_t index = 0; index < milestones.GetSize(); index++)
+  GRPWATCH watch(this);
+  for (uint32_t index = 0; index < milestones.GetSize();)
   {
-    if (milestones.Get(index))
+    GRPANIMATIONSTACKMILESTONE* milestone = milestones.Get(index);
+    if (milestone)
     {
-      milestones.Get(index)->SetActive(false);
+      milestone->SetActive(false);
+      if (watch.IsGone())
+      {
+        return false;
+      }
+    }
+    // A milestone an observer deleted has left the list, and the next one stands in its place.
+    if (milestones.Get(index) == milestone)
+    {
+      index++;
     }
   }
   Play();
   finished = false;
+  return true;
 }
 
-void GRPANIMATIONSTACK::Update(int64_t step)
+bool GRPANIMATIONSTACK::Update(int64_t step)
 {
   if (!active)
   {
     state = GRPANIMATIONSTATE_HELD;
-    return;
+    return true;
   }
   int64_t scaled = 0;
   if (state == GRPANIMATIONSTATE_PLAYING)
@@ -280,7 +295,10 @@ void GRPANIMATIONSTACK::Update(int64_t step)
     scaled = GRPANIMATION_Truncate<int64_t>(
         static_cast<double>(static_cast<float>(static_cast<double>(step)) * speed));
     currentTime = GRPANIMATION_AddTicks(currentTime, scaled);
-    CheckMilestones(scaled);
+    if (!CheckMilestones(scaled))
+    {
+      return false;
+    }
     previousTime = currentTime;
   }
   for (uint32_t index = layers.GetSize(); index > 0; index--)
@@ -300,10 +318,14 @@ void GRPANIMATIONSTACK::Update(int64_t step)
       state = GRPANIMATIONSTATE_PLAYING;
     }
   }
+  return true;
 }
 
-void GRPANIMATIONSTACK::CheckMilestones(int64_t)
+bool GRPANIMATIONSTACK::CheckMilestones(int64_t)
 {
+  // An observer of a milestone may delete the stack, or the milestone alone, which then leaves the list:
+  // the milestones below it keep their places.
+  GRPWATCH watch(this);
   for (uint32_t mark = milestones.GetSize(); mark > 0; mark--)
   {
     for (uint32_t index = layers.GetSize(); index > 0; index--)
@@ -326,21 +348,32 @@ void GRPANIMATIONSTACK::CheckMilestones(int64_t)
       const uint64_t start = static_cast<uint64_t>(milestone->GetStartTime());
       if (!milestone->IsInside() && t >= start && (p <= start || p > t))
       {
-        milestone->Enter(now);
+        const bool kept = milestone->Enter(now);
+        if (watch.IsGone())
+        {
+          return false;
+        }
+        if (!kept)
+        {
+          break;
+        }
       }
       if (milestone->IsInside())
       {
-        if (t >= static_cast<uint64_t>(milestone->GetEndTime()))
+        const bool kept = t >= static_cast<uint64_t>(milestone->GetEndTime()) ? milestone->Exit(now)
+                                                                              : milestone->Inside(now);
+        if (watch.IsGone())
         {
-          milestone->Exit(now);
+          return false;
         }
-        else
+        if (!kept)
         {
-          milestone->Inside(now);
+          break;
         }
       }
     }
   }
+  return true;
 }
 
 GRPANIMATIONNODE* GRPANIMATIONSTACK::FindNode(const XCHAR* targetName, int32_t type, uint32_t channel) const

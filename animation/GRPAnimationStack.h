@@ -1,9 +1,12 @@
 // One playable animation take of an object: layers with a playable time range, a speed with
 // acceleration, running and finished states, and milestones that react when playback crosses their
-// frame ranges. The object's animation control advances it once per frame.
+// frame ranges. The object's animation control advances it once per frame. An observer of a milestone
+// may delete the stack (or what owns it) from within its notification: the calls that publish through
+// the milestones (Start, Update, CheckMilestones) then stop and answer false.
 #pragma once
 
 #include "GRPNamed.h"
+#include "GRPWatchable.h"
 #include "XVector.h"
 
 class GRPANIMATIONCONTROL;
@@ -11,7 +14,7 @@ class GRPANIMATIONLAYER;
 class GRPANIMATIONNODE;
 class GRPANIMATIONSTACKMILESTONE;
 
-class GRPANIMATIONSTACK : public virtual GRPNAMED
+class GRPANIMATIONSTACK : public virtual GRPNAMED, public GRPWATCHABLE
 {
 public:
   GRPANIMATIONSTACK();
@@ -59,12 +62,14 @@ public:
   bool Reset();
   bool ResetToEnd();
   bool ReverseLayers();
-  // Disables every milestone, plays and clears the finished flag.
-  void Start();
-  // The per-frame advance by the control's step in ticks.
-  void Update(int64_t step);
-  // Tests every enabled milestone against every active layer's time; the step is not used.
-  void CheckMilestones(int64_t step);
+  // Disables every milestone, plays and clears the finished flag. True; false when an observer of a
+  // milestone deleted the stack meanwhile: the caller must not touch it.
+  bool Start();
+  // The per-frame advance by the control's step in ticks. True; false as Start.
+  bool Update(int64_t step);
+  // Tests every enabled milestone against every active layer's time; the step is not used. True; false
+  // as Start. A milestone deleted meanwhile is left at once.
+  bool CheckMilestones(int64_t step);
   // First node, over the layers and their nodes in order, of that target name and property type
   // with a curve on the channel.
   GRPANIMATIONNODE* FindNode(const XCHAR* targetName, int32_t type, uint32_t channel) const;

@@ -2,6 +2,7 @@
 
 #include "GRPAnimationStack.h"
 #include "GRPAnimationTime.h"
+#include "GRPWatch.h"
 
 namespace
 {
@@ -18,6 +19,10 @@ GRPANIMATIONSTACKMILESTONE::~GRPANIMATIONSTACKMILESTONE()
 {
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
+  // Deleted apart from its stack (by an observer it notified, say), it leaves the stack's list; a
+  // stack that deletes its milestones lets them go first.
+  if (stack)
+    stack->GetMilestones()->Delete(this);
   Clean();
 }
 
@@ -112,30 +117,34 @@ void GRPANIMATIONSTACKMILESTONE::SetActive(bool active)
     return;
   }
   disabled = !active;
-  Publish(disabled ? GRPMSG_MILESTONEOFF : GRPMSG_MILESTONEON);
+  if (!Publish(disabled ? GRPMSG_MILESTONEOFF : GRPMSG_MILESTONEON))
+    return;
   OnActivate(disabled);
   passCount = 0;
 }
 
 bool GRPANIMATIONSTACKMILESTONE::Enter(int64_t ticks)
 {
-  Publish(GRPMSG_STARTED);
-  OnEnter(ticks);
-  return true;
+  GRPWATCH watch(this);
+  if (Publish(GRPMSG_STARTED))
+    OnEnter(ticks);
+  return !watch.IsGone();
 }
 
 bool GRPANIMATIONSTACKMILESTONE::Inside(int64_t ticks)
 {
-  Publish(GRPMSG_MILESTONE);
-  OnInside(ticks);
-  return true;
+  GRPWATCH watch(this);
+  if (Publish(GRPMSG_MILESTONE))
+    OnInside(ticks);
+  return !watch.IsGone();
 }
 
 bool GRPANIMATIONSTACKMILESTONE::Exit(int64_t ticks)
 {
-  Publish(GRPMSG_FINISHED);
-  OnExit(ticks);
-  return true;
+  GRPWATCH watch(this);
+  if (Publish(GRPMSG_FINISHED))
+    OnExit(ticks);
+  return !watch.IsGone();
 }
 
 void GRPANIMATIONSTACKMILESTONE::OnEnter(int64_t)

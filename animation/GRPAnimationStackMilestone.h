@@ -1,6 +1,8 @@
 // A frame range of an animation stack that reacts when playback enters it, stays in it and leaves
 // it: it notifies its observers (10 entered, 11 inside, 12 left, 15 enabled, 16 disabled, 18 notify
-// reached) and, by its type, stops, finishes, slows down or reverses the stack.
+// reached) and, by its type, stops, finishes, slows down or reverses the stack. An observer may delete
+// the milestone, its stack, the stack's control or the object that holds them: the checks in progress
+// stop there.
 #pragma once
 
 #include "GRPSubject.h"
@@ -30,7 +32,8 @@ public:
   // The sound type of a milestone that plays sounds (its subject type says so); 0 for the others. The
   // logic asks it to find the playlist sounds it relays without knowing the sound classes.
   virtual int32_t GetSoundType() const { return 0; }
-  // The type's reactions to a triggering entry, to a check inside the range and to leaving it.
+  // The type's reactions to a triggering entry, to a check inside the range and to leaving it. One that
+  // publishes touches nothing of the milestone once the publication answers that it is gone.
   virtual void OnEnter(int64_t ticks);
   virtual void OnInside(int64_t ticks);
   virtual void OnExit(int64_t ticks);
@@ -38,6 +41,7 @@ public:
   virtual void OnActivate(bool disabled);
 
   // Keeps the stack and converts the frames to ticks with it, then the length time and frame length.
+  // A milestone deleted while it has a stack takes itself off the stack's list.
   void SetStack(GRPANIMATIONSTACK* owner);
   GRPANIMATIONSTACK* GetStack() const { return stack; }
   // Store the frame and, with a stack, its time; the lengths wait for the next SetStack.
@@ -52,11 +56,13 @@ public:
   void UpdateEndTime();
 
   // A notify milestone is enabled by any call and says nothing; others publish 15 or 16 and start
-  // counting entries again.
+  // counting entries again (unless an observer of that publication deleted the milestone).
   void SetActive(bool active);
   bool IsDisabled() const { return disabled; }
 
-  // Called by the stack's checks: publish 10, 11 or 12, then run the type's reaction.
+  // Called by the stack's checks: publish 10, 11 or 12, then run the type's reaction. True; false when
+  // an observer deleted the milestone meanwhile (the reaction is then not run, or cut short): the
+  // caller must not touch it.
   bool Enter(int64_t ticks);
   bool Inside(int64_t ticks);
   bool Exit(int64_t ticks);

@@ -37,11 +37,17 @@ bool GRPAPPLICATIONCONFIG::Load(const XPATH& path)
   const bool loaded = XFILECONFIG::Load(path);
   // A size no window can have, or a window the desktop cannot show whole, would stop this start or
   // crawl through it and, written back, every later one. Full screen shows the desktop whatever the
-  // size, so only X's limit holds for it.
+  // size, so only X's limit holds for it. The connection is kept in either mode: a configuration
+  // read again may replace one that held it, and its going must not leave the server without a
+  // client before the window is made.
   uint32_t largestx = GRPLINUXSCREEN::MAXSIDE;
   uint32_t largesty = GRPLINUXSCREEN::MAXSIDE;
-  if (!fullscreen)
-    display = GRPLINUXSCREEN::GetLargestWindowSize(largestx, largesty);
+  display = GRPLINUXSCREEN::GetLargestWindowSize(largestx, largesty);
+  if (fullscreen)
+  {
+    largestx = GRPLINUXSCREEN::MAXSIDE;
+    largesty = GRPLINUXSCREEN::MAXSIDE;
+  }
   KeepWindowSide(path, XT("resolutionx"), resolutionx, DEFAULTRESOLUTIONX, largestx);
   KeepWindowSide(path, XT("resolutiony"), resolutiony, DEFAULTRESOLUTIONY, largesty);
   return loaded;

@@ -30,8 +30,8 @@ public:
   // largest side X allows) or, when windowed, that the display cannot show whole (wider or higher
   // than the desktop, GRPLINUXSCREEN::GetLargestWindowSize), becomes its default, told in one warning
   // line naming the file, the key, the range of sides kept and the value taken. The default itself is
-  // always kept. The X connection of that check stays open while the configuration lives, for the
-  // window made after it to take (GRPLINUXDISPLAY).
+  // always kept. The X connection of that check, opened in either window mode, stays open while the
+  // configuration lives, for the window made after it to take (GRPLINUXDISPLAY).
   bool Load(const XPATH& path) override;
   // Full screen, 1280 x 720 at 0, 0; sound active, general volume 100.
   bool Default() override;

@@ -5,6 +5,10 @@
 //
 // Files: the two large ones scripts/make-bench-models writes at build time (100,000 triangles in five
 // meshes; 3,000 curve nodes with 9,000 curves) and two small exporter samples of the tests.
+//
+// Scenes: both readers on the script's scenes of 1,000, 10,000 and 50,000 models under one null (half
+// of them meshes of a triangle each), timed per load and per model: a load whose cost grows with the
+// square of its models shows as a time per model that grows with the scene.
 #include "GRPFile3D.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
@@ -100,6 +104,18 @@ void BenchAssimp(benchmark::State& state, const std::string& path)
                           static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
+// Either reader on a scene, with the time per model beside the time per load.
+void BenchScene(benchmark::State& state, bool engine, const std::string& path, int64_t models)
+{
+  if (engine)
+    BenchEngine(state, path);
+  else
+    BenchAssimp(state, path);
+  state.counters["per_model"] =
+      benchmark::Counter(static_cast<double>(models), benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
 // The process's peak resident size so far, kilobytes.
 long PeakKilobytes()
 {
@@ -186,6 +202,18 @@ int main(int argc, char** argv)
                             { return *std::min_element(values.begin(), values.end()); })
         ->ReportAggregatesOnly(true);
   }
+  for (const int64_t models : {1000, 10000, 50000})
+    for (const bool engine : {true, false})
+    {
+      const std::string name = "models_" + std::to_string(models / 1000) + "k";
+      benchmark::RegisterBenchmark(((engine ? "engine/" : "assimp/") + name).c_str(), BenchScene, engine,
+                                   std::string(OSTREL_BENCH_MODELS) + "/" + name + ".fbx", models)
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(5)
+          ->ComputeStatistics("min", [](const std::vector<double>& values)
+                              { return *std::min_element(values.begin(), values.end()); })
+          ->ReportAggregatesOnly(true);
+    }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

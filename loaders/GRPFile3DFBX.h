@@ -13,6 +13,7 @@
 
 #include "FBXIdMap.h"
 #include "GRPFile3D.h"
+#include "GRPFile3DFBXIndex.h"
 #include "GRPMatrix.h"
 #include "GRPVector.h"
 
@@ -180,8 +181,6 @@ private:
   bool LoadModelObject(uint64_t id, FBXNode* node, const XSTRING& subtype);
   bool FinishObject(GRPOBJECT* target);
   void StepProgress();
-  // Puts the node into the object's node list unless it is there.
-  void AddNodeOnce(GRPNODE* node);
 
   // ---- Geometry ----
   bool LoadGeometryNode(uint64_t id, FBXNode* node);
@@ -272,6 +271,9 @@ private:
   std::vector<CONNECTION> propertyconnections;
   // The most recent parent of each child of an object-to-object connection.
   std::unordered_map<uint64_t, uint64_t> objectparents;
+
+  // The target object's parts by name, through which the build lists what it makes.
+  GRPFILE3DFBXINDEX targetindex;
 
   // What the build made, by id.
   FBXIDMAP<GRPELEMENT> elements;

@@ -50,6 +50,7 @@ GRPOBJECT* GRPFILE3DFBX::BuildObject()
     }
     object->GetNode()->SetName(XT("RootObject"));
   }
+  targetindex.Build(object);
   if (!LoadHeader() || !LoadConnections() || !LoadObjectNames() || !LoadObjects())
     return nullptr;
 
@@ -275,27 +276,27 @@ bool GRPFILE3DFBX::LoadModelObject(uint64_t id, FBXNode* node, const XSTRING& su
   if (!subtype.Compare(XT("Mesh"), false))
   {
     objecttypes[id] = GRPFILE3DFBX_TYPE_MESH;
-    if (GRPNODE* existing = object->FindNode(label.Get()))
+    if (GRPNODE* existing = targetindex.FindNode(label.Get()))
       return meshnodes.Add(id, existing);
-    GRPNODE* created = object->CreateNode();
+    GRPNODE* created = targetindex.CreateNode(label.Get());
     if (!created)
       return false;
-    created->SetName(label.Get());
     meshnodes.Add(id, created);
     return LoadModel(id, node);
   }
   if (!subtype.Compare(XT("Camera"), false))
   {
     objecttypes[id] = GRPFILE3DFBX_TYPE_CAMERA;
-    if (GRPCAMERA* existing = object->FindCamera(label.Get()))
+    if (GRPCAMERA* existing = targetindex.FindCamera(label.Get()))
       return modelcameras.Add(id, existing);
     GRPCAMERA* camera = new (std::nothrow) GRPCAMERA();
-    if (!camera || !object->AddNode(camera))
+    if (camera)
+      camera->SetName(label.Get());
+    if (!camera || !targetindex.AddNode(camera))
     {
       delete camera;
       return false;
     }
-    camera->SetName(label.Get());
     const GRPVECTOR* up = object->GetUpVector();
     camera->SetUpVector(up->x, up->y, up->z);
     modelcameras.Add(id, camera);
@@ -304,15 +305,16 @@ bool GRPFILE3DFBX::LoadModelObject(uint64_t id, FBXNode* node, const XSTRING& su
   if (!subtype.Compare(XT("Light"), false))
   {
     objecttypes[id] = GRPFILE3DFBX_TYPE_LIGHT;
-    if (GRPLIGHT* existing = object->FindLight(label.Get()))
+    if (GRPLIGHT* existing = targetindex.FindLight(label.Get()))
       return modellights.Add(id, existing);
     GRPLIGHT* light = new (std::nothrow) GRPLIGHT();
-    if (!light || !object->AddNode(light))
+    if (light)
+      light->SetName(label.Get());
+    if (!light || !targetindex.AddNode(light))
     {
       delete light;
       return false;
     }
-    light->SetName(label.Get());
     modellights.Add(id, light);
     return LoadModel(id, node);
   }
@@ -322,12 +324,13 @@ bool GRPFILE3DFBX::LoadModelObject(uint64_t id, FBXNode* node, const XSTRING& su
     // own copies of the skeleton.
     objecttypes[id] = GRPFILE3DFBX_TYPE_LIMB;
     GRPSKINLIMB* limb = new (std::nothrow) GRPSKINLIMB();
-    if (!limb || !object->AddNode(limb))
+    if (limb)
+      limb->SetName(label.Get());
+    if (!limb || !targetindex.AddNode(limb))
     {
       delete limb;
       return false;
     }
-    limb->SetName(label.Get());
     modellimbs.Add(id, limb);
     return LoadModel(id, node);
   }
@@ -335,21 +338,25 @@ bool GRPFILE3DFBX::LoadModelObject(uint64_t id, FBXNode* node, const XSTRING& su
   {
     const bool isroot = !subtype.Compare(XT("Root"), false);
     objecttypes[id] = isroot ? GRPFILE3DFBX_TYPE_ROOT : GRPFILE3DFBX_TYPE_NULL;
-    if (GRPNODE* existing = object->FindNode(label.Get()))
+    if (GRPNODE* existing = targetindex.FindNode(label.Get()))
     {
       nullnodes.Add(id, existing);
       if (isroot)
         rootnodes.Add(id, existing);
       return true;
     }
-    GRPNODE* created = isroot ? object->CreateNode() : new (std::nothrow) GRPNODE();
-    if (!created || (!isroot && !object->AddNode(created)))
+    GRPNODE* created = isroot ? targetindex.CreateNode(label.Get()) : new (std::nothrow) GRPNODE();
+    if (created && !isroot)
     {
-      if (!isroot)
+      created->SetName(label.Get());
+      if (!targetindex.AddNode(created))
+      {
         delete created;
-      return false;
+        created = nullptr;
+      }
     }
-    created->SetName(label.Get());
+    if (!created)
+      return false;
     nullnodes.Add(id, created);
     if (isroot)
       rootnodes.Add(id, created);
@@ -494,14 +501,8 @@ bool GRPFILE3DFBX::LoadModelNode(uint64_t id, FBXNode* node, GRPNODE* engine)
   }
 
   engine->SetGUID(id & 0xFFFFFFFFull);
-  AddNodeOnce(engine);
+  targetindex.AddNodeOnce(engine);
   return true;
-}
-
-void GRPFILE3DFBX::AddNodeOnce(GRPNODE* node)
-{
-  if (node && object->GetNodes()->Find(node) == -1)
-    object->AddNode(node);
 }
 
 bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
@@ -670,7 +671,10 @@ void GRPFILE3DFBX::DeleteUnowned()
       delete entry.second;
 
   // Elements: those the object holds own their deformers; the others go with theirs.
-  XVECTOR<GRPELEMENT*>* held = !elements.GetEntries().empty() && object ? object->GetElements() : nullptr;
+  std::unordered_set<const GRPELEMENT*> held;
+  if (!elements.GetEntries().empty() && object)
+    for (uint32_t index = 0; index < object->GetElements()->GetSize(); index++)
+      held.insert(object->GetElements()->FastGet(index));
   for (const auto& entry : elements.GetEntries())
   {
     GRPELEMENT* element = entry.second;
@@ -679,7 +683,7 @@ void GRPFILE3DFBX::DeleteUnowned()
     if (!element->IsMeshShared())
       for (uint32_t index = 0; index < element->GetDeformers().GetSize(); index++)
         accountdeformer(element->GetDeformers().FastGet(index));
-    if (!held || held->Find(element) == -1)
+    if (!held.count(element))
       delete element;
   }
   for (const void* deformer : adopted)
@@ -730,6 +734,7 @@ void GRPFILE3DFBX::DeleteUnowned()
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
 
+  targetindex.Clear();
   elements.Clear();
   materials.Clear();
   textures.Clear();

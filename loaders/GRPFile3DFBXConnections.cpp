@@ -170,7 +170,7 @@ bool GRPFILE3DFBX::ApplyObjectConnection(uint64_t child, uint64_t parent)
     if (!material)
       return FailLink(XT("material"), child, parent);
     const XSTRING* label = GetObjectLabel(parent);
-    GRPNODE* node = label ? object->FindNode(label->Get()) : nullptr;
+    GRPNODE* node = label ? targetindex.FindNode(label->Get()) : nullptr;
     if (!node)
       node = meshnodes.Get(parent);
     if (node)
@@ -308,14 +308,12 @@ bool GRPFILE3DFBX::ApplyModelRule(uint64_t child, uint64_t parent)
     if (GRPLIGHT* light = modellights.Get(child))
     {
       node = light;
-      if (object->GetLights()->Find(light) == -1)
-        object->AddLight(light);
+      targetindex.AddLightOnce(light);
     }
     else if (GRPCAMERA* camera = modelcameras.Get(child))
     {
       node = camera;
-      if (object->GetCameras()->Find(camera) == -1)
-        object->AddCamera(camera);
+      targetindex.AddCameraOnce(camera);
     }
   }
   if (!node)
@@ -325,7 +323,7 @@ bool GRPFILE3DFBX::ApplyModelRule(uint64_t child, uint64_t parent)
   {
     const XSTRING* label = GetObjectLabel(child);
     if (label && GetObjectType(child) != GRPFILE3DFBX_TYPE_ROOT)
-      if (GRPNODE* named = object->FindNode(label->Get()))
+      if (GRPNODE* named = targetindex.FindNode(label->Get()))
       {
         if (!named->GetParent() && rootnode && named != rootnode)
           named->LinkTo(rootnode);
@@ -333,7 +331,7 @@ bool GRPFILE3DFBX::ApplyModelRule(uint64_t child, uint64_t parent)
       }
     if (rootnode && node != rootnode)
       node->LinkTo(rootnode);
-    AddNodeOnce(node);
+    targetindex.AddNodeOnce(node);
     return true;
   }
   const uint64_t parenttype = GetObjectType(parent);
@@ -353,13 +351,13 @@ bool GRPFILE3DFBX::ApplyElementRule(uint64_t child, uint64_t parent)
     return FailLink(XT("geometry"), child, parent);
   }
   const XSTRING* label = GetObjectLabel(parent);
-  GRPNODE* node = label ? object->FindNode(label->Get()) : nullptr;
+  GRPNODE* node = label ? targetindex.FindNode(label->Get()) : nullptr;
   if (!node)
     node = meshnodes.Get(parent);
   if (!node)
     return FailLink(XT("geometry"), child, parent);
 
-  if (object->GetElements()->Find(element) != -1)
+  if (targetindex.HoldsElement(element))
   {
     // Each model a geometry is connected to gets an element of its own on the one mesh.
     GRPELEMENT* shared = new (std::nothrow) GRPELEMENT();
@@ -371,7 +369,7 @@ bool GRPFILE3DFBX::ApplyElementRule(uint64_t child, uint64_t parent)
     element = shared;
   }
   element->SetNode(node);
-  if (!object->AddElement(element))
+  if (!targetindex.AddElement(element))
   {
     if (element != elements.Get(child))
       delete element;
@@ -389,7 +387,7 @@ void GRPFILE3DFBX::ApplyLimbRule(uint64_t child, uint64_t parent)
   {
     if (object->GetNode() && object->GetNode() != limb)
       limb->LinkTo(object->GetNode());
-    AddNodeOnce(limb);
+    targetindex.AddNodeOnce(limb);
     return;
   }
   switch (GetObjectType(parent))

@@ -160,7 +160,7 @@ bool GRPFILE3DFBX::LoadGeometryNode(uint64_t id, FBXNode* node)
 {
   const auto parent = objectparents.find(id);
   const XSTRING* parentlabel = parent == objectparents.end() ? nullptr : GetObjectLabel(parent->second);
-  if (parentlabel && object->FindElement(parentlabel->Get()))
+  if (parentlabel && targetindex.FindElement(parentlabel->Get()))
     return true;
 
   GRPELEMENT* element = GRPELEMENT::CreateWithMesh();
@@ -783,7 +783,7 @@ bool GRPFILE3DFBX::LoadNodeAttributeLight(uint64_t id, FBXNode* node)
             light->SetOuterAngle(value);
           }
         }
-        GRPNODE* up = object->CreateNode();
+        GRPNODE* up = targetindex.CreateNode(nullptr);
         if (!up)
           return false;
         up->SetPosition(0.0f, 1.0f, 0.0f);
@@ -792,7 +792,7 @@ bool GRPFILE3DFBX::LoadNodeAttributeLight(uint64_t id, FBXNode* node)
         if (integer == GRPLIGHT_TYPE_DIRECTIONAL)
         {
           light->SetUpVector(0.0f, 1.0f, 0.0f);
-          GRPNODE* target = object->CreateNode();
+          GRPNODE* target = targetindex.CreateNode(nullptr);
           if (!target)
             return false;
           float distance = 100.0f;

@@ -2,8 +2,10 @@
 
 #include "SNDElement.h"
 #include "SNDFactory.h"
+#include "XMutexLock.h"
 #include "XPath.h"
 #include "XPathsManager.h"
+#include "XTrace.h"
 
 SNDANIMATIONLISTENER::SNDANIMATIONLISTENER()
 {
@@ -17,7 +19,6 @@ SNDANIMATIONLISTENER::~SNDANIMATIONLISTENER()
 {
   // Told while still a listener: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
-  sounds.DeleteAll();
 }
 
 int32_t SNDANIMATIONLISTENER::GetSubjectType()
@@ -41,7 +42,9 @@ void SNDANIMATIONLISTENER::OnEnter(int64_t)
   SetPassCount(GetPassCount() + 1);
   if (GetPassCount() < GetPasses())
     return;
-  Publish(GRPMSG_STARTED);
+  // An observer may delete the listener: it is then left alone.
+  if (!Publish(GRPMSG_STARTED))
+    return;
   SetPassCount(0);
   // Inside from now on, so that the stack calls OnExit when playback leaves the range.
   SetInside(true);
@@ -75,10 +78,10 @@ bool SNDANIMATIONLISTENER::LoadSound()
 {
   if (soundtype == SNDANIMATIONLISTENER_PLAYLIST)
     return true;
-  SNDELEMENT* element = FindOrLoad(file);
+  const std::shared_ptr<SNDELEMENT> element = FindOrLoad(file);
   if (!element)
     return false;
-  sounds.Add(0, element);
+  sounds.emplace(0, element);
   key = 0;
   // Elements are shared by name: the last listener loaded for a file decides its loop flag and volume.
   element->SetLoop(loop);
@@ -88,32 +91,44 @@ bool SNDANIMATIONLISTENER::LoadSound()
 
 bool SNDANIMATIONLISTENER::AddSound(uint32_t samplekey, const XSTRING* samplefile)
 {
-  SNDELEMENT* element = samplefile ? FindOrLoad(*samplefile) : nullptr;
+  std::shared_ptr<SNDELEMENT> element = samplefile ? FindOrLoad(*samplefile) : nullptr;
   if (!element)
     return false;
-  return sounds.Add(samplekey, element);
+  return sounds.emplace(samplekey, std::move(element)).second;
 }
 
-SNDELEMENT* SNDANIMATIONLISTENER::FindOrLoad(const XSTRING& name)
+SNDELEMENT* SNDANIMATIONLISTENER::GetSound(uint32_t soundkey) const
+{
+  const auto found = sounds.find(soundkey);
+  return found == sounds.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<SNDELEMENT> SNDANIMATIONLISTENER::FindOrLoad(const XSTRING& name)
 {
   if (!frontend || name.IsEmpty())
     return nullptr;
-  SNDELEMENT* element = frontend->GetFile(name.Get(), false);
-  if (element)
-    return element;
   XPATH folder;
   folder.Create(XPATHSMANAGERSECTIONTYPE_SOUNDS, 0);
-  return frontend->AddFile(folder, name.Get(), false);
+  return frontend->ShareFile(folder, name.Get(), false);
 }
 
 void SNDANIMATIONLISTENER::Play()
 {
-  Publish(GRPMSG_SOUNDPLAYED);
+  if (!Publish(GRPMSG_SOUNDPLAYED))
+    return;
   if (!islocal || !frontend)
     return;
-  SNDELEMENT* element = sounds.Get(key);
+  SNDELEMENT* element = GetSound(key);
   if (!element)
     return;
+  // Under the sound mutex, so that no removal comes between the test and the playing.
+  XMUTEXLOCK lock(frontend->GetMutex());
+  if (element->IsRemoved())
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDANIMATIONLISTENER::Play : the sound %s was removed"),
+                       element->GetName().Get());
+    return;
+  }
   // The volume goes to this playing alone; a copy another listener started keeps its own.
   element->SetPlayVolume(volume);
   frontend->PlaySound(element);
@@ -121,7 +136,9 @@ void SNDANIMATIONLISTENER::Play()
 
 void SNDANIMATIONLISTENER::Stop()
 {
-  Publish(GRPMSG_SOUNDSTOPPED);
+  if (!Publish(GRPMSG_SOUNDSTOPPED))
+    return;
+  // A removed element is refused there.
   if (frontend)
-    frontend->StopSound(sounds.Get(key));
+    frontend->StopSound(GetSound(key));
 }

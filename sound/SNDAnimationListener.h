@@ -3,11 +3,16 @@
 // stops on entry, PLAYLIST plays the sound of its key from a playlist on entry. It notifies its
 // observers GRPMSG_STARTED (fired), GRPMSG_SOUNDPLAYED and GRPMSG_SOUNDSTOPPED; a character's logic
 // controller observes the playlist listeners.
+//
+// It shares the elements of its sounds: removed by another holder (the game, a caller), an element stays
+// there for the listener, which no longer plays nor stops it, saying so in one trace line each time.
 #pragma once
 
 #include "GRPAnimationStackMilestone.h"
-#include "XMap.h"
 #include "XString.h"
+
+#include <map>
+#include <memory>
 
 class SNDELEMENT;
 class SNDFACTORY;
@@ -25,7 +30,7 @@ class SNDANIMATIONLISTENER : public GRPANIMATIONSTACKMILESTONE
 public:
   // Enabled, type SNDANIMATIONLISTENER_PLAY, local, volume 1; the global sound front end plays its sounds.
   SNDANIMATIONLISTENER();
-  // The elements stay the back end's.
+  // Lets go of its shares of the elements.
   ~SNDANIMATIONLISTENER() override;
 
   int32_t GetSubjectType() override;
@@ -64,14 +69,17 @@ public:
   void SetKey(uint32_t value) { key = value; }
   float GetVolume() const { return volume; }
   void SetVolume(float value) { volume = value; }
-  XMAP<uint32_t, SNDELEMENT*>& GetSounds() { return sounds; }
+  // The element of the key, or null; good as long as the listener.
+  SNDELEMENT* GetSound(uint32_t soundkey) const;
+  uint32_t GetSoundCount() const { return static_cast<uint32_t>(sounds.size()); }
   SNDFACTORY* GetFrontEnd() const { return frontend; }
 
 private:
   void Play();
   void Stop();
-  // The element of the file, registered or loaded from the sounds folder; null when it cannot be loaded.
-  SNDELEMENT* FindOrLoad(const XSTRING& name);
+  // The element of the file, registered or loaded from the sounds folder, shared; null when it cannot be
+  // loaded.
+  std::shared_ptr<SNDELEMENT> FindOrLoad(const XSTRING& name);
 
   XSTRING file;
   XSTRING soundname;
@@ -81,6 +89,7 @@ private:
   bool islocal;
   uint32_t key;
   float volume;
-  XMAP<uint32_t, SNDELEMENT*> sounds;
+  // Its sounds by key (0 for a single sound, sample identifiers for a playlist).
+  std::map<uint32_t, std::shared_ptr<SNDELEMENT>> sounds;
   SNDFACTORY* frontend;
 };

@@ -10,6 +10,7 @@
 #include "XTrace.h"
 
 #include <new> // Required for: std::nothrow
+#include <utility>
 
 namespace
 {
@@ -38,9 +39,7 @@ SNDANIMATIONMANAGER::SNDANIMATIONMANAGER()
 
 SNDANIMATIONMANAGER::~SNDANIMATIONMANAGER()
 {
-  playlists.DeleteKeyContents();
-  playlists.DeleteElementContents();
-  playlists.DeleteAll();
+  playlists.clear();
   XFACTORY* factory = XFACTORY::GetInstance();
   if (mutex && factory)
     factory->DeleteMutex(mutex);
@@ -52,88 +51,115 @@ void SNDANIMATIONMANAGER::Add(const XPATH& folder, const XCHAR* file, const XCHA
 {
   if (!file || !playlist)
     return;
-  XMUTEXLOCK lock(mutex);
-  XVECTOR<SNDELEMENT*>* list = Find(playlist);
-  if (!list)
   {
-    XSTRING* name = new (std::nothrow) XSTRING(playlist);
-    list = new (std::nothrow) XVECTOR<SNDELEMENT*>();
-    if (!name || !list || !playlists.Add(name, list))
+    XMUTEXLOCK lock(mutex);
+    PLAYLIST* list = Find(playlist);
+    if (!list)
     {
-      delete name;
-      delete list;
-      return;
+      std::unique_ptr<PLAYLIST> made(new (std::nothrow) PLAYLIST);
+      if (!made)
+        return;
+      made->name.Set(playlist);
+      list = made.get();
+      playlists.push_back(std::move(made));
+    }
+    for (const std::shared_ptr<SNDELEMENT>& element : list->elements)
+    {
+      if (!element->IsRemoved() && !element->GetName().Compare(file))
+        return;
     }
   }
-  for (uint32_t index = 0; index < list->GetSize(); index++)
-  {
-    SNDELEMENT* element = list->FastGet(index);
-    if (element && !element->GetName().Compare(file))
-      return;
-  }
+  // Loaded without the manager's lock, which the sound system's calls must not hold: a subscriber of its
+  // events may play from a playlist.
   SNDFACTORY* frontend = SNDFACTORY::GetInstance();
-  SNDELEMENT* element = frontend ? frontend->AddFile(folder, file, false) : nullptr;
-  if (!element || !list->Add(element))
+  std::shared_ptr<SNDELEMENT> loaded = frontend ? frontend->ShareFile(folder, file, false) : nullptr;
+  if (!loaded)
+  {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDMANAGER::Add(%s,%s) : unable to add sound"), file, playlist);
+    return;
+  }
+  XMUTEXLOCK lock(mutex);
+  PLAYLIST* list = Find(playlist);
+  if (!list)
+    return;
+  // Another thread may have added the file meanwhile; a removed element of the name gives its place.
+  for (std::shared_ptr<SNDELEMENT>& element : list->elements)
+  {
+    if (element->GetName().Compare(file))
+      continue;
+    if (!element->IsRemoved())
+      return;
+    element = std::move(loaded);
+    return;
+  }
+  list->elements.push_back(std::move(loaded));
 }
 
 void SNDANIMATIONMANAGER::Play(const XCHAR* file, const XCHAR* playlist, float volume)
 {
-  XMUTEXLOCK lock(mutex);
-  SNDELEMENT* element = FindElement(file, playlist);
+  const std::shared_ptr<SNDELEMENT> element = FindElement(file, playlist);
   if (!element)
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDANIMATIONMANAGER::Play sonido desconocido"));
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s::%s"), playlist, file);
     return;
   }
-  element->SetVolume(volume);
   SNDFACTORY* frontend = SNDFACTORY::GetInstance();
+  // Under the sound mutex, so that no removal comes between the test and the playing.
+  XMUTEXLOCK lock(frontend ? frontend->GetMutex() : nullptr);
+  if (element->IsRemoved())
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDANIMATIONMANAGER::Play : the sound %s::%s was removed"),
+                       playlist, file);
+    return;
+  }
+  element->SetVolume(volume);
   if (frontend)
-    frontend->PlaySound(element);
+    frontend->PlaySound(element.get());
 }
 
 void SNDANIMATIONMANAGER::Stop(const XCHAR* file, const XCHAR* playlist)
 {
-  XMUTEXLOCK lock(mutex);
-  SNDELEMENT* element = FindElement(file, playlist);
+  const std::shared_ptr<SNDELEMENT> element = FindElement(file, playlist);
   if (!element)
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDMANAGER::Stop sonido desconocido %s::%s"), playlist, file);
     return;
   }
+  // A removed element is refused there.
   SNDFACTORY* frontend = SNDFACTORY::GetInstance();
   if (frontend)
-    frontend->StopSound(element);
+    frontend->StopSound(element.get());
 }
 
-XVECTOR<SNDELEMENT*>* SNDANIMATIONMANAGER::FindPlaylist(const XCHAR* playlist)
+const std::vector<std::shared_ptr<SNDELEMENT>>* SNDANIMATIONMANAGER::FindPlaylist(const XCHAR* playlist)
 {
   XMUTEXLOCK lock(mutex);
-  return Find(playlist);
+  PLAYLIST* list = Find(playlist);
+  return list ? &list->elements : nullptr;
 }
 
-XVECTOR<SNDELEMENT*>* SNDANIMATIONMANAGER::Find(const XCHAR* playlist)
+SNDANIMATIONMANAGER::PLAYLIST* SNDANIMATIONMANAGER::Find(const XCHAR* playlist)
 {
   if (!playlist)
     return nullptr;
-  for (uint32_t index = 0; index < playlists.GetSize(); index++)
+  for (const std::unique_ptr<PLAYLIST>& list : playlists)
   {
-    if (!playlists.GetKey(index)->Compare(playlist))
-      return playlists.GetElement(index);
+    if (!list->name.Compare(playlist))
+      return list.get();
   }
   return nullptr;
 }
 
-SNDELEMENT* SNDANIMATIONMANAGER::FindElement(const XCHAR* file, const XCHAR* playlist)
+std::shared_ptr<SNDELEMENT> SNDANIMATIONMANAGER::FindElement(const XCHAR* file, const XCHAR* playlist)
 {
-  XVECTOR<SNDELEMENT*>* list = Find(playlist);
+  XMUTEXLOCK lock(mutex);
+  PLAYLIST* list = Find(playlist);
   if (!list || !file)
     return nullptr;
-  for (uint32_t index = 0; index < list->GetSize(); index++)
+  for (const std::shared_ptr<SNDELEMENT>& element : list->elements)
   {
-    SNDELEMENT* element = list->FastGet(index);
-    if (element && !element->GetName().Compare(file))
+    if (!element->GetName().Compare(file))
       return element;
   }
   return nullptr;

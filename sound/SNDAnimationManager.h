@@ -1,11 +1,14 @@
 // Named playlists of sound elements, filled by the scene reader from a description's media section: a
 // singleton that the reader's thread fills while the main thread may play from it, so it keeps its own
-// lock. The elements belong to the sound back end.
+// lock. It shares the elements of its playlists: removed by another holder (the game, a caller), an
+// element stays in its playlists, which no longer play it, saying so in one trace line, until its name is
+// added to them again as a new element.
 #pragma once
 
-#include "XMap.h"
 #include "XString.h"
-#include "XVector.h"
+
+#include <memory>
+#include <vector>
 
 class SNDELEMENT;
 class XMUTEX;
@@ -16,7 +19,7 @@ class SNDANIMATIONMANAGER
 public:
   // The manager, made on first use; null only when that allocation fails.
   static SNDANIMATIONMANAGER* GetInstance();
-  // Deletes the playlists (not their elements) and the manager; false when there was none.
+  // Deletes the playlists (letting go of their elements) and the manager; false when there was none.
   static bool DelInstance();
 
   // Through DelInstance.
@@ -25,22 +28,31 @@ public:
   SNDANIMATIONMANAGER& operator=(const SNDANIMATIONMANAGER&) = delete;
 
   // Loads the file (static) through the sound front end into the playlist, made when new; a file already
-  // in it is not added twice. A file that cannot be loaded leaves the playlist as it was
-  // ("SNDMANAGER::Add(%s,%s) : unable to add sound").
+  // in it is not added twice, unless its element was removed since, which the new one replaces. A file
+  // that cannot be loaded leaves the playlist as it was ("SNDMANAGER::Add(%s,%s) : unable to add sound").
   void Add(const XPATH& folder, const XCHAR* file, const XCHAR* playlist);
-  // Plays the playlist's element of that file at the volume; two trace lines when there is none.
+  // Plays the playlist's element of that file at the volume; two trace lines when there is none, one
+  // when it was removed.
   void Play(const XCHAR* file, const XCHAR* playlist, float volume);
   void Stop(const XCHAR* file, const XCHAR* playlist);
-  // The playlist of that name, or null.
-  XVECTOR<SNDELEMENT*>* FindPlaylist(const XCHAR* playlist);
+  // The elements of the playlist of that name, in the order added, or null when there is none; good
+  // until the manager is deleted or the playlist changes.
+  const std::vector<std::shared_ptr<SNDELEMENT>>* FindPlaylist(const XCHAR* playlist);
 
 private:
+  struct PLAYLIST
+  {
+    XSTRING name;
+    std::vector<std::shared_ptr<SNDELEMENT>> elements;
+  };
+
   SNDANIMATIONMANAGER();
 
   // The caller holds the lock.
-  XVECTOR<SNDELEMENT*>* Find(const XCHAR* playlist);
-  SNDELEMENT* FindElement(const XCHAR* file, const XCHAR* playlist);
+  PLAYLIST* Find(const XCHAR* playlist);
+  std::shared_ptr<SNDELEMENT> FindElement(const XCHAR* file, const XCHAR* playlist);
 
-  XMAP<XSTRING*, XVECTOR<SNDELEMENT*>*> playlists;
+  // Each one held by the manager alone, at an address that stays while it lives.
+  std::vector<std::unique_ptr<PLAYLIST>> playlists;
   XMUTEX* mutex;
 };

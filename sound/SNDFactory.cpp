@@ -1,5 +1,6 @@
 #include "SNDFactory.h"
 
+#include "SNDElement.h"
 #include "SNDInstance.h"
 #include "SNDOpenAL.h"
 #include "XMutexLock.h"
@@ -26,8 +27,9 @@ SNDFACTORY::~SNDFACTORY()
     queued = deletionqueue;
     deletionqueue.DeleteAll();
   }
-  queued.DeleteContents();
-  // What is left belongs to callers (stream instances), who may delete it after the front end is gone.
+  DeleteEnded(queued);
+  // What is left belongs to callers (stream instances, kept ones), who may delete it after the front end
+  // is gone.
   for (uint32_t index = 0; index < instances.GetSize(); index++)
     instances.FastGet(index)->ForgetOwner();
   instances.DeleteAll();
@@ -131,9 +133,36 @@ void SNDFACTORY::Sweep()
   Update();
   XLIST<SNDINSTANCE*> queued = deletionqueue;
   deletionqueue.DeleteAll();
-  queued.DeleteContents();
+  DeleteEnded(queued);
   if (instances.GetSize() > SNDFACTORY_MAXINSTANCES)
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("WARNING: too many SNDINSTANCES"));
+}
+
+void SNDFACTORY::DeleteEnded(XLIST<SNDINSTANCE*>& queued)
+{
+  // A caller may have kept an instance after its end queued it: it decides by the flag as it is now.
+  for (XLISTDATA<SNDINSTANCE*>* node = queued.GetFirstNode(); node; node = node->GetNext())
+  {
+    if (node->GetData()->IsDeleteWhenEnded())
+      delete node->GetData();
+  }
+  queued.DeleteAll();
+}
+
+std::shared_ptr<SNDELEMENT> SNDFACTORY::ShareFile(const XPATH& folder, const XCHAR* name, bool stream)
+{
+  {
+    XMUTEXLOCK lock(GetMutex());
+    if (SNDELEMENT* registered = GetFile(name, stream))
+      return registered->weak_from_this().lock();
+  }
+  // Loaded outside the mutex, which a long decoding must not hold against the main thread's frames; then
+  // taken from the registry under it, where a removal since has left nothing (or a newer load).
+  if (!AddFile(folder, name, stream))
+    return nullptr;
+  XMUTEXLOCK lock(GetMutex());
+  SNDELEMENT* loaded = GetFile(name, stream);
+  return loaded ? loaded->weak_from_this().lock() : nullptr;
 }
 
 void SNDFACTORY::QueueForDeletion(SNDINSTANCE* ended)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "XBase.h"
 #include "XList.h"
@@ -27,8 +28,9 @@ class SNDFACTORY
 {
 public:
   SNDFACTORY();
-  // Deletes the instances still waiting in the deletion queue (nothing sweeps them any more); the
-  // instances left (those of streams, their callers') forget it.
+  // Deletes the instances still waiting in the deletion queue and still to be deleted when ended
+  // (nothing sweeps them any more); the instances left (those of streams, and those kept, their
+  // callers') forget it.
   virtual ~SNDFACTORY();
   SNDFACTORY(const SNDFACTORY&) = delete;
   SNDFACTORY& operator=(const SNDFACTORY&) = delete;
@@ -47,24 +49,37 @@ public:
   static void SetGlobalSoundActive(bool active) { globalsoundactive.store(active); }
 
   // Loads the file of that name from the folder: decoded whole (static) or opened for streaming. A name
-  // already registered gives the registered element unchanged. Null when it cannot be loaded.
+  // already registered gives the registered element unchanged. Null when it cannot be loaded. The
+  // element is the sound system's: the pointer is good until the element is removed (by anyone) and the
+  // sweep after that has run, unless a share of it (ShareFile) keeps it.
   virtual SNDELEMENT* AddFile(const XPATH& folder, const XCHAR* name, bool stream);
   SNDELEMENT* AddFile(const XPATH& folder, const XSTRING* name, bool stream);
-  // The element registered under exactly that name in the static or stream registry, or null.
+  // The element registered under exactly that name in the static or stream registry, or null; removed,
+  // an element is not found any more. Good as long as AddFile's.
   virtual SNDELEMENT* GetFile(const XCHAR* name, bool stream);
   SNDELEMENT* GetFile(const XSTRING* name, bool stream);
-  // Stops the element; it is deleted at the next update. False without a back end.
+  // The element of that name, as GetFile finds it or else as AddFile loads it, shared with the caller:
+  // it lives as long as the share, whoever removes it meanwhile, and once removed every operation of the
+  // sound system and every setting refuses it. The share is taken under the sound mutex, so that a
+  // removal on another thread cannot come between. Null when it cannot be loaded, or when another thread
+  // removed it between its load and the share. Any thread.
+  std::shared_ptr<SNDELEMENT> ShareFile(const XPATH& folder, const XCHAR* name, bool stream);
+  // Stops the element and takes it out of its registry at once: its name is not found any more, and
+  // loads again as a new element. The sweep after that deletes it, or lets go of its sound while a holder
+  // shares it. False without a back end, and for an element removed already.
   virtual bool RemoveFile(SNDELEMENT* element);
   // An empty stream element the caller fills with AddData, and ends with EndData, registered with the
   // back end.
   virtual SNDSTREAMELEMENT* CreateStreamElement();
   // Starts a playing of the element on a free source. The instance of a static element is the sound
-  // system's: valid until the end of the sweep in which its sound ends or is stopped, or until the front
-  // end is deleted. The instance of a stream is the caller's, who deletes it when it likes: in a handler
-  // of the sound events (the ended event that names it too), after End, after the front end is deleted.
-  // Null when no source is free, or when the element was removed.
+  // system's: valid until the end of the sweep in which its sound ends or is stopped (unless its caller
+  // keeps it: SNDINSTANCE::SetDeleteWhenEnded), or until the front end is deleted. The instance of a
+  // stream is the caller's, who deletes it when it likes: in a handler of the sound events (the ended
+  // event that names it too), after End, after the front end is deleted. Null when no source is free,
+  // between End and Ini, or when the element was removed.
   virtual SNDINSTANCE* PlaySound(SNDELEMENT* element);
-  // Stops the element's current playing; the element can be played again at once.
+  // Stops the element's current playing; the element can be played again at once. The ended event of a
+  // playing stopped so names no instance: its caller deletes a kept instance itself.
   virtual void StopSound(SNDELEMENT* element);
   // Pauses the element's current playing; its instance, or null when it is not playing. A stream stays
   // paused in every state: in its pre-roll, playing, or run dry while its data is late.
@@ -76,8 +91,9 @@ public:
   virtual void StopAll();
   virtual void SetMasterVolume(float volume);
   virtual float GetMasterVolume();
-  // Starts the sound system (active from now on) and stops it (inactive: every sound stops, and nothing
-  // pumps streams any more).
+  // Starts the sound system (active from now on) and stops it (inactive: every playing ends, its end
+  // published, and its source is free again; nothing pumps streams, and nothing plays, until the next
+  // Ini).
   virtual void Ini();
   virtual void End();
   virtual SNDRESAMPLER* CreateResampler() = 0;
@@ -89,12 +105,13 @@ public:
   // False when no audio device could be opened: the program runs without sound.
   virtual bool HasDevice();
 
-  // The per-frame sweep of the main thread: Update, then every ended instance is deleted; warns when
-  // more than SNDFACTORY_MAXINSTANCES instances live.
+  // The per-frame sweep of the main thread: Update, then every ended instance is deleted that is still to
+  // be deleted when ended; warns when more than SNDFACTORY_MAXINSTANCES instances live.
   void Sweep();
   bool IsActive() const { return active; }
 
-  // Called by an instance whose sound ended; an instance queued twice is deleted once.
+  // Called by an instance whose sound ended; an instance queued twice is deleted once, and one kept
+  // since (no longer to be deleted when ended) is left to its caller.
   void QueueForDeletion(SNDINSTANCE* instance);
   // Called by every instance when it is made and when it is deleted.
   void RegisterInstance(SNDINSTANCE* instance);
@@ -117,6 +134,9 @@ protected:
   void Clean();
 
 private:
+  // Deletes each instance of the list that is still to be deleted when ended, and empties the list.
+  static void DeleteEnded(XLIST<SNDINSTANCE*>& queued);
+
   SNDOPENAL* backend;
   XVECTOR<SNDINSTANCE*> instances;
   XLIST<SNDINSTANCE*> deletionqueue;

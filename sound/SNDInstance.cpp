@@ -1,15 +1,16 @@
 #include "SNDInstance.h"
 
+#include "SNDElement.h"
 #include "SNDEvent.h"
 #include "SNDFactory.h"
 #include "SNDSource.h"
 #include "XMutexLock.h"
 
-SNDINSTANCE::SNDINSTANCE(SNDFACTORY* newowner, SNDSOURCE* newsource, SNDELEMENT* newelement)
+SNDINSTANCE::SNDINSTANCE(SNDFACTORY* newowner, SNDSOURCE* newsource, std::shared_ptr<SNDELEMENT> newelement)
+    : element(std::move(newelement))
 {
   owner = newowner;
   source = newsource;
-  element = newelement;
   playing = true;
   paused = false;
   deletewhenended = true;
@@ -34,10 +35,16 @@ void SNDINSTANCE::Detach()
   owner = nullptr;
 }
 
+void SNDINSTANCE::SetDeleteWhenEnded(bool flag)
+{
+  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  deletewhenended = flag;
+}
+
 void SNDINSTANCE::ForgetPlaying()
 {
   source = nullptr;
-  element = nullptr;
+  element.reset();
   playing = false;
   paused = false;
 }

@@ -2,11 +2,15 @@
 // clears its playing flag and, unless it serves a stream, queues it on the front end, which deletes it at
 // the end of that frame's sweep.
 //
-// Who deletes it: the sound system, when it is to be deleted when ended (the playing of a static sound):
-// the sweep after it ended, or the front end when it goes first. Otherwise (a stream's playing, or one
-// whose caller cleared that flag to keep it) the caller that received it from PlaySound, and only the
-// caller, whenever it likes: in a handler of the sound events, the ended event that names it included,
-// after the front end's End, before the front end goes or after it.
+// Who deletes it: the sound system, when it is to be deleted when ended (the playing of a static sound)
+// and still is when the sweep after its end runs, or the front end when it goes first. Otherwise (a
+// stream's playing, or one whose caller cleared that flag to keep it, at any moment before that sweep)
+// the caller that received it from PlaySound, and only the caller, whenever it likes: in a handler of the
+// sound events, the ended event that names it included, after the front end's End, before the front end
+// goes or after it.
+//
+// It shares its element: the element it played stays there for it, removed or not, until the instance
+// goes or the back end does.
 //
 // Threads: the flags (playing, paused, delete when ended) are atomic, so that a caller may read them
 // from any thread while the stream thread or the main thread changes them; that is how a caller learns
@@ -16,6 +20,7 @@
 #include "XObserver.h"
 
 #include <atomic>
+#include <memory>
 
 class SNDELEMENT;
 class SNDFACTORY;
@@ -25,7 +30,7 @@ class SNDINSTANCE : public XOBSERVER
 {
 public:
   // Playing, to be deleted when it ends; registered with the front end.
-  SNDINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, SNDELEMENT* element);
+  SNDINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, std::shared_ptr<SNDELEMENT> element);
   // Detaches, unless a derived destructor did already.
   ~SNDINSTANCE() override;
 
@@ -40,12 +45,14 @@ public:
   bool IsPaused() const { return paused; }
   void SetPaused(bool flag) { paused = flag; }
   bool IsDeleteWhenEnded() const { return deletewhenended; }
-  void SetDeleteWhenEnded(bool flag) { deletewhenended = flag; }
+  // Under the sound mutex, so that the sweep, which decides by the flag as it stands when it runs, is
+  // either wholly before or wholly after it.
+  void SetDeleteWhenEnded(bool flag);
   SNDFACTORY* GetOwner() const { return owner; }
   // Null once the back end deleted its sources and elements before the instance went.
   SNDSOURCE* GetSource() const { return source; }
-  SNDELEMENT* GetElement() const { return element; }
-  // The back end deletes its sources and elements: nothing plays any more.
+  SNDELEMENT* GetElement() const { return element.get(); }
+  // The back end deletes its sources and lets go of its elements: nothing plays any more.
   void ForgetPlaying();
   // The front end is deleted first: the instance's deletion no longer tells it.
   void ForgetOwner() { owner = nullptr; }
@@ -60,7 +67,7 @@ protected:
 private:
   SNDFACTORY* owner;
   SNDSOURCE* source;
-  SNDELEMENT* element;
+  std::shared_ptr<SNDELEMENT> element;
   std::atomic<bool> playing;
   std::atomic<bool> paused;
   std::atomic<bool> deletewhenended;

@@ -17,21 +17,25 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <new> // Required for: std::nothrow
-#include <vector>
+#include <utility>
 
 namespace
 {
-// Where the element stands in the registry, found by its address alone: nothing is read of an element
-// that may be gone already. -1 when it is not there.
-template <class ELEMENT> int32_t IndexOf(const XVECTOR<ELEMENT*>& registry, const SNDELEMENT* element)
+// Takes the element's share out of the registry; null when it is not there. The element is alive: the
+// caller holds it, so no other element can stand at its address.
+template <class ELEMENT>
+std::shared_ptr<ELEMENT> TakeOut(std::vector<std::shared_ptr<ELEMENT>>& registry, const SNDELEMENT* element)
 {
-  for (uint32_t index = 0; index < registry.GetSize(); index++)
-  {
-    if (registry.FastGet(index) == element)
-      return static_cast<int32_t>(index);
-  }
-  return -1;
+  auto found =
+      std::find_if(registry.begin(), registry.end(),
+                   [element](const std::shared_ptr<ELEMENT>& entry) { return entry.get() == element; });
+  if (found == registry.end())
+    return nullptr;
+  std::shared_ptr<ELEMENT> share = std::move(*found);
+  registry.erase(found);
+  return share;
 }
 } // namespace
 
@@ -80,9 +84,17 @@ SNDOPENAL::~SNDOPENAL()
     // Buffers still attached to a source could not be deleted.
     for (uint32_t index = 0; index < sources.GetSize(); index++)
       sources.FastGet(index)->ClearBuffer();
-    staticelements.DeleteContents();
-    streamelements.DeleteContents();
-    removalqueue.DeleteAll();
+    // Elements a holder still shares outlive the back end: removed, without their sound, and without a
+    // back end to reach.
+    for (const std::shared_ptr<SNDOPENALELEMENT>& element : staticelements)
+      ReleaseElement(element.get(), true);
+    for (const std::shared_ptr<SNDOPENALSTREAMELEMENT>& element : streamelements)
+      ReleaseElement(element.get(), true);
+    for (const std::shared_ptr<SNDELEMENT>& element : removalqueue)
+      ReleaseElement(element.get(), true);
+    staticelements.clear();
+    streamelements.clear();
+    removalqueue.clear();
     // Instances that outlive the pool (queued for deletion, or a caller's stream instance) forget it.
     if (owner)
       owner->ForgetSources();
@@ -149,13 +161,19 @@ void SNDOPENAL::Ini()
 
 void SNDOPENAL::End()
 {
-  StopAll();
+  {
+    // The stream thread runs on until the back end is deleted, but pumps nothing from here on, and
+    // nothing plays: a subscriber of the ends published here may try. The front end keeps its back end
+    // until then: an instance deleted meanwhile (a stream's, by its caller) still leaves its source
+    // under the sound mutex.
+    XMUTEXLOCK lock(mutex);
+    active = false;
+    StopAll();
+    // Every playing ends now, not at an update that only the next Ini lets come: its instance says so,
+    // and its source is free for the first sound played after Ini.
+    ReleaseAll();
+  }
   DeRegisterEvent(SNDEVENT_TYPE);
-  // The stream thread runs on until the back end is deleted, but pumps nothing from here on. The front
-  // end keeps its back end until then: an instance deleted meanwhile (a stream's, by its caller) still
-  // leaves its source under the sound mutex.
-  XMUTEXLOCK lock(mutex);
-  active = false;
 }
 
 SNDELEMENT* SNDOPENAL::AddFile(const XPATH& folder, const XCHAR* name, bool stream)
@@ -216,11 +234,12 @@ SNDELEMENT* SNDOPENAL::AddStaticFile(const XPATH& path, const XCHAR* name)
   XMUTEXLOCK lock(mutex);
   // Another thread may have loaded the same name meanwhile: the first one registered stays.
   SNDELEMENT* registered = FindElement(name, false);
-  if (registered || !staticelements.Add(element))
+  if (registered)
   {
     delete element;
     return registered;
   }
+  staticelements.emplace_back(element);
   return element;
 }
 
@@ -246,11 +265,12 @@ SNDELEMENT* SNDOPENAL::AddStreamFile(const XPATH& path, const XCHAR* name)
 
   XMUTEXLOCK lock(mutex);
   SNDELEMENT* registered = FindElement(name, true);
-  if (registered || !streamelements.Add(element))
+  if (registered)
   {
     delete element;
     return registered;
   }
+  streamelements.emplace_back(element);
   return element;
 }
 
@@ -266,27 +286,49 @@ SNDELEMENT* SNDOPENAL::FindElement(const XCHAR* name, bool stream)
     return nullptr;
   if (stream)
   {
-    for (uint32_t index = 0; index < streamelements.GetSize(); index++)
+    for (const std::shared_ptr<SNDOPENALSTREAMELEMENT>& element : streamelements)
     {
-      if (!streamelements.FastGet(index)->GetName().Compare(name))
-        return streamelements.FastGet(index);
+      if (!element->GetName().Compare(name))
+        return element.get();
     }
     return nullptr;
   }
-  for (uint32_t index = 0; index < staticelements.GetSize(); index++)
+  for (const std::shared_ptr<SNDOPENALELEMENT>& element : staticelements)
   {
-    if (!staticelements.FastGet(index)->GetName().Compare(name))
-      return staticelements.FastGet(index);
+    if (!element->GetName().Compare(name))
+      return element.get();
   }
   return nullptr;
 }
 
+bool SNDOPENAL::Refuses(SNDELEMENT* element, const XCHAR* method)
+{
+  if (!element || !element->IsRemoved())
+    return false;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s : the element is not registered (removed)"), method);
+  return true;
+}
+
 bool SNDOPENAL::RemoveFile(SNDELEMENT* element)
 {
+  if (!element)
+    return true;
   XMUTEXLOCK lock(mutex);
-  StopSound(element);
-  if (element && removalqueue.Find(element) < 0)
-    removalqueue.Add(element);
+  if (Refuses(element, XT("SNDOPENAL::RemoveFile")))
+    return false;
+  std::shared_ptr<SNDELEMENT> share = element->IsStream()
+                                          ? std::shared_ptr<SNDELEMENT>(TakeOut(streamelements, element))
+                                          : std::shared_ptr<SNDELEMENT>(TakeOut(staticelements, element));
+  // Not this back end's.
+  if (!share)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDOPENAL::RemoveFile : the element is not registered"));
+    return false;
+  }
+  StopPlaying(element);
+  // Found by name no more from now on; the sources still bound to it are released at the next Update.
+  element->SetRemoved();
+  removalqueue.push_back(std::move(share));
   return true;
 }
 
@@ -296,11 +338,7 @@ SNDSTREAMELEMENT* SNDOPENAL::CreateStreamElement()
   if (!element)
     return nullptr;
   XMUTEXLOCK lock(mutex);
-  if (!streamelements.Add(element))
-  {
-    delete element;
-    return nullptr;
-  }
+  streamelements.emplace_back(element);
   return element;
 }
 
@@ -323,11 +361,19 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
   // Without a device the program runs silent: that was said once, at start-up.
   if (!HasDevice())
     return nullptr;
-  // Removed, it plays no more: a subscriber of the ended event that its removal publishes may try.
-  if (IndexOf(staticelements, element) < 0 && IndexOf(streamelements, element) < 0)
+  if (!active)
   {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                       XT("SNDOPENAL::PlaySound : the element is not registered (removed)"));
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDOPENAL::PlaySound : the sound system is not running"));
+    return nullptr;
+  }
+  // Removed, it plays no more: a subscriber of the ended event that its removal publishes may try.
+  if (Refuses(element, XT("SNDOPENAL::PlaySound")))
+    return nullptr;
+  // Every element this back end made is shared from its making; the instance shares it too.
+  std::shared_ptr<SNDELEMENT> share = element->weak_from_this().lock();
+  if (!share)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDOPENAL::PlaySound : the element is not registered"));
     return nullptr;
   }
   SNDOPENALSTREAMELEMENT* stream =
@@ -363,7 +409,7 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
     sound->PlayOnLastSource();
     source->SetLoop(sound->IsLoop());
     source->SetPitch(sound->GetPitch());
-    instance = new (std::nothrow) SNDINSTANCE(owner, source, sound);
+    instance = new (std::nothrow) SNDINSTANCE(owner, source, std::move(share));
   }
   else
   {
@@ -373,7 +419,7 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
     source->SetLoop(stream->IsLoop());
     source->SetPitch(stream->GetPitch());
     source->SetReserved(true);
-    instance = new (std::nothrow) SNDSTREAMINSTANCE(owner, source, stream);
+    instance = new (std::nothrow) SNDSTREAMINSTANCE(owner, source, std::move(share));
     if (instance)
       instance->SetDeleteWhenEnded(false);
   }
@@ -401,6 +447,12 @@ SNDOPENALSOURCE* SNDOPENAL::FindCurrentSource(SNDELEMENT* element)
 void SNDOPENAL::StopSound(SNDELEMENT* element)
 {
   XMUTEXLOCK lock(mutex);
+  if (!Refuses(element, XT("SNDOPENAL::StopSound")))
+    StopPlaying(element);
+}
+
+void SNDOPENAL::StopPlaying(SNDELEMENT* element)
+{
   SNDOPENALSOURCE* source = FindCurrentSource(element);
   if (!source)
     return;
@@ -417,6 +469,8 @@ void SNDOPENAL::StopSound(SNDELEMENT* element)
 SNDINSTANCE* SNDOPENAL::PauseSound(SNDELEMENT* element)
 {
   XMUTEXLOCK lock(mutex);
+  if (Refuses(element, XT("SNDOPENAL::PauseSound")))
+    return nullptr;
   SNDOPENALSOURCE* source = FindCurrentSource(element);
   // A stream plays from PlaySound until its pump ends it, its source silent in its pre-roll and when it
   // ran dry; a static sound while its source plays.
@@ -429,6 +483,8 @@ SNDINSTANCE* SNDOPENAL::PauseSound(SNDELEMENT* element)
 SNDINSTANCE* SNDOPENAL::ResumeSound(SNDELEMENT* element)
 {
   XMUTEXLOCK lock(mutex);
+  if (Refuses(element, XT("SNDOPENAL::ResumeSound")))
+    return nullptr;
   SNDOPENALSOURCE* source = FindCurrentSource(element);
   if (!source || !source->IsPaused())
     return nullptr;
@@ -484,10 +540,25 @@ void SNDOPENAL::Update()
     ReleaseSource(source);
   }
 
-  XVECTOR<SNDELEMENT*> removed = removalqueue;
-  removalqueue.DeleteAll();
-  for (uint32_t index = 0; index < removed.GetSize(); index++)
-    DeleteElement(removed.FastGet(index));
+  // Elements removed by the subscribers of what this update publishes wait for the next one.
+  std::vector<std::shared_ptr<SNDELEMENT>> removed;
+  removed.swap(removalqueue);
+  for (const std::shared_ptr<SNDELEMENT>& element : removed)
+    DeleteElement(element);
+}
+
+void SNDOPENAL::ReleaseAll()
+{
+  for (uint32_t index = sources.GetSize(); index > 0; index--)
+  {
+    SNDOPENALSOURCE* source = sources.FastGet(index - 1);
+    if (!source->GetElement())
+      continue;
+    if (source->IsReserved())
+      FinishStream(source);
+    else
+      ReleaseSource(source);
+  }
 }
 
 void SNDOPENAL::ReleaseSource(SNDOPENALSOURCE* source)
@@ -527,46 +598,52 @@ void SNDOPENAL::EndPlaying(SNDOPENALSTREAMELEMENT* stream)
     stream->GetFile()->Reset();
 }
 
-void SNDOPENAL::DeleteElement(SNDELEMENT* element)
+void SNDOPENAL::DeleteElement(const std::shared_ptr<SNDELEMENT>& element)
 {
-  // Found by its address before anything of it is read: an element not registered (any more) is left
-  // alone.
-  const int32_t stream = IndexOf(streamelements, element);
-  const int32_t sound = stream < 0 ? IndexOf(staticelements, element) : -1;
-  if (stream < 0 && sound < 0)
-    return;
-  // Out of its registry first, so that nothing plays it again: every source still bound to it (its
-  // playing, or one stopped and not yet released) lets go, each publishing its end to subscribers that
-  // may try to play the element again or remove it again.
-  if (stream >= 0)
-    streamelements.DeleteIndex(static_cast<uint32_t>(stream));
-  else
-    staticelements.DeleteIndex(static_cast<uint32_t>(sound));
+  // Out of its registry since its removal, so that nothing plays it again: every source still bound to
+  // it (its playing, or one stopped and not yet released) lets go, each publishing its end to
+  // subscribers, whose tries to play it again or remove it again it refuses.
   for (uint32_t position = 0; position < sources.GetSize(); position++)
   {
     SNDOPENALSOURCE* source = sources.FastGet(position);
-    if (source->GetElement() != element)
+    if (source->GetElement() != element.get())
       continue;
-    if (stream >= 0)
+    if (element->IsStream())
       FinishStream(source);
     else
       ReleaseSource(source);
   }
-  // Removed again meanwhile, it waits in the queue for the next update: it is gone by then.
-  removalqueue.Delete(element);
-  delete element;
+  // No source holds its buffers any more. A holder that shares it keeps an element without sound.
+  ReleaseElement(element.get(), false);
+}
+
+void SNDOPENAL::ReleaseElement(SNDELEMENT* element, bool backendgoes)
+{
+  element->SetRemoved();
+  if (element->IsStream())
+  {
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(element);
+    stream->Release();
+    if (backendgoes)
+      stream->ForgetOwner();
+    return;
+  }
+  SNDOPENALELEMENT* sound = static_cast<SNDOPENALELEMENT*>(element);
+  sound->Release();
+  if (backendgoes)
+    sound->ForgetOwner();
 }
 
 uint32_t SNDOPENAL::GetStaticCount()
 {
   XMUTEXLOCK lock(mutex);
-  return staticelements.GetSize();
+  return static_cast<uint32_t>(staticelements.size());
 }
 
 uint32_t SNDOPENAL::GetStreamCount()
 {
   XMUTEXLOCK lock(mutex);
-  return streamelements.GetSize();
+  return static_cast<uint32_t>(streamelements.size());
 }
 
 void SNDOPENAL::StreamThread(void* param)
@@ -577,9 +654,9 @@ void SNDOPENAL::StreamThread(void* param)
   // start.
   if (!openal->active)
     return;
-  for (uint32_t index = 0; index < openal->streamelements.GetSize(); index++)
+  for (const std::shared_ptr<SNDOPENALSTREAMELEMENT>& element : openal->streamelements)
   {
-    SNDOPENALSOURCE* source = openal->streamelements.FastGet(index)->GetSource();
+    SNDOPENALSOURCE* source = element->GetSource();
     // Stream sources are bound to stream instances only.
     if (source && source->IsInstancePlaying())
       static_cast<SNDSTREAMINSTANCE*>(source->GetInstance())->Pump();
@@ -595,5 +672,4 @@ void SNDOPENAL::Clean()
   owner = nullptr;
   thread = nullptr;
   mutex = nullptr;
-  removalqueue.SetIsMulti(false);
 }

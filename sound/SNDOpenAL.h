@@ -12,6 +12,8 @@
 #include "XVector.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 class SNDELEMENT;
 class SNDFACTORY;
@@ -35,13 +37,16 @@ public:
   explicit SNDOPENAL(SNDFACTORY* owner);
   // Ends the thread, stops and deletes everything (the instances of static sounds still bound to a
   // source among it), closes the device. A stream's instance stays its caller's: it forgets its source
-  // and element.
+  // and element. An element a holder still shares is marked removed and lets go of its sound first.
   ~SNDOPENAL() override;
 
-  // Registers the sound event with the publisher; active: the stream thread pumps the playing streams.
+  // Registers the sound event with the publisher; active: the stream thread pumps the playing streams,
+  // and PlaySound plays.
   void Ini();
-  // Stops every sound and withdraws the sound event; inactive: nothing pumps any more (a stream played
-  // since waits for the next Ini). The back end stays its front end's until it is deleted.
+  // Inactive: nothing pumps and nothing plays until the next Ini. Every playing ends as an update would
+  // end it: its instance is told (it plays no more), its end is published (a subscriber may delete the
+  // instance the event names), its source is free again; then the sound event is withdrawn. The back end
+  // stays its front end's until it is deleted.
   void End();
 
   // Loads "folder/name" as a static element (decoded whole) or a stream element (opened); an element
@@ -50,32 +55,35 @@ public:
   SNDELEMENT* AddFile(const XPATH& folder, const XCHAR* name, bool stream);
   // The first element registered under exactly that name, or null.
   SNDELEMENT* GetFile(const XCHAR* name, bool stream);
-  // Stops the element; it is deleted at the next Update, every source still bound to it released
-  // first. True.
+  // Stops the element and takes it out of its registry at once (its name is free for a new load); the
+  // next Update releases every source still bound to it and lets go of it: deleted, unless a holder
+  // shares it, which keeps it removed and without its sound. True; false, with one trace line, for an
+  // element that is not registered (removed already). True for null, which changes nothing.
   bool RemoveFile(SNDELEMENT* element);
   SNDSTREAMELEMENT* CreateStreamElement();
   // Plays the element on the first free source (stopped, nothing bound): a static one at once, a stream
   // once the stream thread has queued its pre-roll. Null when none is free ("No available Source : %s";
-  // silent without a device), when a stream is already playing, or when the element is not registered
-  // (removed: deleted by the update after RemoveFile, or being deleted).
+  // silent without a device), when a stream is already playing, outside Ini and End (one trace line), or
+  // when the element is not registered (removed; one trace line).
   SNDINSTANCE* PlaySound(SNDELEMENT* element);
   // Stops the element's current playing and hands its instance the ended event; the next Update
-  // publishes it. The element can be played again at once: a stream lets go of the stopped playing's
-  // data, and a later StopSound, PauseSound or setting reaches the new playing.
+  // publishes it, naming no instance. The element can be played again at once: a stream lets go of the
+  // stopped playing's data, and a later StopSound, PauseSound or setting reaches the new playing.
+  // Nothing, with one trace line, for an element that is not registered.
   void StopSound(SNDELEMENT* element);
   // Pauses the element's current playing: a static sound while its source plays, a stream from its
   // PlaySound to its end (in its pre-roll, playing, or run dry). Its instance, marked paused; null when
-  // there is no such playing.
+  // there is no such playing, or (with one trace line) when the element is not registered.
   SNDINSTANCE* PauseSound(SNDELEMENT* element);
   // Resumes the element's paused playing where it paused; its instance, no longer marked paused; null
-  // when it is not paused.
+  // when it is not paused, or (with one trace line) when the element is not registered.
   SNDINSTANCE* ResumeSound(SNDELEMENT* element);
   bool IsAnyPlaying();
   void StopAll();
   void SetMasterVolume(float volume);
   float GetMasterVolume() const { return mastervolume; }
   // Main thread, once a frame: releases every source whose sound ended or was stopped (handing its
-  // instance the ended event, then publishing it), finishes ended streams, deletes removed elements.
+  // instance the ended event, then publishing it), finishes ended streams, lets go of removed elements.
   // A subscriber may delete the instance an ended event names (a stream's, or one its caller keeps),
   // remove the element, or play it again while it is registered.
   void Update();
@@ -95,6 +103,12 @@ private:
   SNDELEMENT* AddStaticFile(const XPATH& path, const XCHAR* name);
   SNDELEMENT* AddStreamFile(const XPATH& path, const XCHAR* name);
   SNDELEMENT* FindElement(const XCHAR* name, bool stream);
+  // True, with one trace line naming the method, for a removed element (registered no longer).
+  static bool Refuses(SNDELEMENT* element, const XCHAR* method);
+  // Stops the element's current playing, handing its instance the ended event.
+  void StopPlaying(SNDELEMENT* element);
+  // Releases every source that is bound (End): each one's playing ends as in Update.
+  void ReleaseAll();
   SNDOPENALSOURCE* FindFreeSource();
   // The source the element currently plays on, or null.
   SNDOPENALSOURCE* FindCurrentSource(SNDELEMENT* element);
@@ -106,9 +120,12 @@ private:
   // The stream lets go of its playing: its buffers are released, its source forgotten, its file starts
   // over.
   void EndPlaying(SNDOPENALSTREAMELEMENT* stream);
-  // A registered element leaves its registry and is deleted once every source bound to it let go; an
-  // element not registered (any more) is left alone.
-  void DeleteElement(SNDELEMENT* element);
+  // A removed element: every source still bound to it lets go, then it lets go of its sound; the caller's
+  // share is the last one the sound system holds.
+  void DeleteElement(const std::shared_ptr<SNDELEMENT>& element);
+  // Marks the element removed and lets go of its sound, once no source holds it; when the back end goes,
+  // the element forgets it too.
+  static void ReleaseElement(SNDELEMENT* element, bool backendgoes);
   static void StreamThread(void* param);
 
   void* device;
@@ -118,9 +135,11 @@ private:
   std::atomic<bool> active;
   SNDFACTORY* owner;
   XVECTOR<SNDOPENALSOURCE*> sources;
-  XVECTOR<SNDOPENALELEMENT*> staticelements;
-  XVECTOR<SNDOPENALSTREAMELEMENT*> streamelements;
-  XVECTOR<SNDELEMENT*> removalqueue;
+  // The registries hold a share of each element from its load to its removal, the removal queue from its
+  // removal to the next Update.
+  std::vector<std::shared_ptr<SNDOPENALELEMENT>> staticelements;
+  std::vector<std::shared_ptr<SNDOPENALSTREAMELEMENT>> streamelements;
+  std::vector<std::shared_ptr<SNDELEMENT>> removalqueue;
   XTHREAD* thread;
   XMUTEX* mutex;
 };

@@ -22,19 +22,27 @@ SNDOPENALELEMENT::SNDOPENALELEMENT(SNDOPENAL* newowner)
 
 SNDOPENALELEMENT::~SNDOPENALELEMENT()
 {
+  Release();
+}
+
+void SNDOPENALELEMENT::Release()
+{
   if (buffer)
   {
     buffer->Delete();
     delete buffer;
   }
   buffer = nullptr;
+  sources.DeleteAll();
   lastsource = nullptr;
 }
 
 void SNDOPENALELEMENT::SetLoop(bool flag)
 {
   XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
-  SNDELEMENT::SetLoop(flag);
+  if (Refuses(XT("SNDOPENALELEMENT::SetLoop")))
+    return;
+  loop = flag;
   SNDOPENALSOURCE* source = FindSource();
   if (source)
     source->SetLoop(flag);
@@ -43,7 +51,9 @@ void SNDOPENALELEMENT::SetLoop(bool flag)
 void SNDOPENALELEMENT::SetVolume(float value)
 {
   XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
-  SNDELEMENT::SetVolume(value);
+  if (Refuses(XT("SNDOPENALELEMENT::SetVolume")))
+    return;
+  volume = value;
   SNDOPENALSOURCE* source = FindSource();
   if (source)
     source->SetVolume(value);
@@ -52,7 +62,9 @@ void SNDOPENALELEMENT::SetVolume(float value)
 void SNDOPENALELEMENT::SetPitch(float value)
 {
   XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
-  SNDELEMENT::SetPitch(value);
+  if (Refuses(XT("SNDOPENALELEMENT::SetPitch")))
+    return;
+  pitch = value;
   SNDOPENALSOURCE* source = FindSource();
   if (source)
     source->SetPitch(value);

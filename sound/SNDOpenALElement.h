@@ -1,5 +1,5 @@
 // A static sound: the whole decoded sound in one OpenAL buffer, with the sources it has been played on.
-// Changing its loop flag, volume or pitch also changes its current playing.
+// Changing its loop flag, volume or pitch also changes its current playing; removed, it refuses them.
 #pragma once
 
 #include "SNDElement.h"
@@ -14,7 +14,7 @@ class SNDOPENALELEMENT : public SNDELEMENT
 public:
   // Generates its buffer; the back end's mutex guards the settings applied to a playing source.
   explicit SNDOPENALELEMENT(SNDOPENAL* owner);
-  // Deletes the buffer.
+  // Deletes the buffer, when Release has not.
   ~SNDOPENALELEMENT() override;
 
   void SetLoop(bool flag) override;
@@ -33,6 +33,11 @@ public:
   // played again before the next update is found, not the source of the stopped one.
   SNDOPENALSOURCE* FindSource();
   void PlayOnLastSource();
+  // Removed, once no source holds its buffer any more: deletes the buffer and forgets the sources (the
+  // back end, under its mutex). What a holder still shares of it plays nothing again.
+  void Release();
+  // The back end goes before the element (a holder shares it): nothing of the element reaches it again.
+  void ForgetOwner() { owner = nullptr; }
   SNDOPENALBUFFER* GetBuffer() const { return buffer; }
   const XSTRING& GetFileName() const { return filename; }
 

@@ -16,9 +16,15 @@ SNDOPENALSTREAMELEMENT::SNDOPENALSTREAMELEMENT(SNDOPENAL* newowner)
 
 SNDOPENALSTREAMELEMENT::~SNDOPENALSTREAMELEMENT()
 {
+  Release();
+}
+
+void SNDOPENALSTREAMELEMENT::Release()
+{
   delete file;
   file = nullptr;
   ReleaseBuffers();
+  source = nullptr;
 }
 
 void SNDOPENALSTREAMELEMENT::SetSource(SNDOPENALSOURCE* playing)

@@ -16,7 +16,7 @@ class SNDOPENALSTREAMELEMENT : public SNDSTREAMELEMENT
 public:
   // The back end's mutex guards what a caller's thread writes.
   explicit SNDOPENALSTREAMELEMENT(SNDOPENAL* owner);
-  // Deletes the file and releases the queued buffers.
+  // Deletes the file and releases the queued buffers, when Release has not.
   ~SNDOPENALSTREAMELEMENT() override;
 
   // The source plays what is queued, unless it is already active.
@@ -30,6 +30,11 @@ public:
   int64_t GetFramesAhead() override;
   // Stops the source, takes every buffer off it and deletes them.
   void ReleaseBuffers();
+  // Removed: releases its buffers, forgets its source and deletes its file (the back end, under its
+  // mutex). What a holder still shares of it plays nothing again; data written to it only counts.
+  void Release();
+  // The back end goes before the element (a holder shares it): nothing of the element reaches it again.
+  void ForgetOwner() { owner = nullptr; }
 
   SNDOPENALSOURCE* GetSource() const { return source; }
   // A new playing, or none: an end said belongs to the playing it was said in, and a new playing's

@@ -8,9 +8,11 @@
 #include "XBuffer.h"
 
 #include <cmath>
+#include <utility>
 
-SNDSTREAMINSTANCE::SNDSTREAMINSTANCE(SNDFACTORY* newowner, SNDSOURCE* newsource, SNDELEMENT* newelement)
-    : SNDINSTANCE(newowner, newsource, newelement)
+SNDSTREAMINSTANCE::SNDSTREAMINSTANCE(SNDFACTORY* newowner, SNDSOURCE* newsource,
+                                     std::shared_ptr<SNDELEMENT> newelement)
+    : SNDINSTANCE(newowner, newsource, std::move(newelement))
 {
   queuedtime = 0.0f;
   started = false;

@@ -14,7 +14,7 @@ constexpr float SNDSTREAMINSTANCE_PREROLL = 2.0f;
 class SNDSTREAMINSTANCE final : public SNDINSTANCE
 {
 public:
-  SNDSTREAMINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, SNDELEMENT* element);
+  SNDSTREAMINSTANCE(SNDFACTORY* owner, SNDSOURCE* source, std::shared_ptr<SNDELEMENT> element);
   // Detaches before any of it goes: the stream thread, which finds it through its source, either pumps
   // it whole before that or no longer finds it.
   ~SNDSTREAMINSTANCE() override;

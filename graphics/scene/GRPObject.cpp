@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -50,6 +51,12 @@ template <class T> T* FindLast(XVECTOR<T*>& list, const XCHAR* name)
 // Every index fits 16 bits.
 constexpr int64_t MAXVERTICES = 65536;
 } // namespace
+
+template <class T> bool GRPOBJECT::Append(XVECTOR<T*>& list, T* item)
+{
+  list.SetStep(list.GetSize() / 2 + 10);
+  return list.Add(item);
+}
 
 template <class T> void GRPOBJECT::RemoveAll(XVECTOR<T*>& list, T* item)
 {
@@ -108,7 +115,7 @@ bool GRPOBJECT::AddElement(GRPELEMENT* element)
 {
   if (element)
     element->AddObserver(this);
-  return elements.Add(element);
+  return Append(elements, element);
 }
 
 bool GRPOBJECT::DrawElements(GRPMATRIX* view, GRPSCENE* scene)
@@ -133,7 +140,7 @@ bool GRPOBJECT::DrawElements(GRPMATRIX* view, GRPSCENE* scene)
 
 bool GRPOBJECT::AddNode(GRPNODE* value)
 {
-  return nodes.Add(value);
+  return Append(nodes, value);
 }
 
 bool GRPOBJECT::AddCamera(GRPCAMERA* camera)
@@ -143,7 +150,7 @@ bool GRPOBJECT::AddCamera(GRPCAMERA* camera)
   if (camera->GetUpNode())
     camera->GetUpNode()->AddObserver(this);
   camera->AddObserver(this);
-  return cameras.Add(camera);
+  return Append(cameras, camera);
 }
 
 bool GRPOBJECT::AddLight(GRPLIGHT* light)
@@ -155,7 +162,7 @@ bool GRPOBJECT::AddLight(GRPLIGHT* light)
   if (light->GetTarget())
     light->GetTarget()->AddObserver(this);
   light->AddObserver(this);
-  return lights.Add(light);
+  return Append(lights, light);
 }
 
 GRPNODE* GRPOBJECT::CreateNode()
@@ -165,7 +172,7 @@ GRPNODE* GRPOBJECT::CreateNode()
     return nullptr;
   // Watched, as the elements are, so that a node deleted elsewhere leaves the list instead of being
   // found and deleted again.
-  if (!created->AddObserver(this) || !nodes.Add(created))
+  if (!created->AddObserver(this) || !Append(nodes, created))
   {
     delete created;
     return nullptr;
@@ -232,7 +239,7 @@ bool GRPOBJECT::AddText(GRPTEXTELEMENT* text)
 {
   if (text)
     text->AddObserver(this);
-  return texts.Add(text);
+  return Append(texts, text);
 }
 
 GRPTEXTELEMENT* GRPOBJECT::FindText(const XCHAR* name)
@@ -299,15 +306,29 @@ GRPTEXTELEMENT* GRPOBJECT::CreateTextFromLocator(GRPNODE* locator)
 
 bool GRPOBJECT::CreateTextsFromLocators()
 {
+  // The names of the texts, kept as texts are made: a scene of many locators is not searched through
+  // its texts once for each of them. Names compare whole, as FindText compares them.
+  std::unordered_set<std::u16string> textnames;
+  auto whole = [](GRPNAMED* named)
+  {
+    const XFSTRING* name = named->GetName();
+    return std::u16string(name->Get(), static_cast<size_t>(name->GetSize()));
+  };
+  for (uint32_t index = 0; index < texts.GetSize(); index++)
+    if (GRPTEXTELEMENT* text = texts.FastGet(index))
+      textnames.insert(whole(text));
   // Nodes the texts add are not visited: only the list as it stands now.
   const uint32_t count = nodes.GetSize();
   for (uint32_t index = 0; index < count; index++)
   {
     GRPNODE* locator = nodes.FastGet(index);
-    if (!locator || locator->GetUserDataContainer()->GetCount() == 0 || FindText(locator->GetName()->Get()))
+    if (!locator || locator->GetUserDataContainer()->GetCount() == 0 ||
+        textnames.count(std::u16string(locator->GetName()->Get())))
       continue;
-    if (!CreateTextFromLocator(locator))
+    GRPTEXTELEMENT* text = CreateTextFromLocator(locator);
+    if (!text)
       return false;
+    textnames.insert(whole(text));
   }
   return true;
 }

@@ -145,6 +145,9 @@ public:
   void Clean() override;
 
 private:
+  // Appends the item, the list growing by half its size when full: a scene file lists tens of
+  // thousands of nodes and elements, and fixed steps would copy the list over and over.
+  template <class T> static bool Append(XVECTOR<T*>& list, T* item);
   // Removes every entry that is the pointer; nothing for null.
   template <class T> static void RemoveAll(XVECTOR<T*>& list, T* item);
 

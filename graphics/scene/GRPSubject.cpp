@@ -1,6 +1,7 @@
 #include "GRPSubject.h"
 
 #include "GRPObserver.h"
+#include "GRPWatch.h"
 
 #include <new>
 
@@ -19,16 +20,8 @@ GRPSUBJECT::~GRPSUBJECT()
 {
   Publish(GRPMSG_DESTROYED);
   // An observer that subscribed while the destruction was being announced is still listed.
-  while (!observers.IsEmpty())
-  {
-    GRPOBSERVER* observer = observers.Get(0);
-    Unlist(observer);
-    if (observer)
-    {
-      observer->UnlistSubject(this);
-    }
-  }
-  observers.DeleteAll();
+  UnlinkAll();
+  observers.Clear();
   GRPSUBJECT::Clean();
 }
 
@@ -38,17 +31,15 @@ bool GRPSUBJECT::AddObserver(GRPOBSERVER* observer)
   {
     return false;
   }
-  // Both sides list every link, so the shorter list tells whether this one exists (or the observer's,
-  // when it keeps the places of its subjects): a node with thousands of children, or a scene with
-  // thousands of nodes, is not searched for each new one. For the same reason the lists grow by half
-  // their size at a time.
-  const bool observerside = observer->places || observer->subjects.GetSize() < observers.GetSize();
-  const bool linked = observerside ? observer->HoldsSubject(this) : observers.Find(observer) != -1;
+  // Both sides list every link, so the shorter list tells whether this one exists, or a long one that
+  // keeps the places of what it lists: a node with thousands of children, or a scene with thousands of
+  // nodes, is not searched for each new one.
+  const bool observerside = observer->places || observer->subjects.GetSize() < observers.GetCount();
+  const bool linked = observerside ? observer->HoldsSubject(this) : observers.Holds(observer);
   if (linked)
   {
     return true;
   }
-  observers.SetStep(observers.GetSize() / 2 + 10);
   if (!observers.Add(observer))
   {
     return false;
@@ -56,7 +47,7 @@ bool GRPSUBJECT::AddObserver(GRPOBSERVER* observer)
   if (!observer->ListSubject(this))
   {
     // No half link: the observer could not record this subject.
-    Unlist(observer);
+    observers.Remove(observer);
     return false;
   }
   observercount++;
@@ -74,45 +65,34 @@ bool GRPSUBJECT::RemoveObserver(GRPOBSERVER* observer)
 
 bool GRPSUBJECT::RemoveAllObservers()
 {
-  while (!observers.IsEmpty())
-  {
-    GRPOBSERVER* observer = observers.Get(0);
-    Unlist(observer);
-    if (observer)
-    {
-      observer->UnlistSubject(this);
-    }
-  }
+  UnlinkAll();
   return true;
 }
 
 bool GRPSUBJECT::PublishWithParam(int32_t code, GRPSUBJECT* subject)
 {
-  NotifyObservers(code, subject, false);
-  return true;
+  return NotifyObservers(code, subject, false);
 }
 
 bool GRPSUBJECT::Publish(int32_t code)
 {
-  NotifyObservers(code, this, code == GRPMSG_DESTROYED);
-  return true;
+  return NotifyObservers(code, this, code == GRPMSG_DESTROYED);
 }
 
 void GRPSUBJECT::Clean()
 {
-  // AddObserver refuses a duplicate itself, with the shorter of the two lists.
-  observers.SetIsMulti(true);
   observercount = 0;
 }
 
-void GRPSUBJECT::NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink)
+bool GRPSUBJECT::NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink)
 {
   // Notify may unlink, destroy or add observers, so the walk goes over a copy of the list as it is
-  // now, and each entry is looked up in the live list before it is used.
-  const uint32_t count = observers.GetSize();
+  // now, and each entry is looked up in the live list before it is used; it may also delete this
+  // subject, which the watch tells.
+  const uint32_t count = observers.GetCount();
   if (!count)
   {
-    return;
+    return true;
   }
   GRPOBSERVER* local[GRPSUBJECT_SNAPSHOTSIZE];
   GRPOBSERVER** snapshot = local;
@@ -121,44 +101,55 @@ void GRPSUBJECT::NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink)
     snapshot = new (std::nothrow) GRPOBSERVER*[count];
     if (!snapshot)
     {
-      return;
+      return true;
     }
   }
-  for (uint32_t index = 0; index < count; index++)
+  observers.CopyTo(snapshot);
+  bool kept = true;
   {
-    snapshot[index] = observers.FastGet(index);
-  }
-  for (uint32_t index = 0; index < count; index++)
-  {
-    GRPOBSERVER* observer = snapshot[index];
-    if (observer && observers.Find(observer) != -1)
-    {
-      observer->Notify(code, subject);
-    }
-  }
-  if (unlink)
-  {
-    for (uint32_t index = 0; index < count; index++)
+    GRPWATCH watch(this);
+    for (uint32_t index = 0; index < count && kept; index++)
     {
       GRPOBSERVER* observer = snapshot[index];
-      if (observer && observers.Find(observer) != -1)
+      if (observers.Holds(observer))
       {
-        observer->RemoveSubject(this);
+        observer->Notify(code, subject);
+        kept = !watch.IsGone();
       }
+    }
+  }
+  // Unlinking calls nobody.
+  for (uint32_t index = 0; unlink && kept && index < count; index++)
+  {
+    GRPOBSERVER* observer = snapshot[index];
+    if (observers.Holds(observer))
+    {
+      observer->RemoveSubject(this);
     }
   }
   if (snapshot != local)
   {
     delete[] snapshot;
   }
+  return kept;
 }
 
-bool GRPSUBJECT::Unlist(GRPOBSERVER* observer)
+bool GRPSUBJECT::Unlist(const GRPOBSERVER* observer)
 {
-  if (!observers.Delete(observer))
+  if (!observers.Remove(observer))
   {
     return false;
   }
   observercount--;
   return true;
+}
+
+void GRPSUBJECT::UnlinkAll()
+{
+  // From the last observer, so that none moves.
+  while (GRPOBSERVER* observer = observers.TakeLast())
+  {
+    observercount--;
+    observer->UnlistSubject(this);
+  }
 }

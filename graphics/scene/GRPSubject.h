@@ -1,9 +1,19 @@
 // Something that others watch: it keeps the observers registered with it and calls each one's Notify
 // with a notification code, at once and in the calling thread. Also the codes every subject and
 // observer shares.
+//
+// An observer may delete the subject it is told of, from within its Notify, whatever the subject's
+// class: the publication notices that its subject is gone, calls no further observer, touches nothing
+// of the subject and answers false. The code that published learns it from that answer (or from a
+// GRPWATCH it holds on its own object) and must then leave the subject, and whatever the deletion took
+// with it, alone. An observer may also unlink, delete or add observers, itself included, and make the
+// subject publish again: each observer registered when a publication begins is called once, in list
+// order, if it is still registered when its turn comes.
 #pragma once
 
 #include "GRPNamed.h"
+#include "GRPObserverList.h"
+#include "GRPWatchable.h"
 #include "XVector.h"
 
 class GRPOBSERVER;
@@ -58,7 +68,7 @@ enum GRPSUBJECTTYPE : int32_t
   GRPSUBJECTTYPE_SOUNDLISTENER = 45, // milestone sound listener
 };
 
-class GRPSUBJECT : public virtual GRPNAMED
+class GRPSUBJECT : public virtual GRPNAMED, public GRPWATCHABLE
 {
 public:
   // Empty list; AddObserver lists an observer once.
@@ -78,7 +88,8 @@ public:
   bool RemoveAllObservers();
 
   // Notify with the code and the given subject on every observer registered when the call begins,
-  // in list order; one that an earlier Notify unlinked or destroyed is not called. True.
+  // in list order; one that an earlier Notify unlinked or destroyed is not called. True; false when an
+  // observer deleted this subject, which ends the publication there: the caller must not touch it.
   virtual bool PublishWithParam(int32_t code, GRPSUBJECT* subject);
   // As PublishWithParam with this subject; after GRPMSG_DESTROYED every observer is unlinked.
   virtual bool Publish(int32_t code);
@@ -86,18 +97,22 @@ public:
   // Count 0; subclasses add their own fields.
   virtual void Clean();
 
-  XVECTOR<GRPOBSERVER*>& GetObservers() { return observers; }
+  // The observers in the order they subscribed, to be read: links are made and broken through the
+  // calls above.
+  XVECTOR<GRPOBSERVER*>& GetObservers() { return observers.Compact(); }
   int32_t GetObserverCount() const { return observercount; }
 
 private:
   friend class GRPOBSERVER;
 
   // Calls Notify on the observers registered now; with unlink, every one of them still linked
-  // afterwards is unlinked.
-  void NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink);
+  // afterwards is unlinked. False when an observer deleted this subject: the walk stops there.
+  bool NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink);
   // Takes the observer off this side's list alone; true when it was there.
-  bool Unlist(GRPOBSERVER* observer);
+  bool Unlist(const GRPOBSERVER* observer);
+  // Unlinks every observer still registered, on both sides.
+  void UnlinkAll();
 
-  XVECTOR<GRPOBSERVER*> observers;
+  GRPOBSERVERLIST observers;
   int32_t observercount;
 };

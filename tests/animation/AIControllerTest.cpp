@@ -2,15 +2,20 @@
 // state, the queue of pending requests, states that end, loop or hold at their end, and the
 // notifications passed on to the controller's observers with the subject that sent them.
 #include "../foundation/TraceCapture.h"
+#include "AICommand.h"
 #include "AIOverlay.h"
 #include "AITrack.h"
 #include "LogicTestSupport.h"
+#include "SNDAnimationListener.h"
+#include "XVariant.h"
 
 #include "../graphics/scene/SubjectEndTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace logictest;
@@ -632,5 +637,220 @@ TEST_F(AIControllerTest, EveryPartOfALogicAnnouncesItsEndWhole)
   };
   for (const PART& part : parts)
     EXPECT_TRUE(subjecttest::EndsAs(part.make(), part.type)) << part.name;
+}
+
+// ---- An observer deleting what it is told of, at every point of a game-like run ----
+
+// A fighter with every kind of part that notifies: states that loop, hold at their end, end with the
+// notify flag or are queued; a hit milestone and a playlist sound listener on the attack's stack; an
+// overlay that starts a linked one that loops; a command that sets a variable. Its controller is
+// observed by a deleter, then a recorder; its lock is a real mutex.
+struct SWEEPFIGHTER
+{
+  static constexpr uint32_t NOTIFYING = 7;
+  static constexpr uint32_t ATTACKSTACK = 103;
+
+  SWEEPFIGHTER()
+  {
+    character = MakeCharacter(XT("fighter"), IDLE);
+    controller = character.controller;
+    for (const auto& [id, frames] : std::vector<std::pair<uint32_t, int32_t>>{
+             {101, 12}, {102, 8}, {ATTACKSTACK, 10}, {104, 6}, {105, 6}, {106, 4}, {201, 5}, {202, 3}})
+      AddStack(character, id, frames);
+    Control()->GetStack(202)->SetLoopMode(GRPANIMATIONLAYER_LOOP);
+    AddState(character, IDLE, 101, 0, AI::ACCEPTANCE_ALWAYS, {WALK, ATTACK, KNOCKOUT, SLOW, NOTIFYING});
+    AddState(character, WALK, 102, 0, AI::ACCEPTANCE_ALWAYS, {IDLE, ATTACK});
+    AddState(character, ATTACK, ATTACKSTACK, 1, AI::ACCEPTANCE_ALWAYS, {HIT});
+    AddState(character, KNOCKOUT, 105, 1, AI::ACCEPTANCE_NEVER, {}, AI::ANIMATIONEND_PAUSE);
+    AddState(character, SLOW, 106, 2, AI::ACCEPTANCE_FINISHED, {IDLE}, AI::ANIMATIONEND_PAUSE);
+    AddState(character, NOTIFYING, 104, 1, AI::ACCEPTANCE_ALWAYS, {IDLE}, AI::ANIMATIONEND_NOTIFY);
+    hit = AddHitMilestone(Control()->GetStack(ATTACKSTACK), 3.0f, 6.0f);
+    listener = new SNDANIMATIONLISTENER();
+    listener->SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
+    listener->SetStartFrame(2.0f);
+    listener->SetEndFrame(5.0f);
+    Control()->GetStack(ATTACKSTACK)->AddMilestone(listener);
+    // The attack arms the listener (milestone 1 of its stack); the knock-out is finished early by a
+    // milestone it arms, which leaves its stack held.
+    Step(ATTACK)->SetMilestone(1);
+    GRPANIMATIONSTACKMILESTONE* stop = new GRPANIMATIONSTACKMILESTONE();
+    stop->SetType(GRPANIMATIONSTACKMILESTONE_HARDFINISH);
+    stop->SetStartFrame(3.0f);
+    stop->SetEndFrame(4.0f);
+    Control()->GetStack(105)->AddMilestone(stop);
+    Step(KNOCKOUT)->SetMilestone(0);
+    AI::OVERLAY* overlay = new AI::OVERLAY();
+    overlay->SetAnimationID(201);
+    overlay->SetStatus(AI::OVERLAYSTATUS_STARTED);
+    overlay->GetLinkedOverlays()->Add(202, AI::OVERLAYSTATUS_STARTED);
+    controller->AddOverlay(201, overlay);
+    AI::OVERLAY* looping = new AI::OVERLAY();
+    looping->SetAnimationID(202);
+    controller->AddOverlay(202, looping);
+    controller->GetVariables()->Add(1, new XVARIANT());
+    command = new AI::COMMAND();
+    command->SetType(AI::COMMANDTYPE_ALTERPROPERTY);
+    command->GetVariableValues()->Add(1, new XVARIANT());
+    controller->GetKeyCommands()->Add(1, command);
+    EXPECT_TRUE(controller->ObserveMilestones());
+    controller->AddObserver(&deleter);
+    controller->AddObserver(&recorder);
+    Control()->Play();
+  }
+  ~SWEEPFIGHTER() { delete character.object; }
+  SWEEPFIGHTER(const SWEEPFIGHTER&) = delete;
+  SWEEPFIGHTER& operator=(const SWEEPFIGHTER&) = delete;
+
+  GRPANIMATIONCONTROL* Control() { return character.object->GetAnimationControl(); }
+  // The (first) step of the state.
+  AI::ANIMATION* Step(uint32_t id) { return controller->GetStates()->Get(id)->GetCurrentAnimation(); }
+  // The controller, while the object and its logic last.
+  AI::CONTROLLER* Live() { return character.object && character.object->GetLogic() ? controller : nullptr; }
+  void Frames(int count)
+  {
+    for (int frame = 0; frame < count && character.object; frame++)
+    {
+      if (GRPANIMATIONCONTROL* control = Control())
+      {
+        static_cast<animationtest::MANUALTIMER*>(control->GetTimer())->now += FRAMEMICROSECONDS;
+        control->Update();
+      }
+      if (character.object && character.object->GetLogic())
+        character.object->GetLogic()->Update(nullptr);
+    }
+  }
+  // A few seconds of a fight: every kind of notification, each several times.
+  void Run()
+  {
+    const std::vector<std::pair<uint32_t, int>> requests = {
+        {IDLE, 2}, {ATTACK, 14}, {IDLE, 2}, {NOTIFYING, 9}, {SLOW, 12}, {IDLE, 2}, {KNOCKOUT, 8}};
+    for (const auto& [state, frames] : requests)
+    {
+      if (AI::CONTROLLER* live = Live())
+        live->RequestState(state);
+      Frames(frames);
+      if (AI::CONTROLLER* live = Live())
+        live->ProcessCommand(command);
+    }
+    if (AI::CONTROLLER* live = Live())
+      live->PushStateFirst(WALK);
+    Frames(3);
+  }
+
+  // Installed first: the character's control and controller take their timer and mutex from it.
+  LOCKINGFACTORY factory;
+  CHARACTER character;
+  AI::CONTROLLER* controller = nullptr;
+  GRPANIMATIONSTACKMILESTONE* hit = nullptr;
+  SNDANIMATIONLISTENER* listener = nullptr;
+  AI::COMMAND* command = nullptr;
+  DELETER deleter;
+  RELAYRECORDER recorder;
+};
+
+// What an observer of the controller deletes when a notification reaches it.
+struct SWEEPDELETION
+{
+  const char* what;
+  // Whether it can be deleted when the subject told of is the one given (null: any).
+  bool (*applies)(SWEEPFIGHTER&, GRPSUBJECT*);
+  void (*act)(SWEEPFIGHTER&, GRPSUBJECT*);
+  // Whether the controller goes with it: then nothing but ends may reach its observers afterwards.
+  bool controllergoes;
+};
+
+bool Always(SWEEPFIGHTER&, GRPSUBJECT*)
+{
+  return true;
+}
+bool AMilestoneOfTheAttack(SWEEPFIGHTER& f, GRPSUBJECT* subject)
+{
+  return subject == f.hit || subject == f.listener;
+}
+
+// Every notification the run tells the game (each kind of code and sender at most three times), with
+// each thing an observer may delete there: the object, the logic, the animation control replaced by
+// another, and, told of a milestone, the milestone or its stack. Each deletion point is a run of its
+// own; a run that uses what went fails under AddressSanitizer.
+TEST(AIControllerDeletionTest, AnObserverDeletesWhatItIsToldOfAtEveryPoint)
+{
+  const std::vector<SWEEPDELETION> deletions = {
+      {"the object", Always,
+       [](SWEEPFIGHTER& f, GRPSUBJECT*)
+       {
+         delete f.character.object;
+         f.character.object = nullptr;
+       },
+       true},
+      {"the logic", Always,
+       [](SWEEPFIGHTER& f, GRPSUBJECT*)
+       {
+         AI::LOGIC* logic = f.character.object->GetLogic();
+         f.character.object->SetLogic(nullptr);
+         delete logic;
+       },
+       true},
+      {"the animation control", Always,
+       [](SWEEPFIGHTER& f, GRPSUBJECT*)
+       { f.character.object->SetAnimationControl(new GRPANIMATIONCONTROL()); },
+       false},
+      {"the milestone", AMilestoneOfTheAttack, [](SWEEPFIGHTER&, GRPSUBJECT* subject) { delete subject; },
+       false},
+      {"the milestone's stack", AMilestoneOfTheAttack,
+       [](SWEEPFIGHTER& f, GRPSUBJECT*)
+       {
+         GRPANIMATIONSTACK* stack = f.Control()->GetStack(SWEEPFIGHTER::ATTACKSTACK);
+         f.Control()->GetStacks()->Delete(SWEEPFIGHTER::ATTACKSTACK);
+         delete stack;
+       },
+       false},
+  };
+
+  // The points: what a run without deletions tells the game, ends aside, each kind of code and sender
+  // at most three times.
+  std::vector<int> points;
+  {
+    SWEEPFIGHTER quiet;
+    quiet.Run();
+    std::map<std::pair<int32_t, GRPSUBJECT*>, int> seen;
+    int ordinal = 0;
+    for (const auto& entry : quiet.recorder.received)
+    {
+      if (entry.first == GRPMSG_DESTROYED)
+        continue;
+      ordinal++;
+      if (seen[entry]++ < 3)
+        points.push_back(ordinal);
+    }
+    for (int32_t code :
+         {GRPMSG_STARTED, GRPMSG_MILESTONE, GRPMSG_FINISHED, GRPMSG_RESTARTED, GRPMSG_TRACKENDED,
+          GRPMSG_MILESTONEON, GRPMSG_MILESTONEOFF, GRPMSG_PROGRESS, GRPMSG_MILESTONEREACHED,
+          GRPMSG_VARIABLECHANGED, GRPMSG_SOUNDPLAYED, GRPMSG_TRACKEND})
+      EXPECT_GT(quiet.recorder.Count(code), 0) << "the run never tells code " << code;
+  }
+
+  for (const int point : points)
+    for (const SWEEPDELETION& deletion : deletions)
+    {
+      SWEEPFIGHTER fighter;
+      size_t before = 0;
+      bool deleted = false;
+      fighter.deleter.nth = point;
+      fighter.deleter.action = [&](GRPSUBJECT* subject)
+      {
+        // The recorder, after the deleter, has not heard this point yet.
+        before = fighter.recorder.received.size();
+        deleted = deletion.applies(fighter, subject);
+        if (deleted)
+          deletion.act(fighter, subject);
+      };
+      fighter.Run();
+      ASSERT_TRUE(fighter.deleter.acted) << deletion.what << " at " << point;
+      if (!deleted || !deletion.controllergoes)
+        continue;
+      for (size_t index = before; index < fighter.recorder.received.size(); index++)
+        EXPECT_EQ(GRPMSG_DESTROYED, fighter.recorder.received[index].first)
+            << deletion.what << " at " << point << ": told " << fighter.recorder.received[index].first;
+    }
 }
 } // namespace

@@ -4,12 +4,15 @@
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationStack.h"
 #include "GRPObserver.h"
+#include "LogicTestSupport.h"
+#include "SNDAnimationListener.h"
 
 #include "../graphics/scene/SubjectEndTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace animationtest;
@@ -280,4 +283,192 @@ TEST_F(GRPAnimationStackMilestoneTest, TypeReactions)
     EXPECT_EQ(item.finishedAfterExit, stack->IsFinished()) << item.type;
     EXPECT_EQ(item.reversedAfterExit, layer->IsReversed()) << item.type;
   }
+}
+
+// ---- Deleted by an observer of a milestone ----
+
+namespace
+{
+// A fighter whose stack holds a notify milestone on frames 2 to 4 and a playlist sound listener on
+// frames 3 to 5, both watched by the fighter's controller, which a deleter and a recorder observe: as
+// the game watches its fighters' hits. One frame of the game moves the stack one frame.
+struct HITFIGHTER
+{
+  static constexpr uint32_t STACKID = 101;
+
+  HITFIGHTER()
+  {
+    character = logictest::MakeCharacter(XT("fighter"), 1);
+    controller = character.controller;
+    stack = logictest::AddStack(character, STACKID, 10);
+    hit = logictest::AddHitMilestone(stack, 2.0f, 4.0f);
+    listener = new SNDANIMATIONLISTENER();
+    listener->SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
+    listener->SetStartFrame(3.0f);
+    listener->SetEndFrame(5.0f);
+    stack->AddMilestone(listener);
+    EXPECT_TRUE(controller->ObserveMilestones());
+    controller->AddObserver(&deleter);
+    controller->AddObserver(&recorder);
+    stack->SetActive(true);
+    character.object->GetAnimationControl()->Play();
+  }
+  ~HITFIGHTER() { delete character.object; }
+  HITFIGHTER(const HITFIGHTER&) = delete;
+  HITFIGHTER& operator=(const HITFIGHTER&) = delete;
+
+  // Frames as the game runs them, while the object lasts: the scene advances the animation, then the
+  // game updates the logic.
+  void Frames(int count)
+  {
+    for (int frame = 0; frame < count && character.object; frame++)
+    {
+      if (GRPANIMATIONCONTROL* control = character.object->GetAnimationControl())
+      {
+        static_cast<MANUALTIMER*>(control->GetTimer())->now += logictest::FRAMEMICROSECONDS;
+        control->Update();
+      }
+      if (character.object && character.object->GetLogic())
+        character.object->GetLogic()->Update(nullptr);
+    }
+  }
+  void DeleteObject()
+  {
+    delete character.object;
+    character.object = nullptr;
+  }
+
+  // Installed first: the character's control and controller take their timer and mutex from it.
+  logictest::LOCKINGFACTORY factory;
+  logictest::CHARACTER character;
+  AI::CONTROLLER* controller = nullptr;
+  GRPANIMATIONSTACK* stack = nullptr;
+  GRPANIMATIONSTACKMILESTONE* hit = nullptr;
+  SNDANIMATIONLISTENER* listener = nullptr;
+  logictest::DELETER deleter;
+  logictest::RELAYRECORDER recorder;
+};
+
+// What the deleter waits for (from the notify milestone or from the listener) and deletes, and what
+// must have reached the recorder by the end.
+struct MILESTONEDELETION
+{
+  const char* what;
+  int32_t code;
+  bool fromlistener;
+  int nth;
+  std::function<void(HITFIGHTER&)> act;
+  std::function<void(HITFIGHTER&)> check;
+};
+} // namespace
+
+TEST(MilestoneDeletionTest, AnObserverDeletesWhatTheMilestoneBelongsTo)
+{
+  const auto deleteobject = [](HITFIGHTER& f) { f.DeleteObject(); };
+  const auto deletelistener = [](HITFIGHTER& f) { delete f.listener; };
+  const auto listenergone = [](HITFIGHTER& f)
+  {
+    EXPECT_EQ(-1, f.stack->GetMilestones()->Find(f.listener));
+    // The milestone went on: hit and left.
+    EXPECT_EQ(1, f.recorder.Count(GRPMSG_MILESTONEREACHED, f.hit));
+    EXPECT_EQ(1, f.recorder.Count(GRPMSG_FINISHED, f.hit));
+    EXPECT_TRUE(f.stack->IsFinished());
+  };
+  const std::vector<MILESTONEDELETION> cases = {
+      {"the object, on the milestone's start", GRPMSG_STARTED, false, 1, deleteobject,
+       [](HITFIGHTER& f)
+       {
+         // The recorder, after the deleter, hears nothing of the start: that publication stopped.
+         EXPECT_EQ(0, f.recorder.Count(GRPMSG_STARTED));
+         EXPECT_EQ(0, f.recorder.Count(GRPMSG_MILESTONEREACHED));
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_DESTROYED, f.controller));
+       }},
+      {"the object, on the milestone's hit", GRPMSG_MILESTONEREACHED, false, 1, deleteobject,
+       [](HITFIGHTER& f) { EXPECT_EQ(1, f.recorder.Count(GRPMSG_DESTROYED, f.controller)); }},
+      {"the object, on the listener's entry", GRPMSG_STARTED, true, 1, deleteobject,
+       [](HITFIGHTER& f) { EXPECT_EQ(0, f.recorder.Count(GRPMSG_SOUNDPLAYED)); }},
+      {"the object, on the listener's sound", GRPMSG_SOUNDPLAYED, true, 1, deleteobject,
+       [](HITFIGHTER& f) { EXPECT_EQ(1, f.recorder.Count(GRPMSG_DESTROYED, f.controller)); }},
+      {"the animation (its stack, taken off the control), on the milestone's start", GRPMSG_STARTED, false, 1,
+       [](HITFIGHTER& f)
+       {
+         f.character.object->GetAnimationControl()->GetStacks()->Delete(HITFIGHTER::STACKID);
+         delete f.stack;
+       },
+       [](HITFIGHTER& f)
+       {
+         EXPECT_EQ(0, f.recorder.Count(GRPMSG_MILESTONEREACHED));
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_DESTROYED, f.hit));
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_DESTROYED, f.listener));
+         EXPECT_EQ(0, f.recorder.Count(GRPMSG_SOUNDPLAYED));
+       }},
+      {"the animation control, replaced, on the milestone's start", GRPMSG_STARTED, false, 1,
+       [](HITFIGHTER& f) { f.character.object->SetAnimationControl(new GRPANIMATIONCONTROL()); },
+       [](HITFIGHTER& f)
+       {
+         EXPECT_EQ(0, f.recorder.Count(GRPMSG_MILESTONEREACHED));
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_DESTROYED, f.listener));
+       }},
+      {"the logic, on the milestone's start", GRPMSG_STARTED, false, 1,
+       [](HITFIGHTER& f)
+       {
+         AI::LOGIC* logic = f.character.object->GetLogic();
+         f.character.object->SetLogic(nullptr);
+         delete logic;
+       },
+       [](HITFIGHTER& f)
+       {
+         // The control plays on without the logic: the stack reaches its end.
+         EXPECT_TRUE(f.stack->IsFinished());
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_DESTROYED, f.controller));
+       }},
+      {"the milestone itself, on its start", GRPMSG_STARTED, false, 1, [](HITFIGHTER& f) { delete f.hit; },
+       [](HITFIGHTER& f)
+       {
+         EXPECT_EQ(-1, f.stack->GetMilestones()->Find(f.hit));
+         EXPECT_EQ(0, f.recorder.Count(GRPMSG_MILESTONEREACHED));
+         // The listener went on: entered (told twice), played, left.
+         EXPECT_EQ(2, f.recorder.Count(GRPMSG_STARTED, f.listener));
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_SOUNDPLAYED, f.listener));
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_FINISHED, f.listener));
+       }},
+      {"the milestone itself, on its hit", GRPMSG_MILESTONEREACHED, false, 1,
+       [](HITFIGHTER& f) { delete f.hit; },
+       [](HITFIGHTER& f)
+       {
+         EXPECT_EQ(1, f.recorder.Count(GRPMSG_SOUNDPLAYED, f.listener));
+         EXPECT_EQ(1u, f.stack->GetMilestones()->GetSize());
+       }},
+      // A listener tells its entry twice (as a milestone, then as a listener that fires), then plays.
+      {"the listener, on its entry", GRPMSG_STARTED, true, 1, deletelistener, listenergone},
+      {"the listener, on its firing", GRPMSG_STARTED, true, 2, deletelistener, listenergone},
+      {"the listener, on its sound", GRPMSG_SOUNDPLAYED, true, 1, deletelistener, listenergone},
+  };
+  for (const MILESTONEDELETION& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    HITFIGHTER fighter;
+    fighter.deleter.awaited = item.code;
+    fighter.deleter.from = item.fromlistener ? static_cast<GRPSUBJECT*>(fighter.listener)
+                                             : static_cast<GRPSUBJECT*>(fighter.hit);
+    fighter.deleter.nth = item.nth;
+    fighter.deleter.action = [&](GRPSUBJECT*) { item.act(fighter); };
+    fighter.Frames(15);
+    EXPECT_TRUE(fighter.deleter.acted);
+    item.check(fighter);
+  }
+}
+
+// Without any deletion, the fighter hears every notification of both milestones once.
+TEST(MilestoneDeletionTest, AFighterLeftAloneHearsBothMilestones)
+{
+  HITFIGHTER fighter;
+  fighter.Frames(15);
+  EXPECT_EQ(1, fighter.recorder.Count(GRPMSG_STARTED, fighter.hit));
+  EXPECT_EQ(1, fighter.recorder.Count(GRPMSG_MILESTONEREACHED, fighter.hit));
+  EXPECT_EQ(1, fighter.recorder.Count(GRPMSG_FINISHED, fighter.hit));
+  EXPECT_EQ(2, fighter.recorder.Count(GRPMSG_STARTED, fighter.listener));
+  EXPECT_EQ(1, fighter.recorder.Count(GRPMSG_SOUNDPLAYED, fighter.listener));
+  EXPECT_EQ(1, fighter.recorder.Count(GRPMSG_FINISHED, fighter.listener));
+  EXPECT_TRUE(fighter.stack->IsFinished());
 }

@@ -1,6 +1,7 @@
 // Characters built in code for the animation-logic tests: an object with a root node and an arm node
-// below it, animation stacks that turn the arm, and a logic of one controller whose states play them.
-// Nothing is read from a file.
+// below it, animation stacks that turn the arm, and a logic of one controller whose states play them;
+// and an observer that deletes what a test tells it when it hears a given notification. Nothing is read
+// from a file.
 #pragma once
 
 #include "AIAnimation.h"
@@ -15,8 +16,10 @@
 #include "GRPAnimationStackMilestone.h"
 #include "GRPNode.h"
 #include "GRPObject.h"
+#include "XLinuxMutex.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -25,6 +28,8 @@ namespace logictest
 {
 // One frame at 30 frames per second, the control's default rate.
 constexpr int64_t TICKSPERFRAME = 1539538600LL;
+// A little more than a frame at 30 frames per second: every update moves at least one frame.
+constexpr uint64_t FRAMEMICROSECONDS = 33334;
 // Channels of rotations about x and z.
 constexpr int32_t CHANNEL_X = 1;
 constexpr int32_t CHANNEL_Z = 3;
@@ -141,13 +146,47 @@ public:
   std::vector<std::pair<int32_t, GRPSUBJECT*>> received;
 };
 
+// Manual timers and real mutexes: a controller then holds its lock as it does in the game.
+class LOCKINGFACTORY : public animationtest::MANUALTIMERFACTORY
+{
+public:
+  XMUTEX* CreateMutex() override { return new XLINUXMUTEX(); }
+  bool DeleteMutex(XMUTEX* mutex) override
+  {
+    delete mutex;
+    return true;
+  }
+};
+
+// Runs its action once, inside the notification it waits for: the code (any but GRPMSG_DESTROYED when
+// none is given) from the subject (any subject when none is given), at its nth hearing.
+class DELETER : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    const bool awaitedcode = awaited ? code == awaited : code != GRPMSG_DESTROYED;
+    if (!action || acted || !awaitedcode || (from && subject != from) || ++matches < nth)
+      return true;
+    acted = true;
+    action(subject);
+    return true;
+  }
+  int32_t awaited = 0;
+  GRPSUBJECT* from = nullptr;
+  int nth = 1;
+  // Given the subject told of.
+  std::function<void(GRPSUBJECT*)> action;
+  bool acted = false;
+
+private:
+  int matches = 0;
+};
+
 // A character whose control runs on a clock the test moves, and a recorder watching its controller.
 class LOGICTEST : public ::testing::Test
 {
 protected:
-  // A little more than a frame at 30 frames per second: every update moves at least one frame.
-  static constexpr uint64_t FRAMEMICROSECONDS = 33334;
-
   void SetUp() override
   {
     character = MakeCharacter(XT("fighter"), 1);

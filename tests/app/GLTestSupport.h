@@ -1,5 +1,5 @@
 // What the tests that open windows share: one connection held for the whole program, and the
-// treatment of the GL driver under LeakSanitizer.
+// driver's own leaks kept out of LeakSanitizer's report.
 #pragma once
 
 #include "AppTestSupport.h"
@@ -32,13 +32,6 @@ public:
 private:
   Display* display = nullptr;
 };
-
-// Mesa unloads its driver when a display closes; LeakSanitizer then counts the driver's own memory as
-// leaked. Test programs keep every library loaded instead.
-extern "C" int dlclose(void*) noexcept
-{
-  return 0;
-}
 
 // llvmpipe keeps a block of a multisampled depth-stencil buffer after its context is gone (a plain GLX
 // program shows it too): the driver's leaks are not the engine's.

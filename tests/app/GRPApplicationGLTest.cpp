@@ -66,8 +66,11 @@ struct SCRIPT
   // Whether the application asks for a window no window can be, once its configuration is read (which
   // itself gives only sizes a window can have).
   bool impossiblewindow = false;
-  // Whether the application reads its configuration once more when it has read it.
+  // Whether the application reads its configuration once more when it has read it, and the window
+  // mode ("isfull") its file says by then, written into the file before that read (empty: as it was).
   bool readconfigagain = false;
+  std::string fullagain;
+  std::filesystem::path configfile;
 } script;
 
 // Set on the load thread when the loading screen reports the end of its load.
@@ -105,6 +108,11 @@ public:
     if (script.readconfigagain)
     {
       script.readconfigagain = false;
+      if (!script.fullagain.empty())
+      {
+        std::ofstream file(script.configfile, std::ios::binary | std::ios::trunc);
+        file << "[screen]\r\nisfull=" << script.fullagain << "\r\nresolutionx=200\r\nresolutiony=100\r\n";
+      }
       if (!LoadConfig())
         return false;
     }
@@ -341,8 +349,8 @@ TEST_F(GRPApplicationGLTest, WindowThatCannotBeMadeIsASeriousError)
 // A server started without -noreset resets when its last client leaves, refusing connections
 // meanwhile, or ends then when told to (-terminate). A windowed start checks the desktop's size
 // before it makes its window: it lets no connection go between the two, so that it starts wherever
-// a full-screen start does. Each start has a fresh server: the one before has reset or ended once
-// the start before left it.
+// a full-screen start does, also when it reads its configuration again in either window mode. Each
+// start has a fresh server: the one before has reset or ended once the start before left it.
 TEST_F(GRPApplicationGLTest, StartsOnServersThatResetOrEndWhenTheirLastClientLeaves)
 {
   struct SERVERCASE
@@ -350,25 +358,31 @@ TEST_F(GRPApplicationGLTest, StartsOnServersThatResetOrEndWhenTheirLastClientLea
     XSERVERLASTCLIENT lastclient;
     std::string full;
     int starts;
-    // The configuration read twice before the window.
-    bool readtwice;
+    // The configuration read twice before the window, the second time with "isfull" as this says
+    // (null: read once).
+    const char* fullagain;
   };
   // The start is what counts here: without the model its first frame ends the program.
   std::filesystem::remove(folder.Resources() / "graphics" / "skin.fbx");
-  for (const SERVERCASE& item : {SERVERCASE{XSERVERLASTCLIENT::ENDS, "no", 3, false},
-                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "no", 1, true},
-                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "yes", 1, false},
-                                 SERVERCASE{XSERVERLASTCLIENT::RESETS, "no", 4, false}})
+  for (const SERVERCASE& item : {SERVERCASE{XSERVERLASTCLIENT::ENDS, "no", 3, nullptr},
+                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "no", 1, "no"},
+                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "no", 1, "yes"},
+                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "yes", 1, "no"},
+                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "yes", 1, "yes"},
+                                 SERVERCASE{XSERVERLASTCLIENT::ENDS, "yes", 1, nullptr},
+                                 SERVERCASE{XSERVERLASTCLIENT::RESETS, "no", 4, nullptr}})
   {
     SCOPED_TRACE(std::string(item.lastclient == XSERVERLASTCLIENT::ENDS ? "ends" : "resets") +
-                 ", isfull=" + item.full + (item.readtwice ? ", read twice" : ""));
+                 ", isfull=" + item.full + (item.fullagain ? std::string(", then ") + item.fullagain : ""));
     folder.Write("ostrel.ini",
                  "[screen]\r\nisfull=" + item.full + "\r\nresolutionx=200\r\nresolutiony=100\r\n");
     int failed = 0;
     for (int start = 0; start < item.starts; start++)
     {
       script = SCRIPT();
-      script.readconfigagain = item.readtwice;
+      script.readconfigagain = item.fullagain != nullptr;
+      script.fullagain = item.fullagain ? item.fullagain : "";
+      script.configfile = folder.Resources() / "ostrel.ini";
       OwnXServer server("640x480x24", {}, item.lastclient);
       ASSERT_FALSE(server.GetName().empty()) << "Xvfb could not be started";
       DisplayVariable own(server.GetName());

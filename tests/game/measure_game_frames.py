@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The frame reader of scripts/measure-game waits for what it measures: before the game's first buffer
 swap the swap file is not there yet, which is no frame yet, and a line the game is still writing is not
-a frame yet either. Its waits end as soon as the game does, telling how it ended and its last lines.
+a frame yet either. Its waits end as soon as the game does, telling how it ended and its last lines,
+and as soon as the game stops answering, whether while it loads, during the fight or after Escape,
+telling so; no key goes to any display.
 
 Usage: measure_game_frames.py <scripts folder>"""
 
 import importlib.machinery
 import importlib.util
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -83,6 +86,103 @@ class EndTest(unittest.TestCase):
                 # The last 20 lines, the last one last.
                 shown = text.splitlines()[1:]
                 self.assertEqual([f"line {n}" for n in range(10, 30)], shown)
+
+
+# A stand-in for the game: it writes frames and log lines as the game and the measuring library do,
+# then stops answering at the point given ("loading": before its load ends; "fight": once the fight has
+# begun, stopped by a signal) or draws on without ending ("escape", where the test stops it when
+# Escape is pressed, and "never"). It says "stopping" once it has written all but those frames.
+FAKE_GAME = r"""
+import os, signal, sys, time
+log, swaps, point = sys.argv[1:4]
+def line(text):
+    with open(log, "a") as out:
+        out.write(f"[Log] 01/01/2025 10:00:00 INFO    General    {text}\n")
+def draw(count):
+    with open(swaps, "a") as out:
+        for _ in range(count):
+            size = os.stat(log).st_size if os.path.exists(log) else -1
+            out.write(f"{time.monotonic_ns()} {size}\n")
+line("Loading")
+draw(3)
+if point != "loading":
+    line("Loaded:bg.fbx")
+    draw(3)
+    line("Fight")
+    draw(3)
+print("stopping", flush=True)
+if point in ("escape", "never"):
+    while True:
+        draw(1)
+        time.sleep(0.01)
+os.kill(os.getpid(), signal.SIGSTOP)
+"""
+
+
+class StopTest(unittest.TestCase):
+    """A game that stops answering, or never ends, ends the measurement with a message that says what it
+    was doing, well within the bounds a real game would be given, whatever the machine's load: the
+    stand-in has written all it will before the measurement starts, and stands still from then on."""
+
+    def setUp(self):
+        self.measure = load_measure_game()
+        self.keys = []
+        self.game = None
+        self.point = None
+        self.measure.xdotool = self.press
+        self.measure.FIGHT_SECONDS = 4.0
+        self.folder = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def press(self, *arguments):
+        """The keys go nowhere but to this list; Escape stops the stand-in that is to stop then."""
+        self.keys.append(arguments)
+        if arguments == ("keydown", "Escape") and self.point == "escape":
+            os.kill(self.game.pid, signal.SIGSTOP)
+
+    @staticmethod
+    def said_stopping(output):
+        with open(output, "rb") as text:
+            return b"stopping" in text.read()
+
+    def test_a_game_that_stops_answering_or_never_ends_ends_the_measurement(self):
+        # A stand-in that draws on is given far longer than it needs between two frames.
+        for point, stall, escape, told in [
+            ("loading", 1.0, 600.0, "measure-game: the game stopped answering while loading: it drew no frame for 1 s"),
+            ("fight", 1.0, 600.0, "measure-game: the game stopped answering during the fight: it drew no frame for 1 s"),
+            ("escape", 10.0, 600.0, "measure-game: the game stopped answering after Escape: it drew no frame for 10 s"),
+            ("never", 600.0, 1.0, "measure-game: the game did not end within 1 s of Escape"),
+        ]:
+            with self.subTest(point=point):
+                self.point = point
+                self.measure.STALL_SECONDS = stall
+                self.measure.ESCAPE_SECONDS = escape
+                log = os.path.join(self.folder.name, point + ".log")
+                swaps = os.path.join(self.folder.name, point + "-swaps.txt")
+                output = os.path.join(self.folder.name, point + "-output.txt")
+                with open(output, "wb") as out:
+                    game = subprocess.Popen([sys.executable, "-c", FAKE_GAME, log, swaps, point], stdout=out,
+                                            stderr=subprocess.STDOUT)
+                self.game = game
+                try:
+                    deadline = time.monotonic() + 120
+                    while not self.said_stopping(output) and time.monotonic() < deadline:
+                        time.sleep(0.01)
+                    self.assertTrue(self.said_stopping(output), "the stand-in did not come so far")
+                    began = time.monotonic()
+                    with self.assertRaises(SystemExit) as stop:
+                        self.measure.play(game, time.monotonic_ns(), log, swaps, output)
+                    # A real game is given 300 s to load and 60 s to end; this one far less.
+                    self.assertLess(time.monotonic() - began, 60)
+                    self.assertEqual(told, stop.exception.code)
+                    self.assertIsNone(game.poll())
+                finally:
+                    game.kill()
+                    game.wait()
+        # The keys the measurement pressed, which reached no display.
+        self.assertIn(("keyup", "Escape"), self.keys)
 
 
 if __name__ == "__main__":

@@ -26,7 +26,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -377,6 +379,184 @@ TEST_F(GRPFile3DFBXSceneTest, SecondFileReusesNamesAndAddsItsStack)
   // Halfway: linear keys give half of 10.
   ASSERT_TRUE(curve->Update(46186158000));
   EXPECT_FLOAT_EQ(5.0f, curve->GetValue());
+}
+
+// Models find what the object holds by name as the object's own finders do: the last node, camera,
+// light or element of the name, whether it stood in the object before the load or the load listed it
+// (a limb, a camera, the nodes a light attribute makes under the default name), and a second load of the file finds
+// them all again, save the limb it makes anew.
+TEST_F(GRPFile3DFBXSceneTest, ModelsFindTheLastPartOfTheirName)
+{
+  const std::string triangle = "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,1,0\n\t\t}\n"
+                               "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n";
+  const std::string at = "\t\tProperties70:  {\n\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",";
+  const std::u16string path = WriteText("names.fbx", R"(; FBX
+FBXHeaderExtension:  {
+	P: "Original|ApplicationName", "KString", "", "", "T"
+}
+Objects:  {
+	NodeAttribute: 90, "NodeAttribute::", "Light" {
+		Properties70:  {
+			P: "LightType", "enum", "", "",1
+		}
+	}
+	Model: 10, "Model::Twin", "Mesh" {
+)" + at + R"(5,0,0
+		}
+	}
+	Geometry: 11, "Geometry::Twin", "Mesh" {
+)" + triangle + R"(	}
+	Model: 20, "Model::Eye", "Camera" {
+)" + at + R"(5,0,0
+		}
+	}
+	Model: 21, "Model::Lamp", "Light" {
+)" + at + R"(5,0,0
+		}
+	}
+	Model: 30, "Model::Dup", "Null" {
+)" + at + R"(1,0,0
+		}
+	}
+	Model: 31, "Model::Dup", "Null" {
+)" + at + R"(2,0,0
+		}
+	}
+	Model: 40, "Model::Bone", "LimbNode" {
+	}
+	Model: 41, "Model::Bone", "Mesh" {
+	}
+	Geometry: 42, "Geometry::Bone", "Mesh" {
+)" + triangle + R"(	}
+	Model: 50, "Model::View", "Camera" {
+	}
+	Model: 51, "Model::View", "Null" {
+	}
+	Model: 60, "unnassigned", "Null" {
+	}
+	Material: 70, "Material::Paint", "" {
+	}
+}
+Connections:  {
+	C: "OO",10,0
+	C: "OO",11,10
+	C: "OO",20,0
+	C: "OO",21,0
+	C: "OO",30,0
+	C: "OO",31,10
+	C: "OO",40,0
+	C: "OO",41,0
+	C: "OO",42,41
+	C: "OO",50,0
+	C: "OO",51,0
+	C: "OO",60,0
+	C: "OO",70,31
+}
+)");
+  GRPOBJECT object;
+  auto node = [&object](const char16_t* name)
+  {
+    GRPNODE* made = object.CreateNode();
+    made->SetName(name);
+    return made;
+  };
+  GRPNODE* firsttwin = node(u"Model::Twin");
+  node(u"Model::Other");
+  GRPNODE* twin = node(u"Model::Twin");
+  GRPCAMERA* firsteye = object.CreateCamera();
+  GRPCAMERA* eye = object.CreateCamera();
+  GRPLIGHT* firstlamp = object.CreateLight();
+  GRPLIGHT* lamp = object.CreateLight();
+  for (GRPNODE* part : std::initializer_list<GRPNODE*>{firsteye, eye})
+    part->SetName(XT("Model::Eye"));
+  for (GRPNODE* part : std::initializer_list<GRPNODE*>{firstlamp, lamp})
+    part->SetName(XT("Model::Lamp"));
+
+  // Names of the object's nodes in list order, and how many nodes bear a name.
+  auto names = [&object]()
+  {
+    std::vector<std::string> list;
+    for (uint32_t index = 0; index < object.GetNodes()->GetSize(); index++)
+      list.push_back(Narrow(object.GetNodes()->Get(index)->GetName()->Get()));
+    return list;
+  };
+  auto count = [&names](const std::string& name)
+  {
+    const std::vector<std::string> list = names();
+    return std::count(list.begin(), list.end(), name);
+  };
+  auto elementon = [&object](GRPNODE* on)
+  {
+    int found = 0;
+    for (uint32_t index = 0; index < object.GetElements()->GetSize(); index++)
+      found += object.GetElements()->Get(index)->GetNode() == on;
+    return found;
+  };
+
+  ASSERT_EQ(&object, Load(path, GRPFILE3D_LOADFLAG_ALL, &object)) << filetest::TraceLines();
+  GRPNODE* root = object.GetNode();
+  ASSERT_NE(nullptr, root);
+  // The later twin is the model: it takes the geometry and hangs on the root, its place not read again.
+  EXPECT_EQ(1, elementon(twin));
+  EXPECT_EQ(0, elementon(firsttwin));
+  EXPECT_EQ(root, twin->GetParent());
+  EXPECT_EQ(nullptr, firsttwin->GetParent());
+  EXPECT_EQ(0.0f, twin->GetPosition()->x);
+  // So are the later camera and light; the cameras and lights lists keep two of each.
+  EXPECT_EQ(root, eye->GetParent());
+  EXPECT_EQ(nullptr, firsteye->GetParent());
+  EXPECT_EQ(root, lamp->GetParent());
+  EXPECT_EQ(nullptr, firstlamp->GetParent());
+  EXPECT_EQ(0.0f, eye->GetPosition()->x);
+  EXPECT_EQ(0.0f, lamp->GetPosition()->x);
+  ASSERT_EQ(3u, object.GetCameras()->GetSize());
+  EXPECT_EQ(2u, object.GetLights()->GetSize());
+  // Two models of one name in the file make one node, read once, which the second one's links move
+  // and its material paints.
+  ASSERT_EQ(1, count("Model::Dup"));
+  GRPNODE* dup = object.FindNode(XT("Model::Dup"));
+  EXPECT_EQ(1.0f, dup->GetPosition()->x);
+  EXPECT_EQ(twin, dup->GetParent());
+  ASSERT_NE(nullptr, dup->GetMaterial());
+  EXPECT_EQ(u"Material::Paint", std::u16string(dup->GetMaterial()->GetName()->Get()));
+  // A mesh model named as the limb before it is that limb, and a null model named as the camera
+  // before it is that camera.
+  ASSERT_EQ(1, count("Model::Bone"));
+  GRPNODE* bone = object.FindNode(XT("Model::Bone"));
+  EXPECT_NE(nullptr, dynamic_cast<GRPSKINLIMB*>(bone));
+  EXPECT_EQ(1, elementon(bone));
+  ASSERT_EQ(1, count("Model::View"));
+  GRPCAMERA* view = dynamic_cast<GRPCAMERA*>(object.FindNode(XT("Model::View")));
+  ASSERT_NE(nullptr, view);
+  EXPECT_EQ(view, object.GetCameras()->Get(2));
+  // The model of the nodes' default name is the last node of it: the target the light attribute made.
+  EXPECT_EQ(2, count("unnassigned"));
+  EXPECT_EQ((std::vector<std::string>{"Model::Twin", "Model::Other", "Model::Twin", "RootObject", "unnassigned",
+                                      "unnassigned", "Model::Dup", "Model::Bone", "Model::View", "Model::Eye",
+                                      "Model::Lamp"}),
+            names());
+  EXPECT_EQ(2u, object.GetElements()->GetSize());
+
+  // Again into the same object: everything is found, the geometry of models that have their
+  // element is skipped, and only the limb and the attribute's two nodes are new. The model of the
+  // limb's name is the new limb now, while the element stays on the first.
+  ASSERT_EQ(&object, Load(path, GRPFILE3D_LOADFLAG_ALL | GRPFILE3D_LOADFLAG_GEOMETRYOPTIONAL, &object))
+      << filetest::TraceLines();
+  EXPECT_EQ((std::vector<std::string>{"Model::Twin", "Model::Other", "Model::Twin", "RootObject", "unnassigned",
+                                      "unnassigned", "Model::Dup", "Model::Bone", "Model::View", "Model::Eye",
+                                      "Model::Lamp", "unnassigned", "unnassigned", "Model::Bone"}),
+            names());
+  EXPECT_EQ(2u, object.GetElements()->GetSize());
+  EXPECT_EQ(3u, object.GetCameras()->GetSize());
+  EXPECT_EQ(2u, object.GetLights()->GetSize());
+  GRPNODE* secondbone = object.FindNode(XT("Model::Bone"));
+  EXPECT_NE(bone, secondbone);
+  EXPECT_EQ(root, secondbone->GetParent());
+  EXPECT_EQ(1, elementon(bone));
+  EXPECT_EQ(0, elementon(secondbone));
+  EXPECT_EQ(dup, object.FindNode(XT("Model::Dup")));
+  EXPECT_EQ(1.0f, dup->GetPosition()->x);
+  EXPECT_EQ(view, object.FindNode(XT("Model::View")));
 }
 
 TEST_F(GRPFile3DFBXSceneTest, FilesThatCannotBeBuiltFailAndLeaveASuppliedObjectToItsOwner)

@@ -122,7 +122,7 @@ TEST_F(SNDAnimationListenerTest, EachSoundTypeActsOnEntryOrExit)
     SNDANIMATIONLISTENER* listener = AddListener(test.type, "tone440-mono-44100.ogg");
     EXPECT_EQ(GRPSUBJECTTYPE_SOUNDLISTENER, listener->GetSubjectType());
     EXPECT_FALSE(listener->IsDisabled());
-    SNDELEMENT* element = listener->GetSounds().Get(0);
+    SNDELEMENT* element = listener->GetSound(0);
     ASSERT_NE(nullptr, element);
     SNDINSTANCE* before = frontend->PlaySound(element);
     ASSERT_NE(nullptr, before);
@@ -156,7 +156,7 @@ TEST_F(SNDAnimationListenerTest, AListenerActsOnEveryPassesthEntry)
   for (int step = 0; step < 9 * 43 + 20; step++)
     stack->Update(STEP);
   EXPECT_EQ(3, recorder.Count(GRPMSG_SOUNDPLAYED));
-  EXPECT_EQ(3u, PlayingVolumes(listener->GetSounds().Get(0)).size());
+  EXPECT_EQ(3u, PlayingVolumes(listener->GetSound(0)).size());
 }
 
 TEST_F(SNDAnimationListenerTest, AListenerThatIsNotLocalNotifiesAndPlaysNothing)
@@ -171,7 +171,7 @@ TEST_F(SNDAnimationListenerTest, AListenerThatIsNotLocalNotifiesAndPlaysNothing)
 TEST_F(SNDAnimationListenerTest, APlaylistListenerPlaysTheSoundOfItsKey)
 {
   SNDANIMATIONLISTENER* listener = AddListener(SNDANIMATIONLISTENER_PLAYLIST, "");
-  EXPECT_TRUE(listener->GetSounds().GetSize() == 0);
+  EXPECT_TRUE(listener->GetSoundCount() == 0);
   const XSTRING first("tone440-mono-44100.ogg");
   const XSTRING second("tone-stereo-44100.ogg");
   EXPECT_TRUE(listener->AddSound(4, &first));
@@ -190,14 +190,14 @@ TEST_F(SNDAnimationListenerTest, APlaylistListenerPlaysTheSoundOfItsKey)
   stack->Reset();
   RunOnce();
   EXPECT_EQ(2, recorder.Count(GRPMSG_SOUNDPLAYED));
-  EXPECT_EQ(1u, PlayingVolumes(listener->GetSounds().Get(7)).size());
-  EXPECT_EQ(0u, PlayingVolumes(listener->GetSounds().Get(4)).size());
+  EXPECT_EQ(1u, PlayingVolumes(listener->GetSound(7)).size());
+  EXPECT_EQ(0u, PlayingVolumes(listener->GetSound(4)).size());
 }
 
 TEST_F(SNDAnimationListenerTest, ListenersSharingAnElementPlayAtTheirOwnVolumes)
 {
   SNDANIMATIONLISTENER* quiet = AddListener(SNDANIMATIONLISTENER_PLAY, "tone440-mono-44100.ogg", 0.3f);
-  SNDELEMENT* element = quiet->GetSounds().Get(0);
+  SNDELEMENT* element = quiet->GetSound(0);
   ASSERT_NE(nullptr, element);
   EXPECT_FLOAT_EQ(0.3f, element->GetVolume());
 
@@ -206,7 +206,7 @@ TEST_F(SNDAnimationListenerTest, ListenersSharingAnElementPlayAtTheirOwnVolumes)
 
   // The second listener loaded for the file decides its loop flag and stored volume...
   SNDANIMATIONLISTENER* loud = AddListener(SNDANIMATIONLISTENER_PLAY, "tone440-mono-44100.ogg", 0.9f);
-  EXPECT_EQ(element, loud->GetSounds().Get(0));
+  EXPECT_EQ(element, loud->GetSound(0));
   EXPECT_FLOAT_EQ(0.9f, element->GetVolume());
   quiet->SetActive(false);
   EXPECT_FALSE(quiet->IsDisabled());
@@ -230,7 +230,7 @@ TEST_F(SNDAnimationListenerTest, AListenerWhoseSoundCannotBeLoadedSaysSo)
   EXPECT_FALSE(listener.LoadSound());
   listener.SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
   EXPECT_TRUE(listener.LoadSound());
-  EXPECT_EQ(0u, listener.GetSounds().GetSize());
+  EXPECT_EQ(0u, listener.GetSoundCount());
 }
 
 // A character's logic watches its playlist listeners and may ask one what it is when it announces its

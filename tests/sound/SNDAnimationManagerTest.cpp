@@ -30,21 +30,21 @@ TEST_F(SNDAnimationManagerTest, PlaylistsHoldEachFileOnceAndShareElements)
   manager->Add(DataFolder(), XT("tone-stereo-44100.ogg"), XT("hits"));
   manager->Add(DataFolder(), XT("tone440-mono-44100.ogg"), XT("falls"));
 
-  XVECTOR<SNDELEMENT*>* hits = manager->FindPlaylist(XT("hits"));
-  XVECTOR<SNDELEMENT*>* falls = manager->FindPlaylist(XT("falls"));
+  const auto* hits = manager->FindPlaylist(XT("hits"));
+  const auto* falls = manager->FindPlaylist(XT("falls"));
   ASSERT_NE(nullptr, hits);
   ASSERT_NE(nullptr, falls);
-  ASSERT_EQ(2u, hits->GetSize());
-  ASSERT_EQ(1u, falls->GetSize());
-  EXPECT_EQ(hits->Get(0), falls->Get(0));
-  EXPECT_EQ(frontend->GetFile(XT("tone440-mono-44100.ogg"), false), hits->Get(0));
+  ASSERT_EQ(2u, hits->size());
+  ASSERT_EQ(1u, falls->size());
+  EXPECT_EQ((*hits)[0], (*falls)[0]);
+  EXPECT_EQ(frontend->GetFile(XT("tone440-mono-44100.ogg"), false), (*hits)[0].get());
   EXPECT_EQ(nullptr, manager->FindPlaylist(XT("Hits")));
 
   // A file that cannot be loaded still makes its playlist.
   manager->Add(DataFolder(), XT("missing.ogg"), XT("misses"));
   EXPECT_TRUE(tracecapture::Traced("SNDMANAGER::Add(missing.ogg,misses) : unable to add sound"));
   ASSERT_NE(nullptr, manager->FindPlaylist(XT("misses")));
-  EXPECT_EQ(0u, manager->FindPlaylist(XT("misses"))->GetSize());
+  EXPECT_EQ(0u, manager->FindPlaylist(XT("misses"))->size());
 
   // Deleting the manager leaves the elements to the back end.
   SNDANIMATIONMANAGER::DelInstance();
@@ -56,7 +56,7 @@ TEST_F(SNDAnimationManagerTest, PlayAndStopFindTheElementByPlaylistAndFile)
 {
   SNDANIMATIONMANAGER* manager = SNDANIMATIONMANAGER::GetInstance();
   manager->Add(DataFolder(), XT("tone440-mono-44100.ogg"), XT("hits"));
-  SNDELEMENT* element = manager->FindPlaylist(XT("hits"))->Get(0);
+  SNDELEMENT* element = (*manager->FindPlaylist(XT("hits")))[0].get();
   element->SetLoop(true);
 
   manager->Play(XT("tone440-mono-44100.ogg"), XT("hits"), 0.5f);

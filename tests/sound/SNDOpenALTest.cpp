@@ -366,8 +366,9 @@ TEST_F(SNDOpenALTest, RemovingAPlayingElementReleasesEverySourceFirst)
   ASSERT_NE(nullptr, second);
 
   EXPECT_TRUE(frontend->RemoveFile(element));
-  // Queued: still registered until the next update.
-  EXPECT_EQ(element, frontend->GetFile(XT("tone-stereo-44100.ogg"), false));
+  // Its name is found no more at once; its sources are released at the next update.
+  EXPECT_EQ(nullptr, frontend->GetFile(XT("tone-stereo-44100.ogg"), false));
+  EXPECT_EQ(1u, OpenAL()->GetStaticCount());
   frontend->Sweep();
   EXPECT_EQ(nullptr, frontend->GetFile(XT("tone-stereo-44100.ogg"), false));
   EXPECT_EQ(1u, OpenAL()->GetStaticCount());
@@ -920,4 +921,159 @@ TEST_F(SNDOpenALTest, TheSweepDeletesEachEndedInstanceOnceAndWarnsAboveAHundred)
   }
   frontend->Sweep();
   EXPECT_EQ(0u, frontend->GetInstanceCount());
+}
+
+TEST_F(SNDOpenALTest, AStaticInstanceKeptOnceItsEndWasNoticedIsNeverDeletedBySweep)
+{
+  // The end of a short sound is noticed before the sweep, by whichever call first asks its source, and
+  // the caller keeps the instance then: the sweeps leave it, with its element, to its caller. Kept and
+  // given back again before the sweep, the sweep deletes it; kept, it outlives the front end too.
+  enum NOTICED
+  {
+    BYISANYPLAYING,
+    BYPAUSESOUND,
+    BYSTOPSOUND,
+    GIVENBACK,
+    FRONTENDGONE
+  };
+  const struct
+  {
+    NOTICED how;
+    const char* name;
+  } cases[] = {{BYISANYPLAYING, "noticed by IsAnyPlaying"},
+               {BYPAUSESOUND, "noticed by PauseSound"},
+               {BYSTOPSOUND, "stopped"},
+               {GIVENBACK, "kept, then given back"},
+               {FRONTENDGONE, "kept while the front end goes"}};
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    recorder.events.clear();
+    SNDELEMENT* element = Load("tone440-mono-44100.ogg");
+    ASSERT_NE(nullptr, element);
+    SNDINSTANCE* instance = frontend->PlaySound(element);
+    ASSERT_NE(nullptr, instance);
+    if (test.how == BYSTOPSOUND)
+      frontend->StopSound(element);
+    else
+    {
+      // Played to its end in OpenAL, which the sound system has not asked yet: the next call notices.
+      SNDOPENALSOURCE* source =
+          Locked([instance] { return static_cast<SNDOPENALSOURCE*>(instance->GetSource()); });
+      ASSERT_TRUE(WaitFor([&] { return Locked([source] { return source->IsStopped(); }); }));
+      EXPECT_TRUE(instance->IsPlaying());
+      if (test.how == BYPAUSESOUND)
+        EXPECT_EQ(nullptr, frontend->PauseSound(element));
+      else
+        EXPECT_FALSE(frontend->IsAnyPlaying());
+    }
+    EXPECT_FALSE(instance->IsPlaying());
+
+    instance->SetDeleteWhenEnded(false);
+    if (test.how == GIVENBACK)
+    {
+      instance->SetDeleteWhenEnded(true);
+      frontend->Sweep();
+      EXPECT_EQ(0u, frontend->GetInstanceCount());
+      continue;
+    }
+    if (test.how == FRONTENDGONE)
+    {
+      recorder.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+      DeleteFrontEnd();
+      EXPECT_FALSE(instance->IsPlaying());
+      EXPECT_EQ(nullptr, instance->GetElement());
+      delete instance;
+      MakeFrontEnd();
+      ASSERT_TRUE(recorder.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+      continue;
+    }
+    for (int sweep = 0; sweep < 3; sweep++)
+      frontend->Sweep();
+    ASSERT_EQ(1u, recorder.events.size());
+    EXPECT_EQ(1u, frontend->GetInstanceCount());
+    EXPECT_FALSE(instance->IsPlaying());
+    EXPECT_FALSE(instance->IsDeleteWhenEnded());
+    EXPECT_EQ(element, Locked([instance] { return instance->GetElement(); }));
+    EXPECT_EQ(0u, BoundSources());
+    delete instance;
+    EXPECT_EQ(0u, frontend->GetInstanceCount());
+    frontend->Sweep();
+  }
+}
+
+TEST_F(SNDOpenALTest, AfterTheEndNothingPlaysAndAfterIniEverySoundPlaysAtOnce)
+{
+  // A static sound, one its caller keeps, a file's stream and a caller's written stream, all playing when
+  // the sound system ends: each instance has ended, with its end published (the file stream's caller
+  // deletes its instance in the handler of that end); nothing plays and nothing is let play until Ini,
+  // after which each of the four plays at once, without waiting for a sweep.
+  SNDELEMENT* sound = Load("tone440-mono-44100.ogg");
+  SNDELEMENT* kept = Load("tone-stereo-44100.ogg");
+  SNDELEMENT* stream = Load("stream-stereo-44100.ogg", true);
+  SNDSTREAMELEMENT* written = frontend->CreateStreamElement();
+  ASSERT_TRUE(sound && kept && stream && written);
+  sound->SetLoop(true);
+  kept->SetLoop(true);
+  written->SetChannels(1);
+  written->SetSampleRate(22050);
+  const std::vector<uint8_t> tenth(4410, 0x10);
+  SNDELEMENT* const elements[] = {sound, kept, stream, written};
+  const auto playall =
+      [&](std::vector<SNDINSTANCE*>& instances, std::vector<std::unique_ptr<SNDINSTANCE>>& owned)
+  {
+    for (SNDELEMENT* element : elements)
+    {
+      instances.push_back(frontend->PlaySound(element));
+      ASSERT_NE(nullptr, instances.back());
+      if (element == kept)
+        instances.back()->SetDeleteWhenEnded(false);
+      if (element == kept || element->IsStream())
+        owned.emplace_back(instances.back());
+    }
+    written->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+  };
+  std::vector<SNDINSTANCE*> instances;
+  std::vector<std::unique_ptr<SNDINSTANCE>> owned;
+  playall(instances, owned);
+  ASSERT_TRUE(WaitFor([&] { return static_cast<SNDSTREAMINSTANCE*>(instances[3])->IsStarted(); }));
+  EXPECT_TRUE(frontend->IsAnyPlaying());
+  ENDDELETER deleter(instances[2]);
+  for (std::unique_ptr<SNDINSTANCE>& instance : owned)
+    if (instance.get() == instances[2])
+      instance.release();
+  ASSERT_TRUE(deleter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+
+  frontend->End();
+  EXPECT_FALSE(frontend->IsActive());
+  EXPECT_EQ(nullptr, deleter.kept);
+  for (size_t index : {0, 1, 3})
+    EXPECT_FALSE(instances[index]->IsPlaying()) << index;
+  EXPECT_FALSE(frontend->IsAnyPlaying());
+  EXPECT_EQ(0u, BoundSources());
+  EXPECT_EQ(4u, recorder.events.size());
+  for (SNDELEMENT* element : elements)
+  {
+    const TRACEMARK mark;
+    EXPECT_EQ(nullptr, frontend->PlaySound(element));
+    EXPECT_EQ(std::vector<std::string>{"SNDOPENAL::PlaySound : the sound system is not running"},
+              mark.Lines());
+  }
+  EXPECT_EQ(0u, BoundSources());
+
+  frontend->Ini();
+  std::vector<SNDINSTANCE*> again;
+  playall(again, owned);
+  EXPECT_EQ(4u, BoundSources());
+  EXPECT_TRUE(frontend->IsAnyPlaying());
+  for (size_t index = 0; index < 2; index++)
+  {
+    EXPECT_TRUE(again[index]->IsPlaying()) << index;
+    EXPECT_TRUE(Locked([&] { return Played(static_cast<SNDOPENALSOURCE*>(again[index]->GetSource())); }))
+        << index;
+  }
+  ASSERT_TRUE(WaitFor([&] { return static_cast<SNDSTREAMINSTANCE*>(again[2])->IsStarted(); }));
+  ASSERT_TRUE(WaitFor([&] { return static_cast<SNDSTREAMINSTANCE*>(again[3])->IsStarted(); }));
+  frontend->StopAll();
+  frontend->Sweep();
 }

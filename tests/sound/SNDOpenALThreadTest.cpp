@@ -361,3 +361,80 @@ TEST_F(SNDOpenALThreadTest, NothingPumpsAfterTheEndAndAStreamInstanceMayBeDelete
     EXPECT_TRUE(WaitFor([pump] { return pump->IsStarted(); }));
   }
 }
+
+TEST_F(SNDOpenALThreadTest, ACallersThreadNoticesTheEndOfAStaticSoundAndKeepsItsInstance)
+{
+  // The caller's thread asks whether anything plays until its short sound has ended, which queues the
+  // instance, and keeps the instance then; the main thread's sweeps that follow leave it to its caller.
+  SNDELEMENT* element = Load("tone440-mono-44100.ogg");
+  ASSERT_NE(nullptr, element);
+  SNDINSTANCE* instance = frontend->PlaySound(element);
+  ASSERT_NE(nullptr, instance);
+  std::thread caller(
+      [this, instance]
+      {
+        if (SpinUntil([this] { return !frontend->IsAnyPlaying(); }))
+          instance->SetDeleteWhenEnded(false);
+      });
+  caller.join();
+  ASSERT_FALSE(instance->IsDeleteWhenEnded());
+  EXPECT_FALSE(instance->IsPlaying());
+  for (int sweep = 0; sweep < 3; sweep++)
+    frontend->Sweep();
+  EXPECT_EQ(1u, frontend->GetInstanceCount());
+  std::thread([instance] { delete instance; }).join();
+  EXPECT_EQ(0u, frontend->GetInstanceCount());
+}
+
+namespace
+{
+struct SHARER
+{
+  SNDFACTORY* frontend = nullptr;
+  XTHREAD* thread = nullptr;
+  std::atomic<bool> done{false};
+};
+
+// The body of a load thread, run once: takes a share of a sound, loading it when it is not registered,
+// and plays, sets and stops it, whether or not the main thread has removed it meanwhile.
+void ShareAndPlay(void* param)
+{
+  SHARER* sharer = static_cast<SHARER*>(param);
+  for (int round = 0; round < 50; round++)
+  {
+    std::shared_ptr<SNDELEMENT> element =
+        sharer->frontend->ShareFile(DataFolder(), XT("tone440-mono-44100.ogg"), false);
+    // Removed by the main thread between its load and its share, the sound may not be there.
+    if (!element)
+      continue;
+    sharer->frontend->PlaySound(element.get());
+    element->SetVolume(0.5f);
+    sharer->frontend->PauseSound(element.get());
+    sharer->frontend->ResumeSound(element.get());
+    sharer->frontend->StopSound(element.get());
+  }
+  sharer->done = true;
+  sharer->thread->Exit();
+}
+} // namespace
+
+TEST_F(SNDOpenALThreadTest, ALoadThreadUsesItsShareWhileTheMainThreadRemovesTheSoundAndSweeps)
+{
+  // Whatever the main thread removes and deletes between two of the load thread's calls, the load
+  // thread's share stays whole, and the sound system refuses it once removed.
+  SHARER sharer;
+  sharer.frontend = frontend;
+  ASSERT_TRUE(StartOnce(factory, &sharer, XT("share"), ShareAndPlay));
+  EXPECT_TRUE(SpinUntil(
+      [&]
+      {
+        if (SNDELEMENT* element = frontend->GetFile(XT("tone440-mono-44100.ogg"), false))
+          frontend->RemoveFile(element);
+        frontend->Sweep();
+        return sharer.done.load();
+      }));
+  factory->DeleteThread(0, sharer.thread);
+  frontend->Sweep();
+  EXPECT_EQ(0u, frontend->GetInstanceCount());
+  EXPECT_LE(OpenAL()->GetStaticCount(), 1u);
+}

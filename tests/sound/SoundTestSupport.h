@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,37 @@ inline std::vector<uint8_t> ReferencePCM(const std::string& file, const std::str
   return RunCommand(std::string(OSTREL_FFMPEG) + " -v quiet -nostdin -i '" + DataPath(file) + "' " + options +
                     " -f s16le -acodec pcm_s16le -");
 }
+
+// The trace lines written since it was made, each without its line break.
+class TRACEMARK
+{
+public:
+  TRACEMARK() : start(Text().size()) {}
+
+  std::vector<std::string> Lines() const
+  {
+    const std::string text = Text();
+    std::vector<std::string> lines;
+    for (size_t begin = std::min(start, text.size()); begin < text.size();)
+    {
+      size_t end = text.find('\n', begin);
+      if (end == std::string::npos)
+        end = text.size();
+      lines.push_back(text.substr(begin, end - begin));
+      begin = end + 1;
+    }
+    return lines;
+  }
+
+private:
+  static std::string Text()
+  {
+    std::lock_guard<std::mutex> hold(tracecapture::TraceMutex());
+    return tracecapture::TracedText();
+  }
+
+  size_t start;
+};
 
 // Platform factory and a front end made the way the process entry makes them, for one test.
 class SOUNDFIXTURE : public ::testing::Test

@@ -381,7 +381,8 @@ TEST(GRPTextTest, TextBoxOneElementPerCharacter)
 
 // Texts on locator nodes: the font named by "Font" (".ttf" appended) or the default name, the value
 // shown as it stands (a "%s" in it prints as "%s"), a mask refused unless it is one floating
-// conversion, an empty mask or an unknown font making nothing.
+// conversion, an empty mask or an unknown font making nothing, and one text for a name, on the first
+// locator of the name.
 TEST(GRPTextTest, TextsFromLocators)
 {
   GRPFONTMANAGER* fonts = GRPOBJECTBUILDER::GetInstance()->GetFontManager();
@@ -399,6 +400,9 @@ TEST(GRPTextTest, TextsFromLocators)
   titled->GetUserDataContainer()->Add(XT("Align"), XT("0"));
   GRPNODE* untouched = object.CreateNode();
   untouched->SetName(XT("Plain node"));
+  GRPNODE* twin = object.CreateNode();
+  twin->SetName(XT("Score"));
+  twin->GetUserDataContainer()->Add(XT("UserValue"), XT("5"));
 
   ASSERT_TRUE(object.CreateTextsFromLocators());
   ASSERT_EQ(object.GetTexts()->GetSize(), 2u);

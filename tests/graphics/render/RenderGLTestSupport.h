@@ -1,6 +1,6 @@
 // What the render tests that open a window share: the platform factory, one X connection held for
 // the whole program, one window with its GL context, the fixture every GL suite derives from, pixel and
-// stencil reads, and the treatment of the GL driver under LeakSanitizer.
+// stencil reads, and the driver's own leaks kept out of LeakSanitizer's report.
 #pragma once
 
 // Before the X headers, whose macro None would break it.
@@ -155,13 +155,6 @@ inline int Stencil(int x, int y)
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
   return value;
-}
-
-// Mesa unloads its driver when a display closes; LeakSanitizer then counts the driver's own memory as
-// leaked. Test programs keep every library loaded instead.
-extern "C" int dlclose(void*) noexcept
-{
-  return 0;
 }
 
 // llvmpipe keeps a block of a multisampled depth-stencil buffer after its context is gone: the driver's

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -248,12 +250,14 @@ TEST(GRPSubjectTest, AnObserverOfManySubjectsLosesEachAsItGoes)
 }
 
 // What one observer does inside its Notify, and who must have been called by the end of the
-// publication. Observers 1 to 4 are registered in that order; observer 2 acts.
+// publication. Observers 1 to 4 are registered in that order, then, in the long run, observers 5 on;
+// observer 2 acts. Unless the case says so, the observers after 4 are all called.
 struct ChangeDuringPublish
 {
   const char* what;
   std::function<void(TestSubject&, std::vector<std::unique_ptr<RecordingObserver>>&, std::vector<Call>&)> act;
   std::vector<int> called;
+  bool laterCalled = true;
 };
 
 TEST(GRPSubjectTest, ObserversChangingDuringAPublication)
@@ -271,7 +275,7 @@ TEST(GRPSubjectTest, ObserversChangingDuringAPublication)
        {1, 2, 3, 4}},
       {"destroys a later observer", [](TestSubject&, auto& o, auto&) { o[2].reset(); }, {1, 2, 4}},
       {"destroys itself", [](TestSubject&, auto& o, auto&) { o[1].reset(); }, {1, 2, 3, 4}},
-      {"removes every observer", [](TestSubject& s, auto&, auto&) { s.RemoveAllObservers(); }, {1, 2}},
+      {"removes every observer", [](TestSubject& s, auto&, auto&) { s.RemoveAllObservers(); }, {1, 2}, false},
       {"adds a new observer, which waits for the next publication",
        [](TestSubject& s, auto& o, auto& log)
        {
@@ -287,65 +291,266 @@ TEST(GRPSubjectTest, ObserversChangingDuringAPublication)
        },
        {1, 2, 3, 4}},
   };
-  for (const ChangeDuringPublish& change : cases)
-  {
-    std::vector<Call> log;
-    TestSubject subject;
-    std::vector<std::unique_ptr<RecordingObserver>> observers;
-    observers.reserve(8);
-    for (int id = 1; id <= 4; id++)
+  // Four observers, and a list long enough to be indexed, with gaps left by what goes.
+  for (const int count : {4, 150})
+    for (const ChangeDuringPublish& change : cases)
     {
-      observers.push_back(std::make_unique<RecordingObserver>(id, log));
-      subject.AddObserver(observers.back().get());
-    }
-    bool acted = false;
-    observers[1]->action = [&](int32_t, GRPSUBJECT*)
-    {
-      if (!acted)
+      std::vector<Call> log;
+      TestSubject subject;
+      std::vector<std::unique_ptr<RecordingObserver>> observers;
+      observers.reserve(static_cast<size_t>(count) + 4);
+      for (int id = 1; id <= count; id++)
       {
-        acted = true;
-        change.act(subject, observers, log);
+        observers.push_back(std::make_unique<RecordingObserver>(id, log));
+        subject.AddObserver(observers.back().get());
       }
-    };
-    subject.Publish(GRPMSG_PROGRESS);
-    EXPECT_EQ(Ids(log), change.called) << change.what;
-    // The link stays symmetric for whoever is still alive.
-    for (const auto& observer : observers)
-    {
-      if (observer)
-        Linked(subject, *observer);
+      bool acted = false;
+      observers[1]->action = [&](int32_t, GRPSUBJECT*)
+      {
+        if (!acted)
+        {
+          acted = true;
+          change.act(subject, observers, log);
+        }
+      };
+      EXPECT_TRUE(subject.Publish(GRPMSG_PROGRESS));
+      std::vector<int> called = change.called;
+      for (int id = 5; id <= count && change.laterCalled; id++)
+        called.push_back(id);
+      EXPECT_EQ(Ids(log), called) << change.what << ", " << count << " observers";
+      // The link stays symmetric for whoever is still alive.
+      for (const auto& observer : observers)
+      {
+        if (observer)
+          Linked(subject, *observer);
+      }
+      EXPECT_EQ(subject.GetObserverCount(), static_cast<int32_t>(subject.GetObservers().GetSize()))
+          << change.what;
     }
-    EXPECT_EQ(subject.GetObserverCount(), static_cast<int32_t>(subject.GetObservers().GetSize()))
-        << change.what;
-  }
 }
 
 TEST(GRPSubjectTest, LongListsChangingDuringAPublication)
 {
-  // Beyond the few observers a publication copies on the stack.
+  // Beyond the few observers a publication copies on the stack; beyond those a list keeps unindexed,
+  // where most observers going leaves the list closed up during the publication.
+  for (const int count : {40, 300})
+  {
+    std::vector<Call> log;
+    TestSubject subject;
+    std::vector<std::unique_ptr<RecordingObserver>> observers;
+    for (int id = 0; id < count; id++)
+    {
+      observers.push_back(std::make_unique<RecordingObserver>(id, log));
+      subject.AddObserver(observers.back().get());
+    }
+    // Observer 10 destroys every observer after it but one in four; observer 11 is gone before its
+    // turn.
+    observers[10]->action = [&](int32_t, GRPSUBJECT*)
+    {
+      for (int id = 11; id < count; id++)
+        if (id % 4 != 0)
+          observers[static_cast<size_t>(id)].reset();
+    };
+    EXPECT_TRUE(subject.Publish(GRPMSG_PROGRESS));
+    std::vector<int> expected;
+    for (int id = 0; id < count; id++)
+    {
+      if (id <= 10 || id % 4 == 0)
+        expected.push_back(id);
+    }
+    EXPECT_EQ(Ids(log), expected) << count;
+    EXPECT_EQ(subject.GetObservers().GetSize(), expected.size());
+    EXPECT_EQ(subject.GetObserverCount(), static_cast<int32_t>(expected.size()));
+    // The next publication reaches the same observers, in the same order.
+    log.clear();
+    subject.Publish(GRPMSG_STARTED);
+    EXPECT_EQ(Ids(log), expected) << count;
+  }
+}
+
+// Links made and broken at random (from a fixed seed) on a subject of up to a few hundred observers:
+// its list, and what a publication reaches, stay those of a plain list of the observers in the order
+// they subscribed.
+TEST(GRPSubjectTest, GeneratedLinksKeepTheOrderOfAPlainList)
+{
+  std::mt19937 random(60);
   std::vector<Call> log;
   TestSubject subject;
+  std::vector<std::unique_ptr<RecordingObserver>> pool;
+  for (int id = 0; id < 400; id++)
+    pool.push_back(std::make_unique<RecordingObserver>(id, log));
+  std::vector<int> model;
+  for (int round = 0; round < 20000; round++)
+  {
+    const int id = static_cast<int>(random() % pool.size());
+    const auto found = std::find(model.begin(), model.end(), id);
+    switch (random() % 8)
+    {
+    case 0:
+    case 1:
+    case 2:
+      ASSERT_TRUE(subject.AddObserver(pool[static_cast<size_t>(id)].get()));
+      if (found == model.end())
+        model.push_back(id);
+      break;
+    case 3:
+    case 4:
+      ASSERT_TRUE(subject.RemoveObserver(pool[static_cast<size_t>(id)].get()));
+      if (found != model.end())
+        model.erase(found);
+      break;
+    case 5:
+      pool[static_cast<size_t>(id)]->UnsubscribeAll();
+      if (found != model.end())
+        model.erase(found);
+      break;
+    case 6:
+      // Destroyed, and another at its place.
+      pool[static_cast<size_t>(id)] = std::make_unique<RecordingObserver>(id, log);
+      if (found != model.end())
+        model.erase(found);
+      break;
+    default:
+    {
+      log.clear();
+      subject.Publish(GRPMSG_PROGRESS);
+      ASSERT_EQ(Ids(log), model) << "round " << round;
+      break;
+    }
+    }
+    ASSERT_EQ(subject.GetObserverCount(), static_cast<int32_t>(model.size())) << "round " << round;
+  }
+  XVECTOR<GRPOBSERVER*>& listed = subject.GetObservers();
+  ASSERT_EQ(listed.GetSize(), model.size());
+  for (size_t index = 0; index < model.size(); index++)
+    EXPECT_EQ(listed.Get(static_cast<uint32_t>(index)), pool[static_cast<size_t>(model[index])].get());
+  for (const int id : model)
+    EXPECT_TRUE(Linked(subject, *pool[static_cast<size_t>(id)]));
+}
+
+// An observer deletes the subject it is told 12 of: every observer up to it has heard 12, no later one
+// does; the deletion tells every observer still linked of the end, the one deleting among them.
+struct SubjectGoesDuringPublish
+{
+  const char* what;
+  int actor; // 0: the last observer
+  std::function<void(std::unique_ptr<TestSubject>&)> act;
+  bool endTold;
+};
+
+TEST(GRPSubjectTest, AnObserverDeletesTheSubjectItIsToldOf)
+{
+  const auto destroy = [](std::unique_ptr<TestSubject>& subject) { subject.reset(); };
+  const std::vector<SubjectGoesDuringPublish> cases = {
+      {"the first observer", 1, destroy, true},
+      {"the second observer", 2, destroy, true},
+      {"the last observer", 0, destroy, true},
+      {"the second observer, once every observer left the subject", 2,
+       [](std::unique_ptr<TestSubject>& subject)
+       {
+         subject->RemoveAllObservers();
+         subject.reset();
+       },
+       false},
+  };
+  // A short list copied on the stack, and a long indexed one.
+  for (const int count : {4, 150})
+    for (const SubjectGoesDuringPublish& change : cases)
+    {
+      const int actor = change.actor ? change.actor : count;
+      std::vector<Call> log;
+      auto subject = std::make_unique<TestSubject>();
+      std::vector<std::unique_ptr<RecordingObserver>> observers;
+      for (int id = 1; id <= count; id++)
+      {
+        observers.push_back(std::make_unique<RecordingObserver>(id, log));
+        subject->AddObserver(observers.back().get());
+      }
+      observers[static_cast<size_t>(actor - 1)]->action = [&](int32_t code, GRPSUBJECT*)
+      {
+        if (code == GRPMSG_FINISHED)
+          change.act(subject);
+      };
+      EXPECT_FALSE(subject->Publish(GRPMSG_FINISHED)) << change.what;
+      EXPECT_FALSE(subject);
+      std::vector<std::pair<int, int32_t>> expected;
+      for (int id = 1; id <= actor; id++)
+        expected.emplace_back(id, GRPMSG_FINISHED);
+      for (int id = 1; id <= count && change.endTold; id++)
+        expected.emplace_back(id, GRPMSG_DESTROYED);
+      std::vector<std::pair<int, int32_t>> logged;
+      for (const Call& call : log)
+        logged.emplace_back(call.id, call.code);
+      EXPECT_EQ(logged, expected) << change.what << ", " << count << " observers";
+      for (const auto& observer : observers)
+        EXPECT_TRUE(observer->GetSubjects().IsEmpty()) << change.what;
+    }
+}
+
+TEST(GRPSubjectTest, ASubjectDeletedInANestedPublication)
+{
+  // Observer 2 makes the subject publish 11 while it is told 12; observer 3 deletes it when told 11.
+  // Both publications stop; the outer one reaches neither observer 3 nor 4 with 12.
+  std::vector<Call> log;
+  auto subject = std::make_unique<TestSubject>();
   std::vector<std::unique_ptr<RecordingObserver>> observers;
-  for (int id = 0; id < 40; id++)
+  for (int id = 1; id <= 4; id++)
   {
     observers.push_back(std::make_unique<RecordingObserver>(id, log));
-    subject.AddObserver(observers.back().get());
+    subject->AddObserver(observers.back().get());
   }
-  // Observer 10 destroys every odd observer after it; observer 11 is gone before its turn.
-  observers[10]->action = [&](int32_t, GRPSUBJECT*)
+  bool innerkept = true;
+  observers[1]->action = [&](int32_t code, GRPSUBJECT*)
   {
-    for (int id = 11; id < 40; id += 2)
-      observers[id].reset();
+    if (code == GRPMSG_FINISHED)
+      innerkept = subject->Publish(GRPMSG_MILESTONE);
   };
-  subject.Publish(GRPMSG_PROGRESS);
-  std::vector<int> expected;
-  for (int id = 0; id < 40; id++)
+  observers[2]->action = [&](int32_t code, GRPSUBJECT*)
   {
-    if (id <= 10 || id % 2 == 0)
-      expected.push_back(id);
-  }
-  EXPECT_EQ(Ids(log), expected);
-  EXPECT_EQ(subject.GetObservers().GetSize(), expected.size());
+    if (code == GRPMSG_MILESTONE)
+      subject.reset();
+  };
+  EXPECT_FALSE(subject->Publish(GRPMSG_FINISHED));
+  EXPECT_FALSE(innerkept);
+  std::vector<std::pair<int, int32_t>> logged;
+  for (const Call& call : log)
+    logged.emplace_back(call.id, call.code);
+  const std::vector<std::pair<int, int32_t>> expected = {
+      {1, GRPMSG_FINISHED},  {2, GRPMSG_FINISHED},  {1, GRPMSG_MILESTONE},
+      {2, GRPMSG_MILESTONE}, {3, GRPMSG_MILESTONE}, {1, GRPMSG_DESTROYED},
+      {2, GRPMSG_DESTROYED}, {3, GRPMSG_DESTROYED}, {4, GRPMSG_DESTROYED}};
+  EXPECT_EQ(logged, expected);
+}
+
+TEST(GRPSubjectTest, EveryPublicationStopsWhenItsSubjectIsDeleted)
+{
+  // A relay publishing with another subject, and the publication of the end itself, whose unlinking
+  // must then not run.
+  for (const int32_t code : {GRPMSG_PROGRESS, GRPMSG_DESTROYED})
+    for (const bool withparam : {false, true})
+    {
+      std::vector<Call> log;
+      TestSubject other;
+      auto subject = std::make_unique<SelfAnnouncingSubject>();
+      RecordingObserver first(1, log), second(2, log);
+      subject->AddObserver(&first);
+      subject->AddObserver(&second);
+      bool acted = false;
+      first.action = [&](int32_t, GRPSUBJECT*)
+      {
+        if (!acted)
+        {
+          acted = true;
+          subject.reset();
+        }
+      };
+      const bool kept = withparam ? subject->PublishWithParam(code, &other) : subject->Publish(code);
+      EXPECT_FALSE(kept) << code << " " << withparam;
+      EXPECT_TRUE(first.GetSubjects().IsEmpty());
+      EXPECT_TRUE(second.GetSubjects().IsEmpty());
+      // The second observer heard only of the end, once.
+      EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const Call& call) { return call.id == 2; }), 1);
+    }
 }
 
 TEST(GRPSubjectTest, PublishWithParamPassesTheGivenSubjectAndNeverUnlinks)

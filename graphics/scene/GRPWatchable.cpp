@@ -1,0 +1,8 @@
+#include "GRPWatchable.h"
+
+#include "GRPWatch.h"
+
+GRPWATCHABLE::~GRPWATCHABLE()
+{
+  GRPWATCH::End(this);
+}
