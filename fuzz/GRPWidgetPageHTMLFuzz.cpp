@@ -206,7 +206,10 @@ struct ELEMENT
   {
     if (SameName(tag, u"style"))
       return !content;
+    // The words of an element's text are made before its children are read.
     const bool styles = HoldsStyle();
+    if (styles && !text.empty())
+      return false;
     for (const auto& child : children)
       if (!child->StylesFirst(content))
         return false;
@@ -331,6 +334,9 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
   {
   case 0:
   {
+    // Words made before a style element below them are read would not take its rules.
+    if (element && element->HoldsStyle())
+      break;
     std::string text;
     for (uint32_t i = draws.Below(8); i > 0; i--)
       text += std::string(text.empty() ? "" : " ") + WORDS[draws.Below(7)];

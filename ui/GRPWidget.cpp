@@ -17,6 +17,7 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPTextElement.h"
+#include "GRPWatch.h"
 #include "GRPWidgetAlignBlock.h"
 #include "GRPWidgetAlignInline.h"
 #include "GRPWidgetAlignTable.h"
@@ -148,6 +149,20 @@ GRPWIDGET::GRPWIDGET()
 
 GRPWIDGET::~GRPWIDGET()
 {
+  // Out of the tree and out of the page first: an observer told of a child's end below may delete the
+  // parent or the page, which then no longer hold this widget to delete it a second time.
+  if (parent)
+  {
+    GRPWIDGET* from = parent;
+    parent = nullptr;
+    RemoveObserver(from);
+    from->RemoveChild(this);
+  }
+  if (page)
+  {
+    page->Forget(this);
+    page = nullptr;
+  }
   DeleteSections();
   // Each child leaves the list, and stops telling this widget of its end, before it goes: an observer
   // told of that end may delete another child, which then leaves the list itself, or add one, which the
@@ -320,8 +335,13 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   child->AddObserver(this);
   child->TakeRoot(root);
   // Styled here as the load styles it; what that changes of what it passes on restyles the widgets
-  // below it (a subtree made elsewhere or outside the page), each as its own styling finds.
+  // below it (a subtree made elsewhere or outside the page), each as its own styling finds. Its old
+  // words go on the way, whose observers may delete either widget.
+  const GRPWATCH self(this);
+  const GRPWATCH added(child);
   child->Rebuild();
+  if (self.IsGone() || added.IsGone())
+    return false;
   if (child->HasWork())
     child->TellAncestors();
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
@@ -1268,10 +1288,13 @@ bool GRPWIDGET::SetText(const XCHAR* value)
   text.Set(value);
   pendingtext.Set(value);
   // No text makes no words: the old ones go all the same, and with them a holder that held nothing
-  // else (the children are grouped anew).
-  if (!IsText() && text.IsEmpty())
-    DeleteWords();
+  // else (the children are grouped anew). An observer of an old word may delete this widget.
+  if (!IsText() && text.IsEmpty() && !DeleteWords())
+    return false;
+  const GRPWATCH self(this);
   CreateText();
+  if (self.IsGone())
+    return false;
   return Update();
 }
 
@@ -1304,7 +1327,11 @@ bool GRPWIDGET::Rebuild()
   drawnwidth = box.width;
   drawnheight = box.height;
   ApplyStyles();
+  // The old words of a text made anew go: their observers may delete this widget.
+  const GRPWATCH self(this);
   CreateText();
+  if (self.IsGone())
+    return false;
   UpdateText();
   CreateBackground();
   UpdateBackground();
@@ -1330,12 +1357,19 @@ bool GRPWIDGET::Update()
   const bool outermost = updatenesting++ == 0;
   if (outermost)
     updateserial++;
+  const GRPWATCH self(this);
   for (int round = 0; round < MAXUPDATEROUNDS && HasWork(); round++)
   {
     if (outermost)
       roundserial++;
     Restyle();
-    Build();
+    if (!self.IsGone())
+      Build();
+    if (self.IsGone())
+    {
+      updatenesting--;
+      return false;
+    }
   }
   updatenesting--;
   if (HasWork())
@@ -1371,9 +1405,14 @@ uint32_t GRPWIDGET::GetMostLayoutsInARound() const
 
 void GRPWIDGET::Restyle()
 {
+  // The holders that go tell their observers, which may delete this widget or any other: the walk
+  // stops where it went and takes the children as they stand after each step.
+  const GRPWATCH self(this);
   // Children grouped anew before they are restyled.
   if (regroup)
     Regroup();
+  if (self.IsGone())
+    return;
   if (dirty & GRPWIDGETDIRTY_STYLE)
     ApplyStyles();
   for (uint32_t i = 0; i < children.GetSize(); i++)
@@ -1381,6 +1420,8 @@ void GRPWIDGET::Restyle()
     GRPWIDGET* child = children.Get(i);
     if (child->HasRestyleWork())
       child->Restyle();
+    if (self.IsGone())
+      return;
   }
   // What is left below for the next round: a restyle may ask one for a child it passed.
   restylebelow = false;
@@ -1391,39 +1432,44 @@ void GRPWIDGET::Restyle()
 void GRPWIDGET::Build()
 {
   CountWork(false);
+  // The words a text makes anew go, and their observers may delete this widget or any other: the walk
+  // stops where it went and takes the children as they stand after each step.
+  const GRPWATCH self(this);
   // Only what this walk can do: a subtree whose work is a restyle is left to the next round's first
   // walk, so that no walk goes down into it again and again.
-  const auto buildchildren = [this]
+  const auto buildchildren = [this, &self]
   {
-    for (uint32_t i = 0; i < children.GetSize(); i++)
+    for (uint32_t i = 0; i < children.GetSize() && !self.IsGone(); i++)
     {
       GRPWIDGET* child = children.Get(i);
       if (child->HasBuildWork())
         child->Build();
     }
+    return !self.IsGone();
   };
-  buildchildren();
-  BuildSections();
+  if (!buildchildren() || !BuildSections())
+    return;
   // The words of a new text, or those whose glyphs a new font makes anew, which the sections asked for;
   // then what that asks of this widget (its words restyled once their glyphs are made, in the next
   // round), before the layout that places them: after the layout, only the sections that follow the
   // box's size are left to build, and they ask for no layout.
-  buildchildren();
-  BuildSections();
+  if (!buildchildren() || !BuildSections())
+    return;
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
   {
     Layout();
     // The rows and cells a table sized, and the sections that follow the box's new size.
-    buildchildren();
-    BuildSections();
+    if (!buildchildren() || !BuildSections())
+      return;
   }
   buildbelow = false;
   for (uint32_t i = 0; i < children.GetSize() && !buildbelow; i++)
     buildbelow = children.Get(i)->HasBuildWork();
 }
 
-void GRPWIDGET::BuildSections()
+bool GRPWIDGET::BuildSections()
 {
+  const GRPWATCH self(this);
   struct SECTIONSTEP
   {
     uint32_t bits;
@@ -1453,7 +1499,10 @@ void GRPWIDGET::BuildSections()
         CreateSection(step.section);
       else
         UpdateSection(step.section);
+      if (self.IsGone())
+        return false;
     }
+  return true;
 }
 
 void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
@@ -1607,6 +1656,8 @@ bool GRPWIDGET::GroupedAsFresh() const
 void GRPWIDGET::Regroup()
 {
   regroup = false;
+  // A holder that goes tells its observers, which may delete this widget.
+  const GRPWATCH self(this);
   if (!GroupedAsFresh())
     for (uint32_t i = 0; i < children.GetSize();)
     {
@@ -1635,6 +1686,8 @@ void GRPWIDGET::Regroup()
       }
       i += held.GetSize();
       delete opened;
+      if (self.IsGone())
+        return;
     }
   // Wraps the runs a fresh grouping wraps, none when they stand wrapped already.
   ChooseAligner();
@@ -1699,17 +1752,25 @@ void GRPWIDGET::AddWords(std::vector<GRPWIDGET*>& words)
   }
 }
 
+GRPWIDGET* GRPWIDGET::GetFirstWord() const
+{
+  // The words stand first among the children, or in the holder of the first run.
+  const GRPWIDGET* first = children.IsEmpty() ? nullptr : children.Get(0);
+  if (first && first->holder && !first->children.IsEmpty())
+    first = first->children.Get(0);
+  return first && first->IsText() ? const_cast<GRPWIDGET*>(first) : nullptr;
+}
+
 bool GRPWIDGET::DeleteWords()
 {
-  const std::vector<GRPWIDGET*> words = GetWords();
-  if (words.empty())
-    return false;
-  for (size_t i = words.size(); i > 0; i--)
+  // One word at a time, the first as it stands: a word's observers may delete any widget, this one
+  // included, or the page.
+  const GRPWATCH self(this);
+  for (GRPWIDGET* word = GetFirstWord(); word; word = GetFirstWord())
   {
-    GRPWIDGET* word = words[i - 1];
-    if (word->parent)
-      word->parent->RemoveChild(word);
     delete word;
+    if (self.IsGone())
+      return false;
   }
   return true;
 }
@@ -2111,7 +2172,8 @@ bool GRPWIDGET::CreateText()
     }
     // New words stand first among the children, as on a page loaded with them: in the holder of the
     // first run when there is one.
-    DeleteWords();
+    if (!DeleteWords())
+      return false;
     GRPWIDGET* container = !children.IsEmpty() && children.Get(0)->holder ? children.Get(0) : this;
     CreateAnonymousText(container, 0);
     pendingtext.Empty();

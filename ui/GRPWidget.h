@@ -446,8 +446,8 @@ private:
   void Build();
   // Counts a build, or a layout, in the round that runs.
   void CountWork(bool layout);
-  // Builds the sections the dirty word names.
-  void BuildSections();
+  // Builds the sections the dirty word names; false when an observer deleted this widget on the way.
+  bool BuildSections();
   // Lays the widget out from its base size (see above); tells the widget that places it when its size
   // changed, and always when that is a table, which sizes it.
   void Layout();
@@ -519,7 +519,11 @@ private:
   void AddWords(std::vector<GRPWIDGET*>& words);
   // The element whose text a word shows: its parent, or the element above when the parent is a holder.
   GRPWIDGET* GetTextOwner() const;
-  // Deletes the words of the text; false when there were none.
+  // The first word of the text, where words stand: first among the children or in the first holder;
+  // null when there is none.
+  GRPWIDGET* GetFirstWord() const;
+  // Deletes the words of the text. False when a word's observer deleted this widget, which is then
+  // left alone.
   bool DeleteWords();
   void DeleteSections();
 

@@ -3,6 +3,7 @@
 #include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPStyleSheet.h"
+#include "GRPWatch.h"
 #include "GRPWidget.h"
 #include "GRPWidgetFactory.h"
 #include "GRPWidgetPass.h"
@@ -36,6 +37,10 @@ GRPWIDGETPAGE::GRPWIDGETPAGE(const XCHAR* name)
 
 GRPWIDGETPAGE::~GRPWIDGETPAGE()
 {
+  // The pass no longer holds a page deleted elsewhere (by an observer of one of its widgets).
+  if (pass)
+    pass->ForgetPage(this);
+  pass = nullptr;
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
   // The widgets go first, the tree then those outside it: they point into the sheets and ask the
@@ -71,6 +76,16 @@ void GRPWIDGETPAGE::Clean()
   pass = nullptr;
   widgetcount = 0;
   limitreported = false;
+}
+
+void GRPWIDGETPAGE::Forget(GRPWIDGET* widget)
+{
+  // No longer watched: the page neither counts it nor deletes it again.
+  if (widget->RemoveObserver(this) && widgetcount)
+    widgetcount--;
+  deletions++;
+  if (widget == root)
+    root = nullptr;
 }
 
 bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
@@ -220,7 +235,9 @@ GRPWIDGET* GRPWIDGETPAGE::FindWidget(const XCHAR* name)
 bool GRPWIDGETPAGE::ProcessInput()
 {
   GRPSCREEN* screen = GetScreen();
-  for (uint32_t d = 0; d < devices.GetSize(); d++)
+  // An observer told that a widget became active may delete any widget, or the page.
+  const GRPWATCH self(this);
+  for (uint32_t d = 0; d < devices.GetSize() && !self.IsGone(); d++)
   {
     INPDEVICE* device = devices.Get(d);
     device->Update();
@@ -241,26 +258,36 @@ bool GRPWIDGETPAGE::ProcessInput()
       pressed = pressed || state == INPBUTTON_STATE_RELEASED || state == INPBUTTON_STATE_PRESSED ||
                 state == INPBUTTON_STATE_HELD;
     }
-    std::vector<GRPWIDGET*> under;
-    std::vector<GRPWIDGET*> pending = {root};
-    while (!pending.empty())
-    {
-      GRPWIDGET* widget = pending.back();
-      pending.pop_back();
-      if (widget->IsInside(x, y))
-        under.push_back(widget);
-      XVECTOR<GRPWIDGET*>& children = widget->GetChildren();
-      for (uint32_t i = children.GetSize(); i > 0; i--)
-        pending.push_back(children.Get(i - 1));
-    }
-    for (GRPWIDGET* widget : under)
+    // A widget that goes ends the frame's input: the widgets gathered may be gone with it, and those not
+    // told yet are told at the next frame.
+    const uint32_t deleted = deletions;
+    for (GRPWIDGET* widget : WidgetsAt(x, y))
     {
       widget->Notify(GRPWIDGETMSG_HOVER, this);
       if (pressed)
         widget->Notify(GRPWIDGETMSG_PRESSED, this);
+      if (self.IsGone() || deletions != deleted)
+        return true;
     }
   }
   return true;
+}
+
+std::vector<GRPWIDGET*> GRPWIDGETPAGE::WidgetsAt(float x, float y) const
+{
+  std::vector<GRPWIDGET*> under;
+  std::vector<GRPWIDGET*> pending = {root};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    if (widget->IsInside(x, y))
+      under.push_back(widget);
+    XVECTOR<GRPWIDGET*>& children = widget->GetChildren();
+    for (uint32_t i = children.GetSize(); i > 0; i--)
+      pending.push_back(children.Get(i - 1));
+  }
+  return under;
 }
 
 GRPSCENE* GRPWIDGETPAGE::GetScene() const

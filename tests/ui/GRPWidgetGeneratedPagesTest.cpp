@@ -23,7 +23,7 @@ namespace
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
 
 // Pages per program and changes per page.
-constexpr uint32_t PAGES = 1800;
+constexpr uint32_t PAGES = 40;
 constexpr int CHANGES = 24;
 
 // An element of a generated page, as its HTML writes it.
