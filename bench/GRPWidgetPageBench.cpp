@@ -425,8 +425,9 @@ using CHANGE = std::function<void(int64_t)>;
 // Writes the page, then in a new process per iteration loads it, lets prepare find what the change needs
 // (prepare may time something of its own as the "cold" figure) and answer the change, or none when the
 // page lacks it; makes the change untimed times, then times it timed times. The figure is the time of one
-// change; the cold one, averaged, is the counter coldname when one is given. The fonts come from the
-// folder fonts when one is given, else from the project's.
+// change, and "fresh_MB" the memory it touched for the first time; the cold one, averaged, is the
+// counter coldname when one is given. The fonts come from the folder fonts when one is given, else from
+// the project's.
 void TimeChanges(benchmark::State& state, const std::string& name, const std::string& content,
                  int64_t untimed, int64_t timed,
                  const std::function<CHANGE(GRPWIDGETPAGE*, double&)>& prepare,
@@ -437,6 +438,7 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
     out << content;
   }
   double cold = 0.0;
+  double fresh = 0.0;
   for (auto _ : state)
   {
     const TIMES times = InNewProcess(
@@ -460,6 +462,7 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
           for (int64_t i = 0; i < timed; i++)
             change(i);
           measured.change = stopwatch.Seconds() / static_cast<double>(timed);
+          measured.fresh = stopwatch.FreshMegabytes() / static_cast<double>(timed);
           measured.widgets = page->GetWidgetCount();
         });
     if (times.change < 0.0)
@@ -469,8 +472,10 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
     }
     state.SetIterationTime(times.change);
     cold += times.cold;
+    fresh += times.fresh;
     state.counters["widgets"] = times.widgets;
   }
+  state.counters["fresh_MB"] = benchmark::Counter(fresh, benchmark::Counter::kAvgIterations);
   if (coldname)
     state.counters[coldname] = benchmark::Counter(cold * 1000.0, benchmark::Counter::kAvgIterations);
 }
@@ -579,11 +584,10 @@ bool FacesFolder(std::string& fonts)
 {
   fonts = Folder() + "faces/";
   const std::string system = "/usr/share/fonts/truetype/";
-  const std::string faces[] = {std::string(OSTREL_RESOURCES) + "/fonts/arial.ttf",
-                               system + "liberation2/LiberationSans-Bold.ttf",
-                               system + "liberation2/LiberationSans-Italic.ttf",
-                               system + "liberation2/LiberationSans-BoldItalic.ttf",
-                               system + "dejavu/DejaVuSans.ttf"};
+  const std::string faces[] = {
+      std::string(OSTREL_RESOURCES) + "/fonts/arial.ttf", system + "liberation2/LiberationSans-Bold.ttf",
+      system + "liberation2/LiberationSans-Italic.ttf", system + "liberation2/LiberationSans-BoldItalic.ttf",
+      system + "dejavu/DejaVuSans.ttf"};
   std::string command = "mkdir -p '" + fonts + "'";
   for (const std::string& face : faces)
     command += " && test -f '" + face + "' && ln -sf '" + face + "' '" + fonts + "'";
@@ -596,12 +600,12 @@ bool FacesFolder(std::string& fonts)
 std::string TopPage()
 {
   const char* const vocabulary[] = {
-      "the",    "fighter", "moves",   "left",   "and",    "right",  "while",   "score",   "rises",  "a",
-      "round",  "ends",    "when",    "life",   "falls",  "to",     "zero",    "player",  "one",    "two",
-      "press",  "space",   "start",   "attack", "block",  "jump",   "kick",    "punch",   "combo",  "hit",
-      "arena",  "time",    "best",    "of",     "three",  "wins",   "match",   "over",    "again",  "menu",
-      "sound",  "music",   "volume",  "screen", "window", "full",   "options", "keys",    "pause",  "quit",
-      "level",  "bonus",   "power",   "speed",  "guard",  "throw",  "dash",    "counter", "stance", "ready"};
+      "the",   "fighter", "moves",  "left",   "and",    "right", "while",   "score",   "rises",  "a",
+      "round", "ends",    "when",   "life",   "falls",  "to",    "zero",    "player",  "one",    "two",
+      "press", "space",   "start",  "attack", "block",  "jump",  "kick",    "punch",   "combo",  "hit",
+      "arena", "time",    "best",   "of",     "three",  "wins",  "match",   "over",    "again",  "menu",
+      "sound", "music",   "volume", "screen", "window", "full",  "options", "keys",    "pause",  "quit",
+      "level", "bonus",   "power",  "speed",  "guard",  "throw", "dash",    "counter", "stance", "ready"};
   constexpr size_t VOCABULARY = sizeof(vocabulary) / sizeof(vocabulary[0]);
   size_t next = 0;
   const auto words = [&](int count)
@@ -613,8 +617,8 @@ std::string TopPage()
   };
   std::string body = "<h2>" + words(3) + "</h2>";
   for (int p = 0; p < 14; p++)
-    body += "<p class=\"para\"><span>" + words(4) + "</span> <b>" + words(3) + "</b> <span>" + words(4) + "</span> <i>" +
-            words(2) + "</i> " + words(10) + "</p>";
+    body += "<p class=\"para\"><span>" + words(4) + "</span> <b>" + words(3) + "</b> <span>" + words(4) +
+            "</span> <i>" + words(2) + "</i> " + words(10) + "</p>";
   body += "<table>";
   for (int r = 0; r < 6; r++)
     body += "<tr><td class=\"cell\">" + words(2) + "</td><td class=\"cell\">" + words(2) +
@@ -639,10 +643,10 @@ std::string TopPage()
 }
 
 // A restyle of the block at the top of that page, to one of two declarations in turn, and one update
-// from the root; the first change is the "first_ms" figure (a face never shown before), then the
-// change timed 20 times after 2 that are not timed. Kinds that keep the faces (white-space, text-align,
-// color, font-size) should cost no glyph meshes; kinds that switch faces reuse those of a face shown
-// before.
+// from the root; the first change is the "first_ms" figure (for the faces, a switch to one never shown
+// before), then the change timed 20 times after 2 that are not timed. Kinds that keep the faces
+// (white-space, text-align, color, font-size) make no glyph of a font again, and kinds that switch
+// faces use the glyphs of a face shown before; words whose text, font or size are new are merged anew.
 void TopRestyle(benchmark::State& state, const char* first, const char* second)
 {
   std::string fonts;

@@ -3,7 +3,6 @@
 #include "GRPElement.h"
 #include "GRPFont.h"
 
-#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -22,23 +21,15 @@ size_t GRPWIDGETWORDMESHES::KEYHASH::operator()(const KEY& key) const
 
 uint32_t GRPWIDGETWORDMESHES::TABLE::KeepUntil() const
 {
-  if (!clock)
-    return 0;
-  const UPDATE update = clock();
-  return update.running ? update.serial : update.serial + 1;
-}
-
-bool GRPWIDGETWORDMESHES::TABLE::Ended(uint32_t update) const
-{
-  if (!clock)
-    return true;
   const UPDATE now = clock();
-  return update < now.serial || (update == now.serial && !now.running);
+  return now.running ? now.serial : now.serial + 1;
 }
 
 void GRPWIDGETWORDMESHES::TABLE::Settle()
 {
-  if (!keptcount || !Ended(keptupdate))
+  // Kept meshes are kept to the same end: what is let go now is kept to it as well. Compared for
+  // equality, so that the count may wrap.
+  if (!keptcount || (clock && keptupdate == KeepUntil()))
     return;
   // Deleting a mesh no handle holds tells nobody: the walk sees the map as it leaves it.
   for (auto entry = entries.begin(); entry != entries.end();)
@@ -57,25 +48,26 @@ void GRPWIDGETWORDMESHES::SHOWN::operator()(GRPMESH*)
   // The entry sees this handle's mesh only: a mesh made since for the same words has an entry of its own.
   if (found == words->entries.end() || found->second.shown.lock() || found->second.kept)
     return;
-  const uint32_t until = words->KeepUntil();
-  if (!until)
+  if (!words->clock)
   {
     words->entries.erase(found);
     return;
   }
-  // Kept for the words the update makes again; what an earlier one kept goes first.
+  // Kept for the words the update makes again; what an update that ended kept goes first.
   words->Settle();
   found->second.kept = last;
-  words->keptupdate = words->keptcount ? std::max(words->keptupdate, until) : until;
+  words->keptupdate = words->KeepUntil();
   words->keptcount++;
 }
 
 GRPWIDGETWORDMESHES::KEY GRPWIDGETWORDMESHES::MakeKey(const GRPFONT* font, uint32_t size, const XSTRING& text)
 {
-  return KEY{font ? font->GetSerial() : 0, size, std::u16string(text.Get(), static_cast<size_t>(text.GetSize()))};
+  return KEY{font ? font->GetSerial() : 0, size,
+             std::u16string(text.Get(), static_cast<size_t>(text.GetSize()))};
 }
 
-std::shared_ptr<GRPMESH> GRPWIDGETWORDMESHES::Show(const KEY& key, ENTRY& entry, std::shared_ptr<GRPMESH> mesh)
+std::shared_ptr<GRPMESH> GRPWIDGETWORDMESHES::Show(const KEY& key, ENTRY& entry,
+                                                   std::shared_ptr<GRPMESH> mesh)
 {
   GRPMESH* shown = mesh.get();
   std::shared_ptr<GRPMESH> handle(shown, SHOWN{table, key, std::move(mesh)});
@@ -100,7 +92,7 @@ std::shared_ptr<GRPMESH> GRPWIDGETWORDMESHES::Share(const GRPFONT* font, uint32_
   std::shared_ptr<GRPMESH> mesh = entry.shown.lock();
   if (!mesh && entry.kept)
   {
-    // No word showed it since the last went, in this update: words show it again.
+    // Kept since its last word went: words show it again.
     mesh = Show(key, entry, std::move(entry.kept));
     table->keptcount--;
   }

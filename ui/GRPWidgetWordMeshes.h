@@ -34,8 +34,8 @@ class GRPFONT;
 class GRPWIDGETWORDMESHES
 {
 public:
-  // The outermost widget update that runs, or the last that ran: its number, one more for each, and
-  // whether it runs.
+  // The outermost widget update that runs, or the last that ran: its number, one more for each (it may
+  // wrap), and whether it runs.
   struct UPDATE
   {
     uint32_t serial;
@@ -86,12 +86,10 @@ private:
   };
   struct TABLE
   {
-    // The update to whose end a mesh let go now is kept: the one that runs, else the next; 0 without
-    // a clock.
+    // The update to whose end a mesh let go now is kept: the one that runs, else the next. With a
+    // clock only.
     uint32_t KeepUntil() const;
-    // Whether that update has ended.
-    bool Ended(uint32_t update) const;
-    // Lets go of what an update that ended kept.
+    // Lets go of what was kept to the end of an update that ended.
     void Settle();
 
     std::unordered_map<KEY, ENTRY, KEYHASH> entries;

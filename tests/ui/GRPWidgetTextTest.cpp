@@ -1006,7 +1006,8 @@ TEST_F(GRPWidgetTextTest, ChangesThatKeepAWordsFontAndSizeMakeNoMesh)
     page->GetRoot()->Update();
     EXPECT_EQ(Unmarked(page->GetRoot()), "");
     EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
-    GRPWIDGETPAGEHTML* fresh = LoadBody(CHANGEDSTYLE, ChangedBody(*c.after ? c.after : c.before, c.move, c.box));
+    GRPWIDGETPAGEHTML* fresh =
+        LoadBody(CHANGEDSTYLE, ChangedBody(*c.after ? c.after : c.before, c.move, c.box));
     EXPECT_EQ(Layout(page->GetRoot()), Layout(fresh->GetRoot()));
   }
 }

@@ -2,10 +2,10 @@
 // handle goes is kept to the end of the update that runs, or of the next when none runs, and found again
 // until then, never after; without a clock it goes at once; fonts are told apart by their serial, not
 // their address.
+#include "GRPWidgetWordMeshes.h"
 #include "GRPElement.h"
 #include "GRPFont.h"
 #include "GRPMesh.h"
-#include "GRPWidgetWordMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +51,10 @@ protected:
 } // namespace
 
 // The last handle on a mesh goes between two updates or during one, and the words of its font, size and
-// text are asked for then, during the update that follows or a later one, or once it ended: only until
-// the end of the update that ran or came next is the mesh found, and words then show it again; kept or
-// shown, it counts in the store's size. Without a clock a mesh goes with its last handle.
+// text are asked for then, during the update that follows or a later one, or once it ended, also where
+// the updates' count wraps: only until the end of the update that ran or came next is the mesh found,
+// and words then show it again; kept or shown, it counts in the store's size. Without a clock a mesh
+// goes with its last handle.
 TEST_F(GRPWidgetWordMeshesTest, AMeshNoWordShowsIsKeptToTheEndOfTheUpdateThatRunsOrComesNext)
 {
   using UPDATE = GRPWIDGETWORDMESHES::UPDATE;
@@ -64,13 +65,21 @@ TEST_F(GRPWidgetWordMeshesTest, AMeshNoWordShowsIsKeptToTheEndOfTheUpdateThatRun
     UPDATE asked;
     bool found;
   };
-  const CASE cases[] = {{"between updates, asked before the next", {6, false}, {6, false}, true},
-                        {"between updates, asked in the next", {6, false}, {7, true}, true},
-                        {"between updates, asked once the next ended", {6, false}, {7, false}, false},
-                        {"between updates, asked in the one after", {6, false}, {8, true}, false},
-                        {"in an update, asked in it", {7, true}, {7, true}, true},
-                        {"in an update, asked once it ended", {7, true}, {7, false}, false},
-                        {"in an update, asked in the next", {7, true}, {8, true}, false}};
+  const CASE cases[] = {
+      {"between updates, asked before the next", {6, false}, {6, false}, true},
+      {"between updates, asked in the next", {6, false}, {7, true}, true},
+      {"between updates, asked once the next ended", {6, false}, {7, false}, false},
+      {"between updates, asked in the one after", {6, false}, {8, true}, false},
+      {"in an update, asked in it", {7, true}, {7, true}, true},
+      {"in an update, asked once it ended", {7, true}, {7, false}, false},
+      {"in an update, asked in the next", {7, true}, {8, true}, false},
+      // The count wraps past its largest value: the next update is numbered 0.
+      {"between updates at the count's end, asked in the next", {UINT32_MAX, false}, {0, true}, true},
+      {"between updates at the count's end, asked once the next ended",
+       {UINT32_MAX, false},
+       {0, false},
+       false},
+      {"in the update at the count's end, asked in the next", {UINT32_MAX, true}, {0, true}, false}};
   for (const CASE& c : cases)
   {
     SCOPED_TRACE(c.name);
