@@ -1,7 +1,8 @@
 // Words of text: the font their family names (else the first registered font, else the default font
 // of the fonts folder), never changing a font other texts use; their boxes measured from the font as
 // fontTools reads it; decorations, shadows and colours; font changes that reach the words of an
-// element; gaps and paddings kept through restyles.
+// element; gaps and paddings kept through restyles; the meshes words share, kept for the words an
+// update makes again.
 #include "GRPColor.h"
 #include "GRPElement.h"
 #include "GRPFont.h"
