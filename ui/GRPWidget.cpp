@@ -2194,9 +2194,15 @@ bool GRPWIDGET::CreateText()
   text.DeleteCharacters(0, blanks);
   GRPFONT* font = ResolveFont();
   const uint32_t size = GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE);
-  // Asked again with the same font, size and text (its element restyled): the glyphs stand.
+  // The page's meshes keep those of words an update deletes to its end, for the words it makes again:
+  // they learn of the updates from here.
+  GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
+  if (meshes)
+    meshes->SetUpdateClock([] { return GRPWIDGETWORDMESHES::UPDATE{updateserial, updatenesting != 0}; });
+  // Asked again with the same font, size and text (its element restyled): the glyphs stand. A font made
+  // where a deleted one was is another font.
   GRPTEXTELEMENT* shown = dynamic_cast<GRPTEXTELEMENT*>(sectionelements.Get(GRPWIDGETSECTION_TEXT));
-  if (shown && font && shown->GetFont() == font && size == textsize && shown->GetText().Compare(text) == 0)
+  if (shown && shown->IsSetIn(font) && size == textsize && shown->GetText().Compare(text) == 0)
     return FitWord(shown);
   DeleteSectionElement(GRPWIDGETSECTION_TEXT, true);
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXT);
@@ -2205,7 +2211,6 @@ bool GRPWIDGET::CreateText()
   const float scale = GLYPHSCALE * static_cast<float>(size);
   const float lineheight = font->GetLineHeight() * scale;
   // A word of the same font, size and text shown before lends its glyphs, baked and measured.
-  GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
   GRPBB lentbox;
   std::shared_ptr<GRPMESH> lent = meshes ? meshes->Share(font, size, text, lentbox) : nullptr;
   GRPTEXTELEMENT* element = nullptr;
