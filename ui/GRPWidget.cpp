@@ -191,8 +191,6 @@ GRPWIDGET::~GRPWIDGET()
 void GRPWIDGET::Clean()
 {
   GRPSUBJECT::Clean();
-  values.SetIsMulti(false);
-  units.SetIsMulti(false);
   // Stored, not set: the defaults are where the first styling starts from.
   for (const DEFAULTVALUE& entry : DEFAULTS)
     WriteProperty(entry.id, entry.value, GRPWIDGETSTYLEUNIT_PIXELS);
@@ -342,11 +340,18 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   child->Rebuild();
   if (self.IsGone() || added.IsGone())
     return false;
-  if (child->HasWork())
-    child->TellAncestors();
+  // Laid out in its new place from its own state, the widgets below it too: a table it left may have
+  // sized them.
+  child->LayOutSubtree();
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
   Grouped(child);
   return true;
+}
+
+void GRPWIDGET::LayOutSubtree()
+{
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  VisitBelow([](GRPWIDGET* widget) { widget->AddDirty(GRPWIDGETDIRTY_LAYOUT); });
 }
 
 void GRPWIDGET::Grouped(GRPWIDGET* child)
@@ -384,8 +389,7 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
   reparenttarget = widget;
   TakeRoot(widget->root);
   InheritFromParent();
-  if (HasWork())
-    TellAncestors();
+  LayOutSubtree();
   widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
   widget->Grouped(this);
   return true;
@@ -568,7 +572,7 @@ void GRPWIDGET::SetPage(GRPWIDGETPAGE* value)
 
 uint32_t GRPWIDGET::Resolve(GRPWIDGETSTYLETYPE id) const
 {
-  const uint32_t value = values.Get(id);
+  const uint32_t value = id < PROPERTIES ? values[id] : 0;
   if (!parent)
     return value;
   // The style bits its own rules decide are the widget's, whatever their value; the others it inherits.
@@ -587,7 +591,7 @@ uint32_t GRPWIDGET::Resolve(GRPWIDGETSTYLETYPE id) const
       XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("unknown property %d "), static_cast<int32_t>(id));
     return 0;
   }
-  if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
+  if (units[id] == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
     // A percentage may be negative and the parent's value large: the result saturates.
@@ -636,16 +640,15 @@ void GRPWIDGET::SetGivenBase(float w, float h)
 
 void GRPWIDGET::WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
-  const uint32_t storedunit = static_cast<uint32_t>(unit);
+  if (id >= PROPERTIES)
+    return;
+  const uint8_t storedunit = static_cast<uint8_t>(unit);
   // What the widgets below resolved through this one may be taken from this value: from the property
   // itself, or from a width or height its percentages are of, all of them inherited.
-  if (id < INHERITEDSLOT.size() && INHERITEDSLOT[id] != NOSLOT &&
-      (values.Get(id) != value || units.Get(id) != storedunit))
+  if (INHERITEDSLOT[id] != NOSLOT && (values[id] != value || units[id] != storedunit))
     ForgetInherited();
-  if (!values.Set(id, value))
-    values.Add(id, value);
-  if (!units.Set(id, storedunit))
-    units.Add(id, storedunit);
+  values[id] = value;
+  units[id] = storedunit;
 }
 
 void GRPWIDGET::SetFontStyle(uint32_t style, uint32_t decided)
@@ -660,7 +663,7 @@ int32_t GRPWIDGET::GetUnit(GRPWIDGETSTYLETYPE id) const
 {
   for (const GRPWIDGET* widget = this; widget; widget = widget->parent)
   {
-    const uint32_t unit = widget->units.Get(id);
+    const uint32_t unit = id < PROPERTIES ? widget->units[id] : 0;
     if (unit)
       return static_cast<int32_t>(unit);
   }
@@ -701,14 +704,14 @@ bool GRPWIDGET::ApplyStyles()
   if (baseheight != heightbefore)
     box.height = laidheight = baseheight;
   ClearDirty(GRPWIDGETDIRTY_STYLE);
-  Restyled(TakeStyled());
+  Restyled();
   return true;
 }
 
 void GRPWIDGET::StartStyle()
 {
-  values.DeleteAll();
-  units.DeleteAll();
+  values.fill(0);
+  units.fill(0);
   for (const DEFAULTVALUE& entry : DEFAULTS)
     WriteProperty(entry.id, entry.value, GRPWIDGETSTYLEUNIT_PIXELS);
   for (const GIVEN& entry : given)
@@ -793,56 +796,43 @@ void GRPWIDGET::FinishStyle()
     node->SetVisible(GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) != GRPWIDGETVISIBILITY_HIDDEN);
 }
 
-bool GRPWIDGET::STYLED::operator==(const STYLED& other) const
+bool GRPWIDGET::STYLED::SameDrawing(const STYLED& other) const
 {
-  const auto same =
-      [](const XMAP<GRPWIDGETSTYLETYPE, uint32_t>& a, const XMAP<GRPWIDGETSTYLETYPE, uint32_t>& b)
-  {
-    if (a.GetSize() != b.GetSize())
-      return false;
-    for (uint32_t i = 0; i < a.GetSize(); i++)
-      if (a.GetKey(i) != b.GetKey(i) || a.GetElement(i) != b.GetElement(i))
-        return false;
-    return true;
-  };
-  return same(values, other.values) && same(units, other.units) && inherited == other.inherited &&
-         parentvalues == other.parentvalues && numbers == other.numbers && pointers == other.pointers &&
-         family.Compare(other.family) == 0;
+  return values == other.values && drawnvalues == other.drawnvalues && numbers == other.numbers &&
+         materials == other.materials && family.Compare(other.family) == 0;
 }
 
-GRPWIDGET::STYLED GRPWIDGET::TakeStyled() const
+bool GRPWIDGET::STYLED::operator==(const STYLED& other) const
 {
-  STYLED record;
-  record.values = values;
-  record.units = units;
-  record.inherited.reserve(INHERITEDSLOTS + 1);
-  for (const GRPWIDGETSTYLETYPE id : GRPWIDGETSTYLEPARSER::INHERITED)
-    record.inherited.push_back(GetProperty(id));
-  record.inherited.push_back(fontstyleown);
-  // What the rules and the aligners read of the parent (the sizes percentages are of), and what a word
-  // reads of the element whose text it shows (its line and its shadow).
-  if (parent)
-    record.parentvalues = {parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH),
-                           parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT)};
+  return SameDrawing(other) && passedvalues == other.passedvalues && places == other.places;
+}
+
+void GRPWIDGET::TakeStyled(STYLED& record) const
+{
+  record.values.clear();
+  for (uint32_t id = 0; id < PROPERTIES; id++)
+    if (values[id] || units[id])
+      record.values.push_back((static_cast<uint64_t>(id) << 40) | (static_cast<uint64_t>(units[id]) << 32) |
+                              values[id]);
+  // The display, the font of the widget's glyphs, and what a word reads of the element whose text it
+  // shows (its line and its shadow).
+  record.drawnvalues.clear();
+  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_DISPLAY));
+  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE));
+  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE));
   const GRPWIDGET* owner = GetTextOwner();
   if (owner)
-  {
-    record.parentvalues.push_back(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION));
-    record.parentvalues.push_back(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX));
-    record.parentvalues.push_back(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY));
-  }
-  record.numbers = {box.margintop,    box.marginright,  box.marginbottom,  box.marginleft,
-                    box.paddingtop,   box.paddingright, box.paddingbottom, box.paddingleft,
-                    box.bordertop,    box.borderright,  box.borderbottom,  box.borderleft,
-                    backgroundscalex, backgroundscaley, backgroundoffsetx, backgroundoffsety};
-  // A word's base is what its glyphs give it, which CreateText keeps in the record.
-  record.numbers.push_back(GetBaseWidth());
-  record.numbers.push_back(GetBaseHeight());
-  if (parent)
-  {
-    record.numbers.push_back(parent->GetBaseWidth());
-    record.numbers.push_back(parent->GetBaseHeight());
-  }
+    record.drawnvalues.insert(record.drawnvalues.end(),
+                              {owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION),
+                               owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX),
+                               owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)});
+  // A word's gaps and base are what its glyphs give it, made from the font and values above.
+  const bool word = IsText();
+  record.numbers.assign(
+      {word ? 0.0f : box.margintop, word ? 0.0f : box.marginright, word ? 0.0f : box.marginbottom,
+       word ? 0.0f : box.marginleft, box.paddingtop, box.paddingright, box.paddingbottom, box.paddingleft,
+       box.bordertop, box.borderright, box.borderbottom, box.borderleft, backgroundscalex, backgroundscaley,
+       backgroundoffsetx, backgroundoffsety, word ? 0.0f : GetBaseWidth(), word ? 0.0f : GetBaseHeight()});
   for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
   {
     const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
@@ -854,18 +844,30 @@ GRPWIDGET::STYLED GRPWIDGET::TakeStyled() const
   const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
   if (opacity)
     record.numbers.push_back(GRPWIDGETSTYLE::ReadFloat(opacity->value));
+  record.materials.clear();
   for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
-    record.pointers.push_back(sectionmaterials.Get(section));
-  record.pointers.push_back(root);
-  record.pointers.push_back(page);
+    record.materials.push_back(sectionmaterials.Get(section));
   const XSTRING* family = GetFamily();
   if (family)
     record.family.Set(*family);
-  return record;
+  else
+    record.family.Empty();
+  // What the widgets below and the layout read: the inherited values, and the sizes of the parent that
+  // the percentages of offsets and margins are of.
+  record.passedvalues.clear();
+  for (const GRPWIDGETSTYLETYPE id : GRPWIDGETSTYLEPARSER::INHERITED)
+    record.passedvalues.push_back(GetProperty(id));
+  record.passedvalues.push_back(fontstyleown);
+  if (parent)
+    record.passedvalues.insert(record.passedvalues.end(), {parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH),
+                                                           parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT)});
+  record.places.assign({root, page});
 }
 
-void GRPWIDGET::Restyled(STYLED now)
+void GRPWIDGET::Restyled()
 {
+  STYLED& now = nextstyled;
+  TakeStyled(now);
   const bool dropped = colourdropped;
   colourdropped = false;
   if (hasstyled && now == styled)
@@ -877,21 +879,37 @@ void GRPWIDGET::Restyled(STYLED now)
     return;
   }
   const bool first = !hasstyled;
+  const bool drawn = first || !now.SameDrawing(styled);
   const GRPWIDGETSTYLETYPE* whitespace =
       std::find(std::begin(GRPWIDGETSTYLEPARSER::INHERITED), std::end(GRPWIDGETSTYLEPARSER::INHERITED),
                 GRPWIDGETSTYLETYPE_WHITESPACE);
   const size_t whitespaceslot = static_cast<size_t>(whitespace - std::begin(GRPWIDGETSTYLEPARSER::INHERITED));
-  const bool newdisplay =
-      !first && styled.values.Get(GRPWIDGETSTYLETYPE_DISPLAY) != now.values.Get(GRPWIDGETSTYLETYPE_DISPLAY);
-  const bool newwhitespace = !first && styled.inherited[whitespaceslot] != now.inherited[whitespaceslot];
-  styled = std::move(now);
+  // The display first among the values the sections read.
+  const bool newdisplay = !first && styled.drawnvalues[0] != now.drawnvalues[0];
+  const bool newwhitespace =
+      !first && styled.passedvalues[whitespaceslot] != now.passedvalues[whitespaceslot];
+  std::swap(styled, now);
   hasstyled = true;
+  // A text is split into words as its white space says: the words it has now go.
+  const bool resplit = newwhitespace && !IsText() && !holder && !text.IsEmpty();
+  if (resplit)
+  {
+    pendingtext.Set(text);
+    AddDirty(GRPWIDGETDIRTY_CREATETEXT);
+  }
   // The widgets below found values, colours and the family through this one, and read what it passes
-  // on: each restyles, and goes on to the widgets below it only when its own styling changed.
+  // on: each restyles (but words whose text is made anew: they go), and goes on to the widgets below it
+  // only when its own styling changed.
   ForgetInherited();
   for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->AddDirty(GRPWIDGETDIRTY_STYLE);
-  AddDirty(CREATEALL | GRPWIDGETDIRTY_LAYOUT);
+  {
+    GRPWIDGET* child = children.Get(i);
+    const GRPWIDGET* owner = child->IsText() ? child->GetTextOwner() : nullptr;
+    if (!owner || owner->pendingtext.IsEmpty())
+      child->AddDirty(GRPWIDGETDIRTY_STYLE);
+  }
+  // The sections are built anew from what changed of them; the rest changes the layout alone.
+  AddDirty((drawn ? CREATEALL : 0) | GRPWIDGETDIRTY_LAYOUT);
   AddParentLayout();
   // Another display takes another aligner and may end or start a run of inline children; a holder's is
   // its own from the start.
@@ -900,10 +918,10 @@ void GRPWIDGET::Restyled(STYLED now)
     RequestRegroup();
     if (parent)
       GetContainer()->RequestRegroup();
+    // A table, or what stands in its parts' places, sized the widgets below: they are laid out anew
+    // from their own state.
+    LayOutSubtree();
   }
-  // A text is split into words as its white space says.
-  if (newwhitespace && !IsText() && !holder && !text.IsEmpty())
-    pendingtext.Set(text);
 }
 
 bool GRPWIDGET::SetFontFamily(const XSTRING& value)
@@ -1415,6 +1433,11 @@ void GRPWIDGET::Restyle()
     return;
   if (dirty & GRPWIDGETDIRTY_STYLE)
     ApplyStyles();
+  // Another display takes another aligner before anything is laid out with the old one.
+  if (regroup)
+    Regroup();
+  if (self.IsGone())
+    return;
   for (uint32_t i = 0; i < children.GetSize(); i++)
   {
     GRPWIDGET* child = children.Get(i);
@@ -1439,7 +1462,7 @@ void GRPWIDGET::Build()
   // walk, so that no walk goes down into it again and again.
   const auto buildchildren = [this, &self]
   {
-    for (uint32_t i = 0; i < children.GetSize() && !self.IsGone(); i++)
+    for (uint32_t i = 0; !self.IsGone() && i < children.GetSize(); i++)
     {
       GRPWIDGET* child = children.Get(i);
       if (child->HasBuildWork())
@@ -2258,12 +2281,7 @@ bool GRPWIDGET::CreateText()
   // A shadow shows the new glyphs.
   if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
     AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
-  FitWord(element);
-  // The size and gaps the glyphs give the word belong to the record of its styling, as a styling now
-  // would give them.
-  if (hasstyled)
-    styled = TakeStyled();
-  return true;
+  return FitWord(element);
 }
 
 bool GRPWIDGET::FitWord(GRPTEXTELEMENT* element)

@@ -89,6 +89,7 @@
 #include "XString.h"
 #include "XVector.h"
 
+#include <array>
 #include <bitset>
 #include <vector>
 
@@ -475,29 +476,38 @@ private:
   void FinishStyle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
-  // What a widget's styling gives it, as its sections, its layout and the widgets below read it: its
-  // values and units, the inherited values it resolves, the colours and the family it finds, its box's
-  // rule-given sides and base, its texture mapping and materials, and what it reads of its parent, its
-  // text owner, its root and its page. Two stylings that give the same record leave the same page.
+  // What a widget's styling gives it, as its sections, its layout and the widgets below read it. What
+  // its sections are built from: its values and units, the colours and family it finds, the font size
+  // and style of its glyphs, what a word reads of the element whose text it shows, its box's rule-given
+  // sides and base, its texture mapping and materials. What the widgets below and its layout read
+  // besides: the inherited values it resolves, the sizes of its parent its percentages are of, its root
+  // and its page. Two stylings that give the same record leave the same page.
   struct STYLED
   {
-    XMAP<GRPWIDGETSTYLETYPE, uint32_t> values;
-    XMAP<GRPWIDGETSTYLETYPE, uint32_t> units;
-    std::vector<uint32_t> inherited;
-    std::vector<uint32_t> parentvalues;
+    // Each stored property as its number, unit and value.
+    std::vector<uint64_t> values;
+    std::vector<uint32_t> drawnvalues;
     std::vector<float> numbers;
-    std::vector<const void*> pointers;
+    std::vector<const void*> materials;
     XSTRING family;
+    std::vector<uint32_t> passedvalues;
+    std::vector<const void*> places;
+    // The part the sections are built from is the same.
+    bool SameDrawing(const STYLED& other) const;
     bool operator==(const STYLED& other) const;
   };
-  STYLED TakeStyled() const;
+  // Fills the record, keeping the room its lists had.
+  void TakeStyled(STYLED& record) const;
   // Acts on what a styling changed against the record of the last one: the sections are built anew and
   // the widget laid out; the widgets below restyle, as they read what it passes on; another display
   // groups the children of its container, and its own, anew; another white space splits its text anew.
-  void Restyled(STYLED now);
+  void Restyled();
   // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
   // subtree and the children are grouped anew, as a page loaded with it groups them.
   void Grouped(GRPWIDGET* child);
+  // This widget and every widget below it are laid out at the next Update: their place changed (a
+  // move, another display above them), and a table that sized them may no longer.
+  void LayOutSubtree();
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
   // The children of this container (this widget, or the element above a holder) are grouped anew at
@@ -539,8 +549,11 @@ private:
   GRPNODE* node;
   int32_t state;
   uint32_t dirty;
-  XMAP<GRPWIDGETSTYLETYPE, uint32_t> values;
-  XMAP<GRPWIDGETSTYLETYPE, uint32_t> units;
+  // Each property's value and unit, by its number: a value of 0 without a unit is none. Read and written
+  // at every styling and every resolution, so found at once.
+  static constexpr uint32_t PROPERTIES = GRPWIDGETSTYLETYPE_TEXTFLAG + 1;
+  std::array<uint32_t, PROPERTIES> values{};
+  std::array<uint8_t, PROPERTIES> units{};
   XVECTOR<GRPWIDGETSTYLECLASS*> collectedrules;
   GRPWIDGETSTYLECLASS inlinestyle;
   GRPWIDGETBOX box;
@@ -612,6 +625,8 @@ private:
   // made.
   STYLED styled;
   bool hasstyled = false;
+  // The record of the styling being compared with the last one, kept for the room of its lists.
+  STYLED nextstyled;
   // The rules are being applied (ApplyStyles): what they ask of the dirty word and of the widget that
   // places this one waits for the comparison with the last styling, which decides it; the sections whose
   // colours the rules gave again, as bits.

@@ -81,8 +81,10 @@ void GRPWIDGETPAGE::Clean()
 void GRPWIDGETPAGE::Forget(GRPWIDGET* widget)
 {
   // No longer watched: the page neither counts it nor deletes it again.
-  if (widget->RemoveObserver(this) && widgetcount)
+  // A widget counts while the page watches it (holders are not counted).
+  if (widget->GetObservers().Find(this) != -1 && widgetcount)
     widgetcount--;
+  widget->RemoveObserver(this);
   deletions++;
   if (widget == root)
     root = nullptr;

@@ -144,6 +144,12 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        Page("",
             "<body><table id=\"o\" style=\"border-spacing:9px\"><tr><td><table id=\"i\" "
             "style=\"border-spacing:0px\"><tr><td>x</td><td>y</td></tr></table></td></tr></table></body>")},
+      {"an absolute cell of an inline-block table under a body made hidden",
+       Page("", "<body id=\"body\"><table style=\"display:inline-block\"><tr><td id=\"c\" "
+                "style=\"position:absolute\">x</td></tr></table></body>"),
+       {restyle("body", "visibility:hidden")},
+       Page("", "<body id=\"body\" style=\"visibility:hidden\"><table style=\"display:inline-block\"><tr>"
+                "<td id=\"c\" style=\"position:absolute\">x</td></tr></table></body>")},
   };
   for (const CASE& c : cases)
   {
@@ -165,20 +171,29 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
   }
 }
 
-TEST_F(GRPWidgetChangeTest, Debug)
+// A length of 0 an element's own rule gives an inherited property is its own: it does not take the
+// value of an ancestor that gives another, at the load and after a restyle of the ancestor; a keyword
+// that reads as 0 ("inherit") still takes the ancestor's.
+TEST_F(GRPWidgetChangeTest, AnOwnLengthOfZeroStaysTheElementsOwn)
 {
-  const std::string style = "tr{margin-top:74%;} .c0{height:70%;width:96%;padding-bottom:36%;}";
-  GRPWIDGETPAGEHTML* changed =
-      Load("changed.html",
-           Page(style, "<body id=\"body\"><table id=\"e0\"><table id=\"e1\"><tr id=\"e2\" class=\"c0\"><td "
-                       "id=\"e3\"></td><td id=\"e4\" class=\"c0\"></td></tr></table></table></body>"));
-  std::cout << "loaded\n" << State(Named(changed, "e0"));
-  Restyle(changed, "e2", "margin-top:12px");
-  changed->GetRoot()->Update();
-  std::cout << "after\n" << State(Named(changed, "e0"));
-  GRPWIDGETPAGEHTML* fresh =
-      Load("fresh.html", Page(style, "<body id=\"body\"><table id=\"e0\"><table id=\"e1\"><tr id=\"e2\" "
-                                     "class=\"c0\" style=\"margin-top:12px\"><td id=\"e3\"></td><td "
-                                     "id=\"e4\" class=\"c0\"></td></tr></table></table></body>"));
-  std::cout << "fresh\n" << State(Named(fresh, "e0"));
+  const std::string style = "#outer{font-size:20px; line-height:30px; text-indent:12px; word-spacing:4px;"
+                            " border-spacing:5px; white-space:nowrap}"
+                            " #inner{font-size:0px; line-height:0px; text-indent:0px; word-spacing:0px;"
+                            " border-spacing:0px; white-space:inherit}";
+  GRPWIDGETPAGEHTML* page =
+      Load("page.html", Page(style, "<body><div id=\"outer\"><div id=\"inner\">words</div></div></body>"));
+  const GRPWIDGETSTYLETYPE zero[] = {GRPWIDGETSTYLETYPE_FONTSIZE,       GRPWIDGETSTYLETYPE_LINEHEIGHT,
+                                     GRPWIDGETSTYLETYPE_TEXTINDENT,     GRPWIDGETSTYLETYPE_WORDSPACING,
+                                     GRPWIDGETSTYLETYPE_BORDERSPACINGX, GRPWIDGETSTYLETYPE_BORDERSPACINGY};
+  for (int restyled = 0; restyled < 2; restyled++)
+  {
+    SCOPED_TRACE(restyled ? "after the ancestor's restyle" : "at the load");
+    GRPWIDGET* inner = Named(page, "inner");
+    for (const GRPWIDGETSTYLETYPE id : zero)
+      EXPECT_EQ(inner->GetProperty(id), 0u) << id;
+    EXPECT_EQ(inner->GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE),
+              Named(page, "outer")->GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE));
+    Restyle(page, "outer", "font-size:24px; text-indent:20px; border-spacing:7px");
+    page->GetRoot()->Update();
+  }
 }
