@@ -269,6 +269,22 @@ void Collect(GRPWIDGET* widget, std::vector<GRPWIDGET*>& widgets)
     Collect(widget->GetChildren().Get(i), widgets);
 }
 
+// The page's widgets and the copy's elements, one for one in the order of the tree, with each element's
+// parent (none without a copy).
+struct MATCH
+{
+  std::vector<GRPWIDGET*> widgets;
+  std::vector<ELEMENT*> elements;
+  std::vector<ELEMENT*> parents;
+
+  MATCH(GRPWIDGETPAGE* page, ELEMENT* tree)
+  {
+    Collect(page->GetRoot(), widgets);
+    if (tree)
+      tree->Collect(elements, parents, nullptr);
+  }
+};
+
 bool Inside(GRPWIDGET* widget, GRPWIDGET* ancestor)
 {
   for (; widget; widget = widget->GetParent())
@@ -318,12 +334,10 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
                                              "text-indent:0px",      "white-space:normal",
                                              "position:absolute",    "position:relative",
                                              "display:list-item"};
-  std::vector<GRPWIDGET*> widgets;
-  Collect(page->GetRoot(), widgets);
-  std::vector<ELEMENT*> elements;
-  std::vector<ELEMENT*> parents;
-  if (tree)
-    tree->Collect(elements, parents, nullptr);
+  const MATCH match(page, tree);
+  const std::vector<GRPWIDGET*>& widgets = match.widgets;
+  const std::vector<ELEMENT*>& elements = match.elements;
+  const std::vector<ELEMENT*>& parents = match.parents;
   if (widgets.size() < 2)
     return;
   const uint32_t at = 1 + draws.Below(static_cast<uint32_t>(widgets.size() - 1));
@@ -488,17 +502,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The copy follows the page only while its elements are the page's widgets one for one (a page cut
     // at the widget limit is not) and it reads back as it was read.
     std::unique_ptr<ELEMENT> tree = ReadTree(fuzzfile::File());
-    std::vector<GRPWIDGET*> widgets;
-    Collect(page->GetRoot(), widgets);
-    std::vector<ELEMENT*> elements;
-    std::vector<ELEMENT*> parents;
-    if (tree)
-      tree->Collect(elements, parents, nullptr);
+    const MATCH match(page, tree.get());
     changes.clear();
     const std::string copy = fuzzfile::Folder() + "/copy.html";
     std::unique_ptr<ELEMENT> reread = tree && WriteTree(*tree, copy) ? ReadTree(copy) : nullptr;
     unlink(copy.c_str());
-    if (!tree || elements.size() != widgets.size() || !reread || !(*reread == *tree) || !tree->StylesFirst())
+    if (!tree || match.elements.size() != match.widgets.size() || !reread || !(*reread == *tree) ||
+        !tree->StylesFirst())
       tree.reset();
     // Each kind of change twice, in an order of the input's, one or two before each update.
     DRAWS draws(data, size);

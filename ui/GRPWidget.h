@@ -46,20 +46,29 @@
 // layout is taken from the same state in the same order, a page changed after its load is laid out as
 // the same page loaded fresh.
 //
+// Observers. An observer told of a widget's end, or of its activation, may delete any widget or the page
+// at any moment of a deletion, a text change or an update: a deleted widget leaves its parent and its
+// page before its children go (so neither deletes it again), and the walks hold a watch on their widget
+// (GRPWATCH), stop where it went, and take the children as they stand after each step. Update and
+// SetText answer false when their own widget went.
+//
 // Why Update ends. It works in rounds of two walks over the widgets that have work: the first, from the
 // top down, groups children anew where asked and restyles (a restyle reads the widgets above, restyled
-// before it); the second, from the bottom up, builds each widget's sections and lays it out after its
-// children. A restyle gives work to its own widget, to the widgets below it, which the same walk
-// reaches later, and to the widget that places it (a layout, in the second walk). Sections give work
-// to their own widget (a layout when they change its borders or a word's size, done in the same visit)
-// and make the words of a new text. A layout gives work to its own widget and to the rows and cells of
-// a table (sections, in the same visit) and to the widget that places it (a layout, later in the same
-// walk); it restyles nothing and asks nothing below it for a layout. What carries over to the next
-// round is what a walk asks of a widget it has passed: the restyle of the words a text made, which
-// make no text; the grouping a new display asks of the container above it, which restyles the
-// children it moves, and those ask no grouping; and the restyle of their words. So three rounds settle
-// any change and a fourth finds nothing: each widget is restyled and laid out a bounded number of times
-// per Update, whatever the rules, and MAXUPDATEROUNDS is never reached.
+// before it, and a new display takes its aligner in the same visit); the second, from the bottom up,
+// builds each widget's sections and lays it out after its children. A restyle gives work to its own
+// widget, to the widgets below it only when its record changed, which the same walk reaches later (and
+// each of those goes on only when its own record changed), and to the widget that places it (a layout,
+// in the second walk). Sections give work to their own widget (a layout when they change its borders or
+// a word's size, done in the same visit) and make the words of a new text, styled as they are linked.
+// A layout gives work to its own widget and to the rows and cells of a table (sections, in the same
+// visit) and to the widgets that place it (a layout, later in the same walk); it restyles nothing and
+// asks nothing below it for a layout but the cells a row takes back to their own sizes, which the row's
+// table sizes in the same walk. What carries over to the next round is what a walk asks of a widget it
+// has passed: the grouping the words of a new text ask of their element, which restyles and lays out
+// the children it moves, and those ask no grouping; and the grouping a new display asks of the
+// container above it, likewise. So three rounds settle any change and a fourth finds nothing: each
+// widget is restyled and laid out a bounded number of times per Update, whatever the rules, and
+// MAXUPDATEROUNDS is never reached.
 //
 // Why an update's work does not grow with the depth of the tree. Each walk goes down only into the
 // subtrees that hold work of its own kind (a widget tells its ancestors which kind it has), so work
@@ -311,9 +320,9 @@ public:
   void SetBackgroundOffset(float x, float y);
 
   // ---- Text ----
-  // Text and pending text become the text; the words of the old text go, the new ones take their
-  // place and the tree is updated at once. An empty text takes the holder of the old words too when
-  // it holds nothing else; the next text stands where they stood.
+  // Text and pending text become the text; the words of the old text go, the new ones stand first among
+  // the children, and the tree below this widget is updated at once. An empty text takes the holder of
+  // the old words too when it holds nothing else. False when an observer deleted this widget meanwhile.
   bool SetText(const XCHAR* value);
   // Text and pending text become the text; it is made when the widget is next rebuilt.
   void AssignText(const XCHAR* value);
@@ -344,10 +353,11 @@ public:
   void AddParentLayout();
 
   // ---- Building and updating ----
-  // Empties the sections and colours, then restyles and builds the sections once.
+  // Empties the sections and colours, then restyles and builds the sections once. False when an observer
+  // of the old words of its text deleted this widget.
   virtual bool Rebuild();
   // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, in rounds
-  // until nothing is left (see above). True.
+  // until nothing is left (see above). True; false when an observer deleted this widget meanwhile.
   bool Update();
   // The most times one round of the latest Update (the outermost, when one runs inside another) built
   // this widget's subtree from it, and laid it out; 0 when that Update did not reach it. What shows that
