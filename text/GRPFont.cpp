@@ -280,7 +280,8 @@ GRPTEXTBOX* GRPFONT::CreateTextBox(GRPSCENE* scene, const XCHAR* text, int32_t a
   return node ? CreateTextBox(scene, node, text, align) : nullptr;
 }
 
-GRPTEXTBOX* GRPFONT::CreateTextBoxFormatted(GRPSCENE* scene, int32_t align, const XCHAR* format, va_list* arguments)
+GRPTEXTBOX* GRPFONT::CreateTextBoxFormatted(GRPSCENE* scene, int32_t align, const XCHAR* format,
+                                            va_list* arguments)
 {
   XSTRING text;
   text.FormatArg(format, arguments);
