@@ -5,7 +5,10 @@
 // twice the first (ten times for the line), so that the growth shows. A page of about 200 widgets changed
 // after its load, as a game changes its overlay every frame, is timed per change, and so are pages whose
 // change lies deep: tables nested 2 to 8 deep restyled at their deepest paragraph, and 1,000 to 4,000
-// divs one inside the other given new text at the bottom.
+// divs one inside the other given new text at the bottom. A page of about 500 widgets is restyled at its
+// top, one kind of change after another (white space, alignment, colour, font size, weight, style and
+// family), and switched to another font family and back; its fonts are Liberation Sans in four styles and
+// DejaVu Sans, from the packages the project's set-up installs.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -422,23 +425,28 @@ using CHANGE = std::function<void(int64_t)>;
 // Writes the page, then in a new process per iteration loads it, lets prepare find what the change needs
 // (prepare may time something of its own as the "cold" figure) and answer the change, or none when the
 // page lacks it; makes the change untimed times, then times it timed times. The figure is the time of one
-// change; the cold one, averaged, is the counter coldname when one is given.
+// change, and "fresh_MB" the memory it touched for the first time; the cold one, averaged, is the
+// counter coldname when one is given. The fonts come from the folder fonts when one is given, else from
+// the project's.
 void TimeChanges(benchmark::State& state, const std::string& name, const std::string& content,
                  int64_t untimed, int64_t timed,
                  const std::function<CHANGE(GRPWIDGETPAGE*, double&)>& prepare,
-                 const char* coldname = nullptr)
+                 const char* coldname = nullptr, const std::string& fonts = std::string())
 {
   {
     std::ofstream out(Folder() + name, std::ios::binary);
     out << content;
   }
   double cold = 0.0;
+  double fresh = 0.0;
   for (auto _ : state)
   {
     const TIMES times = InNewProcess(
         [&](TIMES& measured)
         {
           static SETUP setup;
+          if (!fonts.empty())
+            XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, Wide(fonts).c_str());
           PLAINSCREEN screen;
           screen.SetSize(1280, 720);
           GRPSCENE scene(&screen);
@@ -454,6 +462,7 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
           for (int64_t i = 0; i < timed; i++)
             change(i);
           measured.change = stopwatch.Seconds() / static_cast<double>(timed);
+          measured.fresh = stopwatch.FreshMegabytes() / static_cast<double>(timed);
           measured.widgets = page->GetWidgetCount();
         });
     if (times.change < 0.0)
@@ -463,8 +472,10 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
     }
     state.SetIterationTime(times.change);
     cold += times.cold;
+    fresh += times.fresh;
     state.counters["widgets"] = times.widgets;
   }
+  state.counters["fresh_MB"] = benchmark::Counter(fresh, benchmark::Counter::kAvgIterations);
   if (coldname)
     state.counters[coldname] = benchmark::Counter(cold * 1000.0, benchmark::Counter::kAvgIterations);
 }
@@ -566,4 +577,162 @@ BENCHMARK(DeepChainText)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseManualTime();
+// The faces the restyles at the top switch between, from the fonts the project's set-up installs:
+// Liberation Sans in its four styles (the project's default font is its regular face) and DejaVu Sans,
+// linked into a fonts folder of their own. False when one is missing.
+bool FacesFolder(std::string& fonts)
+{
+  fonts = Folder() + "faces/";
+  const std::string system = "/usr/share/fonts/truetype/";
+  const std::string faces[] = {
+      std::string(OSTREL_RESOURCES) + "/fonts/arial.ttf", system + "liberation2/LiberationSans-Bold.ttf",
+      system + "liberation2/LiberationSans-Italic.ttf", system + "liberation2/LiberationSans-BoldItalic.ttf",
+      system + "dejavu/DejaVuSans.ttf"};
+  std::string command = "mkdir -p '" + fonts + "'";
+  for (const std::string& face : faces)
+    command += " && test -f '" + face + "' && ln -sf '" + face + "' '" + fonts + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// About 500 widgets in 4 KB, as an interface page holds them: a heading, paragraphs of words with spans
+// and bold and italic runs in them, a table and a list, all in one block at the top of the body, with
+// some 380 words of 60 texts. (A paragraph shows its text after its last child.)
+std::string TopPage()
+{
+  const char* const vocabulary[] = {
+      "the",   "fighter", "moves",  "left",   "and",    "right", "while",   "score",   "rises",  "a",
+      "round", "ends",    "when",   "life",   "falls",  "to",    "zero",    "player",  "one",    "two",
+      "press", "space",   "start",  "attack", "block",  "jump",  "kick",    "punch",   "combo",  "hit",
+      "arena", "time",    "best",   "of",     "three",  "wins",  "match",   "over",    "again",  "menu",
+      "sound", "music",   "volume", "screen", "window", "full",  "options", "keys",    "pause",  "quit",
+      "level", "bonus",   "power",  "speed",  "guard",  "throw", "dash",    "counter", "stance", "ready"};
+  constexpr size_t VOCABULARY = sizeof(vocabulary) / sizeof(vocabulary[0]);
+  size_t next = 0;
+  const auto words = [&](int count)
+  {
+    std::string text;
+    for (int i = 0; i < count; i++, next += 7)
+      text += std::string(i ? " " : "") + vocabulary[next % VOCABULARY];
+    return text;
+  };
+  std::string body = "<h2>" + words(3) + "</h2>";
+  for (int p = 0; p < 14; p++)
+    body += "<p class=\"para\"><span>" + words(4) + "</span> <b>" + words(3) + "</b> <span>" + words(4) +
+            "</span> <i>" + words(2) + "</i> " + words(10) + "</p>";
+  body += "<table>";
+  for (int r = 0; r < 6; r++)
+    body += "<tr><td class=\"cell\">" + words(2) + "</td><td class=\"cell\">" + words(2) +
+            "</td><td class=\"cell\">" + words(1) + "</td></tr>";
+  body += "</table><ul>";
+  for (int l = 0; l < 10; l++)
+    body += "<li>" + words(3) + "</li>";
+  return "<html><head><style>body{font-family:Liberation Sans; font-size:16px; color:#000000}"
+         " h2{margin:4px 0px} .para{margin:6px 0px; line-height:20px} .cell{padding:2px 6px}"
+         " table{border-spacing:2px} li{margin-left:12px} span{word-spacing:1px}</style>"
+         "</head><body><div id=\"top\">" +
+         body + "</ul></div></body></html>";
+}
+
+// The block's inline style given the declaration, and one update from the root. Not inlined, so that an
+// instruction count can be taken of it alone (callgrind --toggle-collect).
+[[gnu::noinline]] void Restyle(GRPWIDGETPAGE* page, GRPWIDGET* top, const std::string& declaration)
+{
+  page->GetParser()->ParseDeclarations(top->GetInlineStyle(), XSTRING(Wide(declaration).c_str()));
+  top->AddDirty(GRPWIDGETDIRTY_STYLE);
+  page->GetRoot()->Update();
+}
+
+// A restyle of the block at the top of that page, to one of two declarations in turn, and one update
+// from the root; the first change is the "first_ms" figure (for the faces, a switch to one never shown
+// before), then the change timed 20 times after 2 that are not timed. Kinds that keep the faces
+// (white-space, text-align, color, font-size) make no glyph of a font again, and kinds that switch
+// faces use the glyphs of a face shown before; words whose text, font or size are new are merged anew.
+void TopRestyle(benchmark::State& state, const char* first, const char* second)
+{
+  std::string fonts;
+  if (!FacesFolder(fonts))
+  {
+    state.SkipWithError("the fonts of the project's set-up are missing");
+    return;
+  }
+  const std::string page = TopPage();
+  TimeChanges(
+      state, "top.html", page, 2, 20,
+      [first, second, fonts](GRPWIDGETPAGE* loaded, double& cold)
+      {
+        GRPWIDGET* top = loaded->FindWidget(XT("top"));
+        if (!top)
+          return CHANGE();
+        const auto restyle = [=](int64_t i) { Restyle(loaded, top, i % 2 ? second : first); };
+        const STOPWATCH stopwatch;
+        restyle(0);
+        cold = stopwatch.Seconds();
+        // Back to the first declaration's state: the timed changes start from the same one.
+        restyle(1);
+        return CHANGE([=](int64_t i) { restyle(i); });
+      },
+      "first_ms", fonts);
+  state.counters["bytes"] = static_cast<double>(page.size());
+}
+BENCHMARK_CAPTURE(TopRestyle, white_space, "white-space:nowrap", "white-space:normal")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, text_align, "text-align:center", "text-align:left")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, color, "color:#204060", "color:#000000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, font_size, "font-size:18px", "font-size:16px")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, font_weight, "font-weight:bold", "font-weight:normal")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, font_style, "font-style:italic", "font-style:normal")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, font_family, "font-family:DejaVu Sans", "font-family:Liberation Sans")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+
+// The block at the top switched to another family and back, two updates, timed 20 times after 2 that
+// are not timed; the first switch, to a face never shown, is the "first_ms" figure. Both faces' glyphs
+// are made by then: a switch and back should cost at most twice the first switch.
+void TopFaceSwitch(benchmark::State& state)
+{
+  std::string fonts;
+  if (!FacesFolder(fonts))
+  {
+    state.SkipWithError("the fonts of the project's set-up are missing");
+    return;
+  }
+  TimeChanges(
+      state, "top.html", TopPage(), 2, 20,
+      [](GRPWIDGETPAGE* loaded, double& cold)
+      {
+        GRPWIDGET* top = loaded->FindWidget(XT("top"));
+        if (!top)
+          return CHANGE();
+        const STOPWATCH stopwatch;
+        Restyle(loaded, top, "font-family:DejaVu Sans");
+        cold = stopwatch.Seconds();
+        Restyle(loaded, top, "font-family:Liberation Sans");
+        return CHANGE(
+            [=](int64_t)
+            {
+              Restyle(loaded, top, "font-family:DejaVu Sans");
+              Restyle(loaded, top, "font-family:Liberation Sans");
+            });
+      },
+      "first_ms", fonts);
+}
+BENCHMARK(TopFaceSwitch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 } // namespace

@@ -1,11 +1,14 @@
 // Fuzz program of the page reader: any bytes as an HTML page of the graphics folder, read, built into
 // widgets whose words take glyphs of the project's default font, laid out and updated on a scene
 // without a window; then changed as a program changes a page (new text, a restyle, a child added,
-// deleted or moved), each kind twice, in an order and with values drawn from the input. An update
-// that does not settle (it reaches its bound of rounds), one that builds or lays out a widget more than
-// three times in a round, and a move under the widget itself or below it that is not refused, are
-// failures.
+// deleted or moved), each kind twice, in an order and with values drawn from the input, one change or
+// two before each update. A copy of the page's elements follows every change; after each update the
+// page is compared with that copy loaded fresh. An update that does not settle (it reaches its bound
+// of rounds), one that builds or lays out a widget more than three times in a round, a move under the
+// widget itself or below it that is not refused, and a changed page that is not the page loaded fresh
+// are failures.
 #include "FuzzFile.h"
+#include "WidgetState.h"
 
 #include "GRPFactory.h"
 #include "GRPMaterialLibrary.h"
@@ -16,10 +19,16 @@
 #include "GRPWidgetPageHTML.h"
 #include "GRPWidgetPass.h"
 #include "GRPWidgetStyleParser.h"
+#include "XFileXML2.h"
 #include "XPathsManager.h"
 #include "XTrace.h"
 
+#include <unistd.h> // Required for: unlink
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,6 +56,8 @@ public:
 };
 
 GRPSCENE* scene = nullptr;
+// What the changes of the input did so far, for the one who reads a failure.
+std::string changes;
 
 // Only a tree that did not settle is of interest among the traces of hostile input, which may quote any
 // text of the page: the line is told by the update's own words around the widget's name.
@@ -76,15 +87,203 @@ private:
   uint64_t state = 14695981039346656037ull;
 };
 
-// Every widget of the page's own elements (not the words and holders the page made), the root first.
+// Names as the page compares them: ASCII letters in either case.
+bool SameName(const std::u16string& a, const char16_t* b)
+{
+  return XSTRING(a.c_str()).Compare(b) == 0;
+}
+
+// An element of the page as the reader hands it over, written back as a page that reads the same.
+struct ELEMENT
+{
+  std::u16string tag;
+  std::vector<std::pair<std::u16string, std::u16string>> attributes;
+  std::u16string text;
+  std::vector<std::unique_ptr<ELEMENT>> children;
+
+  static std::unique_ptr<ELEMENT> Read(XFILEXMLELEMENT* read)
+  {
+    // Whole strings, whatever characters they hold (a 0 included).
+    const auto whole = [](const XSTRING* text)
+    { return std::u16string(text->Get(), static_cast<size_t>(text->GetSize())); };
+    auto element = std::make_unique<ELEMENT>();
+    element->tag = whole(read->GetName());
+    for (int i = 0; i < read->GetAttributeCount(); i++)
+      element->attributes.emplace_back(whole(read->GetAttribute(i)->GetName()),
+                                       whole(read->GetAttribute(i)->GetValue()));
+    element->text = whole(read->GetValue());
+    for (int i = 0; i < read->GetChildCount(); i++)
+      if (read->GetChild(i)->GetType() == XFILEXMLELEMENTTYPE_NORMAL)
+        element->children.push_back(Read(read->GetChild(i)));
+    return element;
+  }
+
+  bool operator==(const ELEMENT& other) const
+  {
+    if (tag != other.tag || attributes != other.attributes || text != other.text ||
+        children.size() != other.children.size())
+      return false;
+    for (size_t i = 0; i < children.size(); i++)
+      if (!(*children[i] == *other.children[i]))
+        return false;
+    return true;
+  }
+
+  // The page as text; false when a value cannot be written so that it reads back.
+  bool Write(std::u16string& page) const
+  {
+    if (text.find(u'<') != std::u16string::npos)
+      return false;
+    page += u"<" + tag;
+    for (const auto& [name, value] : attributes)
+    {
+      const bool apostrophes = value.find(u'\'') != std::u16string::npos;
+      if (apostrophes && value.find(u'"') != std::u16string::npos)
+        return false;
+      const char16_t quote = apostrophes ? u'"' : u'\'';
+      page += u" " + name + u"=" + quote + value + quote;
+    }
+    page += u">" + text;
+    for (const auto& child : children)
+      if (!child->Write(page))
+        return false;
+    page += u"</" + tag + u">";
+    return true;
+  }
+
+  // The first attribute of the name, the one the page reads.
+  std::u16string* Attribute(const char16_t* name)
+  {
+    for (auto& [attribute, value] : attributes)
+      if (SameName(attribute, name))
+        return &value;
+    return nullptr;
+  }
+
+  // The elements the page makes widgets of, in the order of the tree: a style element makes none, nor
+  // does what it holds.
+  void Collect(std::vector<ELEMENT*>& elements, std::vector<ELEMENT*>& parents, ELEMENT* parent)
+  {
+    if (SameName(tag, u"style"))
+      return;
+    elements.push_back(this);
+    parents.push_back(parent);
+    for (const auto& child : children)
+      child->Collect(elements, parents, this);
+  }
+
+  std::unique_ptr<ELEMENT> Take(const ELEMENT* child)
+  {
+    for (size_t i = 0; i < children.size(); i++)
+      if (children[i].get() == child)
+      {
+        std::unique_ptr<ELEMENT> taken = std::move(children[i]);
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        return taken;
+      }
+    return nullptr;
+  }
+
+  // A style element in the subtree: its rules reach the elements built after it, wherever they end.
+  bool HoldsStyle() const
+  {
+    if (SameName(tag, u"style"))
+      return true;
+    for (const auto& child : children)
+      if (child->HoldsStyle())
+        return true;
+    return false;
+  }
+
+  // Each style element comes before every element that is not one of its ancestors: every element
+  // takes every rule, wherever a change puts it, on the changed page as on the page loaded fresh.
+  bool StylesFirst() const
+  {
+    bool content = false;
+    return StylesFirst(content);
+  }
+  bool StylesFirst(bool& content) const
+  {
+    if (SameName(tag, u"style"))
+      return !content;
+    // The words of an element's text are made before its children are read.
+    const bool styles = HoldsStyle();
+    if (styles && !text.empty())
+      return false;
+    for (const auto& child : children)
+      if (!child->StylesFirst(content))
+        return false;
+    content = content || !styles;
+    return true;
+  }
+
+  bool Holds(const ELEMENT* element) const
+  {
+    if (element == this)
+      return true;
+    for (const auto& child : children)
+      if (child->Holds(element))
+        return true;
+    return false;
+  }
+};
+
+// The page's element tree as the page reader reads the file; null when it reads none.
+std::unique_ptr<ELEMENT> ReadTree(const std::string& path)
+{
+  XFILEXML2 file;
+  if (!file.Open(XPATH(std::u16string(path.begin(), path.end()).c_str()), true) || !file.ReadAndParse())
+    return nullptr;
+  XFILEXMLELEMENT* root = file.GetRoot();
+  std::unique_ptr<ELEMENT> tree = root ? ELEMENT::Read(root) : nullptr;
+  file.Close();
+  return tree;
+}
+
+// The tree written as a page of the scratch folder; false when it cannot be.
+bool WriteTree(const ELEMENT& tree, const std::string& path)
+{
+  std::u16string page;
+  if (!tree.Write(page))
+    return false;
+  XSTRING text;
+  text.Set(page.c_str(), static_cast<int>(page.size()));
+  std::vector<uint8_t> bytes(static_cast<size_t>(text.GetUTF8Size()) + 1);
+  int count = 0;
+  if (!text.ConvertToUTF8(bytes.data(), count))
+    return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), count);
+  return static_cast<bool>(out);
+}
+
+// Every widget of the page's own elements (not the words and holders the page made, but what the
+// holders hold), the root first, in the order of the page's elements.
 void Collect(GRPWIDGET* widget, std::vector<GRPWIDGET*>& widgets)
 {
-  if (widget->IsText() || widget->GetTag().IsEmpty())
+  if (widget->IsText())
     return;
-  widgets.push_back(widget);
+  if (!widget->GetTag().IsEmpty())
+    widgets.push_back(widget);
   for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
     Collect(widget->GetChildren().Get(i), widgets);
 }
+
+// The page's widgets and the copy's elements, one for one in the order of the tree, with each element's
+// parent (none without a copy).
+struct MATCH
+{
+  std::vector<GRPWIDGET*> widgets;
+  std::vector<ELEMENT*> elements;
+  std::vector<ELEMENT*> parents;
+
+  MATCH(GRPWIDGETPAGE* page, ELEMENT* tree)
+  {
+    Collect(page->GetRoot(), widgets);
+    if (tree)
+      tree->Collect(elements, parents, nullptr);
+  }
+};
 
 bool Inside(GRPWIDGET* widget, GRPWIDGET* ancestor)
 {
@@ -111,7 +310,8 @@ void CheckWork(GRPWIDGET* root)
   }
 }
 
-void Change(GRPWIDGETPAGE* page, DRAWS& draws, uint32_t kind)
+// One change of the page and of the copy of its elements (null once the copy no longer follows it).
+void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
 {
   static const char* const WORDS[] = {"go", "layout", "a", "shrink", "WWWWWW", "iiii", ""};
   static const char* const DECLARATIONS[] = {"width:37px",           "width:60%",
@@ -129,51 +329,143 @@ void Change(GRPWIDGETPAGE* page, DRAWS& draws, uint32_t kind)
                                              "font-weight:bold",     "font-style:italic",
                                              "text-indent:20px",     "word-spacing:5px",
                                              "border-spacing:4px",   "color:#00ff00",
-                                             "font-size:16px",       "rowspan:2"};
-  std::vector<GRPWIDGET*> widgets;
-  Collect(page->GetRoot(), widgets);
+                                             "font-size:16px",       "rowspan:2",
+                                             "font-weight:normal",   "font-style:normal",
+                                             "text-indent:0px",      "white-space:normal",
+                                             "position:absolute",    "position:relative",
+                                             "display:list-item"};
+  const MATCH match(page, tree);
+  const std::vector<GRPWIDGET*>& widgets = match.widgets;
+  const std::vector<ELEMENT*>& elements = match.elements;
+  const std::vector<ELEMENT*>& parents = match.parents;
   if (widgets.size() < 2)
     return;
-  GRPWIDGET* widget = widgets[1 + draws.Below(static_cast<uint32_t>(widgets.size() - 1))];
+  const uint32_t at = 1 + draws.Below(static_cast<uint32_t>(widgets.size() - 1));
+  GRPWIDGET* widget = widgets[at];
+  ELEMENT* element = tree ? elements[at] : nullptr;
+  const std::string name = widgettest::N(*widget->GetName()) + "<" + widgettest::N(widget->GetTag()) + ">";
   switch (kind)
   {
   case 0:
   {
+    // Words made before a style element below them are read would not take its rules.
+    if (element && element->HoldsStyle())
+      break;
     std::string text;
     for (uint32_t i = draws.Below(8); i > 0; i--)
       text += std::string(text.empty() ? "" : " ") + WORDS[draws.Below(7)];
-    widget->SetText(std::u16string(text.begin(), text.end()).c_str());
+    const std::u16string words(text.begin(), text.end());
+    widget->SetText(words.c_str());
+    changes += "text of " + name + ": " + text + "\n";
+    if (element)
+      element->text = words;
     break;
   }
   case 1:
   {
     const std::string declaration = DECLARATIONS[draws.Below(sizeof(DECLARATIONS) / sizeof(DECLARATIONS[0]))];
+    // A span attribute's declaration comes after the style attribute's on a loaded page, where a span
+    // given here would not: the element keeps its span.
+    if (element && ((declaration.starts_with("colspan") && element->Attribute(u"colspan")) ||
+                    (declaration.starts_with("rowspan") && element->Attribute(u"rowspan"))))
+      break;
     page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
     widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+    changes += "restyle of " + name + ": " + declaration + "\n";
+    if (!element)
+      break;
+    // The declaration joins the style attribute.
+    std::u16string* style = element->Attribute(u"style");
+    const std::u16string added(declaration.begin(), declaration.end());
+    if (style)
+      *style += u";" + added;
+    else
+      element->attributes.emplace_back(u"style", added);
     break;
   }
   case 2:
   {
     // A new widget, or one of the page's, which is refused when it is the widget or above it.
-    GRPWIDGET* child = draws.Below(4)
-                           ? page->CreateWidget(draws.Below(2) ? XT("div") : XT("span"), XT("added"),
-                                                XT("added"), XT(""), XT("added words"))
-                           : widgets[draws.Below(static_cast<uint32_t>(widgets.size()))];
-    if (child && widget->AddChild(child) == Inside(widget, child))
+    const bool made = draws.Below(4) != 0;
+    const XCHAR* tag = draws.Below(2) ? XT("div") : XT("span");
+    const std::u16string classes = std::u16string(tag) + u" added";
+    const uint32_t taken = made ? 0 : draws.Below(static_cast<uint32_t>(widgets.size()));
+    if (!made && element && elements[taken]->HoldsStyle())
+      break;
+    GRPWIDGET* child = made ? page->CreateWidget(tag, XT("added"), classes.c_str(), XT(""), XT("added words"))
+                            : widgets[taken];
+    const bool refused = child && Inside(widget, child);
+    if (child && widget->AddChild(child) == refused)
       abort();
+    changes +=
+        "added to " + name + ": " + (child ? widgettest::N(*child->GetName()) : std::string("none")) + "\n";
+    if (!element || !child || refused)
+      break;
+    if (made)
+    {
+      auto added = std::make_unique<ELEMENT>();
+      added->tag = tag;
+      added->attributes = {{u"id", u"added"}, {u"class", u"added"}};
+      added->text = u"added words";
+      element->children.push_back(std::move(added));
+    }
+    else
+      element->children.push_back(parents[taken]->Take(elements[taken]));
     break;
   }
   case 3:
+    if (element && element->HoldsStyle())
+      break;
+    changes += "deleted " + name + "\n";
     delete widget;
+    if (element)
+      parents[at]->Take(element);
     break;
   default:
   {
-    GRPWIDGET* target = widgets[draws.Below(static_cast<uint32_t>(widgets.size()))];
-    if (widget->Reparent(target) == Inside(target, widget))
+    const uint32_t to = draws.Below(static_cast<uint32_t>(widgets.size()));
+    if (element && element->HoldsStyle())
+      break;
+    const bool refused = Inside(widgets[to], widget);
+    if (widget->Reparent(widgets[to]) == refused)
       abort();
+    changes += "moved " + name + " into " + widgettest::N(*widgets[to]->GetName()) + "\n";
+    if (element && !refused)
+      elements[to]->children.push_back(parents[at]->Take(element));
     break;
   }
   }
+}
+
+// The page and the copy of its elements loaded fresh are the same; the copy is given up (null) when it
+// cannot be written so that it reads back.
+void CheckFresh(GRPWIDGETPASS& pass, GRPWIDGETPAGE* page, std::unique_ptr<ELEMENT>& tree)
+{
+  const std::string path = fuzzfile::Folder() + "/fresh.html";
+  if (!tree || !WriteTree(*tree, path))
+  {
+    tree.reset();
+    return;
+  }
+  GRPWIDGETPAGEHTML* fresh = pass.CreatePage(XT("fresh.html"));
+  const bool loaded = fresh && fresh->Load() && fresh->GetRoot();
+  unlink(path.c_str());
+  if (!loaded || !fresh->GetRoot() || !page->GetRoot())
+    abort();
+  fresh->GetRoot()->Update();
+  const std::string differences =
+      widgettest::LinesThatDiffer(widgettest::State(page->GetRoot()), widgettest::State(fresh->GetRoot()));
+  if (!differences.empty())
+  {
+    // What differs, and the page it should be, for the one who reads the failure.
+    std::u16string written;
+    tree->Write(written);
+    fprintf(stderr, "changes:\n%schanged page against the page loaded fresh:\n%s\nfresh page:\n%s\n",
+            changes.c_str(), differences.c_str(), std::string(written.begin(), written.end()).c_str());
+    abort();
+  }
+  pass.GetPages().Delete(fresh);
+  delete fresh;
 }
 } // namespace
 
@@ -207,17 +499,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     page->GetRoot()->Update();
     CheckWork(page->GetRoot());
-    // Each kind of change twice, in an order of the input's.
+    // The copy follows the page only while its elements are the page's widgets one for one (a page cut
+    // at the widget limit is not) and it reads back as it was read.
+    std::unique_ptr<ELEMENT> tree = ReadTree(fuzzfile::File());
+    const MATCH match(page, tree.get());
+    changes.clear();
+    const std::string copy = fuzzfile::Folder() + "/copy.html";
+    std::unique_ptr<ELEMENT> reread = tree && WriteTree(*tree, copy) ? ReadTree(copy) : nullptr;
+    unlink(copy.c_str());
+    if (!tree || match.elements.size() != match.widgets.size() || !reread || !(*reread == *tree) ||
+        !tree->StylesFirst())
+      tree.reset();
+    // Each kind of change twice, in an order of the input's, one or two before each update.
     DRAWS draws(data, size);
     uint32_t kinds[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
     for (uint32_t i = 9; i > 0; i--)
       std::swap(kinds[i], kinds[draws.Below(i + 1)]);
-    for (uint32_t kind : kinds)
+    for (uint32_t i = 0; i < 10; i++)
     {
-      Change(page, draws, kind);
+      Change(page, tree.get(), draws, kinds[i]);
+      if (i % 2 == 0 && draws.Below(2))
+        continue;
+      changes += "update\n";
       page->GetRoot()->Update();
       CheckWork(page->GetRoot());
+      CheckFresh(pass, page, tree);
     }
+    page->GetRoot()->Update();
+    CheckWork(page->GetRoot());
+    CheckFresh(pass, page, tree);
   }
   XTRACE::SetSink(fuzzfile::DiscardTrace);
   return 0;

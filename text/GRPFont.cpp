@@ -14,6 +14,7 @@
 #include "GRPTextBox.h"
 #include "GRPTextElement.h"
 
+#include <atomic>
 #include <new>
 
 namespace
@@ -25,9 +26,12 @@ constexpr int32_t RENDERMODE_TRIANGLES = 4;
 
 using ELEMENTPTR = std::unique_ptr<GRPELEMENT>;
 using SHAPEPTR = std::unique_ptr<GRPSHAPE>;
+
+// The serial the next font takes; fonts are made on loader threads too.
+std::atomic<uint64_t> nextserial{1};
 } // namespace
 
-GRPFONT::GRPFONT()
+GRPFONT::GRPFONT() : serial(nextserial.fetch_add(1, std::memory_order_relaxed))
 {
   Clean();
 }
@@ -276,7 +280,8 @@ GRPTEXTBOX* GRPFONT::CreateTextBox(GRPSCENE* scene, const XCHAR* text, int32_t a
   return node ? CreateTextBox(scene, node, text, align) : nullptr;
 }
 
-GRPTEXTBOX* GRPFONT::CreateTextBoxFormatted(GRPSCENE* scene, int32_t align, const XCHAR* format, va_list* arguments)
+GRPTEXTBOX* GRPFONT::CreateTextBoxFormatted(GRPSCENE* scene, int32_t align, const XCHAR* format,
+                                            va_list* arguments)
 {
   XSTRING text;
   text.FormatArg(format, arguments);

@@ -105,6 +105,9 @@ public:
   float GetDescent() const { return descent; }
   float GetLineGap() const { return linegap; }
   int32_t GetStatus() const { return status; }
+  // A number no other font of the process has had or will have (from 1): what a cache that may
+  // outlive the font keys its entries by, as a later font can take a deleted one's address.
+  uint64_t GetSerial() const { return serial; }
 
 private:
   void Clean();
@@ -128,4 +131,5 @@ private:
   std::mutex glyphlock;
   GRPFONTATTRIBUTES attributes;
   float spaceadvance;
+  uint64_t serial;
 };

@@ -38,10 +38,22 @@ void GRPTEXTCONTAINER::Clean()
   align = GRPTEXTALIGN_CENTER;
   axis = GRPARRAYALIGNTOOL_AXIS_X;
   font = nullptr;
+  fontserial = 0;
   text.Empty();
   idle = true;
   mutex = nullptr;
   wrapbox = nullptr;
+}
+
+void GRPTEXTCONTAINER::SetFont(GRPFONT* value)
+{
+  font = value;
+  fontserial = value ? value->GetSerial() : 0;
+}
+
+bool GRPTEXTCONTAINER::IsSetIn(const GRPFONT* value) const
+{
+  return value && value == font && value->GetSerial() == fontserial;
 }
 
 bool GRPTEXTCONTAINER::SetText(const XCHAR* value)

@@ -44,8 +44,11 @@ public:
   // the format stays as it was.
   bool SetFormat(const XCHAR* value);
   const XSTRING& GetFormat() const { return format; }
-  void SetFont(GRPFONT* value) { font = value; }
+  // The font is borrowed; the container also notes which font it is (GRPFONT::GetSerial).
+  void SetFont(GRPFONT* value);
   GRPFONT* GetFont() const { return font; }
+  // Whether the text is set in this very font, not in one deleted before it was made at its address.
+  bool IsSetIn(const GRPFONT* value) const;
   // 0 left, 1 centre, 2 right.
   void SetAlign(int32_t value) { align = value; }
   int32_t GetAlign() const { return align; }
@@ -76,6 +79,7 @@ protected:
   int32_t align;
   int32_t axis;
   GRPFONT* font;
+  uint64_t fontserial;
   XSTRING text;
   bool idle;
   XMUTEX* mutex;

@@ -17,6 +17,7 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPTextElement.h"
+#include "GRPWatch.h"
 #include "GRPWidgetAlignBlock.h"
 #include "GRPWidgetAlignInline.h"
 #include "GRPWidgetAlignTable.h"
@@ -98,6 +99,47 @@ GRPFONT* TextFont(GRPFONTMANAGER* fonts, const XSTRING& path)
     return nullptr;
   return fonts->GetFont(name.Get());
 }
+
+// The values a widget has before any rule: display inline, position relative, float none,
+// vertical-align baseline, the rest unset.
+struct DEFAULTVALUE
+{
+  GRPWIDGETSTYLETYPE id;
+  uint32_t value;
+};
+constexpr DEFAULTVALUE DEFAULTS[] = {{GRPWIDGETSTYLETYPE_FLOAT, 1},
+                                     {GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETPOSITION_RELATIVE},
+                                     {GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_INLINE},
+                                     {GRPWIDGETSTYLETYPE_CLEAR, 0},
+                                     {GRPWIDGETSTYLETYPE_VISIBILITY, 0},
+                                     {GRPWIDGETSTYLETYPE_MAXWIDTH, 0},
+                                     {GRPWIDGETSTYLETYPE_MAXHEIGHT, 0},
+                                     {GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETVALIGN_BASELINE},
+                                     {GRPWIDGETSTYLETYPE_TEXTDECORATION, 0}};
+
+// The create bits of every section, as a styling that changed what the widget shows asks for them.
+constexpr uint32_t CREATEALL = GRPWIDGETDIRTY_CREATEBORDER | GRPWIDGETDIRTY_CREATEBACKGROUND |
+                               GRPWIDGETDIRTY_CREATECONTENT | GRPWIDGETDIRTY_CREATETEXT |
+                               GRPWIDGETDIRTY_CREATEBOXSHADOW | GRPWIDGETDIRTY_CREATETEXTSHADOW |
+                               GRPWIDGETDIRTY_CREATEOUTLINE;
+
+bool IsBlockDisplay(uint32_t display)
+{
+  return display == GRPWIDGETDISPLAY_BLOCK || display == GRPWIDGETDISPLAY_LISTITEM;
+}
+
+bool IsInlineDisplay(uint32_t display)
+{
+  return display == 0 || display == GRPWIDGETDISPLAY_INLINE || display == GRPWIDGETDISPLAY_INITIAL ||
+         display == GRPWIDGETDISPLAY_INLINEBLOCK;
+}
+
+// A table, a row and a cell take their aligner from their own display and group nothing.
+bool IsTablePart(uint32_t display)
+{
+  return display == GRPWIDGETDISPLAY_TABLE || display == GRPWIDGETDISPLAY_TABLEROW ||
+         display == GRPWIDGETDISPLAY_TABLECELL;
+}
 } // namespace
 
 GRPWIDGET::GRPWIDGET()
@@ -107,6 +149,20 @@ GRPWIDGET::GRPWIDGET()
 
 GRPWIDGET::~GRPWIDGET()
 {
+  // Out of the tree and out of the page first: an observer told of a child's end below may delete the
+  // parent or the page, which then no longer hold this widget to delete it a second time.
+  if (parent)
+  {
+    GRPWIDGET* from = parent;
+    parent = nullptr;
+    RemoveObserver(from);
+    from->RemoveChild(this);
+  }
+  if (page)
+  {
+    page->Forget(this);
+    page = nullptr;
+  }
   DeleteSections();
   // Each child leaves the list, and stops telling this widget of its end, before it goes: an observer
   // told of that end may delete another child, which then leaves the list itself, or add one, which the
@@ -135,23 +191,8 @@ GRPWIDGET::~GRPWIDGET()
 void GRPWIDGET::Clean()
 {
   GRPSUBJECT::Clean();
-  values.SetIsMulti(false);
-  units.SetIsMulti(false);
-  const struct
-  {
-    GRPWIDGETSTYLETYPE id;
-    uint32_t value;
-  } defaults[] = {{GRPWIDGETSTYLETYPE_FLOAT, 1},
-                  {GRPWIDGETSTYLETYPE_POSITION, GRPWIDGETPOSITION_RELATIVE},
-                  {GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_INLINE},
-                  {GRPWIDGETSTYLETYPE_CLEAR, 0},
-                  {GRPWIDGETSTYLETYPE_VISIBILITY, 0},
-                  {GRPWIDGETSTYLETYPE_MAXWIDTH, 0},
-                  {GRPWIDGETSTYLETYPE_MAXHEIGHT, 0},
-                  {GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETVALIGN_BASELINE},
-                  {GRPWIDGETSTYLETYPE_TEXTDECORATION, 0}};
-  // Stored, not set: the defaults are where the first restyle starts from.
-  for (const auto& entry : defaults)
+  // Stored, not set: the defaults are where the first styling starts from.
+  for (const DEFAULTVALUE& entry : DEFAULTS)
     WriteProperty(entry.id, entry.value, GRPWIDGETSTYLEUNIT_PIXELS);
   SetName(XT("undefined"));
   backgroundscalex = 1.0f;
@@ -166,13 +207,14 @@ void GRPWIDGET::Clean()
   node = nullptr;
   aligner = nullptr;
   holder = false;
-  textplace = UINT32_MAX;
-  textplaceinholder = UINT32_MAX;
+  firstword = false;
   state = GRPWIDGETSTATE_NONE;
   dirty = 0;
   pendingtext.Empty();
   textspace = 0.0f;
   textsize = 0;
+  textwidth = 0.0f;
+  textheight = 0.0f;
   basewidth = 0.0f;
   baseheight = 0.0f;
   laidwidth = -1.0f;
@@ -185,15 +227,11 @@ void GRPWIDGET::Clean()
   buildbelow = false;
   regroup = false;
   fontstyleown = 0;
+  ownzero.reset();
   resolved = 0;
   colourresolved = 0;
+  familyresolved = false;
   work = WORKCOUNT();
-  noted = 0;
-  rewritten = false;
-  familynoted = false;
-  colournoted = 0;
-  colourhad = 0;
-  references = REFERENCES();
   for (int side = 0; side < 4; side++)
   {
     paddingpercents[side] = 0.0f;
@@ -265,18 +303,10 @@ bool GRPWIDGET::RemoveChild(GRPWIDGET* child)
   if (index == -1)
     return false;
   children.DeleteIndex(static_cast<uint32_t>(index));
-  // What held the child may now be too large for what it holds.
+  // What held the child may now be too large for what it holds, and the runs of inline children around
+  // it may be grouped otherwise.
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  // Without a block between them, runs of inline children are one run, or no run needs a holder, or no
-  // block is left to stack; without an inline child a run needs no holder. Read from the stored values:
-  // the child may be telling from its destructor that it goes. The words of a text come and go with
-  // their text, which keeps their holder's place.
-  const uint32_t display = child->values.Get(GRPWIDGETSTYLETYPE_DISPLAY);
-  if (!child->holder && (display == GRPWIDGETDISPLAY_BLOCK || display == GRPWIDGETDISPLAY_LISTITEM) &&
-      dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner))
-    RequestRegroup();
-  if (holder && parent && !child->values.Get(GRPWIDGETSTYLETYPE_TEXTFLAG))
-    parent->RequestRegroup();
+  RequestRegroup();
   return true;
 }
 
@@ -302,33 +332,36 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   // Watching the child lets this widget drop it when it is deleted elsewhere.
   child->AddObserver(this);
   child->TakeRoot(root);
+  // Styled here as the load styles it; what that changes of what it passes on restyles the widgets
+  // below it (a subtree made elsewhere or outside the page), each as its own styling finds. Its old
+  // words go on the way, whose observers may delete either widget.
+  const GRPWATCH self(this);
+  const GRPWATCH added(child);
   child->Rebuild();
-  if (child->HasWork())
-    child->TellAncestors();
+  if (self.IsGone() || added.IsGone())
+    return false;
+  // Laid out in its new place from its own state, the widgets below it too: a table it left may have
+  // sized them.
+  child->LayOutSubtree();
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  GroupAdded(child);
+  Grouped(child);
   return true;
 }
 
-void GRPWIDGET::GroupAdded(GRPWIDGET* child)
+void GRPWIDGET::LayOutSubtree()
 {
-  // Children are grouped once this widget has its aligner; until then the page groups them all after
-  // its load. Words are grouped by the text that makes them.
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  VisitBelow([](GRPWIDGET* widget) { widget->AddDirty(GRPWIDGETDIRTY_LAYOUT); });
+}
+
+void GRPWIDGET::Grouped(GRPWIDGET* child)
+{
+  // Children are grouped once the page has chosen this widget's aligner: until then the page groups
+  // them all after its load. Words are grouped by the text that makes them.
   if (!aligner || child->IsText())
     return;
-  const uint32_t display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
-  const uint32_t added = child->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
-  const bool block = added == GRPWIDGETDISPLAY_BLOCK || added == GRPWIDGETDISPLAY_LISTITEM;
-  const bool blocks = dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner) != nullptr;
-  // A table, a row and a cell take their aligner from their own display. Elsewhere a block among inline
-  // children, or anything but a block among blocks, groups them anew, as a page loaded with the child
-  // groups them; otherwise the child only takes the aligners of its subtree.
-  const bool own = display == GRPWIDGETDISPLAY_TABLE || display == GRPWIDGETDISPLAY_TABLEROW ||
-                   display == GRPWIDGETDISPLAY_TABLECELL;
-  if (!own && block != blocks)
-    (holder && parent ? parent : this)->RequestRegroup();
-  else
-    child->SelectAligner();
+  child->SelectAligner();
+  RequestRegroup();
 }
 
 bool GRPWIDGET::Reparent(GRPWIDGET* widget)
@@ -356,11 +389,9 @@ bool GRPWIDGET::Reparent(GRPWIDGET* widget)
   reparenttarget = widget;
   TakeRoot(widget->root);
   InheritFromParent();
-  // What the subtree inherits comes from its new ancestors, as on a page loaded with it there.
-  PassOn(PASSON_COLOUR | PASSON_FONT | PASSON_LAYOUT | PASSON_SPACING | PASSON_INDENT | PASSON_WHITESPACE |
-         PASSON_VISIBILITY);
+  LayOutSubtree();
   widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  widget->GroupAdded(this);
+  widget->Grouped(this);
   return true;
 }
 
@@ -425,13 +456,23 @@ XSTRING GRPWIDGET::GetDescription() const
 
 void GRPWIDGET::AddParentLayout()
 {
+  // What the rules ask for waits for what their styling changed (ApplyStyles).
+  if (styling)
+    return;
   GRPWIDGET* placer = GetPlacer();
   if (placer)
     placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  // A cell's row also holds it at its own layout, which a table in whose row place the row's table
+  // stands takes; and a row's own layout takes its cells back to their own sizes, which its table then
+  // gives them again: the parent a table's part stands in lays out too.
+  if (parent && parent != placer)
+    parent->AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 
 void GRPWIDGET::AddDirty(uint32_t bits)
 {
+  if (styling)
+    return;
   dirty |= bits;
   TellAncestors();
 }
@@ -480,21 +521,39 @@ uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
 
 void GRPWIDGET::ForgetInherited()
 {
-  if (!resolved && !colourresolved)
+  if (!resolved && !colourresolved && !familyresolved)
     return;
+  if (styling)
+  {
+    resolved = 0;
+    colourresolved = 0;
+    familyresolved = false;
+    return;
+  }
   // A loop, not a recursion: a deep page must not use up the stack.
   std::vector<GRPWIDGET*> pending = {this};
   while (!pending.empty())
   {
     GRPWIDGET* widget = pending.back();
     pending.pop_back();
-    if (!widget->resolved && !widget->colourresolved)
+    if (!widget->resolved && !widget->colourresolved && !widget->familyresolved)
       continue;
     widget->resolved = 0;
     widget->colourresolved = 0;
+    widget->familyresolved = false;
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.push_back(widget->children.Get(i));
   }
+}
+
+const XSTRING* GRPWIDGET::GetFamily() const
+{
+  if (!familyresolved)
+  {
+    resolvedfamily = !fontfamily.IsEmpty() ? &fontfamily : (parent ? parent->GetFamily() : nullptr);
+    familyresolved = true;
+  }
+  return resolvedfamily;
 }
 
 void GRPWIDGET::SetParentLink(GRPWIDGET* value)
@@ -513,7 +572,7 @@ void GRPWIDGET::SetPage(GRPWIDGETPAGE* value)
 
 uint32_t GRPWIDGET::Resolve(GRPWIDGETSTYLETYPE id) const
 {
-  const uint32_t value = values.Get(id);
+  const uint32_t value = id < PROPERTIES ? values[id] : 0;
   if (!parent)
     return value;
   // The style bits its own rules decide are the widget's, whatever their value; the others it inherits.
@@ -523,13 +582,16 @@ uint32_t GRPWIDGET::Resolve(GRPWIDGETSTYLETYPE id) const
   const GRPWIDGETSTYLE* definition = parser ? parser->GetDefinition(id) : nullptr;
   if (value == 0)
   {
+    // A 0 a rule gave as a length is the widget's own.
+    if (id < ownzero.size() && ownzero.test(id))
+      return 0;
     if (definition && definition->inherited)
       return parent->GetProperty(id);
     if (!definition && parser)
       XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("unknown property %d "), static_cast<int32_t>(id));
     return 0;
   }
-  if (units.Get(id) == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
+  if (units[id] == GRPWIDGETSTYLEUNIT_PERCENT && definition &&
       definition->reference != GRPWIDGETSTYLETYPE_NONE)
   {
     // A percentage may be negative and the parent's value large: the result saturates.
@@ -543,41 +605,50 @@ uint32_t GRPWIDGET::Resolve(GRPWIDGETSTYLETYPE id) const
 
 void GRPWIDGET::SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
-  // The value before the first write since the last restyle, of a property whose change that restyle
-  // acts on: its index in NOTED, looked up in a table by property number (a write is frequent).
-  static constexpr auto NOTEDINDEX = []
-  {
-    std::array<uint8_t, GRPWIDGETSTYLETYPE_TEXTFLAG + 1> table{};
-    table.fill(NOTEDPROPERTIES);
-    for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
-      table[NOTED[i]] = static_cast<uint8_t>(i);
-    return table;
-  }();
-  const uint32_t index = id < NOTEDINDEX.size() ? NOTEDINDEX[id] : NOTEDPROPERTIES;
-  if (index < NOTEDPROPERTIES && !(noted & (1u << index)))
-  {
-    noted |= 1u << index;
-    notedvalues[index] = values.Get(id);
-  }
-  // A stored 0 reads as no value: only another value or unit is a change, which the restyle lays out.
-  if (values.Get(id) != value || units.Get(id) != static_cast<uint32_t>(unit))
-    rewritten = true;
   WriteProperty(id, value, unit);
   AddDirty(GRPWIDGETDIRTY_STYLE);
 }
 
+void GRPWIDGET::SetOwnLength(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
+{
+  SetProperty(id, value, unit);
+  if (value == 0 && id < ownzero.size() && !ownzero.test(id))
+  {
+    ownzero.set(id);
+    ForgetInherited();
+  }
+}
+
+void GRPWIDGET::SetGivenProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
+{
+  for (GIVEN& entry : given)
+    if (entry.id == id)
+    {
+      entry = {id, value, unit};
+      SetProperty(id, value, unit);
+      return;
+    }
+  given.push_back({id, value, unit});
+  SetProperty(id, value, unit);
+}
+
+void GRPWIDGET::SetGivenBase(float w, float h)
+{
+  givenwidth = w;
+  givenheight = h;
+}
+
 void GRPWIDGET::WriteProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit)
 {
-  const uint32_t storedunit = static_cast<uint32_t>(unit);
+  if (id >= PROPERTIES)
+    return;
+  const uint8_t storedunit = static_cast<uint8_t>(unit);
   // What the widgets below resolved through this one may be taken from this value: from the property
   // itself, or from a width or height its percentages are of, all of them inherited.
-  if (id < INHERITEDSLOT.size() && INHERITEDSLOT[id] != NOSLOT &&
-      (values.Get(id) != value || units.Get(id) != storedunit))
+  if (INHERITEDSLOT[id] != NOSLOT && (values[id] != value || units[id] != storedunit))
     ForgetInherited();
-  if (!values.Set(id, value))
-    values.Add(id, value);
-  if (!units.Set(id, storedunit))
-    units.Add(id, storedunit);
+  values[id] = value;
+  units[id] = storedunit;
 }
 
 void GRPWIDGET::SetFontStyle(uint32_t style, uint32_t decided)
@@ -592,7 +663,7 @@ int32_t GRPWIDGET::GetUnit(GRPWIDGETSTYLETYPE id) const
 {
   for (const GRPWIDGET* widget = this; widget; widget = widget->parent)
   {
-    const uint32_t unit = widget->units.Get(id);
+    const uint32_t unit = id < PROPERTIES ? widget->units[id] : 0;
     if (unit)
       return static_cast<int32_t>(unit);
   }
@@ -614,12 +685,11 @@ bool GRPWIDGET::IsDeclared(GRPWIDGETSTYLETYPE id) const
 
 bool GRPWIDGET::ApplyStyles()
 {
-  // What the layout reads of the box: a restyle that changes it, or any value, lays out this widget and
-  // the one that places it. SetProperty notes the values of NOTED as they stood, and whether a write
-  // changed a value.
-  const GRPWIDGETBOX before = box;
-  for (bool& noted : paddingispercent)
-    noted = false;
+  // Where the box's layout starts, before the rules give it again: another base is laid out anew.
+  const float widthbefore = GetBaseWidth();
+  const float heightbefore = GetBaseHeight();
+  styling = true;
+  StartStyle();
   for (uint32_t i = 0; i < collectedrules.GetSize(); i++)
   {
     GRPWIDGETSTYLECLASS* rule = collectedrules.Get(i);
@@ -627,227 +697,239 @@ bool GRPWIDGET::ApplyStyles()
       rule->Apply(this);
   }
   inlinestyle.Apply(this);
+  FinishStyle();
+  styling = false;
+  if (basewidth != widthbefore)
+    box.width = laidwidth = basewidth;
+  if (baseheight != heightbefore)
+    box.height = laidheight = baseheight;
+  ClearDirty(GRPWIDGETDIRTY_STYLE);
+  Restyled();
+  return true;
+}
+
+void GRPWIDGET::StartStyle()
+{
+  values.fill(0);
+  units.fill(0);
+  for (const DEFAULTVALUE& entry : DEFAULTS)
+    WriteProperty(entry.id, entry.value, GRPWIDGETSTYLEUNIT_PIXELS);
+  for (const GIVEN& entry : given)
+    WriteProperty(entry.id, entry.value, entry.unit);
+  fontstyleown = 0;
+  ownzero.reset();
+  resolved = 0;
+  colourresolved = 0;
+  familyresolved = false;
+  // The first word of a text is indented by its element.
+  const GRPWIDGET* owner = firstword ? GetTextOwner() : nullptr;
+  const uint32_t indent = owner ? owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT) : 0;
+  if (indent != 0)
+    WriteProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
+  // The colours stay as objects until the rules have given theirs (SetColor), so that the widgets
+  // below that found one keep a valid colour when the rules give it again.
+  colourclaimed = 0;
+  sectionmaterials.DeleteAll();
+  fontfamily.Empty();
+  box.margintop = box.marginright = box.marginbottom = box.marginleft = 0.0f;
+  box.paddingtop = box.paddingright = box.paddingbottom = box.paddingleft = 0.0f;
+  box.bordertop = box.borderright = box.borderbottom = box.borderleft = 0.0f;
+  basewidth = givenwidth;
+  baseheight = givenheight;
+  backgroundscalex = 1.0f;
+  backgroundscaley = 1.0f;
+  backgroundoffsetx = 0.0f;
+  backgroundoffsety = 0.0f;
+  for (bool& noted : paddingispercent)
+    noted = false;
+  // Under its parent's node: a rule may take it under the root's (position: absolute).
+  if (node && parent && parent->node && node->GetParent() != parent->node)
+    node->SetParent(parent->node);
+}
+
+void GRPWIDGET::FinishStyle()
+{
   ResolvePaddingPercents();
-  // A word's gaps are its font's, whatever margins a universal rule gives every widget.
-  if (sectionelements.Get(GRPWIDGETSECTION_TEXT) && IsText())
+  // A word's gaps are its font's, whatever margins a universal rule gives every widget, and its size
+  // is what its glyphs give it, unless its rules give one.
+  if (IsText() && sectionelements.Get(GRPWIDGETSECTION_TEXT))
   {
     box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
     box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
+    if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
+      basewidth = textwidth;
+    if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
+      baseheight = textheight + box.paddingtop + box.paddingbottom;
   }
-  bool redecorate = false;
-  bool regrouped = false;
-  uint32_t passon = 0;
-  for (uint32_t i = 0; i < NOTEDPROPERTIES; i++)
+  // The border's sides take its width, as the border's section will draw them: a word's line is a
+  // tenth of its height, and only a decoration draws it.
+  const bool word = IsText();
+  const uint32_t decoration = word ? GetTextDecoration() : 0;
+  if (word && decoration != GRPWIDGETDECORATION_NONE)
+    WriteProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH,
+                  static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(baseheight / 10.0f)),
+                  GRPWIDGETSTYLEUNIT_PIXELS);
+  if (word ? decoration != GRPWIDGETDECORATION_NONE : GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) != 0)
   {
-    if (!(noted & (1u << i)) || values.Get(NOTED[i]) == notedvalues[i])
+    const float width = Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH));
+    if (GetProperty(GRPWIDGETSTYLETYPE_BORDERBOTTOM) != 0)
+      box.borderbottom = width;
+    if (GetProperty(GRPWIDGETSTYLETYPE_BORDERTOP) != 0)
+      box.bordertop = width;
+    if (GetProperty(GRPWIDGETSTYLETYPE_BORDERLEFT) != 0)
+      box.borderleft = width;
+    if (GetProperty(GRPWIDGETSTYLETYPE_BORDERRIGHT) != 0)
+      box.borderright = width;
+  }
+  // The colours no rule gave again go.
+  for (uint32_t i = sectioncolours.GetSize(); i > 0; i--)
+  {
+    const uint32_t section = sectioncolours.GetKey(i - 1);
+    if (colourclaimed & (1u << section))
       continue;
-    switch (NOTED[i])
-    {
-    case GRPWIDGETSTYLETYPE_TEXTDECORATION:
-      redecorate = true;
-      break;
-    case GRPWIDGETSTYLETYPE_LINEHEIGHT:
-    case GRPWIDGETSTYLETYPE_TEXTALIGN:
-      passon |= PASSON_LAYOUT;
-      break;
-    case GRPWIDGETSTYLETYPE_FONTSIZE:
-    case GRPWIDGETSTYLETYPE_FONTSTYLE:
-      passon |= PASSON_FONT;
-      break;
-    case GRPWIDGETSTYLETYPE_WORDSPACING:
-      passon |= PASSON_SPACING;
-      break;
-    case GRPWIDGETSTYLETYPE_TEXTINDENT:
-      passon |= PASSON_INDENT;
-      break;
-    case GRPWIDGETSTYLETYPE_WHITESPACE:
-      passon |= PASSON_WHITESPACE;
-      break;
-    case GRPWIDGETSTYLETYPE_VISIBILITY:
-      passon |= PASSON_VISIBILITY;
-      break;
-    case GRPWIDGETSTYLETYPE_DISPLAY:
-      // Once the page has grouped the children (this widget has its aligner), another display groups
-      // them anew: this widget may end or start a run, or take another aligner itself. A holder's
-      // display is its own from the start.
-      regrouped = aligner && !holder;
-      break;
-    default:
-      break;
-    }
+    GRPCOLOR* colour = sectioncolours.GetElement(i - 1);
+    sectioncolours.Delete(section);
+    delete colour;
+    colourdropped = true;
   }
-  noted = 0;
-  if (familynoted && notedfamily.Compare(fontfamily) != 0)
-    passon |= PASSON_FONT;
-  familynoted = false;
-  if (colournoted && ColoursChanged())
-    passon |= PASSON_COLOUR;
-  colournoted = 0;
-  bool layout = rewritten || !(box == before);
-  rewritten = false;
-  if (!IsText() && NewReferences())
-    layout = true;
-  if (layout)
-  {
-    AddDirty(GRPWIDGETDIRTY_LAYOUT);
-    AddParentLayout();
-  }
-  if (regrouped)
-    GetContainer()->RequestRegroup();
-  if (redecorate)
-    RedecorateWords();
-  if (passon)
-    PassOn(passon);
-  ClearDirty(GRPWIDGETDIRTY_STYLE);
-  return true;
+  if (node)
+    node->SetVisible(GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) != GRPWIDGETVISIBILITY_HIDDEN);
 }
 
-bool GRPWIDGET::NewReferences()
+bool GRPWIDGET::STYLED::SameDrawing(const STYLED& other) const
 {
-  const REFERENCES now = {GetProperty(GRPWIDGETSTYLETYPE_WIDTH), GetProperty(GRPWIDGETSTYLETYPE_HEIGHT),
-                          GetBaseWidth(), GetBaseHeight()};
-  if (now == references)
-    return false;
-  references = now;
-  if (children.IsEmpty())
-    return false;
-  // The children take their percentages of the new sizes (their own restyle passes a new width on to
-  // theirs), and the lines are as wide as the new width. Their layouts read percentages that no value
-  // of theirs stores (a table's padding properties, offsets): they are laid out again too.
-  for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->AddDirty(GRPWIDGETDIRTY_STYLE | GRPWIDGETDIRTY_LAYOUT);
-  return true;
+  return values == other.values && drawnvalues == other.drawnvalues && numbers == other.numbers &&
+         materials == other.materials && family.Compare(other.family) == 0;
 }
 
-void GRPWIDGET::PassOn(uint32_t changes)
+bool GRPWIDGET::STYLED::operator==(const STYLED& other) const
 {
-  // This widget's own border, outline and shadows fall back on its text colour, and the rules that
-  // changed a colour asked only for the section they name.
-  if (changes & PASSON_COLOUR)
-    AddDirty(GRPWIDGETDIRTY_UPDATETEXT | GRPWIDGETDIRTY_UPDATEBORDER | GRPWIDGETDIRTY_UPDATEOUTLINE |
-             GRPWIDGETDIRTY_UPDATEBOXSHADOW | GRPWIDGETDIRTY_UPDATETEXTSHADOW);
-  // Shown or hidden at once, with the nodes below that inherit it, as the aligners place them.
-  const auto show = [](GRPWIDGET* widget)
-  {
-    if (widget->node)
-      widget->node->SetVisible(widget->GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) !=
-                               GRPWIDGETVISIBILITY_HIDDEN);
-  };
-  if (changes & PASSON_VISIBILITY)
-    show(this);
-  if (children.IsEmpty())
-    return;
-  const auto firstword = [](GRPWIDGET* element)
-  {
-    // The first word carries the indent its element had when the text was split.
-    const std::vector<GRPWIDGET*> words = element->GetWords();
-    if (words.empty())
-      return;
-    const uint32_t indent = element->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT);
-    if (words[0]->values.Get(GRPWIDGETSTYLETYPE_MARGINLEFT) != indent)
-      words[0]->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
-  };
-  const auto resplit = [](GRPWIDGET* element)
-  {
-    if (element->text.IsEmpty())
-      return;
-    element->pendingtext.Set(element->text);
-    element->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-  };
-  if (changes & PASSON_INDENT)
-    firstword(this);
-  if (changes & PASSON_WHITESPACE)
-    resplit(this);
-  // What the words and lines take up changes: every widget of the subtree is laid out again.
-  const bool layout = (changes & ~(PASSON_COLOUR | PASSON_VISIBILITY)) != 0;
-  if (layout)
-    AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  VisitBelow(
-      [changes, layout, &show, &firstword, &resplit](GRPWIDGET* widget)
-      {
-        const bool word = widget->IsText();
-        if (layout)
-          widget->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-        if (changes & PASSON_VISIBILITY)
-          show(widget);
-        // Colours at once, as a page loaded with them would show them: the subtree may have been built
-        // already in this round.
-        if (changes & PASSON_COLOUR)
-        {
-          if (!word)
-            widget->UpdateText();
-          widget->UpdateBorder();
-          widget->UpdateOutline();
-          widget->UpdateBoxShadow();
-          widget->UpdateTextShadow();
-        }
-        if (word)
-        {
-          // Glyphs of the same font, size and text stand; others are made anew.
-          if (changes & PASSON_FONT)
-            widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-          if (changes & PASSON_SPACING)
-            widget->AddDirty(GRPWIDGETDIRTY_STYLE);
-        }
-        else if (!widget->holder)
-        {
-          if (changes & PASSON_INDENT)
-            firstword(widget);
-          if (changes & PASSON_WHITESPACE)
-            resplit(widget);
-        }
-      });
+  return SameDrawing(other) && passedvalues == other.passedvalues && places == other.places;
 }
 
-void GRPWIDGET::NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous)
+void GRPWIDGET::TakeStyled(STYLED& record) const
 {
-  // Sections that no widget below reads through GetColor are left out: a new background changes only
-  // this widget.
-  if (section == GRPWIDGETSECTION_BACKGROUND || section == GRPWIDGETSECTION_CONTENT)
-    return;
-  const uint32_t bit = 1u << section;
-  if (colournoted & bit)
-    return;
-  colournoted |= bit;
-  if (!previous)
-  {
-    colourhad &= ~bit;
-    return;
-  }
-  colourhad |= bit;
-  notedcolours[section][0] = previous->GetRed();
-  notedcolours[section][1] = previous->GetGreen();
-  notedcolours[section][2] = previous->GetBlue();
-  notedcolours[section][3] = previous->GetAlpha();
-}
-
-bool GRPWIDGET::ColoursChanged() const
-{
+  record.values.clear();
+  for (uint32_t id = 0; id < PROPERTIES; id++)
+    if (values[id] || units[id])
+      record.values.push_back((static_cast<uint64_t>(id) << 40) | (static_cast<uint64_t>(units[id]) << 32) |
+                              values[id]);
+  // The display, the font of the widget's glyphs, and what a word reads of the element whose text it
+  // shows (its line and its shadow).
+  record.drawnvalues.clear();
+  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_DISPLAY));
+  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE));
+  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE));
+  const GRPWIDGET* owner = GetTextOwner();
+  if (owner)
+    record.drawnvalues.insert(record.drawnvalues.end(),
+                              {owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION),
+                               owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX),
+                               owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)});
+  // A word's gaps and base are what its glyphs give it, made from the font and values above.
+  const bool word = IsText();
+  record.numbers.assign(
+      {word ? 0.0f : box.margintop, word ? 0.0f : box.marginright, word ? 0.0f : box.marginbottom,
+       word ? 0.0f : box.marginleft, box.paddingtop, box.paddingright, box.paddingbottom, box.paddingleft,
+       box.bordertop, box.borderright, box.borderbottom, box.borderleft, backgroundscalex, backgroundscaley,
+       backgroundoffsetx, backgroundoffsety, word ? 0.0f : GetBaseWidth(), word ? 0.0f : GetBaseHeight()});
   for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
   {
-    const uint32_t bit = 1u << section;
-    if (!(colournoted & bit))
-      continue;
-    const GRPCOLOR* now = sectioncolours.Get(section);
-    if (!now != !(colourhad & bit))
-      return true;
-    if (now && (now->GetRed() != notedcolours[section][0] || now->GetGreen() != notedcolours[section][1] ||
-                now->GetBlue() != notedcolours[section][2] || now->GetAlpha() != notedcolours[section][3]))
-      return true;
+    const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
+    if (colour)
+      record.numbers.insert(record.numbers.end(),
+                            {static_cast<float>(section), colour->GetRed(), colour->GetGreen(),
+                             colour->GetBlue(), colour->GetAlpha()});
   }
-  return false;
+  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
+  if (opacity)
+    record.numbers.push_back(GRPWIDGETSTYLE::ReadFloat(opacity->value));
+  record.materials.clear();
+  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
+    record.materials.push_back(sectionmaterials.Get(section));
+  const XSTRING* family = GetFamily();
+  if (family)
+    record.family.Set(*family);
+  else
+    record.family.Empty();
+  // What the widgets below and the layout read: the inherited values, and the sizes of the parent that
+  // the percentages of offsets and margins are of.
+  record.passedvalues.clear();
+  for (const GRPWIDGETSTYLETYPE id : GRPWIDGETSTYLEPARSER::INHERITED)
+    record.passedvalues.push_back(GetProperty(id));
+  record.passedvalues.push_back(fontstyleown);
+  if (parent)
+    record.passedvalues.insert(record.passedvalues.end(), {parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH),
+                                                           parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT)});
+  record.places.assign({root, page});
+}
+
+void GRPWIDGET::Restyled()
+{
+  STYLED& now = nextstyled;
+  TakeStyled(now);
+  const bool dropped = colourdropped;
+  colourdropped = false;
+  if (hasstyled && now == styled)
+  {
+    // A colour taken away that another one of the same values stands in for: the widgets below found
+    // the one that went.
+    if (dropped)
+      ForgetInherited();
+    return;
+  }
+  const bool first = !hasstyled;
+  const bool drawn = first || !now.SameDrawing(styled);
+  const GRPWIDGETSTYLETYPE* whitespace =
+      std::find(std::begin(GRPWIDGETSTYLEPARSER::INHERITED), std::end(GRPWIDGETSTYLEPARSER::INHERITED),
+                GRPWIDGETSTYLETYPE_WHITESPACE);
+  const size_t whitespaceslot = static_cast<size_t>(whitespace - std::begin(GRPWIDGETSTYLEPARSER::INHERITED));
+  // The display first among the values the sections read.
+  const bool newdisplay = !first && styled.drawnvalues[0] != now.drawnvalues[0];
+  const bool newwhitespace =
+      !first && styled.passedvalues[whitespaceslot] != now.passedvalues[whitespaceslot];
+  std::swap(styled, now);
+  hasstyled = true;
+  // A text is split into words as its white space says: the words it has now go.
+  const bool resplit = newwhitespace && !IsText() && !holder && !text.IsEmpty();
+  if (resplit)
+  {
+    pendingtext.Set(text);
+    AddDirty(GRPWIDGETDIRTY_CREATETEXT);
+  }
+  // The widgets below found values, colours and the family through this one, and read what it passes
+  // on: each restyles (but words whose text is made anew: they go), and goes on to the widgets below it
+  // only when its own styling changed.
+  ForgetInherited();
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    GRPWIDGET* child = children.Get(i);
+    const GRPWIDGET* owner = child->IsText() ? child->GetTextOwner() : nullptr;
+    if (!owner || owner->pendingtext.IsEmpty())
+      child->AddDirty(GRPWIDGETDIRTY_STYLE);
+  }
+  // The sections are built anew from what changed of them; the rest changes the layout alone.
+  AddDirty((drawn ? CREATEALL : 0) | GRPWIDGETDIRTY_LAYOUT);
+  AddParentLayout();
+  // Another display takes another aligner and may end or start a run of inline children; a holder's is
+  // its own from the start.
+  if (newdisplay && !holder)
+  {
+    RequestRegroup();
+    if (parent)
+      GetContainer()->RequestRegroup();
+    // A table, or what stands in its parts' places, sized the widgets below: they are laid out anew
+    // from their own state.
+    LayOutSubtree();
+  }
 }
 
 bool GRPWIDGET::SetFontFamily(const XSTRING& value)
 {
   if (fontfamily.Compare(value) == 0)
     return false;
-  if (!familynoted)
-  {
-    familynoted = true;
-    notedfamily.Set(fontfamily);
-  }
   fontfamily.Set(value);
+  ForgetInherited();
   return true;
 }
 
@@ -886,21 +968,6 @@ void GRPWIDGET::ResolvePaddingPercents()
     if (paddingispercent[side])
       *fields[side] = static_cast<float>(GRPWIDGETSTYLE::Percentage(
           paddingpercents[side], side % 2 == 0 ? GetBaseHeight() : GetBaseWidth()));
-}
-
-void GRPWIDGET::RedecorateWords()
-{
-  if (IsText())
-  {
-    AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
-    return;
-  }
-  // Drawn at once, as shadows are: the words may have been built already in this round.
-  for (GRPWIDGET* word : GetWords())
-  {
-    word->CreateBorder();
-    word->UpdateBorder();
-  }
 }
 
 bool GRPWIDGET::InheritFromParent()
@@ -964,10 +1031,17 @@ bool GRPWIDGET::SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour)
   if (!colour)
     return false;
   GRPCOLOR* previous = sectioncolours.Get(section);
-  NoteColour(section, previous);
+  const bool changed = !previous || !(*previous == *colour);
+  if (styling)
+    colourclaimed |= 1u << section;
+  if (styling && previous)
+  {
+    *previous = *colour;
+    delete colour;
+    return changed;
+  }
   // The widgets below that fall back on it point to the colour that goes.
   ForgetInherited();
-  const bool changed = !previous || !(*previous == *colour);
   if (previous)
   {
     sectioncolours.Set(section, colour);
@@ -1033,16 +1107,22 @@ bool GRPWIDGET::SetMinHeight(float h)
 
 float GRPWIDGET::GetBaseWidth() const
 {
-  return box.width != laidwidth ? box.width : basewidth;
+  // While the rules are applied they give the base; the box waits for them (ApplyStyles).
+  return box.width != laidwidth && !styling ? box.width : basewidth;
 }
 
 float GRPWIDGET::GetBaseHeight() const
 {
-  return box.height != laidheight ? box.height : baseheight;
+  return box.height != laidheight && !styling ? box.height : baseheight;
 }
 
 void GRPWIDGET::SetBaseWidth(float w)
 {
+  if (styling)
+  {
+    basewidth = w;
+    return;
+  }
   if (w == GetBaseWidth())
     return;
   basewidth = w;
@@ -1053,6 +1133,11 @@ void GRPWIDGET::SetBaseWidth(float w)
 
 void GRPWIDGET::SetBaseHeight(float h)
 {
+  if (styling)
+  {
+    baseheight = h;
+    return;
+  }
   if (h == GetBaseHeight())
     return;
   baseheight = h;
@@ -1127,6 +1212,12 @@ void GRPWIDGET::Layout()
   const bool table = IsTable();
   if (table)
     StartTableParts();
+  // A row (a table's child, or a widget of the row's display) holds its cells at the sizes their own
+  // layouts gave them, as a table takes them: what a table grew them to is the table's, which lays out
+  // again after the row (or the row left it).
+  if (dynamic_cast<GRPWIDGETALIGNTABLEROW*>(aligner) || (parent && parent->IsTable()))
+    for (uint32_t i = 0; i < children.GetSize(); i++)
+      children.Get(i)->TakeOwnSize();
   GrowToChildren();
   if (aligner)
   {
@@ -1143,10 +1234,10 @@ void GRPWIDGET::Layout()
   ownwidth = box.width;
   ownheight = box.height;
   GRPWIDGET* placer = GetPlacer();
-  // A table's row or cell is sized by the table, which lays out again with it.
+  // A table's row or cell is sized by the table, which lays out again with it (AddParentLayout).
   if (placer && placer->IsTable())
   {
-    placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    AddParentLayout();
     return;
   }
   Resized();
@@ -1215,13 +1306,13 @@ bool GRPWIDGET::SetText(const XCHAR* value)
   text.Set(value);
   pendingtext.Set(value);
   // No text makes no words: the old ones go all the same, and with them a holder that held nothing
-  // else.
-  if (!IsText() && text.IsEmpty() && DeleteWords())
-  {
-    DeleteEmptyHolder();
-    AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  }
+  // else (the children are grouped anew). An observer of an old word may delete this widget.
+  if (!IsText() && text.IsEmpty() && !DeleteWords())
+    return false;
+  const GRPWATCH self(this);
   CreateText();
+  if (self.IsGone())
+    return false;
   return Update();
 }
 
@@ -1247,10 +1338,6 @@ void GRPWIDGET::DeleteSections()
 bool GRPWIDGET::Rebuild()
 {
   dirty = 0;
-  // The colours go with the sections and come back with the rules: only a colour that does not come
-  // back, or another one, is a change for the widgets below.
-  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
-    NoteColour(static_cast<GRPWIDGETSECTION>(sectioncolours.GetKey(i)), sectioncolours.GetElement(i));
   DeleteSections();
   backgroundscalex = 1.0f;
   backgroundscaley = 1.0f;
@@ -1258,7 +1345,11 @@ bool GRPWIDGET::Rebuild()
   drawnwidth = box.width;
   drawnheight = box.height;
   ApplyStyles();
+  // The old words of a text made anew go: their observers may delete this widget.
+  const GRPWATCH self(this);
   CreateText();
+  if (self.IsGone())
+    return false;
   UpdateText();
   CreateBackground();
   UpdateBackground();
@@ -1284,12 +1375,19 @@ bool GRPWIDGET::Update()
   const bool outermost = updatenesting++ == 0;
   if (outermost)
     updateserial++;
+  const GRPWATCH self(this);
   for (int round = 0; round < MAXUPDATEROUNDS && HasWork(); round++)
   {
     if (outermost)
       roundserial++;
     Restyle();
-    Build();
+    if (!self.IsGone())
+      Build();
+    if (self.IsGone())
+    {
+      updatenesting--;
+      return false;
+    }
   }
   updatenesting--;
   if (HasWork())
@@ -1325,16 +1423,28 @@ uint32_t GRPWIDGET::GetMostLayoutsInARound() const
 
 void GRPWIDGET::Restyle()
 {
+  // The holders that go tell their observers, which may delete this widget or any other: the walk
+  // stops where it went and takes the children as they stand after each step.
+  const GRPWATCH self(this);
   // Children grouped anew before they are restyled.
   if (regroup)
     Regroup();
+  if (self.IsGone())
+    return;
   if (dirty & GRPWIDGETDIRTY_STYLE)
     ApplyStyles();
+  // Another display takes another aligner before anything is laid out with the old one.
+  if (regroup)
+    Regroup();
+  if (self.IsGone())
+    return;
   for (uint32_t i = 0; i < children.GetSize(); i++)
   {
     GRPWIDGET* child = children.Get(i);
     if (child->HasRestyleWork())
       child->Restyle();
+    if (self.IsGone())
+      return;
   }
   // What is left below for the next round: a restyle may ask one for a child it passed.
   restylebelow = false;
@@ -1345,39 +1455,44 @@ void GRPWIDGET::Restyle()
 void GRPWIDGET::Build()
 {
   CountWork(false);
+  // The words a text makes anew go, and their observers may delete this widget or any other: the walk
+  // stops where it went and takes the children as they stand after each step.
+  const GRPWATCH self(this);
   // Only what this walk can do: a subtree whose work is a restyle is left to the next round's first
   // walk, so that no walk goes down into it again and again.
-  const auto buildchildren = [this]
+  const auto buildchildren = [this, &self]
   {
-    for (uint32_t i = 0; i < children.GetSize(); i++)
+    for (uint32_t i = 0; !self.IsGone() && i < children.GetSize(); i++)
     {
       GRPWIDGET* child = children.Get(i);
       if (child->HasBuildWork())
         child->Build();
     }
+    return !self.IsGone();
   };
-  buildchildren();
-  BuildSections();
+  if (!buildchildren() || !BuildSections())
+    return;
   // The words of a new text, or those whose glyphs a new font makes anew, which the sections asked for;
   // then what that asks of this widget (its words restyled once their glyphs are made, in the next
   // round), before the layout that places them: after the layout, only the sections that follow the
   // box's size are left to build, and they ask for no layout.
-  buildchildren();
-  BuildSections();
+  if (!buildchildren() || !BuildSections())
+    return;
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
   {
     Layout();
     // The rows and cells a table sized, and the sections that follow the box's new size.
-    buildchildren();
-    BuildSections();
+    if (!buildchildren() || !BuildSections())
+      return;
   }
   buildbelow = false;
   for (uint32_t i = 0; i < children.GetSize() && !buildbelow; i++)
     buildbelow = children.Get(i)->HasBuildWork();
 }
 
-void GRPWIDGET::BuildSections()
+bool GRPWIDGET::BuildSections()
 {
+  const GRPWATCH self(this);
   struct SECTIONSTEP
   {
     uint32_t bits;
@@ -1407,7 +1522,10 @@ void GRPWIDGET::BuildSections()
         CreateSection(step.section);
       else
         UpdateSection(step.section);
+      if (self.IsGone())
+        return false;
     }
+  return true;
 }
 
 void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
@@ -1419,6 +1537,13 @@ void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
 }
 
 void GRPWIDGET::SelectAligner()
+{
+  ChooseAligner();
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    children.Get(i)->SelectAligner();
+}
+
+void GRPWIDGET::ChooseAligner()
 {
   const uint32_t display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
   if (display == GRPWIDGETDISPLAY_TABLE)
@@ -1434,11 +1559,8 @@ void GRPWIDGET::SelectAligner()
     for (uint32_t i = 0; i < children.GetSize(); i++)
     {
       const uint32_t d = children.Get(i)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
-      if (d == 0 || d == GRPWIDGETDISPLAY_INLINE || d == GRPWIDGETDISPLAY_INITIAL ||
-          d == GRPWIDGETDISPLAY_INLINEBLOCK)
-        inlinechild = true;
-      else if (d == GRPWIDGETDISPLAY_BLOCK || d == GRPWIDGETDISPLAY_LISTITEM)
-        blockchild = true;
+      inlinechild = inlinechild || IsInlineDisplay(d);
+      blockchild = blockchild || IsBlockDisplay(d);
     }
     if (!blockchild)
       SetAligner(new (std::nothrow) GRPWIDGETALIGNINLINE());
@@ -1449,10 +1571,7 @@ void GRPWIDGET::SelectAligner()
       // a block does: a holder that took it would hold a block and an inline child again, and wrap
       // them again, without end.
       const auto block = [this](uint32_t index)
-      {
-        const uint32_t d = children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
-        return d == GRPWIDGETDISPLAY_BLOCK || d == GRPWIDGETDISPLAY_LISTITEM;
-      };
+      { return IsBlockDisplay(children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)); };
       uint32_t i = 0;
       while (inlinechild && i < children.GetSize())
       {
@@ -1466,8 +1585,6 @@ void GRPWIDGET::SelectAligner()
       }
     }
   }
-  for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->SelectAligner();
 }
 
 bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
@@ -1476,8 +1593,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   if (!holder)
     return false;
   holder->page = page;
-  holder->SetProperty(GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_BLOCK, GRPWIDGETSTYLEUNIT_PIXELS);
-  holder->SetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION, 0, GRPWIDGETSTYLEUNIT_PIXELS);
+  holder->SetGivenProperty(GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_BLOCK, GRPWIDGETSTYLEUNIT_PIXELS);
   holder->SetName(XT("anonymousholder"));
   holder->holder = true;
   if (!children.Insert(first, holder))
@@ -1496,6 +1612,8 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   holder->AddDirty(GRPWIDGETDIRTY_LAYOUT);
   for (uint32_t moved = first; moved < last; moved++)
     holder->AddChild(children.Get(first + 1));
+  // It holds no block: its children are placed in lines.
+  holder->ChooseAligner();
   return true;
 }
 
@@ -1508,77 +1626,94 @@ GRPWIDGET* GRPWIDGET::GetContainer()
 
 void GRPWIDGET::RequestRegroup()
 {
-  regroup = true;
-  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  GRPWIDGET* container = holder && parent ? parent : this;
+  container->regroup = true;
+  container->AddDirty(GRPWIDGETDIRTY_LAYOUT);
+}
+
+bool GRPWIDGET::GroupedAsFresh() const
+{
+  // The children as a page loaded with them has them, before any holder: the holders' children in
+  // their places.
+  bool inlinechild = false;
+  bool blockchild = false;
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    const GRPWIDGET* child = children.Get(i);
+    const uint32_t count = child->holder ? child->children.GetSize() : 1;
+    for (uint32_t k = 0; k < count; k++)
+    {
+      const GRPWIDGET* flat = child->holder ? child->children.Get(k) : child;
+      const uint32_t d = flat->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+      inlinechild = inlinechild || IsInlineDisplay(d);
+      blockchild = blockchild || IsBlockDisplay(d);
+    }
+  }
+  // A fresh grouping wraps each run of children that are not blocks, once, when a block container holds
+  // a block and an inline child; nothing elsewhere.
+  const bool wraps = !IsTablePart(GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)) && blockchild && inlinechild;
+  bool afterrun = false;
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    const GRPWIDGET* child = children.Get(i);
+    if (child->holder)
+    {
+      if (!wraps || afterrun || child->children.IsEmpty())
+        return false;
+      for (uint32_t k = 0; k < child->children.GetSize(); k++)
+      {
+        const GRPWIDGET* held = child->children.Get(k);
+        if (held->holder || IsBlockDisplay(held->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)))
+          return false;
+      }
+      afterrun = true;
+    }
+    else if (IsBlockDisplay(child->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)))
+      afterrun = false;
+    else if (wraps)
+      return false;
+  }
+  return true;
 }
 
 void GRPWIDGET::Regroup()
 {
   regroup = false;
-  // Where the words of the text last stood, counted over the children with the holders opened.
-  uint32_t flatplace = UINT32_MAX;
-  if (textplace != UINT32_MAX)
-  {
-    flatplace = 0;
-    for (uint32_t i = 0; i < textplace && i < children.GetSize(); i++)
-      flatplace += children.Get(i)->holder ? children.Get(i)->children.GetSize() : 1;
-    if (textplaceinholder != UINT32_MAX && textplace < children.GetSize() && children.Get(textplace)->holder)
-      flatplace += std::min(textplaceinholder, children.Get(textplace)->children.GetSize());
-  }
-  for (uint32_t i = 0; i < children.GetSize();)
-  {
-    GRPWIDGET* opened = children.Get(i);
-    if (!opened->holder)
+  // A holder that goes tells its observers, which may delete this widget.
+  const GRPWATCH self(this);
+  if (!GroupedAsFresh())
+    for (uint32_t i = 0; i < children.GetSize();)
     {
-      i++;
-      continue;
-    }
-    children.DeleteIndex(i);
-    opened->RemoveObserver(this);
-    // Emptied first, so that the holder deletes none of them.
-    const XVECTOR<GRPWIDGET*> held = opened->children;
-    opened->children.DeleteAll();
-    for (uint32_t k = 0; k < held.GetSize(); k++)
-    {
-      GRPWIDGET* moved = held.Get(k);
-      moved->RemoveObserver(opened);
-      moved->SetParentLink(this);
-      if (moved->node && node)
-        moved->node->SetParent(node);
-      moved->AddObserver(this);
-      children.Insert(i + k, moved);
-      // Its percentages are of its new parent, as where a page loaded with it has it.
-      moved->AddDirty(GRPWIDGETDIRTY_STYLE);
-    }
-    i += held.GetSize();
-    delete opened;
-  }
-  SelectAligner();
-  if (flatplace != UINT32_MAX)
-  {
-    // The same place among the new holders: in the holder it falls in or ends, else before the child
-    // it falls on, else after the children.
-    textplace = children.GetSize();
-    textplaceinholder = UINT32_MAX;
-    uint32_t counted = 0;
-    for (uint32_t i = 0; i < children.GetSize(); i++)
-    {
-      GRPWIDGET* child = children.Get(i);
-      const uint32_t size = child->holder ? child->children.GetSize() : 1;
-      if (child->holder && flatplace <= counted + size)
+      GRPWIDGET* opened = children.Get(i);
+      if (!opened->holder)
       {
-        textplace = i;
-        textplaceinholder = flatplace - counted;
-        break;
+        i++;
+        continue;
       }
-      if (!child->holder && flatplace == counted)
+      children.DeleteIndex(i);
+      opened->RemoveObserver(this);
+      // Emptied first, so that the holder deletes none of them.
+      const XVECTOR<GRPWIDGET*> held = opened->children;
+      opened->children.DeleteAll();
+      for (uint32_t k = 0; k < held.GetSize(); k++)
       {
-        textplace = i;
-        break;
+        GRPWIDGET* moved = held.Get(k);
+        moved->RemoveObserver(opened);
+        moved->SetParentLink(this);
+        if (moved->node && node)
+          moved->node->SetParent(node);
+        moved->AddObserver(this);
+        children.Insert(i + k, moved);
+        // Styled again where it now stands, as a page loaded with it there styles it.
+        moved->AddDirty(GRPWIDGETDIRTY_STYLE);
       }
-      counted += size;
+      i += held.GetSize();
+      delete opened;
+      if (self.IsGone())
+        return;
     }
-  }
+  // Wraps the runs a fresh grouping wraps, none when they stand wrapped already.
+  ChooseAligner();
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 
@@ -1599,13 +1734,11 @@ void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
     GRPWIDGET* child = page->CreateWidget(ANONYMOUSTEXT, piece.Get(), ANONYMOUSTEXT, XT(""), piece.Get());
     if (!child)
       break;
-    child->SetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
-    const uint32_t indent = GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT);
-    if (i == 0 && indent != 0)
-      child->SetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT, indent, GRPWIDGETSTYLEUNIT_PIXELS);
+    child->SetGivenProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
+    child->firstword = i == 0;
     child->AddDirty(GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN);
     container->AddChild(child);
-    // Drawn and laid out where the words of the old text were.
+    // Drawn and laid out in the place the text's words stand.
     const uint32_t last = container->children.GetSize() - 1;
     if (index < last)
     {
@@ -1620,7 +1753,7 @@ void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
       child->node->UpdateWorldMatrix();
     }
   }
-  SelectAligner();
+  RequestRegroup();
 }
 
 std::vector<GRPWIDGET*> GRPWIDGET::GetWords()
@@ -1642,62 +1775,27 @@ void GRPWIDGET::AddWords(std::vector<GRPWIDGET*>& words)
   }
 }
 
+GRPWIDGET* GRPWIDGET::GetFirstWord() const
+{
+  // The words stand first among the children, or in the holder of the first run.
+  const GRPWIDGET* first = children.IsEmpty() ? nullptr : children.Get(0);
+  if (first && first->holder && !first->children.IsEmpty())
+    first = first->children.Get(0);
+  return first && first->IsText() ? const_cast<GRPWIDGET*>(first) : nullptr;
+}
+
 bool GRPWIDGET::DeleteWords()
 {
-  const std::vector<GRPWIDGET*> words = GetWords();
-  if (words.empty())
-    return false;
-  // The place of the first word, among the children or in one of their holders.
-  GRPWIDGET* container = words[0]->parent;
-  const int32_t at = container ? container->children.Find(words[0]) : -1;
-  const int32_t holderat = container && container != this ? children.Find(container) : -1;
-  if (container == this && at != -1)
+  // One word at a time, the first as it stands: a word's observers may delete any widget, this one
+  // included, or the page.
+  const GRPWATCH self(this);
+  for (GRPWIDGET* word = GetFirstWord(); word; word = GetFirstWord())
   {
-    textplace = static_cast<uint32_t>(at);
-    textplaceinholder = UINT32_MAX;
-  }
-  else if (holderat != -1 && at != -1)
-  {
-    textplace = static_cast<uint32_t>(holderat);
-    textplaceinholder = static_cast<uint32_t>(at);
-  }
-  for (size_t i = words.size(); i > 0; i--)
-  {
-    GRPWIDGET* word = words[i - 1];
-    if (word->parent)
-      word->parent->RemoveChild(word);
     delete word;
+    if (self.IsGone())
+      return false;
   }
   return true;
-}
-
-void GRPWIDGET::DeleteEmptyHolder()
-{
-  if (textplaceinholder == UINT32_MAX || textplace >= children.GetSize())
-    return;
-  GRPWIDGET* emptied = children.Get(textplace);
-  if (!emptied->holder)
-    return;
-  if (emptied->children.IsEmpty())
-  {
-    RemoveChild(emptied);
-    delete emptied;
-    // The next text stands where the holder stood, and gets a holder of its own there.
-    textplaceinholder = UINT32_MAX;
-  }
-  // Without the words no inline child may be left, and no run needs a holder: the children are grouped
-  // anew, the place of the text kept.
-  RequestRegroup();
-}
-
-void GRPWIDGET::GetTextPlace(GRPWIDGET*& container, uint32_t& index)
-{
-  container = this;
-  index = textplace;
-  if (textplaceinholder == UINT32_MAX || textplace >= children.GetSize() || !children.Get(textplace)->holder)
-    return;
-  container = children.Get(textplace);
-  index = textplaceinholder;
 }
 
 GRPWIDGET* GRPWIDGET::GetTextOwner() const
@@ -2088,27 +2186,19 @@ bool GRPWIDGET::CreateText()
   }
   if (!istext)
   {
+    // The words restyle themselves when what they take from this element changes: only new text, or
+    // a text to split anew, makes words.
     if (pendingtext.IsEmpty())
     {
-      // The words take their font from this element: a new font, size or style reaches them in the next
-      // round of the update, which the children bit asks for. Restyling makes no words: the text has
-      // them already.
-      const bool fontchanged = (dirty & GRPWIDGETDIRTY_CREATETEXT) != 0;
       dirty &= ~textbits;
-      for (uint32_t i = 0; fontchanged && i < words.size(); i++)
-      {
-        words[i]->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-        AddDirty(GRPWIDGETDIRTY_CREATETEXTCHILDREN);
-      }
       return true;
     }
-    // New text: its words take the place of the old ones, or of the last text when an empty one took
-    // its words.
-    GRPWIDGET* container = this;
-    uint32_t index = UINT32_MAX;
-    DeleteWords();
-    GetTextPlace(container, index);
-    CreateAnonymousText(container, index);
+    // New words stand first among the children, as on a page loaded with them: in the holder of the
+    // first run when there is one.
+    if (!DeleteWords())
+      return false;
+    GRPWIDGET* container = !children.IsEmpty() && children.Get(0)->holder ? children.Get(0) : this;
+    CreateAnonymousText(container, 0);
     pendingtext.Empty();
     // The text children are styled in the next round of the update.
     dirty &= ~GRPWIDGETDIRTY_CREATETEXT;
@@ -2127,10 +2217,16 @@ bool GRPWIDGET::CreateText()
   text.DeleteCharacters(0, blanks);
   GRPFONT* font = ResolveFont();
   const uint32_t size = GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE);
-  // Asked again with the same font, size and text (its element restyled): the glyphs stand.
-  const GRPTEXTELEMENT* shown = dynamic_cast<GRPTEXTELEMENT*>(sectionelements.Get(GRPWIDGETSECTION_TEXT));
-  if (shown && font && shown->GetFont() == font && size == textsize && shown->GetText().Compare(text) == 0)
-    return true;
+  // The page's meshes keep those of words an update deletes to its end, for the words it makes again:
+  // they learn of the updates from here.
+  GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
+  if (meshes)
+    meshes->SetUpdateClock([] { return GRPWIDGETWORDMESHES::UPDATE{updateserial, updatenesting != 0}; });
+  // Asked again with the same font, size and text (its element restyled): the glyphs stand. A font made
+  // where a deleted one was is another font.
+  GRPTEXTELEMENT* shown = dynamic_cast<GRPTEXTELEMENT*>(sectionelements.Get(GRPWIDGETSECTION_TEXT));
+  if (shown && shown->IsSetIn(font) && size == textsize && shown->GetText().Compare(text) == 0)
+    return FitWord(shown);
   DeleteSectionElement(GRPWIDGETSECTION_TEXT, true);
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXT);
   if (!font || !sectionnode)
@@ -2138,7 +2234,6 @@ bool GRPWIDGET::CreateText()
   const float scale = GLYPHSCALE * static_cast<float>(size);
   const float lineheight = font->GetLineHeight() * scale;
   // A word of the same font, size and text shown before lends its glyphs, baked and measured.
-  GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
   GRPBB lentbox;
   std::shared_ptr<GRPMESH> lent = meshes ? meshes->Share(font, size, text, lentbox) : nullptr;
   GRPTEXTELEMENT* element = nullptr;
@@ -2175,44 +2270,48 @@ bool GRPWIDGET::CreateText()
       meshes->Keep(font, size, text, element);
   }
   // The word is as wide as the pen moves over it, bearings included, as the next word starts there;
-  // glyphs made again at a smaller size (a word is restyled, not made anew, when its element's font
-  // changes) give their room back.
-  const float width = PenAdvance(font, text) * scale;
-  // Another size asks the word's container for a layout.
-  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
-    SetBaseWidth(width);
+  // glyphs made again at a smaller size give their room back.
+  textwidth = PenAdvance(font, text) * scale;
+  textheight = lineheight;
   textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
   textsize = size;
+  element->SetProgram(Program(XT("Diffuse")));
+  if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
+    return false;
+  // A shadow shows the new glyphs.
+  if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
+    AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
+  return FitWord(element);
+}
+
+bool GRPWIDGET::FitWord(GRPTEXTELEMENT* element)
+{
+  // Another size asks the word's container for a layout; the paddings lie inside the height, as they
+  // lie inside the width.
+  if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
+    SetBaseWidth(textwidth);
+  if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
+    SetBaseHeight(textheight + box.paddingtop + box.paddingbottom);
   box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
   box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
-  // The paddings lie inside the height, as they lie inside the width.
-  if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
-    SetBaseHeight(lineheight + box.paddingtop + box.paddingbottom);
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
   if (colour)
   {
     element->SetColor(*colour);
-    sectionnode->GetMaterialAttributes()->SetDiffuse(*colour);
+    if (element->GetNode())
+      element->GetNode()->GetMaterialAttributes()->SetDiffuse(*colour);
   }
-  // A decoration follows the word's new height; a shadow shows the new glyphs.
+  // A decoration follows the word's height.
   const uint32_t decoration = GetTextDecoration();
   if (decoration == GRPWIDGETDECORATION_UNDERLINE || decoration == GRPWIDGETDECORATION_OVERLINE)
     AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
-  if (sectionelements.Get(GRPWIDGETSECTION_TEXTSHADOW))
-    AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
-  element->SetProgram(Program(XT("Diffuse")));
-  if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
-    return false;
   AddParentLayout();
   return true;
 }
 
 GRPFONT* GRPWIDGET::ResolveFont()
 {
-  const XSTRING* families = nullptr;
-  for (const GRPWIDGET* widget = this; widget && !families; widget = widget->parent)
-    if (!widget->fontfamily.IsEmpty())
-      families = &widget->fontfamily;
+  const XSTRING* families = GetFamily();
   GRPOBJECTBUILDER* builder = GRPOBJECTBUILDER::GetInstance();
   GRPFONTMANAGER* fonts = builder ? builder->GetFontManager() : nullptr;
   if (!families || !fonts)

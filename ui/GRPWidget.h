@@ -4,6 +4,32 @@
 // node of its own under the widget's node. A dirty word says what Update must restyle, lay out and
 // rebuild. Main thread only.
 //
+// A change is the load done again on what it reaches. What a widget holds is of four kinds:
+// - what it is given: its tag, classes, name, attributes, collected and inline rules, text, state, its
+//   place in the tree, and the values whoever made it gives it before its rules (SetGivenProperty: the
+//   root's screen, a holder's block display, a word's text flag; a first word takes its element's
+//   indent). A change is a change of these;
+// - what its styling gives it: its values and units, colours, materials, family, font style bits, the
+//   sides, paddings, margins and base of its box, its texture mapping, where its node hangs and whether
+//   it shows. ApplyStyles makes all of it anew from the given values and the rules, as the load does;
+//   nothing an earlier styling gave stays. Its record (STYLED) is kept for one purpose: what a styling
+//   changed against the last one asks for the work that follows it, so that nothing is redone that
+//   would come out the same. The record holds everything the sections, the layout and the widgets below
+//   read of the widget (its values, what it resolves, its colours and family, what it reads of its
+//   parent and text owner), so two stylings with the same record leave the same page;
+// - what is made from those: the words of its text (made anew when the text or its white space
+//   changes, first among the children as on a loaded page), a word's glyphs (made anew when its font,
+//   size or text is not the one they were made with, the only thing a word keeps of them), the holders
+//   of its children (Regroup keeps them only when they are those a fresh grouping makes), its box's
+//   layout and its sections;
+// - what is kept for speed: the inherited values, colours and family it resolved, forgotten whenever a
+//   value, colour, parent or page they were taken from changes, and the page's word meshes, found by
+//   font, size and text.
+// So a widget reached by a change is restyled, its words and holders made and its box laid out by the
+// very functions the load uses, from what it is given and what its parent gives it: a changed page is
+// the page loaded fresh in its changed form. The widgets below restyle when their parent's styling
+// changed, each going on to its own children only when its record changed in turn.
+//
 // Layout. A widget is laid out after its children, from their laid-out sizes and its own state alone:
 // - its box starts at its base size, what its rules, its text or its image give it (a size written to
 //   the box from outside since the last layout is taken as the base), and grows to the sizes its
@@ -20,20 +46,29 @@
 // layout is taken from the same state in the same order, a page changed after its load is laid out as
 // the same page loaded fresh.
 //
+// Observers. An observer told of a widget's end, or of its activation, may delete any widget or the page
+// at any moment of a deletion, a text change or an update: a deleted widget leaves its parent and its
+// page before its children go (so neither deletes it again), and the walks hold a watch on their widget
+// (GRPWATCH), stop where it went, and take the children as they stand after each step. Update and
+// SetText answer false when their own widget went.
+//
 // Why Update ends. It works in rounds of two walks over the widgets that have work: the first, from the
 // top down, groups children anew where asked and restyles (a restyle reads the widgets above, restyled
-// before it); the second, from the bottom up, builds each widget's sections and lays it out after its
-// children. A restyle gives work to its own widget, to the widgets below it, which the same walk
-// reaches later, and to the widget that places it (a layout, in the second walk). Sections give work
-// to their own widget (a layout when they change its borders or a word's size, done in the same visit)
-// and make the words of a new text. A layout gives work to its own widget and to the rows and cells of
-// a table (sections, in the same visit) and to the widget that places it (a layout, later in the same
-// walk); it restyles nothing and asks nothing below it for a layout. What carries over to the next
-// round is what a walk asks of a widget it has passed: the restyle of the words a text made, which
-// make no text; the grouping a new display asks of the container above it, which restyles the
-// children it moves, and those ask no grouping; and the restyle of their words. So three rounds settle
-// any change and a fourth finds nothing: each widget is restyled and laid out a bounded number of times
-// per Update, whatever the rules, and MAXUPDATEROUNDS is never reached.
+// before it, and a new display takes its aligner in the same visit); the second, from the bottom up,
+// builds each widget's sections and lays it out after its children. A restyle gives work to its own
+// widget, to the widgets below it only when its record changed, which the same walk reaches later (and
+// each of those goes on only when its own record changed), and to the widget that places it (a layout,
+// in the second walk). Sections give work to their own widget (a layout when they change its borders or
+// a word's size, done in the same visit) and make the words of a new text, styled as they are linked.
+// A layout gives work to its own widget and to the rows and cells of a table (sections, in the same
+// visit) and to the widgets that place it (a layout, later in the same walk); it restyles nothing and
+// asks nothing below it for a layout but the cells a row takes back to their own sizes, which the row's
+// table sizes in the same walk. What carries over to the next round is what a walk asks of a widget it
+// has passed: the grouping the words of a new text ask of their element, which restyles and lays out
+// the children it moves, and those ask no grouping; and the grouping a new display asks of the
+// container above it, likewise. So three rounds settle any change and a fourth finds nothing: each
+// widget is restyled and laid out a bounded number of times per Update, whatever the rules, and
+// MAXUPDATEROUNDS is never reached.
 //
 // Why an update's work does not grow with the depth of the tree. Each walk goes down only into the
 // subtrees that hold work of its own kind (a widget tells its ancestors which kind it has), so work
@@ -63,6 +98,8 @@
 #include "XString.h"
 #include "XVector.h"
 
+#include <array>
+#include <bitset>
 #include <vector>
 
 class GRPCOLOR;
@@ -72,6 +109,7 @@ class GRPMATERIAL;
 class GRPMESH;
 class GRPNODE;
 class GRPSCENE;
+class GRPTEXTELEMENT;
 class GRPWIDGETALIGNER;
 class GRPWIDGETPAGE;
 
@@ -197,9 +235,17 @@ public:
   uint32_t GetProperty(GRPWIDGETSTYLETYPE id) const;
   // Stores value and unit and asks for a restyle.
   void SetProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
+  // A length a rule gives an inherited property: stored as SetProperty does, and a 0 then stays the
+  // widget's own (a text indent of 0 below an indented block) instead of reading as no value.
+  void SetOwnLength(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
   // The font style (bit 1 bold, bit 2 italic) with the bits a rule decided: those bits are the widget's
-  // own from then on, whatever their value, and the others stay the ones it inherits.
+  // own until its next restyle, whatever their value, and the others stay the ones it inherits.
   void SetFontStyle(uint32_t style, uint32_t decided);
+  // A value the widget has before its rules, at its first styling and at every restyle: what whoever
+  // made it gives it (the root its screen's size, a holder its block display, a word its text flag).
+  void SetGivenProperty(GRPWIDGETSTYLETYPE id, uint32_t value, int32_t unit);
+  // The size the box has before its rules (the root's screen); 0 by default.
+  void SetGivenBase(float w, float h);
   // The widget's unit for the property, else its ancestors'; 0 when none has one.
   int32_t GetUnit(GRPWIDGETSTYLETYPE id) const;
   // A collected rule that applies in the current state, or the inline rule, declares it.
@@ -210,11 +256,14 @@ public:
   // ---- Style ----
   XVECTOR<GRPWIDGETSTYLECLASS*>& GetCollectedRules() { return collectedrules; }
   GRPWIDGETSTYLECLASS* GetInlineStyle() { return &inlinestyle; }
-  // Applies the collected rules whose state holds, then the inline rule; clears the style bit.
+  // Styles the widget as the load does: from the values it is given (nothing of an earlier styling
+  // stays), the collected rules whose state holds, then the inline rule; clears the style bit. What
+  // the styling changed of what the widget shows or passes on asks for the work that follows (see
+  // above). True.
   virtual bool ApplyStyles();
-  // Restyles the widget in its new place, as a widget linked there is styled: it keeps its own box,
-  // whose percentages the rules take again of the new parent. (Taking the parent's box would give it
-  // the parent's margins and paddings.)
+  // Restyles the widget in its new place, as a widget linked there is styled: its own rules give its
+  // box, whose percentages they take again of the new parent. (Taking the parent's box would give it the
+  // parent's margins and paddings.)
   virtual bool InheritFromParent();
   int32_t GetState() const { return state; }
   // Takes the state only when a collected rule has that pseudo-class; then restyles and asks the
@@ -229,8 +278,9 @@ public:
   // properties are.
   GRPCOLOR* GetColor(GRPWIDGETSECTION section) const;
   GRPCOLOR* GetOwnColor(GRPWIDGETSECTION section) const;
-  // The widget owns the colour; the previous one is deleted. Answers whether the widget had no colour
-  // for the section or a different one.
+  // The widget owns the colour; the previous one is deleted (while the widget is styled, the one it had
+  // takes the new values, so that the widgets below that found it keep a valid colour). Answers whether
+  // the widget had no colour for the section or a different one.
   bool SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour);
   GRPMATERIAL* GetMaterial(GRPWIDGETSECTION section) const;
   void SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material);
@@ -270,9 +320,9 @@ public:
   void SetBackgroundOffset(float x, float y);
 
   // ---- Text ----
-  // Text and pending text become the text; the words of the old text go, the new ones take their
-  // place and the tree is updated at once. An empty text takes the holder of the old words too when
-  // it holds nothing else; the next text stands where they stood.
+  // Text and pending text become the text; the words of the old text go, the new ones stand first among
+  // the children, and the tree below this widget is updated at once. An empty text takes the holder of
+  // the old words too when it holds nothing else. False when an observer deleted this widget meanwhile.
   bool SetText(const XCHAR* value);
   // Text and pending text become the text; it is made when the widget is next rebuilt.
   void AssignText(const XCHAR* value);
@@ -290,6 +340,9 @@ public:
   GRPFONT* ResolveFont();
   // A word's decoration: its own, else that of the element whose text it shows.
   uint32_t GetTextDecoration() const;
+  // A word takes the size, gaps and colour its glyphs and its element give it, and asks its container
+  // for a layout. True.
+  bool FitWord(GRPTEXTELEMENT* element);
 
   // ---- Dirty word ----
   uint32_t GetDirty() const { return dirty; }
@@ -300,10 +353,11 @@ public:
   void AddParentLayout();
 
   // ---- Building and updating ----
-  // Empties the sections and colours, then restyles and builds the sections once.
+  // Empties the sections and colours, then restyles and builds the sections once. False when an observer
+  // of the old words of its text deleted this widget.
   virtual bool Rebuild();
   // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, in rounds
-  // until nothing is left (see above). True.
+  // until nothing is left (see above). True; false when an observer deleted this widget meanwhile.
   bool Update();
   // The most times one round of the latest Update (the outermost, when one runs inside another) built
   // this widget's subtree from it, and laid it out; 0 when that Update did not reach it. What shows that
@@ -313,12 +367,14 @@ public:
   // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
   // children of a block container in holders; then the same on every child.
   void SelectAligner();
+  // The same on this widget alone.
+  void ChooseAligner();
   GRPWIDGETALIGNER* GetAligner() const { return aligner; }
   // The widget owns the aligner; the previous one is deleted.
   void SetAligner(GRPWIDGETALIGNER* value);
   // Turns the pending text into one anonymous text widget per word (or one for the whole text when
   // white space is not "normal"), put into the container (this widget or one of its holders) from
-  // index on, appended when index is past its children; then chooses the aligners again.
+  // index on, appended when index is past its children; the children are then grouped anew.
   void CreateAnonymousText(GRPWIDGET* container, uint32_t index);
   // Table scratch of the table aligner: column widths and row heights, -1 where not fixed yet.
   XVECTOR<int32_t>& GetColumnWidths() { return columnwidths; }
@@ -373,10 +429,14 @@ private:
   bool RemoveChild(GRPWIDGET* child);
   // GetProperty's resolution, without what it keeps.
   uint32_t Resolve(GRPWIDGETSTYLETYPE id) const;
-  // The inherited values and colours this widget and those below it have kept are resolved again at
-  // their next read: a value, a colour, the parent or the page they are taken from changed. Only through
-  // the widgets that keep one: a widget resolves through its parent, which keeps what it resolved.
+  // The inherited values, colours and family this widget and those below it have kept are resolved
+  // again at their next read: a value, a colour, the parent or the page they are taken from changed.
+  // Only through the widgets that keep one: a widget resolves through its parent, which keeps what it
+  // resolved. While the widget is styled only its own are forgotten: nothing below reads it then, and
+  // what the styling changed forgets the rest once it is done.
   void ForgetInherited();
+  // The nearest family text, this widget's or an ancestor's; null when none has one. Kept as found.
+  const XSTRING* GetFamily() const;
   // The parent this widget hangs under, and what the subtree kept resolved is forgotten: every link to a
   // new parent goes through here.
   void SetParentLink(GRPWIDGET* value);
@@ -397,8 +457,8 @@ private:
   void Build();
   // Counts a build, or a layout, in the round that runs.
   void CountWork(bool layout);
-  // Builds the sections the dirty word names.
-  void BuildSections();
+  // Builds the sections the dirty word names; false when an observer deleted this widget on the way.
+  bool BuildSections();
   // Lays the widget out from its base size (see above); tells the widget that places it when its size
   // changed, and always when that is a table, which sizes it.
   void Layout();
@@ -415,44 +475,62 @@ private:
   void EndTableParts();
   // The sections that follow the box's size are built again when it changed since they last were.
   void Resized();
+  // The state of a widget before its rules, as the load gives it: Clean's defaults and the given
+  // values, no colour, material, family or font style bit of its own, a box without margins, paddings
+  // or borders at its given base, the node under the parent's node. The box's size is left as layout
+  // made it: the base alone changes.
+  void StartStyle();
+  // What follows from the rules once they are applied: paddings in percent of the base they leave, the
+  // widths of the border sides present, a word's gaps and the size its glyphs give it, the colours no
+  // rule gave again taken away, and the node shown or hidden.
+  void FinishStyle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
-  // The words of this element draw their decoration anew: it changed.
-  void RedecorateWords();
-  // What a restyle changed of the text properties that the widgets below take from this one (colours
-  // through GetColor, the rest through inheritance), bits of PASSON.
-  enum PASSON : uint32_t
+  // What a widget's styling gives it, as its sections, its layout and the widgets below read it. What
+  // its sections are built from: its values and units, the colours and family it finds, the font size
+  // and style of its glyphs, what a word reads of the element whose text it shows, its box's rule-given
+  // sides and base, its texture mapping and materials. What the widgets below and its layout read
+  // besides: the inherited values it resolves, the sizes of its parent its percentages are of, its root
+  // and its page. Two stylings that give the same record leave the same page.
+  struct STYLED
   {
-    PASSON_COLOUR = 0x1,      // a colour that descendants fall back on
-    PASSON_FONT = 0x2,        // size, family, weight or style: glyphs are made anew
-    PASSON_LAYOUT = 0x4,      // line height or alignment: lines are laid out anew
-    PASSON_SPACING = 0x8,     // word spacing: words take their gaps anew
-    PASSON_INDENT = 0x10,     // text indent: first words take their indent anew
-    PASSON_WHITESPACE = 0x20, // white space: texts are split into words anew
-    PASSON_VISIBILITY = 0x40  // visibility: the nodes are shown or hidden anew
+    // Each stored property as its number, unit and value.
+    std::vector<uint64_t> values;
+    std::vector<uint32_t> drawnvalues;
+    std::vector<float> numbers;
+    std::vector<const void*> materials;
+    XSTRING family;
+    std::vector<uint32_t> passedvalues;
+    std::vector<const void*> places;
+    // The part the sections are built from is the same.
+    bool SameDrawing(const STYLED& other) const;
+    bool operator==(const STYLED& other) const;
   };
-  // Brings this widget's sections and its subtree up to what a page loaded with the new values shows:
-  // colours and visibility at once, words, gaps, indents and texts through their dirty bits, and a
-  // layout of every widget of the subtree.
-  void PassOn(uint32_t changes);
-  // Notes the sizes the boxes below take their percentages of; when one changed and there are boxes
-  // below, restyles them and answers true: this widget is laid out again.
-  bool NewReferences();
-  // A colour of the section before its first change since the last restyle (none when it had none).
-  void NoteColour(GRPWIDGETSECTION section, const GRPCOLOR* previous);
-  // Which noted colours of the sections that descendants fall back on differ from the widget's now.
-  bool ColoursChanged() const;
-  // The children are grouped anew, or the child added last takes its aligners, as a page loaded with it
-  // would group them.
-  void GroupAdded(GRPWIDGET* child);
+  // Fills the record, keeping the room its lists had.
+  void TakeStyled(STYLED& record) const;
+  // Acts on what a styling changed against the record of the last one: the sections are built anew and
+  // the widget laid out; the widgets below restyle, as they read what it passes on; another display
+  // groups the children of its container, and its own, anew; another white space splits its text anew.
+  void Restyled();
+  // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
+  // subtree and the children are grouped anew, as a page loaded with it groups them.
+  void Grouped(GRPWIDGET* child);
+  // This widget and every widget below it are laid out at the next Update: their place changed (a
+  // move, another display above them), and a table that sized them may no longer.
+  void LayOutSubtree();
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
-  // The children of this container are grouped anew at its next Update (Regroup): a block among them
-  // went, a holder was emptied, or one of them changed its display.
+  // The children of this container (this widget, or the element above a holder) are grouped anew at
+  // the next Update (Regroup), once the page has grouped them: a child came, went or changed its
+  // display, or the words of the text were made anew.
   void RequestRegroup();
-  // Opens the holders, their children taking their places, and chooses the aligners again, wrapping
-  // the runs a page loaded fresh would wrap; the place the text's words go to is kept.
+  // Groups the children as a page loaded fresh with them groups them: the holders it would make around
+  // runs of inline children of a block container, none elsewhere. Holders that are already those are
+  // kept; otherwise every holder is opened and the runs wrapped anew. Then the aligner its display and
+  // its children call for.
   void Regroup();
+  // The holders a fresh grouping of the children makes stand there already, each around its run.
+  bool GroupedAsFresh() const;
   // The container whose aligner places this widget: the parent, or the element above a holder.
   GRPWIDGET* GetContainer();
   // The words that show this widget's text: its text children and those of its holders, in order.
@@ -461,15 +539,12 @@ private:
   void AddWords(std::vector<GRPWIDGET*>& words);
   // The element whose text a word shows: its parent, or the element above when the parent is a holder.
   GRPWIDGET* GetTextOwner() const;
-  // Deletes the words of the text and remembers where the first of them stood; false when there were
-  // none.
+  // The first word of the text, where words stand: first among the children or in the first holder;
+  // null when there is none.
+  GRPWIDGET* GetFirstWord() const;
+  // Deletes the words of the text. False when a word's observer deleted this widget, which is then
+  // left alone.
   bool DeleteWords();
-  // Deletes the holder the words of the text stood in when it holds nothing else now, and groups the
-  // children anew: without the words, the runs left may need no holder.
-  void DeleteEmptyHolder();
-  // Where new words go: where the words of the text last stood (in a holder that stays, or among the
-  // children), else after the children.
-  void GetTextPlace(GRPWIDGET*& container, uint32_t& index);
   void DeleteSections();
 
   XSTRING tag;
@@ -484,8 +559,11 @@ private:
   GRPNODE* node;
   int32_t state;
   uint32_t dirty;
-  XMAP<GRPWIDGETSTYLETYPE, uint32_t> values;
-  XMAP<GRPWIDGETSTYLETYPE, uint32_t> units;
+  // Each property's value and unit, by its number: a value of 0 without a unit is none. Read and written
+  // at every styling and every resolution, so found at once.
+  static constexpr uint32_t PROPERTIES = GRPWIDGETSTYLETYPE_TEXTFLAG + 1;
+  std::array<uint32_t, PROPERTIES> values{};
+  std::array<uint8_t, PROPERTIES> units{};
   XVECTOR<GRPWIDGETSTYLECLASS*> collectedrules;
   GRPWIDGETSTYLECLASS inlinestyle;
   GRPWIDGETBOX box;
@@ -496,10 +574,12 @@ private:
   XSTRING text;
   XSTRING pendingtext;
   XSTRING fontfamily;
-  // The gap a word keeps after itself (the font's space, whole pixels) and the font size its glyphs
-  // were made at.
+  // The gap a word keeps after itself (the font's space, whole pixels), the font size its glyphs were
+  // made at, and the size they give the word: the pen's advance over them and the font's line.
   float textspace;
   uint32_t textsize;
+  float textwidth;
+  float textheight;
   float backgroundscalex;
   float backgroundscaley;
   float backgroundoffsetx;
@@ -507,12 +587,8 @@ private:
   GRPWIDGETALIGNER* aligner;
   // Made to wrap a run of non-block children of a block container.
   bool holder;
-  // Where the words of the text last stood: the index among the children and, when they stood in a
-  // holder there, the index in it (UINT32_MAX: directly among the children). An empty text takes the
-  // words and, when it held nothing else, their holder; new text is put back there. UINT32_MAX while
-  // the widget has had no words.
-  uint32_t textplace;
-  uint32_t textplaceinholder;
+  // The first word of its element's text: it takes the element's text indent as its left margin.
+  bool firstword;
   XVECTOR<int32_t> columnwidths;
   XVECTOR<int32_t> rowheights;
   // The base size (what the rules, the text or the image give the box) and the box's size as layout
@@ -538,8 +614,36 @@ private:
   // found.
   mutable GRPCOLOR* resolvedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1] = {};
   mutable uint32_t colourresolved = 0;
-  // The bits of the font style its own rules decided (SetFontStyle).
+  // The family found by GetFamily, when found is set.
+  mutable const XSTRING* resolvedfamily = nullptr;
+  mutable bool familyresolved = false;
+  // The bits of the font style its own rules decided (SetFontStyle), and the inherited lengths whose 0
+  // is its own (SetOwnLength): both given again by every styling.
   uint32_t fontstyleown = 0;
+  std::bitset<GRPWIDGETSTYLETYPE_TEXTFLAG + 1> ownzero;
+  // What whoever made the widget gives it before its rules (SetGivenProperty, SetGivenBase).
+  struct GIVEN
+  {
+    GRPWIDGETSTYLETYPE id;
+    uint32_t value;
+    int32_t unit;
+  };
+  std::vector<GIVEN> given;
+  float givenwidth = 0.0f;
+  float givenheight = 0.0f;
+  // The record of the last styling (Restyled compares the next one with it), and whether one has been
+  // made.
+  STYLED styled;
+  bool hasstyled = false;
+  // The record of the styling being compared with the last one, kept for the room of its lists.
+  STYLED nextstyled;
+  // The rules are being applied (ApplyStyles): what they ask of the dirty word and of the widget that
+  // places this one waits for the comparison with the last styling, which decides it; the sections whose
+  // colours the rules gave again, as bits.
+  bool styling = false;
+  uint32_t colourclaimed = 0;
+  // A styling took a colour away, which widgets below may have found.
+  bool colourdropped = false;
   // What the latest Update that reached this widget did to it: the update and round that last counted,
   // how many times that round built and laid it out, and the most times one round of the update did.
   struct WORKCOUNT
@@ -558,41 +662,6 @@ private:
   bool buildbelow;
   // The children are grouped anew at the next Update (RequestRegroup).
   bool regroup;
-  // A property write since the last restyle changed a value or a unit.
-  bool rewritten;
-  // Properties whose change a restyle acts on: another display groups the children of the container
-  // anew, another decoration draws the words' lines anew, and another visibility and the inherited text
-  // properties pass on to the subtree (PassOn). SetProperty notes the value each had before its first
-  // write since the last restyle (bit i of noted for NOTED[i]).
-  static constexpr uint32_t NOTEDPROPERTIES = 10;
-  static constexpr GRPWIDGETSTYLETYPE NOTED[NOTEDPROPERTIES] = {
-      GRPWIDGETSTYLETYPE_DISPLAY,     GRPWIDGETSTYLETYPE_LINEHEIGHT, GRPWIDGETSTYLETYPE_TEXTDECORATION,
-      GRPWIDGETSTYLETYPE_FONTSIZE,    GRPWIDGETSTYLETYPE_FONTSTYLE,  GRPWIDGETSTYLETYPE_TEXTALIGN,
-      GRPWIDGETSTYLETYPE_WORDSPACING, GRPWIDGETSTYLETYPE_TEXTINDENT, GRPWIDGETSTYLETYPE_WHITESPACE,
-      GRPWIDGETSTYLETYPE_VISIBILITY};
-  uint32_t noted;
-  uint32_t notedvalues[NOTEDPROPERTIES];
-  // The font family text before its first change since the last restyle.
-  bool familynoted;
-  XSTRING notedfamily;
-  // The colours of the sections that descendants fall back on (border, outline, box shadow, text, text
-  // shadow) before their first change since the last restyle: bit s of colournoted, of colourhad when
-  // the section had a colour, and its red, green, blue and alpha.
-  uint32_t colournoted;
-  uint32_t colourhad;
-  float notedcolours[GRPWIDGETSECTION_TEXTSHADOW + 1][4];
-  // What the boxes below take their percentages of, as the last restyle left it: property 6 (the width
-  // their lines have, inherited), property 7, and the base sizes (margins). A restyle that changes one
-  // restyles the children and lays this widget out again.
-  struct REFERENCES
-  {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    float basewidth = 0.0f;
-    float baseheight = 0.0f;
-    bool operator==(const REFERENCES&) const = default;
-  };
-  REFERENCES references;
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];

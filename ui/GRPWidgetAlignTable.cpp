@@ -163,8 +163,10 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
   {
     GRPWIDGET* row = rows.Get(r);
     widest = std::max(widest, row->GetOuterWidth());
-    const float rowx = static_cast<float>(Signed(table->GetProperty(GRPWIDGETSTYLETYPE_PADDINGLEFT)) +
-                                          Signed(row->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGX)));
+    // Summed wide: a padding may resolve to the largest number a property holds.
+    const float rowx =
+        static_cast<float>(static_cast<int64_t>(Signed(table->GetProperty(GRPWIDGETSTYLETYPE_PADDINGLEFT))) +
+                           Signed(row->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGX)));
     y += static_cast<float>(Signed(row->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY)));
     Place(row, rowx, y);
     y += static_cast<float>(heights.Get(r));

@@ -3,6 +3,7 @@
 #include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPStyleSheet.h"
+#include "GRPWatch.h"
 #include "GRPWidget.h"
 #include "GRPWidgetFactory.h"
 #include "GRPWidgetPass.h"
@@ -36,6 +37,10 @@ GRPWIDGETPAGE::GRPWIDGETPAGE(const XCHAR* name)
 
 GRPWIDGETPAGE::~GRPWIDGETPAGE()
 {
+  // The pass no longer holds a page deleted elsewhere (by an observer of one of its widgets).
+  if (pass)
+    pass->ForgetPage(this);
+  pass = nullptr;
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
   // The widgets go first, the tree then those outside it: they point into the sheets and ask the
@@ -71,6 +76,18 @@ void GRPWIDGETPAGE::Clean()
   pass = nullptr;
   widgetcount = 0;
   limitreported = false;
+}
+
+void GRPWIDGETPAGE::Forget(GRPWIDGET* widget)
+{
+  // No longer watched: the page neither counts it nor deletes it again.
+  // A widget counts while the page watches it (holders are not counted).
+  if (widget->GetObservers().Find(this) != -1 && widgetcount)
+    widgetcount--;
+  widget->RemoveObserver(this);
+  deletions++;
+  if (widget == root)
+    root = nullptr;
 }
 
 bool GRPWIDGETPAGE::Notify(int32_t code, GRPSUBJECT* subject)
@@ -171,8 +188,10 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
     words.push_back(word);
   XVECTOR<GRPWIDGETSTYLECLASS*>& collected = widget->GetCollectedRules();
   // Sheet by sheet: the universal rules, the rules of the tag, of the class words and of the name, each
-  // in source order. The sheet's index gives only the rules that match.
+  // in source order. The sheet's index gives only the rules that match. The list is made at once: it
+  // grows by a fixed step, which would copy it again and again for a page whose rules all match.
   std::vector<uint32_t> positions;
+  std::vector<GRPWIDGETSTYLECLASS*> found;
   for (uint32_t s = 0; s < sheets.GetSize(); s++)
   {
     const GRPSTYLESHEET* sheet = sheets.Get(s);
@@ -187,9 +206,12 @@ bool GRPWIDGETPAGE::CollectStyles(GRPWIDGET* widget)
     positions.erase(std::unique(positions.begin() + static_cast<std::ptrdiff_t>(classes), positions.end()),
                     positions.end());
     sheet->FindRules(GRPWIDGETSELECTORKIND_ID, *widget->GetName(), positions);
-    for (uint32_t found : positions)
-      collected.Add(sheet->GetRules().Get(found));
+    for (uint32_t rule : positions)
+      found.push_back(sheet->GetRules().Get(rule));
   }
+  collected.SetStep(static_cast<uint32_t>(std::max<size_t>(found.size(), 1)));
+  for (GRPWIDGETSTYLECLASS* rule : found)
+    collected.Add(rule);
   return true;
 }
 
@@ -215,7 +237,9 @@ GRPWIDGET* GRPWIDGETPAGE::FindWidget(const XCHAR* name)
 bool GRPWIDGETPAGE::ProcessInput()
 {
   GRPSCREEN* screen = GetScreen();
-  for (uint32_t d = 0; d < devices.GetSize(); d++)
+  // An observer told that a widget became active may delete any widget, or the page.
+  const GRPWATCH self(this);
+  for (uint32_t d = 0; d < devices.GetSize() && !self.IsGone(); d++)
   {
     INPDEVICE* device = devices.Get(d);
     device->Update();
@@ -236,26 +260,36 @@ bool GRPWIDGETPAGE::ProcessInput()
       pressed = pressed || state == INPBUTTON_STATE_RELEASED || state == INPBUTTON_STATE_PRESSED ||
                 state == INPBUTTON_STATE_HELD;
     }
-    std::vector<GRPWIDGET*> under;
-    std::vector<GRPWIDGET*> pending = {root};
-    while (!pending.empty())
-    {
-      GRPWIDGET* widget = pending.back();
-      pending.pop_back();
-      if (widget->IsInside(x, y))
-        under.push_back(widget);
-      XVECTOR<GRPWIDGET*>& children = widget->GetChildren();
-      for (uint32_t i = children.GetSize(); i > 0; i--)
-        pending.push_back(children.Get(i - 1));
-    }
-    for (GRPWIDGET* widget : under)
+    // A widget that goes ends the frame's input: the widgets gathered may be gone with it, and those not
+    // told yet are told at the next frame.
+    const uint32_t deleted = deletions;
+    for (GRPWIDGET* widget : WidgetsAt(x, y))
     {
       widget->Notify(GRPWIDGETMSG_HOVER, this);
       if (pressed)
         widget->Notify(GRPWIDGETMSG_PRESSED, this);
+      if (self.IsGone() || deletions != deleted)
+        return true;
     }
   }
   return true;
+}
+
+std::vector<GRPWIDGET*> GRPWIDGETPAGE::WidgetsAt(float x, float y) const
+{
+  std::vector<GRPWIDGET*> under;
+  std::vector<GRPWIDGET*> pending = {root};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    if (widget->IsInside(x, y))
+      under.push_back(widget);
+    XVECTOR<GRPWIDGET*>& children = widget->GetChildren();
+    for (uint32_t i = children.GetSize(); i > 0; i--)
+      pending.push_back(children.Get(i - 1));
+  }
+  return under;
 }
 
 GRPSCENE* GRPWIDGETPAGE::GetScene() const

@@ -16,6 +16,8 @@
 #include "XString.h"
 #include "XVector.h"
 
+#include <vector>
+
 class GRPSCENE;
 class GRPSCREEN;
 class GRPSTYLESHEET;
@@ -50,8 +52,8 @@ public:
   // A widget of the tag with its names, classes, style attribute and text, styled by the page's
   // sheets and with a node of the page's scene; null past MAXWIDGETS or without memory. The page owns
   // it (see above); the caller links it into a tree.
-  virtual GRPWIDGET* CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes, const XCHAR* style,
-                                  const XCHAR* text);
+  virtual GRPWIDGET* CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes,
+                                  const XCHAR* style, const XCHAR* text);
 
   // The page takes the device's first cursor and buttons every frame; not owned.
   bool AddInputDevice(INPDEVICE* device);
@@ -66,8 +68,13 @@ public:
   bool CollectStyles(GRPWIDGET* widget);
   // The first widget of that exact name, depth first from the root; null before loading or when none.
   GRPWIDGET* FindWidget(const XCHAR* name);
-  // Hover and active states for the widgets under each device's first cursor. True.
+  // Hover and active states for the widgets under each device's first cursor. An observer told that a
+  // widget became active may delete any widget or the page: the frame's input ends there. True.
   bool ProcessInput();
+  // The widget goes: the page no longer counts it, watches it or deletes it (a widget's destructor
+  // calls it first, so that an observer that deletes the page meanwhile does not delete the widget
+  // again).
+  void Forget(GRPWIDGET* widget);
 
   GRPSCENE* GetScene() const;
   GRPSCREEN* GetScreen() const;
@@ -83,6 +90,8 @@ public:
   GRPWIDGETWORDMESHES& GetWordMeshes() { return wordmeshes; }
 
 protected:
+  // The widgets whose boxes hold the point, from the root inward.
+  std::vector<GRPWIDGET*> WidgetsAt(float x, float y) const;
   // The page owns the root and the tree under it.
   void SetRoot(GRPWIDGET* widget) { root = widget; }
 
@@ -99,4 +108,6 @@ private:
   uint32_t widgetcount;
   bool limitreported;
   GRPWIDGETWORDMESHES wordmeshes;
+  // Widgets gone since the page was made (Forget): a walk that called out learns that the tree changed.
+  uint32_t deletions = 0;
 };

@@ -85,12 +85,14 @@ bool GRPWIDGETPAGEHTML::Load()
   GRPSCREEN* screen = GetScreen();
   const uint32_t width = screen ? screen->GetWidth() : 0;
   const uint32_t height = screen ? screen->GetHeight() : 0;
+  // The screen's size is the root's before its rules, at the load and at every restyle.
   root->GetBox().width = static_cast<float>(width);
   root->GetBox().height = static_cast<float>(height);
-  root->SetProperty(GRPWIDGETSTYLETYPE_WIDTH, width, GRPWIDGETSTYLEUNIT_PIXELS);
-  root->SetProperty(GRPWIDGETSTYLETYPE_HEIGHT, height, GRPWIDGETSTYLEUNIT_PIXELS);
-  root->SetProperty(GRPWIDGETSTYLETYPE_MAXWIDTH, width, GRPWIDGETSTYLEUNIT_PIXELS);
-  root->SetProperty(GRPWIDGETSTYLETYPE_MAXHEIGHT, height, GRPWIDGETSTYLEUNIT_PIXELS);
+  root->SetGivenBase(static_cast<float>(width), static_cast<float>(height));
+  root->SetGivenProperty(GRPWIDGETSTYLETYPE_WIDTH, width, GRPWIDGETSTYLEUNIT_PIXELS);
+  root->SetGivenProperty(GRPWIDGETSTYLETYPE_HEIGHT, height, GRPWIDGETSTYLEUNIT_PIXELS);
+  root->SetGivenProperty(GRPWIDGETSTYLETYPE_MAXWIDTH, width, GRPWIDGETSTYLEUNIT_PIXELS);
+  root->SetGivenProperty(GRPWIDGETSTYLETYPE_MAXHEIGHT, height, GRPWIDGETSTYLEUNIT_PIXELS);
   root->ApplyStyles();
   for (int i = 0; i < element->GetChildCount(); i++)
   {

@@ -6,6 +6,7 @@
 #include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPViewport.h"
+#include "GRPWatch.h"
 #include "GRPWidget.h"
 #include "GRPWidgetPageHTML.h"
 
@@ -17,13 +18,15 @@ namespace
 {
 // A program that links the widget pass in has the pass manager make it for "widget".
 [[maybe_unused]] const bool handedover =
-    (GRPPASSMANAGER::SetWidgetPassMaker([]() -> GRPPASS* { return new (std::nothrow) GRPWIDGETPASS(); }), true);
+    (GRPPASSMANAGER::SetWidgetPassMaker([]() -> GRPPASS* { return new (std::nothrow) GRPWIDGETPASS(); }),
+     true);
 } // namespace
 
 GRPWIDGETPASS::GRPWIDGETPASS()
     : GRPPASS(XT("UI")), screenwidth(0.0f), screenheight(0.0f), scale(1.0f), currentpage(0), screen(nullptr)
 {
-  SetRenderState(GRPPASSSTATE_BLENDING | GRPPASSSTATE_CULLING | GRPPASSSTATE_DEPTHFUNC | GRPPASSSTATE_DEPTHTEST);
+  SetRenderState(GRPPASSSTATE_BLENDING | GRPPASSSTATE_CULLING | GRPPASSSTATE_DEPTHFUNC |
+                 GRPPASSSTATE_DEPTHTEST);
   SetDepthTest(false);
   SetDepthFunc(GL_LEQUAL);
   SetCulling(false, cullmode);
@@ -34,9 +37,17 @@ GRPWIDGETPASS::GRPWIDGETPASS()
 
 GRPWIDGETPASS::~GRPWIDGETPASS()
 {
-  for (uint32_t i = 0; i < pages.GetSize(); i++)
-    delete pages.Get(i);
-  pages.DeleteAll();
+  while (!pages.IsEmpty())
+  {
+    GRPWIDGETPAGE* page = pages.GetLast();
+    pages.DeleteLast();
+    delete page;
+  }
+}
+
+void GRPWIDGETPASS::ForgetPage(GRPWIDGETPAGE* page)
+{
+  pages.Delete(page);
 }
 
 GRPWIDGETPAGEHTML* GRPWIDGETPASS::CreatePage(const XCHAR* name)
@@ -103,10 +114,15 @@ bool GRPWIDGETPASS::DrawElementsMatrices()
   GRPWIDGETPAGE* page = GetCurrentPage();
   if (!page)
     return true;
+  // An observer of one of the page's widgets may delete the page: the frame then draws nothing.
+  const GRPWATCH watch(page);
   page->ProcessInput();
-  GRPWIDGET* root = page->GetRoot();
+  GRPWIDGET* root = watch.IsGone() ? nullptr : page->GetRoot();
   if (root)
     root->Update();
+  if (watch.IsGone())
+    return true;
+  root = page->GetRoot();
   if (scene)
   {
     XVECTOR<GRPNODE*>* nodes = scene->GetNodes();

@@ -1,6 +1,6 @@
 // The render pass that shows widget pages over a scene: a two-dimensional projection of the screen in
 // page space (x right, y down, pixels), and each frame the current page's input, update and drawing.
-// It owns its pages.
+// It owns its pages; a page deleted elsewhere (by an observer of one of its widgets) leaves the pass.
 #pragma once
 
 #include "GRPMatrix.h"
@@ -25,6 +25,8 @@ public:
   // The page at the current index; null when there is none.
   GRPWIDGETPAGE* GetCurrentPage();
   XVECTOR<GRPWIDGETPAGE*>& GetPages() { return pages; }
+  // A page deleted elsewhere leaves the list (the page's destructor calls it).
+  void ForgetPage(GRPWIDGETPAGE* page);
   void SetCurrentPage(uint32_t index) { currentpage = index; }
   float GetScale() const { return scale; }
   GRPSCREEN* GetScreen() const { return screen; }

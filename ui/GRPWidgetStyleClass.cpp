@@ -276,11 +276,11 @@ bool GRPWIDGETSTYLECLASS::Apply(GRPWIDGET* widget)
   {
     int32_t kind = 0;
     const int32_t length = Length(d, kind);
-    widget->SetProperty(GRPWIDGETSTYLETYPE_WORDSPACING, AsProperty(length), kind);
+    widget->SetOwnLength(GRPWIDGETSTYLETYPE_WORDSPACING, AsProperty(length), kind);
   }
   if (declared(GRPWIDGETSTYLETYPE_TEXTINDENT))
-    widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT, AsProperty(GRPWIDGETSTYLE::ReadInteger(d->value)),
-                        GRPWIDGETSTYLEUNIT_PIXELS);
+    widget->SetOwnLength(GRPWIDGETSTYLETYPE_TEXTINDENT, AsProperty(GRPWIDGETSTYLE::ReadInteger(d->value)),
+                         GRPWIDGETSTYLEUNIT_PIXELS);
   keywordrow(GRPWIDGETSTYLETYPE_WHITESPACE, WHITESPACES);
   // A shadow value of fewer than two parts ("none") is passed over: the declarations after it in the
   // table still apply.
@@ -456,12 +456,12 @@ void GRPWIDGETSTYLECLASS::ApplyContent(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
     return;
   widget->SetMaterial(GRPWIDGETSECTION_CONTENT, material);
   GRPTEXTURE* texture = material->GetLayer(0);
-  GRPWIDGETBOX& box = widget->GetBox();
   if (texture && !widget->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     widget->SetBaseWidth(texture->GetWidth());
   if (texture && !widget->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
     widget->SetBaseHeight(texture->GetHeight());
-  widget->SetBackgroundScale(box.width, box.height);
+  // The image covers the box as the rules give it.
+  widget->SetBackgroundScale(widget->GetBaseWidth(), widget->GetBaseHeight());
   widget->AddDirty(GRPWIDGETDIRTY_CREATECONTENT);
 }
 
@@ -739,9 +739,9 @@ void GRPWIDGETSTYLECLASS::ApplyBorderSpacing(GRPWIDGET* widget, GRPWIDGETSTYLE* 
     return;
   int32_t kind = 0;
   const uint32_t x = AsProperty(PartLength(declaration, parts, 0, kind));
-  widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGX, x, kind);
+  widget->SetOwnLength(GRPWIDGETSTYLETYPE_BORDERSPACINGX, x, kind);
   const uint32_t y = parts.size() == 1 ? x : AsProperty(PartLength(declaration, parts, 1, kind));
-  widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY, y, kind);
+  widget->SetOwnLength(GRPWIDGETSTYLETYPE_BORDERSPACINGY, y, kind);
 }
 
 void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
@@ -756,7 +756,7 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
     const uint32_t size = AsProperty(GRPWIDGETSTYLE::ReadInteger(value));
     if (size != widget->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE))
       widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-    widget->SetProperty(GRPWIDGETSTYLETYPE_FONTSIZE, size, GRPWIDGETSTYLEUNIT_PIXELS);
+    widget->SetOwnLength(GRPWIDGETSTYLETYPE_FONTSIZE, size, GRPWIDGETSTYLEUNIT_PIXELS);
     break;
   }
   case GRPWIDGETSTYLETYPE_FONTFAMILY:
@@ -801,8 +801,8 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
     break;
   }
   default:
-    widget->SetProperty(GRPWIDGETSTYLETYPE_LINEHEIGHT, AsProperty(GRPWIDGETSTYLE::ReadInteger(value)),
-                        GRPWIDGETSTYLEUNIT_PIXELS);
+    widget->SetOwnLength(GRPWIDGETSTYLETYPE_LINEHEIGHT, AsProperty(GRPWIDGETSTYLE::ReadInteger(value)),
+                         GRPWIDGETSTYLEUNIT_PIXELS);
     widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
     break;
   }

@@ -1,45 +1,103 @@
 #include "GRPWidgetWordMeshes.h"
 
 #include "GRPElement.h"
+#include "GRPFont.h"
 
 #include <functional>
 #include <utility>
 
 GRPWIDGETWORDMESHES::GRPWIDGETWORDMESHES() : table(std::make_shared<TABLE>()) {}
 
-GRPWIDGETWORDMESHES::~GRPWIDGETWORDMESHES() = default;
+GRPWIDGETWORDMESHES::~GRPWIDGETWORDMESHES()
+{
+  // The handles still out find no table from here on: their meshes go with the last of them.
+  table.reset();
+}
 
 size_t GRPWIDGETWORDMESHES::KEYHASH::operator()(const KEY& key) const
 {
-  return (std::hash<std::u16string>()(key.text) * 31 + std::hash<const GRPFONT*>()(key.font)) * 31 + key.size;
+  return (std::hash<std::u16string>()(key.text) * 31 + std::hash<uint64_t>()(key.font)) * 31 + key.size;
 }
 
-void GRPWIDGETWORDMESHES::FORGET::operator()(GRPMESH* mesh) const
+uint32_t GRPWIDGETWORDMESHES::TABLE::KeepUntil() const
 {
+  const UPDATE now = clock();
+  return now.running ? now.serial : now.serial + 1;
+}
+
+void GRPWIDGETWORDMESHES::TABLE::Settle()
+{
+  // Kept meshes are kept to the same end: what is let go now is kept to it as well. Compared for
+  // equality, so that the count may wrap.
+  if (!keptcount || (clock && keptupdate == KeepUntil()))
+    return;
+  // Deleting a mesh no handle holds tells nobody: the walk sees the map as it leaves it.
+  for (auto entry = entries.begin(); entry != entries.end();)
+    entry = entry->second.kept ? entries.erase(entry) : std::next(entry);
+  keptcount = 0;
+}
+
+void GRPWIDGETWORDMESHES::SHOWN::operator()(GRPMESH*)
+{
+  // Deleted at the end of this call unless the entry keeps it.
+  const std::shared_ptr<GRPMESH> last = std::move(mesh);
   const std::shared_ptr<TABLE> words = table.lock();
-  if (words)
+  if (!words)
+    return;
+  const auto found = words->entries.find(key);
+  // The entry sees this handle's mesh only: a mesh made since for the same words has an entry of its own.
+  if (found == words->entries.end() || found->second.shown.lock() || found->second.kept)
+    return;
+  if (!words->clock)
   {
-    const auto found = words->words.find(key);
-    if (found != words->words.end() && found->second.mesh.expired())
-      words->words.erase(found);
+    words->entries.erase(found);
+    return;
   }
-  delete mesh;
+  // Kept for the words the update makes again; what an update that ended kept goes first.
+  words->Settle();
+  found->second.kept = last;
+  words->keptupdate = words->KeepUntil();
+  words->keptcount++;
 }
 
 GRPWIDGETWORDMESHES::KEY GRPWIDGETWORDMESHES::MakeKey(const GRPFONT* font, uint32_t size, const XSTRING& text)
 {
-  return KEY{font, size, std::u16string(text.Get(), static_cast<size_t>(text.GetSize()))};
+  return KEY{font ? font->GetSerial() : 0, size,
+             std::u16string(text.Get(), static_cast<size_t>(text.GetSize()))};
+}
+
+std::shared_ptr<GRPMESH> GRPWIDGETWORDMESHES::Show(const KEY& key, ENTRY& entry,
+                                                   std::shared_ptr<GRPMESH> mesh)
+{
+  GRPMESH* shown = mesh.get();
+  std::shared_ptr<GRPMESH> handle(shown, SHOWN{table, key, std::move(mesh)});
+  entry.shown = handle;
+  return handle;
+}
+
+void GRPWIDGETWORDMESHES::SetUpdateClock(UPDATECLOCK clock)
+{
+  table->clock = clock;
 }
 
 std::shared_ptr<GRPMESH> GRPWIDGETWORDMESHES::Share(const GRPFONT* font, uint32_t size, const XSTRING& text,
                                                     GRPBB& box)
 {
-  const auto found = table->words.find(MakeKey(font, size, text));
-  if (found == table->words.end())
+  table->Settle();
+  const KEY key = MakeKey(font, size, text);
+  const auto found = table->entries.find(key);
+  if (found == table->entries.end())
     return nullptr;
-  std::shared_ptr<GRPMESH> mesh = found->second.mesh.lock();
+  ENTRY& entry = found->second;
+  std::shared_ptr<GRPMESH> mesh = entry.shown.lock();
+  if (!mesh && entry.kept)
+  {
+    // Kept since its last word went: words show it again.
+    mesh = Show(key, entry, std::move(entry.kept));
+    table->keptcount--;
+  }
   if (mesh)
-    box = found->second.box;
+    box = entry.box;
   return mesh;
 }
 
@@ -48,14 +106,19 @@ bool GRPWIDGETWORDMESHES::Keep(const GRPFONT* font, uint32_t size, const XSTRING
   GRPMESH* mesh = element ? element->GetMesh() : nullptr;
   if (!mesh || element->IsMeshShared())
     return false;
-  KEY key = MakeKey(font, size, text);
-  WORD& word = table->words[key];
-  if (!word.mesh.expired())
+  table->Settle();
+  const KEY key = MakeKey(font, size, text);
+  ENTRY& entry = table->entries[key];
+  if (!entry.shown.expired() || entry.kept)
     return false;
-  // The element gives its mesh to the handle, which it then shows: the last handle deletes it.
-  std::shared_ptr<GRPMESH> handle(mesh, FORGET{table, std::move(key)});
-  word.mesh = handle;
-  word.box = *element->GetBoundingBox();
-  element->SetMeshHandle(std::move(handle));
+  // The element gives its mesh to the store's handle, which it then shows: the last handle deletes it.
+  entry.box = *element->GetBoundingBox();
+  element->SetMeshHandle(Show(key, entry, std::shared_ptr<GRPMESH>(mesh)));
   return true;
+}
+
+uint32_t GRPWIDGETWORDMESHES::GetSize()
+{
+  table->Settle();
+  return static_cast<uint32_t>(table->entries.size());
 }

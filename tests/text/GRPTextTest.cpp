@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 using namespace fonttest;
 
@@ -323,6 +324,27 @@ TEST(GRPTextTest, TextElementMeshIsTheMergeOfItsLaidOutGlyphs)
                           static_cast<size_t>(mesh->GetNumIndex()) * sizeof(uint16_t)),
               0);
   }
+}
+
+// A text knows the font it is set in from one made later where that font was, after it was deleted (as
+// the widgets' fonts go with the object builder): the text is not set in the newer font.
+TEST(GRPTextTest, ATextTellsItsFontFromOneMadeLaterAtItsAddress)
+{
+  alignas(GRPFONT) unsigned char place[sizeof(GRPFONT)];
+  GRPFONT* gone = new (place) GRPFONT();
+  GRPTEXTELEMENT text;
+  EXPECT_FALSE(text.IsSetIn(nullptr));
+  text.SetFont(gone);
+  EXPECT_TRUE(text.IsSetIn(gone));
+  gone->~GRPFONT();
+  GRPFONT* later = new (place) GRPFONT();
+  ASSERT_EQ(static_cast<void*>(later), static_cast<void*>(gone));
+  EXPECT_FALSE(text.IsSetIn(later));
+  text.SetFont(later);
+  EXPECT_TRUE(text.IsSetIn(later));
+  GRPFONT other;
+  EXPECT_FALSE(text.IsSetIn(&other));
+  later->~GRPFONT();
 }
 
 // A merged text past what 16-bit indices address is refused, never wrapped: the element keeps the mesh

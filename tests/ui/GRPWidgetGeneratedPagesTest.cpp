@@ -1,8 +1,12 @@
 // Pages generated from fixed seeds, of random sheets over nested blocks, inline elements, words and
-// tables: each is loaded, then changed again and again as a program changes a page (new text, a restyle
-// of a size or of a property the widgets below inherit, a child added, deleted or moved with Reparent).
-// After every change the page has settled without building or laying out a widget more than twice in a
-// round, and every element is laid out as on the same page loaded fresh in its changed form.
+// tables (tables in a table's row place among them): each is loaded, then changed again and again as a
+// program changes a page (new text, a restyle of a size, a position, a display or a property the
+// widgets below inherit, back to its first value too, a child added, deleted or moved with Reparent or
+// AddChild, a subtree made outside the page and linked in), one change or a few before each update.
+// After every update the page has settled without building or laying out a widget more than twice in a
+// round (three times for the rows of a table in a table's row place), and every widget, the holders
+// and words the page made included, stands, resolves its properties, colours and font and draws as on
+// the same page loaded fresh in its changed form.
 #include "WidgetTestSupport.h"
 
 #include <cmath>
@@ -31,9 +35,6 @@ struct ELEMENT
   std::string style;
   std::string text;
   std::vector<std::unique_ptr<ELEMENT>> children;
-  // Its text was not empty once: new words stand where the old ones stood, before the children, as
-  // they stand on the page loaded with them.
-  bool hadtext = false;
 
   std::string Html() const
   {
@@ -49,6 +50,8 @@ struct ELEMENT
   }
 
   bool TablePart() const { return tag == "table" || tag == "tr"; }
+  // A table standing in a table's row place: its rows are sized by both tables.
+  bool InRowPlace(const ELEMENT* parent) const { return tag == "table" && parent && parent->tag == "table"; }
 };
 
 // What a seed makes: the sheet, the body's elements, and the changes that follow, drawn one by one.
@@ -82,38 +85,40 @@ public:
     return property + ":" + value + ";";
   }
 
-  // A property the widgets below take when their own rules do not give it.
+  // A property the widgets below take when their own rules do not give it, now and then its first
+  // value (normal, 0, visible, left) below an ancestor that may set another.
   std::string InheritedDeclaration()
   {
+    const bool first = Chance(25);
     switch (Below(12))
     {
     case 0:
-      return "font-size:" + std::to_string(8 + Below(33)) + "px;";
+      return "font-size:" + std::to_string(first ? 16 : 8 + Below(33)) + "px;";
     case 1:
-      return Chance(50) ? "font-weight:bold;" : "font-weight:normal;";
+      return !first && Chance(50) ? "font-weight:bold;" : "font-weight:normal;";
     case 2:
-      return Chance(50) ? "font-style:italic;" : "font-style:normal;";
+      return !first && Chance(50) ? "font-style:italic;" : "font-style:normal;";
     case 3:
-      return "text-indent:" + std::to_string(Below(40)) + "px;";
+      return "text-indent:" + std::to_string(first ? 0 : Below(40)) + "px;";
     case 4:
-      return "line-height:" + std::to_string(Below(40)) + "px;";
+      return "line-height:" + std::to_string(first ? 0 : Below(40)) + "px;";
     case 5:
-      return "word-spacing:" + std::to_string(Below(20)) + "px;";
+      return "word-spacing:" + std::to_string(first ? 0 : Below(20)) + "px;";
     case 6:
-      return Chance(50) ? "white-space:nowrap;" : "white-space:normal;";
+      return !first && Chance(50) ? "white-space:nowrap;" : "white-space:normal;";
     case 7:
     {
       static const char* const ALIGNS[] = {"left", "center", "right", "justify"};
-      return std::string("text-align:") + ALIGNS[Below(4)] + ";";
+      return std::string("text-align:") + ALIGNS[first ? 0 : Below(4)] + ";";
     }
     case 8:
-      return "border-spacing:" + std::to_string(Below(9)) + "px;";
+      return "border-spacing:" + std::to_string(first ? 0 : Below(9)) + "px;";
     case 9:
       return Chance(50) ? "color:#00ff00;" : "color:#ff00ff;";
     case 10:
       return Chance(50) ? "font-family:Liberation Sans;" : "font-family:DejaVu Sans;";
     default:
-      return Chance(50) ? "visibility:hidden;" : "visibility:visible;";
+      return !first && Chance(50) ? "visibility:hidden;" : "visibility:visible;";
     }
   }
 
@@ -132,7 +137,8 @@ public:
   std::string Sheet()
   {
     static const char* const SELECTORS[] = {"div", "p", "span", "b", "td", "tr", "table", ".c0", ".c1", ".c2"};
-    std::string sheet = "html{font-family:Liberation Sans} body{font-size:16px} .c1{display:inline-block}";
+    // The family where the words inherit it: the page's own rules for html never reach its root.
+    std::string sheet = "body{font-family:Liberation Sans; font-size:16px} .c1{display:inline-block}";
     for (uint32_t i = 4 + Below(10); i > 0; i--)
     {
       const std::string selector = Chance(25) ? "#e" + std::to_string(Below(16))
@@ -162,11 +168,9 @@ public:
       element->style = Declarations();
     if (tag == "table")
     {
+      // Now and then a table stands in a row's place.
       for (uint32_t r = 1 + Below(3); r > 0; r--)
-      {
-        std::unique_ptr<ELEMENT> row = Element("tr", depth + 1);
-        element->children.push_back(std::move(row));
-      }
+        element->children.push_back(Element(depth < 3 && Chance(15) ? "table" : "tr", depth + 1));
       return element;
     }
     if (tag == "tr")
@@ -184,7 +188,6 @@ public:
     }
     if (Chance(60))
       element->text = Words(6);
-    element->hadtext = !element->text.empty();
     if (depth < 4)
       for (uint32_t i = Below(depth < 2 ? 4 : 3); i > 0; i--)
         element->children.push_back(Element(Tag(depth), depth + 1));
@@ -216,7 +219,7 @@ protected:
     return "<html><head><style>" + sheet + "</style></head>" + body.Html() + "</html>";
   }
 
-  // Every element of the tree, in document order.
+  // Every element of the tree, in document order, with its parent.
   static void Collect(ELEMENT* element, std::vector<ELEMENT*>& all, ELEMENT* parent,
                       std::vector<ELEMENT*>& parents)
   {
@@ -236,53 +239,151 @@ protected:
     return false;
   }
 
-  // Not displayed, by itself or an ancestor: where it stands is of no account.
-  static bool Shown(GRPWIDGET* widget)
+  static bool HasTableInRowPlace(const ELEMENT* element)
   {
-    for (; widget; widget = widget->GetParent())
-      if (widget->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_NONE)
-        return false;
-    return true;
+    for (const auto& child : element->children)
+      if (child->InRowPlace(element) || HasTableInRowPlace(child.get()))
+        return true;
+    return false;
   }
 
-  // The boxes of the elements of the changed page against those of the page loaded fresh: one line per
-  // element that stands elsewhere or has another size.
-  std::string Differences(GRPWIDGETPAGE* changed, GRPWIDGETPAGE* fresh, const std::vector<ELEMENT*>& all)
+  // Takes the element out of its parent's children.
+  static std::unique_ptr<ELEMENT> Take(ELEMENT* parent, const ELEMENT* element)
   {
-    std::string differences;
-    for (const ELEMENT* element : all)
+    std::unique_ptr<ELEMENT> taken;
+    for (size_t i = 0; i < parent->children.size(); i++)
+      if (parent->children[i].get() == element)
+      {
+        taken = std::move(parent->children[i]);
+        parent->children.erase(parent->children.begin() + static_cast<long>(i));
+        break;
+      }
+    return taken;
+  }
+
+  // A widget made by the page for the element, with its text and classes, not linked.
+  static GRPWIDGET* Make(GRPWIDGETPAGE* page, const ELEMENT& element)
+  {
+    const std::string classes = element.tag + (element.classes.empty() ? "" : " " + element.classes);
+    return page->CreateWidget(U(element.tag).c_str(), U(element.id).c_str(), U(classes).c_str(), XT(""),
+                              U(element.text).c_str());
+  }
+
+  // One change of the page and of its HTML, drawn from the generator; false when the change drawn does
+  // not apply to the element drawn. The log says what was done.
+  bool Change(GENERATOR& generator, GRPWIDGETPAGE* page, ELEMENT& body, std::string& log)
+  {
+    std::vector<ELEMENT*> all;
+    std::vector<ELEMENT*> parents;
+    Collect(&body, all, nullptr, parents);
+    const uint32_t at = generator.Below(static_cast<uint32_t>(all.size()));
+    ELEMENT* element = all[at];
+    ELEMENT* parent = parents[at];
+    GRPWIDGET* widget = page->FindWidget(U(element->id).c_str());
+    EXPECT_NE(widget, nullptr) << element->id;
+    if (!widget)
+      return false;
+    switch (generator.Below(7))
     {
-      GRPWIDGET* a = changed->FindWidget(U(element->id).c_str());
-      GRPWIDGET* b = fresh->FindWidget(U(element->id).c_str());
-      if (!a || !b)
-      {
-        differences += element->id + " missing\n";
-        continue;
-      }
-      if (!Shown(a) && !Shown(b))
-        continue;
-      const GRPVECTOR pa = WorldPosition(a);
-      const GRPVECTOR pb = WorldPosition(b);
-      const float got[4] = {pa.x, pa.y, a->GetBox().width, a->GetBox().height};
-      const float want[4] = {pb.x, pb.y, b->GetBox().width, b->GetBox().height};
-      bool differs = Shown(a) != Shown(b);
-      for (int i = 0; i < 4; i++)
-        differs = differs || std::fabs(got[i] - want[i]) > 0.5f;
-      if (differs)
-      {
-        char line[256];
-        snprintf(line, sizeof(line), "%s at %.2f,%.2f %.2fx%.2f, fresh at %.2f,%.2f %.2fx%.2f\n",
-                 element->id.c_str(), double(got[0]), double(got[1]), double(got[2]), double(got[3]),
-                 double(want[0]), double(want[1]), double(want[2]), double(want[3]));
-        differences += line;
-      }
+    case 0:
+    {
+      // Words before the children, as a page writes them.
+      if (element->TablePart())
+        return false;
+      element->text = generator.Words(20);
+      log += "text of " + element->id + ": \"" + element->text + "\"\n";
+      widget->SetText(U(element->text).c_str());
+      return true;
     }
-    return differences;
+    case 1:
+    {
+      std::string declaration = generator.SizeDeclaration();
+      const uint32_t kind = generator.Below(9);
+      const bool part = element->TablePart() || element->tag == "td" || element == &body;
+      if (kind == 0)
+        declaration = generator.Chance(50) ? "visibility:hidden;" : "visibility:visible;";
+      else if (kind == 1 && !part)
+      {
+        static const char* const DISPLAYS[] = {"block", "inline", "inline-block", "none", "list-item"};
+        declaration = std::string("display:") + DISPLAYS[generator.Below(5)] + ";";
+      }
+      else if (kind == 2)
+        declaration = std::string("vertical-align:") + GENERATOR::VALIGNS[generator.Below(4)] + ";";
+      else if (kind == 3 && !part)
+        declaration = generator.Chance(50) ? "position:absolute;" : "position:relative;";
+      else if (kind >= 4 && kind <= 6)
+        declaration = generator.InheritedDeclaration();
+      element->style += declaration;
+      log += "restyle of " + element->id + ": " + declaration + "\n";
+      page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
+      widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+      return true;
+    }
+    case 2:
+    case 3:
+    {
+      // A new widget, or a subtree of two made outside the page and linked in once whole.
+      if (element->TablePart())
+        return false;
+      auto added = std::make_unique<ELEMENT>();
+      added->tag = generator.Tag(3);
+      if (added->tag == "table")
+        added->tag = "div";
+      added->id = generator.NewId();
+      if (generator.Chance(50))
+        added->classes = "c" + std::to_string(generator.Below(3));
+      added->text = generator.Words(5);
+      GRPWIDGET* child = Make(page, *added);
+      EXPECT_NE(child, nullptr);
+      if (!child)
+        return false;
+      if (generator.Chance(50))
+      {
+        auto inner = std::make_unique<ELEMENT>();
+        inner->tag = generator.Chance(50) ? "span" : "p";
+        inner->id = generator.NewId();
+        inner->text = generator.Words(4);
+        GRPWIDGET* grandchild = Make(page, *inner);
+        EXPECT_NE(grandchild, nullptr);
+        if (!grandchild)
+          return false;
+        EXPECT_TRUE(child->AddChild(grandchild));
+        added->children.push_back(std::move(inner));
+      }
+      log += "added to " + element->id + ": " + added->Html() + "\n";
+      element->children.push_back(std::move(added));
+      widget->AddChild(child);
+      return true;
+    }
+    case 4:
+    {
+      if (!parent || element->tag == "td" || element->tag == "tr" || element->InRowPlace(parent))
+        return false;
+      log += "deleted " + element->id + "\n";
+      Take(parent, element);
+      delete widget;
+      return true;
+    }
+    default:
+    {
+      // Moved with Reparent, or with AddChild of the widget already in the page.
+      ELEMENT* target = all[generator.Below(static_cast<uint32_t>(all.size()))];
+      if (!parent || element->TablePart() || element->tag == "td" || target->TablePart() ||
+          Inside(target, element))
+        return false;
+      const bool reparent = generator.Chance(50);
+      log += std::string(reparent ? "moved " : "added ") + element->id + " into " + target->id + "\n";
+      target->children.push_back(Take(parent, element));
+      GRPWIDGET* to = page->FindWidget(U(target->id).c_str());
+      EXPECT_TRUE(reparent ? widget->Reparent(to) : to->AddChild(widget));
+      return true;
+    }
+    }
   }
 };
 } // namespace
 
-TEST_P(GRPWidgetGeneratedPagesTest, ChangedPagesSettleAndLayOutAsLoadedFresh)
+TEST_P(GRPWidgetGeneratedPagesTest, ChangedPagesSettleAndAreThePageLoadedFresh)
 {
   GENERATOR generator(GetParam());
   const std::string sheet = generator.Sheet();
@@ -301,116 +402,25 @@ TEST_P(GRPWidgetGeneratedPagesTest, ChangedPagesSettleAndLayOutAsLoadedFresh)
   ASSERT_EQ(Traced(), "") << log;
   for (int change = 0; change < CHANGES; change++)
   {
-    std::vector<ELEMENT*> all;
-    std::vector<ELEMENT*> parents;
-    Collect(&body, all, nullptr, parents);
-    const uint32_t at = generator.Below(static_cast<uint32_t>(all.size()));
-    ELEMENT* element = all[at];
-    ELEMENT* parent = parents[at];
-    GRPWIDGET* widget = page->FindWidget(U(element->id).c_str());
-    ASSERT_NE(widget, nullptr) << element->id;
-    switch (generator.Below(5))
-    {
-    case 0:
-    {
-      // Words before the children, as a page writes them.
-      if (element->TablePart() || (!element->hadtext && !element->children.empty()))
-        continue;
-      element->text = generator.Words(20);
-      element->hadtext = element->hadtext || !element->text.empty();
-      log += "text of " + element->id + ": \"" + element->text + "\"\n";
-      widget->SetText(U(element->text).c_str());
-      break;
-    }
-    case 1:
-    {
-      std::string declaration = generator.SizeDeclaration();
-      const uint32_t kind = generator.Below(8);
-      if (kind == 0)
-        declaration = generator.Chance(50) ? "visibility:hidden;" : "visibility:visible;";
-      else if (kind == 1 && !element->TablePart() && element->tag != "td" && element != &body)
-      {
-        static const char* const DISPLAYS[] = {"block", "inline", "inline-block", "none"};
-        declaration = std::string("display:") + DISPLAYS[generator.Below(4)] + ";";
-      }
-      else if (kind == 2)
-        declaration = std::string("vertical-align:") + GENERATOR::VALIGNS[generator.Below(4)] + ";";
-      else if (kind == 3 || kind == 4)
-        declaration = generator.InheritedDeclaration();
-      element->style += declaration;
-      log += "restyle of " + element->id + ": " + declaration + "\n";
-      page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
-      widget->AddDirty(GRPWIDGETDIRTY_STYLE);
-      break;
-    }
-    case 2:
-    {
-      if (element->TablePart())
-        continue;
-      auto added = std::make_unique<ELEMENT>();
-      added->tag = generator.Tag(3);
-      added->id = generator.NewId();
-      if (generator.Chance(50))
-        added->classes = "c" + std::to_string(generator.Below(3));
-      added->text = generator.Words(5);
-      added->hadtext = !added->text.empty();
-      const std::string classes = added->tag + (added->classes.empty() ? "" : " " + added->classes);
-      GRPWIDGET* child = page->CreateWidget(U(added->tag).c_str(), U(added->id).c_str(), U(classes).c_str(),
-                                            XT(""), U(added->text).c_str());
-      ASSERT_NE(child, nullptr);
-      log += "added to " + element->id + ": " + added->Html() + "\n";
-      element->children.push_back(std::move(added));
-      widget->AddChild(child);
-      break;
-    }
-    case 3:
-    {
-      if (!parent || element->tag == "td" || element->tag == "tr")
-        continue;
-      log += "deleted " + element->id + "\n";
-      for (size_t i = 0; i < parent->children.size(); i++)
-        if (parent->children[i].get() == element)
-        {
-          parent->children.erase(parent->children.begin() + static_cast<long>(i));
-          break;
-        }
-      delete widget;
-      break;
-    }
-    default:
-    {
-      ELEMENT* target = all[generator.Below(static_cast<uint32_t>(all.size()))];
-      if (!parent || element->TablePart() || element->tag == "td" || target->TablePart() || Inside(target, element))
-        continue;
-      log += "moved " + element->id + " into " + target->id + "\n";
-      std::unique_ptr<ELEMENT> moved;
-      for (size_t i = 0; i < parent->children.size(); i++)
-        if (parent->children[i].get() == element)
-        {
-          moved = std::move(parent->children[i]);
-          parent->children.erase(parent->children.begin() + static_cast<long>(i));
-          break;
-        }
-      target->children.push_back(std::move(moved));
-      widget->Reparent(page->FindWidget(U(target->id).c_str()));
-      break;
-    }
-    }
+    // One change, or a few before one update.
+    const uint32_t batch = generator.Chance(70) ? 1 : 2 + generator.Below(3);
+    for (uint32_t i = 0; i < batch; i++)
+      Change(generator, page, body, log);
+    log += "update\n";
     page->GetRoot()->Update();
     ASSERT_EQ(Traced(), "") << log;
-    // However deep the change, no round built or laid out a widget more than twice.
+    // However deep the change, no round built or laid out a widget more than twice, three times for
+    // the rows of a table in a table's row place.
+    const uint32_t bound = HasTableInRowPlace(&body) ? 3u : 2u;
     const WORK most = MostWork(page->GetRoot());
-    ASSERT_LE(most.builds, 2u) << log;
-    ASSERT_LE(most.layouts, 2u) << log;
-    all.clear();
-    parents.clear();
-    Collect(&body, all, nullptr, parents);
+    ASSERT_LE(most.builds, bound) << log;
+    ASSERT_LE(most.layouts, bound) << log;
     WriteFile("fresh.html", Page(sheet, body));
     GRPWIDGETPAGEHTML* fresh = pass->CreatePage(XT("fresh.html"));
     ASSERT_TRUE(fresh->Load());
     fresh->GetRoot()->Update();
-    ASSERT_EQ(Differences(page, fresh, all), "") << log << "fresh: " << Page(sheet, body) << "\nchanged:\n"
-                                                 << Layout(page->GetRoot()) << "fresh:\n" << Layout(fresh->GetRoot());
+    const std::string differences = LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot()));
+    ASSERT_TRUE(differences.empty()) << log << "fresh: " << Page(sheet, body) << "\n" << differences;
     pass->GetPages().Delete(fresh);
     delete fresh;
   }

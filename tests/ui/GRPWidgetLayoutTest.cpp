@@ -3,6 +3,7 @@
 // Expected positions are worked out by hand from the box model.
 #include "WidgetTestSupport.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,21 @@ TEST_F(GRPWidgetLayoutTest, TablesShareColumnsAndRowsAndShiftCellsBelowARowspan)
 // gives it the columns it spans, which must not widen that column again at the next pass. At its load
 // and after a restyle of that width the page settles, and the restyled page is laid out as the page
 // loaded with the new width.
+// Percentages far past what a property holds resolve to its largest or smallest number: a table's
+// paddings of that size, and its spacing added to them, place its rows without leaving the numbers.
+TEST_F(GRPWidgetLayoutTest, TablePaddingsAtTheLargestNumbersPlaceTheirRows)
+{
+  for (const char* percent : {"-99999999999%", "99999999999%"})
+  {
+    SCOPED_TRACE(percent);
+    const std::string value = percent;
+    GRPWIDGETPAGEHTML* page = LoadBody("", "<div style=\"width:" + value + "\"><table id=\"t\" style=\"padding:" +
+                                               value + "\"><tr id=\"r\"><td>c</td></tr></table></div>");
+    ASSERT_NE(Find(page, "r"), nullptr);
+    EXPECT_TRUE(std::isfinite(WorldPosition(Find(page, "r")).x));
+  }
+}
+
 TEST_F(GRPWidgetLayoutTest, ACellSpanningColumnsWithADeclaredWidthSettles)
 {
   const auto table = [](const std::string& width)

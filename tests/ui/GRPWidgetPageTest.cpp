@@ -583,3 +583,88 @@ TEST_F(GRPWidgetPageTextTest, AMoveIntoTheWidgetsOwnSubtreeOrOfTheRootIsRefused)
     DeletePage(page);
   }
 }
+
+// An observer may delete any widget or the page at any moment of a deletion, a text change or an
+// update: the work in progress stops on what went, nothing is reached after it went, and what is left
+// updates and is deleted once.
+TEST_F(GRPWidgetPageTextTest, AnObserverMayDeleteAnyWidgetOrThePageWhileThePageWorks)
+{
+  const auto first = [](GRPWIDGETPAGE* page) { return Find(page, "w")->GetChildren().Get(0); };
+  const auto last = [](GRPWIDGETPAGE* page) { return Find(page, "w")->GetChildren().GetLast(); };
+  const auto setText = [](GRPWIDGETPAGE* page) { Find(page, "w")->SetText(XT("new words")); };
+  const auto emptyText = [](GRPWIDGETPAGE* page) { Find(page, "w")->SetText(XT("")); };
+  const auto deleteBlock = [](GRPWIDGETPAGE* page)
+  {
+    delete Find(page, "block");
+    page->GetRoot()->Update();
+  };
+  const auto nowrap = [](GRPWIDGETPAGE* page)
+  {
+    GRPWIDGET* w = Find(page, "w");
+    page->GetParser()->ParseDeclarations(w->GetInlineStyle(), XSTRING(XT("white-space:nowrap")));
+    w->AddDirty(GRPWIDGETDIRTY_STYLE);
+    page->GetRoot()->Update();
+  };
+  const std::string text = "<div id=\"parent\"><p id=\"w\">old words here</p></div><p id=\"after\">after</p>";
+  const std::string held =
+      "<div id=\"parent\"><div id=\"w\">held words<div id=\"block\"></div></div></div><p id=\"after\">after</p>";
+  struct CASE
+  {
+    const char* name;
+    std::string body;
+    // The widget the observer watches, and what it deletes ("page" for the page) when told of its end.
+    std::function<GRPWIDGET*(GRPWIDGETPAGE*)> watched;
+    const char* deleted;
+    std::function<void(GRPWIDGETPAGE*)> work;
+  };
+  std::vector<CASE> cases;
+  for (const char* deleted : {"w", "parent", "page"})
+  {
+    cases.push_back({"new text, the first old word's observer", text, first, deleted, setText});
+    cases.push_back({"new text, the last old word's observer", text, last, deleted, setText});
+    cases.push_back({"an empty text, the first old word's observer", text, first, deleted, emptyText});
+    cases.push_back({"a regrouping update, the old holder's observer", held, first, deleted, deleteBlock});
+    cases.push_back({"an update that splits the text anew, a word's observer", text, first, deleted, nowrap});
+  }
+  cases.push_back({"a cell deleted, its child's observer deletes the row",
+                   "<table id=\"t\"><tr id=\"r\"><td id=\"c\"><b id=\"x\">x</b></td><td>y</td></tr></table>"
+                   "<p id=\"after\">after</p>",
+                   [](GRPWIDGETPAGE* page) { return Find(page, "x"); }, "r",
+                   [](GRPWIDGETPAGE* page) { delete Find(page, "c"); }});
+  cases.push_back({"a widget deleted, its observer deletes the page", text,
+                   [](GRPWIDGETPAGE* page) { return Find(page, "w"); }, "page",
+                   [](GRPWIDGETPAGE* page) { delete Find(page, "w"); }});
+  cases.push_back({"a widget deleted, its child's observer deletes the page", text, first, "page",
+                   [](GRPWIDGETPAGE* page) { delete Find(page, "parent"); }});
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.name) + ", deleting " + c.deleted);
+    GRPWIDGETPAGEHTML* page = LoadNamed("page.html", c.body);
+    page->GetRoot()->Update();
+    const bool whole = std::string(c.deleted) == "page";
+    GRPWIDGET* victim = whole ? nullptr : Find(page, c.deleted);
+    ONEND observer(
+        [&]
+        {
+          if (whole)
+            delete page;
+          else
+            delete victim;
+        });
+    GRPWIDGET* watched = c.watched(page);
+    ASSERT_NE(watched, nullptr);
+    ASSERT_TRUE(watched->AddObserver(&observer));
+    c.work(page);
+    if (whole)
+    {
+      // The pass forgot the page: it draws nothing and deletes nothing twice.
+      EXPECT_EQ(pass->GetPages().Find(page), -1);
+      EXPECT_TRUE(pass->DrawElementsMatrices());
+      continue;
+    }
+    EXPECT_EQ(page->FindWidget(U(c.deleted).c_str()), nullptr);
+    EXPECT_NE(page->FindWidget(XT("after")), nullptr);
+    EXPECT_TRUE(page->GetRoot()->Update());
+    DeletePage(page);
+  }
+}

@@ -206,18 +206,20 @@ TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOn
   EXPECT_FALSE(a->Notify(GRPMSG_DESTROYED, page));
 }
 
-TEST_F(GRPWidgetTest, HoverValuesApplyWhileHoveredAndStayAfterwards)
+TEST_F(GRPWidgetTest, HoverValuesApplyWhileHoveredAndGoAfterwards)
 {
   GRPWIDGETPAGEHTML* page = Page("a{color:green} a:hover{color:red; font-size:30px}", "<a id=\"a\"/>");
   GRPWIDGET* a = Find(page, "a");
+  const uint32_t size = a->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE);
   a->Notify(GRPWIDGETMSG_HOVER, page);
   page->GetRoot()->Update();
   EXPECT_FLOAT_EQ(a->GetColor(GRPWIDGETSECTION_TEXT)->GetRed(), 1.0f);
+  EXPECT_EQ(a->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 30u);
   a->SetState(GRPWIDGETSTATE_NONE);
   page->GetRoot()->Update();
-  // The plain rule sets the colour again; the font size the hover rule set stays.
+  // Styled as the page is loaded: the plain rule's colour, and the size it inherits.
   EXPECT_FLOAT_EQ(a->GetColor(GRPWIDGETSECTION_TEXT)->GetRed(), 0.0f);
-  EXPECT_EQ(a->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 30u);
+  EXPECT_EQ(a->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), size);
 }
 
 TEST_F(GRPWidgetTest, BoxesGrowOnlyUpToTheScreen)

@@ -403,8 +403,8 @@ void Add(GRPWIDGETPAGE* page, const XCHAR* tag, const XCHAR* classes, const XCHA
 // glyphs gives its room back, and inline children are grouped around the blocks that are left or added.
 TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
 {
-  // The family is the root's, so that the words of every element inherit what their ancestors declare.
-  const std::string common = "html{font-family:Liberation Sans} body{color:#ffff00; font-size:24px}"
+  // The family is the body's, so that the words of every element inherit what their ancestors declare.
+  const std::string common = "body{font-family:Liberation Sans; color:#ffff00; font-size:24px}"
                              " .box{display:block; width:30px; height:20px; background-color:#ff0000}"
                              " #t{background-color:#0000ff}";
   const std::string held = "<div id=\"t\">held words<div class=\"box\"/></div>";

@@ -1,7 +1,8 @@
 // Words of text: the font their family names (else the first registered font, else the default font
 // of the fonts folder), never changing a font other texts use; their boxes measured from the font as
 // fontTools reads it; decorations, shadows and colours; font changes that reach the words of an
-// element; gaps and paddings kept through restyles.
+// element; gaps and paddings kept through restyles; the meshes words share, kept for the words an
+// update makes again.
 #include "GRPColor.h"
 #include "GRPElement.h"
 #include "GRPFont.h"
@@ -551,7 +552,7 @@ TEST_F(GRPWidgetTextTest, HeldWordsTakeTheShadowAndDecorationOfTheElementWhoseTe
 // with them when it holds nothing else; the next text stands where the old one stood (before the block
 // that follows it, between two blocks, before the other children of its holder), however often the
 // text goes and comes back. A widget that never had text is left as it was.
-TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsWhereTheOldStood)
+TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsFirstAsOnALoadedPage)
 {
   GRPWIDGETPAGEHTML* page =
       LoadBody("*{font-family:Liberation Sans}",
@@ -566,11 +567,11 @@ TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsWhereTheOldSto
     const char* emptied;
     uint32_t children;
   } cases[] = {{"before", "level|nine|", "", 1},
-               {"between", "a|level|nine|b|", "a|b|", 2},
+               {"between", "level|nine|a|b|", "a|b|", 2},
                {"shared", "level|nine|x|y|", "x|y|", 2},
                {"alone", "level|nine|", "", 0}};
-  // Text stands before an element's children as a page is read: a text between two blocks is a text
-  // given after the first one, with the second one added after it.
+  // Text stands before an element's children as a page is read, whenever it is given: a text given
+  // after a first block, with a second one added after it, stands before both.
   GRPWIDGET* between = Find(page, "between");
   ASSERT_TRUE(between->SetText(XT("level nine")));
   between->AddChild(Find(page, "b"));
@@ -605,7 +606,7 @@ TEST_F(GRPWidgetTextTest, EmptyTextsLeaveNoHoldersAndNewTextStandsWhereTheOldSto
   ASSERT_TRUE(never->SetText(XT("")));
   EXPECT_EQ(never->GetChildren().GetSize(), 1u);
   ASSERT_TRUE(never->SetText(XT("w")));
-  EXPECT_EQ(Shown(never), "z|w|");
+  EXPECT_EQ(Shown(never), "w|z|");
   ASSERT_TRUE(never->SetText(XT("")));
   EXPECT_EQ(Shown(never), "z|");
   EXPECT_EQ(never->GetChildren().GetSize(), 1u);
@@ -908,6 +909,188 @@ TEST_F(GRPWidgetTextTest, WordMeshesGoWithTheLastElementThatShowsThem)
   store.reset();
   EXPECT_GT(second->GetMesh()->GetNumIndex(), 0);
   delete second;
+}
+
+namespace
+{
+// A mark the test puts on the meshes words show: a mesh made anew, even at a freed one's address, has
+// none.
+constexpr uint64_t SHOWNMARK = 0xC0DE;
+
+// The words of the subtree that show glyphs.
+void ShowingWords(GRPWIDGET* widget, std::vector<GRPWIDGET*>& words)
+{
+  const GRPELEMENT* text = widget->GetSectionElement(GRPWIDGETSECTION_TEXT);
+  if (widget->IsText() && text && text->GetMesh())
+    words.push_back(widget);
+  for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+    ShowingWords(widget->GetChildren().Get(i), words);
+}
+
+void MarkShown(GRPWIDGET* top)
+{
+  std::vector<GRPWIDGET*> words;
+  ShowingWords(top, words);
+  for (GRPWIDGET* word : words)
+    word->GetSectionElement(GRPWIDGETSECTION_TEXT)->GetMesh()->SetGUID(SHOWNMARK);
+}
+
+// The texts of the words of the subtree whose mesh has no mark, each followed by "|".
+std::string Unmarked(GRPWIDGET* top)
+{
+  std::vector<GRPWIDGET*> words;
+  ShowingWords(top, words);
+  std::string texts;
+  for (GRPWIDGET* word : words)
+    if (word->GetSectionElement(GRPWIDGETSECTION_TEXT)->GetMesh()->GetGUID() != SHOWNMARK)
+      texts += N(word->GetText()) + "|";
+  return texts;
+}
+
+// A block of paragraphs, spans, a table and a list, an empty block to move things into, and a block
+// that words stand beside once a block is added to it.
+const char* const CHANGEDSTYLE = "*{font-family:Liberation Sans} body{font-size:16px}"
+                                 " .box{display:block; width:10px; height:10px}";
+std::string ChangedBody(const std::string& topstyle, bool moved, bool boxed)
+{
+  const std::string b = "<p id=\"b\">two <span id=\"s\">four five</span></p>";
+  return "<div id=\"top\" style=\"" + topstyle + "\"><p id=\"a\">one two three</p>" + (moved ? "" : b) +
+         "<table><tr><td>six one</td><td>seven</td></tr></table><ul><li>eight two</li></ul></div>"
+         "<div id=\"target\">" +
+         (moved ? b : "") + "</div><div id=\"beside\">held words" + (boxed ? "<div class=\"box\"/>" : "") +
+         "</div>";
+}
+} // namespace
+
+// Changes that leave every word's font and size as they were make no mesh, whether the words stand
+// (alignment, colour, a move) or are made again in the update (a text split anew under another
+// white-space, words moved into a holder beside a new block): each word then shows the mesh it showed
+// before, and the page lays out as the changed page loaded fresh.
+TEST_F(GRPWidgetTextTest, ChangesThatKeepAWordsFontAndSizeMakeNoMesh)
+{
+  struct CASE
+  {
+    const char* name;
+    const char* before;
+    const char* after;
+    bool move;
+    bool box;
+  };
+  const CASE cases[] = {
+      {"white-space, nowrap to pre", "white-space:nowrap", "white-space:pre", false, false},
+      {"text-align", "", "text-align:center", false, false},
+      {"color", "", "color:#ff0000", false, false},
+      {"a move", "", "", true, false},
+      {"a block beside words", "", "", false, true},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    GRPWIDGETPAGEHTML* page = LoadBody(CHANGEDSTYLE, ChangedBody(c.before, false, false));
+    MarkShown(page->GetRoot());
+    GRPWIDGET* top = Find(page, "top");
+    if (*c.after)
+    {
+      page->GetParser()->ParseDeclarations(top->GetInlineStyle(), XSTRING(U(c.after).c_str()));
+      top->AddDirty(GRPWIDGETDIRTY_STYLE);
+    }
+    if (c.move)
+    {
+      ASSERT_TRUE(Find(page, "b")->Reparent(Find(page, "target")));
+    }
+    if (c.box)
+    {
+      GRPWIDGET* box = page->CreateWidget(XT("div"), XT(""), XT("box"), XT(""), XT(""));
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(Find(page, "beside")->AddChild(box));
+    }
+    page->GetRoot()->Update();
+    EXPECT_EQ(Unmarked(page->GetRoot()), "");
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+    GRPWIDGETPAGEHTML* fresh =
+        LoadBody(CHANGEDSTYLE, ChangedBody(*c.after ? c.after : c.before, c.move, c.box));
+    EXPECT_EQ(Layout(page->GetRoot()), Layout(fresh->GetRoot()));
+  }
+}
+
+// Every way a word's mesh is let go leaves the page's meshes those its words show once an update ended:
+// words deleted by new text whose update makes the same texts again (they show the same meshes), words
+// deleted in one update and their texts made in a later one (new meshes), a word deleted outside an
+// update, the fonts gone with the object builder (the words draw on with their meshes, and are made
+// anew from the fonts that come next), and the page deleted while a mesh of it is still held (which
+// stays whole).
+TEST_F(GRPWidgetTextTest, EveryWayAWordsMeshIsLetGoLeavesThoseWordsShow)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(CHANGEDSTYLE, ChangedBody("", false, false));
+  GRPWIDGET* a = Find(page, "a");
+  {
+    SCOPED_TRACE("the same texts made again in the update that deleted their words");
+    MarkShown(page->GetRoot());
+    ASSERT_TRUE(a->SetText(XT("three one two")));
+    page->GetRoot()->Update();
+    EXPECT_EQ(Shown(a), "three|one|two|");
+    EXPECT_EQ(Unmarked(page->GetRoot()), "");
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  }
+  {
+    SCOPED_TRACE("texts made again in a later update than the one that deleted their words");
+    ASSERT_TRUE(a->SetText(XT("")));
+    ASSERT_TRUE(Find(page, "s")->SetText(XT("")));
+    page->GetRoot()->Update();
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+    ASSERT_TRUE(Find(page, "s")->SetText(XT("four five")));
+    page->GetRoot()->Update();
+    EXPECT_EQ(Unmarked(page->GetRoot()), "four|five|");
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  }
+  {
+    SCOPED_TRACE("a word deleted outside an update");
+    std::vector<GRPWIDGET*> words = Words(Find(page, "s"));
+    ASSERT_EQ(words.size(), 2u);
+    delete words[1];
+    // Kept for the next update, to its end.
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page) + 1);
+    page->GetRoot()->Update();
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  }
+  {
+    SCOPED_TRACE("the fonts gone with the object builder");
+    ASSERT_TRUE(a->SetText(XT("one two three")));
+    page->GetRoot()->Update();
+    GRPOBJECTBUILDER::DelInstance();
+    std::vector<GRPWIDGET*> words;
+    ShowingWords(page->GetRoot(), words);
+    ASSERT_FALSE(words.empty());
+    for (GRPWIDGET* word : words)
+    {
+      const GRPMESH* mesh = word->GetSectionElement(GRPWIDGETSECTION_TEXT)->GetMesh();
+      ASSERT_GT(mesh->GetNumVertex(), 0);
+      EXPECT_TRUE(std::isfinite(mesh->GetVertexData()[mesh->GetNumVertex() - 1].position[0]));
+    }
+    ASSERT_TRUE(GRPOBJECTBUILDER::GetInstance()->Ini());
+    MarkShown(page->GetRoot());
+    for (GRPWIDGET* word : words)
+      word->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
+    page->GetRoot()->Update();
+    std::string remade;
+    for (GRPWIDGET* word : words)
+      remade += N(word->GetText()) + "|";
+    EXPECT_EQ(Unmarked(page->GetRoot()), remade);
+    EXPECT_EQ(page->GetWordMeshes().GetSize(), DistinctShown(page));
+  }
+  {
+    SCOPED_TRACE("the page deleted while a mesh of it is held");
+    std::vector<GRPWIDGET*> words;
+    ShowingWords(page->GetRoot(), words);
+    ASSERT_FALSE(words.empty());
+    std::shared_ptr<GRPMESH> held = words[0]->GetSectionElement(GRPWIDGETSECTION_TEXT)->GetMeshHandle();
+    ASSERT_NE(held, nullptr);
+    const int32_t vertices = held->GetNumVertex();
+    pass->GetPages().Delete(page);
+    delete page;
+    ASSERT_EQ(held->GetNumVertex(), vertices);
+    EXPECT_TRUE(std::isfinite(held->GetVertexData()[vertices - 1].position[1]));
+  }
 }
 
 namespace

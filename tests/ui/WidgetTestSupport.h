@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "GRPColor.h"
 #include "GRPElement.h"
 #include "GRPFactory.h"
+#include "GRPFont.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
@@ -16,10 +18,12 @@
 #include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPStyleSheet.h"
+#include "GRPTextElement.h"
 #include "GRPWidget.h"
 #include "GRPWidgetPageHTML.h"
 #include "GRPWidgetPass.h"
 #include "GRPWidgetStyleParser.h"
+#include "WidgetState.h"
 #include "XFactory.h"
 #include "XLinuxFactory.h"
 #include "XPathsManager.h"
@@ -107,14 +111,6 @@ inline std::u16string U(const std::string& text)
   return std::u16string(text.begin(), text.end());
 }
 
-inline std::string N(const XSTRING& text)
-{
-  std::string narrow;
-  for (int i = 0; i < text.GetSize(); i++)
-    narrow.push_back(static_cast<char>(text.Get()[i]));
-  return narrow;
-}
-
 // The bytes the program has allocated and not freed: AddressSanitizer's count under it, else the C
 // library's.
 inline size_t LiveHeapBytes()
@@ -146,71 +142,6 @@ inline WORK MostWork(GRPWIDGET* top)
       pending.push_back(widget->GetChildren().Get(i));
   }
   return most;
-}
-
-// The laid-out subtree as text, one line per widget indented by its depth: its name, its box (size,
-// margins, paddings, borders), where it stands on the page and how many children it has; then one
-// line per drawn section, in drawing order, with where its mesh reaches on the page and its colour. A
-// widget that is not displayed shows nothing, its subtree neither: only its name is given. Two pages
-// that lay out and build alike give the same text.
-inline std::string Layout(GRPWIDGET* widget, int depth = 0)
-{
-  std::string name;
-  for (int i = 0; i < widget->GetName()->GetSize(); i++)
-    name.push_back(static_cast<char>(widget->GetName()->Get()[i]));
-  if (widget->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_NONE)
-    return std::string(static_cast<size_t>(depth) * 2, ' ') + name + " not displayed\n";
-  GRPNODE* node = widget->GetNode();
-  if (node)
-  {
-    node->Update();
-    node->UpdateWorldMatrix();
-  }
-  const GRPVECTOR at = node ? node->GetWorldPosition() : GRPVECTOR();
-  const GRPWIDGETBOX& b = widget->GetBox();
-  char line[512];
-  snprintf(
-      line, sizeof(line),
-      "%*s%s %.2fx%.2f margins %.2f %.2f %.2f %.2f paddings %.2f %.2f %.2f %.2f borders %.2f %.2f %.2f %.2f"
-      " at %.2f,%.2f, %u children\n",
-      depth * 2, "", name.c_str(), double(b.width), double(b.height), double(b.margintop),
-      double(b.marginright), double(b.marginbottom), double(b.marginleft), double(b.paddingtop),
-      double(b.paddingright), double(b.paddingbottom), double(b.paddingleft), double(b.bordertop),
-      double(b.borderright), double(b.borderbottom), double(b.borderleft), double(at.x), double(at.y),
-      widget->GetChildren().GetSize());
-  std::string tree = line;
-  XMAP<uint32_t, GRPELEMENT*>& sections = widget->GetSectionElements();
-  for (uint32_t i = 0; i < sections.GetSize(); i++)
-  {
-    GRPELEMENT* element = sections.GetElement(i);
-    GRPNODE* sectionnode = element->GetNode();
-    GRPVECTOR origin;
-    if (sectionnode)
-    {
-      sectionnode->Update();
-      sectionnode->UpdateWorldMatrix();
-      origin = sectionnode->GetWorldPosition();
-    }
-    float extent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    const GRPMESH* mesh = element->GetMesh();
-    for (int32_t v = 0; mesh && v < mesh->GetNumVertex(); v++)
-    {
-      const float* p = mesh->GetVertexData()[v].position;
-      extent[0] = v ? std::min(extent[0], p[0]) : p[0];
-      extent[1] = v ? std::min(extent[1], p[1]) : p[1];
-      extent[2] = v ? std::max(extent[2], p[0]) : p[0];
-      extent[3] = v ? std::max(extent[3], p[1]) : p[1];
-    }
-    const GRPCOLOR& colour = element->GetColor();
-    snprintf(line, sizeof(line), "%*s  section %u from %.2f,%.2f to %.2f,%.2f colour %.2f %.2f %.2f %.2f\n",
-             depth * 2, "", sections.GetKey(i), double(origin.x + extent[0]), double(origin.y + extent[1]),
-             double(origin.x + extent[2]), double(origin.y + extent[3]), double(colour.GetRed()),
-             double(colour.GetGreen()), double(colour.GetBlue()), double(colour.GetAlpha()));
-    tree += line;
-  }
-  for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
-    tree += Layout(widget->GetChildren().Get(i), depth + 1);
-  return tree;
 }
 
 // A screen, a scene and a widget pass on it, and a scratch graphics folder that pages are written to.

@@ -1,0 +1,199 @@
+// A page changed after its load is the same page loaded fresh in its changed form: every widget, the
+// holders and words the page made included, stands, resolves its properties and colours, takes its
+// font and draws as on the fresh page, whatever road the change took (a restyle, new text, a widget
+// added or moved, a subtree made outside the page and linked in).
+#include "WidgetTestSupport.h"
+
+#include <functional>
+#include <string>
+
+using namespace widgettest;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
+
+class GRPWidgetChangeTest : public TextPageTest
+{
+protected:
+  // The page of the style and the body's element (with its attributes), with the family where the
+  // words inherit it.
+  static std::string Page(const std::string& style, const std::string& body)
+  {
+    return "<html><head><style>body{font-family:Liberation Sans} " + style + "</style></head>" + body +
+           "</html>";
+  }
+
+  GRPWIDGETPAGEHTML* Load(const std::string& name, const std::string& content)
+  {
+    WriteFile(name, content);
+    GRPWIDGETPAGEHTML* page = pass->CreatePage(U(name).c_str());
+    EXPECT_TRUE(page->Load()) << content;
+    page->GetRoot()->Update();
+    return page;
+  }
+};
+
+// A declaration added to the widget's style attribute, and its restyle.
+void Restyle(GRPWIDGETPAGE* page, const char* id, const char* declaration)
+{
+  GRPWIDGET* widget = page->FindWidget(U(id).c_str());
+  ASSERT_NE(widget, nullptr) << id;
+  page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(U(declaration).c_str()));
+  widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+}
+
+GRPWIDGET* Named(GRPWIDGETPAGE* page, const char* id)
+{
+  GRPWIDGET* widget = page->FindWidget(U(id).c_str());
+  EXPECT_NE(widget, nullptr) << id;
+  return widget;
+}
+} // namespace
+
+TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
+{
+  struct CASE
+  {
+    const char* name;
+    std::string page;
+    // The changes, each followed by an update of the page.
+    std::vector<std::function<void(GRPWIDGETPAGE*)>> changes;
+    std::string fresh;
+  };
+  const auto restyle = [](const char* id, const char* declaration)
+  { return [id, declaration](GRPWIDGETPAGE* page) { Restyle(page, id, declaration); }; };
+  const auto move = [](const char* id, const char* to)
+  { return [id, to](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, id)->Reparent(Named(page, to))); }; };
+  const auto add = [](const char* to, const char* id)
+  { return [id, to](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, to)->AddChild(Named(page, id))); }; };
+  const auto text = [](const char* id, const char* words)
+  { return [id, words](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, id)->SetText(U(words).c_str())); }; };
+  const CASE cases[] = {
+      {"a font style set back to normal below a bold ancestor",
+       Page("", "<body style=\"font-weight:bold\"><p id=\"p\" style=\"font-style:regular\">layout words</p>"
+                "</body>"),
+       {restyle("p", "font-style:normal")},
+       Page("", "<body style=\"font-weight:bold\"><p id=\"p\" style=\"font-style:normal\">layout words</p>"
+                "</body>")},
+      {"a font weight set back to normal reaches the element below",
+       Page("",
+            "<body><strong id=\"e1\"><span id=\"e21\"><span id=\"e25\">layout</span></span></strong></body>"),
+       {restyle("e21", "font-weight:normal")},
+       Page("",
+            "<body><strong id=\"e1\"><span id=\"e21\" style=\"font-weight:normal\"><span id=\"e25\">layout"
+            "</span></span></strong></body>")},
+      {"a font size in a table standing in a table's row place",
+       Page("", "<body><table id=\"t1\"><table id=\"t0\" style=\"height:144px\">go<span id=\"x\">w</span>"
+                "</table></table></body>"),
+       {restyle("t0", "font-size:30px")},
+       Page("",
+            "<body><table id=\"t1\"><table id=\"t0\" style=\"height:144px;font-size:30px\">go<span id=\"x\">"
+            "w</span></table></table></body>")},
+      {"text in the cell of a table standing in a table's row place",
+       Page("", "<body><table id=\"t1\"><table id=\"t2\"><tr id=\"r\"><td id=\"c\"></td></tr></table></table>"
+                "</body>"),
+       {text("c", "word")},
+       Page("", "<body><table id=\"t1\"><table id=\"t2\"><tr id=\"r\"><td id=\"c\">word</td></tr></table>"
+                "</table></body>")},
+      {"a widget of the page added to another widget",
+       Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"><span id=\"s\">go</span></div>"
+                "<div id=\"b\"></div></body>"),
+       {add("b", "s")},
+       Page(
+           "",
+           "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
+           "go</span></div></body>")},
+      {"a widget of the page moved under another widget",
+       Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"><span id=\"s\">go</span></div>"
+                "<div id=\"b\"></div></body>"),
+       {move("s", "b")},
+       Page(
+           "",
+           "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
+           "go</span></div></body>")},
+      {"a subtree made outside the page and linked into it",
+       Page("", "<body id=\"body\"></body>"),
+       {[](GRPWIDGETPAGE* page)
+        {
+          GRPWIDGET* div = page->CreateWidget(XT("div"), XT("e1"), XT("div"), XT(""), XT(""));
+          GRPWIDGET* span = page->CreateWidget(XT("span"), XT("e2"), XT("span"), XT(""), XT("long word"));
+          ASSERT_TRUE(div && span);
+          EXPECT_TRUE(div->AddChild(span));
+          EXPECT_TRUE(Named(page, "body")->AddChild(div));
+        }},
+       Page("", "<body id=\"body\"><div id=\"e1\"><span id=\"e2\">long word</span></div></body>")},
+      {"an absolute position made relative",
+       Page("",
+            "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:absolute\">boxes</div></body>"),
+       {restyle("d", "position:relative")},
+       Page("",
+            "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:relative\">boxes</div></body>")},
+      {"a move, a new display and new white space around a run of inline children",
+       Page("", "<body id=\"body\"><strong id=\"e0\">Q<center id=\"e1\"></center><em id=\"e12\"></em>"
+                "<ul id=\"e5\"></ul></strong></body>"),
+       {move("e1", "e5"), restyle("e12", "display:list-item"), restyle("body", "white-space:pre")},
+       Page("", "<body id=\"body\" style=\"white-space:pre\"><strong id=\"e0\">Q<em id=\"e12\" "
+                "style=\"display:list-item\"></em><ul id=\"e5\"><center "
+                "id=\"e1\"></center></ul></strong></body>")},
+      {"an own border spacing of 0 under a table restyled",
+       Page("",
+            "<body><table id=\"o\"><tr><td><table id=\"i\" style=\"border-spacing:0px\"><tr><td>x</td><td>y"
+            "</td></tr></table></td></tr></table></body>"),
+       {restyle("o", "border-spacing:9px")},
+       Page("",
+            "<body><table id=\"o\" style=\"border-spacing:9px\"><tr><td><table id=\"i\" "
+            "style=\"border-spacing:0px\"><tr><td>x</td><td>y</td></tr></table></td></tr></table></body>")},
+      {"an absolute cell of an inline-block table under a body made hidden",
+       Page("", "<body id=\"body\"><table style=\"display:inline-block\"><tr><td id=\"c\" "
+                "style=\"position:absolute\">x</td></tr></table></body>"),
+       {restyle("body", "visibility:hidden")},
+       Page("", "<body id=\"body\" style=\"visibility:hidden\"><table style=\"display:inline-block\"><tr>"
+                "<td id=\"c\" style=\"position:absolute\">x</td></tr></table></body>")},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    GRPWIDGETPAGEHTML* changed = Load("changed.html", c.page);
+    for (const auto& change : c.changes)
+    {
+      change(changed);
+      changed->GetRoot()->Update();
+    }
+    GRPWIDGETPAGEHTML* fresh = Load("fresh.html", c.fresh);
+    const std::string differences = LinesThatDiffer(State(changed->GetRoot()), State(fresh->GetRoot()));
+    EXPECT_TRUE(differences.empty()) << differences;
+    EXPECT_LE(MostWork(changed->GetRoot()).builds, 3u);
+    pass->GetPages().Delete(fresh);
+    delete fresh;
+    pass->GetPages().Delete(changed);
+    delete changed;
+  }
+}
+
+// A length of 0 an element's own rule gives an inherited property is its own: it does not take the
+// value of an ancestor that gives another, at the load and after a restyle of the ancestor; a keyword
+// that reads as 0 ("inherit") still takes the ancestor's.
+TEST_F(GRPWidgetChangeTest, AnOwnLengthOfZeroStaysTheElementsOwn)
+{
+  const std::string style = "#outer{font-size:20px; line-height:30px; text-indent:12px; word-spacing:4px;"
+                            " border-spacing:5px; white-space:nowrap}"
+                            " #inner{font-size:0px; line-height:0px; text-indent:0px; word-spacing:0px;"
+                            " border-spacing:0px; white-space:inherit}";
+  GRPWIDGETPAGEHTML* page =
+      Load("page.html", Page(style, "<body><div id=\"outer\"><div id=\"inner\">words</div></div></body>"));
+  const GRPWIDGETSTYLETYPE zero[] = {GRPWIDGETSTYLETYPE_FONTSIZE,       GRPWIDGETSTYLETYPE_LINEHEIGHT,
+                                     GRPWIDGETSTYLETYPE_TEXTINDENT,     GRPWIDGETSTYLETYPE_WORDSPACING,
+                                     GRPWIDGETSTYLETYPE_BORDERSPACINGX, GRPWIDGETSTYLETYPE_BORDERSPACINGY};
+  for (int restyled = 0; restyled < 2; restyled++)
+  {
+    SCOPED_TRACE(restyled ? "after the ancestor's restyle" : "at the load");
+    GRPWIDGET* inner = Named(page, "inner");
+    for (const GRPWIDGETSTYLETYPE id : zero)
+      EXPECT_EQ(inner->GetProperty(id), 0u) << id;
+    EXPECT_EQ(inner->GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE),
+              Named(page, "outer")->GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE));
+    Restyle(page, "outer", "font-size:24px; text-indent:20px; border-spacing:7px");
+    page->GetRoot()->Update();
+  }
+}
