@@ -2064,8 +2064,10 @@ bool GRPWIDGET::CreateBorder()
       return true;
     mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1
                                                        : (decoration == GRPWIDGETDECORATION_OVERLINE ? 8 : 0);
+    // Of the height the word's glyphs give it, as its styling takes it: a table that grew a word
+    // standing in its cell place draws no thicker line.
     WriteProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH,
-                  static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(box.height / 10.0f)),
+                  static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GetBaseHeight() / 10.0f)),
                   GRPWIDGETSTYLEUNIT_PIXELS);
   }
   else if (GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) == 0)
