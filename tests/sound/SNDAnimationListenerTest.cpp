@@ -1,16 +1,12 @@
 // Milestone sound listeners driven by a real animation stack: what each sound type does on entry and
 // exit, pass counting, local and playlist sounds, shared elements and their volumes.
 #include "SNDAnimationListener.h"
-#include "GRPAnimationControl.h"
-#include "GRPAnimationLayer.h"
-#include "GRPAnimationStack.h"
 #include "GRPObserver.h"
 #include "SNDElement.h"
 #include "SNDInstance.h"
 #include "SNDOpenALElement.h"
 #include "SNDOpenALSource.h"
-#include "SoundTestSupport.h"
-#include "XPathsManager.h"
+#include "StackSoundFixture.h"
 
 #include "../graphics/scene/SubjectEndTestSupport.h"
 
@@ -20,10 +16,6 @@ using namespace soundtest;
 
 namespace
 {
-constexpr int64_t SECOND = 46186158000LL;
-// Frames 10 and 20 of a one-second stack: steps of 2^30 ticks enter at step 15 and leave at step 29.
-constexpr int64_t STEP = 1LL << 30;
-
 class RECORDER : public GRPOBSERVER
 {
 public:
@@ -36,28 +28,11 @@ public:
   std::vector<int32_t> codes;
 };
 
-class SNDAnimationListenerTest : public SOUNDFIXTURE
+class SNDAnimationListenerTest : public STACKSOUNDFIXTURE
 {
 protected:
-  void SetUp() override
-  {
-    SOUNDFIXTURE::SetUp();
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XT(OSTREL_TEST_DATA));
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sound"));
-    control.AddStack(stack, 8);
-    stack->AddLayer(layer);
-    stack->SetMaxTime(SECOND);
-    stack->SetLoopMode(0);
-    layer->SetMaxTime(SECOND);
-  }
-
-  void TearDown() override
-  {
-    XPATHSMANAGER::DelInstance();
-    SOUNDFIXTURE::TearDown();
-  }
-
-  // A listener on frames 10 to 20 of the stack, observed by the recorder.
+  // A listener on frames 10 to 20 of the stack (entered at step 15, left at step 29), observed by the
+  // recorder.
   SNDANIMATIONLISTENER* AddListener(int32_t type, const char* file, float volume = 1.0f)
   {
     SNDANIMATIONLISTENER* listener = new SNDANIMATIONLISTENER();
@@ -94,9 +69,6 @@ protected:
     return volumes;
   }
 
-  GRPANIMATIONCONTROL control;
-  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK;
-  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER;
   RECORDER recorder;
 };
 } // namespace

@@ -3,16 +3,12 @@
 // then on; each of their operations refuses it with one trace line. A name removed and loaded again is
 // a new element from the moment of its removal.
 #include "SNDElement.h"
-#include "GRPAnimationControl.h"
-#include "GRPAnimationLayer.h"
-#include "GRPAnimationStack.h"
 #include "SNDAnimationListener.h"
 #include "SNDAnimationManager.h"
 #include "SNDInstance.h"
 #include "SNDOpenALSource.h"
 #include "SNDStreamElement.h"
-#include "SoundTestSupport.h"
-#include "XPathsManager.h"
+#include "StackSoundFixture.h"
 
 #include <memory>
 
@@ -20,31 +16,21 @@ using namespace soundtest;
 
 namespace
 {
-constexpr int64_t SECOND = 46186158000LL;
-constexpr int64_t STEP = 1LL << 30;
 constexpr const char* TONE = "tone440-mono-44100.ogg";
 
-class SNDElementTest : public SOUNDFIXTURE
+class SNDElementTest : public STACKSOUNDFIXTURE
 {
 protected:
   void SetUp() override
   {
-    SOUNDFIXTURE::SetUp();
+    STACKSOUNDFIXTURE::SetUp();
     ASSERT_TRUE(frontend->HasDevice());
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XT(OSTREL_TEST_DATA));
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_SOUNDS, XT("sound"));
-    control.AddStack(stack, 8);
-    stack->AddLayer(layer);
-    stack->SetMaxTime(SECOND);
-    stack->SetLoopMode(0);
-    layer->SetMaxTime(SECOND);
   }
 
   void TearDown() override
   {
     SNDANIMATIONMANAGER::DelInstance();
-    XPATHSMANAGER::DelInstance();
-    SOUNDFIXTURE::TearDown();
+    STACKSOUNDFIXTURE::TearDown();
   }
 
   // A listener of the type on the frames of the stack, its sound loaded.
@@ -76,10 +62,6 @@ protected:
       count += OpenAL()->GetSources().Get(index)->GetElement() ? 1 : 0;
     return count;
   }
-
-  GRPANIMATIONCONTROL control;
-  GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK;
-  GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER;
 };
 } // namespace
 
