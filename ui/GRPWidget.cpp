@@ -2229,10 +2229,21 @@ bool GRPWIDGET::CreateText()
   GRPTEXTELEMENT* shown = dynamic_cast<GRPTEXTELEMENT*>(sectionelements.Get(GRPWIDGETSECTION_TEXT));
   if (shown && shown->IsSetIn(font) && size == textsize && shown->GetText().Compare(text) == 0)
     return FitWord(shown);
+  const bool hadglyphs = sectionelements.Get(GRPWIDGETSECTION_TEXT) != nullptr;
   DeleteSectionElement(GRPWIDGETSECTION_TEXT, true);
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXT);
   if (!font || !sectionnode)
+  {
+    // A word that no longer shows glyphs (moved where no family reaches it) is styled again as one
+    // that never had any: its styling took its size, gaps and line from the glyphs that went.
+    if (hadglyphs)
+    {
+      textwidth = textheight = textspace = 0.0f;
+      textsize = 0;
+      AddDirty(GRPWIDGETDIRTY_STYLE);
+    }
     return false;
+  }
   const float scale = GLYPHSCALE * static_cast<float>(size);
   const float lineheight = font->GetLineHeight() * scale;
   // A word of the same font, size and text shown before lends its glyphs, baked and measured.

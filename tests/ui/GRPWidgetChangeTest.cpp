@@ -24,6 +24,13 @@ protected:
            "</html>";
   }
 
+  // The page under a root of another name than "html", which the page's defaults do not style.
+  static std::string Rootless(const std::string& body)
+  {
+    return "<doc><head><style>body{font-family:Liberation Sans; font-size:16px}</style></head>" + body +
+           "</doc>";
+  }
+
   GRPWIDGETPAGEHTML* Load(const std::string& name, const std::string& content)
   {
     WriteFile(name, content);
@@ -67,6 +74,8 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
   { return [id, to](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, id)->Reparent(Named(page, to))); }; };
   const auto add = [](const char* to, const char* id)
   { return [id, to](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, to)->AddChild(Named(page, id))); }; };
+  const auto moveout = [](const char* id)
+  { return [id](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, id)->Reparent(page->GetRoot())); }; };
   const auto text = [](const char* id, const char* words)
   { return [id, words](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, id)->SetText(U(words).c_str())); }; };
   const CASE cases[] = {
@@ -150,6 +159,16 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        {restyle("body", "visibility:hidden")},
        Page("", "<body id=\"body\" style=\"visibility:hidden\"><table style=\"display:inline-block\"><tr>"
                 "<td id=\"c\" style=\"position:absolute\">x</td></tr></table></body>")},
+      // Under a root that is not "html" no family reaches what stands beside the body: its words show
+      // no glyphs, and take neither the size nor the gaps of those they showed.
+      {"words moved where no family reaches them",
+       Rootless("<body><div id=\"a\"><p id=\"p\">words</p></div></body>"),
+       {moveout("p")},
+       Rootless("<body><div id=\"a\"></div></body><p id=\"p\">words</p>")},
+      {"words moved where the family reaches them, then out again",
+       Rootless("<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>"),
+       {move("p", "b"), moveout("p")},
+       Rootless("<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>")},
   };
   for (const CASE& c : cases)
   {
