@@ -2234,13 +2234,15 @@ bool GRPWIDGET::CreateText()
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXT);
   if (!font || !sectionnode)
   {
-    // A word that no longer shows glyphs (moved where no family reaches it) is styled again as one
-    // that never had any: its styling took its size, gaps and line from the glyphs that went.
+    // A word that no longer shows glyphs (moved where no family reaches it) is styled again at once as
+    // one that never had any, since its styling took its size, gaps and line from the glyphs that went;
+    // its container lays it out at that size, as FitWord has it laid out at the size of new glyphs.
     if (hadglyphs)
     {
       textwidth = textheight = textspace = 0.0f;
       textsize = 0;
-      AddDirty(GRPWIDGETDIRTY_STYLE);
+      ApplyStyles();
+      AddParentLayout();
     }
     return false;
   }

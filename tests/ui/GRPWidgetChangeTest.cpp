@@ -24,11 +24,12 @@ protected:
            "</html>";
   }
 
-  // The page under a root of another name than "html", which the page's defaults do not style.
-  static std::string Rootless(const std::string& body)
+  // The page under a root of another name than "html", which the page's defaults do not style, with the
+  // family and font size on the body.
+  static std::string Rootless(const std::string& size, const std::string& body)
   {
-    return "<doc><head><style>body{font-family:Liberation Sans; font-size:16px}</style></head>" + body +
-           "</doc>";
+    return "<doc><head><style>body{font-family:Liberation Sans; font-size:" + size + "}</style></head>" +
+           body + "</doc>";
   }
 
   GRPWIDGETPAGEHTML* Load(const std::string& name, const std::string& content)
@@ -160,15 +161,24 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        Page("", "<body id=\"body\" style=\"visibility:hidden\"><table style=\"display:inline-block\"><tr>"
                 "<td id=\"c\" style=\"position:absolute\">x</td></tr></table></body>")},
       // Under a root that is not "html" no family reaches what stands beside the body: its words show
-      // no glyphs, and take neither the size nor the gaps of those they showed.
+      // no glyphs, and take neither the size nor the gaps of those they showed. Glyphs of 8 px give a
+      // line too thin to draw, so only the size and gaps of the words tell.
       {"words moved where no family reaches them",
-       Rootless("<body><div id=\"a\"><p id=\"p\">words</p></div></body>"),
+       Rootless("16px", "<body><div id=\"a\"><p id=\"p\">words</p></div></body>"),
        {moveout("p")},
-       Rootless("<body><div id=\"a\"></div></body><p id=\"p\">words</p>")},
+       Rootless("16px", "<body><div id=\"a\"></div></body><p id=\"p\">words</p>")},
+      {"words of 8 px moved where no family reaches them",
+       Rootless("8px", "<body><div id=\"a\"><p id=\"p\">words</p></div></body>"),
+       {moveout("p")},
+       Rootless("8px", "<body><div id=\"a\"></div></body><p id=\"p\">words</p>")},
       {"words moved where the family reaches them, then out again",
-       Rootless("<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>"),
+       Rootless("16px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>"),
        {move("p", "b"), moveout("p")},
-       Rootless("<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>")},
+       Rootless("16px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>")},
+      {"words of 8 px moved where the family reaches them, then out again",
+       Rootless("8px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>"),
+       {move("p", "b"), moveout("p")},
+       Rootless("8px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>")},
   };
   for (const CASE& c : cases)
   {
