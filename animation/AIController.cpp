@@ -234,6 +234,8 @@ bool CONTROLLER::Update()
 
 bool CONTROLLER::ReturnToDefault(STATE* old)
 {
+  // Starting the stacks and the default state notify: an observer may delete the controller.
+  const GRPWATCH watch(this);
   GRPANIMATIONCONTROL* control = object ? object->GetAnimationControl() : nullptr;
   if (!old)
   {
@@ -249,8 +251,7 @@ bool CONTROLLER::ReturnToDefault(STATE* old)
   else if (control)
   {
     // Whatever the ended state left behind starts clean, its milestones off. Their observers may delete
-    // the controller, or the control with its stacks.
-    const GRPWATCH watch(this);
+    // the control with its stacks.
     const GRPWATCH controlwatch(control);
     XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = control->GetStacks();
     for (uint32_t index = stacks->GetSize(); index > 0 && !controlwatch.IsGone(); index--)
@@ -266,7 +267,6 @@ bool CONTROLLER::ReturnToDefault(STATE* old)
   if (verbose)
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("AI::CONTROLLER::Update()  going back to default: %s"),
                        NameOf(states.Get(defaultstateid), XT("")));
-  const GRPWATCH watch(this);
   SetState(defaultstateid);
   return !watch.IsGone();
 }

@@ -620,7 +620,7 @@ private:
   // The bits of the font style its own rules decided (SetFontStyle), and the inherited lengths whose 0
   // is its own (SetOwnLength): both given again by every styling.
   uint32_t fontstyleown = 0;
-  std::bitset<GRPWIDGETSTYLETYPE_TEXTFLAG + 1> ownzero;
+  std::bitset<PROPERTIES> ownzero;
   // What whoever made the widget gives it before its rules (SetGivenProperty, SetGivenBase).
   struct GIVEN
   {
