@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -117,11 +118,59 @@ constexpr DEFAULTVALUE DEFAULTS[] = {{GRPWIDGETSTYLETYPE_FLOAT, 1},
                                      {GRPWIDGETSTYLETYPE_VERTICALALIGN, GRPWIDGETVALIGN_BASELINE},
                                      {GRPWIDGETSTYLETYPE_TEXTDECORATION, 0}};
 
-// The create bits of every section, as a styling that changed what the widget shows asks for them.
-constexpr uint32_t CREATEALL = GRPWIDGETDIRTY_CREATEBORDER | GRPWIDGETDIRTY_CREATEBACKGROUND |
-                               GRPWIDGETDIRTY_CREATECONTENT | GRPWIDGETDIRTY_CREATETEXT |
-                               GRPWIDGETDIRTY_CREATEBOXSHADOW | GRPWIDGETDIRTY_CREATETEXTSHADOW |
-                               GRPWIDGETDIRTY_CREATEOUTLINE;
+// The create and update bits of each section, by section number.
+constexpr uint32_t CREATEBITS[] = {GRPWIDGETDIRTY_CREATEBORDER,     GRPWIDGETDIRTY_CREATEOUTLINE,
+                                   GRPWIDGETDIRTY_CREATEBACKGROUND, GRPWIDGETDIRTY_CREATEBOXSHADOW,
+                                   GRPWIDGETDIRTY_CREATECONTENT,    GRPWIDGETDIRTY_CREATETEXT,
+                                   GRPWIDGETDIRTY_CREATETEXTSHADOW};
+constexpr uint32_t UPDATEBITS[] = {GRPWIDGETDIRTY_UPDATEBORDER,     GRPWIDGETDIRTY_UPDATEOUTLINE,
+                                   GRPWIDGETDIRTY_UPDATEBACKGROUND, GRPWIDGETDIRTY_UPDATEBOXSHADOW,
+                                   GRPWIDGETDIRTY_UPDATECONTENT,    GRPWIDGETDIRTY_UPDATETEXT,
+                                   GRPWIDGETDIRTY_UPDATETEXTSHADOW};
+
+// The drawing order of the sections: where each stands among the elements of a widget.
+constexpr uint32_t DRAWINGPLACE[] = {2, 3, 1, 0, 4, 6, 5};
+
+// Writes the values a section is built from into a list, as bit patterns: two lists are equal when
+// every value is the same.
+struct INPUTLIST
+{
+  explicit INPUTLIST(std::vector<uint64_t>& values) : values(values) { values.clear(); }
+  INPUTLIST& Number(float value)
+  {
+    values.push_back(std::bit_cast<uint32_t>(value));
+    return *this;
+  }
+  INPUTLIST& Value(uint64_t value)
+  {
+    values.push_back(value);
+    return *this;
+  }
+  INPUTLIST& Object(const void* object)
+  {
+    values.push_back(reinterpret_cast<uintptr_t>(object));
+    return *this;
+  }
+  INPUTLIST& Text(const XSTRING& text)
+  {
+    values.push_back(static_cast<uint64_t>(text.GetSize()));
+    for (int i = 0; i < text.GetSize(); i++)
+      values.push_back(text.Get()[i]);
+    return *this;
+  }
+  // A colour's channels, none when there is no colour.
+  INPUTLIST& Colour(const GRPCOLOR* colour)
+  {
+    Value(colour != nullptr);
+    if (colour)
+      Number(colour->GetRed())
+          .Number(colour->GetGreen())
+          .Number(colour->GetBlue())
+          .Number(colour->GetAlpha());
+    return *this;
+  }
+  std::vector<uint64_t>& values;
+};
 
 bool IsBlockDisplay(uint32_t display)
 {
@@ -221,8 +270,6 @@ void GRPWIDGET::Clean()
   laidheight = -1.0f;
   ownwidth = -1.0f;
   ownheight = -1.0f;
-  drawnwidth = 0.0f;
-  drawnheight = 0.0f;
   restylebelow = false;
   buildbelow = false;
   regroup = false;
@@ -796,15 +843,11 @@ void GRPWIDGET::FinishStyle()
     node->SetVisible(GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) != GRPWIDGETVISIBILITY_HIDDEN);
 }
 
-bool GRPWIDGET::STYLED::SameDrawing(const STYLED& other) const
-{
-  return values == other.values && drawnvalues == other.drawnvalues && numbers == other.numbers &&
-         materials == other.materials && family.Compare(other.family) == 0;
-}
-
 bool GRPWIDGET::STYLED::operator==(const STYLED& other) const
 {
-  return SameDrawing(other) && passedvalues == other.passedvalues && places == other.places;
+  return values == other.values && drawnvalues == other.drawnvalues && numbers == other.numbers &&
+         materials == other.materials && family.Compare(other.family) == 0 &&
+         passedvalues == other.passedvalues && places == other.places;
 }
 
 void GRPWIDGET::TakeStyled(STYLED& record) const
@@ -870,6 +913,14 @@ void GRPWIDGET::Restyled()
   TakeStyled(now);
   const bool dropped = colourdropped;
   colourdropped = false;
+  // A text is split into words as its white space says, whenever they were made (a text set before the
+  // widget was first styled, or under another white space): the words it has now go.
+  if (!IsText() && !holder && !text.IsEmpty() && pendingtext.IsEmpty() &&
+      splitatblanks != (GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE) == GRPWIDGETWHITESPACE_NORMAL))
+  {
+    pendingtext.Set(text);
+    AddDirty(GRPWIDGETDIRTY_CREATETEXT);
+  }
   if (hasstyled && now == styled)
   {
     // A colour taken away that another one of the same values stands in for: the widgets below found
@@ -879,24 +930,10 @@ void GRPWIDGET::Restyled()
     return;
   }
   const bool first = !hasstyled;
-  const bool drawn = first || !now.SameDrawing(styled);
-  const GRPWIDGETSTYLETYPE* whitespace =
-      std::find(std::begin(GRPWIDGETSTYLEPARSER::INHERITED), std::end(GRPWIDGETSTYLEPARSER::INHERITED),
-                GRPWIDGETSTYLETYPE_WHITESPACE);
-  const size_t whitespaceslot = static_cast<size_t>(whitespace - std::begin(GRPWIDGETSTYLEPARSER::INHERITED));
   // The display first among the values the sections read.
   const bool newdisplay = !first && styled.drawnvalues[0] != now.drawnvalues[0];
-  const bool newwhitespace =
-      !first && styled.passedvalues[whitespaceslot] != now.passedvalues[whitespaceslot];
   std::swap(styled, now);
   hasstyled = true;
-  // A text is split into words as its white space says: the words it has now go.
-  const bool resplit = newwhitespace && !IsText() && !holder && !text.IsEmpty();
-  if (resplit)
-  {
-    pendingtext.Set(text);
-    AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-  }
   // The widgets below found values, colours and the family through this one, and read what it passes
   // on: each restyles (but words whose text is made anew: they go), and goes on to the widgets below it
   // only when its own styling changed.
@@ -908,8 +945,9 @@ void GRPWIDGET::Restyled()
     if (!owner || owner->pendingtext.IsEmpty())
       child->AddDirty(GRPWIDGETDIRTY_STYLE);
   }
-  // The sections are built anew from what changed of them; the rest changes the layout alone.
-  AddDirty((drawn ? CREATEALL : 0) | GRPWIDGETDIRTY_LAYOUT);
+  // Laid out anew; the sections whose input changed are built again once the box has its size
+  // (CheckSections).
+  AddDirty(GRPWIDGETDIRTY_LAYOUT);
   AddParentLayout();
   // Another display takes another aligner and may end or start a run of inline children; a holder's is
   // its own from the start.
@@ -1240,7 +1278,7 @@ void GRPWIDGET::Layout()
     AddParentLayout();
     return;
   }
-  Resized();
+  CheckSections();
   if (placer && (box.width != width || box.height != height || grewwidth != (box.width > GetBaseWidth()) ||
                  grewheight != (box.height > GetBaseHeight())))
     placer->AddDirty(GRPWIDGETDIRTY_LAYOUT);
@@ -1271,20 +1309,195 @@ void GRPWIDGET::EndTableParts()
       // Placed again in the box the table grew.
       if (cell->box.width != cell->ownwidth && dynamic_cast<GRPWIDGETALIGNBLOCK*>(cell->aligner))
         cell->aligner->Align(cell);
-      cell->Resized();
+      cell->CheckSections();
     }
-    row->Resized();
+    row->CheckSections();
   }
   GrowToChildren();
 }
 
-void GRPWIDGET::Resized()
+void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
 {
-  if (box.width == drawnwidth && box.height == drawnheight)
+  INPUTLIST shape(input.shape);
+  INPUTLIST look(input.look);
+  const auto mapping = [this, &shape]
+  {
+    shape.Number(backgroundscalex)
+        .Number(backgroundscaley)
+        .Number(backgroundoffsetx)
+        .Number(backgroundoffsety);
+  };
+  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
+  const float opacityvalue = opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f;
+  const bool word = IsText();
+  switch (section)
+  {
+  case GRPWIDGETSECTION_BORDER:
+  {
+    const uint32_t decoration = word ? GetTextDecoration() : 0;
+    const uint32_t style = word ? 0 : GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE);
+    shape.Value(word).Value(decoration).Value(style);
+    if (word ? decoration == GRPWIDGETDECORATION_NONE : style == 0)
+      return;
+    // A word's line is a tenth of the height its glyphs give it.
+    if (word)
+      shape.Value(static_cast<uint32_t>(GRPWIDGETSTYLE::Truncate(GetBaseHeight() / 10.0f)));
+    else
+      shape.Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH));
+    for (const GRPWIDGETSTYLETYPE side : {GRPWIDGETSTYLETYPE_BORDERBOTTOM, GRPWIDGETSTYLETYPE_BORDERTOP,
+                                          GRPWIDGETSTYLETYPE_BORDERLEFT, GRPWIDGETSTYLETYPE_BORDERRIGHT})
+      shape.Value(GetProperty(side) != 0);
+    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
+    if (!colour)
+      colour = GetColor(GRPWIDGETSECTION_TEXT);
+    shape.Value(colour != nullptr)
+        .Number(box.width)
+        .Number(box.height)
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS));
+    mapping();
+    look.Colour(colour).Object(sectionmaterials.Get(GRPWIDGETSECTION_BORDER)).Number(opacityvalue);
     return;
-  drawnwidth = box.width;
-  drawnheight = box.height;
-  AddDirty(GRPWIDGETDIRTY_RESIZED);
+  }
+  case GRPWIDGETSECTION_OUTLINE:
+  {
+    const uint32_t outline = word ? 0 : GetProperty(GRPWIDGETSTYLETYPE_OUTLINE);
+    const uint32_t style = word ? 0 : GetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE);
+    shape.Value(outline).Value(style);
+    if (outline == 0 || style == 0)
+      return;
+    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_OUTLINE);
+    const GRPCOLOR* textcolour = GetColor(GRPWIDGETSECTION_TEXT);
+    shape.Value(colour || textcolour)
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEOFFSET))
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH))
+        .Number(box.width)
+        .Number(box.height)
+        .Number(box.borderleft)
+        .Number(box.borderright)
+        .Number(box.bordertop)
+        .Number(box.borderbottom);
+    mapping();
+    // Without a colour of its own, the text's at half its opacity.
+    look.Value(colour != nullptr).Colour(colour ? colour : textcolour);
+    return;
+  }
+  case GRPWIDGETSECTION_BACKGROUND:
+  {
+    const GRPCOLOR* colour = sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND);
+    const GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND);
+    // An element without a colour keeps the one it was made with: a colour that goes makes it anew.
+    shape.Value(colour != nullptr).Value(material != nullptr);
+    if (!colour && !material)
+      return;
+    shape.Number(box.width + box.paddingleft + box.paddingright)
+        .Number(box.height + box.paddingtop + box.paddingbottom)
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS));
+    mapping();
+    look.Colour(colour).Object(material).Number(opacityvalue);
+    return;
+  }
+  case GRPWIDGETSECTION_BOXSHADOW:
+  {
+    const uint32_t shadow = GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOW);
+    shape.Value(shadow);
+    if (shadow == 0)
+      return;
+    shape.Number(box.width)
+        .Number(box.height)
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR))
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWX))
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWY));
+    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BOXSHADOW);
+    if (!colour)
+      colour = GetColor(GRPWIDGETSECTION_TEXT);
+    shape.Value(colour != nullptr);
+    look.Colour(colour)
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR))
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD));
+    return;
+  }
+  case GRPWIDGETSECTION_CONTENT:
+  {
+    const GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_CONTENT);
+    shape.Object(material);
+    if (!material)
+      return;
+    shape.Number(box.width)
+        .Number(box.height)
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS))
+        .Number(opacityvalue);
+    mapping();
+    return;
+  }
+  case GRPWIDGETSECTION_TEXT:
+  case GRPWIDGETSECTION_TEXTSHADOW:
+  {
+    // Only a word shows glyphs, made from its font (the family and style that find it), its size and
+    // its text; its element's words are its own, made by its text.
+    if (!word)
+      return;
+    const XSTRING* family = GetFamily();
+    shape.Value(family != nullptr);
+    if (family)
+      shape.Text(*family);
+    shape.Value(GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE))
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE))
+        .Text(text);
+    const GRPCOLOR* textcolour = GetColor(GRPWIDGETSECTION_TEXT);
+    if (section == GRPWIDGETSECTION_TEXT)
+    {
+      shape.Value(textcolour != nullptr);
+      look.Colour(textcolour);
+      return;
+    }
+    // The shadow shows the glyphs where the element whose text the word shows puts it.
+    const GRPWIDGET* owner = GetTextOwner();
+    shape.Value(sectionelements.Get(GRPWIDGETSECTION_TEXT) != nullptr)
+        .Value(owner ? owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX) : 0)
+        .Value(owner ? owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY) : 0);
+    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXTSHADOW);
+    shape.Value(colour || textcolour);
+    look.Value(colour != nullptr).Colour(colour ? colour : textcolour);
+    return;
+  }
+  default:
+    return;
+  }
+}
+
+bool GRPWIDGET::BuildSection(uint32_t section, bool create)
+{
+  const GRPWATCH self(this);
+  if (create)
+    CreateSection(section);
+  else
+    UpdateSection(section);
+  if (self.IsGone())
+    return false;
+  if (section <= GRPWIDGETSECTION_TEXTSHADOW)
+  {
+    // A create routine built the whole section from what it read; an update routine only its look.
+    TakeSectionInput(section, checked);
+    if (create)
+      std::swap(built[section].shape, checked.shape);
+    std::swap(built[section].look, checked.look);
+  }
+  return true;
+}
+
+void GRPWIDGET::CheckSection(uint32_t section)
+{
+  TakeSectionInput(section, checked);
+  if (checked.shape != built[section].shape)
+    AddDirty(CREATEBITS[section]);
+  else if (checked.look != built[section].look)
+    AddDirty(UPDATEBITS[section]);
+}
+
+void GRPWIDGET::CheckSections()
+{
+  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
+    CheckSection(section);
 }
 
 bool GRPWIDGET::IsInside(float x, float y)
@@ -1329,6 +1542,11 @@ void GRPWIDGET::DeleteSections()
   for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
     delete sectionelements.GetElement(i);
   sectionelements.DeleteAll();
+  for (SECTIONINPUT& input : built)
+  {
+    input.shape.clear();
+    input.look.clear();
+  }
   for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
     delete sectioncolours.GetElement(i);
   sectioncolours.DeleteAll();
@@ -1341,23 +1559,23 @@ bool GRPWIDGET::Rebuild()
   DeleteSections();
   backgroundscalex = 1.0f;
   backgroundscaley = 1.0f;
-  // The sections are made at the box's size as it stands.
-  drawnwidth = box.width;
-  drawnheight = box.height;
   ApplyStyles();
   // The old words of a text made anew go: their observers may delete this widget.
-  const GRPWATCH self(this);
-  CreateText();
-  if (self.IsGone())
-    return false;
-  UpdateText();
-  CreateBackground();
-  UpdateBackground();
-  CreateContent();
-  CreateBorder();
-  UpdateBorder();
-  CreateTextShadow();
-  UpdateTextShadow();
+  struct STEP
+  {
+    uint32_t section;
+    bool create;
+  };
+  static const STEP STEPS[] = {
+      {GRPWIDGETSECTION_TEXT, true},        {GRPWIDGETSECTION_TEXT, false},
+      {GRPWIDGETSECTION_BACKGROUND, true},  {GRPWIDGETSECTION_BACKGROUND, false},
+      {GRPWIDGETSECTION_CONTENT, true},     {GRPWIDGETSECTION_BORDER, true},
+      {GRPWIDGETSECTION_BORDER, false},     {GRPWIDGETSECTION_TEXTSHADOW, true},
+      {GRPWIDGETSECTION_TEXTSHADOW, false},
+  };
+  for (const STEP& step : STEPS)
+    if (!BuildSection(step.section, step.create))
+      return false;
   return true;
 }
 
@@ -1470,21 +1688,27 @@ void GRPWIDGET::Build()
     }
     return !self.IsGone();
   };
-  if (!buildchildren() || !BuildSections())
+  if (!buildchildren())
+    return;
+  // A word's glyphs give it its size: made before the layout that places it.
+  if (IsText())
+    CheckSection(GRPWIDGETSECTION_TEXT);
+  if (!BuildSections())
     return;
   // The words of a new text, or those whose glyphs a new font makes anew, which the sections asked for;
   // then what that asks of this widget (its words restyled once their glyphs are made, in the next
-  // round), before the layout that places them: after the layout, only the sections that follow the
-  // box's size are left to build, and they ask for no layout.
+  // round), before the layout that places them.
   if (!buildchildren() || !BuildSections())
     return;
+  // The other sections once the box has its size, from what they are built from then (a row or cell
+  // once its table sized it); they ask for no layout.
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
-  {
     Layout();
-    // The rows and cells a table sized, and the sections that follow the box's new size.
-    if (!buildchildren() || !BuildSections())
-      return;
-  }
+  else
+    CheckSections();
+  // The rows and cells a table sized, and the sections that follow the box's new size.
+  if (!buildchildren() || !BuildSections())
+    return;
   buildbelow = false;
   for (uint32_t i = 0; i < children.GetSize() && !buildbelow; i++)
     buildbelow = children.Get(i)->HasBuildWork();
@@ -1492,7 +1716,6 @@ void GRPWIDGET::Build()
 
 bool GRPWIDGET::BuildSections()
 {
-  const GRPWATCH self(this);
   struct SECTIONSTEP
   {
     uint32_t bits;
@@ -1516,15 +1739,8 @@ bool GRPWIDGET::BuildSections()
       {GRPWIDGETDIRTY_UPDATETEXTSHADOW, false, GRPWIDGETSECTION_TEXTSHADOW},
   };
   for (const SECTIONSTEP& step : STEPS)
-    if (dirty & step.bits)
-    {
-      if (step.create)
-        CreateSection(step.section);
-      else
-        UpdateSection(step.section);
-      if (self.IsGone())
-        return false;
-    }
+    if ((dirty & step.bits) && !BuildSection(step.section, step.create))
+      return false;
   return true;
 }
 
@@ -1569,11 +1785,12 @@ void GRPWIDGET::ChooseAligner()
       SetAligner(new (std::nothrow) GRPWIDGETALIGNBLOCK());
       // Every run of children that are not blocks gets a holder of its own. A list item ends a run as
       // a block does: a holder that took it would hold a block and an inline child again, and wrap
-      // them again, without end.
+      // them again, without end. A holder wraps nothing: a child that became a block as it was moved
+      // into it (styled there) asked its container to group its children anew, which opens the holder.
       const auto block = [this](uint32_t index)
       { return IsBlockDisplay(children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)); };
       uint32_t i = 0;
-      while (inlinechild && i < children.GetSize())
+      while (inlinechild && !holder && i < children.GetSize())
       {
         uint32_t end = i;
         while (end < children.GetSize() && !block(end))
@@ -1724,6 +1941,7 @@ void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
   // Word by word (the whole text when white space is not "normal"), so that a long text is never
   // held twice; past the page's limit the rest of it is not shown.
   const bool words = GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE) == GRPWIDGETWHITESPACE_NORMAL;
+  splitatblanks = words;
   const XSTRING source(pendingtext);
   XSTRING piece;
   int position = 0;
@@ -1934,8 +2152,7 @@ void GRPWIDGET::DeleteSectionElement(GRPWIDGETSECTION section, bool detach)
   delete element;
 }
 
-bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element, GRPWIDGETSECTION before,
-                                    bool insert)
+bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element)
 {
   GRPNODE* sectionnode = GetSectionNode(section);
   // Setting the node an element already has would take it off again.
@@ -1943,27 +2160,23 @@ bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* elemen
     element->SetNode(sectionnode);
   if (sectionelements.Set(section, element))
     return true;
-  if (insert)
+  // The map keeps the drawing order: the element goes before the first that is drawn after it.
+  XMAP<uint32_t, GRPELEMENT*> ordered;
+  bool placed = false;
+  for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
   {
-    // Drawn just before the element it shades; the map keeps drawing order.
-    XMAP<uint32_t, GRPELEMENT*> ordered;
-    bool placed = false;
-    for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
-    {
-      if (!placed && sectionelements.GetKey(i) == before)
-        placed = ordered.Add(section, element);
-      ordered.Add(sectionelements.GetKey(i), sectionelements.GetElement(i));
-    }
-    if (!placed)
+    const uint32_t key = sectionelements.GetKey(i);
+    if (!placed && key <= GRPWIDGETSECTION_TEXTSHADOW && DRAWINGPLACE[key] > DRAWINGPLACE[section])
       placed = ordered.Add(section, element);
-    if (placed)
-    {
-      sectionelements = ordered;
-      return true;
-    }
+    ordered.Add(key, sectionelements.GetElement(i));
   }
-  else if (sectionelements.Add(section, element))
+  if (!placed)
+    placed = ordered.Add(section, element);
+  if (placed)
+  {
+    sectionelements = ordered;
     return true;
+  }
   delete element;
   return false;
 }
@@ -2043,7 +2256,7 @@ bool GRPWIDGET::CreateBoxShadow()
   if (sectionnode)
     sectionnode->SetPosition(Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWX)),
                              Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWY)), 0.0f);
-  if (!StoreSectionElement(GRPWIDGETSECTION_BOXSHADOW, element, GRPWIDGETSECTION_BACKGROUND, true))
+  if (!StoreSectionElement(GRPWIDGETSECTION_BOXSHADOW, element))
     return false;
   AddDirty(GRPWIDGETDIRTY_UPDATEBOXSHADOW);
   return true;
@@ -2071,7 +2284,11 @@ bool GRPWIDGET::CreateBorder()
                   GRPWIDGETSTYLEUNIT_PIXELS);
   }
   else if (GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) == 0)
+  {
+    // A border switched off is no longer drawn.
+    DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
     return true;
+  }
   const float width = Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH));
   const struct
   {
@@ -2094,7 +2311,10 @@ bool GRPWIDGET::CreateBorder()
   if (widened)
     AddParentLayout();
   if (mask == 0)
+  {
+    DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
     return true;
+  }
   XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating border for %s:%s"), GetName()->Get(), tag.Get());
   DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
@@ -2116,13 +2336,14 @@ bool GRPWIDGET::CreateBorder()
 bool GRPWIDGET::CreateOutline()
 {
   dirty &= ~GRPWIDGETDIRTY_CREATEOUTLINE;
+  // An outline switched off is no longer drawn.
+  DeleteSectionElement(GRPWIDGETSECTION_OUTLINE, false);
   if (IsText() || GetProperty(GRPWIDGETSTYLETYPE_OUTLINE) == 0 ||
       GetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE) == 0)
   {
     dirty &= ~GRPWIDGETDIRTY_UPDATEOUTLINE;
     return true;
   }
-  DeleteSectionElement(GRPWIDGETSECTION_OUTLINE, false);
   if (!GetColor(GRPWIDGETSECTION_OUTLINE) && !GetColor(GRPWIDGETSECTION_TEXT))
     return true;
   const float offset = Signed(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEOFFSET));
@@ -2224,10 +2445,12 @@ bool GRPWIDGET::CreateText()
   GRPWIDGETWORDMESHES* meshes = page ? &page->GetWordMeshes() : nullptr;
   if (meshes)
     meshes->SetUpdateClock([] { return GRPWIDGETWORDMESHES::UPDATE{updateserial, updatenesting != 0}; });
-  // Asked again with the same font, size and text (its element restyled): the glyphs stand. A font made
+  // Asked again with the same font, size and text (its element restyled): the glyphs stand, unless no
+  // colour is found for them, which leaves new glyphs in the colour they are made with. A font made
   // where a deleted one was is another font.
   GRPTEXTELEMENT* shown = dynamic_cast<GRPTEXTELEMENT*>(sectionelements.Get(GRPWIDGETSECTION_TEXT));
-  if (shown && shown->IsSetIn(font) && size == textsize && shown->GetText().Compare(text) == 0)
+  if (shown && shown->IsSetIn(font) && size == textsize && shown->GetText().Compare(text) == 0 &&
+      GetColor(GRPWIDGETSECTION_TEXT))
     return FitWord(shown);
   const bool hadglyphs = sectionelements.Get(GRPWIDGETSECTION_TEXT) != nullptr;
   DeleteSectionElement(GRPWIDGETSECTION_TEXT, true);
@@ -2376,12 +2599,9 @@ bool GRPWIDGET::CreateTextShadow()
   GRPELEMENT* textelement = sectionelements.Get(GRPWIDGETSECTION_TEXT);
   if (!textelement)
   {
-    // Each word's new shadow is coloured at once: the words may have been built already in this round.
+    // Each word makes its own shadow, from what it reads of its element when it is built.
     for (GRPWIDGET* word : GetWords())
-    {
-      word->CreateTextShadow();
-      word->UpdateTextShadow();
-    }
+      word->AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
     return false;
   }
   // text-shadow is declared on the element whose text the word shows, a holder's too.
@@ -2396,7 +2616,7 @@ bool GRPWIDGET::CreateTextShadow()
   if (sectionnode)
     sectionnode->SetPosition(Signed(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX)),
                              Signed(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)), 0.0f);
-  if (!StoreSectionElement(GRPWIDGETSECTION_TEXTSHADOW, element, GRPWIDGETSECTION_TEXT, true))
+  if (!StoreSectionElement(GRPWIDGETSECTION_TEXTSHADOW, element))
     return false;
   AddDirty(GRPWIDGETDIRTY_UPDATETEXTSHADOW);
   return true;
@@ -2405,18 +2625,21 @@ bool GRPWIDGET::CreateTextShadow()
 bool GRPWIDGET::UpdateText()
 {
   dirty &= ~GRPWIDGETDIRTY_UPDATETEXT;
-  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
-  if (!colour)
-    return true;
-  for (GRPWIDGET* word : GetWords())
+  // Each word recolours its glyphs with the colour it finds, its own or its element's, when it is
+  // built: a word is drawn in the colour it resolves, at whatever step of a change the element is.
+  if (!IsText())
   {
-    GRPELEMENT* element = word->sectionelements.Get(GRPWIDGETSECTION_TEXT);
-    if (element)
-    {
-      element->SetColor(*colour);
-      if (element->GetNode())
-        element->GetNode()->GetMaterialAttributes()->SetDiffuse(*colour);
-    }
+    for (GRPWIDGET* word : GetWords())
+      word->AddDirty(GRPWIDGETDIRTY_UPDATETEXT);
+    return true;
+  }
+  GRPELEMENT* element = sectionelements.Get(GRPWIDGETSECTION_TEXT);
+  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
+  if (element && colour)
+  {
+    element->SetColor(*colour);
+    if (element->GetNode())
+      element->GetNode()->GetMaterialAttributes()->SetDiffuse(*colour);
   }
   return true;
 }

@@ -412,10 +412,10 @@ private:
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
   // mesh shared through the page goes with the last element that shows it (its handle).
   void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
-  // Hangs the element on the section's node and stores it: appended, or inserted before the element
-  // of the section given (appended when there is none).
-  bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element,
-                           GRPWIDGETSECTION before = GRPWIDGETSECTION_BORDER, bool insert = false);
+  // Hangs the element on the section's node and stores it in its place of the drawing order: box
+  // shadow, background, border, outline, content, text shadow, text. A fixed order, whatever order the
+  // sections were built in, so that a page changed after its load draws as the page loaded fresh.
+  bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element);
   // Opacity from the style attribute onto the section's element and node.
   void ApplyInlineOpacity(GRPELEMENT* element);
   // Colour, diffuse and opacity of a section element.
@@ -473,8 +473,23 @@ private:
   // parts it grew place their children again.
   void StartTableParts();
   void EndTableParts();
-  // The sections that follow the box's size are built again when it changed since they last were.
-  void Resized();
+  // What a section is built from: the values its create routine reads (its shape: sizes, sides,
+  // mapping, the presence of a colour, a word's font, size and text) and those its update routine reads
+  // (its look: colours, materials, opacity), as bit patterns.
+  struct SECTIONINPUT
+  {
+    std::vector<uint64_t> shape;
+    std::vector<uint64_t> look;
+  };
+  // The section's input as the widget stands now.
+  void TakeSectionInput(uint32_t section, SECTIONINPUT& input) const;
+  // Runs the section's create or update routine and notes what it built the section from; false when
+  // an observer deleted this widget on the way.
+  bool BuildSection(uint32_t section, bool create);
+  // Asks for the create routine of the section when its shape differs from what it was built from, and
+  // for its update routine when its look does (see above); CheckSections for every section.
+  void CheckSection(uint32_t section);
+  void CheckSections();
   // The state of a widget before its rules, as the load gives it: Clean's defaults and the given
   // values, no colour, material, family or font style bit of its own, a box without margins, paddings
   // or borders at its given base, the node under the parent's node. The box's size is left as layout
@@ -502,8 +517,6 @@ private:
     XSTRING family;
     std::vector<uint32_t> passedvalues;
     std::vector<const void*> places;
-    // The part the sections are built from is the same.
-    bool SameDrawing(const STYLED& other) const;
     bool operator==(const STYLED& other) const;
   };
   // Fills the record, keeping the room its lists had.
@@ -589,6 +602,10 @@ private:
   bool holder;
   // The first word of its element's text: it takes the element's text indent as its left margin.
   bool firstword;
+  // The words of the text were split at blanks when they were made (white space normal): a text is
+  // split anew when its white space says otherwise, however it came (set before the widget was linked
+  // and first styled, or restyled since).
+  bool splitatblanks = false;
   XVECTOR<int32_t> columnwidths;
   XVECTOR<int32_t> rowheights;
   // The base size (what the rules, the text or the image give the box) and the box's size as layout
@@ -601,9 +618,10 @@ private:
   // The box's size as the widget's own layout left it, before a table sized it.
   float ownwidth;
   float ownheight;
-  // The size the sections that follow the box's size were last asked for.
-  float drawnwidth;
-  float drawnheight;
+  // What each section was last built from (BuildSection), and the input being compared with it,
+  // kept for the room of its lists.
+  std::array<SECTIONINPUT, GRPWIDGETSECTION_TEXTSHADOW + 1> built;
+  SECTIONINPUT checked;
   // The inherited properties as resolved, one slot each in the order of the parser's list, and a bit
   // per slot that holds one.
   static constexpr uint32_t INHERITEDSLOTS =

@@ -65,8 +65,8 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
   {
     const char* name;
     std::string page;
-    // The changes, each followed by an update of the page.
-    std::vector<std::function<void(GRPWIDGETPAGE*)>> changes;
+    // Batches of changes, each followed by one update of the page.
+    std::vector<std::vector<std::function<void(GRPWIDGETPAGE*)>>> batches;
     std::string fresh;
   };
   const auto restyle = [](const char* id, const char* declaration)
@@ -79,37 +79,53 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
   { return [id](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, id)->Reparent(page->GetRoot())); }; };
   const auto text = [](const char* id, const char* words)
   { return [id, words](GRPWIDGETPAGE* page) { EXPECT_TRUE(Named(page, id)->SetText(U(words).c_str())); }; };
+  const auto hover = [](const char* id, bool on)
+  {
+    return [id, on](GRPWIDGETPAGE* page)
+    { Named(page, id)->SetState(on ? GRPWIDGETSTATE_HOVER : GRPWIDGETSTATE_NONE); };
+  };
+  // A widget made outside the page, given its text before it is linked under another.
+  const auto textoutside = [](const char* tag, const char* id, const char* words, const char* to)
+  {
+    return [tag, id, words, to](GRPWIDGETPAGE* page)
+    {
+      GRPWIDGET* made = page->CreateWidget(U(tag).c_str(), U(id).c_str(), U(tag).c_str(), XT(""), XT(""));
+      ASSERT_NE(made, nullptr);
+      EXPECT_TRUE(made->SetText(U(words).c_str()));
+      EXPECT_TRUE(Named(page, to)->AddChild(made));
+    };
+  };
   const CASE cases[] = {
       {"a font style set back to normal below a bold ancestor",
        Page("", "<body style=\"font-weight:bold\"><p id=\"p\" style=\"font-style:regular\">layout words</p>"
                 "</body>"),
-       {restyle("p", "font-style:normal")},
+       {{restyle("p", "font-style:normal")}},
        Page("", "<body style=\"font-weight:bold\"><p id=\"p\" style=\"font-style:normal\">layout words</p>"
                 "</body>")},
       {"a font weight set back to normal reaches the element below",
        Page("",
             "<body><strong id=\"e1\"><span id=\"e21\"><span id=\"e25\">layout</span></span></strong></body>"),
-       {restyle("e21", "font-weight:normal")},
+       {{restyle("e21", "font-weight:normal")}},
        Page("",
             "<body><strong id=\"e1\"><span id=\"e21\" style=\"font-weight:normal\"><span id=\"e25\">layout"
             "</span></span></strong></body>")},
       {"a font size in a table standing in a table's row place",
        Page("", "<body><table id=\"t1\"><table id=\"t0\" style=\"height:144px\">go<span id=\"x\">w</span>"
                 "</table></table></body>"),
-       {restyle("t0", "font-size:30px")},
+       {{restyle("t0", "font-size:30px")}},
        Page("",
             "<body><table id=\"t1\"><table id=\"t0\" style=\"height:144px;font-size:30px\">go<span id=\"x\">"
             "w</span></table></table></body>")},
       {"text in the cell of a table standing in a table's row place",
        Page("", "<body><table id=\"t1\"><table id=\"t2\"><tr id=\"r\"><td id=\"c\"></td></tr></table></table>"
                 "</body>"),
-       {text("c", "word")},
+       {{text("c", "word")}},
        Page("", "<body><table id=\"t1\"><table id=\"t2\"><tr id=\"r\"><td id=\"c\">word</td></tr></table>"
                 "</table></body>")},
       {"a widget of the page added to another widget",
        Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"><span id=\"s\">go</span></div>"
                 "<div id=\"b\"></div></body>"),
-       {add("b", "s")},
+       {{add("b", "s")}},
        Page(
            "",
            "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
@@ -117,32 +133,32 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
       {"a widget of the page moved under another widget",
        Page("", "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"><span id=\"s\">go</span></div>"
                 "<div id=\"b\"></div></body>"),
-       {move("s", "b")},
+       {{move("s", "b")}},
        Page(
            "",
            "<body><div id=\"a\" style=\"text-indent:20px;font-size:30px\"></div><div id=\"b\"><span id=\"s\">"
            "go</span></div></body>")},
       {"a subtree made outside the page and linked into it",
        Page("", "<body id=\"body\"></body>"),
-       {[](GRPWIDGETPAGE* page)
-        {
-          GRPWIDGET* div = page->CreateWidget(XT("div"), XT("e1"), XT("div"), XT(""), XT(""));
-          GRPWIDGET* span = page->CreateWidget(XT("span"), XT("e2"), XT("span"), XT(""), XT("long word"));
-          ASSERT_TRUE(div && span);
-          EXPECT_TRUE(div->AddChild(span));
-          EXPECT_TRUE(Named(page, "body")->AddChild(div));
-        }},
+       {{[](GRPWIDGETPAGE* page)
+         {
+           GRPWIDGET* div = page->CreateWidget(XT("div"), XT("e1"), XT("div"), XT(""), XT(""));
+           GRPWIDGET* span = page->CreateWidget(XT("span"), XT("e2"), XT("span"), XT(""), XT("long word"));
+           ASSERT_TRUE(div && span);
+           EXPECT_TRUE(div->AddChild(span));
+           EXPECT_TRUE(Named(page, "body")->AddChild(div));
+         }}},
        Page("", "<body id=\"body\"><div id=\"e1\"><span id=\"e2\">long word</span></div></body>")},
       {"an absolute position made relative",
        Page("",
             "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:absolute\">boxes</div></body>"),
-       {restyle("d", "position:relative")},
+       {{restyle("d", "position:relative")}},
        Page("",
             "<body style=\"margin-top:30px\"><div id=\"d\" style=\"position:relative\">boxes</div></body>")},
       {"a move, a new display and new white space around a run of inline children",
        Page("", "<body id=\"body\"><strong id=\"e0\">Q<center id=\"e1\"></center><em id=\"e12\"></em>"
                 "<ul id=\"e5\"></ul></strong></body>"),
-       {move("e1", "e5"), restyle("e12", "display:list-item"), restyle("body", "white-space:pre")},
+       {{move("e1", "e5")}, {restyle("e12", "display:list-item")}, {restyle("body", "white-space:pre")}},
        Page("", "<body id=\"body\" style=\"white-space:pre\"><strong id=\"e0\">Q<em id=\"e12\" "
                 "style=\"display:list-item\"></em><ul id=\"e5\"><center "
                 "id=\"e1\"></center></ul></strong></body>")},
@@ -150,14 +166,14 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        Page("",
             "<body><table id=\"o\"><tr><td><table id=\"i\" style=\"border-spacing:0px\"><tr><td>x</td><td>y"
             "</td></tr></table></td></tr></table></body>"),
-       {restyle("o", "border-spacing:9px")},
+       {{restyle("o", "border-spacing:9px")}},
        Page("",
             "<body><table id=\"o\" style=\"border-spacing:9px\"><tr><td><table id=\"i\" "
             "style=\"border-spacing:0px\"><tr><td>x</td><td>y</td></tr></table></td></tr></table></body>")},
       {"an absolute cell of an inline-block table under a body made hidden",
        Page("", "<body id=\"body\"><table style=\"display:inline-block\"><tr><td id=\"c\" "
                 "style=\"position:absolute\">x</td></tr></table></body>"),
-       {restyle("body", "visibility:hidden")},
+       {{restyle("body", "visibility:hidden")}},
        Page("", "<body id=\"body\" style=\"visibility:hidden\"><table style=\"display:inline-block\"><tr>"
                 "<td id=\"c\" style=\"position:absolute\">x</td></tr></table></body>")},
       // Under a root that is not "html" no family reaches what stands beside the body: its words show
@@ -165,28 +181,91 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
       // line too thin to draw, so only the size and gaps of the words tell.
       {"words moved where no family reaches them",
        Rootless("16px", "<body><div id=\"a\"><p id=\"p\">words</p></div></body>"),
-       {moveout("p")},
+       {{moveout("p")}},
        Rootless("16px", "<body><div id=\"a\"></div></body><p id=\"p\">words</p>")},
       {"words of 8 px moved where no family reaches them",
        Rootless("8px", "<body><div id=\"a\"><p id=\"p\">words</p></div></body>"),
-       {moveout("p")},
+       {{moveout("p")}},
        Rootless("8px", "<body><div id=\"a\"></div></body><p id=\"p\">words</p>")},
       {"words moved where the family reaches them, then out again",
        Rootless("16px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>"),
-       {move("p", "b"), moveout("p")},
+       {{move("p", "b")}, {moveout("p")}},
        Rootless("16px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>")},
       {"words of 8 px moved where the family reaches them, then out again",
        Rootless("8px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>"),
-       {move("p", "b"), moveout("p")},
+       {{move("p", "b")}, {moveout("p")}},
        Rootless("8px", "<body id=\"b\"></body><p id=\"p\">words <span id=\"s\">more</span></p>")},
+      {"a cell's new text and colour in one batch, in a column another cell widens",
+       Page("td{background-color:teal}",
+            "<body><table id=\"e5\"><tr id=\"e6\"><td id=\"e10\">a</td></tr><tr id=\"e39\"><td "
+            "style=\"width:300px\">wide</td></tr></table></body>"),
+       {{text("e10", "b c"), restyle("e10", "color:red")}},
+       Page("td{background-color:teal}", "<body><table id=\"e5\"><tr id=\"e6\"><td id=\"e10\" "
+                                         "style=\"color:red\">b c</td></tr><tr id=\"e39\">"
+                                         "<td style=\"width:300px\">wide</td></tr></table></body>")},
+      {"a cell's new text, position and text again in one batch",
+       Page("td{background-color:teal}",
+            "<body><table id=\"e5\"><tr id=\"e6\"><td id=\"e10\">a</td></tr><tr id=\"e39\"><td "
+            "style=\"width:300px\">wide</td></tr></table></body>"),
+       {{text("e10", "b"), restyle("e10", "position:absolute"), text("e10", "c d")}},
+       Page(
+           "td{background-color:teal}",
+           "<body><table id=\"e5\"><tr id=\"e6\"><td id=\"e10\" style=\"position:absolute\">c d</td></tr><tr "
+           "id=\"e39\"><td style=\"width:300px\">wide</td></tr></table></body>")},
+      {"a display, a white space and a display again around a cell's word",
+       Page("", "<body><tr id=\"e41\" style=\"white-space:pre;\"><td id=\"e43\">Q<td id=\"e10\"></td><li "
+                "id=\"e24\"></li></td></tr></body>"),
+       {{restyle("e10", "display:list-item"), restyle("e43", "white-space:normal"),
+         restyle("e43", "display:inline")}},
+       Page(
+           "",
+           "<body><tr id=\"e41\" style=\"white-space:pre;\"><td id=\"e43\" "
+           "style=\"white-space:normal;display:inline\">Q<td id=\"e10\" style=\"display:list-item\"></td><li "
+           "id=\"e24\"></li></td></tr></body>")},
+      {"words added where their colour is lost, then moved back under it",
+       Page("", "<body><div id=\"e1\"><td id=\"e11\" style=\"color:orange;\"><span id=\"e41\">shrink<ul "
+                "id=\"e46\"></ul></span><span id=\"e43\"></span></td></div></body>"),
+       {{add("e1", "e41"), move("e41", "e43")}},
+       Page("", "<body><div id=\"e1\"><td id=\"e11\" style=\"color:orange;\"><span id=\"e43\"><span "
+                "id=\"e41\">shrink<ul id=\"e46\"></ul></span></span></td></div></body>")},
+      {"text given to a widget made outside the page before it is linked",
+       Page("", "<body><div id=\"a\"></div></body>"),
+       {{textoutside("div", "x", "one two three", "a")}},
+       Page("", "<body><div id=\"a\"><div id=\"x\">one two three</div></div></body>")},
+      {"a list made outside the page, given text and linked into a list item",
+       Page("", "<body><ul><li id=\"li\">item</li></ul></body>"),
+       {{textoutside("ul", "x", "some text", "li")}},
+       Page("", "<body><ul><li id=\"li\">item<ul id=\"x\">some text</ul></li></ul></body>")},
+      {"a border a hover rule gives, once the hover ends",
+       Page("p:hover{border:1px solid teal}", "<body><p id=\"p\">some words</p></body>"),
+       {{hover("p", true)}, {hover("p", false)}},
+       Page("p:hover{border:1px solid teal}", "<body><p id=\"p\">some words</p></body>")},
+      {"an outline a hover rule gives, once the hover ends",
+       Page("p:hover{outline:2px solid teal}", "<body><p id=\"p\">some words</p></body>"),
+       {{hover("p", true)}, {hover("p", false)}},
+       Page("p:hover{outline:2px solid teal}", "<body><p id=\"p\">some words</p></body>")},
+      {"a border a hover rule gives, while hovered",
+       Page("p:hover{border:1px solid teal}", "<body><p id=\"p\">some words</p></body>"),
+       {{hover("p", true)}},
+       Page("p{border:1px solid teal}", "<body><p id=\"p\">some words</p></body>")},
+      {"a cell outside a table whose height is a percentage of a restyled body",
+       Page("", "<body id=\"body\" style=\"font-size:30px\"><td id=\"e47\" style=\"height:3%\"><table "
+                "id=\"e48\"><tr id=\"e52\"><div id=\"e62\">layout</div><td id=\"e54\" "
+                "style=\"width:283px;height:92%;background-color:#8b8489\"></td></tr></table></td></body>"),
+       {{restyle("body", "height:75%")}},
+       Page("",
+            "<body id=\"body\" style=\"font-size:30px;height:75%\"><td id=\"e47\" style=\"height:3%\"><table "
+            "id=\"e48\"><tr id=\"e52\"><div id=\"e62\">layout</div><td id=\"e54\" "
+            "style=\"width:283px;height:92%;background-color:#8b8489\"></td></tr></table></td></body>")},
   };
   for (const CASE& c : cases)
   {
     SCOPED_TRACE(c.name);
     GRPWIDGETPAGEHTML* changed = Load("changed.html", c.page);
-    for (const auto& change : c.changes)
+    for (const auto& batch : c.batches)
     {
-      change(changed);
+      for (const auto& change : batch)
+        change(changed);
       changed->GetRoot()->Update();
     }
     GRPWIDGETPAGEHTML* fresh = Load("fresh.html", c.fresh);
