@@ -201,7 +201,10 @@ struct MODEL
     return sheet;
   }
 
-  std::string Page(bool fresh) { return "<html><head><style>" + Sheet(fresh) + "</style></head>" + body.Html() + "</html>"; }
+  std::string Page(bool fresh)
+  {
+    return "<html><head><style>" + Sheet(fresh) + "</style></head>" + body.Html() + "</html>";
+  }
 
   // The element of the name, linked or outside, and its parent (null for the body and for an element
   // outside at the top of its subtree).
@@ -261,11 +264,13 @@ public:
 
   std::string SizeDeclaration()
   {
-    static const char* const SIZES[] = {"width", "height", "max-width", "max-height", "padding-top",
-                                        "padding-left", "padding-right", "padding-bottom", "margin-top",
-                                        "margin-left", "margin-right", "margin-bottom", "padding"};
+    static const char* const SIZES[] = {"width",       "height",       "max-width",     "max-height",
+                                        "padding-top", "padding-left", "padding-right", "padding-bottom",
+                                        "margin-top",  "margin-left",  "margin-right",  "margin-bottom",
+                                        "padding"};
     const std::string property = Pick(SIZES);
-    const bool small = property.find("padding") != std::string::npos || property.find("margin") != std::string::npos;
+    const bool small =
+        property.find("padding") != std::string::npos || property.find("margin") != std::string::npos;
     std::string value = Length();
     if (small && value.back() == 'x')
       value = std::to_string(Below(30)) + "px";
@@ -375,7 +380,8 @@ public:
 
   std::vector<RULE> Rules()
   {
-    static const char* const SELECTORS[] = {"div", "p", "span", "b", "td", "tr", "table", "li", ".c0", ".c1", ".c2"};
+    static const char* const SELECTORS[] = {"div",   "p",  "span", "b",   "td", "tr",
+                                            "table", "li", ".c0",  ".c1", ".c2"};
     // The family where the words inherit it: the page's own rules for html never reach its root.
     std::vector<RULE> rules = {{"body", false, "font-family:Liberation Sans; font-size:16px;"},
                                {".c1", false, "display:inline-block;"}};
@@ -597,7 +603,8 @@ protected:
         return false;
       std::unique_ptr<ELEMENT> taken = model.Take(moved, movedparent);
       target->children.push_back(std::move(taken));
-      EXPECT_TRUE(verb == "add" ? targetwidget->AddChild(movedwidget) : movedwidget->Reparent(targetwidget)) << line;
+      EXPECT_TRUE(verb == "add" ? targetwidget->AddChild(movedwidget) : movedwidget->Reparent(targetwidget))
+          << line;
       return true;
     }
     return false;
@@ -617,8 +624,9 @@ protected:
       GRPWIDGET* widget = pending.back();
       pending.pop_back();
       if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
-        failure += N(widget->GetDescription()) + " builds " + std::to_string(widget->GetMostBuildsInARound()) +
-                   " layouts " + std::to_string(widget->GetMostLayoutsInARound()) + " in a round, bound " +
+        failure += N(widget->GetDescription()) + " builds " +
+                   std::to_string(widget->GetMostBuildsInARound()) + " layouts " +
+                   std::to_string(widget->GetMostLayoutsInARound()) + " in a round, bound " +
                    std::to_string(bound) + "\n";
       for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
         pending.push_back(widget->GetChildren().Get(i));
@@ -818,7 +826,8 @@ protected:
         if (Apply(line))
           script += line + "\n";
       }
-      if (!UpdateAndCheck(tablesinrowplace, "seed " + std::to_string(seed) + ", update " + std::to_string(update + 1)))
+      if (!UpdateAndCheck(tablesinrowplace,
+                          "seed " + std::to_string(seed) + ", update " + std::to_string(update + 1)))
         return;
     }
   }
@@ -839,7 +848,8 @@ protected:
         continue;
       RULE read;
       read.selector = text.substr(start, open - start);
-      read.hover = read.selector.size() > 6 && read.selector.compare(read.selector.size() - 6, 6, ":hover") == 0;
+      read.hover =
+          read.selector.size() > 6 && read.selector.compare(read.selector.size() - 6, 6, ":hover") == 0;
       if (read.hover)
         read.selector.resize(read.selector.size() - 6);
       read.declarations = text.substr(open + 1);
