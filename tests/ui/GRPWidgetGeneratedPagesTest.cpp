@@ -297,7 +297,10 @@ public:
     case 5:
       return "word-spacing:" + std::to_string(first ? 0 : Below(20)) + "px;";
     case 6:
-      return !first && Chance(50) ? "white-space:nowrap;" : "white-space:normal;";
+    {
+      static const char* const SPACES[] = {"nowrap", "pre"};
+      return std::string("white-space:") + (!first && Chance(50) ? Pick(SPACES) : "normal") + ";";
+    }
     case 7:
     {
       static const char* const ALIGNS[] = {"left", "center", "right", "justify"};
@@ -385,6 +388,9 @@ public:
     // The family where the words inherit it: the page's own rules for html never reach its root.
     std::vector<RULE> rules = {{"body", false, "font-family:Liberation Sans; font-size:16px;"},
                                {".c1", false, "display:inline-block;"}};
+    // Cells drawn: their backgrounds follow the sizes their tables give them.
+    if (Chance(50))
+      rules.push_back({"td", false, std::string("background-color:") + Colour() + ";"});
     for (uint32_t i = 4 + Below(10); i > 0; i--)
     {
       RULE rule;
