@@ -6,9 +6,11 @@
 // after its load, as a game changes its overlay every frame, is timed per change, and so are pages whose
 // change lies deep: tables nested 2 to 8 deep restyled at their deepest paragraph, and 1,000 to 4,000
 // divs one inside the other given new text at the bottom. A page of about 500 widgets is restyled at its
-// top, one kind of change after another (white space, alignment, colour, font size, weight, style and
-// family), and switched to another font family and back; its fonts are Liberation Sans in four styles and
-// DejaVu Sans, from the packages the project's set-up installs.
+// top, one kind of change after another (white space, alignment, colour, font size, weight, style,
+// family, visibility and border spacing), and switched to another font family and back; the same page
+// ending with a chain of 8 divs is restyled in the chain's middle (font size); its fonts are Liberation
+// Sans in four styles and DejaVu Sans, from the packages the project's set-up installs. Changes are timed
+// one by one too: their 95th percentile is a figure of its own.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -35,7 +37,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,6 +47,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -112,6 +117,8 @@ struct TIMES
   double fresh = 0.0;
   double widgets = 0.0;
   double change = -1.0;
+  // The 95th percentile of the times of one change.
+  double slow = 0.0;
 };
 
 // The page faults the process has taken, each a page of memory touched for the first time.
@@ -425,7 +432,8 @@ using CHANGE = std::function<void(int64_t)>;
 // Writes the page, then in a new process per iteration loads it, lets prepare find what the change needs
 // (prepare may time something of its own as the "cold" figure) and answer the change, or none when the
 // page lacks it; makes the change untimed times, then times it timed times. The figure is the time of one
-// change, and "fresh_MB" the memory it touched for the first time; the cold one, averaged, is the
+// change, "p95_ms" the 95th percentile of the times of the changes of a process (averaged over the
+// processes), and "fresh_MB" the memory it touched for the first time; the cold one, averaged, is the
 // counter coldname when one is given. The fonts come from the folder fonts when one is given, else from
 // the project's.
 void TimeChanges(benchmark::State& state, const std::string& name, const std::string& content,
@@ -439,6 +447,7 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
   }
   double cold = 0.0;
   double fresh = 0.0;
+  double slow = 0.0;
   for (auto _ : state)
   {
     const TIMES times = InNewProcess(
@@ -458,10 +467,17 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
             return;
           for (int64_t i = 0; i < untimed; i++)
             change(i);
+          std::vector<double> each(static_cast<size_t>(timed));
           const STOPWATCH stopwatch;
           for (int64_t i = 0; i < timed; i++)
+          {
+            const STOPWATCH one;
             change(i);
+            each[static_cast<size_t>(i)] = one.Seconds();
+          }
           measured.change = stopwatch.Seconds() / static_cast<double>(timed);
+          std::sort(each.begin(), each.end());
+          measured.slow = each[static_cast<size_t>(std::ceil(0.95 * static_cast<double>(timed))) - 1];
           measured.fresh = stopwatch.FreshMegabytes() / static_cast<double>(timed);
           measured.widgets = page->GetWidgetCount();
         });
@@ -473,9 +489,11 @@ void TimeChanges(benchmark::State& state, const std::string& name, const std::st
     state.SetIterationTime(times.change);
     cold += times.cold;
     fresh += times.fresh;
+    slow += times.slow;
     state.counters["widgets"] = times.widgets;
   }
   state.counters["fresh_MB"] = benchmark::Counter(fresh, benchmark::Counter::kAvgIterations);
+  state.counters["p95_ms"] = benchmark::Counter(slow * 1000.0, benchmark::Counter::kAvgIterations);
   if (coldname)
     state.counters[coldname] = benchmark::Counter(cold * 1000.0, benchmark::Counter::kAvgIterations);
 }
@@ -596,8 +614,9 @@ bool FacesFolder(std::string& fonts)
 
 // About 500 widgets in 4 KB, as an interface page holds them: a heading, paragraphs of words with spans
 // and bold and italic runs in them, a table and a list, all in one block at the top of the body, with
-// some 380 words of 60 texts. (A paragraph shows its text after its last child.)
-std::string TopPage()
+// some 380 words of 60 texts. (A paragraph shows its text after its last child.) With chain, the block
+// ends with 8 divs one inside the other, the fourth named "middle", the deepest holding a few words.
+std::string TopPage(bool chain = false)
 {
   const char* const vocabulary[] = {
       "the",   "fighter", "moves",  "left",   "and",    "right", "while",   "score",   "rises",  "a",
@@ -626,28 +645,38 @@ std::string TopPage()
   body += "</table><ul>";
   for (int l = 0; l < 10; l++)
     body += "<li>" + words(3) + "</li>";
+  body += "</ul>";
+  if (chain)
+  {
+    std::string divs = words(4);
+    for (int depth = 8; depth > 0; depth--)
+      divs = std::string(depth == 4 ? "<div id=\"middle\">" : "<div>") + divs + "</div>";
+    body += divs;
+  }
   return "<html><head><style>body{font-family:Liberation Sans; font-size:16px; color:#000000}"
          " h2{margin:4px 0px} .para{margin:6px 0px; line-height:20px} .cell{padding:2px 6px}"
          " table{border-spacing:2px} li{margin-left:12px} span{word-spacing:1px}</style>"
          "</head><body><div id=\"top\">" +
-         body + "</ul></div></body></html>";
+         body + "</div></body></html>";
 }
 
-// The block's inline style given the declaration, and one update from the root. Not inlined, so that an
+// The widget's inline style given the declaration, and one update from the root. Not inlined, so that an
 // instruction count can be taken of it alone (callgrind --toggle-collect).
-[[gnu::noinline]] void Restyle(GRPWIDGETPAGE* page, GRPWIDGET* top, const std::string& declaration)
+[[gnu::noinline]] void Restyle(GRPWIDGETPAGE* page, GRPWIDGET* widget, const std::string& declaration)
 {
-  page->GetParser()->ParseDeclarations(top->GetInlineStyle(), XSTRING(Wide(declaration).c_str()));
-  top->AddDirty(GRPWIDGETDIRTY_STYLE);
+  page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(Wide(declaration).c_str()));
+  widget->AddDirty(GRPWIDGETDIRTY_STYLE);
   page->GetRoot()->Update();
 }
 
-// A restyle of the block at the top of that page, to one of two declarations in turn, and one update
-// from the root; the first change is the "first_ms" figure (for the faces, a switch to one never shown
-// before), then the change timed 20 times after 2 that are not timed. Kinds that keep the faces
-// (white-space, text-align, color, font-size) make no glyph of a font again, and kinds that switch
-// faces use the glyphs of a face shown before; words whose text, font or size are new are merged anew.
-void TopRestyle(benchmark::State& state, const char* first, const char* second)
+// A restyle of the widget target of that page (the block at the top, or the middle of the chain the page
+// then ends with), to one of two declarations in turn, and one update from the root; the first change is
+// the "first_ms" figure (for the faces, a switch to one never shown before), then the change timed 20
+// times after 2 that are not timed. Kinds that keep the faces (white-space, text-align, color, font-size,
+// visibility, border-spacing) make no glyph of a font again, and kinds that switch faces use the glyphs of
+// a face shown before; words whose text, font or size are new are merged anew. A colour, a visibility or
+// a spacing that no table uses leaves every widget's geometry as it was.
+void TopRestyle(benchmark::State& state, const char* first, const char* second, const char* target)
 {
   std::string fonts;
   if (!FacesFolder(fonts))
@@ -655,15 +684,16 @@ void TopRestyle(benchmark::State& state, const char* first, const char* second)
     state.SkipWithError("the fonts of the project's set-up are missing");
     return;
   }
-  const std::string page = TopPage();
+  const std::string name(target);
+  const std::string page = TopPage(name != "top");
   TimeChanges(
-      state, "top.html", page, 2, 20,
-      [first, second, fonts](GRPWIDGETPAGE* loaded, double& cold)
+      state, name + ".html", page, 2, 20,
+      [first, second, fonts, name](GRPWIDGETPAGE* loaded, double& cold)
       {
-        GRPWIDGET* top = loaded->FindWidget(XT("top"));
-        if (!top)
+        GRPWIDGET* restyled = loaded->FindWidget(Wide(name).c_str());
+        if (!restyled)
           return CHANGE();
-        const auto restyle = [=](int64_t i) { Restyle(loaded, top, i % 2 ? second : first); };
+        const auto restyle = [=](int64_t i) { Restyle(loaded, restyled, i % 2 ? second : first); };
         const STOPWATCH stopwatch;
         restyle(0);
         cold = stopwatch.Seconds();
@@ -674,31 +704,44 @@ void TopRestyle(benchmark::State& state, const char* first, const char* second)
       "first_ms", fonts);
   state.counters["bytes"] = static_cast<double>(page.size());
 }
-BENCHMARK_CAPTURE(TopRestyle, white_space, "white-space:nowrap", "white-space:normal")
+BENCHMARK_CAPTURE(TopRestyle, white_space, "white-space:nowrap", "white-space:normal", "top")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
-BENCHMARK_CAPTURE(TopRestyle, text_align, "text-align:center", "text-align:left")
+BENCHMARK_CAPTURE(TopRestyle, text_align, "text-align:center", "text-align:left", "top")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
-BENCHMARK_CAPTURE(TopRestyle, color, "color:#204060", "color:#000000")
+BENCHMARK_CAPTURE(TopRestyle, color, "color:#204060", "color:#000000", "top")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
-BENCHMARK_CAPTURE(TopRestyle, font_size, "font-size:18px", "font-size:16px")
+BENCHMARK_CAPTURE(TopRestyle, font_size, "font-size:18px", "font-size:16px", "top")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
-BENCHMARK_CAPTURE(TopRestyle, font_weight, "font-weight:bold", "font-weight:normal")
+BENCHMARK_CAPTURE(TopRestyle, font_weight, "font-weight:bold", "font-weight:normal", "top")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
-BENCHMARK_CAPTURE(TopRestyle, font_style, "font-style:italic", "font-style:normal")
+BENCHMARK_CAPTURE(TopRestyle, font_style, "font-style:italic", "font-style:normal", "top")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
-BENCHMARK_CAPTURE(TopRestyle, font_family, "font-family:DejaVu Sans", "font-family:Liberation Sans")
+BENCHMARK_CAPTURE(TopRestyle, font_family, "font-family:DejaVu Sans", "font-family:Liberation Sans", "top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, visibility, "visibility:hidden", "visibility:visible", "top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+// The table has a spacing of its own: the block's reaches no widget's geometry.
+BENCHMARK_CAPTURE(TopRestyle, border_spacing, "border-spacing:6px", "border-spacing:0px", "top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, font_size_middle_of_chain, "font-size:18px", "font-size:16px", "middle")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();

@@ -1,12 +1,15 @@
 // Fuzz program of the page reader: any bytes as an HTML page of the graphics folder, read, built into
 // widgets whose words take glyphs of the project's default font, laid out and updated on a scene
-// without a window; then changed as a program changes a page (new text, a restyle, a child added,
-// deleted or moved), each kind twice, in an order and with values drawn from the input, one change or
-// two before each update. A copy of the page's elements follows every change; after each update the
-// page is compared with that copy loaded fresh. An update that does not settle (it reaches its bound
-// of rounds), one that builds or lays out a widget more than three times in a round, a move under the
-// widget itself or below it that is not refused, and a changed page that is not the page loaded fresh
-// are failures.
+// without a window; then changed as a program changes a page, through every public change operation:
+// new text, a declaration added to the style attribute and its restyle, a child added, deleted or moved,
+// the hover entered or left, and a subtree made outside the page, changed there (new text, a restyle, a
+// child added) and linked in. Each kind twice, in an order and with values drawn from the input, one to
+// six changes before each update. A copy of the page's elements follows every change; after each update
+// the page is compared with that copy loaded fresh, its hovered widgets hovered once it is loaded. An
+// update that does not settle (it reaches its bound of rounds), one that builds or lays out a widget more
+// often in a round than the widget's header says (three times, twice on a page without a table in a
+// table's row place), a move under the widget itself or below it that is not refused, and a changed page
+// that is not the page loaded fresh are failures.
 #include "FuzzFile.h"
 #include "WidgetState.h"
 
@@ -16,6 +19,7 @@
 #include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPWidget.h"
+#include "GRPWidgetAlignTable.h"
 #include "GRPWidgetPageHTML.h"
 #include "GRPWidgetPass.h"
 #include "GRPWidgetStyleParser.h"
@@ -100,6 +104,8 @@ struct ELEMENT
   std::vector<std::pair<std::u16string, std::u16string>> attributes;
   std::u16string text;
   std::vector<std::unique_ptr<ELEMENT>> children;
+  // The page's widget of the element is hovered: not written, given to the page loaded fresh.
+  bool hovered = false;
 
   static std::unique_ptr<ELEMENT> Read(XFILEXMLELEMENT* read)
   {
@@ -293,47 +299,154 @@ bool Inside(GRPWIDGET* widget, GRPWIDGET* ancestor)
   return false;
 }
 
-// However deep the page, a round builds and lays out a widget at most three times: once, once more for
-// what its parent's sections gave it, and once for each table that sizes it, of which there are two only
-// for the rows of a table in another table's row place.
-void CheckWork(GRPWIDGET* root)
+bool IsTable(const GRPWIDGET* widget)
+{
+  return dynamic_cast<GRPWIDGETALIGNTABLE*>(widget->GetAligner()) != nullptr;
+}
+
+// A table stands in another table's row place: the only widgets two tables size.
+bool HasTableInRowPlace(GRPWIDGET* root)
 {
   std::vector<GRPWIDGET*> pending = {root};
   while (!pending.empty())
   {
     GRPWIDGET* widget = pending.back();
     pending.pop_back();
-    if (widget->GetMostBuildsInARound() > 3 || widget->GetMostLayoutsInARound() > 3)
+    if (IsTable(widget) && widget->GetParent() && IsTable(widget->GetParent()))
+      return true;
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+      pending.push_back(widget->GetChildren().Get(i));
+  }
+  return false;
+}
+
+// However deep the page, a round builds and lays out a widget at most twice: once, once more for what its
+// parent's sections gave it; and once more for each table that sizes it, of which there are two only for
+// the rows of a table in another table's row place (before or after the changes of the round).
+void CheckWork(GRPWIDGET* root, bool tablesinrowplace)
+{
+  const uint32_t bound = tablesinrowplace || HasTableInRowPlace(root) ? 3 : 2;
+  std::vector<GRPWIDGET*> pending = {root};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
+    {
+      fprintf(stderr, "changes:\n%s%s builds %u and lays out %u times in a round, bound %u\n",
+              changes.c_str(), widgettest::N(widget->GetDescription()).c_str(),
+              widget->GetMostBuildsInARound(), widget->GetMostLayoutsInARound(), bound);
       abort();
+    }
     for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
       pending.push_back(widget->GetChildren().Get(i));
   }
 }
 
+std::string Words(DRAWS& draws)
+{
+  static const char* const WORDS[] = {"go", "layout", "a", "shrink", "WWWWWW", "iiii", ""};
+  std::string text;
+  for (uint32_t i = draws.Below(8); i > 0; i--)
+    text += std::string(text.empty() ? "" : " ") + WORDS[draws.Below(7)];
+  return text;
+}
+
+std::string Declaration(DRAWS& draws)
+{
+  static const char* const DECLARATIONS[] = {"width:37px",
+                                             "width:60%",
+                                             "height:12%",
+                                             "height:144px",
+                                             "max-width:50px",
+                                             "max-height:20%",
+                                             "padding-left:20%",
+                                             "padding-top:9px",
+                                             "margin-top:95%",
+                                             "margin-right:7px",
+                                             "display:none",
+                                             "display:block",
+                                             "display:inline",
+                                             "display:inline-block",
+                                             "visibility:hidden",
+                                             "visibility:visible",
+                                             "vertical-align:top",
+                                             "vertical-align:middle",
+                                             "font-size:30px",
+                                             "line-height:40px",
+                                             "text-align:center",
+                                             "white-space:nowrap",
+                                             "border:3px solid red",
+                                             "colspan:2",
+                                             "font-weight:bold",
+                                             "font-style:italic",
+                                             "text-indent:20px",
+                                             "word-spacing:5px",
+                                             "border-spacing:4px",
+                                             "color:#00ff00",
+                                             "font-size:16px",
+                                             "rowspan:2",
+                                             "font-weight:normal",
+                                             "font-style:normal",
+                                             "text-indent:0px",
+                                             "white-space:normal",
+                                             "position:absolute",
+                                             "position:relative",
+                                             "display:list-item",
+                                             "border:0px solid #008080",
+                                             "border-top-width:2px",
+                                             "outline:2px solid #ffa500",
+                                             "background-color:#008080",
+                                             "color:#ffa500",
+                                             "text-decoration:underline",
+                                             "box-shadow:3px 4px",
+                                             "text-shadow:2px 2px",
+                                             "height:75%"};
+  return DECLARATIONS[draws.Below(sizeof(DECLARATIONS) / sizeof(DECLARATIONS[0]))];
+}
+
+// The declaration added to the widget's style attribute, and its restyle; false when the element's copy
+// would not read as the widget then is.
+bool Restyle(GRPWIDGETPAGE* page, GRPWIDGET* widget, ELEMENT* element, const std::string& declaration)
+{
+  // A span attribute's declaration comes after the style attribute's on a loaded page, where a span
+  // given here would not: the element keeps its span.
+  if (element && ((declaration.starts_with("colspan") && element->Attribute(u"colspan")) ||
+                  (declaration.starts_with("rowspan") && element->Attribute(u"rowspan"))))
+    return false;
+  page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
+  widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+  if (!element)
+    return true;
+  // The declaration joins the style attribute.
+  std::u16string* style = element->Attribute(u"style");
+  const std::u16string added(declaration.begin(), declaration.end());
+  if (style)
+    *style += u";" + added;
+  else
+    element->attributes.emplace_back(u"style", added);
+  return true;
+}
+
+// A widget made by the page and not linked, of a tag and text drawn, and its element.
+GRPWIDGET* Make(GRPWIDGETPAGE* page, DRAWS& draws, std::unique_ptr<ELEMENT>& element)
+{
+  static const char16_t* const TAGS[] = {u"div", u"span", u"li", u"ul", u"p"};
+  const std::u16string tag = TAGS[draws.Below(5)];
+  const std::u16string classes = tag + u" added";
+  const std::string text = draws.Below(2) ? std::string("added words") : Words(draws);
+  const std::u16string words(text.begin(), text.end());
+  GRPWIDGET* widget = page->CreateWidget(tag.c_str(), XT("added"), classes.c_str(), XT(""), words.c_str());
+  element = std::make_unique<ELEMENT>();
+  element->tag = tag;
+  element->attributes = {{u"id", u"added"}, {u"class", u"added"}};
+  element->text = words;
+  return widget;
+}
+
 // One change of the page and of the copy of its elements (null once the copy no longer follows it).
 void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
 {
-  static const char* const WORDS[] = {"go", "layout", "a", "shrink", "WWWWWW", "iiii", ""};
-  static const char* const DECLARATIONS[] = {"width:37px",           "width:60%",
-                                             "height:12%",           "height:144px",
-                                             "max-width:50px",       "max-height:20%",
-                                             "padding-left:20%",     "padding-top:9px",
-                                             "margin-top:95%",       "margin-right:7px",
-                                             "display:none",         "display:block",
-                                             "display:inline",       "display:inline-block",
-                                             "visibility:hidden",    "visibility:visible",
-                                             "vertical-align:top",   "vertical-align:middle",
-                                             "font-size:30px",       "line-height:40px",
-                                             "text-align:center",    "white-space:nowrap",
-                                             "border:3px solid red", "colspan:2",
-                                             "font-weight:bold",     "font-style:italic",
-                                             "text-indent:20px",     "word-spacing:5px",
-                                             "border-spacing:4px",   "color:#00ff00",
-                                             "font-size:16px",       "rowspan:2",
-                                             "font-weight:normal",   "font-style:normal",
-                                             "text-indent:0px",      "white-space:normal",
-                                             "position:absolute",    "position:relative",
-                                             "display:list-item"};
   const MATCH match(page, tree);
   const std::vector<GRPWIDGET*>& widgets = match.widgets;
   const std::vector<ELEMENT*>& elements = match.elements;
@@ -351,9 +464,7 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     // Words made before a style element below them are read would not take its rules.
     if (element && element->HoldsStyle())
       break;
-    std::string text;
-    for (uint32_t i = draws.Below(8); i > 0; i--)
-      text += std::string(text.empty() ? "" : " ") + WORDS[draws.Below(7)];
+    const std::string text = Words(draws);
     const std::u16string words(text.begin(), text.end());
     widget->SetText(words.c_str());
     changes += "text of " + name + ": " + text + "\n";
@@ -363,37 +474,20 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
   }
   case 1:
   {
-    const std::string declaration = DECLARATIONS[draws.Below(sizeof(DECLARATIONS) / sizeof(DECLARATIONS[0]))];
-    // A span attribute's declaration comes after the style attribute's on a loaded page, where a span
-    // given here would not: the element keeps its span.
-    if (element && ((declaration.starts_with("colspan") && element->Attribute(u"colspan")) ||
-                    (declaration.starts_with("rowspan") && element->Attribute(u"rowspan"))))
-      break;
-    page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
-    widget->AddDirty(GRPWIDGETDIRTY_STYLE);
-    changes += "restyle of " + name + ": " + declaration + "\n";
-    if (!element)
-      break;
-    // The declaration joins the style attribute.
-    std::u16string* style = element->Attribute(u"style");
-    const std::u16string added(declaration.begin(), declaration.end());
-    if (style)
-      *style += u";" + added;
-    else
-      element->attributes.emplace_back(u"style", added);
+    const std::string declaration = Declaration(draws);
+    if (Restyle(page, widget, element, declaration))
+      changes += "restyle of " + name + ": " + declaration + "\n";
     break;
   }
   case 2:
   {
     // A new widget, or one of the page's, which is refused when it is the widget or above it.
     const bool made = draws.Below(4) != 0;
-    const XCHAR* tag = draws.Below(2) ? XT("div") : XT("span");
-    const std::u16string classes = std::u16string(tag) + u" added";
     const uint32_t taken = made ? 0 : draws.Below(static_cast<uint32_t>(widgets.size()));
     if (!made && element && elements[taken]->HoldsStyle())
       break;
-    GRPWIDGET* child = made ? page->CreateWidget(tag, XT("added"), classes.c_str(), XT(""), XT("added words"))
-                            : widgets[taken];
+    std::unique_ptr<ELEMENT> added;
+    GRPWIDGET* child = made ? Make(page, draws, added) : widgets[taken];
     const bool refused = child && Inside(widget, child);
     if (child && widget->AddChild(child) == refused)
       abort();
@@ -401,16 +495,7 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
         "added to " + name + ": " + (child ? widgettest::N(*child->GetName()) : std::string("none")) + "\n";
     if (!element || !child || refused)
       break;
-    if (made)
-    {
-      auto added = std::make_unique<ELEMENT>();
-      added->tag = tag;
-      added->attributes = {{u"id", u"added"}, {u"class", u"added"}};
-      added->text = u"added words";
-      element->children.push_back(std::move(added));
-    }
-    else
-      element->children.push_back(parents[taken]->Take(elements[taken]));
+    element->children.push_back(made ? std::move(added) : parents[taken]->Take(elements[taken]));
     break;
   }
   case 3:
@@ -421,7 +506,7 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     if (element)
       parents[at]->Take(element);
     break;
-  default:
+  case 4:
   {
     const uint32_t to = draws.Below(static_cast<uint32_t>(widgets.size()));
     if (element && element->HoldsStyle())
@@ -432,6 +517,75 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     changes += "moved " + name + " into " + widgettest::N(*widgets[to]->GetName()) + "\n";
     if (element && !refused)
       elements[to]->children.push_back(parents[at]->Take(element));
+    break;
+  }
+  case 5:
+  {
+    // The hover entered as the page's input tells it, or left; a widget without hover rules takes none.
+    const bool enter = widget->GetState() != GRPWIDGETSTATE_HOVER;
+    if (enter)
+      widget->Notify(GRPWIDGETMSG_HOVER, page);
+    else
+      widget->SetState(GRPWIDGETSTATE_NONE);
+    changes += std::string(enter ? "hover entered on " : "hover left on ") + name + "\n";
+    if (element)
+      element->hovered = widget->GetState() == GRPWIDGETSTATE_HOVER;
+    break;
+  }
+  default:
+  {
+    // A subtree made outside the page, given new text, restyled and given children there, then linked.
+    std::unique_ptr<ELEMENT> top;
+    GRPWIDGET* made = Make(page, draws, top);
+    if (!made)
+      break;
+    std::vector<GRPWIDGET*> subtree = {made};
+    std::vector<ELEMENT*> subtreeelements = {top.get()};
+    changes += "made outside: " + widgettest::N(made->GetTag()) + "\n";
+    for (uint32_t i = 1 + draws.Below(3); i > 0; i--)
+    {
+      const uint32_t in = draws.Below(static_cast<uint32_t>(subtree.size()));
+      GRPWIDGET* changed = subtree[in];
+      ELEMENT* changedelement = subtreeelements[in];
+      switch (draws.Below(3))
+      {
+      case 0:
+      {
+        const std::string text = Words(draws);
+        const std::u16string words(text.begin(), text.end());
+        changed->SetText(words.c_str());
+        changedelement->text = words;
+        changes += "  its text: " + text + "\n";
+        break;
+      }
+      case 1:
+      {
+        const std::string declaration = Declaration(draws);
+        if (Restyle(page, changed, changedelement, declaration))
+          changes += "  its restyle: " + declaration + "\n";
+        break;
+      }
+      default:
+      {
+        std::unique_ptr<ELEMENT> added;
+        GRPWIDGET* child = Make(page, draws, added);
+        if (!child)
+          break;
+        if (!changed->AddChild(child))
+          abort();
+        subtree.push_back(child);
+        subtreeelements.push_back(added.get());
+        changedelement->children.push_back(std::move(added));
+        changes += "  a child added: " + widgettest::N(child->GetTag()) + "\n";
+        break;
+      }
+      }
+    }
+    if (!widget->AddChild(made))
+      abort();
+    changes += "linked into " + name + "\n";
+    if (element)
+      element->children.push_back(std::move(top));
     break;
   }
   }
@@ -453,6 +607,17 @@ void CheckFresh(GRPWIDGETPASS& pass, GRPWIDGETPAGE* page, std::unique_ptr<ELEMEN
   if (!loaded || !fresh->GetRoot() || !page->GetRoot())
     abort();
   fresh->GetRoot()->Update();
+  // A state is no part of the file: the widgets hovered on the changed page are hovered on the fresh one.
+  const MATCH match(fresh, tree.get());
+  bool hovered = false;
+  for (size_t i = 0; i < match.widgets.size() && i < match.elements.size(); i++)
+    if (match.elements[i]->hovered)
+    {
+      match.widgets[i]->Notify(GRPWIDGETMSG_HOVER, fresh);
+      hovered = true;
+    }
+  if (hovered)
+    fresh->GetRoot()->Update();
   const std::string differences =
       widgettest::LinesThatDiffer(widgettest::State(page->GetRoot()), widgettest::State(fresh->GetRoot()));
   if (!differences.empty())
@@ -498,7 +663,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (page && page->Load() && page->GetRoot())
   {
     page->GetRoot()->Update();
-    CheckWork(page->GetRoot());
+    CheckWork(page->GetRoot(), false);
     // The copy follows the page only while its elements are the page's widgets one for one (a page cut
     // at the widget limit is not) and it reads back as it was read.
     std::unique_ptr<ELEMENT> tree = ReadTree(fuzzfile::File());
@@ -510,23 +675,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!tree || match.elements.size() != match.widgets.size() || !reread || !(*reread == *tree) ||
         !tree->StylesFirst())
       tree.reset();
-    // Each kind of change twice, in an order of the input's, one or two before each update.
+    // Each kind of change twice, in an order of the input's, one to six before each update.
     DRAWS draws(data, size);
-    uint32_t kinds[] = {0, 1, 2, 3, 4, 0, 1, 2, 3, 4};
-    for (uint32_t i = 9; i > 0; i--)
+    constexpr uint32_t CHANGES = 14;
+    uint32_t kinds[CHANGES];
+    for (uint32_t i = 0; i < CHANGES; i++)
+      kinds[i] = i % 7;
+    for (uint32_t i = CHANGES - 1; i > 0; i--)
       std::swap(kinds[i], kinds[draws.Below(i + 1)]);
-    for (uint32_t i = 0; i < 10; i++)
+    bool tablesinrowplace = HasTableInRowPlace(page->GetRoot());
+    for (uint32_t i = 0, batch = 1 + draws.Below(6); i < CHANGES; i++)
     {
       Change(page, tree.get(), draws, kinds[i]);
-      if (i % 2 == 0 && draws.Below(2))
+      if (--batch > 0 && i + 1 < CHANGES)
         continue;
+      batch = 1 + draws.Below(6);
       changes += "update\n";
       page->GetRoot()->Update();
-      CheckWork(page->GetRoot());
+      CheckWork(page->GetRoot(), tablesinrowplace);
       CheckFresh(pass, page, tree);
+      tablesinrowplace = HasTableInRowPlace(page->GetRoot());
     }
     page->GetRoot()->Update();
-    CheckWork(page->GetRoot());
+    CheckWork(page->GetRoot(), tablesinrowplace);
     CheckFresh(pass, page, tree);
   }
   XTRACE::SetSink(fuzzfile::DiscardTrace);

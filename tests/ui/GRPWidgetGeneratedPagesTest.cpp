@@ -1,18 +1,28 @@
-// Pages generated from fixed seeds, of random sheets over nested blocks, inline elements, words and
-// tables (tables in a table's row place among them): each is loaded, then changed again and again as a
-// program changes a page (new text, a restyle of a size, a position, a display or a property the
-// widgets below inherit, back to its first value too, a child added, deleted or moved with Reparent or
-// AddChild, a subtree made outside the page and linked in), one change or a few before each update.
-// After every update the page has settled without building or laying out a widget more than twice in a
-// round (three times for the rows of a table in a table's row place), and every widget, the holders
-// and words the page made included, stands, resolves its properties, colours and font and draws as on
-// the same page loaded fresh in its changed form.
+// Pages generated from fixed seeds, of random sheets over nested blocks, inline elements, list items,
+// words and tables (tables in a table's row place among them), with borders, outlines, backgrounds and
+// colours, and hover rules: each is loaded, then changed again and again as a program changes a page,
+// through every public change operation: new text, a declaration added to an element's style attribute
+// and its restyle (a size, a position, a display, a drawn property or one the widgets below inherit,
+// back to its first value too), the hover entered and left, a child added, deleted or moved with
+// Reparent or AddChild, a subtree made outside the page, changed there (new text, a restyle, children
+// added) and linked in. One to six changes, on one widget or several, before each update from the root.
+// After every update the page has settled within the bound on builds and layouts the widget's header
+// states (twice a round, three times on a page with a table in a table's row place), and every widget,
+// the holders and words the page made included, stands, resolves its properties, colours and font and
+// draws its sections as on the same page loaded fresh in its changed form.
+//
+// By hand: OSTREL_PAGES_FIRST_SEED and OSTREL_PAGES_SEEDS run other seeds than the default ones, and
+// OSTREL_PAGES_SCRIPT=<file> replays the script a failure prints (a page and its changes) alone, as
+// scripts/shrink-widget-page does while it makes the script smaller.
 #include "WidgetTestSupport.h"
 
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,11 +32,24 @@ namespace
 {
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
 
-// Pages per program and changes per page.
-constexpr uint32_t PAGES = 40;
-constexpr int CHANGES = 24;
+// Updates per page; the default seeds, which the environment may replace.
+constexpr int UPDATES = 24;
+constexpr uint32_t FIRSTSEED = 0;
+constexpr uint32_t SEEDS = 40;
 
-// An element of a generated page, as its HTML writes it.
+uint32_t Setting(const char* name, uint32_t fallback)
+{
+  const char* value = getenv(name);
+  return value && *value ? static_cast<uint32_t>(strtoul(value, nullptr, 10)) : fallback;
+}
+
+const char* Script()
+{
+  const char* script = getenv("OSTREL_PAGES_SCRIPT");
+  return script && *script ? script : nullptr;
+}
+
+// An element of a generated page, as its HTML writes it, and whether the page's widget of it is hovered.
 struct ELEMENT
 {
   std::string tag;
@@ -35,6 +58,7 @@ struct ELEMENT
   std::string style;
   std::string text;
   std::vector<std::unique_ptr<ELEMENT>> children;
+  bool hovered = false;
 
   std::string Html() const
   {
@@ -49,9 +73,174 @@ struct ELEMENT
     return html + "</" + tag + ">";
   }
 
+  // Reads an element as Html writes it, from the '<' at at; at is left past its end tag.
+  static std::unique_ptr<ELEMENT> Read(const std::string& html, size_t& at)
+  {
+    auto element = std::make_unique<ELEMENT>();
+    size_t end = html.find_first_of(" >", at);
+    element->tag = html.substr(at + 1, end - at - 1);
+    at = end;
+    while (at < html.size() && html[at] == ' ')
+    {
+      const size_t equals = html.find('=', at);
+      const size_t close = html.find('"', equals + 2);
+      if (equals == std::string::npos || close == std::string::npos)
+        return nullptr;
+      const std::string name = html.substr(at + 1, equals - at - 1);
+      const std::string value = html.substr(equals + 2, close - equals - 2);
+      (name == "id" ? element->id : name == "class" ? element->classes : element->style) = value;
+      at = close + 1;
+    }
+    const size_t text = at + 1;
+    at = html.find('<', text);
+    if (at == std::string::npos)
+      return nullptr;
+    element->text = html.substr(text, at - text);
+    while (html.compare(at, 2, "</") != 0)
+    {
+      std::unique_ptr<ELEMENT> child = Read(html, at);
+      if (!child)
+        return nullptr;
+      element->children.push_back(std::move(child));
+    }
+    at = html.find('>', at) + 1;
+    return element;
+  }
+
   bool TablePart() const { return tag == "table" || tag == "tr"; }
-  // A table standing in a table's row place: its rows are sized by both tables.
+  // A table standing in a row's place: its rows are sized by both tables.
   bool InRowPlace(const ELEMENT* parent) const { return tag == "table" && parent && parent->tag == "table"; }
+
+  bool Holds(const ELEMENT* element) const
+  {
+    if (element == this)
+      return true;
+    for (const auto& child : children)
+      if (child->Holds(element))
+        return true;
+    return false;
+  }
+
+  bool HasTableInRowPlace() const
+  {
+    for (const auto& child : children)
+      if (child->InRowPlace(this) || child->HasTableInRowPlace())
+        return true;
+    return false;
+  }
+
+  // Every element of the subtree, in document order, with its parent.
+  void Collect(std::vector<ELEMENT*>& all, std::vector<ELEMENT*>& parents, ELEMENT* parent)
+  {
+    all.push_back(this);
+    parents.push_back(parent);
+    for (auto& child : children)
+      child->Collect(all, parents, this);
+  }
+
+  // Takes the child out of the children.
+  std::unique_ptr<ELEMENT> Take(const ELEMENT* child)
+  {
+    for (size_t i = 0; i < children.size(); i++)
+      if (children[i].get() == child)
+      {
+        std::unique_ptr<ELEMENT> taken = std::move(children[i]);
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
+        return taken;
+      }
+    return nullptr;
+  }
+};
+
+// A rule of the page's sheet: its selector (a tag, ".class", "#id"), whether it holds while hovered, its
+// declarations.
+struct RULE
+{
+  std::string selector;
+  bool hover = false;
+  std::string declarations;
+
+  std::string Css() const { return selector + (hover ? ":hover" : "") + "{" + declarations + "}"; }
+  // The page collects the rules of a sheet that reach a widget by kind: the universal ones, its tag's, its
+  // classes', its name's, each kind in the order of the sheet.
+  int Kind() const { return selector[0] == '*' ? 0 : selector[0] == '.' ? 2 : selector[0] == '#' ? 3 : 1; }
+  bool Reaches(const ELEMENT& element) const
+  {
+    if (selector[0] == '#')
+      return selector.substr(1) == element.id;
+    if (selector[0] == '.')
+      return (" " + element.classes + " ").find(" " + selector.substr(1) + " ") != std::string::npos;
+    return selector == "*" || selector == element.tag;
+  }
+};
+
+// A page and the elements made outside it that are not linked yet.
+struct MODEL
+{
+  std::vector<RULE> rules;
+  ELEMENT body;
+  std::vector<std::unique_ptr<ELEMENT>> outside;
+
+  // The sheet as written; for the page loaded fresh, each hovered element then takes again, as rules of
+  // its name that come after every other rule that reaches it, every rule that reaches it while hovered in
+  // the order the page collects them: what a rule of the hover gives it is what it has once all are
+  // applied, as on the changed page, where the hover rules apply in their places among the others.
+  std::string Sheet(bool fresh)
+  {
+    std::string sheet;
+    for (const RULE& rule : rules)
+      sheet += (sheet.empty() ? "" : " ") + rule.Css();
+    std::vector<ELEMENT*> all;
+    std::vector<ELEMENT*> parents;
+    body.Collect(all, parents, nullptr);
+    for (const ELEMENT* element : all)
+      for (int kind = 0; fresh && element->hovered && kind < 4; kind++)
+        for (const RULE& rule : rules)
+          if (rule.Kind() == kind && rule.Reaches(*element))
+            sheet += " #" + element->id + "{" + rule.declarations + "}";
+    return sheet;
+  }
+
+  std::string Page(bool fresh)
+  {
+    return "<html><head><style>" + Sheet(fresh) + "</style></head>" + body.Html() + "</html>";
+  }
+
+  // The element of the name, linked or outside, and its parent (null for the body and for an element
+  // outside at the top of its subtree).
+  ELEMENT* Find(const std::string& id, ELEMENT** parent = nullptr)
+  {
+    std::vector<ELEMENT*> all;
+    std::vector<ELEMENT*> parents;
+    body.Collect(all, parents, nullptr);
+    for (const auto& made : outside)
+      made->Collect(all, parents, nullptr);
+    for (size_t i = 0; i < all.size(); i++)
+      if (all[i]->id == id)
+      {
+        if (parent)
+          *parent = parents[i];
+        return all[i];
+      }
+    return nullptr;
+  }
+
+  bool Linked(const ELEMENT* element) const { return body.Holds(element); }
+
+  // Takes the element from its parent, or from the top of the elements outside.
+  std::unique_ptr<ELEMENT> Take(ELEMENT* element, ELEMENT* parent)
+  {
+    if (parent)
+      return parent->Take(element);
+    for (size_t i = 0; i < outside.size(); i++)
+      if (outside[i].get() == element)
+      {
+        std::unique_ptr<ELEMENT> taken = std::move(outside[i]);
+        outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(i));
+        return taken;
+      }
+    return nullptr;
+  }
 };
 
 // What a seed makes: the sheet, the body's elements, and the changes that follow, drawn one by one.
@@ -64,6 +253,7 @@ public:
   // the standard leaves a distribution's mapping to each library.
   uint32_t Below(uint32_t n) { return static_cast<uint32_t>(random() % n); }
   bool Chance(uint32_t percent) { return Below(100) < percent; }
+  template <size_t N> const char* Pick(const char* const (&list)[N]) { return list[Below(N)]; }
 
   std::string Length()
   {
@@ -74,11 +264,13 @@ public:
 
   std::string SizeDeclaration()
   {
-    static const char* const SIZES[] = {"width", "height", "max-width", "max-height", "padding-top",
-                                        "padding-left", "padding-right", "padding-bottom", "margin-top",
-                                        "margin-left", "margin-right", "margin-bottom", "padding"};
-    const std::string property = SIZES[Below(sizeof(SIZES) / sizeof(SIZES[0]))];
-    const bool small = property.find("padding") != std::string::npos || property.find("margin") != std::string::npos;
+    static const char* const SIZES[] = {"width",       "height",       "max-width",     "max-height",
+                                        "padding-top", "padding-left", "padding-right", "padding-bottom",
+                                        "margin-top",  "margin-left",  "margin-right",  "margin-bottom",
+                                        "padding"};
+    const std::string property = Pick(SIZES);
+    const bool small =
+        property.find("padding") != std::string::npos || property.find("margin") != std::string::npos;
     std::string value = Length();
     if (small && value.back() == 'x')
       value = std::to_string(Below(30)) + "px";
@@ -105,7 +297,10 @@ public:
     case 5:
       return "word-spacing:" + std::to_string(first ? 0 : Below(20)) + "px;";
     case 6:
-      return !first && Chance(50) ? "white-space:nowrap;" : "white-space:normal;";
+    {
+      static const char* const SPACES[] = {"nowrap", "pre"};
+      return std::string("white-space:") + (!first && Chance(50) ? Pick(SPACES) : "normal") + ";";
+    }
     case 7:
     {
       static const char* const ALIGNS[] = {"left", "center", "right", "justify"};
@@ -114,11 +309,42 @@ public:
     case 8:
       return "border-spacing:" + std::to_string(first ? 0 : Below(9)) + "px;";
     case 9:
-      return Chance(50) ? "color:#00ff00;" : "color:#ff00ff;";
+      return std::string("color:") + Colour() + ";";
     case 10:
       return Chance(50) ? "font-family:Liberation Sans;" : "font-family:DejaVu Sans;";
     default:
       return !first && Chance(50) ? "visibility:hidden;" : "visibility:visible;";
+    }
+  }
+
+  const char* Colour()
+  {
+    static const char* const COLOURS[] = {"#008080", "#ff0000", "#ffa500", "#00ff00", "#ff00ff", "#000000"};
+    return Pick(COLOURS);
+  }
+
+  // What the sections draw: a border, an outline, a background, a colour, a decoration or a shadow.
+  std::string DrawnDeclaration()
+  {
+    const std::string width = std::to_string(Below(5)) + "px";
+    switch (Below(9))
+    {
+    case 0:
+    case 1:
+      return "border:" + width + " solid " + Colour() + ";";
+    case 2:
+      return std::string(Chance(50) ? "border-top-width:" : "border-left-width:") + width + ";";
+    case 3:
+      return "outline:" + width + " solid " + Colour() + ";";
+    case 4:
+    case 5:
+      return std::string("background-color:") + Colour() + ";";
+    case 6:
+      return std::string("color:") + Colour() + ";";
+    case 7:
+      return Chance(50) ? "text-decoration:underline;" : "text-decoration:none;";
+    default:
+      return Chance(50) ? "box-shadow:3px 4px;" : "text-shadow:2px 2px;";
     }
   }
 
@@ -131,21 +357,49 @@ public:
       declarations += std::string("vertical-align:") + VALIGNS[Below(4)] + ";";
     if (Chance(30))
       declarations += InheritedDeclaration();
+    if (Chance(35))
+      declarations += DrawnDeclaration();
     return declarations;
   }
 
-  std::string Sheet()
+  // What a hover rule gives: mostly drawn properties, now and then a size, a display or the white space.
+  std::string HoverDeclarations()
   {
-    static const char* const SELECTORS[] = {"div", "p", "span", "b", "td", "tr", "table", ".c0", ".c1", ".c2"};
+    std::string declarations = DrawnDeclaration();
+    switch (Below(6))
+    {
+    case 0:
+      return declarations + SizeDeclaration();
+    case 1:
+      return declarations + (Chance(50) ? "display:block;" : "display:inline-block;");
+    case 2:
+      return declarations + "white-space:nowrap;";
+    case 3:
+      return declarations + "font-size:" + std::to_string(8 + Below(33)) + "px;";
+    default:
+      return declarations;
+    }
+  }
+
+  std::vector<RULE> Rules()
+  {
+    static const char* const SELECTORS[] = {"div",   "p",  "span", "b",   "td", "tr",
+                                            "table", "li", ".c0",  ".c1", ".c2"};
     // The family where the words inherit it: the page's own rules for html never reach its root.
-    std::string sheet = "body{font-family:Liberation Sans; font-size:16px} .c1{display:inline-block}";
+    std::vector<RULE> rules = {{"body", false, "font-family:Liberation Sans; font-size:16px;"},
+                               {".c1", false, "display:inline-block;"}};
+    // Cells drawn: their backgrounds follow the sizes their tables give them.
+    if (Chance(50))
+      rules.push_back({"td", false, std::string("background-color:") + Colour() + ";"});
     for (uint32_t i = 4 + Below(10); i > 0; i--)
     {
-      const std::string selector = Chance(25) ? "#e" + std::to_string(Below(16))
-                                              : SELECTORS[Below(sizeof(SELECTORS) / sizeof(SELECTORS[0]))];
-      sheet += " " + selector + "{" + Declarations() + "}";
+      RULE rule;
+      rule.selector = Chance(25) ? "#e" + std::to_string(Below(16)) : Pick(SELECTORS);
+      rule.hover = Chance(20);
+      rule.declarations = rule.hover ? HoverDeclarations() : Declarations();
+      rules.push_back(rule);
     }
-    return sheet;
+    return rules;
   }
 
   std::string Words(uint32_t most)
@@ -153,7 +407,7 @@ public:
     static const char* const WORDS[] = {"go", "layout", "a", "shrink", "boxes", "word", "WWWWWW", "iiii"};
     std::string words;
     for (uint32_t i = Below(most + 1); i > 0; i--)
-      words += std::string(words.empty() ? "" : " ") + WORDS[Below(8)];
+      words += std::string(words.empty() ? "" : " ") + Pick(WORDS);
     return words;
   }
 
@@ -161,7 +415,7 @@ public:
   {
     auto element = std::make_unique<ELEMENT>();
     element->tag = tag;
-    element->id = "e" + std::to_string(next++);
+    element->id = NewId();
     if (Chance(50))
       element->classes = "c" + std::to_string(Below(3));
     if (Chance(30))
@@ -194,12 +448,22 @@ public:
     return element;
   }
 
+  // The tag of an element of the body at the depth; a cell outside a table now and then.
   std::string Tag(int depth)
   {
-    static const char* const TAGS[] = {"div", "p", "span", "b", "div", "span"};
+    static const char* const TAGS[] = {"div", "p", "span", "b", "div", "span", "li", "ul"};
     if (depth < 3 && Chance(10))
       return "table";
-    return TAGS[Below(sizeof(TAGS) / sizeof(TAGS[0]))];
+    if (Chance(3))
+      return "td";
+    return Pick(TAGS);
+  }
+
+  // The tag of a widget made outside the page.
+  std::string MadeTag()
+  {
+    static const char* const TAGS[] = {"div", "p", "span", "b", "li", "ul"};
+    return Pick(TAGS);
   }
 
   std::string NewId() { return "e" + std::to_string(next++); }
@@ -211,220 +475,437 @@ private:
   uint32_t next = 0;
 };
 
+// The words of a line: the first blank-separated ones apart, the rest of the line as it stands.
+std::vector<std::string> Split(const std::string& line, size_t words)
+{
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (parts.size() + 1 < words)
+  {
+    const size_t blank = line.find(' ', at);
+    if (blank == std::string::npos)
+      break;
+    parts.push_back(line.substr(at, blank - at));
+    at = blank + 1;
+  }
+  parts.push_back(at <= line.size() ? line.substr(at) : "");
+  return parts;
+}
+
 class GRPWidgetGeneratedPagesTest : public TextPageTest, public ::testing::WithParamInterface<uint32_t>
 {
 protected:
-  std::string Page(const std::string& sheet, const ELEMENT& body)
+  // The widget of the element: one made outside the page, else the page's.
+  GRPWIDGET* Widget(const std::string& id)
   {
-    return "<html><head><style>" + sheet + "</style></head>" + body.Html() + "</html>";
+    const auto found = made.find(id);
+    return found != made.end() ? found->second : page->FindWidget(U(id).c_str());
   }
 
-  // Every element of the tree, in document order, with its parent.
-  static void Collect(ELEMENT* element, std::vector<ELEMENT*>& all, ELEMENT* parent,
-                      std::vector<ELEMENT*>& parents)
+  void ForgetMade(const ELEMENT& element)
   {
-    all.push_back(element);
-    parents.push_back(parent);
-    for (auto& child : element->children)
-      Collect(child.get(), all, element, parents);
+    made.erase(element.id);
+    for (const auto& child : element.children)
+      ForgetMade(*child);
   }
 
-  static bool Inside(const ELEMENT* element, const ELEMENT* ancestor)
+  // Applies one change, a line of the script, to the page and to the model; false (nothing done) when it
+  // does not apply to the page as it stands (a script made smaller may name an element it no longer has,
+  // or ask for what the generator never asks).
+  //   text ID WORDS          SetText
+  //   style ID DECLARATION   the declaration added to the style attribute, and AddDirty(STYLE)
+  //   hover ID / leave ID    the hover entered (as the page's input tells it) and left
+  //   make ID TAG CLASS TEXT a widget made outside the page (CLASS "-" for none), with its text
+  //   add PARENT ID          AddChild: a widget made outside linked, or one of the page's moved
+  //   move ID TARGET         Reparent
+  //   delete ID
+  bool Apply(const std::string& line)
   {
-    if (element == ancestor)
+    const std::vector<std::string> words = Split(line, 3);
+    const std::string& verb = words[0];
+    const std::string id = words.size() > 1 ? words[1] : "";
+    ELEMENT* parent = nullptr;
+    ELEMENT* element = model.Find(id, &parent);
+    if (verb == "make")
+    {
+      const std::vector<std::string> parts = Split(line, 5);
+      if (element || parts.size() < 4)
+        return false;
+      auto added = std::make_unique<ELEMENT>();
+      added->tag = parts[2];
+      added->id = id;
+      added->classes = parts[3] == "-" ? "" : parts[3];
+      added->text = parts.size() > 4 ? parts[4] : "";
+      const std::string classes = added->tag + (added->classes.empty() ? "" : " " + added->classes);
+      GRPWIDGET* widget = page->CreateWidget(U(added->tag).c_str(), U(id).c_str(), U(classes).c_str(), XT(""),
+                                             U(added->text).c_str());
+      EXPECT_NE(widget, nullptr) << line;
+      if (!widget)
+        return false;
+      made[id] = widget;
+      model.outside.push_back(std::move(added));
       return true;
-    for (const auto& child : ancestor->children)
-      if (Inside(element, child.get()))
-        return true;
-    return false;
-  }
-
-  static bool HasTableInRowPlace(const ELEMENT* element)
-  {
-    for (const auto& child : element->children)
-      if (child->InRowPlace(element) || HasTableInRowPlace(child.get()))
-        return true;
-    return false;
-  }
-
-  // Takes the element out of its parent's children.
-  static std::unique_ptr<ELEMENT> Take(ELEMENT* parent, const ELEMENT* element)
-  {
-    std::unique_ptr<ELEMENT> taken;
-    for (size_t i = 0; i < parent->children.size(); i++)
-      if (parent->children[i].get() == element)
-      {
-        taken = std::move(parent->children[i]);
-        parent->children.erase(parent->children.begin() + static_cast<long>(i));
-        break;
-      }
-    return taken;
-  }
-
-  // A widget made by the page for the element, with its text and classes, not linked.
-  static GRPWIDGET* Make(GRPWIDGETPAGE* page, const ELEMENT& element)
-  {
-    const std::string classes = element.tag + (element.classes.empty() ? "" : " " + element.classes);
-    return page->CreateWidget(U(element.tag).c_str(), U(element.id).c_str(), U(classes).c_str(), XT(""),
-                              U(element.text).c_str());
-  }
-
-  // One change of the page and of its HTML, drawn from the generator; false when the change drawn does
-  // not apply to the element drawn. The log says what was done.
-  bool Change(GENERATOR& generator, GRPWIDGETPAGE* page, ELEMENT& body, std::string& log)
-  {
-    std::vector<ELEMENT*> all;
-    std::vector<ELEMENT*> parents;
-    Collect(&body, all, nullptr, parents);
-    const uint32_t at = generator.Below(static_cast<uint32_t>(all.size()));
-    ELEMENT* element = all[at];
-    ELEMENT* parent = parents[at];
-    GRPWIDGET* widget = page->FindWidget(U(element->id).c_str());
-    EXPECT_NE(widget, nullptr) << element->id;
+    }
+    GRPWIDGET* widget = element ? Widget(id) : nullptr;
     if (!widget)
       return false;
-    switch (generator.Below(7))
+    const bool linked = model.Linked(element);
+    if (verb == "text")
     {
-    case 0:
-    {
-      // Words before the children, as a page writes them.
       if (element->TablePart())
         return false;
-      element->text = generator.Words(20);
-      log += "text of " + element->id + ": \"" + element->text + "\"\n";
+      element->text = words.size() > 2 ? words[2] : "";
       widget->SetText(U(element->text).c_str());
       return true;
     }
-    case 1:
+    if (verb == "style")
     {
-      std::string declaration = generator.SizeDeclaration();
-      const uint32_t kind = generator.Below(9);
-      const bool part = element->TablePart() || element->tag == "td" || element == &body;
-      if (kind == 0)
-        declaration = generator.Chance(50) ? "visibility:hidden;" : "visibility:visible;";
-      else if (kind == 1 && !part)
-      {
-        static const char* const DISPLAYS[] = {"block", "inline", "inline-block", "none", "list-item"};
-        declaration = std::string("display:") + DISPLAYS[generator.Below(5)] + ";";
-      }
-      else if (kind == 2)
-        declaration = std::string("vertical-align:") + GENERATOR::VALIGNS[generator.Below(4)] + ";";
-      else if (kind == 3 && !part)
-        declaration = generator.Chance(50) ? "position:absolute;" : "position:relative;";
-      else if (kind >= 4 && kind <= 6)
-        declaration = generator.InheritedDeclaration();
-      element->style += declaration;
-      log += "restyle of " + element->id + ": " + declaration + "\n";
-      page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
+      if (words.size() < 3)
+        return false;
+      element->style += words[2];
+      page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(U(words[2]).c_str()));
       widget->AddDirty(GRPWIDGETDIRTY_STYLE);
       return true;
     }
-    case 2:
-    case 3:
+    if (verb == "hover" || verb == "leave")
     {
-      // A new widget, or a subtree of two made outside the page and linked in once whole.
-      if (element->TablePart())
+      if (!linked)
         return false;
-      auto added = std::make_unique<ELEMENT>();
-      added->tag = generator.Tag(3);
-      if (added->tag == "table")
-        added->tag = "div";
-      added->id = generator.NewId();
-      if (generator.Chance(50))
-        added->classes = "c" + std::to_string(generator.Below(3));
-      added->text = generator.Words(5);
-      GRPWIDGET* child = Make(page, *added);
-      EXPECT_NE(child, nullptr);
-      if (!child)
-        return false;
-      if (generator.Chance(50))
-      {
-        auto inner = std::make_unique<ELEMENT>();
-        inner->tag = generator.Chance(50) ? "span" : "p";
-        inner->id = generator.NewId();
-        inner->text = generator.Words(4);
-        GRPWIDGET* grandchild = Make(page, *inner);
-        EXPECT_NE(grandchild, nullptr);
-        if (!grandchild)
-          return false;
-        EXPECT_TRUE(child->AddChild(grandchild));
-        added->children.push_back(std::move(inner));
-      }
-      log += "added to " + element->id + ": " + added->Html() + "\n";
-      element->children.push_back(std::move(added));
-      widget->AddChild(child);
+      if (verb == "hover")
+        widget->Notify(GRPWIDGETMSG_HOVER, page);
+      else
+        widget->SetState(GRPWIDGETSTATE_NONE);
+      element->hovered = widget->GetState() == GRPWIDGETSTATE_HOVER;
       return true;
     }
-    case 4:
+    if (verb == "delete")
     {
-      if (!parent || element->tag == "td" || element->tag == "tr" || element->InRowPlace(parent))
+      if (!linked || !parent || element->tag == "td" || element->tag == "tr" || element->InRowPlace(parent))
         return false;
-      log += "deleted " + element->id + "\n";
-      Take(parent, element);
+      std::unique_ptr<ELEMENT> taken = parent->Take(element);
+      ForgetMade(*taken);
       delete widget;
       return true;
     }
-    default:
+    if (verb == "add" || verb == "move")
     {
-      // Moved with Reparent, or with AddChild of the widget already in the page.
-      ELEMENT* target = all[generator.Below(static_cast<uint32_t>(all.size()))];
-      if (!parent || element->TablePart() || element->tag == "td" || target->TablePart() ||
-          Inside(target, element))
+      // add names the parent first, move the moved widget.
+      const std::string otherid = words.size() > 2 ? words[2] : "";
+      ELEMENT* otherparent = nullptr;
+      ELEMENT* other = model.Find(otherid, &otherparent);
+      GRPWIDGET* otherwidget = other ? Widget(otherid) : nullptr;
+      if (!otherwidget)
         return false;
-      const bool reparent = generator.Chance(50);
-      log += std::string(reparent ? "moved " : "added ") + element->id + " into " + target->id + "\n";
-      target->children.push_back(Take(parent, element));
-      GRPWIDGET* to = page->FindWidget(U(target->id).c_str());
-      EXPECT_TRUE(reparent ? widget->Reparent(to) : to->AddChild(widget));
+      ELEMENT* moved = verb == "add" ? other : element;
+      ELEMENT* movedparent = verb == "add" ? otherparent : parent;
+      ELEMENT* target = verb == "add" ? element : other;
+      GRPWIDGET* movedwidget = verb == "add" ? otherwidget : widget;
+      GRPWIDGET* targetwidget = verb == "add" ? widget : otherwidget;
+      // A widget of the page goes only into the page; one made outside goes into the page or into another
+      // made outside.
+      const bool movedlinked = model.Linked(moved);
+      if (moved->TablePart() || moved->tag == "td" || target->TablePart() || moved->Holds(target) ||
+          (movedlinked && (!movedparent || !model.Linked(target))) || (!movedlinked && movedparent))
+        return false;
+      std::unique_ptr<ELEMENT> taken = model.Take(moved, movedparent);
+      target->children.push_back(std::move(taken));
+      EXPECT_TRUE(verb == "add" ? targetwidget->AddChild(movedwidget) : movedwidget->Reparent(targetwidget))
+          << line;
       return true;
     }
+    return false;
+  }
+
+  // What the failure is, if the update that ran left one: an update that did not settle, a widget built
+  // or laid out more often than the header's bound, a page that is not the page loaded fresh.
+  std::string Check(uint32_t bound)
+  {
+    std::string failure;
+    if (!Traced().empty())
+      failure += "the update did not settle:\n" + Traced();
+    Traced().clear();
+    std::vector<GRPWIDGET*> pending = {page->GetRoot()};
+    while (!pending.empty())
+    {
+      GRPWIDGET* widget = pending.back();
+      pending.pop_back();
+      if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
+        failure += N(widget->GetDescription()) + " builds " +
+                   std::to_string(widget->GetMostBuildsInARound()) + " layouts " +
+                   std::to_string(widget->GetMostLayoutsInARound()) + " in a round, bound " +
+                   std::to_string(bound) + "\n";
+      for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+        pending.push_back(widget->GetChildren().Get(i));
+    }
+    WriteFile("fresh.html", model.Page(true));
+    GRPWIDGETPAGEHTML* fresh = pass->CreatePage(XT("fresh.html"));
+    EXPECT_TRUE(fresh->Load());
+    fresh->GetRoot()->Update();
+    const std::string differences = LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot()));
+    if (!differences.empty())
+      failure += "the changed page (-) against the page loaded fresh (+):\n" + differences;
+    pass->GetPages().Delete(fresh);
+    delete fresh;
+    // What the fresh page traced is not the changed page's.
+    Traced().clear();
+    return failure;
+  }
+
+  // Loads the model's page; the script starts with it.
+  bool Start()
+  {
+    script = "sheet " + model.Sheet(false) + "\npage " + model.body.Html() + "\n";
+    Traced().clear();
+    XTRACE::SetSink(KeepUnsettled);
+    WriteFile("changed.html", model.Page(false));
+    page = pass->CreatePage(XT("changed.html"));
+    if (!page->Load())
+      return false;
+    page->GetRoot()->Update();
+    return true;
+  }
+
+  // Updates the page from its root after the batch and checks it; false, with the failure told, when it
+  // is not as it should be.
+  bool UpdateAndCheck(bool tablesinrowplace, const std::string& what)
+  {
+    script += "update\n";
+    page->GetRoot()->Update();
+    const std::string failure = Check(tablesinrowplace || model.body.HasTableInRowPlace() ? 3u : 2u);
+    if (failure.empty())
+      return true;
+    ADD_FAILURE() << what << ": " << failure << "\nthe script (OSTREL_PAGES_SCRIPT=<file> replays it):\n"
+                  << script << "the page loaded fresh: " << model.Page(true) << "\n";
+    return false;
+  }
+
+  // One change drawn for the model as it stands, as a line of the script; empty when the element drawn
+  // does not take the change drawn.
+  std::string Draw(GENERATOR& generator, std::vector<std::string>& outside)
+  {
+    std::vector<ELEMENT*> all;
+    std::vector<ELEMENT*> parents;
+    model.body.Collect(all, parents, nullptr);
+    ELEMENT* element = all[generator.Below(static_cast<uint32_t>(all.size()))];
+    const bool part = element->TablePart() || element->tag == "td" || element == &model.body;
+    switch (generator.Below(16))
+    {
+    case 0:
+    case 1:
+      // Words before the children, as a page writes them.
+      return "text " + element->id + " " + generator.Words(20);
+    case 2:
+    case 3:
+    case 4:
+      return "style " + element->id + " " + Declaration(generator, part);
+    case 5:
+    case 6:
+    {
+      // The hover left, mostly where it was entered.
+      for (ELEMENT* hovered : all)
+        if (hovered->hovered && generator.Chance(60))
+          return "leave " + hovered->id;
+      return (element->hovered ? "leave " : "hover ") + element->id;
+    }
+    case 7:
+    {
+      // A new widget, its text given as it is made.
+      const std::string id = generator.NewId();
+      const std::string line = Made(generator, id, generator.Words(5));
+      return Apply(line) ? "add " + element->id + " " + id + "\n" + line : "";
+    }
+    case 8:
+    case 9:
+    {
+      // A widget made outside the page, which the batch changes and links later.
+      const std::string id = generator.NewId();
+      outside.push_back(id);
+      return Made(generator, id, generator.Chance(50) ? generator.Words(5) : "");
+    }
+    case 10:
+    case 11:
+    {
+      if (outside.empty())
+        return "";
+      const std::string id = outside[generator.Below(static_cast<uint32_t>(outside.size()))];
+      ELEMENT* top = model.Find(id);
+      if (!top)
+        return "";
+      std::vector<ELEMENT*> subtree;
+      std::vector<ELEMENT*> subtreeparents;
+      top->Collect(subtree, subtreeparents, nullptr);
+      ELEMENT* changed = subtree[generator.Below(static_cast<uint32_t>(subtree.size()))];
+      switch (generator.Below(3))
+      {
+      case 0:
+        return "text " + changed->id + " " + generator.Words(8);
+      case 1:
+        return "style " + changed->id + " " + Declaration(generator, false);
+      default:
+      {
+        const std::string child = generator.NewId();
+        const std::string line = Made(generator, child, generator.Chance(50) ? generator.Words(4) : "");
+        return Apply(line) ? "add " + changed->id + " " + child + "\n" + line : "";
+      }
+      }
+    }
+    case 12:
+    case 13:
+    {
+      ELEMENT* target = all[generator.Below(static_cast<uint32_t>(all.size()))];
+      return (generator.Chance(50) ? "move " + element->id + " " + target->id
+                                   : "add " + target->id + " " + element->id);
+    }
+    default:
+      return "delete " + element->id;
     }
   }
+
+  // A widget made outside the page; the line that makes it.
+  static std::string Made(GENERATOR& generator, const std::string& id, const std::string& text)
+  {
+    return "make " + id + " " + generator.MadeTag() + " " +
+           (generator.Chance(50) ? "c" + std::to_string(generator.Below(3)) : "-") + " " + text;
+  }
+
+  // A declaration for a restyle: no display or position for the parts of a table and the body.
+  static std::string Declaration(GENERATOR& generator, bool part)
+  {
+    const uint32_t kind = generator.Below(11);
+    if (kind == 0)
+      return generator.Chance(50) ? "visibility:hidden;" : "visibility:visible;";
+    if (kind == 1 && !part)
+    {
+      static const char* const DISPLAYS[] = {"block", "inline", "inline-block", "none", "list-item"};
+      return std::string("display:") + generator.Pick(DISPLAYS) + ";";
+    }
+    if (kind == 2)
+      return std::string("vertical-align:") + GENERATOR::VALIGNS[generator.Below(4)] + ";";
+    if (kind == 3 && !part)
+      return generator.Chance(50) ? "position:absolute;" : "position:relative;";
+    if (kind >= 4 && kind <= 6)
+      return generator.InheritedDeclaration();
+    if (kind >= 7 && kind <= 8)
+      return generator.DrawnDeclaration();
+    return generator.SizeDeclaration();
+  }
+
+  void Generate(uint32_t seed)
+  {
+    GENERATOR generator(seed);
+    model.rules = generator.Rules();
+    model.body.tag = "body";
+    model.body.id = "body";
+    for (uint32_t i = 1 + generator.Below(3); i > 0; i--)
+      model.body.children.push_back(generator.Element(generator.Tag(1), 1));
+    ASSERT_TRUE(Start()) << script;
+    ASSERT_EQ(Traced(), "") << script;
+    for (int update = 0; update < UPDATES; update++)
+    {
+      const bool tablesinrowplace = model.body.HasTableInRowPlace();
+      // One change, or up to six on one widget or several, before one update.
+      const uint32_t batch = generator.Chance(40) ? 1 : 2 + generator.Below(5);
+      std::vector<std::string> outside;
+      for (uint32_t done = 0, tries = 0; done < batch && tries < 100; tries++)
+      {
+        const std::string lines = Draw(generator, outside);
+        // A new widget is made (and its line written) before the line that links it.
+        const size_t split = lines.find('\n');
+        const std::string line = split == std::string::npos ? lines : lines.substr(0, split);
+        if (line.empty() || !Apply(line))
+        {
+          if (split != std::string::npos)
+            script += lines.substr(split + 1) + "\n";
+          continue;
+        }
+        script += (split == std::string::npos ? "" : lines.substr(split + 1) + "\n") + line + "\n";
+        done++;
+      }
+      // What was made outside goes into the page before the update.
+      std::vector<ELEMENT*> all;
+      std::vector<ELEMENT*> parents;
+      model.body.Collect(all, parents, nullptr);
+      while (!model.outside.empty())
+      {
+        ELEMENT* target = all[generator.Below(static_cast<uint32_t>(all.size()))];
+        const std::string line = "add " + target->id + " " + model.outside.front()->id;
+        if (Apply(line))
+          script += line + "\n";
+      }
+      if (!UpdateAndCheck(tablesinrowplace,
+                          "seed " + std::to_string(seed) + ", update " + std::to_string(update + 1)))
+        return;
+    }
+  }
+
+  // Replays a script a failure printed: its page, then its changes and updates.
+  void Replay(const std::string& file)
+  {
+    std::ifstream in(file);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line) && line.rfind("sheet ", 0) == 0) << file;
+    std::istringstream rules(line.substr(6));
+    std::string text;
+    while (std::getline(rules, text, '}'))
+    {
+      const size_t open = text.find('{');
+      const size_t start = text.find_first_not_of(' ');
+      if (open == std::string::npos || start >= open)
+        continue;
+      RULE read;
+      read.selector = text.substr(start, open - start);
+      read.hover =
+          read.selector.size() > 6 && read.selector.compare(read.selector.size() - 6, 6, ":hover") == 0;
+      if (read.hover)
+        read.selector.resize(read.selector.size() - 6);
+      read.declarations = text.substr(open + 1);
+      model.rules.push_back(read);
+    }
+    ASSERT_TRUE(std::getline(in, line) && line.rfind("page ", 0) == 0) << file;
+    size_t at = 5;
+    std::unique_ptr<ELEMENT> body = ELEMENT::Read(line, at);
+    ASSERT_TRUE(body) << line;
+    model.body.tag = body->tag;
+    model.body.id = body->id;
+    model.body.classes = body->classes;
+    model.body.style = body->style;
+    model.body.text = body->text;
+    model.body.children = std::move(body->children);
+    ASSERT_TRUE(Start()) << script;
+    bool tablesinrowplace = model.body.HasTableInRowPlace();
+    int updates = 0;
+    while (std::getline(in, line))
+    {
+      if (line == "update")
+      {
+        // Whatever is still outside goes into the body, as the generator links it.
+        while (!model.outside.empty())
+          ASSERT_TRUE(Apply("add body " + model.outside.front()->id)) << line;
+        if (!UpdateAndCheck(tablesinrowplace, file + ", update " + std::to_string(++updates)))
+          return;
+        tablesinrowplace = model.body.HasTableInRowPlace();
+      }
+      else if (!line.empty() && Apply(line))
+        script += line + "\n";
+    }
+  }
+
+  MODEL model;
+  GRPWIDGETPAGEHTML* page = nullptr;
+  std::map<std::string, GRPWIDGET*> made;
+  std::string script;
 };
 } // namespace
 
-TEST_P(GRPWidgetGeneratedPagesTest, ChangedPagesSettleAndAreThePageLoadedFresh)
+TEST_P(GRPWidgetGeneratedPagesTest, ChangedPagesSettleWithinTheBoundAndAreThePageLoadedFresh)
 {
-  GENERATOR generator(GetParam());
-  const std::string sheet = generator.Sheet();
-  ELEMENT body;
-  body.tag = "body";
-  body.id = "body";
-  for (uint32_t i = 1 + generator.Below(3); i > 0; i--)
-    body.children.push_back(generator.Element(generator.Tag(1), 1));
-  Traced().clear();
-  XTRACE::SetSink(KeepUnsettled);
-  WriteFile("changed.html", Page(sheet, body));
-  GRPWIDGETPAGEHTML* page = pass->CreatePage(XT("changed.html"));
-  ASSERT_TRUE(page->Load());
-  page->GetRoot()->Update();
-  std::string log = "loaded: " + Page(sheet, body) + "\n";
-  ASSERT_EQ(Traced(), "") << log;
-  for (int change = 0; change < CHANGES; change++)
-  {
-    // One change, or a few before one update.
-    const uint32_t batch = generator.Chance(70) ? 1 : 2 + generator.Below(3);
-    for (uint32_t i = 0; i < batch; i++)
-      Change(generator, page, body, log);
-    log += "update\n";
-    page->GetRoot()->Update();
-    ASSERT_EQ(Traced(), "") << log;
-    // However deep the change, no round built or laid out a widget more than twice, three times for
-    // the rows of a table in a table's row place.
-    const uint32_t bound = HasTableInRowPlace(&body) ? 3u : 2u;
-    const WORK most = MostWork(page->GetRoot());
-    ASSERT_LE(most.builds, bound) << log;
-    ASSERT_LE(most.layouts, bound) << log;
-    WriteFile("fresh.html", Page(sheet, body));
-    GRPWIDGETPAGEHTML* fresh = pass->CreatePage(XT("fresh.html"));
-    ASSERT_TRUE(fresh->Load());
-    fresh->GetRoot()->Update();
-    const std::string differences = LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot()));
-    ASSERT_TRUE(differences.empty()) << log << "fresh: " << Page(sheet, body) << "\n" << differences;
-    pass->GetPages().Delete(fresh);
-    delete fresh;
-  }
-  XTRACE::SetSink(Capture);
+  if (Script())
+    Replay(Script());
+  else
+    Generate(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GRPWidgetGeneratedPagesTest, ::testing::Range(0u, PAGES));
+INSTANTIATE_TEST_SUITE_P(Seeds, GRPWidgetGeneratedPagesTest,
+                         ::testing::Range(Setting("OSTREL_PAGES_FIRST_SEED", FIRSTSEED),
+                                          Setting("OSTREL_PAGES_FIRST_SEED", FIRSTSEED) +
+                                              (Script() ? 1 : Setting("OSTREL_PAGES_SEEDS", SEEDS))));
