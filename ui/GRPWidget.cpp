@@ -35,6 +35,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -128,34 +129,40 @@ constexpr uint32_t UPDATEBITS[] = {GRPWIDGETDIRTY_UPDATEBORDER,     GRPWIDGETDIR
                                    GRPWIDGETDIRTY_UPDATECONTENT,    GRPWIDGETDIRTY_UPDATETEXT,
                                    GRPWIDGETDIRTY_UPDATETEXTSHADOW};
 
+// The sections whose shape or look reads each colour: its own, and the text's when they have none.
+constexpr uint32_t COLOURREADERS[] = {
+    1u << GRPWIDGETSECTION_BORDER,
+    1u << GRPWIDGETSECTION_OUTLINE,
+    0, // a background's colour is its own, never an ancestor's (InheritedChanged)
+    1u << GRPWIDGETSECTION_BOXSHADOW,
+    0, // the content is an image
+    (1u << GRPWIDGETSECTION_BORDER) | (1u << GRPWIDGETSECTION_OUTLINE) | (1u << GRPWIDGETSECTION_BOXSHADOW) |
+        (1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW),
+    1u << GRPWIDGETSECTION_TEXTSHADOW};
+
 // The drawing order of the sections: where each stands among the elements of a widget.
 constexpr uint32_t DRAWINGPLACE[] = {2, 3, 1, 0, 4, 6, 5};
 
-// Writes the values a section is built from into a list, as bit patterns: two lists are equal when
-// every value is the same.
+// Writes the values a section or a styling is made from into a list, as bit patterns: two lists are
+// equal when every value is the same.
 struct INPUTLIST
 {
   explicit INPUTLIST(std::vector<uint64_t>& values) : values(values) { values.clear(); }
-  INPUTLIST& Number(float value)
-  {
-    values.push_back(std::bit_cast<uint32_t>(value));
-    return *this;
-  }
   INPUTLIST& Value(uint64_t value)
   {
     values.push_back(value);
     return *this;
   }
-  INPUTLIST& Object(const void* object)
-  {
-    values.push_back(reinterpret_cast<uintptr_t>(object));
-    return *this;
-  }
+  INPUTLIST& Number(float value) { return Value(std::bit_cast<uint32_t>(value)); }
+  INPUTLIST& Object(const void* object) { return Value(reinterpret_cast<uintptr_t>(object)); }
+  // Its length, then its characters four to a value.
   INPUTLIST& Text(const XSTRING& text)
   {
-    values.push_back(static_cast<uint64_t>(text.GetSize()));
-    for (int i = 0; i < text.GetSize(); i++)
-      values.push_back(text.Get()[i]);
+    const size_t size = static_cast<size_t>(text.GetSize());
+    values.push_back(size);
+    const size_t at = values.size();
+    values.resize(at + (size + 3) / 4, 0);
+    std::memcpy(values.data() + at, text.Get(), size * sizeof(XCHAR));
     return *this;
   }
   // A colour's channels, none when there is no colour.
@@ -170,6 +177,54 @@ struct INPUTLIST
     return *this;
   }
   std::vector<uint64_t>& values;
+};
+
+// Compares the values a section is made from, as INPUTLIST writes them, with a list written before,
+// without writing them: whether each is the same.
+struct INPUTMATCH
+{
+  explicit INPUTMATCH(const std::vector<uint64_t>& values) : values(values) {}
+  INPUTMATCH& Value(uint64_t value)
+  {
+    same = same && at < values.size() && values[at] == value;
+    at++;
+    return *this;
+  }
+  INPUTMATCH& Number(float value) { return Value(std::bit_cast<uint32_t>(value)); }
+  INPUTMATCH& Object(const void* object) { return Value(reinterpret_cast<uintptr_t>(object)); }
+  INPUTMATCH& Text(const XSTRING& text)
+  {
+    const size_t size = static_cast<size_t>(text.GetSize());
+    Value(size);
+    const size_t words = (size + 3) / 4;
+    if (same && at + words <= values.size())
+    {
+      // The written characters, and the zeros after the last one.
+      same = std::memcmp(values.data() + at, text.Get(), size * sizeof(XCHAR)) == 0;
+      const uint8_t* tail = reinterpret_cast<const uint8_t*>(values.data() + at) + size * sizeof(XCHAR);
+      for (size_t i = size * sizeof(XCHAR); same && i < words * sizeof(uint64_t); i++, tail++)
+        same = *tail == 0;
+    }
+    else
+      same = false;
+    at += words;
+    return *this;
+  }
+  INPUTMATCH& Colour(const GRPCOLOR* colour)
+  {
+    Value(colour != nullptr);
+    if (colour)
+      Number(colour->GetRed())
+          .Number(colour->GetGreen())
+          .Number(colour->GetBlue())
+          .Number(colour->GetAlpha());
+    return *this;
+  }
+  // Every value was the same, and there were as many.
+  bool Matches() const { return same && at == values.size(); }
+  const std::vector<uint64_t>& values;
+  size_t at = 0;
+  bool same = true;
 };
 
 bool IsBlockDisplay(uint32_t display)
@@ -550,6 +605,39 @@ constexpr auto INHERITEDSLOT = []
     table[id] = slot++;
   return table;
 }();
+
+// The values only the sections read: a change of them builds the sections again and lays nothing out.
+constexpr auto LOOKONLY = []
+{
+  std::array<bool, GRPWIDGETSTYLETYPE_TEXTFLAG + 1> table{};
+  for (const GRPWIDGETSTYLETYPE id : {GRPWIDGETSTYLETYPE_BACKGROUNDCOLOR,
+                                      GRPWIDGETSTYLETYPE_BACKGROUNDSIZE,
+                                      GRPWIDGETSTYLETYPE_BACKGROUNDSIZEX,
+                                      GRPWIDGETSTYLETYPE_BACKGROUNDSIZEY,
+                                      GRPWIDGETSTYLETYPE_BACKGROUNDPOSITION,
+                                      GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONX,
+                                      GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONY,
+                                      GRPWIDGETSTYLETYPE_BORDERCOLOR,
+                                      GRPWIDGETSTYLETYPE_BORDERRADIUS,
+                                      GRPWIDGETSTYLETYPE_OPACITY,
+                                      GRPWIDGETSTYLETYPE_OVERFLOW,
+                                      GRPWIDGETSTYLETYPE_TEXTDECORATION,
+                                      GRPWIDGETSTYLETYPE_BOXSHADOW,
+                                      GRPWIDGETSTYLETYPE_BOXSHADOWX,
+                                      GRPWIDGETSTYLETYPE_BOXSHADOWY,
+                                      GRPWIDGETSTYLETYPE_BOXSHADOWBLUR,
+                                      GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD,
+                                      GRPWIDGETSTYLETYPE_TEXTSHADOW,
+                                      GRPWIDGETSTYLETYPE_TEXTSHADOWX,
+                                      GRPWIDGETSTYLETYPE_TEXTSHADOWY,
+                                      GRPWIDGETSTYLETYPE_OUTLINE,
+                                      GRPWIDGETSTYLETYPE_OUTLINEWIDTH,
+                                      GRPWIDGETSTYLETYPE_OUTLINESTYLE,
+                                      GRPWIDGETSTYLETYPE_OUTLINECOLOR,
+                                      GRPWIDGETSTYLETYPE_OUTLINEOFFSET})
+    table[id] = true;
+  return table;
+}();
 } // namespace
 
 uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
@@ -625,6 +713,9 @@ uint32_t GRPWIDGET::Resolve(GRPWIDGETSTYLETYPE id) const
   // The style bits its own rules decide are the widget's, whatever their value; the others it inherits.
   if (id == GRPWIDGETSTYLETYPE_FONTSTYLE && fontstyleown)
     return (parent->GetProperty(id) & ~fontstyleown) | (value & fontstyleown);
+  // Its own value, when not a percentage of its parent's.
+  if (value != 0 && units[id] != GRPWIDGETSTYLEUNIT_PERCENT)
+    return value;
   const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
   const GRPWIDGETSTYLE* definition = parser ? parser->GetDefinition(id) : nullptr;
   if (value == 0)
@@ -845,66 +936,147 @@ void GRPWIDGET::FinishStyle()
 
 bool GRPWIDGET::STYLED::operator==(const STYLED& other) const
 {
-  return values == other.values && drawnvalues == other.drawnvalues && numbers == other.numbers &&
-         materials == other.materials && family.Compare(other.family) == 0 &&
-         passedvalues == other.passedvalues && places == other.places;
+  return display == other.display && geometry == other.geometry && look == other.look &&
+         childstyling == other.childstyling && inherited == other.inherited && colours == other.colours &&
+         hasfamily == other.hasfamily && family.Compare(other.family) == 0;
 }
 
 void GRPWIDGET::TakeStyled(STYLED& record) const
 {
-  record.values.clear();
+  record.display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
+  INPUTLIST geometry(record.geometry);
+  INPUTLIST look(record.look);
+  // Each stored value as its number, unit and value; the inherited ones are in the passed part.
   for (uint32_t id = 0; id < PROPERTIES; id++)
-    if (values[id] || units[id])
-      record.values.push_back((static_cast<uint64_t>(id) << 40) | (static_cast<uint64_t>(units[id]) << 32) |
-                              values[id]);
-  // The display, the font of the widget's glyphs, and what a word reads of the element whose text it
-  // shows (its line and its shadow).
-  record.drawnvalues.clear();
-  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_DISPLAY));
-  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE));
-  record.drawnvalues.push_back(GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE));
+    if ((values[id] || units[id]) && INHERITEDSLOT[id] == NOSLOT)
+      (LOOKONLY[id] ? look : geometry)
+          .Value((static_cast<uint64_t>(id) << 40) | (static_cast<uint64_t>(units[id]) << 32) | values[id]);
+  // A word's gaps and base are what its glyphs give it, made from its font and values.
+  const bool word = IsText();
+  geometry.Number(word ? 0.0f : box.margintop)
+      .Number(word ? 0.0f : box.marginright)
+      .Number(word ? 0.0f : box.marginbottom)
+      .Number(word ? 0.0f : box.marginleft)
+      .Number(box.paddingtop)
+      .Number(box.paddingright)
+      .Number(box.paddingbottom)
+      .Number(box.paddingleft)
+      .Number(box.bordertop)
+      .Number(box.borderright)
+      .Number(box.borderbottom)
+      .Number(box.borderleft)
+      .Number(word ? 0.0f : GetBaseWidth())
+      .Number(word ? 0.0f : GetBaseHeight());
+  // The sizes of the parent that the percentages of offsets and margins are of.
+  if (parent)
+    geometry.Value(parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH))
+        .Value(parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT));
+  geometry.Object(root).Object(page);
+  look.Number(backgroundscalex).Number(backgroundscaley).Number(backgroundoffsetx).Number(backgroundoffsety);
+  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
+  look.Number(opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f);
+  for (uint32_t section = 0; section < SECTIONS; section++)
+    look.Object(sectionmaterials.Get(section));
+  // The background reads the widget's own colour, whatever it resolves.
+  look.Colour(sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND));
   const GRPWIDGET* owner = GetTextOwner();
   if (owner)
-    record.drawnvalues.insert(record.drawnvalues.end(),
-                              {owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION),
-                               owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX),
-                               owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY)});
-  // A word's gaps and base are what its glyphs give it, made from the font and values above.
-  const bool word = IsText();
-  record.numbers.assign(
-      {word ? 0.0f : box.margintop, word ? 0.0f : box.marginright, word ? 0.0f : box.marginbottom,
-       word ? 0.0f : box.marginleft, box.paddingtop, box.paddingright, box.paddingbottom, box.paddingleft,
-       box.bordertop, box.borderright, box.borderbottom, box.borderleft, backgroundscalex, backgroundscaley,
-       backgroundoffsetx, backgroundoffsety, word ? 0.0f : GetBaseWidth(), word ? 0.0f : GetBaseHeight()});
-  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
+    look.Value(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION))
+        .Value(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX))
+        .Value(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY));
+  // The element whose text this widget's children show: this one, or the element above a holder.
+  const GRPWIDGET* textowner = holder && parent ? parent : this;
+  INPUTLIST(record.childstyling)
+      .Number(GetBaseWidth())
+      .Number(GetBaseHeight())
+      .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT))
+      .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION))
+      .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX))
+      .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY))
+      .Object(root)
+      .Object(page);
+  TakePassed(record, ~uint64_t(0));
+}
+
+void GRPWIDGET::TakePassed(STYLED& record, uint64_t bits) const
+{
+  for (uint32_t slot = 0; slot < INHERITEDSLOTS; slot++)
+    if (bits & (uint64_t(1) << slot))
+      record.inherited[slot] = GetProperty(GRPWIDGETSTYLEPARSER::INHERITED[slot]);
+  for (uint32_t section = 0; section < SECTIONS; section++)
+    if (bits & (uint64_t(1) << (PASSEDCOLOURS + section)))
+    {
+      const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
+      record.colours[section] = {colour != nullptr, colour ? std::bit_cast<uint32_t>(colour->GetRed()) : 0,
+                                 colour ? std::bit_cast<uint32_t>(colour->GetGreen()) : 0,
+                                 colour ? std::bit_cast<uint32_t>(colour->GetBlue()) : 0,
+                                 colour ? std::bit_cast<uint32_t>(colour->GetAlpha()) : 0};
+    }
+  if (bits & PASSEDFAMILY)
   {
-    const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
-    if (colour)
-      record.numbers.insert(record.numbers.end(),
-                            {static_cast<float>(section), colour->GetRed(), colour->GetGreen(),
-                             colour->GetBlue(), colour->GetAlpha()});
+    const XSTRING* family = GetFamily();
+    record.hasfamily = family != nullptr;
+    if (family)
+      record.family.Set(*family);
+    else
+      record.family.Empty();
   }
-  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
-  if (opacity)
-    record.numbers.push_back(GRPWIDGETSTYLE::ReadFloat(opacity->value));
-  record.materials.clear();
-  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
-    record.materials.push_back(sectionmaterials.Get(section));
-  const XSTRING* family = GetFamily();
-  if (family)
-    record.family.Set(*family);
-  else
-    record.family.Empty();
-  // What the widgets below and the layout read: the inherited values, and the sizes of the parent that
-  // the percentages of offsets and margins are of.
-  record.passedvalues.clear();
-  for (const GRPWIDGETSTYLETYPE id : GRPWIDGETSTYLEPARSER::INHERITED)
-    record.passedvalues.push_back(GetProperty(id));
-  record.passedvalues.push_back(fontstyleown);
-  if (parent)
-    record.passedvalues.insert(record.passedvalues.end(), {parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH),
-                                                           parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT)});
-  record.places.assign({root, page});
+}
+
+uint64_t GRPWIDGET::PassedChanges(const STYLED& before, const STYLED& after)
+{
+  uint64_t changes = 0;
+  for (uint32_t slot = 0; slot < INHERITEDSLOTS; slot++)
+    if (before.inherited[slot] != after.inherited[slot])
+      changes |= uint64_t(1) << slot;
+  for (uint32_t section = 0; section < SECTIONS; section++)
+    if (before.colours[section] != after.colours[section])
+      changes |= uint64_t(1) << (PASSEDCOLOURS + section);
+  if (before.hasfamily != after.hasfamily || before.family.Compare(after.family) != 0)
+    changes |= PASSEDFAMILY;
+  return changes;
+}
+
+uint64_t GRPWIDGET::OwnPassed() const
+{
+  uint64_t own = 0;
+  for (uint32_t slot = 0; slot < INHERITEDSLOTS; slot++)
+  {
+    const GRPWIDGETSTYLETYPE id = GRPWIDGETSTYLEPARSER::INHERITED[slot];
+    // The style bits its rules decide are its own; those they do not are inherited.
+    const bool mine = id == GRPWIDGETSTYLETYPE_FONTSTYLE
+                          ? fontstyleown == 3
+                          : (values[id] != 0 && units[id] != GRPWIDGETSTYLEUNIT_PERCENT) || ownzero.test(id);
+    if (mine)
+      own |= uint64_t(1) << slot;
+  }
+  for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
+    own |= uint64_t(1) << (PASSEDCOLOURS + sectioncolours.GetKey(i));
+  if (!fontfamily.IsEmpty())
+    own |= PASSEDFAMILY;
+  return own;
+}
+
+void GRPWIDGET::CheckSplit()
+{
+  if (!IsText() && !holder && !text.IsEmpty() && pendingtext.IsEmpty() &&
+      splitatblanks != (GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE) == GRPWIDGETWHITESPACE_NORMAL))
+  {
+    pendingtext.Set(text);
+    AddDirty(GRPWIDGETDIRTY_CREATETEXT);
+  }
+}
+
+void GRPWIDGET::RestyleChildren()
+{
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    GRPWIDGET* child = children.Get(i);
+    // Words whose text is made anew go.
+    const GRPWIDGET* owner = child->IsText() ? child->GetTextOwner() : nullptr;
+    if (!owner || owner->pendingtext.IsEmpty())
+      child->AddDirty(GRPWIDGETDIRTY_STYLE);
+  }
 }
 
 void GRPWIDGET::Restyled()
@@ -913,42 +1085,47 @@ void GRPWIDGET::Restyled()
   TakeStyled(now);
   const bool dropped = colourdropped;
   colourdropped = false;
-  // A text is split into words as its white space says, whenever they were made (a text set before the
-  // widget was first styled, or under another white space): the words it has now go.
-  if (!IsText() && !holder && !text.IsEmpty() && pendingtext.IsEmpty() &&
-      splitatblanks != (GetProperty(GRPWIDGETSTYLETYPE_WHITESPACE) == GRPWIDGETWHITESPACE_NORMAL))
-  {
-    pendingtext.Set(text);
-    AddDirty(GRPWIDGETDIRTY_CREATETEXT);
-  }
+  // A colour taken away may be one the widgets below found, whatever stands in for it.
+  if (dropped)
+    ForgetInherited();
+  CheckSplit();
   if (hasstyled && now == styled)
+    return;
+  if (!hasstyled)
   {
-    // A colour taken away that another one of the same values stands in for: the widgets below found
-    // the one that went.
-    if (dropped)
-      ForgetInherited();
+    // The first styling: everything below reads it anew, and the widget is laid out and built.
+    std::swap(styled, now);
+    hasstyled = true;
+    ForgetInherited();
+    RestyleChildren();
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    AddParentLayout();
     return;
   }
-  const bool first = !hasstyled;
-  // The display first among the values the sections read.
-  const bool newdisplay = !first && styled.drawnvalues[0] != now.drawnvalues[0];
+  const uint64_t passed = PassedChanges(styled, now);
+  const bool newdisplay = styled.display != now.display;
+  const bool geometry = newdisplay || styled.geometry != now.geometry;
+  const bool look = styled.look != now.look;
+  const bool childstyling = styled.childstyling != now.childstyling;
   std::swap(styled, now);
-  hasstyled = true;
-  // The widgets below found values, colours and the family through this one, and read what it passes
-  // on: each restyles (but words whose text is made anew: they go), and goes on to the widgets below it
-  // only when its own styling changed.
-  ForgetInherited();
-  for (uint32_t i = 0; i < children.GetSize(); i++)
+  if (geometry)
   {
-    GRPWIDGET* child = children.Get(i);
-    const GRPWIDGET* owner = child->IsText() ? child->GetTextOwner() : nullptr;
-    if (!owner || owner->pendingtext.IsEmpty())
-      child->AddDirty(GRPWIDGETDIRTY_STYLE);
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    AddParentLayout();
   }
-  // Laid out anew; the sections whose input changed are built again once the box has its size
-  // (CheckSections).
-  AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  AddParentLayout();
+  // What the children's own styling reads restyles them, each going on as far as its own record
+  // changes; what only passes on reaches the widgets below that resolve it.
+  if (childstyling)
+  {
+    ForgetInherited();
+    RestyleChildren();
+  }
+  else if (passed)
+    PassOn(passed);
+  InheritedChanged(passed, true);
+  // The sections once the box has its size: at the layout, or now when there is none.
+  if (look && !(dirty & GRPWIDGETDIRTY_LAYOUT))
+    CheckSections();
   // Another display takes another aligner and may end or start a run of inline children; a holder's is
   // its own from the start.
   if (newdisplay && !holder)
@@ -960,6 +1137,101 @@ void GRPWIDGET::Restyled()
     // from their own state.
     LayOutSubtree();
   }
+}
+
+void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
+{
+  if (!changes)
+    return;
+  const auto changed = [changes](GRPWIDGETSTYLETYPE id) { return ((changes >> INHERITEDSLOT[id]) & 1) != 0; };
+  const bool word = IsText();
+  if (changed(GRPWIDGETSTYLETYPE_VISIBILITY) && node)
+    node->SetVisible(GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) != GRPWIDGETVISIBILITY_HIDDEN);
+  // The percentages of its values are taken of these, and the largest sizes stop its box's growth.
+  if (changed(GRPWIDGETSTYLETYPE_WIDTH) || changed(GRPWIDGETSTYLETYPE_HEIGHT) ||
+      changed(GRPWIDGETSTYLETYPE_MAXWIDTH) || changed(GRPWIDGETSTYLETYPE_MAXHEIGHT))
+  {
+    if (!restyled)
+      AddDirty(GRPWIDGETDIRTY_STYLE);
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    AddParentLayout();
+  }
+  // A word's gap after it, and the indent of an element's first word, which its styling reads.
+  GRPWIDGET* indented = !word && changed(GRPWIDGETSTYLETYPE_TEXTINDENT) ? GetFirstWord() : nullptr;
+  if (word && changed(GRPWIDGETSTYLETYPE_WORDSPACING))
+    indented = this;
+  if (indented)
+  {
+    if (!restyled || indented != this)
+      indented->AddDirty(GRPWIDGETDIRTY_STYLE);
+    indented->AddParentLayout();
+  }
+  // The lines it places, and the line it stands on.
+  if (changed(GRPWIDGETSTYLETYPE_TEXTALIGN) && !children.IsEmpty())
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  if (changed(GRPWIDGETSTYLETYPE_LINEHEIGHT) || changed(GRPWIDGETSTYLETYPE_VERTICALALIGN))
+    AddParentLayout();
+  // A table spaces its rows, and a row its cells, by their own spacing.
+  if (changed(GRPWIDGETSTYLETYPE_BORDERSPACING) || changed(GRPWIDGETSTYLETYPE_BORDERSPACINGX) ||
+      changed(GRPWIDGETSTYLETYPE_BORDERSPACINGY))
+  {
+    if (IsTable())
+      AddDirty(GRPWIDGETDIRTY_LAYOUT);
+    if (parent && parent->IsTable())
+      AddParentLayout();
+  }
+  if (changed(GRPWIDGETSTYLETYPE_WHITESPACE))
+    CheckSplit();
+  // The sections that read the colours, the family and the font: a word's glyphs before the layout that
+  // places it, the others once the box has its size (at the layout, when there is one to come).
+  uint32_t sections = 0;
+  for (uint32_t colour = 0; colour < SECTIONS; colour++)
+    if (changes & (uint64_t(1) << (PASSEDCOLOURS + colour)))
+      sections |= COLOURREADERS[colour];
+  // Its background reads its own colour, which only its own styling changes.
+  if (restyled && (changes & (uint64_t(1) << (PASSEDCOLOURS + GRPWIDGETSECTION_BACKGROUND))))
+    sections |= 1u << GRPWIDGETSECTION_BACKGROUND;
+  if ((changes & PASSEDFAMILY) || changed(GRPWIDGETSTYLETYPE_FONTSIZE) ||
+      changed(GRPWIDGETSTYLETYPE_FONTSTYLE))
+    sections |= (1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW);
+  if (dirty & GRPWIDGETDIRTY_LAYOUT)
+    sections &= 1u << GRPWIDGETSECTION_TEXT;
+  if (!word)
+    sections &= ~((1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW));
+  for (uint32_t section = 0; section < SECTIONS; section++)
+    if (sections & (1u << section))
+      CheckSection(section);
+}
+
+void GRPWIDGET::PassOn(uint64_t changes)
+{
+  // A loop, not a recursion: a deep page must not use up the stack. Each widget below is visited at
+  // most once, and not below one that has its own of everything passed on.
+  std::vector<std::pair<GRPWIDGET*, uint64_t>> pending;
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+    pending.emplace_back(children.Get(i), changes);
+  while (!pending.empty())
+  {
+    const auto [widget, reaching] = pending.back();
+    pending.pop_back();
+    const uint64_t passed = reaching & ~widget->OwnPassed();
+    if (!passed)
+      continue;
+    widget->ForgetPassed(passed);
+    widget->InheritedChanged(passed, false);
+    if (widget->hasstyled)
+      widget->TakePassed(widget->styled, passed);
+    for (uint32_t i = 0; i < widget->children.GetSize(); i++)
+      pending.emplace_back(widget->children.Get(i), passed);
+  }
+}
+
+void GRPWIDGET::ForgetPassed(uint64_t changes)
+{
+  resolved &= ~static_cast<uint32_t>(changes & ((uint64_t(1) << INHERITEDSLOTS) - 1));
+  colourresolved &= ~static_cast<uint32_t>(changes >> PASSEDCOLOURS);
+  if (changes & PASSEDFAMILY)
+    familyresolved = false;
 }
 
 bool GRPWIDGET::SetFontFamily(const XSTRING& value)
@@ -1316,10 +1588,8 @@ void GRPWIDGET::EndTableParts()
   GrowToChildren();
 }
 
-void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
+template <class LIST> void GRPWIDGET::SectionShape(uint32_t section, LIST& shape) const
 {
-  INPUTLIST shape(input.shape);
-  INPUTLIST look(input.look);
   const auto mapping = [this, &shape]
   {
     shape.Number(backgroundscalex)
@@ -1327,8 +1597,6 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
         .Number(backgroundoffsetx)
         .Number(backgroundoffsety);
   };
-  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
-  const float opacityvalue = opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f;
   const bool word = IsText();
   switch (section)
   {
@@ -1347,15 +1615,11 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
     for (const GRPWIDGETSTYLETYPE side : {GRPWIDGETSTYLETYPE_BORDERBOTTOM, GRPWIDGETSTYLETYPE_BORDERTOP,
                                           GRPWIDGETSTYLETYPE_BORDERLEFT, GRPWIDGETSTYLETYPE_BORDERRIGHT})
       shape.Value(GetProperty(side) != 0);
-    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
-    if (!colour)
-      colour = GetColor(GRPWIDGETSECTION_TEXT);
-    shape.Value(colour != nullptr)
+    shape.Value(GetColor(GRPWIDGETSECTION_BORDER) || GetColor(GRPWIDGETSECTION_TEXT))
         .Number(box.width)
         .Number(box.height)
         .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS));
     mapping();
-    look.Colour(colour).Object(sectionmaterials.Get(GRPWIDGETSECTION_BORDER)).Number(opacityvalue);
     return;
   }
   case GRPWIDGETSECTION_OUTLINE:
@@ -1365,9 +1629,7 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
     shape.Value(outline).Value(style);
     if (outline == 0 || style == 0)
       return;
-    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_OUTLINE);
-    const GRPCOLOR* textcolour = GetColor(GRPWIDGETSECTION_TEXT);
-    shape.Value(colour || textcolour)
+    shape.Value(GetColor(GRPWIDGETSECTION_OUTLINE) || GetColor(GRPWIDGETSECTION_TEXT))
         .Value(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEOFFSET))
         .Value(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH))
         .Number(box.width)
@@ -1377,23 +1639,20 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
         .Number(box.bordertop)
         .Number(box.borderbottom);
     mapping();
-    // Without a colour of its own, the text's at half its opacity.
-    look.Value(colour != nullptr).Colour(colour ? colour : textcolour);
     return;
   }
   case GRPWIDGETSECTION_BACKGROUND:
   {
-    const GRPCOLOR* colour = sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND);
-    const GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND);
     // An element without a colour keeps the one it was made with: a colour that goes makes it anew.
-    shape.Value(colour != nullptr).Value(material != nullptr);
+    const bool colour = sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND) != nullptr;
+    const bool material = sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND) != nullptr;
+    shape.Value(colour).Value(material);
     if (!colour && !material)
       return;
     shape.Number(box.width + box.paddingleft + box.paddingright)
         .Number(box.height + box.paddingtop + box.paddingbottom)
         .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS));
     mapping();
-    look.Colour(colour).Object(material).Number(opacityvalue);
     return;
   }
   case GRPWIDGETSECTION_BOXSHADOW:
@@ -1406,14 +1665,8 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
         .Number(box.height)
         .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR))
         .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWX))
-        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWY));
-    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BOXSHADOW);
-    if (!colour)
-      colour = GetColor(GRPWIDGETSECTION_TEXT);
-    shape.Value(colour != nullptr);
-    look.Colour(colour)
-        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR))
-        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD));
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWY))
+        .Value(GetColor(GRPWIDGETSECTION_BOXSHADOW) || GetColor(GRPWIDGETSECTION_TEXT));
     return;
   }
   case GRPWIDGETSECTION_CONTENT:
@@ -1422,10 +1675,11 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
     shape.Object(material);
     if (!material)
       return;
+    const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
     shape.Number(box.width)
         .Number(box.height)
         .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS))
-        .Number(opacityvalue);
+        .Number(opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f);
     mapping();
     return;
   }
@@ -1433,9 +1687,23 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
   case GRPWIDGETSECTION_TEXTSHADOW:
   {
     // Only a word shows glyphs, made from its font (the family and style that find it), its size and
-    // its text; its element's words are its own, made by its text.
+    // its text; its element's words are its own, made by its text. The shadow shows the glyphs where
+    // the element whose text the word shows puts it.
     if (!word)
       return;
+    const bool glyphs = sectionelements.Get(GRPWIDGETSECTION_TEXT) != nullptr;
+    if (section == GRPWIDGETSECTION_TEXTSHADOW)
+    {
+      const GRPWIDGET* owner = GetTextOwner();
+      const uint32_t shadowx = owner ? owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX) : 0;
+      shape.Value(shadowx).Value(glyphs);
+      if (shadowx == 0 || !glyphs)
+        return;
+      shape.Value(owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY))
+          .Value(GetColor(GRPWIDGETSECTION_TEXTSHADOW) || GetColor(GRPWIDGETSECTION_TEXT));
+    }
+    else
+      shape.Value(GetColor(GRPWIDGETSECTION_TEXT) != nullptr);
     const XSTRING* family = GetFamily();
     shape.Value(family != nullptr);
     if (family)
@@ -1443,23 +1711,51 @@ void GRPWIDGET::TakeSectionInput(uint32_t section, SECTIONINPUT& input) const
     shape.Value(GetProperty(GRPWIDGETSTYLETYPE_FONTSTYLE))
         .Value(GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE))
         .Text(text);
-    const GRPCOLOR* textcolour = GetColor(GRPWIDGETSECTION_TEXT);
-    if (section == GRPWIDGETSECTION_TEXT)
-    {
-      shape.Value(textcolour != nullptr);
-      look.Colour(textcolour);
-      return;
-    }
-    // The shadow shows the glyphs where the element whose text the word shows puts it.
-    const GRPWIDGET* owner = GetTextOwner();
-    shape.Value(sectionelements.Get(GRPWIDGETSECTION_TEXT) != nullptr)
-        .Value(owner ? owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX) : 0)
-        .Value(owner ? owner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY) : 0);
-    const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXTSHADOW);
-    shape.Value(colour || textcolour);
-    look.Value(colour != nullptr).Colour(colour ? colour : textcolour);
     return;
   }
+  default:
+    return;
+  }
+}
+
+template <class LIST> void GRPWIDGET::SectionLook(uint32_t section, LIST& look) const
+{
+  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
+  const float opacityvalue = opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f;
+  // The colour of the section, else the text's (for the outline and the text shadow at half its
+  // opacity, which the first value tells).
+  const auto colour = [this](GRPWIDGETSECTION own)
+  {
+    const GRPCOLOR* found = GetColor(own);
+    return found ? found : GetColor(GRPWIDGETSECTION_TEXT);
+  };
+  switch (section)
+  {
+  case GRPWIDGETSECTION_BORDER:
+    look.Colour(colour(GRPWIDGETSECTION_BORDER))
+        .Object(sectionmaterials.Get(GRPWIDGETSECTION_BORDER))
+        .Number(opacityvalue);
+    return;
+  case GRPWIDGETSECTION_OUTLINE:
+  case GRPWIDGETSECTION_TEXTSHADOW:
+  {
+    const GRPWIDGETSECTION own = static_cast<GRPWIDGETSECTION>(section);
+    look.Value(GetColor(own) != nullptr).Colour(colour(own));
+    return;
+  }
+  case GRPWIDGETSECTION_BACKGROUND:
+    look.Colour(sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND))
+        .Object(sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND))
+        .Number(opacityvalue);
+    return;
+  case GRPWIDGETSECTION_BOXSHADOW:
+    look.Colour(colour(GRPWIDGETSECTION_BOXSHADOW))
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR))
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD));
+    return;
+  case GRPWIDGETSECTION_TEXT:
+    look.Colour(GetColor(GRPWIDGETSECTION_TEXT));
+    return;
   default:
     return;
   }
@@ -1474,23 +1770,38 @@ bool GRPWIDGET::BuildSection(uint32_t section, bool create)
     UpdateSection(section);
   if (self.IsGone())
     return false;
-  if (section <= GRPWIDGETSECTION_TEXTSHADOW)
+  // Only a create routine changes what others are built from.
+  if (create)
+    sectionsbuilt++;
+  // A create routine built the whole section from what it read; an update routine only its look.
+  if (section < SECTIONS)
   {
-    // A create routine built the whole section from what it read; an update routine only its look.
-    TakeSectionInput(section, checked);
     if (create)
-      std::swap(built[section].shape, checked.shape);
-    std::swap(built[section].look, checked.look);
+    {
+      INPUTLIST shape(built[section].shape);
+      SectionShape(section, shape);
+    }
+    INPUTLIST look(built[section].look);
+    SectionLook(section, look);
   }
   return true;
 }
 
 void GRPWIDGET::CheckSection(uint32_t section)
 {
-  TakeSectionInput(section, checked);
-  if (checked.shape != built[section].shape)
+  INPUTMATCH shape(built[section].shape);
+  SectionShape(section, shape);
+  if (!shape.Matches())
+  {
     AddDirty(CREATEBITS[section]);
-  else if (checked.look != built[section].look)
+    return;
+  }
+  // A section without an element shows no look.
+  if (!sectionelements.Get(section))
+    return;
+  INPUTMATCH look(built[section].look);
+  SectionLook(section, look);
+  if (!look.Matches())
     AddDirty(UPDATEBITS[section]);
 }
 
@@ -1690,6 +2001,7 @@ void GRPWIDGET::Build()
   };
   if (!buildchildren())
     return;
+  const uint32_t builtbefore = sectionsbuilt;
   // A word's glyphs give it its size: made before the layout that places it.
   if (IsText())
     CheckSection(GRPWIDGETSECTION_TEXT);
@@ -1701,10 +2013,11 @@ void GRPWIDGET::Build()
   if (!buildchildren() || !BuildSections())
     return;
   // The other sections once the box has its size, from what they are built from then (a row or cell
-  // once its table sized it); they ask for no layout.
+  // once its table sized it); they ask for no layout. Without a layout, what the sections built on the
+  // way may have changed of another's input (a word's glyphs, its line and shadow).
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
     Layout();
-  else
+  else if (sectionsbuilt != builtbefore)
     CheckSections();
   // The rows and cells a table sized, and the sections that follow the box's new size.
   if (!buildchildren() || !BuildSections())

@@ -481,8 +481,10 @@ private:
     std::vector<uint64_t> shape;
     std::vector<uint64_t> look;
   };
-  // The section's input as the widget stands now.
-  void TakeSectionInput(uint32_t section, SECTIONINPUT& input) const;
+  // Gives the list the section's shape, or its look, as the widget stands now: a list that writes them
+  // (when the section is built) or one that compares them with those it was built from.
+  template <class LIST> void SectionShape(uint32_t section, LIST& shape) const;
+  template <class LIST> void SectionLook(uint32_t section, LIST& look) const;
   // Runs the section's create or update routine and notes what it built the section from; false when
   // an observer deleted this widget on the way.
   bool BuildSection(uint32_t section, bool create);
@@ -501,30 +503,71 @@ private:
   void FinishStyle();
   // Paddings in percent, of the size the box has once every rule is applied.
   void ResolvePaddingPercents();
-  // What a widget's styling gives it, as its sections, its layout and the widgets below read it. What
-  // its sections are built from: its values and units, the colours and family it finds, the font size
-  // and style of its glyphs, what a word reads of the element whose text it shows, its box's rule-given
-  // sides and base, its texture mapping and materials. What the widgets below and its layout read
-  // besides: the inherited values it resolves, the sizes of its parent its percentages are of, its root
-  // and its page. Two stylings that give the same record leave the same page.
+  // The inherited properties as resolved, one slot each in the order of the parser's list.
+  static constexpr uint32_t INHERITEDSLOTS =
+      sizeof(GRPWIDGETSTYLEPARSER::INHERITED) / sizeof(GRPWIDGETSTYLEPARSER::INHERITED[0]);
+  static constexpr uint32_t SECTIONS = GRPWIDGETSECTION_TEXTSHADOW + 1;
+  // What a widget's styling gives it, in four parts by who reads them, so that a restyle does only the
+  // work what it changed asks for (Restyled). Two stylings that give the same record leave the same
+  // page.
   struct STYLED
   {
-    // Each stored property as its number, unit and value.
-    std::vector<uint64_t> values;
-    std::vector<uint32_t> drawnvalues;
-    std::vector<float> numbers;
-    std::vector<const void*> materials;
+    // What its own layout and that of the widget that places it read: its display, its values but the
+    // inherited ones and those only sections read, its box's rule-given sides, paddings, margins and
+    // base, the sizes of its parent its percentages are of, its root and its page.
+    uint32_t display = 0;
+    std::vector<uint64_t> geometry;
+    // What only its sections read besides the colours: values of that kind, its materials, texture
+    // mapping and opacity, and what it reads of the element whose text it shows (its line and shadow).
+    std::vector<uint64_t> look;
+    // What its children's own styling reads of it, or of the element whose text they show: its base
+    // size (their margins in percent), the text indent of a first word, the decoration and shadow of a
+    // word, the root and the page.
+    std::vector<uint64_t> childstyling;
+    // What it passes on, and reads itself: the inherited values, the colour of each section and the
+    // family it resolves, as PASSED bits tell them apart.
+    std::array<uint32_t, INHERITEDSLOTS> inherited{};
+    std::array<std::array<uint32_t, 5>, SECTIONS> colours{};
+    bool hasfamily = false;
     XSTRING family;
-    std::vector<uint32_t> passedvalues;
-    std::vector<const void*> places;
     bool operator==(const STYLED& other) const;
   };
+  // Bits of what a widget passes on: an inherited value by its slot, a colour by its section, the
+  // family.
+  static constexpr uint64_t PASSEDCOLOURS = 32;
+  static constexpr uint64_t PASSEDFAMILY = uint64_t(1) << 40;
   // Fills the record, keeping the room its lists had.
   void TakeStyled(STYLED& record) const;
-  // Acts on what a styling changed against the record of the last one: the sections are built anew and
-  // the widget laid out; the widgets below restyle, as they read what it passes on; another display
-  // groups the children of its container, and its own, anew; another white space splits its text anew.
+  // The passed part of the record (NotePassed: only the parts the bits name).
+  void TakePassed(STYLED& record, uint64_t bits) const;
+  // The passed parts that differ between two records.
+  static uint64_t PassedChanges(const STYLED& before, const STYLED& after);
+  // What this widget resolves itself of what its parent passes on: the bits of the values, colours and
+  // family it has its own (a value in percent is taken of its parent's and is not).
+  uint64_t OwnPassed() const;
+  // Acts on what a styling changed against the record of the last one: a new geometry lays the widget
+  // and the widget that places it out, a new look builds its sections again, what its children's
+  // styling reads restyles them, and what it passes on reaches the widgets below that resolve it
+  // (PassOn); another display groups the children of its container, and its own, anew; another white
+  // space splits its text anew.
   void Restyled();
+  // The work that the inherited values, colours or family the bits name ask of this widget when they
+  // change: its node shown or hidden, its sections built again, a word's glyphs made anew, its text split
+  // anew, a table, a line or the widget that places it laid out, a word or a widget whose percentages
+  // are of them restyled.
+  // restyled: this widget was styled just now, and is not asked to be again.
+  void InheritedChanged(uint64_t changes, bool restyled);
+  // Forgets what it resolved of the values, colours or family the bits name.
+  void ForgetPassed(uint64_t changes);
+  // A text is split into words as its white space says, whenever they were made (a text set before the
+  // widget was first styled, or under another white space): the words it has now go.
+  void CheckSplit();
+  // Each child restyles, but the words of a text that is made anew, which go.
+  void RestyleChildren();
+  // The widgets below that resolve what the bits name through this one forget it, do the work it asks
+  // of them and note it in their records; the walk stops at those that have their own. Each widget is
+  // visited once.
+  void PassOn(uint64_t changes);
   // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
   // subtree and the children are grouped anew, as a page loaded with it groups them.
   void Grouped(GRPWIDGET* child);
@@ -620,12 +663,10 @@ private:
   float ownheight;
   // What each section was last built from (BuildSection), and the input being compared with it,
   // kept for the room of its lists.
-  std::array<SECTIONINPUT, GRPWIDGETSECTION_TEXTSHADOW + 1> built;
-  SECTIONINPUT checked;
-  // The inherited properties as resolved, one slot each in the order of the parser's list, and a bit
-  // per slot that holds one.
-  static constexpr uint32_t INHERITEDSLOTS =
-      sizeof(GRPWIDGETSTYLEPARSER::INHERITED) / sizeof(GRPWIDGETSTYLEPARSER::INHERITED[0]);
+  std::array<SECTIONINPUT, SECTIONS> built;
+  // Sections built so far, counted: a build tells whether it built any.
+  uint32_t sectionsbuilt = 0;
+  // The inherited properties as resolved, and a bit per slot that holds one.
   mutable uint32_t resolvedvalues[INHERITEDSLOTS] = {};
   mutable uint32_t resolved = 0;
   // The colour of each section as GetColor found it, its own or an ancestor's, and a bit per section
