@@ -107,8 +107,8 @@ bool XLINUXMUTEX::TryLock(uint32_t milliseconds)
     }
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t waited = (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * 1000000000LL + now.tv_nsec -
-                           start.tv_nsec;
+    const int64_t waited =
+        (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * 1000000000LL + now.tv_nsec - start.tv_nsec;
     const int64_t left = static_cast<int64_t>(milliseconds) * 1000000LL - waited;
     if (left <= 0)
     {

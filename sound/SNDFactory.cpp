@@ -1,8 +1,8 @@
 #include "SNDFactory.h"
 
+#include "GRPWatch.h"
 #include "SNDElement.h"
 #include "SNDInstance.h"
-#include "GRPWatch.h"
 #include "SNDOpenAL.h"
 #include "XMutexLock.h"
 #include "XSharedMutexLock.h"

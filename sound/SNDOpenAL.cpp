@@ -1,5 +1,6 @@
 #include "SNDOpenAL.h"
 
+#include "GRPWatch.h"
 #include "SNDEvent.h"
 #include "SNDFactory.h"
 #include "SNDFile.h"
@@ -8,7 +9,6 @@
 #include "SNDOpenALSource.h"
 #include "SNDOpenALStreamElement.h"
 #include "SNDStreamInstance.h"
-#include "GRPWatch.h"
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XMutexLock.h"

@@ -6,7 +6,9 @@
 // Every operation takes the sound mutex (recursive): the game's load thread adds and plays sounds
 // while the main thread updates, and the stream thread pumps. Decoding a static file runs outside it.
 // The mutex is shared: every element the back end makes holds it, and so does every call that publishes
-// the sound event, so that each of them can still release it once the back end has gone.
+// the sound event, so that each of them can still release it once the back end has gone. The stream
+// thread waits for it a while at a time, so that a deletion made by the thread that holds it (below) can
+// still end the stream thread.
 //
 // A subscriber of the sound event may delete the front end, and the back end with it, from its handler
 // (it may as well end the sound system first): the sweep, or End, that published the event stops there,

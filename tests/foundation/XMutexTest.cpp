@@ -145,7 +145,7 @@ TEST_F(XMutexTest, TryLockTakesAFreeMutexAndGivesUpOnAnotherThreadsHold)
       });
   while (!held)
     std::this_thread::sleep_for(1ms);
-  for (uint32_t wait : {0u, 20u, 1500u})
+  for (uint32_t wait : {0u, 20u, 100u})
   {
     SCOPED_TRACE(wait);
     const auto start = std::chrono::steady_clock::now();

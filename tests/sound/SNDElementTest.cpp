@@ -313,7 +313,8 @@ TEST_F(SNDElementTest, AShareOutlivesItsBackEndInEveryState)
         ASSERT_NE(nullptr, playing);
         std::unique_ptr<SNDINSTANCE> owned(kind.stream ? playing : nullptr);
         if (!kind.file)
-          static_cast<SNDSTREAMELEMENT*>(held.get())->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+          static_cast<SNDSTREAMELEMENT*>(held.get())
+              ->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
         if (state != REGISTERED)
         {
           EXPECT_TRUE(frontend->RemoveFile(held.get()));
@@ -353,7 +354,8 @@ TEST_F(SNDElementTest, AShareOutlivesItsBackEndInEveryState)
           const std::string refused = " : the element is not registered (removed)";
           steps.push_back({"PlaySound", [&] { EXPECT_EQ(nullptr, frontend->PlaySound(held.get())); },
                            "SNDOPENAL::PlaySound" + refused});
-          steps.push_back({"StopSound", [&] { frontend->StopSound(held.get()); }, "SNDOPENAL::StopSound" + refused});
+          steps.push_back(
+              {"StopSound", [&] { frontend->StopSound(held.get()); }, "SNDOPENAL::StopSound" + refused});
           steps.push_back({"PauseSound", [&] { EXPECT_EQ(nullptr, frontend->PauseSound(held.get())); },
                            "SNDOPENAL::PauseSound" + refused});
           steps.push_back({"ResumeSound", [&] { EXPECT_EQ(nullptr, frontend->ResumeSound(held.get())); },

@@ -24,6 +24,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace soundtest;
@@ -136,17 +137,17 @@ public:
   std::vector<std::unique_ptr<SNDINSTANCE>> kept;
 };
 
-// A program that shuts its sound down from a handler of the sound events, once the ended event names
-// its element: it deletes the front end, after ending the sound system or not.
+// A program that shuts its sound down from a handler of the sound events, once an ended event has named
+// its element that many times: it deletes the front end, after ending the sound system or not.
 class FRONTENDDELETER : public XOBSERVER
 {
 public:
-  FRONTENDDELETER(SNDELEMENT* element, bool end) : target(element), endfirst(end) {}
+  FRONTENDDELETER(SNDELEMENT* element, int times, bool end) : target(element), ends(times), endfirst(end) {}
 
   void HandleEvent(XEVENT* event) override
   {
     SNDEVENT* sound = static_cast<SNDEVENT*>(event);
-    if (deleted || sound->GetSubType() != SNDEVENT_ENDED || sound->GetElement() != target)
+    if (deleted || sound->GetSubType() != SNDEVENT_ENDED || sound->GetElement() != target || --ends > 0)
       return;
     deleted = true;
     if (endfirst)
@@ -155,6 +156,7 @@ public:
   }
 
   SNDELEMENT* target;
+  int ends;
   bool endfirst;
   bool deleted = false;
 };
@@ -1106,9 +1108,11 @@ TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
   // A looping sound that plays on, one whose caller keeps its instance, a stream and the element the
   // handler waits for (a static sound or a stream, played last so that its end is published first) play.
   // All but the first are stopped or removed before a sweep, or ended together by End: the handler of the
-  // first end deletes the front end while the others wait in the same sweep. The sweep (or End) stops
-  // there: no observer after the handler hears of that end, and the instances left to their callers are
-  // deleted safely after.
+  // first end deletes the front end while the others wait in the same sweep. A static sound played twice
+  // and removed has one copy stopped, whose end comes first, and one that the sweep releases as it lets
+  // go of the removed elements: the handler deletes the front end at that second end, with the other
+  // removed elements still waiting. The sweep (or End) stops there: no observer after the handler hears
+  // of that end, and the instances left to their callers are deleted safely after.
   enum HOW
   {
     STOP,
@@ -1120,9 +1124,14 @@ TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
     const char* what;
     bool stream;
     HOW how;
-  } cases[] = {{"a static sound stopped", false, STOP}, {"a stream stopped", true, STOP},
-               {"a static sound removed", false, REMOVE}, {"a stream removed", true, REMOVE},
-               {"a static sound ended by End", false, END}, {"a stream ended by End", true, END}};
+    int copies;
+  } cases[] = {{"a static sound stopped", false, STOP, 1},
+               {"a stream stopped", true, STOP, 1},
+               {"a static sound removed", false, REMOVE, 1},
+               {"a stream removed", true, REMOVE, 1},
+               {"a static sound removed while a second copy plays", false, REMOVE, 2},
+               {"a static sound ended by End", false, END, 1},
+               {"a stream ended by End", true, END, 1}};
   for (const auto& test : cases)
     for (bool endfirst : {false, true})
     {
@@ -1137,7 +1146,9 @@ TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
       kept->SetLoop(true);
       target->SetLoop(true);
       std::vector<std::unique_ptr<SNDINSTANCE>> owned;
-      for (SNDELEMENT* element : {looping, kept, stream, target})
+      std::vector<SNDELEMENT*> played = {looping, kept, stream};
+      played.insert(played.end(), test.copies, target);
+      for (SNDELEMENT* element : played)
       {
         SNDINSTANCE* instance = frontend->PlaySound(element);
         ASSERT_NE(nullptr, instance);
@@ -1146,7 +1157,7 @@ TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
         if (element == kept || element->IsStream())
           owned.emplace_back(instance);
       }
-      FRONTENDDELETER deleter(target, endfirst);
+      FRONTENDDELETER deleter(target, test.copies, endfirst);
       ASSERT_TRUE(deleter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
       EVENTRECORDER late;
       ASSERT_TRUE(late.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
@@ -1156,7 +1167,7 @@ TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
         frontend->End();
       else
       {
-        for (SNDELEMENT* element : {kept, stream, target})
+        for (SNDELEMENT* element : {target, kept, stream})
         {
           if (test.how == STOP)
             frontend->StopSound(element);
@@ -1168,8 +1179,9 @@ TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
       frontend = nullptr;
       ASSERT_TRUE(deleter.deleted);
       EXPECT_EQ(nullptr, SNDFACTORY::GetInstance());
-      for (const PUBLISHED& event : late.events)
-        EXPECT_NE(target, event.element);
+      EXPECT_EQ(test.copies - 1,
+                std::count_if(late.events.begin(), late.events.end(),
+                              [target](const PUBLISHED& event) { return event.element == target; }));
       // The back end's event went with it.
       EXPECT_FALSE(late.SubscribeEvent(SNDEVENT_TYPE, backend));
       for (std::unique_ptr<SNDINSTANCE>& instance : owned)
