@@ -12,42 +12,16 @@
 #include "GRPWatch.h"
 #include "XFactory.h"
 #include "XMutex.h"
-#include "XMutexLock.h"
+#include "XSharedMutexLock.h"
 #include "XTrace.h"
 #include "XVariant.h"
 
 namespace AI
 {
-namespace
-{
-// Holds the controller's mutex for one call, and keeps the mutex until the call releases it, however
-// the call ends: an observer it notifies may delete the controller.
-class CONTROLLERLOCK
-{
-public:
-  explicit CONTROLLERLOCK(const std::shared_ptr<XMUTEX>& shared) : mutex(shared), lock(shared.get()) {}
-  CONTROLLERLOCK(const CONTROLLERLOCK&) = delete;
-  CONTROLLERLOCK& operator=(const CONTROLLERLOCK&) = delete;
-
-private:
-  const std::shared_ptr<XMUTEX> mutex;
-  const XMUTEXLOCK lock;
-};
-} // namespace
-
 CONTROLLER::CONTROLLER()
 {
   CONTROLLER::Clean();
-  XFACTORY* factory = XFACTORY::GetInstance();
-  if (XMUTEX* made = factory ? factory->CreateMutex() : nullptr)
-  {
-    mutex = std::shared_ptr<XMUTEX>(made,
-                                    [](XMUTEX* going)
-                                    {
-                                      if (XFACTORY* owner = XFACTORY::GetInstance())
-                                        owner->DeleteMutex(going);
-                                    });
-  }
+  mutex = XFACTORY::CreateSharedMutex();
 }
 
 CONTROLLER::~CONTROLLER()
@@ -99,7 +73,7 @@ const XCHAR* CONTROLLER::NameOf(STATE* state, const XCHAR* missing)
 
 bool CONTROLLER::RequestState(uint32_t id)
 {
-  const CONTROLLERLOCK lock(mutex);
+  const XSHAREDMUTEXLOCK lock(mutex);
   STATE* requested = states.Get(id);
   if (!requested)
   {
@@ -136,13 +110,13 @@ bool CONTROLLER::RequestState(uint32_t id)
 
 bool CONTROLLER::SetState(uint32_t id)
 {
-  const CONTROLLERLOCK lock(mutex);
+  const XSHAREDMUTEXLOCK lock(mutex);
   return StartState(states.Get(id));
 }
 
 bool CONTROLLER::StartState(STATE* state)
 {
-  const CONTROLLERLOCK lock(mutex);
+  const XSHAREDMUTEXLOCK lock(mutex);
   if (!state)
     return false;
   const uint32_t id = state->GetID();

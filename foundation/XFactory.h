@@ -5,6 +5,8 @@
 
 #include "XBase.h"
 
+#include <memory>
+
 class XTIMER;
 class XDATETIME;
 class XRAND;
@@ -31,6 +33,10 @@ public:
   static XFACTORY* GetInstance();
   // Stores the global instance; the caller keeps ownership and deletes it last of all.
   static void SetInstance(XFACTORY* factory);
+  // A mutex of the global instance for holders that may outlive its owner, or hold it through a call
+  // that deletes its owner: the last share deletes it, through the global instance there is then, else
+  // itself. Null without a global instance, or when it makes no mutex.
+  static std::shared_ptr<XMUTEX> CreateSharedMutex();
 
   virtual XTIMER* CreateTimer() { return nullptr; }
   virtual bool DeleteTimer(XTIMER*) { return false; }

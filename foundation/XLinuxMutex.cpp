@@ -2,6 +2,9 @@
 
 #include "XTrace.h"
 
+#include <algorithm> // Required for: std::min()
+#include <cerrno>    // Required for: EBUSY
+#include <ctime>     // Required for: clock_gettime(), nanosleep()
 #include <new>       // Required for: std::nothrow
 #include <pthread.h> // Required for: pthread_mutex_*(), pthread_mutexattr_*()
 
@@ -74,10 +77,55 @@ bool XLINUXMUTEX::Lock()
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXMUTEX::Lock: the wait for the mutex failed"));
     return false;
   }
+  Hold();
+  return true;
+}
+
+bool XLINUXMUTEX::TryLock(uint32_t milliseconds)
+{
+  if (!handle)
+  {
+    return false;
+  }
+  // Tried again every millisecond rather than waited for in the mutex's queue with a time limit
+  // (pthread_mutex_clocklock), which ThreadSanitizer does not see take the mutex. On the monotonic
+  // clock: a change of the calendar time neither shortens nor lengthens the wait.
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;)
+  {
+    const int result = pthread_mutex_trylock(&handle->mutex);
+    if (result == 0)
+    {
+      Hold();
+      return true;
+    }
+    if (result != EBUSY)
+    {
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXMUTEX::TryLock: the mutex could not be taken"));
+      return false;
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t waited =
+        (static_cast<int64_t>(now.tv_sec) - start.tv_sec) * 1000000000LL + now.tv_nsec - start.tv_nsec;
+    const int64_t left = static_cast<int64_t>(milliseconds) * 1000000LL - waited;
+    if (left <= 0)
+    {
+      return false;
+    }
+    timespec pause;
+    pause.tv_sec = 0;
+    pause.tv_nsec = static_cast<long>(std::min<int64_t>(left, 1000000LL));
+    nanosleep(&pause, nullptr);
+  }
+}
+
+void XLINUXMUTEX::Hold()
+{
   handle->owner.store(Self(), std::memory_order_relaxed);
   handle->depth++;
   SetLocked(true);
-  return true;
 }
 
 bool XLINUXMUTEX::UnLock()

@@ -13,9 +13,12 @@ public:
   ~XLINUXMUTEX() override;
 
   bool Lock() override;
+  bool TryLock(uint32_t milliseconds) override;
   bool UnLock() override;
 
 private:
+  // The calling thread has just taken the mutex.
+  void Hold();
   void Clean();
 
   XLINUXMUTEXHANDLE* handle;

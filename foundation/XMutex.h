@@ -16,6 +16,10 @@ public:
 
   // Waits without a time limit; the base has no mutex and fails.
   virtual bool Lock() { return false; }
+  // Waits at most that many milliseconds: false, with no trace line, when another thread held the mutex
+  // all that time. For a thread that must not wait for ever on a holder that may in turn wait for it.
+  // The base has no mutex and fails.
+  virtual bool TryLock(uint32_t) { return false; }
   // Fails when the calling thread does not hold the mutex; the base has no mutex and fails.
   virtual bool UnLock() { return false; }
 

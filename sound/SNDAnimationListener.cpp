@@ -12,7 +12,6 @@ SNDANIMATIONLISTENER::SNDANIMATIONLISTENER()
   isremote = false;
   islocal = true;
   Clean();
-  frontend = SNDFACTORY::GetInstance();
 }
 
 SNDANIMATIONLISTENER::~SNDANIMATIONLISTENER()
@@ -34,7 +33,6 @@ void SNDANIMATIONLISTENER::Clean()
   soundtype = SNDANIMATIONLISTENER_PLAY;
   loop = false;
   volume = 1.0f;
-  frontend = nullptr;
 }
 
 void SNDANIMATIONLISTENER::OnEnter(int64_t)
@@ -81,7 +79,7 @@ bool SNDANIMATIONLISTENER::LoadSound()
   const std::shared_ptr<SNDELEMENT> element = FindOrLoad(file);
   if (!element)
     return false;
-  sounds.emplace(0, element);
+  Keep(0, element);
   key = 0;
   // Elements are shared by name: the last listener loaded for a file decides its loop flag and volume.
   element->SetLoop(loop);
@@ -94,7 +92,16 @@ bool SNDANIMATIONLISTENER::AddSound(uint32_t samplekey, const XSTRING* samplefil
   std::shared_ptr<SNDELEMENT> element = samplefile ? FindOrLoad(*samplefile) : nullptr;
   if (!element)
     return false;
-  return sounds.emplace(samplekey, std::move(element)).second;
+  return Keep(samplekey, std::move(element));
+}
+
+bool SNDANIMATIONLISTENER::Keep(uint32_t soundkey, std::shared_ptr<SNDELEMENT> element)
+{
+  std::shared_ptr<SNDELEMENT>& kept = sounds[soundkey];
+  if (kept && !kept->IsRemoved())
+    return false;
+  kept = std::move(element);
+  return true;
 }
 
 SNDELEMENT* SNDANIMATIONLISTENER::GetSound(uint32_t soundkey) const
@@ -105,6 +112,7 @@ SNDELEMENT* SNDANIMATIONLISTENER::GetSound(uint32_t soundkey) const
 
 std::shared_ptr<SNDELEMENT> SNDANIMATIONLISTENER::FindOrLoad(const XSTRING& name)
 {
+  SNDFACTORY* frontend = SNDFACTORY::GetInstance();
   if (!frontend || name.IsEmpty())
     return nullptr;
   XPATH folder;
@@ -116,19 +124,21 @@ void SNDANIMATIONLISTENER::Play()
 {
   if (!Publish(GRPMSG_SOUNDPLAYED))
     return;
-  if (!islocal || !frontend)
-    return;
-  SNDELEMENT* element = GetSound(key);
+  SNDELEMENT* element = islocal ? GetSound(key) : nullptr;
   if (!element)
     return;
+  SNDFACTORY* frontend = SNDFACTORY::GetInstance();
   // Under the sound mutex, so that no removal comes between the test and the playing.
-  XMUTEXLOCK lock(frontend->GetMutex());
+  XMUTEXLOCK lock(frontend ? frontend->GetMutex() : nullptr);
+  // Removed also when the front end it was loaded from went.
   if (element->IsRemoved())
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDANIMATIONLISTENER::Play : the sound %s was removed"),
                        element->GetName().Get());
     return;
   }
+  if (!frontend)
+    return;
   // The volume goes to this playing alone; a copy another listener started keeps its own.
   element->SetPlayVolume(volume);
   frontend->PlaySound(element);
@@ -138,7 +148,12 @@ void SNDANIMATIONLISTENER::Stop()
 {
   if (!Publish(GRPMSG_SOUNDSTOPPED))
     return;
+  SNDELEMENT* element = GetSound(key);
   // A removed element is refused there.
-  if (frontend)
-    frontend->StopSound(GetSound(key));
+  if (SNDFACTORY* frontend = SNDFACTORY::GetInstance())
+    frontend->StopSound(element);
+  // Without a front end, its sound went with the one it was loaded from.
+  else if (element && element->IsRemoved())
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDANIMATIONLISTENER::Stop : the sound %s was removed"),
+                       element->GetName().Get());
 }

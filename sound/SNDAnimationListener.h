@@ -6,6 +6,12 @@
 //
 // It shares the elements of its sounds: removed by another holder (the game, a caller), an element stays
 // there for the listener, which no longer plays nor stops it, saying so in one trace line each time.
+//
+// It plays and stops through the front end there is at that moment (SNDFACTORY::GetInstance), never one
+// it kept: a listener may outlive the front end it loaded its sounds from. Their elements went with that
+// front end (removed), so each entry or exit that would play or stop one of them says so in one trace
+// line, with or without a front end now; LoadSound and AddSound load a removed sound again from the
+// current front end, which plays it from then on.
 #pragma once
 
 #include "GRPAnimationStackMilestone.h"
@@ -15,7 +21,6 @@
 #include <memory>
 
 class SNDELEMENT;
-class SNDFACTORY;
 
 enum SNDANIMATIONLISTENERTYPE : int32_t
 {
@@ -28,7 +33,7 @@ enum SNDANIMATIONLISTENERTYPE : int32_t
 class SNDANIMATIONLISTENER : public GRPANIMATIONSTACKMILESTONE
 {
 public:
-  // Enabled, type SNDANIMATIONLISTENER_PLAY, local, volume 1; the global sound front end plays its sounds.
+  // Enabled, type SNDANIMATIONLISTENER_PLAY, local, volume 1.
   SNDANIMATIONLISTENER();
   // Lets go of its shares of the elements.
   ~SNDANIMATIONLISTENER() override;
@@ -45,10 +50,10 @@ public:
 
   // For every type but SNDANIMATIONLISTENER_PLAYLIST: the element of the file (registered, else loaded from
   // the sounds folder) under key 0, given the listener's loop flag and volume. False when it cannot be
-  // loaded.
+  // loaded. An element the key holds already stays, unless it was removed.
   bool LoadSound();
   // A playlist's sample: the element of the file under the key; false when it cannot be loaded or the
-  // key is taken.
+  // key is taken by an element that was not removed.
   bool AddSound(uint32_t key, const XSTRING* file);
 
   const XSTRING& GetFile() const { return file; }
@@ -72,7 +77,6 @@ public:
   // The element of the key, or null; good as long as the listener.
   SNDELEMENT* GetSound(uint32_t soundkey) const;
   uint32_t GetSoundCount() const { return static_cast<uint32_t>(sounds.size()); }
-  SNDFACTORY* GetFrontEnd() const { return frontend; }
 
 private:
   void Play();
@@ -80,6 +84,8 @@ private:
   // The element of the file, registered or loaded from the sounds folder, shared; null when it cannot be
   // loaded.
   std::shared_ptr<SNDELEMENT> FindOrLoad(const XSTRING& name);
+  // The element under the key, unless the key holds one that was not removed; false then.
+  bool Keep(uint32_t soundkey, std::shared_ptr<SNDELEMENT> element);
 
   XSTRING file;
   XSTRING soundname;
@@ -91,5 +97,4 @@ private:
   float volume;
   // Its sounds by key (0 for a single sound, sample identifiers for a playlist).
   std::map<uint32_t, std::shared_ptr<SNDELEMENT>> sounds;
-  SNDFACTORY* frontend;
 };

@@ -127,9 +127,12 @@ void SNDANIMATIONMANAGER::Stop(const XCHAR* file, const XCHAR* playlist)
     return;
   }
   // A removed element is refused there.
-  SNDFACTORY* frontend = SNDFACTORY::GetInstance();
-  if (frontend)
+  if (SNDFACTORY* frontend = SNDFACTORY::GetInstance())
     frontend->StopSound(element.get());
+  // Without a front end, the element went with the one it was loaded from.
+  else if (element->IsRemoved())
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("SNDANIMATIONMANAGER::Stop : the sound %s::%s was removed"),
+                       playlist, file);
 }
 
 const std::vector<std::shared_ptr<SNDELEMENT>>* SNDANIMATIONMANAGER::FindPlaylist(const XCHAR* playlist)

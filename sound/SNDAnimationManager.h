@@ -2,7 +2,9 @@
 // singleton that the reader's thread fills while the main thread may play from it, so it keeps its own
 // lock. It shares the elements of its playlists: removed by another holder (the game, a caller), an
 // element stays in its playlists, which no longer play it, saying so in one trace line, until its name is
-// added to them again as a new element.
+// added to them again as a new element. It plays and loads through the front end there is at that
+// moment: when the front end is deleted its elements go with it (removed), and added again they load
+// from the next one.
 #pragma once
 
 #include "XString.h"

@@ -1,9 +1,11 @@
 #include "SNDFactory.h"
 
+#include "GRPWatch.h"
 #include "SNDElement.h"
 #include "SNDInstance.h"
 #include "SNDOpenAL.h"
 #include "XMutexLock.h"
+#include "XSharedMutexLock.h"
 #include "XString.h"
 #include "XTrace.h"
 
@@ -128,9 +130,13 @@ bool SNDFACTORY::HasDevice()
 void SNDFACTORY::Sweep()
 {
   // Under the sound mutex throughout: no other thread can end an instance that is still bound to a
-  // source between the update that releases the sources and the deletion.
-  XMUTEXLOCK lock(GetMutex());
+  // source between the update that releases the sources and the deletion. Held by a share: a subscriber
+  // of what the update publishes may delete the front end, and its back end with the mutex.
+  const XSHAREDMUTEXLOCK lock(backend ? backend->ShareMutex() : nullptr);
+  const GRPWATCH watch(this);
   Update();
+  if (watch.IsGone())
+    return;
   XLIST<SNDINSTANCE*> queued = deletionqueue;
   deletionqueue.DeleteAll();
   DeleteEnded(queued);

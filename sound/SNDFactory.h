@@ -2,11 +2,18 @@
 // stops sounds. The platform class forwards every operation to its back end; the front end itself keeps
 // the active flag the frame loop tests, the registry of live sound instances and the queue of ended
 // instances that the per-frame sweep deletes. The class also keeps the process-wide sound switch.
+//
+// A subscriber of the sound event may delete the front end (DelInstance) from its handler, after End or
+// not, as an observer may delete the subject it is told of elsewhere in the engine: the sweep or the End
+// that published the event stops there, and nothing of the front end or its back end is touched after.
+// The instances still to be deleted when ended are deleted with it; the rest stay their callers', who
+// may delete them after. Holders of its elements and its milestone listeners outlive it safely.
 #pragma once
 
 #include <atomic>
 #include <memory>
 
+#include "GRPWatchable.h"
 #include "XBase.h"
 #include "XList.h"
 #include "XVector.h"
@@ -24,7 +31,7 @@ class XSTRING;
 // Above this many live instances each sweep warns.
 constexpr uint32_t SNDFACTORY_MAXINSTANCES = 100;
 
-class SNDFACTORY
+class SNDFACTORY : public GRPWATCHABLE
 {
 public:
   SNDFACTORY();
@@ -106,7 +113,8 @@ public:
   virtual bool HasDevice();
 
   // The per-frame sweep of the main thread: Update, then every ended instance is deleted that is still to
-  // be deleted when ended; warns when more than SNDFACTORY_MAXINSTANCES instances live.
+  // be deleted when ended; warns when more than SNDFACTORY_MAXINSTANCES instances live. Stops after
+  // Update when a subscriber of what it published deleted the front end.
   void Sweep();
   bool IsActive() const { return active; }
 

@@ -1,5 +1,6 @@
 #include "SNDLinuxFactory.h"
 
+#include "GRPWatch.h"
 #include "SNDFileFFMPEG.h"
 #include "SNDLinuxResampler.h"
 #include "SNDOpenAL.h"
@@ -92,8 +93,11 @@ void SNDLINUXFACTORY::End()
 {
   if (!openal)
     return;
+  // A subscriber of the ends it publishes may delete the front end.
+  const GRPWATCH watch(this);
   openal->End();
-  SetActive(false);
+  if (!watch.IsGone())
+    SetActive(false);
 }
 
 SNDRESAMPLER* SNDLINUXFACTORY::CreateResampler()

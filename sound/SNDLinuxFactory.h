@@ -26,7 +26,8 @@ public:
   float GetMasterVolume() override;
   // The back end's Ini, then active.
   void Ini() override;
-  // The back end's End, then inactive.
+  // The back end's End, then inactive; nothing more when a subscriber of the ends it published deleted
+  // the front end.
   void End() override;
   // A new libswresample converter.
   SNDRESAMPLER* CreateResampler() override;

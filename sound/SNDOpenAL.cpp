@@ -1,5 +1,6 @@
 #include "SNDOpenAL.h"
 
+#include "GRPWatch.h"
 #include "SNDEvent.h"
 #include "SNDFactory.h"
 #include "SNDFile.h"
@@ -11,6 +12,7 @@
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XMutexLock.h"
+#include "XSharedMutexLock.h"
 #include "XThread.h"
 #include "XTrace.h"
 
@@ -23,6 +25,9 @@
 
 namespace
 {
+// How long the stream thread waits for the sound mutex at a time, in milliseconds.
+constexpr uint32_t STREAMTHREADWAIT = 10;
+
 // Takes the element's share out of the registry; null when it is not there. The element is alive: the
 // caller holds it, so no other element can stand at its address.
 template <class ELEMENT>
@@ -43,8 +48,7 @@ SNDOPENAL::SNDOPENAL(SNDFACTORY* newowner)
 {
   Clean();
   XFACTORY* factory = XFACTORY::GetInstance();
-  if (factory)
-    mutex = factory->CreateMutex();
+  mutex = XFACTORY::CreateSharedMutex();
   owner = newowner;
   if (owner)
     owner->SetBackEnd(this);
@@ -74,24 +78,30 @@ SNDOPENAL::SNDOPENAL(SNDFACTORY* newowner)
 SNDOPENAL::~SNDOPENAL()
 {
   XFACTORY* factory = XFACTORY::GetInstance();
+  ending = true;
   if (thread && factory)
     factory->DeleteThread(SNDOPENAL_THREADGROUP, thread);
   thread = nullptr;
+  // Deleted by a subscriber of its event, with no End: nobody is to hear of it any more, and the
+  // publication in progress calls no further subscriber.
+  if (registered)
+    DeRegisterEvent(SNDEVENT_TYPE);
+  registered = false;
 
   StopAll();
   {
-    XMUTEXLOCK lock(mutex);
+    XMUTEXLOCK lock(mutex.get());
     // Buffers still attached to a source could not be deleted.
     for (uint32_t index = 0; index < sources.GetSize(); index++)
       sources.FastGet(index)->ClearBuffer();
-    // Elements a holder still shares outlive the back end: removed, without their sound, and without a
-    // back end to reach.
+    // Elements a holder still shares outlive the back end: removed, without their sound, holding only
+    // the mutex. Those an update was deleting when a subscriber deleted the back end are still queued.
     for (const std::shared_ptr<SNDOPENALELEMENT>& element : staticelements)
-      ReleaseElement(element.get(), true);
+      ReleaseElement(element.get());
     for (const std::shared_ptr<SNDOPENALSTREAMELEMENT>& element : streamelements)
-      ReleaseElement(element.get(), true);
+      ReleaseElement(element.get());
     for (const std::shared_ptr<SNDELEMENT>& element : removalqueue)
-      ReleaseElement(element.get(), true);
+      ReleaseElement(element.get());
     staticelements.clear();
     streamelements.clear();
     removalqueue.clear();
@@ -114,8 +124,8 @@ SNDOPENAL::~SNDOPENAL()
 
   if (owner && owner->GetBackEnd() == this)
     owner->SetBackEnd(nullptr);
-  if (mutex && factory)
-    factory->DeleteMutex(mutex);
+  // Deleted once the elements and the calls in progress that hold it let go too.
+  mutex.reset();
   Clean();
 }
 
@@ -153,9 +163,10 @@ void SNDOPENAL::CloseDevice()
 void SNDOPENAL::Ini()
 {
   RegisterEvent(SNDEVENT_TYPE);
+  registered = true;
   if (owner)
     owner->SetBackEnd(this);
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   active = true;
 }
 
@@ -166,14 +177,16 @@ void SNDOPENAL::End()
     // nothing plays: a subscriber of the ends published here may try. The front end keeps its back end
     // until then: an instance deleted meanwhile (a stream's, by its caller) still leaves its source
     // under the sound mutex.
-    XMUTEXLOCK lock(mutex);
+    const XSHAREDMUTEXLOCK lock(mutex);
     active = false;
     StopAll();
     // Every playing ends now, not at an update that only the next Ini lets come: its instance says so,
-    // and its source is free for the first sound played after Ini.
-    ReleaseAll();
+    // and its source is free for the first sound played after Ini. A subscriber may delete the back end.
+    if (!ReleaseAll())
+      return;
   }
   DeRegisterEvent(SNDEVENT_TYPE);
+  registered = false;
 }
 
 SNDELEMENT* SNDOPENAL::AddFile(const XPATH& folder, const XCHAR* name, bool stream)
@@ -231,7 +244,7 @@ SNDELEMENT* SNDOPENAL::AddStaticFile(const XPATH& path, const XCHAR* name)
     return nullptr;
   }
 
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   // Another thread may have loaded the same name meanwhile: the first one registered stays.
   SNDELEMENT* registered = FindElement(name, false);
   if (registered)
@@ -263,7 +276,7 @@ SNDELEMENT* SNDOPENAL::AddStreamFile(const XPATH& path, const XCHAR* name)
   }
   element->SetFile(file);
 
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   SNDELEMENT* registered = FindElement(name, true);
   if (registered)
   {
@@ -276,7 +289,7 @@ SNDELEMENT* SNDOPENAL::AddStreamFile(const XPATH& path, const XCHAR* name)
 
 SNDELEMENT* SNDOPENAL::GetFile(const XCHAR* name, bool stream)
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   return FindElement(name, stream);
 }
 
@@ -313,7 +326,7 @@ bool SNDOPENAL::RemoveFile(SNDELEMENT* element)
 {
   if (!element)
     return true;
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   if (Refuses(element, XT("SNDOPENAL::RemoveFile")))
     return false;
   std::shared_ptr<SNDELEMENT> share = element->IsStream()
@@ -337,7 +350,7 @@ SNDSTREAMELEMENT* SNDOPENAL::CreateStreamElement()
   SNDOPENALSTREAMELEMENT* element = new (std::nothrow) SNDOPENALSTREAMELEMENT(this);
   if (!element)
     return nullptr;
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   streamelements.emplace_back(element);
   return element;
 }
@@ -357,7 +370,7 @@ SNDINSTANCE* SNDOPENAL::PlaySound(SNDELEMENT* element)
 {
   if (!element)
     return nullptr;
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   // Without a device the program runs silent: that was said once, at start-up.
   if (!HasDevice())
     return nullptr;
@@ -446,7 +459,7 @@ SNDOPENALSOURCE* SNDOPENAL::FindCurrentSource(SNDELEMENT* element)
 
 void SNDOPENAL::StopSound(SNDELEMENT* element)
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   if (!Refuses(element, XT("SNDOPENAL::StopSound")))
     StopPlaying(element);
 }
@@ -468,7 +481,7 @@ void SNDOPENAL::StopPlaying(SNDELEMENT* element)
 
 SNDINSTANCE* SNDOPENAL::PauseSound(SNDELEMENT* element)
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   if (Refuses(element, XT("SNDOPENAL::PauseSound")))
     return nullptr;
   SNDOPENALSOURCE* source = FindCurrentSource(element);
@@ -482,7 +495,7 @@ SNDINSTANCE* SNDOPENAL::PauseSound(SNDELEMENT* element)
 
 SNDINSTANCE* SNDOPENAL::ResumeSound(SNDELEMENT* element)
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   if (Refuses(element, XT("SNDOPENAL::ResumeSound")))
     return nullptr;
   SNDOPENALSOURCE* source = FindCurrentSource(element);
@@ -494,7 +507,7 @@ SNDINSTANCE* SNDOPENAL::ResumeSound(SNDELEMENT* element)
 
 bool SNDOPENAL::IsAnyPlaying()
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   for (uint32_t index = 0; index < sources.GetSize(); index++)
   {
     if (sources.FastGet(index)->Update())
@@ -505,14 +518,14 @@ bool SNDOPENAL::IsAnyPlaying()
 
 void SNDOPENAL::StopAll()
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   for (uint32_t index = 0; index < sources.GetSize(); index++)
     sources.FastGet(index)->Stop();
 }
 
 void SNDOPENAL::SetMasterVolume(float volume)
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   // Each source keeps its element volume: read against the old master, set against the new one.
   std::vector<float> volumes;
   for (uint32_t index = 0; index < sources.GetSize(); index++)
@@ -524,7 +537,9 @@ void SNDOPENAL::SetMasterVolume(float volume)
 
 void SNDOPENAL::Update()
 {
-  XMUTEXLOCK lock(mutex);
+  // A subscriber of an end published here may delete the back end: the update stops at once.
+  const XSHAREDMUTEXLOCK lock(mutex);
+  const GRPWATCH watch(this);
   for (uint32_t index = sources.GetSize(); index > 0; index--)
   {
     SNDOPENALSOURCE* source = sources.FastGet(index - 1);
@@ -533,22 +548,32 @@ void SNDOPENAL::Update()
       if (source->IsInstancePlaying() || !source->GetElement())
         continue;
       FinishStream(source);
-      continue;
     }
-    if (source->Update() || !source->GetElement())
-      continue;
-    ReleaseSource(source);
+    else
+    {
+      if (source->Update() || !source->GetElement())
+        continue;
+      ReleaseSource(source);
+    }
+    if (watch.IsGone())
+      return;
   }
 
-  // Elements removed by the subscribers of what this update publishes wait for the next one.
-  std::vector<std::shared_ptr<SNDELEMENT>> removed;
-  removed.swap(removalqueue);
+  // Elements removed by the subscribers of what this update publishes wait for the next one. Each one
+  // stays queued until it is let go of, where the back end's deletion by a subscriber reaches it.
+  const std::vector<std::shared_ptr<SNDELEMENT>> removed = removalqueue;
   for (const std::shared_ptr<SNDELEMENT>& element : removed)
-    DeleteElement(element);
+  {
+    if (!DeleteElement(element))
+      return;
+    // A subscriber's own sweep may have let go of it already.
+    removalqueue.erase(std::remove(removalqueue.begin(), removalqueue.end(), element), removalqueue.end());
+  }
 }
 
-void SNDOPENAL::ReleaseAll()
+bool SNDOPENAL::ReleaseAll()
 {
+  const GRPWATCH watch(this);
   for (uint32_t index = sources.GetSize(); index > 0; index--)
   {
     SNDOPENALSOURCE* source = sources.FastGet(index - 1);
@@ -558,7 +583,10 @@ void SNDOPENAL::ReleaseAll()
       FinishStream(source);
     else
       ReleaseSource(source);
+    if (watch.IsGone())
+      return false;
   }
+  return true;
 }
 
 void SNDOPENAL::ReleaseSource(SNDOPENALSOURCE* source)
@@ -598,11 +626,12 @@ void SNDOPENAL::EndPlaying(SNDOPENALSTREAMELEMENT* stream)
     stream->GetFile()->Reset();
 }
 
-void SNDOPENAL::DeleteElement(const std::shared_ptr<SNDELEMENT>& element)
+bool SNDOPENAL::DeleteElement(const std::shared_ptr<SNDELEMENT>& element)
 {
   // Out of its registry since its removal, so that nothing plays it again: every source still bound to
   // it (its playing, or one stopped and not yet released) lets go, each publishing its end to
   // subscribers, whose tries to play it again or remove it again it refuses.
+  const GRPWATCH watch(this);
   for (uint32_t position = 0; position < sources.GetSize(); position++)
   {
     SNDOPENALSOURCE* source = sources.FastGet(position);
@@ -612,55 +641,61 @@ void SNDOPENAL::DeleteElement(const std::shared_ptr<SNDELEMENT>& element)
       FinishStream(source);
     else
       ReleaseSource(source);
+    if (watch.IsGone())
+      return false;
   }
   // No source holds its buffers any more. A holder that shares it keeps an element without sound.
-  ReleaseElement(element.get(), false);
+  ReleaseElement(element.get());
+  return true;
 }
 
-void SNDOPENAL::ReleaseElement(SNDELEMENT* element, bool backendgoes)
+void SNDOPENAL::ReleaseElement(SNDELEMENT* element)
 {
   element->SetRemoved();
   if (element->IsStream())
-  {
-    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(element);
-    stream->Release();
-    if (backendgoes)
-      stream->ForgetOwner();
-    return;
-  }
-  SNDOPENALELEMENT* sound = static_cast<SNDOPENALELEMENT*>(element);
-  sound->Release();
-  if (backendgoes)
-    sound->ForgetOwner();
+    static_cast<SNDOPENALSTREAMELEMENT*>(element)->Release();
+  else
+    static_cast<SNDOPENALELEMENT*>(element)->Release();
 }
 
 uint32_t SNDOPENAL::GetStaticCount()
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   return static_cast<uint32_t>(staticelements.size());
 }
 
 uint32_t SNDOPENAL::GetStreamCount()
 {
-  XMUTEXLOCK lock(mutex);
+  XMUTEXLOCK lock(mutex.get());
   return static_cast<uint32_t>(streamelements.size());
 }
 
 void SNDOPENAL::StreamThread(void* param)
 {
   SNDOPENAL* openal = static_cast<SNDOPENAL*>(param);
-  XMUTEXLOCK lock(openal->mutex);
+  XMUTEX* mutex = openal->mutex.get();
+  // Waited for a while at a time, until the back end goes: the thread that deletes it waits for this one
+  // to end, and may hold the mutex while it does (a subscriber of the sound event deleting the front end
+  // from a sweep).
+  while (mutex && !mutex->TryLock(STREAMTHREADWAIT))
+  {
+    if (openal->ending)
+      return;
+  }
   // Only between Ini and End: after End nothing may be heard, and a stream left in its pre-roll would
   // start.
-  if (!openal->active)
-    return;
-  for (const std::shared_ptr<SNDOPENALSTREAMELEMENT>& element : openal->streamelements)
+  if (openal->active)
   {
-    SNDOPENALSOURCE* source = element->GetSource();
-    // Stream sources are bound to stream instances only.
-    if (source && source->IsInstancePlaying())
-      static_cast<SNDSTREAMINSTANCE*>(source->GetInstance())->Pump();
+    for (const std::shared_ptr<SNDOPENALSTREAMELEMENT>& element : openal->streamelements)
+    {
+      SNDOPENALSOURCE* source = element->GetSource();
+      // Stream sources are bound to stream instances only.
+      if (source && source->IsInstancePlaying())
+        static_cast<SNDSTREAMINSTANCE*>(source->GetInstance())->Pump();
+    }
   }
+  if (mutex)
+    mutex->UnLock();
 }
 
 void SNDOPENAL::Clean()
@@ -671,5 +706,7 @@ void SNDOPENAL::Clean()
   active = false;
   owner = nullptr;
   thread = nullptr;
-  mutex = nullptr;
+  mutex.reset();
+  registered = false;
+  ending = false;
 }

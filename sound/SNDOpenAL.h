@@ -5,8 +5,20 @@
 //
 // Every operation takes the sound mutex (recursive): the game's load thread adds and plays sounds
 // while the main thread updates, and the stream thread pumps. Decoding a static file runs outside it.
+// The mutex is shared: every element the back end makes holds it, and so does every call that publishes
+// the sound event, so that each of them can still release it once the back end has gone. The stream
+// thread waits for it a while at a time, so that a deletion made by the thread that holds it (below) can
+// still end the stream thread.
+//
+// A subscriber of the sound event may delete the front end, and the back end with it, from its handler
+// (it may as well end the sound system first): the sweep, or End, that published the event stops there,
+// as a subject's publication does. No further subscriber hears of that event, nothing of the back end is
+// touched after, and what the sweep had still to do (other ended sounds, removed elements) is done by the
+// deletion: instances are deleted or left to their callers, elements released, as when the front end is
+// deleted at any other time.
 #pragma once
 
+#include "GRPWatchable.h"
 #include "XPath.h"
 #include "XSubject.h"
 #include "XVector.h"
@@ -29,7 +41,7 @@ constexpr int32_t SNDOPENAL_SOURCES = 32;
 // The stream thread's group.
 constexpr int32_t SNDOPENAL_THREADGROUP = 1;
 
-class SNDOPENAL : public XSUBJECT
+class SNDOPENAL : public XSUBJECT, public GRPWATCHABLE
 {
 public:
   // Opens the default audio device and its context, makes the sources and starts the stream thread.
@@ -37,7 +49,9 @@ public:
   explicit SNDOPENAL(SNDFACTORY* owner);
   // Ends the thread, stops and deletes everything (the instances of static sounds still bound to a
   // source among it), closes the device. A stream's instance stays its caller's: it forgets its source
-  // and element. An element a holder still shares is marked removed and lets go of its sound first.
+  // and element. An element a holder still shares, registered, waiting for the sweep or swept already, is
+  // removed and without its sound: it keeps the sound mutex alone, and refuses everything. Withdraws the
+  // sound event when End has not.
   ~SNDOPENAL() override;
 
   // Registers the sound event with the publisher; active: the stream thread pumps the playing streams,
@@ -45,8 +59,8 @@ public:
   void Ini();
   // Inactive: nothing pumps and nothing plays until the next Ini. Every playing ends as an update would
   // end it: its instance is told (it plays no more), its end is published (a subscriber may delete the
-  // instance the event names), its source is free again; then the sound event is withdrawn. The back end
-  // stays its front end's until it is deleted.
+  // instance the event names, or the front end), its source is free again; then the sound event is
+  // withdrawn. The back end stays its front end's until it is deleted.
   void End();
 
   // Loads "folder/name" as a static element (decoded whole) or a stream element (opened); an element
@@ -85,12 +99,15 @@ public:
   // Main thread, once a frame: releases every source whose sound ended or was stopped (handing its
   // instance the ended event, then publishing it), finishes ended streams, lets go of removed elements.
   // A subscriber may delete the instance an ended event names (a stream's, or one its caller keeps),
-  // remove the element, or play it again while it is registered.
+  // remove the element, or play it again while it is registered; or delete the front end, which ends the
+  // update there.
   void Update();
 
   bool HasDevice() const { return device != nullptr; }
   bool IsActive() const { return active; }
-  XMUTEX* GetMutex() const { return mutex; }
+  XMUTEX* GetMutex() const { return mutex.get(); }
+  // For what may outlive the back end, or hold the mutex through a call that deletes it.
+  const std::shared_ptr<XMUTEX>& ShareMutex() const { return mutex; }
   // The pool (empty without a device); a test looks at it under the mutex.
   XVECTOR<SNDOPENALSOURCE*>& GetSources() { return sources; }
   uint32_t GetStaticCount();
@@ -107,8 +124,9 @@ private:
   static bool Refuses(SNDELEMENT* element, const XCHAR* method);
   // Stops the element's current playing, handing its instance the ended event.
   void StopPlaying(SNDELEMENT* element);
-  // Releases every source that is bound (End): each one's playing ends as in Update.
-  void ReleaseAll();
+  // Releases every source that is bound (End): each one's playing ends as in Update. False when a
+  // subscriber deleted the back end meanwhile.
+  bool ReleaseAll();
   SNDOPENALSOURCE* FindFreeSource();
   // The source the element currently plays on, or null.
   SNDOPENALSOURCE* FindCurrentSource(SNDELEMENT* element);
@@ -120,12 +138,11 @@ private:
   // The stream lets go of its playing: its buffers are released, its source forgotten, its file starts
   // over.
   void EndPlaying(SNDOPENALSTREAMELEMENT* stream);
-  // A removed element: every source still bound to it lets go, then it lets go of its sound; the caller's
-  // share is the last one the sound system holds.
-  void DeleteElement(const std::shared_ptr<SNDELEMENT>& element);
-  // Marks the element removed and lets go of its sound, once no source holds it; when the back end goes,
-  // the element forgets it too.
-  static void ReleaseElement(SNDELEMENT* element, bool backendgoes);
+  // A removed element: every source still bound to it lets go, then it lets go of its sound. False when a
+  // subscriber deleted the back end meanwhile.
+  bool DeleteElement(const std::shared_ptr<SNDELEMENT>& element);
+  // Marks the element removed and lets go of its sound, once no source holds it.
+  static void ReleaseElement(SNDELEMENT* element);
   static void StreamThread(void* param);
 
   void* device;
@@ -136,10 +153,14 @@ private:
   SNDFACTORY* owner;
   XVECTOR<SNDOPENALSOURCE*> sources;
   // The registries hold a share of each element from its load to its removal, the removal queue from its
-  // removal to the next Update.
+  // removal until the Update after has let go of it.
   std::vector<std::shared_ptr<SNDOPENALELEMENT>> staticelements;
   std::vector<std::shared_ptr<SNDOPENALSTREAMELEMENT>> streamelements;
   std::vector<std::shared_ptr<SNDELEMENT>> removalqueue;
   XTHREAD* thread;
-  XMUTEX* mutex;
+  // Set by the destructor before it ends the stream thread: the thread stops waiting for the mutex.
+  std::atomic<bool> ending;
+  std::shared_ptr<XMUTEX> mutex;
+  // The sound event is registered (from Ini to End).
+  bool registered;
 };

@@ -9,9 +9,10 @@
 
 #include <new> // Required for: std::nothrow
 
-SNDOPENALELEMENT::SNDOPENALELEMENT(SNDOPENAL* newowner)
+SNDOPENALELEMENT::SNDOPENALELEMENT(SNDOPENAL* owner)
 {
-  owner = newowner;
+  if (owner)
+    mutex = owner->ShareMutex();
   lastsource = nullptr;
   uploaded = false;
   sources.SetIsMulti(false);
@@ -39,7 +40,7 @@ void SNDOPENALELEMENT::Release()
 
 void SNDOPENALELEMENT::SetLoop(bool flag)
 {
-  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  XMUTEXLOCK lock(mutex.get());
   if (Refuses(XT("SNDOPENALELEMENT::SetLoop")))
     return;
   loop = flag;
@@ -50,7 +51,7 @@ void SNDOPENALELEMENT::SetLoop(bool flag)
 
 void SNDOPENALELEMENT::SetVolume(float value)
 {
-  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  XMUTEXLOCK lock(mutex.get());
   if (Refuses(XT("SNDOPENALELEMENT::SetVolume")))
     return;
   volume = value;
@@ -61,7 +62,7 @@ void SNDOPENALELEMENT::SetVolume(float value)
 
 void SNDOPENALELEMENT::SetPitch(float value)
 {
-  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
+  XMUTEXLOCK lock(mutex.get());
   if (Refuses(XT("SNDOPENALELEMENT::SetPitch")))
     return;
   pitch = value;

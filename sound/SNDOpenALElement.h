@@ -5,14 +5,19 @@
 #include "SNDElement.h"
 #include "XVector.h"
 
+#include <memory>
+
 class SNDOPENAL;
 class SNDOPENALBUFFER;
 class SNDOPENALSOURCE;
+class XMUTEX;
 
 class SNDOPENALELEMENT : public SNDELEMENT
 {
 public:
-  // Generates its buffer; the back end's mutex guards the settings applied to a playing source.
+  // Generates its buffer; the back end's mutex guards the settings applied to a playing source. The
+  // element shares the mutex: it may outlive the back end (a holder shares it), removed, and still
+  // takes the mutex to refuse a setting.
   explicit SNDOPENALELEMENT(SNDOPENAL* owner);
   // Deletes the buffer, when Release has not.
   ~SNDOPENALELEMENT() override;
@@ -36,13 +41,11 @@ public:
   // Removed, once no source holds its buffer any more: deletes the buffer and forgets the sources (the
   // back end, under its mutex). What a holder still shares of it plays nothing again.
   void Release();
-  // The back end goes before the element (a holder shares it): nothing of the element reaches it again.
-  void ForgetOwner() { owner = nullptr; }
   SNDOPENALBUFFER* GetBuffer() const { return buffer; }
   const XSTRING& GetFileName() const { return filename; }
 
 private:
-  SNDOPENAL* owner;
+  std::shared_ptr<XMUTEX> mutex;
   SNDOPENALBUFFER* buffer;
   XVECTOR<SNDOPENALSOURCE*> sources;
   SNDOPENALSOURCE* lastsource;

@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <new> // Required for: std::nothrow
 
-SNDOPENALSTREAMELEMENT::SNDOPENALSTREAMELEMENT(SNDOPENAL* newowner)
+SNDOPENALSTREAMELEMENT::SNDOPENALSTREAMELEMENT(SNDOPENAL* owner)
 {
-  owner = newowner;
+  if (owner)
+    mutex = owner->ShareMutex();
 }
 
 SNDOPENALSTREAMELEMENT::~SNDOPENALSTREAMELEMENT()
@@ -46,9 +47,9 @@ void SNDOPENALSTREAMELEMENT::Play()
 
 void SNDOPENALSTREAMELEMENT::AddData(uint32_t size, const uint8_t* data)
 {
-  if (!size || !data || !channels || samplerate <= 0)
+  XMUTEXLOCK lock(mutex.get());
+  if (Refuses(XT("SNDOPENALSTREAMELEMENT::AddData")) || !size || !data || !channels || samplerate <= 0)
     return;
-  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
   duration.fetch_add(static_cast<float>(static_cast<double>(size) / (2.0 * channels * samplerate)));
   if (!source)
     return;
@@ -71,8 +72,9 @@ void SNDOPENALSTREAMELEMENT::AddData(uint32_t size, const uint8_t* data)
 
 void SNDOPENALSTREAMELEMENT::EndData()
 {
-  XMUTEXLOCK lock(owner ? owner->GetMutex() : nullptr);
-  SNDSTREAMELEMENT::EndData();
+  XMUTEXLOCK lock(mutex.get());
+  if (!Refuses(XT("SNDOPENALSTREAMELEMENT::EndData")))
+    SNDSTREAMELEMENT::EndData();
 }
 
 void SNDOPENALSTREAMELEMENT::ReleasePlayed()

@@ -7,14 +7,19 @@
 #include "SNDStreamElement.h"
 #include "XList.h"
 
+#include <memory>
+
 class SNDOPENAL;
 class SNDOPENALBUFFER;
 class SNDOPENALSOURCE;
+class XMUTEX;
 
 class SNDOPENALSTREAMELEMENT : public SNDSTREAMELEMENT
 {
 public:
-  // The back end's mutex guards what a caller's thread writes.
+  // The back end's mutex guards what a caller's thread writes. The element shares the mutex: it may
+  // outlive the back end (a holder shares it), removed, and still takes the mutex to refuse what is
+  // written.
   explicit SNDOPENALSTREAMELEMENT(SNDOPENAL* owner);
   // Deletes the file and releases the queued buffers, when Release has not.
   ~SNDOPENALSTREAMELEMENT() override;
@@ -22,8 +27,10 @@ public:
   // The source plays what is queued, unless it is already active.
   void Play() override;
   // Nothing for 0 bytes. Otherwise the duration grows by the data's length and, when the element has a
-  // source, a new buffer of the data is queued on it (without a source the data is not kept).
+  // source, a new buffer of the data is queued on it (without a source the data is not kept). Removed,
+  // it refuses the data with one trace line.
   void AddData(uint32_t size, const uint8_t* data) override;
+  // Removed, it refuses it with one trace line.
   void EndData() override;
   void ReleasePlayed() override;
   bool PlayOn() override;
@@ -31,10 +38,8 @@ public:
   // Stops the source, takes every buffer off it and deletes them.
   void ReleaseBuffers();
   // Removed: releases its buffers, forgets its source and deletes its file (the back end, under its
-  // mutex). What a holder still shares of it plays nothing again; data written to it only counts.
+  // mutex). What a holder still shares of it plays nothing again.
   void Release();
-  // The back end goes before the element (a holder shares it): nothing of the element reaches it again.
-  void ForgetOwner() { owner = nullptr; }
 
   SNDOPENALSOURCE* GetSource() const { return source; }
   // A new playing, or none: an end said belongs to the playing it was said in, and a new playing's
@@ -51,7 +56,7 @@ private:
   // Takes that many buffers off the front of the queue, which the source has played, and deletes them.
   void DeleteFirst(uint32_t count);
 
-  SNDOPENAL* owner;
+  std::shared_ptr<XMUTEX> mutex;
   // What is queued on the source, in queue order.
   XLIST<SNDOPENALBUFFER*> buffers;
   SNDOPENALSOURCE* source = nullptr;

@@ -119,10 +119,61 @@ TEST_F(XMutexTest, ExcludesOtherThreads)
   EXPECT_FALSE(mutex->IsLocked());
 }
 
+TEST_F(XMutexTest, TryLockTakesAFreeMutexAndGivesUpOnAnotherThreadsHold)
+{
+  // Free, or held by the caller, it is taken at once and counted like Lock.
+  EXPECT_TRUE(mutex->TryLock(0));
+  EXPECT_TRUE(mutex->TryLock(1000));
+  EXPECT_TRUE(mutex->Lock());
+  EXPECT_TRUE(mutex->UnLock());
+  EXPECT_TRUE(mutex->UnLock());
+  EXPECT_TRUE(mutex->IsLocked()) << "still held once";
+  EXPECT_TRUE(mutex->UnLock());
+  EXPECT_FALSE(mutex->IsLocked());
+
+  // Held by another thread for as long as the wait, it is not taken, and that is no error.
+  std::atomic<bool> held{false};
+  std::atomic<bool> done{false};
+  std::thread holder(
+      [&]
+      {
+        EXPECT_TRUE(mutex->Lock());
+        held = true;
+        while (!done)
+          std::this_thread::sleep_for(1ms);
+        EXPECT_TRUE(mutex->UnLock());
+      });
+  while (!held)
+    std::this_thread::sleep_for(1ms);
+  for (uint32_t wait : {0u, 20u, 100u})
+  {
+    SCOPED_TRACE(wait);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(mutex->TryLock(wait));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(wait));
+    EXPECT_FALSE(mutex->UnLock());
+  }
+  EXPECT_FALSE(Traced("XLINUXMUTEX::TryLock"));
+
+  // Let go of during the wait, it is taken then.
+  std::thread releaser(
+      [&]
+      {
+        std::this_thread::sleep_for(20ms);
+        done = true;
+      });
+  EXPECT_TRUE(mutex->TryLock(60000));
+  EXPECT_TRUE(mutex->UnLock());
+  releaser.join();
+  holder.join();
+  EXPECT_FALSE(mutex->IsLocked());
+}
+
 TEST(XMutexBaseTest, BaseLocksNothing)
 {
   XMUTEX mutex;
   EXPECT_FALSE(mutex.Lock());
+  EXPECT_FALSE(mutex.TryLock(10));
   EXPECT_FALSE(mutex.IsLocked());
   EXPECT_FALSE(mutex.UnLock());
 }

@@ -271,3 +271,213 @@ TEST_F(SNDElementTest, AShareOutlivesTheFrontEnd)
     MakeFrontEnd();
   }
 }
+
+TEST_F(SNDElementTest, AShareOutlivesItsBackEndInEveryState)
+{
+  // A caller shares an element (a static sound, a file's stream, a stream it writes itself) that plays
+  // when the front end goes: registered still, removed and waiting for the sweep, or removed and swept.
+  // With or without a new front end made after, the share is refused by each setting and operation, one
+  // trace line each, touching nothing of the back end that went.
+  enum STATE
+  {
+    REGISTERED,
+    QUEUED,
+    SWEPT
+  };
+  const char* const states[] = {"registered", "queued for the sweep", "swept"};
+  const struct
+  {
+    const char* what;
+    const char* file; // null: a stream its caller writes
+    bool stream;
+  } kinds[] = {{"a static sound", TONE, false},
+               {"a file's stream", "stream-short-44100.ogg", true},
+               {"a written stream", nullptr, true}};
+  const std::vector<uint8_t> tenth(4410, 0x10);
+  for (const auto& kind : kinds)
+    for (STATE state : {REGISTERED, QUEUED, SWEPT})
+      for (bool another : {false, true})
+      {
+        SCOPED_TRACE(std::string(kind.what) + ", " + states[state] + (another ? ", a new front end" : ""));
+        std::shared_ptr<SNDELEMENT> held;
+        if (kind.file)
+          held = frontend->ShareFile(DataFolder(), Wide(kind.file).Get(), kind.stream);
+        else if (SNDSTREAMELEMENT* written = frontend->CreateStreamElement())
+        {
+          written->SetChannels(1);
+          written->SetSampleRate(22050);
+          held = written->shared_from_this();
+        }
+        ASSERT_NE(nullptr, held);
+        SNDINSTANCE* playing = frontend->PlaySound(held.get());
+        ASSERT_NE(nullptr, playing);
+        std::unique_ptr<SNDINSTANCE> owned(kind.stream ? playing : nullptr);
+        if (!kind.file)
+          static_cast<SNDSTREAMELEMENT*>(held.get())
+              ->AddData(static_cast<uint32_t>(tenth.size()), tenth.data());
+        if (state != REGISTERED)
+        {
+          EXPECT_TRUE(frontend->RemoveFile(held.get()));
+        }
+        if (state == SWEPT)
+          frontend->Sweep();
+        DeleteFrontEnd();
+        if (another)
+          MakeFrontEnd();
+        EXPECT_TRUE(held->IsRemoved());
+
+        const std::string name = std::string(" : the sound ") + (kind.file ? kind.file : "") + " was removed";
+        const std::string element = kind.stream ? "SNDELEMENT::" : "SNDOPENALELEMENT::";
+        SNDSTREAMELEMENT* stream = kind.stream ? static_cast<SNDSTREAMELEMENT*>(held.get()) : nullptr;
+        const float duration = held->GetDuration();
+        struct STEP
+        {
+          std::string what;
+          std::function<void()> run;
+          std::string line;
+        };
+        std::vector<STEP> steps = {
+            {"SetLoop", [&] { held->SetLoop(true); }, element + "SetLoop" + name},
+            {"SetVolume", [&] { held->SetVolume(0.25f); }, element + "SetVolume" + name},
+            {"SetPitch", [&] { held->SetPitch(2.0f); }, element + "SetPitch" + name},
+            {"SetPlayVolume", [&] { held->SetPlayVolume(0.5f); }, "SNDELEMENT::SetPlayVolume" + name},
+        };
+        if (stream)
+        {
+          steps.push_back({"AddData",
+                           [&] { stream->AddData(static_cast<uint32_t>(tenth.size()), tenth.data()); },
+                           "SNDOPENALSTREAMELEMENT::AddData" + name});
+          steps.push_back({"EndData", [&] { stream->EndData(); }, "SNDOPENALSTREAMELEMENT::EndData" + name});
+        }
+        if (another)
+        {
+          const std::string refused = " : the element is not registered (removed)";
+          steps.push_back({"PlaySound", [&] { EXPECT_EQ(nullptr, frontend->PlaySound(held.get())); },
+                           "SNDOPENAL::PlaySound" + refused});
+          steps.push_back(
+              {"StopSound", [&] { frontend->StopSound(held.get()); }, "SNDOPENAL::StopSound" + refused});
+          steps.push_back({"PauseSound", [&] { EXPECT_EQ(nullptr, frontend->PauseSound(held.get())); },
+                           "SNDOPENAL::PauseSound" + refused});
+          steps.push_back({"ResumeSound", [&] { EXPECT_EQ(nullptr, frontend->ResumeSound(held.get())); },
+                           "SNDOPENAL::ResumeSound" + refused});
+          steps.push_back({"RemoveFile", [&] { EXPECT_FALSE(frontend->RemoveFile(held.get())); },
+                           "SNDOPENAL::RemoveFile" + refused});
+        }
+        for (const STEP& step : steps)
+        {
+          SCOPED_TRACE(step.what);
+          const TRACEMARK mark;
+          step.run();
+          EXPECT_EQ(std::vector<std::string>{step.line}, mark.Lines());
+        }
+        EXPECT_FALSE(held->IsLoop());
+        EXPECT_FLOAT_EQ(1.0f, held->GetVolume());
+        EXPECT_FLOAT_EQ(1.0f, held->GetPitch());
+        EXPECT_FLOAT_EQ(duration, held->GetDuration());
+        if (stream)
+        {
+          EXPECT_FALSE(stream->IsDataEnded());
+        }
+        if (owned)
+        {
+          EXPECT_FALSE(owned->IsPlaying());
+          owned.reset();
+        }
+        held.reset();
+        if (!another)
+          MakeFrontEnd();
+      }
+}
+
+TEST_F(SNDElementTest, ListenersAndPlaylistsFilledThroughAnEarlierFrontEndPlayNothingOfItAndLoadAgain)
+{
+  // A scene's listeners of each kind and a playlist, filled while one front end was there: it is deleted,
+  // and maybe another made. Their sounds went with it, so each entry and exit that would play or stop one,
+  // and each play or stop of the playlist, says so in one trace line and does nothing else. Loaded again,
+  // they play and stop through the front end there is now.
+  const std::string removed = std::string(" : the sound ") + TONE + " was removed";
+  for (bool another : {false, true})
+  {
+    SCOPED_TRACE(another ? "a new front end" : "no front end");
+    SNDANIMATIONLISTENER* player = AddListener(SNDANIMATIONLISTENER_PLAY, 10.0f, 12.0f);
+    SNDANIMATIONLISTENER* stopper = AddListener(SNDANIMATIONLISTENER_STOP, 20.0f, 22.0f);
+    SNDANIMATIONLISTENER* leaver = AddListener(SNDANIMATIONLISTENER_STOPONEXIT, 14.0f, 16.0f);
+    SNDANIMATIONLISTENER* playlist = new SNDANIMATIONLISTENER();
+    playlist->SetSoundType(SNDANIMATIONLISTENER_PLAYLIST);
+    playlist->SetStartFrame(24.0f);
+    playlist->SetEndFrame(26.0f);
+    const XSTRING tone(TONE);
+    ASSERT_TRUE(playlist->AddSound(7, &tone));
+    playlist->SetKey(7);
+    stack->AddMilestone(playlist);
+    SNDANIMATIONLISTENER* const listeners[] = {player, stopper, leaver, playlist};
+    SNDANIMATIONMANAGER* manager = SNDANIMATIONMANAGER::GetInstance();
+    manager->Add(DataFolder(), tone.Get(), XT("hits"));
+    const TRACEMARK before;
+    RunOnce();
+    EXPECT_TRUE(before.Lines().empty());
+    // The playlist's sound, played last, plays on.
+    frontend->Sweep();
+    EXPECT_EQ(1u, BoundSources());
+    frontend->StopAll();
+    frontend->Sweep();
+
+    DeleteFrontEnd();
+    if (another)
+      MakeFrontEnd();
+    const TRACEMARK mark;
+    RunOnce();
+    std::vector<std::string> lines = mark.Lines();
+    std::sort(lines.begin(), lines.end());
+    const std::string stopped = another ? "SNDOPENAL::StopSound : the element is not registered (removed)"
+                                        : "SNDANIMATIONLISTENER::Stop" + removed;
+    std::vector<std::string> expected = {"SNDANIMATIONLISTENER::Play" + removed,
+                                         "SNDANIMATIONLISTENER::Play" + removed, stopped, stopped};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, lines);
+    const TRACEMARK played;
+    manager->Play(tone.Get(), XT("hits"), 0.5f);
+    EXPECT_EQ(std::vector<std::string>{std::string("SNDANIMATIONMANAGER::Play : the sound hits::") + TONE +
+                                       " was removed"},
+              played.Lines());
+    const TRACEMARK stoppedlist;
+    manager->Stop(tone.Get(), XT("hits"));
+    EXPECT_EQ(std::vector<std::string>{another ? stopped
+                                               : std::string("SNDANIMATIONMANAGER::Stop : the sound hits::") +
+                                                     TONE + " was removed"},
+              stoppedlist.Lines());
+
+    if (another)
+    {
+      // Loaded again, each one holds the sound of the current front end, and plays it.
+      EXPECT_TRUE(player->LoadSound());
+      EXPECT_TRUE(stopper->LoadSound());
+      EXPECT_TRUE(leaver->LoadSound());
+      EXPECT_TRUE(playlist->AddSound(7, &tone));
+      SNDELEMENT* fresh = frontend->GetFile(tone.Get(), false);
+      ASSERT_NE(nullptr, fresh);
+      for (SNDANIMATIONLISTENER* listener : listeners)
+        EXPECT_EQ(fresh, listener->GetSound(listener->GetKey()));
+      const TRACEMARK again;
+      RunOnce();
+      EXPECT_TRUE(again.Lines().empty());
+      frontend->Sweep();
+      EXPECT_EQ(1u, BoundSources());
+      manager->Add(DataFolder(), tone.Get(), XT("hits"));
+      EXPECT_EQ(fresh, (*manager->FindPlaylist(XT("hits")))[0].get());
+      manager->Play(tone.Get(), XT("hits"), 0.5f);
+      EXPECT_EQ(2u, BoundSources());
+      EXPECT_TRUE(again.Lines().empty());
+      frontend->StopAll();
+      frontend->Sweep();
+    }
+    SNDANIMATIONMANAGER::DelInstance();
+    for (SNDANIMATIONLISTENER* listener : listeners)
+    {
+      stack->GetMilestones()->Delete(listener);
+      delete listener;
+    }
+    if (!another)
+      MakeFrontEnd();
+  }
+}

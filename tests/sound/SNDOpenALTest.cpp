@@ -24,6 +24,7 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace soundtest;
@@ -134,6 +135,30 @@ public:
   SNDFACTORY* frontend;
   int handled = 0;
   std::vector<std::unique_ptr<SNDINSTANCE>> kept;
+};
+
+// A program that shuts its sound down from a handler of the sound events, once an ended event has named
+// its element that many times: it deletes the front end, after ending the sound system or not.
+class FRONTENDDELETER : public XOBSERVER
+{
+public:
+  FRONTENDDELETER(SNDELEMENT* element, int times, bool end) : target(element), ends(times), endfirst(end) {}
+
+  void HandleEvent(XEVENT* event) override
+  {
+    SNDEVENT* sound = static_cast<SNDEVENT*>(event);
+    if (deleted || sound->GetSubType() != SNDEVENT_ENDED || sound->GetElement() != target || --ends > 0)
+      return;
+    deleted = true;
+    if (endfirst)
+      SNDFACTORY::GetInstance()->End();
+    SNDFACTORY::DelInstance();
+  }
+
+  SNDELEMENT* target;
+  int ends;
+  bool endfirst;
+  bool deleted = false;
 };
 
 class SNDOpenALTest : public SOUNDFIXTURE
@@ -1076,4 +1101,104 @@ TEST_F(SNDOpenALTest, AfterTheEndNothingPlaysAndAfterIniEverySoundPlaysAtOnce)
   ASSERT_TRUE(WaitFor([&] { return static_cast<SNDSTREAMINSTANCE*>(again[3])->IsStarted(); }));
   frontend->StopAll();
   frontend->Sweep();
+}
+
+TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
+{
+  // A looping sound that plays on, one whose caller keeps its instance, a stream and the element the
+  // handler waits for (a static sound or a stream, played last so that its end is published first) play.
+  // All but the first are stopped or removed before a sweep, or ended together by End: the handler of the
+  // first end deletes the front end while the others wait in the same sweep. A static sound played twice
+  // and removed has one copy stopped, whose end comes first, and one that the sweep releases as it lets
+  // go of the removed elements: the handler deletes the front end at that second end, with the other
+  // removed elements still waiting. The sweep (or End) stops there: no observer after the handler hears
+  // of that end, and the instances left to their callers are deleted safely after.
+  enum HOW
+  {
+    STOP,
+    REMOVE,
+    END
+  };
+  const struct
+  {
+    const char* what;
+    bool stream;
+    HOW how;
+    int copies;
+  } cases[] = {{"a static sound stopped", false, STOP, 1},
+               {"a stream stopped", true, STOP, 1},
+               {"a static sound removed", false, REMOVE, 1},
+               {"a stream removed", true, REMOVE, 1},
+               {"a static sound removed while a second copy plays", false, REMOVE, 2},
+               {"a static sound ended by End", false, END, 1},
+               {"a stream ended by End", true, END, 1}};
+  for (const auto& test : cases)
+    for (bool endfirst : {false, true})
+    {
+      SCOPED_TRACE(std::string(test.what) + (endfirst ? ", the handler ends the sound system first" : ""));
+      SNDELEMENT* looping = Load("tone440-mono-44100.ogg");
+      SNDELEMENT* kept = Load("tone440-mono-22050.ogg");
+      SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
+      SNDELEMENT* target =
+          test.stream ? Load("stream-stereo-44100.ogg", true) : Load("tone-stereo-44100.ogg");
+      ASSERT_TRUE(looping && kept && stream && target);
+      looping->SetLoop(true);
+      kept->SetLoop(true);
+      target->SetLoop(true);
+      std::vector<std::unique_ptr<SNDINSTANCE>> owned;
+      std::vector<SNDELEMENT*> played = {looping, kept, stream};
+      played.insert(played.end(), test.copies, target);
+      for (SNDELEMENT* element : played)
+      {
+        SNDINSTANCE* instance = frontend->PlaySound(element);
+        ASSERT_NE(nullptr, instance);
+        if (element == kept)
+          instance->SetDeleteWhenEnded(false);
+        if (element == kept || element->IsStream())
+          owned.emplace_back(instance);
+      }
+      FRONTENDDELETER deleter(target, test.copies, endfirst);
+      ASSERT_TRUE(deleter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+      EVENTRECORDER late;
+      ASSERT_TRUE(late.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+      SNDOPENAL* const backend = OpenAL();
+
+      if (test.how == END)
+        frontend->End();
+      else
+      {
+        for (SNDELEMENT* element : {target, kept, stream})
+        {
+          if (test.how == STOP)
+            frontend->StopSound(element);
+          else
+            EXPECT_TRUE(frontend->RemoveFile(element));
+        }
+        frontend->Sweep();
+      }
+      frontend = nullptr;
+      ASSERT_TRUE(deleter.deleted);
+      EXPECT_EQ(nullptr, SNDFACTORY::GetInstance());
+      EXPECT_EQ(test.copies - 1,
+                std::count_if(late.events.begin(), late.events.end(),
+                              [target](const PUBLISHED& event) { return event.element == target; }));
+      // The back end's event went with it.
+      EXPECT_FALSE(late.SubscribeEvent(SNDEVENT_TYPE, backend));
+      for (std::unique_ptr<SNDINSTANCE>& instance : owned)
+      {
+        EXPECT_FALSE(instance->IsPlaying());
+        EXPECT_EQ(nullptr, instance->GetSource());
+        instance.reset();
+      }
+
+      MakeFrontEnd();
+      ASSERT_TRUE(recorder.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+      recorder.events.clear();
+      SNDELEMENT* again = Load("tone-stereo-44100.ogg");
+      ASSERT_NE(nullptr, again);
+      EXPECT_NE(nullptr, frontend->PlaySound(again));
+      frontend->StopAll();
+      frontend->Sweep();
+      EXPECT_EQ(1u, recorder.events.size());
+    }
 }

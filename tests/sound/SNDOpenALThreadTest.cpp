@@ -2,7 +2,8 @@
 // sweeps every frame and the stream thread pumps a stream; a caller's thread that writes a stream of its
 // own while the stream thread pumps it; a caller that watches its stream, without any lock, until
 // the stream thread ends it; a caller that deletes its stream instance while the stream thread is
-// about to pump it; and one that deletes it once the sound system has ended.
+// about to pump it; one that deletes it once the sound system has ended; and one that deletes the front
+// end from the sweep while the stream thread waits for it.
 #include "SNDEvent.h"
 #include "SNDInstance.h"
 #include "SNDOpenALSource.h"
@@ -88,7 +89,8 @@ void Write(void* param)
 }
 
 // A mutex that counts the threads waiting for it, so that a test holding it can tell when the threads it
-// expects have queued up behind it.
+// expects have queued up behind it. A thread that waits a while at a time (the stream thread) counts from
+// its first try to the one that takes the mutex.
 class WATCHEDMUTEX : public XLINUXMUTEX
 {
 public:
@@ -97,6 +99,21 @@ public:
     waiting++;
     const bool locked = XLINUXMUTEX::Lock();
     waiting--;
+    return locked;
+  }
+
+  bool TryLock(uint32_t milliseconds) override
+  {
+    thread_local bool trying = false;
+    if (!trying)
+      waiting++;
+    trying = true;
+    const bool locked = XLINUXMUTEX::TryLock(milliseconds);
+    if (locked)
+    {
+      waiting--;
+      trying = false;
+    }
     return locked;
   }
 
@@ -437,4 +454,51 @@ TEST_F(SNDOpenALThreadTest, ALoadThreadUsesItsShareWhileTheMainThreadRemovesTheS
   frontend->Sweep();
   EXPECT_EQ(0u, frontend->GetInstanceCount());
   EXPECT_LE(OpenAL()->GetStaticCount(), 1u);
+}
+
+namespace
+{
+// Told that its stream ended, in the sweep that holds the sound mutex, it waits until the stream thread
+// has queued up behind that mutex, then deletes the front end.
+class WAITINGDELETER : public XOBSERVER
+{
+public:
+  WAITINGDELETER(WATCHEDMUTEX* sound, SNDELEMENT* element) : mutex(sound), target(element) {}
+
+  void HandleEvent(XEVENT* event) override
+  {
+    if (deleted || static_cast<SNDEVENT*>(event)->GetElement() != target)
+      return;
+    queued = SpinUntil([this] { return mutex->waiting == 1; });
+    deleted = true;
+    SNDFACTORY::DelInstance();
+  }
+
+  WATCHEDMUTEX* mutex;
+  SNDELEMENT* target;
+  bool queued = false;
+  bool deleted = false;
+};
+} // namespace
+
+TEST_F(SNDOpenALThreadTest, AHandlerDeletesTheFrontEndWhileTheStreamThreadWaitsForTheSweep)
+{
+  // The deletion ends the stream thread, which is waiting for the mutex that the sweep holds on the same
+  // thread as the deletion: the stream thread gives up waiting, the deletion goes on, and the sweep stops
+  // where the handler returns. The caller deletes its stream's instance after.
+  SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
+  ASSERT_NE(nullptr, stream);
+  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+  ASSERT_NE(nullptr, instance);
+  WAITINGDELETER deleter(static_cast<WATCHEDMUTEX*>(OpenAL()->GetMutex()), stream);
+  ASSERT_TRUE(deleter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+  frontend->StopSound(stream);
+  frontend->Sweep();
+  frontend = nullptr;
+  EXPECT_TRUE(deleter.deleted);
+  EXPECT_TRUE(deleter.queued);
+  EXPECT_EQ(nullptr, SNDFACTORY::GetInstance());
+  EXPECT_FALSE(instance->IsPlaying());
+  instance.reset();
+  MakeFrontEnd();
 }
