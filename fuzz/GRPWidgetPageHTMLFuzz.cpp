@@ -428,6 +428,17 @@ bool Restyle(GRPWIDGETPAGE* page, GRPWIDGET* widget, ELEMENT* element, const std
   return true;
 }
 
+// The widget's new text, drawn, and its element's; the text.
+std::string Retext(GRPWIDGET* widget, ELEMENT* element, DRAWS& draws)
+{
+  const std::string text = Words(draws);
+  const std::u16string words(text.begin(), text.end());
+  widget->SetText(words.c_str());
+  if (element)
+    element->text = words;
+  return text;
+}
+
 // A widget made by the page and not linked, of a tag and text drawn, and its element.
 GRPWIDGET* Make(GRPWIDGETPAGE* page, DRAWS& draws, std::unique_ptr<ELEMENT>& element)
 {
@@ -464,12 +475,7 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     // Words made before a style element below them are read would not take its rules.
     if (element && element->HoldsStyle())
       break;
-    const std::string text = Words(draws);
-    const std::u16string words(text.begin(), text.end());
-    widget->SetText(words.c_str());
-    changes += "text of " + name + ": " + text + "\n";
-    if (element)
-      element->text = words;
+    changes += "text of " + name + ": " + Retext(widget, element, draws) + "\n";
     break;
   }
   case 1:
@@ -550,14 +556,8 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
       switch (draws.Below(3))
       {
       case 0:
-      {
-        const std::string text = Words(draws);
-        const std::u16string words(text.begin(), text.end());
-        changed->SetText(words.c_str());
-        changedelement->text = words;
-        changes += "  its text: " + text + "\n";
+        changes += "  its text: " + Retext(changed, changedelement, draws) + "\n";
         break;
-      }
       case 1:
       {
         const std::string declaration = Declaration(draws);

@@ -137,20 +137,20 @@ struct ELEMENT
     for (auto& child : children)
       child->Collect(all, parents, this);
   }
-
-  // Takes the child out of the children.
-  std::unique_ptr<ELEMENT> Take(const ELEMENT* child)
-  {
-    for (size_t i = 0; i < children.size(); i++)
-      if (children[i].get() == child)
-      {
-        std::unique_ptr<ELEMENT> taken = std::move(children[i]);
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
-        return taken;
-      }
-    return nullptr;
-  }
 };
+
+// Takes the element out of the list (children, or the elements made outside the page).
+std::unique_ptr<ELEMENT> TakeOut(std::vector<std::unique_ptr<ELEMENT>>& list, const ELEMENT* element)
+{
+  for (size_t i = 0; i < list.size(); i++)
+    if (list[i].get() == element)
+    {
+      std::unique_ptr<ELEMENT> taken = std::move(list[i]);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return taken;
+    }
+  return nullptr;
+}
 
 // A rule of the page's sheet: its selector (a tag, ".class", "#id"), whether it holds while hovered, its
 // declarations.
@@ -230,16 +230,7 @@ struct MODEL
   // Takes the element from its parent, or from the top of the elements outside.
   std::unique_ptr<ELEMENT> Take(ELEMENT* element, ELEMENT* parent)
   {
-    if (parent)
-      return parent->Take(element);
-    for (size_t i = 0; i < outside.size(); i++)
-      if (outside[i].get() == element)
-      {
-        std::unique_ptr<ELEMENT> taken = std::move(outside[i]);
-        outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(i));
-        return taken;
-      }
-    return nullptr;
+    return TakeOut(parent ? parent->children : outside, element);
   }
 };
 
@@ -582,7 +573,7 @@ protected:
     {
       if (!linked || !parent || element->tag == "td" || element->tag == "tr" || element->InRowPlace(parent))
         return false;
-      std::unique_ptr<ELEMENT> taken = parent->Take(element);
+      std::unique_ptr<ELEMENT> taken = TakeOut(parent->children, element);
       ForgetMade(*taken);
       delete widget;
       return true;
