@@ -60,8 +60,10 @@ public:
 };
 
 GRPSCENE* scene = nullptr;
-// What the changes of the input did so far, for the one who reads a failure.
+// What the changes of the input did so far, and the copy of the page before the changes of the update
+// that runs (empty without a copy), for the one who reads a failure.
 std::string changes;
+std::string before;
 
 // Only a tree that did not settle is of interest among the traces of hostile input, which may quote any
 // text of the page: the line is told by the update's own words around the widget's name.
@@ -333,9 +335,11 @@ void CheckWork(GRPWIDGET* root, bool tablesinrowplace)
     pending.pop_back();
     if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
     {
-      fprintf(stderr, "changes:\n%s%s builds %u and lays out %u times in a round, bound %u\n",
-              changes.c_str(), widgettest::N(widget->GetDescription()).c_str(),
-              widget->GetMostBuildsInARound(), widget->GetMostLayoutsInARound(), bound);
+      fprintf(stderr,
+              "changes:\n%s%s builds %u and lays out %u times in a round, bound %u\npage before the changes "
+              "of the update:\n%s\n",
+              changes.c_str(), widgettest::Path(widget).c_str(), widget->GetMostBuildsInARound(),
+              widget->GetMostLayoutsInARound(), bound, before.c_str());
       abort();
     }
     for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
@@ -591,6 +595,14 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
   }
 }
 
+void KeepBefore(const ELEMENT* tree)
+{
+  std::u16string written;
+  if (!tree || !tree->Write(written))
+    written.clear();
+  before.assign(written.begin(), written.end());
+}
+
 // The page and the copy of its elements loaded fresh are the same; the copy is given up (null) when it
 // cannot be written so that it reads back.
 void CheckFresh(GRPWIDGETPASS& pass, GRPWIDGETPAGE* page, std::unique_ptr<ELEMENT>& tree)
@@ -684,6 +696,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t i = CHANGES - 1; i > 0; i--)
       std::swap(kinds[i], kinds[draws.Below(i + 1)]);
     bool tablesinrowplace = HasTableInRowPlace(page->GetRoot());
+    KeepBefore(tree.get());
     for (uint32_t i = 0, batch = 1 + draws.Below(6); i < CHANGES; i++)
     {
       Change(page, tree.get(), draws, kinds[i]);
@@ -695,6 +708,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       CheckWork(page->GetRoot(), tablesinrowplace);
       CheckFresh(pass, page, tree);
       tablesinrowplace = HasTableInRowPlace(page->GetRoot());
+      KeepBefore(tree.get());
     }
     page->GetRoot()->Update();
     CheckWork(page->GetRoot(), tablesinrowplace);

@@ -621,8 +621,7 @@ protected:
       GRPWIDGET* widget = pending.back();
       pending.pop_back();
       if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
-        failure += N(widget->GetDescription()) + " builds " +
-                   std::to_string(widget->GetMostBuildsInARound()) + " layouts " +
+        failure += Path(widget) + " builds " + std::to_string(widget->GetMostBuildsInARound()) + " layouts " +
                    std::to_string(widget->GetMostLayoutsInARound()) + " in a round, bound " +
                    std::to_string(bound) + "\n";
       for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
