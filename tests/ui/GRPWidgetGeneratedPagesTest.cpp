@@ -9,7 +9,8 @@
 // After every update the page has settled within the bound on builds and layouts the widget's header
 // states (twice a round, three times on a page with a table in a table's row place), and every widget,
 // the holders and words the page made included, stands, resolves its properties, colours and font and
-// draws its sections as on the same page loaded fresh in its changed form.
+// draws its sections as on the same page loaded fresh in its changed form (where a hovered element takes
+// the rules that reach it while hovered as rules of its name: a plain load, no state set).
 //
 // By hand: OSTREL_PAGES_FIRST_SEED and OSTREL_PAGES_SEEDS run other seeds than the default ones, and
 // OSTREL_PAGES_SCRIPT=<file> replays the script a failure prints (a page and its changes) alone, as
