@@ -8,9 +8,9 @@
 // divs one inside the other given new text at the bottom. A page of about 500 widgets is restyled at its
 // top, one kind of change after another (white space, alignment, colour, font size, weight, style,
 // family, visibility and border spacing), and switched to another font family and back; the same page
-// ending with a chain of 8 divs is restyled in the chain's middle (font size); its fonts are Liberation
-// Sans in four styles and DejaVu Sans, from the packages the project's set-up installs. Changes are timed
-// one by one too: their 95th percentile is a figure of its own.
+// at the bottom of a chain of 8 divs is restyled in the chain's middle (a font size the page's block
+// overrides); its fonts are Liberation Sans in four styles and DejaVu Sans, from the packages the
+// project's set-up installs. Changes are timed one by one too: their 95th percentile is a figure of its own.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -615,7 +615,8 @@ bool FacesFolder(std::string& fonts)
 // About 500 widgets in 4 KB, as an interface page holds them: a heading, paragraphs of words with spans
 // and bold and italic runs in them, a table and a list, all in one block at the top of the body, with
 // some 380 words of 60 texts. (A paragraph shows its text after its last child.) With chain, the block
-// ends with 8 divs one inside the other, the fourth named "middle", the deepest holding a few words.
+// stands at the bottom of 8 divs one inside the other, the fourth named "middle", and has a font size of
+// its own: a font size given to the middle of the chain reaches no word.
 std::string TopPage(bool chain = false)
 {
   const char* const vocabulary[] = {
@@ -645,19 +646,17 @@ std::string TopPage(bool chain = false)
   body += "</table><ul>";
   for (int l = 0; l < 10; l++)
     body += "<li>" + words(3) + "</li>";
-  body += "</ul>";
+  body = "<div id=\"top\">" + body + "</ul></div>";
+  std::string sheet = "body{font-family:Liberation Sans; font-size:16px; color:#000000}"
+                      " h2{margin:4px 0px} .para{margin:6px 0px; line-height:20px} .cell{padding:2px 6px}"
+                      " table{border-spacing:2px} li{margin-left:12px} span{word-spacing:1px}";
   if (chain)
   {
-    std::string divs = words(4);
     for (int depth = 8; depth > 0; depth--)
-      divs = std::string(depth == 4 ? "<div id=\"middle\">" : "<div>") + divs + "</div>";
-    body += divs;
+      body = std::string(depth == 4 ? "<div id=\"middle\">" : "<div>") + body + "</div>";
+    sheet += " #top{font-size:16px}";
   }
-  return "<html><head><style>body{font-family:Liberation Sans; font-size:16px; color:#000000}"
-         " h2{margin:4px 0px} .para{margin:6px 0px; line-height:20px} .cell{padding:2px 6px}"
-         " table{border-spacing:2px} li{margin-left:12px} span{word-spacing:1px}</style>"
-         "</head><body><div id=\"top\">" +
-         body + "</div></body></html>";
+  return "<html><head><style>" + sheet + "</style></head><body>" + body + "</body></html>";
 }
 
 // The widget's inline style given the declaration, and one update from the root. Not inlined, so that an

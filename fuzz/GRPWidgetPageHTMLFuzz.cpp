@@ -60,8 +60,10 @@ public:
 };
 
 GRPSCENE* scene = nullptr;
-// What the changes of the input did so far, for the one who reads a failure.
+// What the changes of the input did so far, and the copy of the page before the changes of the update
+// that runs (empty without a copy), for the one who reads a failure.
 std::string changes;
+std::string before;
 
 // Only a tree that did not settle is of interest among the traces of hostile input, which may quote any
 // text of the page: the line is told by the update's own words around the widget's name.
@@ -333,9 +335,11 @@ void CheckWork(GRPWIDGET* root, bool tablesinrowplace)
     pending.pop_back();
     if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
     {
-      fprintf(stderr, "changes:\n%s%s builds %u and lays out %u times in a round, bound %u\n",
-              changes.c_str(), widgettest::N(widget->GetDescription()).c_str(),
-              widget->GetMostBuildsInARound(), widget->GetMostLayoutsInARound(), bound);
+      fprintf(stderr,
+              "changes:\n%s%s builds %u and lays out %u times in a round, bound %u\npage before the changes "
+              "of the update:\n%s\n",
+              changes.c_str(), widgettest::Path(widget).c_str(), widget->GetMostBuildsInARound(),
+              widget->GetMostLayoutsInARound(), bound, before.c_str());
       abort();
     }
     for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
@@ -428,6 +432,17 @@ bool Restyle(GRPWIDGETPAGE* page, GRPWIDGET* widget, ELEMENT* element, const std
   return true;
 }
 
+// The widget's new text, drawn, and its element's; the text.
+std::string Retext(GRPWIDGET* widget, ELEMENT* element, DRAWS& draws)
+{
+  const std::string text = Words(draws);
+  const std::u16string words(text.begin(), text.end());
+  widget->SetText(words.c_str());
+  if (element)
+    element->text = words;
+  return text;
+}
+
 // A widget made by the page and not linked, of a tag and text drawn, and its element.
 GRPWIDGET* Make(GRPWIDGETPAGE* page, DRAWS& draws, std::unique_ptr<ELEMENT>& element)
 {
@@ -464,12 +479,7 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     // Words made before a style element below them are read would not take its rules.
     if (element && element->HoldsStyle())
       break;
-    const std::string text = Words(draws);
-    const std::u16string words(text.begin(), text.end());
-    widget->SetText(words.c_str());
-    changes += "text of " + name + ": " + text + "\n";
-    if (element)
-      element->text = words;
+    changes += "text of " + name + ": " + Retext(widget, element, draws) + "\n";
     break;
   }
   case 1:
@@ -550,14 +560,8 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
       switch (draws.Below(3))
       {
       case 0:
-      {
-        const std::string text = Words(draws);
-        const std::u16string words(text.begin(), text.end());
-        changed->SetText(words.c_str());
-        changedelement->text = words;
-        changes += "  its text: " + text + "\n";
+        changes += "  its text: " + Retext(changed, changedelement, draws) + "\n";
         break;
-      }
       case 1:
       {
         const std::string declaration = Declaration(draws);
@@ -589,6 +593,14 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     break;
   }
   }
+}
+
+void KeepBefore(const ELEMENT* tree)
+{
+  std::u16string written;
+  if (!tree || !tree->Write(written))
+    written.clear();
+  before.assign(written.begin(), written.end());
 }
 
 // The page and the copy of its elements loaded fresh are the same; the copy is given up (null) when it
@@ -684,6 +696,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (uint32_t i = CHANGES - 1; i > 0; i--)
       std::swap(kinds[i], kinds[draws.Below(i + 1)]);
     bool tablesinrowplace = HasTableInRowPlace(page->GetRoot());
+    KeepBefore(tree.get());
     for (uint32_t i = 0, batch = 1 + draws.Below(6); i < CHANGES; i++)
     {
       Change(page, tree.get(), draws, kinds[i]);
@@ -695,6 +708,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       CheckWork(page->GetRoot(), tablesinrowplace);
       CheckFresh(pass, page, tree);
       tablesinrowplace = HasTableInRowPlace(page->GetRoot());
+      KeepBefore(tree.get());
     }
     page->GetRoot()->Update();
     CheckWork(page->GetRoot(), tablesinrowplace);

@@ -9,7 +9,8 @@
 // After every update the page has settled within the bound on builds and layouts the widget's header
 // states (twice a round, three times on a page with a table in a table's row place), and every widget,
 // the holders and words the page made included, stands, resolves its properties, colours and font and
-// draws its sections as on the same page loaded fresh in its changed form.
+// draws its sections as on the same page loaded fresh in its changed form (where a hovered element takes
+// the rules that reach it while hovered as rules of its name: a plain load, no state set).
 //
 // By hand: OSTREL_PAGES_FIRST_SEED and OSTREL_PAGES_SEEDS run other seeds than the default ones, and
 // OSTREL_PAGES_SCRIPT=<file> replays the script a failure prints (a page and its changes) alone, as
@@ -137,20 +138,20 @@ struct ELEMENT
     for (auto& child : children)
       child->Collect(all, parents, this);
   }
-
-  // Takes the child out of the children.
-  std::unique_ptr<ELEMENT> Take(const ELEMENT* child)
-  {
-    for (size_t i = 0; i < children.size(); i++)
-      if (children[i].get() == child)
-      {
-        std::unique_ptr<ELEMENT> taken = std::move(children[i]);
-        children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
-        return taken;
-      }
-    return nullptr;
-  }
 };
+
+// Takes the element out of the list (children, or the elements made outside the page).
+std::unique_ptr<ELEMENT> TakeOut(std::vector<std::unique_ptr<ELEMENT>>& list, const ELEMENT* element)
+{
+  for (size_t i = 0; i < list.size(); i++)
+    if (list[i].get() == element)
+    {
+      std::unique_ptr<ELEMENT> taken = std::move(list[i]);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      return taken;
+    }
+  return nullptr;
+}
 
 // A rule of the page's sheet: its selector (a tag, ".class", "#id"), whether it holds while hovered, its
 // declarations.
@@ -230,16 +231,7 @@ struct MODEL
   // Takes the element from its parent, or from the top of the elements outside.
   std::unique_ptr<ELEMENT> Take(ELEMENT* element, ELEMENT* parent)
   {
-    if (parent)
-      return parent->Take(element);
-    for (size_t i = 0; i < outside.size(); i++)
-      if (outside[i].get() == element)
-      {
-        std::unique_ptr<ELEMENT> taken = std::move(outside[i]);
-        outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(i));
-        return taken;
-      }
-    return nullptr;
+    return TakeOut(parent ? parent->children : outside, element);
   }
 };
 
@@ -582,7 +574,7 @@ protected:
     {
       if (!linked || !parent || element->tag == "td" || element->tag == "tr" || element->InRowPlace(parent))
         return false;
-      std::unique_ptr<ELEMENT> taken = parent->Take(element);
+      std::unique_ptr<ELEMENT> taken = TakeOut(parent->children, element);
       ForgetMade(*taken);
       delete widget;
       return true;
@@ -630,8 +622,7 @@ protected:
       GRPWIDGET* widget = pending.back();
       pending.pop_back();
       if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
-        failure += N(widget->GetDescription()) + " builds " +
-                   std::to_string(widget->GetMostBuildsInARound()) + " layouts " +
+        failure += Path(widget) + " builds " + std::to_string(widget->GetMostBuildsInARound()) + " layouts " +
                    std::to_string(widget->GetMostLayoutsInARound()) + " in a round, bound " +
                    std::to_string(bound) + "\n";
       for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)

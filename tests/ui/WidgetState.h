@@ -27,6 +27,20 @@ inline std::string N(const XSTRING& text)
   return narrow;
 }
 
+// Where the widget stands, for a failure to name it: the name of each widget from the root's child down
+// to it ("anonymousholder" for a holder the page made, a word's text for a word), its tag where it has no
+// name, each after a '>'.
+inline std::string Path(GRPWIDGET* widget)
+{
+  std::string path;
+  for (; widget && widget->GetParent(); widget = widget->GetParent())
+  {
+    const std::string name = N(*widget->GetName());
+    path = ">" + (name.empty() ? N(widget->GetTag()) : name) + path;
+  }
+  return path;
+}
+
 // The laid-out subtree as text, one line per widget indented by its depth: its name, its box (size,
 // margins, paddings, borders), where it stands on the page and how many children it has; then one
 // line per drawn section, in drawing order, with where its mesh reaches on the page and its colour. A
