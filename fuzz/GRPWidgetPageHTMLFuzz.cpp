@@ -7,8 +7,8 @@
 // six changes before each update. A copy of the page's elements follows every change; after each update
 // the page is compared with that copy loaded fresh, its hovered widgets hovered once it is loaded. An
 // update that does not settle (it reaches its bound of rounds), one that builds or lays out a widget more
-// often in a round than the widget's header says (three times, twice on a page without a table in a
-// table's row place), a move under the widget itself or below it that is not refused, and a changed page
+// often in a round than the widget's header says (three times, twice on a page where nothing but rows
+// and cells stands in a table's row place), a move under the widget itself or below it that is not refused, and a changed page
 // that is not the page loaded fresh are failures.
 #include "FuzzFile.h"
 #include "WidgetState.h"
@@ -301,33 +301,12 @@ bool Inside(GRPWIDGET* widget, GRPWIDGET* ancestor)
   return false;
 }
 
-bool IsTable(const GRPWIDGET* widget)
-{
-  return dynamic_cast<GRPWIDGETALIGNTABLE*>(widget->GetAligner()) != nullptr;
-}
-
-// A table stands in another table's row place: the only widgets two tables size.
-bool HasTableInRowPlace(GRPWIDGET* root)
-{
-  std::vector<GRPWIDGET*> pending = {root};
-  while (!pending.empty())
-  {
-    GRPWIDGET* widget = pending.back();
-    pending.pop_back();
-    if (IsTable(widget) && widget->GetParent() && IsTable(widget->GetParent()))
-      return true;
-    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
-      pending.push_back(widget->GetChildren().Get(i));
-  }
-  return false;
-}
-
 // However deep the page, a round builds and lays out a widget at most twice: once, once more for what its
-// parent's sections gave it; and once more for each table that sizes it, of which there are two only for
-// the rows of a table in another table's row place (before or after the changes of the round).
-void CheckWork(GRPWIDGET* root, bool tablesinrowplace)
+// parent's sections gave it or for the table that sizes it; three times below what stands in a table's
+// row place and is neither a row nor a cell (before or after the changes of the round).
+void CheckWork(GRPWIDGET* root, bool thirdbuild)
 {
-  const uint32_t bound = tablesinrowplace || HasTableInRowPlace(root) ? 3 : 2;
+  const uint32_t bound = thirdbuild || widgettest::HasThirdBuild(root) ? 3 : 2;
   std::vector<GRPWIDGET*> pending = {root};
   while (!pending.empty())
   {
@@ -695,7 +674,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       kinds[i] = i % 7;
     for (uint32_t i = CHANGES - 1; i > 0; i--)
       std::swap(kinds[i], kinds[draws.Below(i + 1)]);
-    bool tablesinrowplace = HasTableInRowPlace(page->GetRoot());
+    bool thirdbuild = widgettest::HasThirdBuild(page->GetRoot());
     KeepBefore(tree.get());
     for (uint32_t i = 0, batch = 1 + draws.Below(6); i < CHANGES; i++)
     {
@@ -705,13 +684,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       batch = 1 + draws.Below(6);
       changes += "update\n";
       page->GetRoot()->Update();
-      CheckWork(page->GetRoot(), tablesinrowplace);
+      CheckWork(page->GetRoot(), thirdbuild);
       CheckFresh(pass, page, tree);
-      tablesinrowplace = HasTableInRowPlace(page->GetRoot());
+      thirdbuild = widgettest::HasThirdBuild(page->GetRoot());
       KeepBefore(tree.get());
     }
     page->GetRoot()->Update();
-    CheckWork(page->GetRoot(), tablesinrowplace);
+    CheckWork(page->GetRoot(), thirdbuild);
     CheckFresh(pass, page, tree);
   }
   XTRACE::SetSink(fuzzfile::DiscardTrace);

@@ -16,7 +16,8 @@
 //   changed against the last one asks for the work that follows it, so that nothing is redone that
 //   would come out the same. The record holds everything the sections, the layout and the widgets below
 //   read of the widget (its values, what it resolves, its colours and family, what it reads of its
-//   parent and text owner), so two stylings with the same record leave the same page;
+//   parent and text owner), in parts by who reads them, so two stylings with the same record leave the
+//   same page;
 // - what is made from those: the words of its text (made anew when the text or its white space
 //   changes, first among the children as on a loaded page), a word's glyphs (made anew when its font,
 //   size or text is not the one they were made with, the only thing a word keeps of them), the holders
@@ -27,8 +28,31 @@
 //   font, size and text.
 // So a widget reached by a change is restyled, its words and holders made and its box laid out by the
 // very functions the load uses, from what it is given and what its parent gives it: a changed page is
-// the page loaded fresh in its changed form. The widgets below restyle when their parent's styling
-// changed, each going on to its own children only when its record changed in turn.
+// the page loaded fresh in its changed form. What a restyle changed decides the work that follows
+// (Restyled), by the part of the record it changed: a new geometry lays the widget out, and the widget
+// that places it; a new look builds its sections again; what its children's own styling reads of it
+// restyles them, each going on to its own children only when its record changed in turn; what it passes
+// on (an inherited value, a colour, the family) reaches the widgets below that resolve it through it,
+// down to those that have their own (PassOn), and each does the work that value asks of it
+// (InheritedChanged: a table or a line laid out, a node shown or hidden, a word's glyphs or text made
+// anew, a section built again, a widget whose percentages are of it restyled) and notes the value in its
+// record, as its own restyle would. A colour, a visibility or a spacing changed at the top of a page
+// restyles no widget below it and lays out only what reads it.
+//
+// Sections. Each section notes what it was built from (BuildSection): its shape, what its create routine
+// reads (the box's size, sides and paddings, the texture mapping, the presence of a colour, a word's
+// family, style, size and text), and its look, what its update routine reads (colours, materials,
+// opacity). A section is built again whenever what it would be built from differs from that note
+// (CheckSection): once the box has its size in the round (at the end of the widget's layout, when a
+// table sized it, at the end of a build that laid nothing out but built a section), and when a restyle
+// or a value passed on changed what it reads and no layout is to come. A section cannot be left at a box
+// or a colour of an earlier step of the round: the changes of one update reach a widget in any order,
+// and an earlier step may have built it at a size or in a colour that a later one changes again (a
+// restyle takes the box back to its base, which its table grows again; a move takes a colour away and
+// the next move gives it back). Only a comparison with what the section was built from, made after the
+// last step that can change it, draws it as the page loaded fresh draws it. The elements stand in one
+// drawing order (box shadow, background, border, outline, content, text shadow, text) whatever order
+// they were built in, and a word's glyphs take the colour the word resolves.
 //
 // Layout. A widget is laid out after its children, from their laid-out sizes and its own state alone:
 // - its box starts at its base size, what its rules, its text or its image give it (a size written to
@@ -57,8 +81,9 @@
 // before it, and a new display takes its aligner in the same visit); the second, from the bottom up,
 // builds each widget's sections and lays it out after its children. A restyle gives work to its own
 // widget, to the widgets below it only when its record changed, which the same walk reaches later (and
-// each of those goes on only when its own record changed), and to the widget that places it (a layout,
-// in the second walk). Sections give work to their own widget (a layout when they change its borders or
+// each of those goes on only when its own record changed; what it passes on gives each widget below
+// that resolves it the work its value asks, visiting each at most once and no further than those that
+// have their own), and to the widget that places it (a layout, in the second walk). Sections give work to their own widget (a layout when they change its borders or
 // a word's size, done in the same visit) and make the words of a new text, styled as they are linked.
 // A layout gives work to its own widget and to the rows and cells of a table (sections, in the same
 // visit) and to the widgets that place it (a layout, later in the same walk); it restyles nothing and
@@ -77,12 +102,14 @@
 // sections, after them (only what they asked for: the words of a new text or whose glyphs a new font
 // makes anew, and the holders they went into), and after its layout (only the rows and cells a table
 // sized, whose children it gives no work). So a widget is built once for the work it had, again when
-// its parent's sections gave it work (then it is new, or was moved into a new holder, and no table
-// sizes it), and again for each table that sizes it; each later build goes no further down than the
-// children it gives work to in turn. A row's or cell's table is the one above it, and only a table that
-// stands in another table's row place has its rows sized by both: a widget is built, and laid out, at
-// most three times a round at any depth, and at most twice on a page without a table in a table's row
-// place (the tests and the page fuzz program count it). Reading an inherited property or colour costs
+// its parent's sections gave it work (then it is new, or it is the holder the new words of its element's
+// text went into), and again for each table that sizes it; each later build goes no further down than
+// the children it gives work to in turn. A row's or cell's table is the one above it. Only below what
+// stands in a table's row place without being a row or a cell can a widget meet two of those: a table
+// there has its rows sized by both tables, and another widget there groups its children, so that its
+// holders are cells of the table that its text gives new words. A widget is built, and laid out, at
+// most three times a round at any depth, and at most twice on a page where nothing but rows and cells
+// stands in a table's row place (the tests and the page fuzz program count it). Reading an inherited property or colour costs
 // the same at any depth too: each widget keeps what it resolved until a value above it changes.
 #pragma once
 

@@ -264,14 +264,18 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
     GRPWIDGETPAGEHTML* changed = Load("changed.html", c.page);
     for (const auto& batch : c.batches)
     {
+      // The header's bound on the builds and layouts of a round, for the page before or after the batch.
+      const bool thirdbuild = HasThirdBuild(changed->GetRoot());
       for (const auto& change : batch)
         change(changed);
       changed->GetRoot()->Update();
+      const uint32_t bound = thirdbuild || HasThirdBuild(changed->GetRoot()) ? 3 : 2;
+      EXPECT_LE(MostWork(changed->GetRoot()).builds, bound);
+      EXPECT_LE(MostWork(changed->GetRoot()).layouts, bound);
     }
     GRPWIDGETPAGEHTML* fresh = Load("fresh.html", c.fresh);
     const std::string differences = LinesThatDiffer(State(changed->GetRoot()), State(fresh->GetRoot()));
     EXPECT_TRUE(differences.empty()) << differences;
-    EXPECT_LE(MostWork(changed->GetRoot()).builds, 3u);
     pass->GetPages().Delete(fresh);
     delete fresh;
     pass->GetPages().Delete(changed);

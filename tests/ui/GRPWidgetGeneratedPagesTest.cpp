@@ -7,7 +7,8 @@
 // Reparent or AddChild, a subtree made outside the page, changed there (new text, a restyle, children
 // added) and linked in. One to six changes, on one widget or several, before each update from the root.
 // After every update the page has settled within the bound on builds and layouts the widget's header
-// states (twice a round, three times on a page with a table in a table's row place), and every widget,
+// states (twice a round, three times on a page where a table, or another widget that is neither a row
+// nor a cell, stands in a table's row place), and every widget,
 // the holders and words the page made included, stands, resolves its properties, colours and font and
 // draws its sections as on the same page loaded fresh in its changed form (where a hovered element takes
 // the rules that reach it while hovered as rules of its name: a plain load, no state set).
@@ -122,10 +123,13 @@ struct ELEMENT
     return false;
   }
 
-  bool HasTableInRowPlace() const
+  // Something stands in a table's row place that is neither a row nor a cell: a table, whose rows both
+  // tables size, or an element that groups its children, whose holders the table sizes as cells and its
+  // text gives new words. Below it a round may build a widget three times.
+  bool HasThirdBuild() const
   {
     for (const auto& child : children)
-      if (child->InRowPlace(this) || child->HasTableInRowPlace())
+      if ((tag == "table" && child->tag != "tr" && child->tag != "td") || child->HasThirdBuild())
         return true;
     return false;
   }
@@ -658,11 +662,11 @@ protected:
 
   // Updates the page from its root after the batch and checks it; false, with the failure told, when it
   // is not as it should be.
-  bool UpdateAndCheck(bool tablesinrowplace, const std::string& what)
+  bool UpdateAndCheck(bool thirdbuild, const std::string& what)
   {
     script += "update\n";
     page->GetRoot()->Update();
-    const std::string failure = Check(tablesinrowplace || model.body.HasTableInRowPlace() ? 3u : 2u);
+    const std::string failure = Check(thirdbuild || model.body.HasThirdBuild() ? 3u : 2u);
     if (failure.empty())
       return true;
     ADD_FAILURE() << what << ": " << failure << "\nthe script (OSTREL_PAGES_SCRIPT=<file> replays it):\n"
@@ -793,7 +797,7 @@ protected:
     ASSERT_EQ(Traced(), "") << script;
     for (int update = 0; update < UPDATES; update++)
     {
-      const bool tablesinrowplace = model.body.HasTableInRowPlace();
+      const bool thirdbuild = model.body.HasThirdBuild();
       // One change, or up to six on one widget or several, before one update.
       const uint32_t batch = generator.Chance(40) ? 1 : 2 + generator.Below(5);
       std::vector<std::string> outside;
@@ -823,7 +827,7 @@ protected:
         if (Apply(line))
           script += line + "\n";
       }
-      if (!UpdateAndCheck(tablesinrowplace,
+      if (!UpdateAndCheck(thirdbuild,
                           "seed " + std::to_string(seed) + ", update " + std::to_string(update + 1)))
         return;
     }
@@ -863,7 +867,7 @@ protected:
     model.body.text = body->text;
     model.body.children = std::move(body->children);
     ASSERT_TRUE(Start()) << script;
-    bool tablesinrowplace = model.body.HasTableInRowPlace();
+    bool thirdbuild = model.body.HasThirdBuild();
     int updates = 0;
     while (std::getline(in, line))
     {
@@ -872,9 +876,9 @@ protected:
         // Whatever is still outside goes into the body, as the generator links it.
         while (!model.outside.empty())
           ASSERT_TRUE(Apply("add body " + model.outside.front()->id)) << line;
-        if (!UpdateAndCheck(tablesinrowplace, file + ", update " + std::to_string(++updates)))
+        if (!UpdateAndCheck(thirdbuild, file + ", update " + std::to_string(++updates)))
           return;
-        tablesinrowplace = model.body.HasTableInRowPlace();
+        thirdbuild = model.body.HasThirdBuild();
       }
       else if (!line.empty() && Apply(line))
         script += line + "\n";
