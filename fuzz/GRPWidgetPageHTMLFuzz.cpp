@@ -8,8 +8,8 @@
 // the page is compared with that copy loaded fresh, its hovered widgets hovered once it is loaded. An
 // update that does not settle (it reaches its bound of rounds), one that builds or lays out a widget more
 // often in a round than the widget's header says (three times, twice on a page where nothing but rows
-// and cells stands in a table's row place), a move under the widget itself or below it that is not refused, and a changed page
-// that is not the page loaded fresh are failures.
+// and cells stands in a table's row place), a move under the widget itself or below it that is not refused,
+// and a changed page that is not the page loaded fresh are failures.
 #include "FuzzFile.h"
 #include "WidgetState.h"
 

@@ -610,7 +610,9 @@ constexpr auto INHERITEDSLOT = []
 constexpr auto LOOKONLY = []
 {
   std::array<bool, GRPWIDGETSTYLETYPE_TEXTFLAG + 1> table{};
-  for (const GRPWIDGETSTYLETYPE id : {GRPWIDGETSTYLETYPE_BACKGROUNDCOLOR,
+  for (const GRPWIDGETSTYLETYPE id : {GRPWIDGETSTYLETYPE_VISIBILITY,
+                                      GRPWIDGETSTYLETYPE_COLOR,
+                                      GRPWIDGETSTYLETYPE_BACKGROUNDCOLOR,
                                       GRPWIDGETSTYLETYPE_BACKGROUNDSIZE,
                                       GRPWIDGETSTYLETYPE_BACKGROUNDSIZEX,
                                       GRPWIDGETSTYLETYPE_BACKGROUNDSIZEY,
@@ -938,7 +940,7 @@ bool GRPWIDGET::STYLED::operator==(const STYLED& other) const
 {
   return display == other.display && geometry == other.geometry && look == other.look &&
          childstyling == other.childstyling && inherited == other.inherited && colours == other.colours &&
-         hasfamily == other.hasfamily && family.Compare(other.family) == 0;
+         familyfound == other.familyfound && family.Compare(other.family) == 0;
 }
 
 void GRPWIDGET::TakeStyled(STYLED& record) const
@@ -946,9 +948,10 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
   record.display = GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
   INPUTLIST geometry(record.geometry);
   INPUTLIST look(record.look);
-  // Each stored value as its number, unit and value; the inherited ones are in the passed part.
+  // Each stored value as its number, unit and value: a declared size of 0 resolves as none, yet stops
+  // the box's growth.
   for (uint32_t id = 0; id < PROPERTIES; id++)
-    if ((values[id] || units[id]) && INHERITEDSLOT[id] == NOSLOT)
+    if (values[id] || units[id])
       (LOOKONLY[id] ? look : geometry)
           .Value((static_cast<uint64_t>(id) << 40) | (static_cast<uint64_t>(units[id]) << 32) | values[id]);
   // A word's gaps and base are what its glyphs give it, made from its font and values.
@@ -1006,16 +1009,20 @@ void GRPWIDGET::TakePassed(STYLED& record, uint64_t bits) const
   for (uint32_t section = 0; section < SECTIONS; section++)
     if (bits & (uint64_t(1) << (PASSEDCOLOURS + section)))
     {
+      // The colour found, and its values: what the widgets below keep is the colour itself, whose values
+      // its owner's styling may change in place.
       const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
-      record.colours[section] = {colour != nullptr, colour ? std::bit_cast<uint32_t>(colour->GetRed()) : 0,
+      record.colours[section] = {reinterpret_cast<uintptr_t>(colour),
+                                 colour ? std::bit_cast<uint32_t>(colour->GetRed()) : 0,
                                  colour ? std::bit_cast<uint32_t>(colour->GetGreen()) : 0,
                                  colour ? std::bit_cast<uint32_t>(colour->GetBlue()) : 0,
                                  colour ? std::bit_cast<uint32_t>(colour->GetAlpha()) : 0};
     }
   if (bits & PASSEDFAMILY)
   {
+    // Likewise the family text found, and the text.
     const XSTRING* family = GetFamily();
-    record.hasfamily = family != nullptr;
+    record.familyfound = family;
     if (family)
       record.family.Set(*family);
     else
@@ -1032,7 +1039,7 @@ uint64_t GRPWIDGET::PassedChanges(const STYLED& before, const STYLED& after)
   for (uint32_t section = 0; section < SECTIONS; section++)
     if (before.colours[section] != after.colours[section])
       changes |= uint64_t(1) << (PASSEDCOLOURS + section);
-  if (before.hasfamily != after.hasfamily || before.family.Compare(after.family) != 0)
+  if (before.familyfound != after.familyfound || before.family.Compare(after.family) != 0)
     changes |= PASSEDFAMILY;
   return changes;
 }

@@ -83,15 +83,15 @@
 // widget, to the widgets below it only when its record changed, which the same walk reaches later (and
 // each of those goes on only when its own record changed; what it passes on gives each widget below
 // that resolves it the work its value asks, visiting each at most once and no further than those that
-// have their own), and to the widget that places it (a layout, in the second walk). Sections give work to their own widget (a layout when they change its borders or
-// a word's size, done in the same visit) and make the words of a new text, styled as they are linked.
-// A layout gives work to its own widget and to the rows and cells of a table (sections, in the same
-// visit) and to the widgets that place it (a layout, later in the same walk); it restyles nothing and
-// asks nothing below it for a layout but the cells a row takes back to their own sizes, which the row's
-// table sizes in the same walk. What carries over to the next round is what a walk asks of a widget it
-// has passed: the grouping the words of a new text ask of their element, which restyles and lays out
-// the children it moves, and those ask no grouping; and the grouping a new display asks of the
-// container above it, likewise. So three rounds settle any change and a fourth finds nothing: each
+// have their own), and to the widget that places it (a layout, in the second walk). Sections give work to
+// their own widget (a layout when they change its borders or a word's size, done in the same visit) and make
+// the words of a new text, styled as they are linked. A layout gives work to its own widget and to the rows
+// and cells of a table (sections, in the same visit) and to the widgets that place it (a layout, later in the
+// same walk); it restyles nothing and asks nothing below it for a layout but the cells a row takes back to
+// their own sizes, which the row's table sizes in the same walk. What carries over to the next round is what
+// a walk asks of a widget it has passed: the grouping the words of a new text ask of their element, which
+// restyles and lays out the children it moves, and those ask no grouping; and the grouping a new display asks
+// of the container above it, likewise. So three rounds settle any change and a fourth finds nothing: each
 // widget is restyled and laid out a bounded number of times per Update, whatever the rules, and
 // MAXUPDATEROUNDS is never reached.
 //
@@ -109,8 +109,9 @@
 // there has its rows sized by both tables, and another widget there groups its children, so that its
 // holders are cells of the table that its text gives new words. A widget is built, and laid out, at
 // most three times a round at any depth, and at most twice on a page where nothing but rows and cells
-// stands in a table's row place (the tests and the page fuzz program count it). Reading an inherited property or colour costs
-// the same at any depth too: each widget keeps what it resolved until a value above it changes.
+// stands in a table's row place (the tests and the page fuzz program count it). Reading an inherited property
+// or colour costs the same at any depth too: each widget keeps what it resolved until a value above it
+// changes.
 #pragma once
 
 #include "GRPDrawable.h"
@@ -539,9 +540,9 @@ private:
   // page.
   struct STYLED
   {
-    // What its own layout and that of the widget that places it read: its display, its values but the
-    // inherited ones and those only sections read, its box's rule-given sides, paddings, margins and
-    // base, the sizes of its parent its percentages are of, its root and its page.
+    // What its own layout and that of the widget that places it read: its display, its values but
+    // those only sections read, its box's rule-given sides, paddings, margins and base, the sizes of
+    // its parent its percentages are of, its root and its page.
     uint32_t display = 0;
     std::vector<uint64_t> geometry;
     // What only its sections read besides the colours: values of that kind, its materials, texture
@@ -552,10 +553,11 @@ private:
     // word, the root and the page.
     std::vector<uint64_t> childstyling;
     // What it passes on, and reads itself: the inherited values, the colour of each section and the
-    // family it resolves, as PASSED bits tell them apart.
+    // family it resolves, as PASSED bits tell them apart; the colours and the family as the objects
+    // found, which the widgets below keep, and their values.
     std::array<uint32_t, INHERITEDSLOTS> inherited{};
-    std::array<std::array<uint32_t, 5>, SECTIONS> colours{};
-    bool hasfamily = false;
+    std::array<std::array<uint64_t, 5>, SECTIONS> colours{};
+    const XSTRING* familyfound = nullptr;
     XSTRING family;
     bool operator==(const STYLED& other) const;
   };

@@ -248,6 +248,17 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        Page("p:hover{border:1px solid teal}", "<body><p id=\"p\">some words</p></body>"),
        {{hover("p", true)}},
        Page("p{border:1px solid teal}", "<body><p id=\"p\">some words</p></body>")},
+      {"a colour a word finds on its element, while a hover above it gives another",
+       Page(".c1:hover{border:3px solid #000000;font-size:28px;} .c0:hover{border:1px solid #008080;"
+            "display:inline-block;} span{border:3px solid #000000;}",
+            "<body><span id=\"e29\" class=\"c0\" style=\"padding-left:25px;background-color:#ff00ff;\"><ul "
+            "id=\"e30\" class=\"c1\">shrink</ul></span></body>"),
+       {{hover("e30", true)}, {hover("e29", true)}},
+       Page("#e30{border:3px solid #000000;font-size:28px;} #e29{border:1px solid "
+            "#008080;display:inline-block;}"
+            " span{border:3px solid #000000;}",
+            "<body><span id=\"e29\" class=\"c0\" style=\"padding-left:25px;background-color:#ff00ff;\"><ul "
+            "id=\"e30\" class=\"c1\">shrink</ul></span></body>")},
       {"a cell outside a table whose height is a percentage of a restyled body",
        Page("", "<body id=\"body\" style=\"font-size:30px\"><td id=\"e47\" style=\"height:3%\"><table "
                 "id=\"e48\"><tr id=\"e52\"><div id=\"e62\">layout</div><td id=\"e54\" "
