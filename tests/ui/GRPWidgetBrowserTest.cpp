@@ -67,10 +67,8 @@ std::array<int, 4> Channels(const GRPCOLOR* colour)
 {
   if (!colour)
     return {-1, -1, -1, -1};
-  return {static_cast<int>(std::lround(colour->GetRed() * 255)),
-          static_cast<int>(std::lround(colour->GetGreen() * 255)),
-          static_cast<int>(std::lround(colour->GetBlue() * 255)),
-          static_cast<int>(std::lround(colour->GetAlpha() * 255))};
+  return {static_cast<int>(std::lround(colour->GetRed() * 255)), static_cast<int>(std::lround(colour->GetGreen() * 255)),
+          static_cast<int>(std::lround(colour->GetBlue() * 255)), static_cast<int>(std::lround(colour->GetAlpha() * 255))};
 }
 
 class GRPWidgetBrowserTest : public TextPageTest, public ::testing::WithParamInterface<const char*>
@@ -105,10 +103,9 @@ TEST_P(GRPWidgetBrowserTest, BoxesColoursAndTextsMatchTheBrowser)
     ASSERT_NE(widget, nullptr) << name << " " << id;
     const GRPVECTOR at = WorldPosition(widget);
     const GRPWIDGETBOX& box = widget->GetBox();
-    const float actual[4] = {
-        at.x - box.borderleft, at.y - box.bordertop,
-        box.width + box.paddingleft + box.paddingright + box.borderleft + box.borderright,
-        box.height + box.paddingtop + box.paddingbottom + box.bordertop + box.borderbottom};
+    const float actual[4] = {at.x - box.borderleft, at.y - box.bordertop,
+                             box.width + box.paddingleft + box.paddingright + box.borderleft + box.borderright,
+                             box.height + box.paddingtop + box.paddingbottom + box.bordertop + box.borderbottom};
     for (int i = 0; i < 4; i++)
       EXPECT_NEAR(actual[i], expected[i], 1.0f) << name << " " << id << " x y w h"[2 * i + 1];
   }
@@ -125,8 +122,7 @@ TEST_P(GRPWidgetBrowserTest, BoxesColoursAndTextsMatchTheBrowser)
       colour = widget->GetColor(GRPWIDGETSECTION_BORDER);
     const std::array<int, 4> actual = Channels(colour);
     for (int c = 0; c < 4; c++)
-      EXPECT_NEAR(actual[c], expected[c], 1)
-          << name << " " << key.first << " " << key.second << " channel " << c;
+      EXPECT_NEAR(actual[c], expected[c], 1) << name << " " << key.first << " " << key.second << " channel " << c;
   }
   for (const auto& [id, expected] : reference.texts)
     EXPECT_EQ(UTF8(Find(page, id.c_str())->GetText()), expected) << name << " " << id;
@@ -142,8 +138,7 @@ TEST_P(GRPWidgetBrowserTest, BoxesColoursAndTextsMatchTheBrowser)
     {
       const GRPVECTOR at = WorldPosition(words[i]);
       const bool newline = i == 0 || expected[i][1] != expected[i - 1][1];
-      EXPECT_EQ(i == 0 || at.y != WorldPosition(words[i - 1]).y, newline)
-          << name << " " << id << " word " << i;
+      EXPECT_EQ(i == 0 || at.y != WorldPosition(words[i - 1]).y, newline) << name << " " << id << " word " << i;
       EXPECT_NEAR(at.x, expected[i][0], TEXTTOLERANCE) << name << " " << id << " word " << i;
       EXPECT_NEAR(at.y, expected[i][1], TEXTTOLERANCE) << name << " " << id << " word " << i;
     }
@@ -151,8 +146,8 @@ TEST_P(GRPWidgetBrowserTest, BoxesColoursAndTextsMatchTheBrowser)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, GRPWidgetBrowserTest,
-                         ::testing::Values("colours", "lengths", "cascade", "blocks", "inline", "tables",
-                                           "positions", "drawing", "hover", "entities", "text"));
+                         ::testing::Values("colours", "lengths", "cascade", "blocks", "inline", "tables", "positions",
+                                           "drawing", "hover", "entities", "text"));
 
 TEST_F(PageTest, HoveredColoursMatchTheBrowser)
 {
@@ -177,7 +172,6 @@ TEST_F(PageTest, HoveredColoursMatchTheBrowser)
     for (int c = 0; c < 4; c++)
       EXPECT_NEAR(actual[c], expected[c], 1) << id << " channel " << c;
     // The other widget is not under the cursor and keeps its colour.
-    EXPECT_EQ(Channels(Find(page, "n")->GetColor(GRPWIDGETSECTION_TEXT)),
-              reference.colours.at({"n", "color"}));
+    EXPECT_EQ(Channels(Find(page, "n")->GetColor(GRPWIDGETSECTION_TEXT)), reference.colours.at({"n", "color"}));
   }
 }

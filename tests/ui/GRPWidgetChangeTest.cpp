@@ -259,6 +259,22 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
             " span{border:3px solid #000000;}",
             "<body><span id=\"e29\" class=\"c0\" style=\"padding-left:25px;background-color:#ff00ff;\"><ul "
             "id=\"e30\" class=\"c1\">shrink</ul></span></body>")},
+      // A block in a table's row place is a row of the table, its holders cells: the text that gives a
+      // holder new words builds it again, and the table sizes it.
+      {"a block with text and a block child linked into a table's row place",
+       Page("", "<body><table id=\"t\"><tr><td>cell</td></tr></table></body>"),
+       {{[](GRPWIDGETPAGE* page)
+         {
+           GRPWIDGET* item = page->CreateWidget(XT("li"), XT("li"), XT("li"), XT(""), XT(""));
+           GRPWIDGET* block = page->CreateWidget(XT("div"), XT("d"), XT("div"), XT(""), XT("below"));
+           ASSERT_TRUE(item && block);
+           EXPECT_TRUE(item->SetText(XT("some words")));
+           EXPECT_TRUE(item->AddChild(block));
+           EXPECT_TRUE(Named(page, "t")->AddChild(item));
+         }},
+        {restyle("t", "font-size:20px"), text("li", "other words here")}},
+       Page("", "<body><table id=\"t\" style=\"font-size:20px\"><tr><td>cell</td></tr><li id=\"li\">other "
+                "words here<div id=\"d\">below</div></li></table></body>")},
       {"a cell outside a table whose height is a percentage of a restyled body",
        Page("", "<body id=\"body\" style=\"font-size:30px\"><td id=\"e47\" style=\"height:3%\"><table "
                 "id=\"e48\"><tr id=\"e52\"><div id=\"e62\">layout</div><td id=\"e54\" "

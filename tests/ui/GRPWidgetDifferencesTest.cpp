@@ -31,10 +31,9 @@ TEST_F(GRPWidgetDifferencesTest, EmIsSixteenPixelsWhateverTheFontSize)
 // percentages are of the parent's width property, not of its laid-out box.
 TEST_F(GRPWidgetDifferencesTest, WidthsInheritShrinkWrapAndPercentagesReadTheParentsProperty)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("#outer{width:300px} #wrap{display:block} #leaf{width:50px; height:5px}"
-               " #half{width:50%; height:5px}",
-               "<div id=\"outer\"><div id=\"wrap\"><div id=\"leaf\"/><div id=\"half\"/></div></div>");
+  GRPWIDGETPAGEHTML* page = LoadBody("#outer{width:300px} #wrap{display:block} #leaf{width:50px; height:5px}"
+                                     " #half{width:50%; height:5px}",
+                                     "<div id=\"outer\"><div id=\"wrap\"><div id=\"leaf\"/><div id=\"half\"/></div></div>");
   GRPWIDGET* wrap = Find(page, "wrap");
   EXPECT_EQ(wrap->GetProperty(GRPWIDGETSTYLETYPE_WIDTH), 300u);
   // The wrapper holds a 50 px box and one of half of the inherited 300: 150 wide, not 300.
@@ -45,10 +44,9 @@ TEST_F(GRPWidgetDifferencesTest, WidthsInheritShrinkWrapAndPercentagesReadThePar
 // Rule: the padding shorthand sets properties only; the box's paddings come from the longhands.
 TEST_F(GRPWidgetDifferencesTest, PaddingShorthandMovesNothing)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("#p{padding:20px; width:100px; height:100px} #c{width:10px; height:10px}"
-               " #q{padding-left:20px; padding-top:7px; width:100px; height:100px}",
-               "<div id=\"p\"><div id=\"c\"/></div><div id=\"q\"><div id=\"d\"/></div>");
+  GRPWIDGETPAGEHTML* page = LoadBody("#p{padding:20px; width:100px; height:100px} #c{width:10px; height:10px}"
+                                     " #q{padding-left:20px; padding-top:7px; width:100px; height:100px}",
+                                     "<div id=\"p\"><div id=\"c\"/></div><div id=\"q\"><div id=\"d\"/></div>");
   EXPECT_FLOAT_EQ(WorldPosition(Find(page, "c")).x - WorldPosition(Find(page, "p")).x, 0.0f);
   GRPVECTOR d = WorldPosition(Find(page, "d"));
   GRPVECTOR q = WorldPosition(Find(page, "q"));
@@ -60,10 +58,9 @@ TEST_F(GRPWidgetDifferencesTest, PaddingShorthandMovesNothing)
 // nothing; trailing blanks defeat keywords and colour names; unknown colour names are white.
 TEST_F(GRPWidgetDifferencesTest, ValuesAreReadByTheirWrittenText)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("#a{margin:10px 20px 10px 20px} #b{margin:5px 6px} #c{color:red ; display:none }"
-               " #d{color:Red}",
-               "<div id=\"a\"/><div id=\"b\"/><div id=\"c\"/><div id=\"d\"/>");
+  GRPWIDGETPAGEHTML* page = LoadBody("#a{margin:10px 20px 10px 20px} #b{margin:5px 6px} #c{color:red ; display:none }"
+                                     " #d{color:Red}",
+                                     "<div id=\"a\"/><div id=\"b\"/><div id=\"c\"/><div id=\"d\"/>");
   const GRPWIDGETBOX& a = Find(page, "a")->GetBox();
   EXPECT_FLOAT_EQ(a.margintop, 0.0f);
   EXPECT_FLOAT_EQ(a.marginleft, 20.0f);
@@ -107,18 +104,16 @@ TEST_F(GRPWidgetDifferencesTest, JustifyNeedsMoreThanThreeItems)
   for (uint32_t items : {3u, 4u})
   {
     SCOPED_TRACE(items);
-    GRPWIDGETPAGEHTML* page =
-        LoadBody("div{display:block; width:100px; text-align:justify}"
-                 " span{display:inline-block; width:100px; height:5px}",
-                 "<div id=\"d\"><span id=\"wide\"/><span id=\"last\" style=\"width:30px\"/>"
-                 "<span id=\"after\" style=\"width:30px\"/></div>");
+    GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; width:100px; text-align:justify}"
+                                       " span{display:inline-block; width:100px; height:5px}",
+                                       "<div id=\"d\"><span id=\"wide\"/><span id=\"last\" style=\"width:30px\"/>"
+                                       "<span id=\"after\" style=\"width:30px\"/></div>");
     GRPWIDGET* d = Find(page, "d");
     // Words of 20 pixels on the first line; the wide box takes the second line, the two others the last.
     std::vector<GRPWIDGET*> words;
     for (uint32_t i = 0; i < items; i++)
     {
-      GRPWIDGET* word =
-          page->CreateWidget(GRPWIDGET::ANONYMOUSTEXT, XT("w"), GRPWIDGET::ANONYMOUSTEXT, XT(""), XT(""));
+      GRPWIDGET* word = page->CreateWidget(GRPWIDGET::ANONYMOUSTEXT, XT("w"), GRPWIDGET::ANONYMOUSTEXT, XT(""), XT(""));
       word->SetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
       d->GetChildren().Insert(i, word);
       word->GetBox().width = 20.0f;
@@ -132,8 +127,7 @@ TEST_F(GRPWidgetDifferencesTest, JustifyNeedsMoreThanThreeItems)
     // Four words of 80 leave 20 pixels, spread over the three gaps.
     const float gap = items > 3 ? 20.0f / 3.0f : 0.0f;
     for (uint32_t i = 0; i < items; i++)
-      EXPECT_NEAR(WorldPosition(words[i]).x - left, static_cast<float>(i) * (20.0f + gap), 0.01f)
-          << "word " << i;
+      EXPECT_NEAR(WorldPosition(words[i]).x - left, static_cast<float>(i) * (20.0f + gap), 0.01f) << "word " << i;
     EXPECT_FLOAT_EQ(WorldPosition(Find(page, "wide")).x - left, 0.0f);
     EXPECT_FLOAT_EQ(WorldPosition(Find(page, "after")).x - left, 30.0f);
   }

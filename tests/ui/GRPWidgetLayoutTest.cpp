@@ -39,10 +39,9 @@ protected:
 
 TEST_F(GRPWidgetLayoutTest, RunsOfNonBlockChildrenGetHolders)
 {
-  GRPWIDGETPAGEHTML* page = LoadBody(
-      "",
-      "<div id=\"c\"><span id=\"s1\"/><div id=\"d1\"/><span id=\"s2\"/><i id=\"s3\"/><div id=\"d2\"/></div>"
-      "<div id=\"only\"><span/><span/></div>");
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("", "<div id=\"c\"><span id=\"s1\"/><div id=\"d1\"/><span id=\"s2\"/><i id=\"s3\"/><div id=\"d2\"/></div>"
+                   "<div id=\"only\"><span/><span/></div>");
   GRPWIDGET* c = Find(page, "c");
   std::vector<std::string> names;
   for (uint32_t i = 0; i < c->GetChildren().GetSize(); i++)
@@ -56,9 +55,8 @@ TEST_F(GRPWidgetLayoutTest, RunsOfNonBlockChildrenGetHolders)
 
 TEST_F(GRPWidgetLayoutTest, AListItemAmongInlineChildrenStaysABlockOfItsOwn)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("", "<div id=\"d\"><span id=\"s\">a</span><li id=\"li\">x</li><i id=\"i\"/>"
-                   "<p id=\"p\">y</p></div><ul id=\"u\">intro<li id=\"item\">z</li></ul>");
+  GRPWIDGETPAGEHTML* page = LoadBody("", "<div id=\"d\"><span id=\"s\">a</span><li id=\"li\">x</li><i id=\"i\"/>"
+                                         "<p id=\"p\">y</p></div><ul id=\"u\">intro<li id=\"item\">z</li></ul>");
   GRPWIDGET* d = Find(page, "d");
   std::vector<std::string> names;
   for (uint32_t i = 0; i < d->GetChildren().GetSize(); i++)
@@ -73,8 +71,7 @@ TEST_F(GRPWidgetLayoutTest, BlocksStackWithMarginsAndBordersAndGrowTheirContaine
 {
   GRPWIDGETPAGEHTML* page = LoadBody(
       "body{margin:0} div{width:100px; height:20px} #b{margin-top:5px; margin-left:7px; margin-bottom:9px}"
-      " #c{border-width:3px; border-style:solid; border-color:red} #hidden{visibility:hidden} "
-      "#none{display:none}"
+      " #c{border-width:3px; border-style:solid; border-color:red} #hidden{visibility:hidden} #none{display:none}"
       " #right{float:right} #box{width:300px; height:200px}",
       "<div id=\"box\"><div id=\"a\"/><div id=\"b\"/><div id=\"hidden\"/><div id=\"none\"/><div id=\"c\"/>"
       "<div id=\"right\"/></div>");
@@ -96,9 +93,8 @@ TEST_F(GRPWidgetLayoutTest, BlocksStackWithMarginsAndBordersAndGrowTheirContaine
 
 TEST_F(GRPWidgetLayoutTest, DeclaredHeightSmallerThanItsContentSettles)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("#outer{height:10px; width:50px} #inner{height:40px; width:40px; display:block}",
-               "<div id=\"outer\"><div id=\"inner\"/></div>");
+  GRPWIDGETPAGEHTML* page = LoadBody("#outer{height:10px; width:50px} #inner{height:40px; width:40px; display:block}",
+                                     "<div id=\"outer\"><div id=\"inner\"/></div>");
   EXPECT_EQ(Size(page, "outer"), "50x10");
   EXPECT_FALSE(WasTraced("did not settle"));
 }
@@ -149,12 +145,12 @@ TEST_F(GRPWidgetLayoutTest, ASizeDeclaredTwiceTakesTheLastAndSettles)
 
 TEST_F(GRPWidgetLayoutTest, InlineBoxesWrapAndAlign)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("#line{width:100px; display:block} span{display:inline-block; height:10px}"
-               " #a{width:60px} #b{width:50px; height:20px} #c{width:30px}"
-               " #wide{width:40px; display:block} #w{width:90px}",
-               "<div id=\"line\"><span id=\"a\"/><span id=\"b\"/><span id=\"c\"/></div>"
-               "<div id=\"wide\"><span id=\"w\"/><span id=\"after\" style=\"width:5px\"/></div>");
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "#line{width:100px; display:block} span{display:inline-block; height:10px}"
+      " #a{width:60px} #b{width:50px; height:20px} #c{width:30px}"
+      " #wide{width:40px; display:block} #w{width:90px}",
+      "<div id=\"line\"><span id=\"a\"/><span id=\"b\"/><span id=\"c\"/></div>"
+      "<div id=\"wide\"><span id=\"w\"/><span id=\"after\" style=\"width:5px\"/></div>");
   // Line 1 holds a; line 2 b and c, bottom-aligned on the taller b.
   EXPECT_EQ(At(page, "a"), "0,0");
   EXPECT_EQ(At(page, "b"), "0,10");
@@ -171,12 +167,12 @@ TEST_F(GRPWidgetLayoutTest, InlineBoxesWrapAndAlign)
 // middle, baseline (the default) its bottom on the line's bottom.
 TEST_F(GRPWidgetLayoutTest, VerticalAlignPlacesABoxOnATallerLine)
 {
-  GRPWIDGETPAGEHTML* page = LoadBody(
-      "#line{display:block; width:200px} span{display:inline-block; width:10px; height:10px}"
-      " #tall{height:40px} #top{vertical-align:top} #middle{vertical-align:middle}"
-      " #bottom{vertical-align:bottom}",
-      "<div id=\"line\"><span id=\"tall\"/><span id=\"top\"/><span id=\"middle\"/><span id=\"base\"/>"
-      "<span id=\"bottom\"/></div>");
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("#line{display:block; width:200px} span{display:inline-block; width:10px; height:10px}"
+               " #tall{height:40px} #top{vertical-align:top} #middle{vertical-align:middle}"
+               " #bottom{vertical-align:bottom}",
+               "<div id=\"line\"><span id=\"tall\"/><span id=\"top\"/><span id=\"middle\"/><span id=\"base\"/>"
+               "<span id=\"bottom\"/></div>");
   const float line = WorldPosition(Find(page, "line")).y;
   const struct
   {
@@ -189,15 +185,13 @@ TEST_F(GRPWidgetLayoutTest, VerticalAlignPlacesABoxOnATallerLine)
 
 TEST_F(GRPWidgetLayoutTest, TextAlignAndJustifyMoveOnlyLinesOfText)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("div{display:block; width:100px} span{display:inline-block; width:20px; height:5px}",
-               "<div id=\"centre\" style=\"text-align:center\"><span id=\"s\"/></div>");
+  GRPWIDGETPAGEHTML* page = LoadBody("div{display:block; width:100px} span{display:inline-block; width:20px; height:5px}",
+                                     "<div id=\"centre\" style=\"text-align:center\"><span id=\"s\"/></div>");
   // The line starts with a box, not text: no shift.
   EXPECT_EQ(At(page, "s"), "0,0");
   // With a text widget first on the line it shifts by half the free space.
   GRPWIDGET* centre = Find(page, "centre");
-  GRPWIDGET* word =
-      page->CreateWidget(GRPWIDGET::ANONYMOUSTEXT, XT("w"), GRPWIDGET::ANONYMOUSTEXT, XT(""), XT(""));
+  GRPWIDGET* word = page->CreateWidget(GRPWIDGET::ANONYMOUSTEXT, XT("w"), GRPWIDGET::ANONYMOUSTEXT, XT(""), XT(""));
   word->SetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG, 1, GRPWIDGETSTYLEUNIT_PIXELS);
   centre->GetChildren().Insert(0, word);
   word->GetBox().width = 10.0f;
@@ -209,12 +203,12 @@ TEST_F(GRPWidgetLayoutTest, TextAlignAndJustifyMoveOnlyLinesOfText)
 
 TEST_F(GRPWidgetLayoutTest, TablesShareColumnsAndRowsAndShiftCellsBelowARowspan)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("table{width:200px; height:100px} tr{height:30px}",
-               "<table id=\"t\"><tr id=\"r0\"><td id=\"a\" rowspan=\"2\"/><td id=\"b\"/></tr>"
-               "<tr id=\"r1\"><td id=\"c\"/></tr></table>"
-               "<table id=\"t2\"><tr><td id=\"d\" colspan=\"2\"/><td id=\"e\" style=\"width:50px\"/></tr>"
-               "<tr><td id=\"f\"/><td id=\"g\"/><td id=\"h\"/></tr></table>");
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "table{width:200px; height:100px} tr{height:30px}",
+      "<table id=\"t\"><tr id=\"r0\"><td id=\"a\" rowspan=\"2\"/><td id=\"b\"/></tr>"
+      "<tr id=\"r1\"><td id=\"c\"/></tr></table>"
+      "<table id=\"t2\"><tr><td id=\"d\" colspan=\"2\"/><td id=\"e\" style=\"width:50px\"/></tr>"
+      "<tr><td id=\"f\"/><td id=\"g\"/><td id=\"h\"/></tr></table>");
   // (200 - 3 * 2) / 2 = 97 per column.
   EXPECT_EQ(Size(page, "b"), "97x30");
   const GRPVECTOR table = WorldPosition(Find(page, "t"));
@@ -246,9 +240,8 @@ TEST_F(GRPWidgetLayoutTest, TablePaddingsAtTheLargestNumbersPlaceTheirRows)
   {
     SCOPED_TRACE(percent);
     const std::string value = percent;
-    GRPWIDGETPAGEHTML* page =
-        LoadBody("", "<div style=\"width:" + value + "\"><table id=\"t\" style=\"padding:" + value +
-                         "\"><tr id=\"r\"><td>c</td></tr></table></div>");
+    GRPWIDGETPAGEHTML* page = LoadBody("", "<div style=\"width:" + value + "\"><table id=\"t\" style=\"padding:" +
+                                               value + "\"><tr id=\"r\"><td>c</td></tr></table></div>");
     ASSERT_NE(Find(page, "r"), nullptr);
     EXPECT_TRUE(std::isfinite(WorldPosition(Find(page, "r")).x));
   }

@@ -64,12 +64,12 @@ TEST_F(GRPWidgetPageTest, BuildsTheTreeWithTagsClassWordsAndNames)
 
 TEST_F(GRPWidgetPageTest, CascadeRunsBySheetThenSelectorKindThenSourceOrderWithTheStyleAttributeLast)
 {
-  GRPWIDGETPAGEHTML* page = LoadBody("#a{color:#000001} .c{color:#000002} p{color:#000003} *{color:#000004}"
-                                     " .d{color:#000005} .c{color:#000006} .p{color:#000007}"
-                                     " div .bar{color:#000008} i:visited{color:#000009} @x{color:#00000a}",
-                                     "<p id=\"a\" class=\"c d\"/><p id=\"b\" class=\"d c\"/><div id=\"e\" "
-                                     "class=\"c\" style=\"color:#00000b\"/>"
-                                     "<div id=\"f\"/><em id=\"g\" class=\"bar\"/><i id=\"h\"/>");
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "#a{color:#000001} .c{color:#000002} p{color:#000003} *{color:#000004}"
+      " .d{color:#000005} .c{color:#000006} .p{color:#000007}"
+      " div .bar{color:#000008} i:visited{color:#000009} @x{color:#00000a}",
+      "<p id=\"a\" class=\"c d\"/><p id=\"b\" class=\"d c\"/><div id=\"e\" class=\"c\" style=\"color:#00000b\"/>"
+      "<div id=\"f\"/><em id=\"g\" class=\"bar\"/><i id=\"h\"/>");
   // Id over class over tag over universal; within classes the later rule, whatever the word order.
   EXPECT_EQ(Colour(Find(page, "a")), "0,0,1");
   EXPECT_EQ(Colour(Find(page, "b")), "0,0,7");
@@ -87,8 +87,7 @@ TEST_F(GRPWidgetPageTest, RulesAreCollectedBySheetKindAndSourceOrderEachOnce)
                                      " #y{}</style></head><body><x id=\"x\" class=\"y x y\"/>"
                                      "<style>.y{} *{}</style><x id=\"later\" class=\"y\"/></body></html>");
   // The selectors of the rules the widget collected from the page's own sheets, in order.
-  const auto Collected = [&](const char* name)
-  {
+  const auto Collected = [&](const char* name) {
     std::string selectors;
     XVECTOR<GRPWIDGETSTYLECLASS*>& rules = Find(page, name)->GetCollectedRules();
     const XVECTOR<GRPWIDGETSTYLECLASS*>& builtin = page->GetStyleSheets().Get(0)->GetRules();
@@ -125,9 +124,8 @@ TEST_F(GRPWidgetPageTest, LaterSheetsWinAndStyleElementsReachOnlyLaterElements)
 
 TEST_F(GRPWidgetPageTest, InheritanceOfColourSizeVisibilityAndAlignment)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("#outer{color:#102030; font-size:20px; visibility:hidden; text-align:center}",
-               "<div id=\"outer\"><div id=\"mid\"><span id=\"leaf\"/></div></div>");
+  GRPWIDGETPAGEHTML* page = LoadBody("#outer{color:#102030; font-size:20px; visibility:hidden; text-align:center}",
+                                     "<div id=\"outer\"><div id=\"mid\"><span id=\"leaf\"/></div></div>");
   GRPWIDGET* leaf = Find(page, "leaf");
   EXPECT_EQ(Colour(leaf), "16,32,48");
   EXPECT_EQ(leaf->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 20u);
@@ -243,10 +241,8 @@ TEST_F(GRPWidgetPageTest, ImageNamesStayInsideTheGraphicsFolder)
     }
   }
   XSTRING name;
-  EXPECT_TRUE(
-      GRPWIDGETSTYLECLASS::ReadImageName(XSTRING(("url('" + std::string(500, 'a') + "')").c_str()), name));
-  EXPECT_FALSE(
-      GRPWIDGETSTYLECLASS::ReadImageName(XSTRING(("url('" + std::string(501, 'a') + "')").c_str()), name));
+  EXPECT_TRUE(GRPWIDGETSTYLECLASS::ReadImageName(XSTRING(("url('" + std::string(500, 'a') + "')").c_str()), name));
+  EXPECT_FALSE(GRPWIDGETSTYLECLASS::ReadImageName(XSTRING(("url('" + std::string(501, 'a') + "')").c_str()), name));
   // A refused name loads nothing and says so.
   GRPWIDGETPAGEHTML* page = LoadBody("", "<img id=\"i\" src=\"../../outside.png\"/>");
   EXPECT_EQ(Find(page, "i")->GetMaterial(GRPWIDGETSECTION_CONTENT), nullptr);
@@ -453,8 +449,7 @@ TEST_F(GRPWidgetPageTextTest, AWidgetMovedIntoAnotherPagesTreeGoesWithThePageTha
 TEST_F(GRPWidgetPageTextTest, APageWhoseRootWasDeletedHasNoneAndDeletesWhatItStillHas)
 {
   GRPWIDGETPAGEHTML* page = LoadNamed(
-      "page.html",
-      "<div id=\"t\">words <div id=\"inner\"><b id=\"deep\" style=\"position:absolute\">x</b></div></div>");
+      "page.html", "<div id=\"t\">words <div id=\"inner\"><b id=\"deep\" style=\"position:absolute\">x</b></div></div>");
   GRPWIDGET* outside = page->CreateWidget(XT("div"), XT("outside"), XT("div"), XT(""), XT("outside words"));
   ASSERT_NE(outside, nullptr);
   GRPWIDGET* deep = Find(page, "deep");
@@ -566,10 +561,8 @@ TEST_F(GRPWidgetPageTextTest, AMoveIntoTheWidgetsOwnSubtreeOrOfTheRootIsRefused)
   };
   const auto widget = [](GRPWIDGETPAGE* page, const XCHAR* name) { return page->FindWidget(name); };
   const CASE cases[] = {
-      {"into itself",
-       [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("a"))); }},
-      {"into its child",
-       [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("b"))); }},
+      {"into itself", [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("a"))); }},
+      {"into its child", [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("b"))); }},
       {"into a deeper descendant",
        [&](GRPWIDGETPAGE* page) { return widget(page, XT("a"))->Reparent(widget(page, XT("c"))); }},
       {"the root", [&](GRPWIDGETPAGE* page) { return page->GetRoot()->Reparent(widget(page, XT("d"))); }},
@@ -613,8 +606,8 @@ TEST_F(GRPWidgetPageTextTest, AnObserverMayDeleteAnyWidgetOrThePageWhileThePageW
     page->GetRoot()->Update();
   };
   const std::string text = "<div id=\"parent\"><p id=\"w\">old words here</p></div><p id=\"after\">after</p>";
-  const std::string held = "<div id=\"parent\"><div id=\"w\">held words<div "
-                           "id=\"block\"></div></div></div><p id=\"after\">after</p>";
+  const std::string held =
+      "<div id=\"parent\"><div id=\"w\">held words<div id=\"block\"></div></div></div><p id=\"after\">after</p>";
   struct CASE
   {
     const char* name;

@@ -24,8 +24,7 @@ using widgettest::BROWSERREFERENCE;
 
 namespace
 {
-const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
 const std::string PAGES = std::string(OSTREL_TEST_DATA) + "/widgets/";
 constexpr int WIDTH = 800;
@@ -64,8 +63,7 @@ protected:
       std::ofstream out(folder + file, std::ios::binary);
       out << in.rdbuf();
     }
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS,
-                                                 widgettest::U(folder).c_str());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, widgettest::U(folder).c_str());
     GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(widgettest::U(folder).c_str()));
     scene = new GRPSCENE(window->GetScreen());
     ASSERT_TRUE(

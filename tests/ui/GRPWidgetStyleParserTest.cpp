@@ -1,9 +1,9 @@
 // The style-sheet parser: rule blocks, selector lists and subjects, declarations with their unit
 // handling, comments, and what it makes of broken and hostile sheets; the built-in sheet's values.
-#include "GRPWidgetStyleParser.h"
 #include "GRPStyleSheet.h"
 #include "GRPWidgetStyle.h"
 #include "GRPWidgetStyleClass.h"
+#include "GRPWidgetStyleParser.h"
 
 #include "WidgetTestSupport.h"
 

@@ -1,8 +1,8 @@
 // Value readers of the style language: lengths with their unit kinds, colours in every written form
 // (expected channels are the CSS definitions: hex digit pairs over 255, single digits over 15), and
 // the saturating conversions that keep hostile numbers defined.
-#include "GRPWidgetStyle.h"
 #include "GRPColor.h"
+#include "GRPWidgetStyle.h"
 #include "GRPWidgetStyleParser.h"
 
 #include "WidgetTestSupport.h"

@@ -51,7 +51,7 @@ protected:
 TEST_F(GRPWidgetTest, FreshWidgetsTakeInheritedAndPercentValuesFromTheirParent)
 {
   GRPWIDGETPAGEHTML* page = Page("#p{width:300px} #q{width:301px}", "<div id=\"p\"><span id=\"c\"/></div>"
-                                                                    "<div id=\"q\"><span id=\"d\"/></div>");
+                                                                     "<div id=\"q\"><span id=\"d\"/></div>");
   GRPWIDGET* child = Find(page, "c");
   EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_INLINE);
   EXPECT_EQ(child->GetProperty(GRPWIDGETSTYLETYPE_POSITION), GRPWIDGETPOSITION_RELATIVE);
@@ -265,8 +265,8 @@ TEST_F(GRPWidgetTest, PercentagesOfAHeightAreOfTheHeightTheRulesGive)
 
 TEST_F(GRPWidgetTest, InsideIsStrictlyWithinTheBox)
 {
-  GRPWIDGETPAGEHTML* page =
-      Page("body{margin:0} #d{width:40px; height:20px; margin-left:10px; margin-top:5px}", "<div id=\"d\"/>");
+  GRPWIDGETPAGEHTML* page = Page("body{margin:0} #d{width:40px; height:20px; margin-left:10px; margin-top:5px}",
+                                 "<div id=\"d\"/>");
   GRPWIDGET* d = Find(page, "d");
   WorldPosition(d);
   EXPECT_TRUE(d->IsInside(11.0f, 6.0f));
@@ -278,11 +278,10 @@ TEST_F(GRPWidgetTest, InsideIsStrictlyWithinTheBox)
 
 TEST_F(GRPWidgetTest, SectionsAreBuiltFromColoursAndBordersInDrawingOrder)
 {
-  GRPWIDGETPAGEHTML* page = Page(
-      "#d{width:40px; height:20px; background-color:#ff0000; border:2px solid blue; box-shadow:3px 4px 10px "
-      "5px}"
-      " #e{width:40px; height:20px; border-style:solid} #f{width:10px; height:10px; outline:1px solid red}",
-      "<div id=\"d\"/><div id=\"e\"/><div id=\"f\"/>");
+  GRPWIDGETPAGEHTML* page =
+      Page("#d{width:40px; height:20px; background-color:#ff0000; border:2px solid blue; box-shadow:3px 4px 10px 5px}"
+           " #e{width:40px; height:20px; border-style:solid} #f{width:10px; height:10px; outline:1px solid red}",
+           "<div id=\"d\"/><div id=\"e\"/><div id=\"f\"/>");
   GRPWIDGET* d = Find(page, "d");
   XMAP<uint32_t, GRPELEMENT*>& sections = d->GetSectionElements();
   ASSERT_EQ(sections.GetSize(), 3u);

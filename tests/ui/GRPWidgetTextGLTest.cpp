@@ -28,8 +28,7 @@
 
 namespace
 {
-const ::testing::Environment* const environment =
-    ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
 const std::string DEJAVUSANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string DEJAVUSANSBOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -98,8 +97,7 @@ protected:
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = std::string(pattern) + "/";
     std::ofstream(folder + "text.html") << PAGE;
-    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS,
-                                                 widgettest::U(folder).c_str());
+    XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, widgettest::U(folder).c_str());
     // The engine's font and a second family with a bold face, for pages whose font changes.
     const std::string fonts = folder + "fonts/";
     ASSERT_EQ(std::system(("mkdir '" + fonts + "' && cp '" + widgettest::FontsFolder() + "arial.ttf' '" +
@@ -242,10 +240,8 @@ protected:
   int CountInside(const BOX& box, INK ink, float dx = 0.0f, float dy = 0.0f) const
   {
     int count = 0;
-    for (int y = std::max(0, static_cast<int>(box.y + dy));
-         y < std::min(HEIGHT, static_cast<int>(box.y + dy + box.h) + 1); y++)
-      for (int x = std::max(0, static_cast<int>(box.x + dx));
-           x < std::min(WIDTH, static_cast<int>(box.x + dx + box.w) + 1); x++)
+    for (int y = std::max(0, static_cast<int>(box.y + dy)); y < std::min(HEIGHT, static_cast<int>(box.y + dy + box.h) + 1); y++)
+      for (int x = std::max(0, static_cast<int>(box.x + dx)); x < std::min(WIDTH, static_cast<int>(box.x + dx + box.w) + 1); x++)
         count += At(x, y) == ink && box.Holds(x, y, 0.0f, dx, dy);
     return count;
   }
@@ -323,8 +319,7 @@ TEST_F(GRPWidgetTextGLTest, UnderlinesRunAlongTheBottomOfEachWord)
       covered += At(x, row) == INK::YELLOW;
     EXPECT_EQ(covered, static_cast<int>(word.x + word.w) - static_cast<int>(word.x) - 1) << "word " << i;
     // Nothing beyond the line's thickness, nor past the word's ends.
-    EXPECT_NE(At(static_cast<int>(word.x + word.w / 2), static_cast<int>(word.y + word.h + thickness) + 1),
-              INK::YELLOW);
+    EXPECT_NE(At(static_cast<int>(word.x + word.w / 2), static_cast<int>(word.y + word.h + thickness) + 1), INK::YELLOW);
     EXPECT_NE(At(static_cast<int>(word.x + word.w) + 2, row), INK::YELLOW) << "word " << i;
   }
 }
@@ -431,10 +426,8 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
   const std::string hightable = ".c0{height:144px;} .c1{width:15%;} #e5{width:268px;}";
   const auto tablerows = [](const std::string& second)
   {
-    return "<b id=\"e1\" class=\"c1\"><table id=\"e2\" class=\"c0\"><tr id=\"e3\"><td id=\"e4\"><p id=\"e5\" "
-           "/>"
-           "</td></tr><tr id=\"e6\"" +
-           second + " /></table></b>";
+    return "<b id=\"e1\" class=\"c1\"><table id=\"e2\" class=\"c0\"><tr id=\"e3\"><td id=\"e4\"><p id=\"e5\" />"
+           "</td></tr><tr id=\"e6\"" + second + " /></table></b>";
   };
   // Sizes and spacings declared two and three times, in pixels and percentages, over a block, its
   // words and a table.
@@ -446,8 +439,7 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
       " tr{width:10%;height:25%;max-height:150px;} .c2{margin-right:20px;padding-bottom:2px;}"
       " #e2{height:121px;max-width:45%;height:107px;} #e2{padding-right:10px;padding-top:8px;}";
   const std::string redeclaredbody =
-      "<div id=\"e0\" class=\"c2\" style=\"padding-bottom:7px;padding-top:5px;\">go layout a shrink boxes "
-      "word"
+      "<div id=\"e0\" class=\"c2\" style=\"padding-bottom:7px;padding-top:5px;\">go layout a shrink boxes word"
       " WWWWWW<table id=\"e1\" class=\"c1\" style=\"height:2px;margin-bottom:19px;max-height:36px;\">"
       "<tr id=\"e2\" class=\"c0\" style=\"width:10%;\"><td id=\"e3\" class=\"c2\">iiii go iiii</td></tr>"
       "</table></div>";
@@ -776,15 +768,13 @@ TEST_F(GRPWidgetTextGLTest, PagesChangedAfterTheirLoadDrawAsLoadedFresh)
        "<div id=\"t\"><div class=\"box\"/><b style=\"display:none\">x</b></div><p>below</p>"},
       {"a parent made lower, the padding property of a table of its own height a percentage of the parent's",
        "#t{height:300px} td{background-color:#00ff00}",
-       "<div id=\"t\"><table style=\"height:60px; "
-       "padding:10%\"><tr><td>x</td></tr></table></div><p>below</p>",
+       "<div id=\"t\"><table style=\"height:60px; padding:10%\"><tr><td>x</td></tr></table></div><p>below</p>",
        once([](GRPWIDGETPAGE* page) { Restyle(page, "height:100px"); }),
        "#t{height:100px} td{background-color:#00ff00}",
-       "<div id=\"t\"><table style=\"height:60px; "
-       "padding:10%\"><tr><td>x</td></tr></table></div><p>below</p>"},
+       "<div id=\"t\"><table style=\"height:60px; padding:10%\"><tr><td>x</td></tr></table></div><p>below</p>"},
       {"the only inline element between two blocks deleted", "",
-       "<div id=\"t\"><div class=\"box\"/><b id=\"gone\">x</b><div class=\"box\"/></div><p>below</p>",
-       once(gone), "", "<div id=\"t\"><div class=\"box\"/><div class=\"box\"/></div><p>below</p>"},
+       "<div id=\"t\"><div class=\"box\"/><b id=\"gone\">x</b><div class=\"box\"/></div><p>below</p>", once(gone),
+       "", "<div id=\"t\"><div class=\"box\"/><div class=\"box\"/></div><p>below</p>"},
       {"a row restyled to the height of a table's class in a percentage-wide inline element", hightable,
        tablerows(""), once([](GRPWIDGETPAGE* page) { RestyleWidget(page, "e6", "height:144px"); }), hightable,
        tablerows(" style=\"height:144px\"")},

@@ -186,8 +186,7 @@ TEST_F(GRPWidgetTextTest, WordsAreAsWideAsThePenMovesAndAsHighAsTheFontsLines)
     int spacing;
   };
   // Kerned pairs (AV, VA, To), a word with descenders, a word spaced out, sizes from 10 to 40 pixels.
-  const CASE cases[] = {
-      {"a", "AVAST", 16, 0}, {"b", "Tower", 40, 0}, {"c", "jiggly", 10, 0}, {"d", "spaced", 20, 7}};
+  const CASE cases[] = {{"a", "AVAST", 16, 0}, {"b", "Tower", 40, 0}, {"c", "jiggly", 10, 0}, {"d", "spaced", 20, 7}};
   std::string body;
   std::vector<std::string> list;
   for (const CASE& c : cases)
@@ -227,12 +226,12 @@ TEST_F(GRPWidgetTextTest, FamiliesResolveByNameElseTheFirstRegisteredFontWhichKe
   ASSERT_TRUE(Fonts()->LoadFont(U(DEJAVUSANS).c_str(), XT("scene font"), &solid));
   GRPFONT* scenefont = Fonts()->GetFont(XT("scene font"));
   ASSERT_NE(scenefont, nullptr);
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("", "<p id=\"named\" style=\"font-family:Liberation Sans\">x</p>"
-                   "<p id=\"second\" style=\"font-family:Nowhere,liberation sans\">x</p>"
-                   "<p id=\"blank\" style=\"font-family:Nowhere, Liberation Sans\">x</p>"
-                   "<p id=\"quoted\" style=\"font-family:'Liberation Sans'\">x</p>"
-                   "<div style=\"font-family:Liberation Sans\"><p id=\"inherited\">x</p></div>");
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "", "<p id=\"named\" style=\"font-family:Liberation Sans\">x</p>"
+          "<p id=\"second\" style=\"font-family:Nowhere,liberation sans\">x</p>"
+          "<p id=\"blank\" style=\"font-family:Nowhere, Liberation Sans\">x</p>"
+          "<p id=\"quoted\" style=\"font-family:'Liberation Sans'\">x</p>"
+          "<div style=\"font-family:Liberation Sans\"><p id=\"inherited\">x</p></div>");
   const std::string liberation = FontsFolder() + "arial.ttf";
   struct CASE
   {
@@ -276,8 +275,7 @@ TEST_F(GRPWidgetTextTest, WithoutARegisteredFontTheFontsFoldersDefaultStandsIn)
 
 TEST_F(GRPWidgetTextTest, WithoutAnyFontWordsHaveNoGlyphs)
 {
-  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS,
-                                               U(folder + "nofonts/").c_str());
+  XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, U(folder + "nofonts/").c_str());
   GRPWIDGETPAGEHTML* page = LoadBody("", "<p id=\"p\">no glyphs</p>");
   const std::vector<GRPWIDGET*> words = Words(Find(page, "p"));
   ASSERT_EQ(words.size(), 2u);
@@ -289,15 +287,13 @@ TEST_F(GRPWidgetTextTest, WithoutAnyFontWordsHaveNoGlyphs)
 TEST_F(GRPWidgetTextTest, StyleFlagsPickTheFaceOfTheFamily)
 {
   const std::string fonts = folder + "fonts/";
-  ASSERT_EQ(std::system(("mkdir -p '" + fonts + "' && cp '" + DEJAVUSANS + "' '" + DEJAVUSANSBOLD + "' '" +
-                         fonts + "'")
+  ASSERT_EQ(std::system(("mkdir -p '" + fonts + "' && cp '" + DEJAVUSANS + "' '" + DEJAVUSANSBOLD + "' '" + fonts + "'")
                             .c_str()),
             0);
   XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, U(fonts).c_str());
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("p{font-family:DejaVu Sans}",
-               "<p id=\"regular\">x</p><p id=\"bold\" style=\"font-weight:bold\">x</p>"
-               "<h1 id=\"heading\">x</h1><p id=\"italic\" style=\"font-style:italic\">x</p>");
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:DejaVu Sans}",
+                                     "<p id=\"regular\">x</p><p id=\"bold\" style=\"font-weight:bold\">x</p>"
+                                     "<h1 id=\"heading\">x</h1><p id=\"italic\" style=\"font-style:italic\">x</p>");
   EXPECT_EQ(FontFileOf(Find(page, "regular")), fonts + "DejaVuSans.ttf");
   EXPECT_EQ(FontFileOf(Find(page, "bold")), fonts + "DejaVuSans-Bold.ttf");
   // The built-in sheet makes headings bolder; their family is the built-in one, which falls back.
@@ -310,10 +306,9 @@ TEST_F(GRPWidgetTextTest, StyleFlagsPickTheFaceOfTheFamily)
 
 TEST_F(GRPWidgetTextTest, FontAndColourChangesOfAnElementReachItsWords)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("#p{font-family:Liberation Sans; font-size:16px; font-weight:normal; color:#0000ff}"
-               " #p:hover{font-size:32px; color:#ff0000}",
-               "<p id=\"p\">two words</p>");
+  GRPWIDGETPAGEHTML* page = LoadBody("#p{font-family:Liberation Sans; font-size:16px; font-weight:normal; color:#0000ff}"
+                                     " #p:hover{font-size:32px; color:#ff0000}",
+                                     "<p id=\"p\">two words</p>");
   GRPWIDGET* p = Find(page, "p");
   std::vector<GRPWIDGET*> words = Words(p);
   ASSERT_EQ(words.size(), 2u);
@@ -337,17 +332,15 @@ TEST_F(GRPWidgetTextTest, FontAndColourChangesOfAnElementReachItsWords)
   for (GRPWIDGET* word : words)
   {
     EXPECT_EQ(TextOf(word)->GetColor(), GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
-    EXPECT_EQ(TextOf(word)->GetNode()->GetMaterialAttributes()->GetDiffuse(),
-              GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(TextOf(word)->GetNode()->GetMaterialAttributes()->GetDiffuse(), GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f));
   }
 }
 
 // A word made larger (a hover rule) and back keeps no room of its larger glyphs.
 TEST_F(GRPWidgetTextTest, WordsGrowAndShrinkWithTheirFont)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("p{font-family:Liberation Sans; font-size:16px} #p:hover{font-size:32px}",
-               "<p id=\"p\">grow shrink</p>");
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans; font-size:16px} #p:hover{font-size:32px}",
+                                     "<p id=\"p\">grow shrink</p>");
   GRPWIDGET* p = Find(page, "p");
   const std::vector<GRPWIDGET*> words = Words(p);
   ASSERT_EQ(words.size(), 2u);
@@ -374,15 +367,17 @@ TEST_F(GRPWidgetTextTest, DecorationsDrawALineATenthOfTheWordHigh)
     bool bottom;
     bool top;
   };
-  const CASE cases[] = {{"under", 24, true, false},   {"small", 16, true, false},
-                        {"large", 40, true, false},   {"over", 24, false, true},
-                        {"struck", 24, false, false}, {"plain", 24, false, false}};
+  const CASE cases[] = {{"under", 24, true, false},
+                        {"small", 16, true, false},
+                        {"large", 40, true, false},
+                        {"over", 24, false, true},
+                        {"struck", 24, false, false},
+                        {"plain", 24, false, false}};
   GRPWIDGETPAGEHTML* page = LoadBody(
       "*{font-family:Liberation Sans; color:#00ff00} #under, #small, #large {font-size:24px}"
       " #small{font-size:16px} #large{font-size:40px} #over{text-decoration:overline; font-size:24px}"
       " #struck, #plain{font-size:24px}",
-      "<u id=\"under\">under lined</u><u id=\"small\">small</u><u id=\"large\">large</u><p "
-      "id=\"over\">over</p>"
+      "<u id=\"under\">under lined</u><u id=\"small\">small</u><u id=\"large\">large</u><p id=\"over\">over</p>"
       "<s id=\"struck\">struck</s><p id=\"plain\">plain</p>");
   for (const CASE& c : cases)
   {
@@ -413,12 +408,11 @@ TEST_F(GRPWidgetTextTest, DecorationsDrawALineATenthOfTheWordHigh)
 
 TEST_F(GRPWidgetTextTest, TextShadowsShareTheWordsGlyphsAtTheElementsOffset)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("p{font-family:Liberation Sans; font-size:20px; color:rgba(255,0,0,0.5)} #own{text-shadow:2px "
-               "3px #00ff00}"
-               " #half{text-shadow:-2px 4px} #none{text-shadow:0px 3px} #grow:hover{font-size:30px}",
-               "<p id=\"own\">own colour</p><p id=\"half\">half alpha</p><p id=\"none\">no shadow</p>"
-               "<p id=\"grow\" style=\"text-shadow:1px 1px\">grows</p>");
+  GRPWIDGETPAGEHTML* page = LoadBody(
+      "p{font-family:Liberation Sans; font-size:20px; color:rgba(255,0,0,0.5)} #own{text-shadow:2px 3px #00ff00}"
+      " #half{text-shadow:-2px 4px} #none{text-shadow:0px 3px} #grow:hover{font-size:30px}",
+      "<p id=\"own\">own colour</p><p id=\"half\">half alpha</p><p id=\"none\">no shadow</p>"
+      "<p id=\"grow\" style=\"text-shadow:1px 1px\">grows</p>");
   struct CASE
   {
     const char* id;
@@ -682,10 +676,9 @@ TEST_F(GRPWidgetTextTest, TextChangedThousandsOfTimesShowsTheLastText)
 // the others' mesh alone; the last word of a text takes its mesh along.
 TEST_F(GRPWidgetTextTest, WordsOfOneFontSizeAndTextShareOneMesh)
 {
-  GRPWIDGETPAGEHTML* page =
-      LoadBody("p{font-family:Liberation Sans; font-size:20px} #shade{text-shadow:1px 2px}"
-               " #big{font-size:30px}",
-               "<p id=\"a\">the cat the dog</p><p id=\"shade\">the cat</p><p id=\"big\">the</p>");
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans; font-size:20px} #shade{text-shadow:1px 2px}"
+                                     " #big{font-size:30px}",
+                                     "<p id=\"a\">the cat the dog</p><p id=\"shade\">the cat</p><p id=\"big\">the</p>");
   const std::vector<GRPWIDGET*> a = Words(Find(page, "a"));
   const std::vector<GRPWIDGET*> shade = Words(Find(page, "shade"));
   const std::vector<GRPWIDGET*> big = Words(Find(page, "big"));
@@ -1179,24 +1172,17 @@ TEST_F(GRPWidgetTextTest, ARoundBuildsAndLaysOutEachWidgetAtMostTwiceAtAnyDepth)
     const char* text;
   };
   const CHANGE changes[] = {
-      {"deep", "font-size:30px", nullptr},
-      {"deep", "white-space:nowrap", nullptr},
-      {"deep", "display:block", nullptr},
-      {"deep", "height:30px", nullptr},
-      {"c0", "display:block", nullptr},
-      {"c0", "margin-left:13px", nullptr},
-      {"c0", "width:50%", nullptr},
-      {"c0", "font-weight:bold", nullptr},
-      {"deep", nullptr, "new and longer words"},
-      {"deep", nullptr, nullptr},
+      {"deep", "font-size:30px", nullptr},     {"deep", "white-space:nowrap", nullptr},
+      {"deep", "display:block", nullptr},      {"deep", "height:30px", nullptr},
+      {"c0", "display:block", nullptr},        {"c0", "margin-left:13px", nullptr},
+      {"c0", "width:50%", nullptr},            {"c0", "font-weight:bold", nullptr},
+      {"deep", nullptr, "new and longer words"}, {"deep", nullptr, nullptr},
   };
   for (int depth = 1; depth <= 8; depth++)
     for (const CHANGE& change : changes)
     {
       const std::string what = std::string(change.target) + " " +
-                               (change.declarations ? change.declarations
-                                : change.text       ? change.text
-                                                    : "child");
+                               (change.declarations ? change.declarations : change.text ? change.text : "child");
       SCOPED_TRACE(std::to_string(depth) + " deep, " + what);
       GRPWIDGETPAGEHTML* page =
           LoadBody("body{font-family:Liberation Sans; font-size:16px}", NestedTables(depth));
