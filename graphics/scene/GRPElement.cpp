@@ -136,6 +136,10 @@ void GRPELEMENT::SetMesh(GRPMESH* value)
 
 void GRPELEMENT::ShareMesh(GRPELEMENT* owner)
 {
+  // The mesh lives as long as the element that owns it, not as long as one that merely shows it: it is
+  // the owner's going that must reach this element.
+  if (owner && owner->meshshared && !owner->meshhandle)
+    owner = owner->FindMeshOwner();
   if (!owner || owner == this)
     return;
   if (!meshshared && mesh != owner->mesh)
@@ -144,6 +148,18 @@ void GRPELEMENT::ShareMesh(GRPELEMENT* owner)
   mesh = owner->mesh;
   meshhandle = owner->meshhandle;
   owner->AddObserver(this);
+}
+
+GRPELEMENT* GRPELEMENT::FindMeshOwner()
+{
+  // An element that shares from an owner watches it (ShareMesh).
+  for (uint32_t index = 0; index < GetSubjects().GetSize(); index++)
+  {
+    GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(GetSubjects().FastGet(index));
+    if (element && element->mesh == mesh && !element->meshshared)
+      return element;
+  }
+  return this;
 }
 
 void GRPELEMENT::SetSharedMesh(GRPMESH* value)

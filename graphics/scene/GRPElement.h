@@ -63,7 +63,10 @@ public:
   // a handle's mesh: the element owns the new one.
   void SetMesh(GRPMESH* value);
   // Uses the owner's mesh without owning it and watches the owner, so that its destruction leaves
-  // this element a private copy; an owner that shows its mesh through a handle shares the handle.
+  // this element a private copy; an owner that shows its mesh through a handle shares the handle. An
+  // element that shares another's mesh without a handle hands on that mesh and its owner, which this
+  // element then watches: the mesh stays safe whichever of the three goes first. Sharing this element's
+  // own mesh back changes nothing.
   void ShareMesh(GRPELEMENT* owner);
   // Deletes the own mesh unless shared and uses the given one without owning it.
   void SetSharedMesh(GRPMESH* value);
@@ -217,6 +220,8 @@ public:
   static int32_t GetLightingQuality();
 
 private:
+  // Among the elements this one watches, the one that owns its mesh; this element when none does.
+  GRPELEMENT* FindMeshOwner();
   // The new arrays hold a copy of the mesh's; false without memory.
   static bool CopyArrays(const GRPMESH& source, GRPMESH& target);
 

@@ -2,15 +2,27 @@
 
 #include "GRPSubject.h"
 
+#include <atomic>
+
 namespace
 {
 // From this many subjects on, an observer keeps the place of each.
 constexpr uint32_t GRPOBSERVER_INDEXEDSUBJECTS = 64;
+
+// Loader tasks, among others, are made on worker threads.
+std::atomic<uint64_t> nextserial{0};
 } // namespace
+
+GRPOBSERVER::GRPOBSERVER() : serial(nextserial.fetch_add(1, std::memory_order_relaxed)) {}
 
 GRPOBSERVER::~GRPOBSERVER()
 {
   UnsubscribeAll();
+}
+
+uint64_t GRPOBSERVER::NextSerial()
+{
+  return nextserial.load(std::memory_order_relaxed);
 }
 
 bool GRPOBSERVER::SubscribeTo(GRPSUBJECT* subject)

@@ -13,7 +13,8 @@ class GRPSUBJECT;
 class GRPOBSERVER
 {
 public:
-  GRPOBSERVER() = default;
+  // Takes the next serial number.
+  GRPOBSERVER();
   // Unsubscribes from every subject.
   virtual ~GRPOBSERVER();
   GRPOBSERVER(const GRPOBSERVER&) = delete;
@@ -41,6 +42,14 @@ private:
   bool ListSubject(GRPSUBJECT* subject);
   bool UnlistSubject(const GRPSUBJECT* subject);
 
+  // The serial number the next observer made will take. An observer made after this was read has
+  // that number or a higher one, whatever address it gets: a publication tells by it an observer
+  // made while it runs, at the address of one deleted meanwhile, from the one it had listed.
+  static uint64_t NextSerial();
+  bool MadeBefore(uint64_t mark) const { return serial < mark; }
+
+  // Observers are numbered in the order they are made, on whatever thread.
+  const uint64_t serial;
   XVECTOR<GRPSUBJECT*> subjects;
   // Where each subject stands in the list, kept once the list is long (a scene watches every node, a
   // page every widget): a subject that goes is found at once instead of searched for among thousands.

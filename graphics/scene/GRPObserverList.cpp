@@ -6,7 +6,7 @@ namespace
 constexpr uint32_t GRPOBSERVERLIST_INDEXEDOBSERVERS = 64;
 } // namespace
 
-GRPOBSERVERLIST::GRPOBSERVERLIST() : gaps(0)
+GRPOBSERVERLIST::GRPOBSERVERLIST() : gaps(0), removals(0)
 {
   list.SetIsMulti(true);
 }
@@ -54,6 +54,7 @@ bool GRPOBSERVERLIST::Remove(const GRPOBSERVER* observer)
   const uint32_t place = PlaceOf(observer);
   if (place == list.GetSize())
     return false;
+  removals++;
   if (!places)
   {
     // A short list closes up at once.
@@ -81,6 +82,7 @@ GRPOBSERVER* GRPOBSERVERLIST::TakeLast()
       gaps--;
       continue;
     }
+    removals++;
     if (places)
       places->erase(observer);
     if (GetCount() == 0)
@@ -122,6 +124,7 @@ XVECTOR<GRPOBSERVER*>& GRPOBSERVERLIST::Compact()
 
 void GRPOBSERVERLIST::Clear()
 {
+  removals++;
   list.DeleteAll();
   places.reset();
   gaps = 0;

@@ -87,13 +87,20 @@ void GRPSUBJECT::Clean()
 bool GRPSUBJECT::NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink)
 {
   // Notify may unlink, destroy or add observers, so the walk goes over a copy of the list as it is
-  // now, and each entry is looked up in the live list before it is used; it may also delete this
-  // subject, which the watch tells.
+  // now. Once an observer has left the list, each entry is looked up in the live list before it is
+  // used: by its address, and, since an observer deleted meanwhile may have left that address to one
+  // made and subscribed since, by when it was made. Notify may also delete this subject, which the
+  // watch tells.
   const uint32_t count = observers.GetCount();
   if (!count)
   {
     return true;
   }
+  const uint64_t begun = GRPOBSERVER::NextSerial();
+  const uint32_t removals = observers.GetRemovals();
+  const auto listed = [&](GRPOBSERVER* observer) {
+    return observers.GetRemovals() == removals || (observers.Holds(observer) && observer->MadeBefore(begun));
+  };
   GRPOBSERVER* local[GRPSUBJECT_SNAPSHOTSIZE];
   GRPOBSERVER** snapshot = local;
   if (count > GRPSUBJECT_SNAPSHOTSIZE)
@@ -111,7 +118,7 @@ bool GRPSUBJECT::NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink)
     for (uint32_t index = 0; index < count && kept; index++)
     {
       GRPOBSERVER* observer = snapshot[index];
-      if (observers.Holds(observer))
+      if (listed(observer))
       {
         observer->Notify(code, subject);
         kept = !watch.IsGone();
@@ -122,7 +129,7 @@ bool GRPSUBJECT::NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink)
   for (uint32_t index = 0; unlink && kept && index < count; index++)
   {
     GRPOBSERVER* observer = snapshot[index];
-    if (observers.Holds(observer))
+    if (listed(observer))
     {
       observer->RemoveSubject(this);
     }

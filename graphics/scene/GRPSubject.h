@@ -8,7 +8,9 @@
 // GRPWATCH it holds on its own object) and must then leave the subject, and whatever the deletion took
 // with it, alone. An observer may also unlink, delete or add observers, itself included, and make the
 // subject publish again: each observer registered when a publication begins is called once, in list
-// order, if it is still registered when its turn comes.
+// order, if it is still registered when its turn comes. An observer subscribed during the publication
+// is not among them, even one made at the address of one deleted meanwhile; one that was, unlinked and
+// subscribed again before its turn, still is.
 #pragma once
 
 #include "GRPNamed.h"

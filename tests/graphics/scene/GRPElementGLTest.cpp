@@ -16,8 +16,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -238,4 +240,43 @@ TEST_F(GRPElementGLTest, DeletedMeshesReleaseTheirBuffersAndTheCacheForgetsThem)
   element.SetMesh(nullptr);
   EXPECT_FALSE(glIsBuffer(vertexbuffer));
   EXPECT_EQ(GRPOPENGLSTATE::GetArrayBuffer(), -1);
+}
+
+// An element that shares its square through another sharer draws the owner's two triangles, whichever
+// of the three elements goes first and which goes next.
+TEST_F(GRPElementGLTest, ASharerOfASharerDrawsTheOwnersMeshInEveryDeletionOrder)
+{
+  const std::array<int, 4> colour = {255, 128, 64, 255};
+  std::array<size_t, 3> order = {0, 1, 2};
+  do
+  {
+    SCOPED_TRACE(testing::Message() << "deleted " << order[0] << ", " << order[1]);
+    GRPNODE node;
+    std::array<std::unique_ptr<GRPELEMENT>, 3> elements;
+    for (std::unique_ptr<GRPELEMENT>& element : elements)
+    {
+      element = std::make_unique<GRPELEMENT>();
+      element->SetNode(&node);
+      element->SetColor(GRPCOLOR(1.0f, 0.5f, 0.25f, 1.0f));
+      element->SetProgram(Program(XT("Diffuse")));
+    }
+    elements[0]->SetMesh(MakeSquare());
+    elements[1]->ShareMesh(elements[0].get());
+    elements[2]->ShareMesh(elements[1].get());
+    for (size_t step = 0; step < 2; step++)
+    {
+      elements[order[step]].reset();
+      for (const std::unique_ptr<GRPELEMENT>& element : elements)
+      {
+        if (!element)
+          continue;
+        glClear(GL_COLOR_BUFFER_BIT);
+        GRPFRAMESTATISTICS::StartFrame();
+        DrawElement(*element);
+        EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().faces, 2);
+        ExpectPixel(32, 32, colour);
+        ExpectPixel(20, 32, {0, 0, 0, 255});
+      }
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
 }

@@ -16,7 +16,9 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Allocations too large for the machine answer null here, as they do without the sanitizer.
@@ -56,6 +58,28 @@ std::vector<float> Positions(const GRPMESH* mesh)
 std::vector<uint16_t> Indices(const GRPMESH* mesh)
 {
   return std::vector<uint16_t>(mesh->GetIndexData(), mesh->GetIndexData() + mesh->GetNumIndex());
+}
+
+// A fan of three triangles from point 0 over points (j, j squared, 0), j = 0 to 4, built face by face,
+// so that the mesh has a face list beside its arrays (9 vertices).
+GRPMESH* MakeFacedMesh()
+{
+  XVECTOR<double> positions;
+  XVECTOR<double> normals;
+  XVECTOR<int32_t> indices;
+  for (int point = 0; point < 5; point++)
+  {
+    for (double value : {1.0 * point, 1.0 * point * point, 0.0})
+      positions.Add(value);
+    for (double value : {0.0, 0.0, 1.0})
+      normals.Add(value);
+  }
+  for (int32_t face = 1; face < 4; face++)
+    for (int32_t index : {0, face, face + 1})
+      indices.Add(index);
+  GRPMESH* mesh = new GRPMESH();
+  EXPECT_TRUE(mesh->CreateFaces(&positions, &indices, &normals));
+  return mesh;
 }
 
 // A mesh that claims more vertices than memory holds: copying it fails for want of memory.
@@ -430,6 +454,95 @@ TEST(GRPElementTest, AMeshShownThroughHandlesGoesWithTheLastElementThatShowsIt)
   shadow.SetMeshHandle(nullptr);
   EXPECT_EQ(shadow.GetMesh(), nullptr);
   EXPECT_FALSE(shadow.IsMeshShared());
+}
+
+// Elements that share one mesh, some through an element that shares it, deleted in every order. While
+// the owner lives, each shows the owner's very mesh, face list included; afterwards each keeps the
+// arrays the owner drew, in a copy of its own or through the handle. None ever reads a freed mesh.
+TEST(GRPElementTest, MeshesSharedThroughSharersOutliveEveryDeletionOrder)
+{
+  struct SHARING
+  {
+    const char* what;
+    std::vector<int> sources; // the element each shares from; -1 for the owner
+    bool handle;              // the owner shows its mesh through a handle
+  };
+  const SHARING cases[] = {
+      {"a sharer of a sharer", {-1, 0, 1}, false},
+      {"a chain of five", {-1, 0, 1, 2, 3}, false},
+      {"two sharers of one sharer", {-1, 0, 1, 1}, false},
+      {"a sharer of a sharer of a handle", {-1, 0, 1}, true},
+  };
+  for (const SHARING& sharing : cases)
+  {
+    std::vector<size_t> order(sharing.sources.size());
+    for (size_t index = 0; index < order.size(); index++)
+      order[index] = index;
+    do
+    {
+      std::string trace = sharing.what;
+      for (size_t index : order)
+        trace += " " + std::to_string(index);
+      SCOPED_TRACE(trace);
+      std::vector<std::unique_ptr<GRPELEMENT>> elements;
+      for (size_t index = 0; index < order.size(); index++)
+        elements.push_back(std::make_unique<GRPELEMENT>());
+      GRPMESH* const shared = MakeFacedMesh();
+      const std::vector<float> positions = Positions(shared);
+      const std::vector<uint16_t> indices = Indices(shared);
+      if (sharing.handle)
+        elements[0]->SetMeshHandle(std::shared_ptr<GRPMESH>(shared));
+      else
+        elements[0]->SetMesh(shared);
+      for (size_t index = 1; index < order.size(); index++)
+      {
+        GRPELEMENT* source = elements[static_cast<size_t>(sharing.sources[index])].get();
+        elements[index]->ShareMesh(source);
+        EXPECT_EQ(elements[index]->GetMesh(), source->GetMesh());
+      }
+      bool ownergone = false;
+      for (size_t deleted : order)
+      {
+        elements[deleted].reset();
+        ownergone = ownergone || deleted == 0;
+        for (const std::unique_ptr<GRPELEMENT>& element : elements)
+        {
+          if (!element)
+            continue;
+          const GRPMESH* mesh = element->GetMesh();
+          ASSERT_NE(mesh, nullptr);
+          EXPECT_EQ(Positions(mesh), positions);
+          EXPECT_EQ(Indices(mesh), indices);
+          EXPECT_EQ(mesh->GetNumVertex(), 9);
+          EXPECT_EQ(mesh->GetNumFaces(), 3);
+          if (!ownergone || sharing.handle)
+          {
+            EXPECT_EQ(mesh, shared);
+            EXPECT_EQ(element->GetNumFaces(), 3);
+          }
+        }
+      }
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+}
+
+// Sharing from an element that shows this element's own mesh changes nothing: the mesh keeps its owner.
+TEST(GRPElementTest, AnOwnerSharingFromItsOwnSharerKeepsItsMesh)
+{
+  auto owner = std::make_unique<GRPELEMENT>();
+  owner->SetMesh(MakeMesh(3, 1.0f));
+  GRPMESH* mesh = owner->GetMesh();
+  GRPELEMENT sharer;
+  sharer.ShareMesh(owner.get());
+  GRPELEMENT further;
+  further.ShareMesh(&sharer);
+  owner->ShareMesh(&further);
+  EXPECT_FALSE(owner->IsMeshShared());
+  EXPECT_EQ(owner->GetMesh(), mesh);
+  owner.reset();
+  EXPECT_FALSE(sharer.IsMeshShared());
+  EXPECT_FALSE(further.IsMeshShared());
+  EXPECT_EQ(Positions(further.GetMesh()), Positions(sharer.GetMesh()));
 }
 
 TEST(GRPElementTest, MergeAppendsVerticesAndOffsetsIndices)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -366,6 +367,100 @@ TEST(GRPSubjectTest, LongListsChangingDuringAPublication)
     subject.Publish(GRPMSG_STARTED);
     EXPECT_EQ(Ids(log), expected) << count;
   }
+}
+
+// Room for one observer at a time: the next one made there has the address of the one deleted there,
+// as an allocator that hands a freed block straight back gives it.
+class ObserverSlot
+{
+public:
+  ~ObserverSlot() { Delete(); }
+  RecordingObserver* Make(int id, std::vector<Call>& log)
+  {
+    Delete();
+    observer = new (storage) RecordingObserver(id, log);
+    return observer;
+  }
+  void Delete()
+  {
+    if (observer)
+      observer->~RecordingObserver();
+    observer = nullptr;
+  }
+  RecordingObserver* Get() const { return observer; }
+
+private:
+  alignas(RecordingObserver) unsigned char storage[sizeof(RecordingObserver)];
+  RecordingObserver* observer = nullptr;
+};
+
+// Observer 2 deletes observer 3 and subscribes observer 99, made where 3 was, so with its address. 99
+// was not registered when the publication began: that publication passes it by, and the next one calls
+// it once, last. When the publication announces the subject's destruction, 99 is told only by a
+// publication that begins after it subscribed (the base part's, after a subject's own), and it ends
+// unlinked all the same. With a short list and with one that keeps places by address.
+TEST(GRPSubjectTest, AnObserverMadeWhereADeletedOneWasWaitsForTheNextPublication)
+{
+  enum ENDING
+  {
+    PUBLISHED,
+    SUBJECTDELETED,
+    SELFANNOUNCINGSUBJECTDELETED
+  };
+  for (const int count : {4, 150})
+    for (const ENDING ending : {PUBLISHED, SUBJECTDELETED, SELFANNOUNCINGSUBJECTDELETED})
+    {
+      SCOPED_TRACE(testing::Message() << count << " observers, ending " << ending);
+      std::vector<Call> log;
+      std::unique_ptr<GRPSUBJECT> subject;
+      if (ending == SELFANNOUNCINGSUBJECTDELETED)
+        subject = std::make_unique<SelfAnnouncingSubject>();
+      else
+        subject = std::make_unique<TestSubject>();
+      ObserverSlot slot;
+      std::vector<std::unique_ptr<RecordingObserver>> observers;
+      for (int id = 1; id <= count; id++)
+      {
+        RecordingObserver* observer = nullptr;
+        if (id == 3)
+          observer = slot.Make(id, log);
+        else
+        {
+          observers.push_back(std::make_unique<RecordingObserver>(id, log));
+          observer = observers.back().get();
+        }
+        subject->AddObserver(observer);
+      }
+      bool acted = false;
+      observers[1]->action = [&](int32_t, GRPSUBJECT* told)
+      {
+        if (acted)
+          return;
+        acted = true;
+        const RecordingObserver* deleted = slot.Get();
+        ASSERT_EQ(slot.Make(99, log), deleted);
+        told->AddObserver(slot.Get());
+      };
+      std::vector<int> expected = {1, 2};
+      for (int id = 4; id <= count; id++)
+        expected.push_back(id);
+      if (ending == PUBLISHED)
+      {
+        EXPECT_TRUE(subject->Publish(GRPMSG_PROGRESS));
+        EXPECT_EQ(Ids(log), expected);
+        EXPECT_TRUE(Linked(*subject, *slot.Get()));
+        log.clear();
+        subject->Publish(GRPMSG_STARTED);
+        expected.push_back(99);
+        EXPECT_EQ(Ids(log), expected);
+        continue;
+      }
+      subject.reset();
+      if (ending == SELFANNOUNCINGSUBJECTDELETED)
+        expected.push_back(99);
+      EXPECT_EQ(Ids(log), expected);
+      EXPECT_TRUE(slot.Get()->GetSubjects().IsEmpty());
+    }
 }
 
 // Links made and broken at random (from a fixed seed) on a subject of up to a few hundred observers:
