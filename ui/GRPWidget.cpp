@@ -143,9 +143,30 @@ constexpr uint32_t COLOURREADERS[] = {
 // The drawing order of the sections: where each stands among the elements of a widget.
 constexpr uint32_t DRAWINGPLACE[] = {2, 3, 1, 0, 4, 6, 5};
 
+// The forms of value both lists below take, each as the values it writes or compares.
+template <class LIST> struct INPUTFORMS
+{
+  LIST& Number(float value) { return Self().Value(std::bit_cast<uint32_t>(value)); }
+  LIST& Object(const void* object) { return Self().Value(reinterpret_cast<uintptr_t>(object)); }
+  // A colour's channels, none when there is no colour.
+  LIST& Colour(const GRPCOLOR* colour)
+  {
+    Self().Value(colour != nullptr);
+    if (colour)
+      Number(colour->GetRed())
+          .Number(colour->GetGreen())
+          .Number(colour->GetBlue())
+          .Number(colour->GetAlpha());
+    return Self();
+  }
+
+private:
+  LIST& Self() { return static_cast<LIST&>(*this); }
+};
+
 // Writes the values a section or a styling is made from into a list, as bit patterns: two lists are
 // equal when every value is the same.
-struct INPUTLIST
+struct INPUTLIST : INPUTFORMS<INPUTLIST>
 {
   explicit INPUTLIST(std::vector<uint64_t>& values) : values(values) { values.clear(); }
   INPUTLIST& Value(uint64_t value)
@@ -153,8 +174,6 @@ struct INPUTLIST
     values.push_back(value);
     return *this;
   }
-  INPUTLIST& Number(float value) { return Value(std::bit_cast<uint32_t>(value)); }
-  INPUTLIST& Object(const void* object) { return Value(reinterpret_cast<uintptr_t>(object)); }
   // Its length, then its characters four to a value.
   INPUTLIST& Text(const XSTRING& text)
   {
@@ -165,23 +184,12 @@ struct INPUTLIST
     std::memcpy(values.data() + at, text.Get(), size * sizeof(XCHAR));
     return *this;
   }
-  // A colour's channels, none when there is no colour.
-  INPUTLIST& Colour(const GRPCOLOR* colour)
-  {
-    Value(colour != nullptr);
-    if (colour)
-      Number(colour->GetRed())
-          .Number(colour->GetGreen())
-          .Number(colour->GetBlue())
-          .Number(colour->GetAlpha());
-    return *this;
-  }
   std::vector<uint64_t>& values;
 };
 
 // Compares the values a section is made from, as INPUTLIST writes them, with a list written before,
 // without writing them: whether each is the same.
-struct INPUTMATCH
+struct INPUTMATCH : INPUTFORMS<INPUTMATCH>
 {
   explicit INPUTMATCH(const std::vector<uint64_t>& values) : values(values) {}
   INPUTMATCH& Value(uint64_t value)
@@ -190,8 +198,6 @@ struct INPUTMATCH
     at++;
     return *this;
   }
-  INPUTMATCH& Number(float value) { return Value(std::bit_cast<uint32_t>(value)); }
-  INPUTMATCH& Object(const void* object) { return Value(reinterpret_cast<uintptr_t>(object)); }
   INPUTMATCH& Text(const XSTRING& text)
   {
     const size_t size = static_cast<size_t>(text.GetSize());
@@ -208,16 +214,6 @@ struct INPUTMATCH
     else
       same = false;
     at += words;
-    return *this;
-  }
-  INPUTMATCH& Colour(const GRPCOLOR* colour)
-  {
-    Value(colour != nullptr);
-    if (colour)
-      Number(colour->GetRed())
-          .Number(colour->GetGreen())
-          .Number(colour->GetBlue())
-          .Number(colour->GetAlpha());
     return *this;
   }
   // Every value was the same, and there were as many.
