@@ -336,3 +336,33 @@ TEST_F(GRPWidgetChangeTest, AnOwnLengthOfZeroStaysTheElementsOwn)
     page->GetRoot()->Update();
   }
 }
+
+// A colour, a visibility or a spacing that no table below takes, restyled at the top of a page, reaches
+// the widgets below that take it from the top without laying any of them out, and leaves the page
+// loaded fresh with it.
+TEST_F(GRPWidgetChangeTest, WhatOnlyTheSectionsReadLaysNothingOutBelow)
+{
+  const std::string style = "table{border-spacing:3px} .own{color:teal; visibility:visible}";
+  const std::string body = "<p>first words<span class=\"own\">own colour</span></p><table><tr><td>cell "
+                           "words</td></tr></table><ul><li>item</li></ul>";
+  const char* const declarations[] = {"color:#204060", "visibility:hidden", "border-spacing:9px"};
+  for (const char* declaration : declarations)
+  {
+    SCOPED_TRACE(declaration);
+    GRPWIDGETPAGEHTML* changed = Load("changed.html", Page(style, "<body><div id=\"top\">" + body + "</div></body>"));
+    Restyle(changed, "top", declaration);
+    changed->GetRoot()->Update();
+    GRPWIDGET* top = Named(changed, "top");
+    for (uint32_t i = 0; i < top->GetChildren().GetSize(); i++)
+      EXPECT_EQ(MostWork(top->GetChildren().Get(i)).layouts, 0u) << i;
+    GRPWIDGETPAGEHTML* fresh = Load(
+        "fresh.html",
+        Page(style, "<body><div id=\"top\" style=\"" + std::string(declaration) + "\">" + body + "</div></body>"));
+    const std::string differences = LinesThatDiffer(State(changed->GetRoot()), State(fresh->GetRoot()));
+    EXPECT_TRUE(differences.empty()) << differences;
+    pass->GetPages().Delete(fresh);
+    delete fresh;
+    pass->GetPages().Delete(changed);
+    delete changed;
+  }
+}
