@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -91,8 +92,7 @@ GRPELEMENT::~GRPELEMENT()
 {
   // While the mesh is still whole: elements sharing it take their copies now.
   Publish(GRPMSG_DESTROYED);
-  if (!meshshared)
-    delete mesh;
+  LetGoOfMesh();
   mesh = nullptr;
   UnsubscribeAll();
   if (node)
@@ -124,8 +124,8 @@ GRPELEMENT* GRPELEMENT::CreateWithMesh()
 
 void GRPELEMENT::SetMesh(GRPMESH* value)
 {
-  if (!meshshared && mesh != value)
-    delete mesh;
+  if (mesh != value)
+    LetGoOfMesh();
   mesh = value;
   if (meshhandle && meshhandle.get() != value)
   {
@@ -142,8 +142,8 @@ void GRPELEMENT::ShareMesh(GRPELEMENT* owner)
     owner = owner->FindMeshOwner();
   if (!owner || owner == this)
     return;
-  if (!meshshared && mesh != owner->mesh)
-    delete mesh;
+  if (mesh != owner->mesh)
+    LetGoOfMesh();
   meshshared = true;
   mesh = owner->mesh;
   meshhandle = owner->meshhandle;
@@ -162,10 +162,57 @@ GRPELEMENT* GRPELEMENT::FindMeshOwner()
   return this;
 }
 
+void GRPELEMENT::LetGoOfMesh()
+{
+  if (meshshared)
+  {
+    LeaveMeshOwner();
+    return;
+  }
+  if (!mesh)
+    return;
+  // The elements that share the own mesh watch this element (ShareMesh); each copy takes one off the
+  // list, which is therefore read first.
+  std::vector<GRPELEMENT*> sharers;
+  const XVECTOR<GRPOBSERVER*>& observers = GetObservers();
+  for (uint32_t index = 0; index < observers.GetSize(); index++)
+  {
+    GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(observers.FastGet(index));
+    if (element && element->meshshared && element->mesh == mesh)
+      sharers.push_back(element);
+  }
+  for (GRPELEMENT* sharer : sharers)
+    sharer->KeepMeshCopy();
+  delete mesh;
+}
+
+void GRPELEMENT::LeaveMeshOwner()
+{
+  // From the last: the subject that leaves the list takes the last one's place.
+  XVECTOR<GRPSUBJECT*>& subjects = GetSubjects();
+  for (uint32_t index = subjects.GetSize(); index-- > 0;)
+  {
+    GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(subjects.FastGet(index));
+    if (element && element->mesh == mesh)
+      RemoveSubject(element);
+  }
+}
+
+void GRPELEMENT::KeepMeshCopy()
+{
+  if (MakeMeshOwn())
+    return;
+  // No mesh is safer than one about to be freed.
+  LeaveMeshOwner();
+  mesh = nullptr;
+  meshshared = false;
+  meshhandle.reset();
+}
+
 void GRPELEMENT::SetSharedMesh(GRPMESH* value)
 {
-  if (!meshshared && mesh != value)
-    delete mesh;
+  if (mesh != value)
+    LetGoOfMesh();
   meshshared = true;
   mesh = value;
   if (meshhandle.get() != value)
@@ -174,8 +221,8 @@ void GRPELEMENT::SetSharedMesh(GRPMESH* value)
 
 void GRPELEMENT::SetMeshHandle(std::shared_ptr<GRPMESH> handle)
 {
-  if (!meshshared && mesh != handle.get())
-    delete mesh;
+  if (mesh != handle.get())
+    LetGoOfMesh();
   mesh = handle.get();
   meshshared = mesh != nullptr;
   meshhandle = std::move(handle);
@@ -252,6 +299,7 @@ bool GRPELEMENT::MakeMeshOwn()
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::MakeMeshOwn: not enough memory"));
     return false;
   }
+  LeaveMeshOwner();
   mesh = own;
   meshshared = false;
   meshhandle.reset();
@@ -752,7 +800,7 @@ bool GRPELEMENT::Notify(int32_t code, GRPSUBJECT* subject)
   {
     // The owner deletes the mesh after this notification, unless this element's handle keeps it.
     if (meshshared && !meshhandle)
-      MakeMeshOwn();
+      KeepMeshCopy();
   }
   else if (code == GRPMSG_CHANGED)
   {

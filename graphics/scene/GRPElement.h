@@ -50,8 +50,8 @@ public:
 
   // Class tag GRPNAMEDCLASSTAG_ELEMENT; the defaults of Clean.
   GRPELEMENT();
-  // Tells its observers first (an element sharing the mesh takes a private copy then), deletes an
-  // owned mesh, leaves the subjects it watches and detaches from its node.
+  // Tells its observers first (an element sharing the mesh takes a private copy then), lets go of its
+  // mesh as SetMesh does, leaves the subjects it watches and detaches from its node.
   ~GRPELEMENT() override;
 
   // A new element owning a new empty mesh; null without memory.
@@ -59,20 +59,25 @@ public:
 
   // ---- Mesh ----
   GRPMESH* GetMesh() const { return mesh; }
-  // Deletes the current mesh unless shared and keeps the new one; the shared flag stays, except after
-  // a handle's mesh: the element owns the new one.
+  // Lets go of the current mesh and keeps the new one; the shared flag stays, except after a handle's
+  // mesh: the element owns the new one.
+  //
+  // Every call that replaces the mesh lets go of the current one the same way. An own mesh is deleted,
+  // after each element sharing it has taken a private copy (or, without memory for one, no mesh) and
+  // stopped watching this element. A shared mesh is left alone, and the element stops watching the
+  // element it shared it from: that element's deletion concerns it no more.
   void SetMesh(GRPMESH* value);
-  // Uses the owner's mesh without owning it and watches the owner, so that its destruction leaves
-  // this element a private copy; an owner that shows its mesh through a handle shares the handle. An
-  // element that shares another's mesh without a handle hands on that mesh and its owner, which this
-  // element then watches: the mesh stays safe whichever of the three goes first. Sharing this element's
-  // own mesh back changes nothing.
+  // Lets go of the current mesh and uses the owner's without owning it, watching the owner, so that the
+  // owner's destruction, or its letting go of the mesh, leaves this element a private copy; an owner
+  // that shows its mesh through a handle shares the handle. An element that shares another's mesh
+  // without a handle hands on that mesh and its owner, which this element then watches: the mesh stays
+  // safe whichever of the three goes first. Sharing this element's own mesh back changes nothing.
   void ShareMesh(GRPELEMENT* owner);
-  // Deletes the own mesh unless shared and uses the given one without owning it.
+  // Lets go of the current mesh and uses the given one without owning it.
   void SetSharedMesh(GRPMESH* value);
-  // Deletes the own mesh unless shared and shows the handle's mesh, shared: the element holds the
-  // handle for as long as it shows that mesh, which lives until its last handle goes, whatever deletes
-  // the elements that show it. A null handle leaves the element without a mesh.
+  // Lets go of the current mesh and shows the handle's mesh, shared: the element holds the handle for
+  // as long as it shows that mesh, which lives until its last handle goes, whatever deletes the
+  // elements that show it. A null handle leaves the element without a mesh.
   void SetMeshHandle(std::shared_ptr<GRPMESH> handle);
   // The handle the element shows its mesh through; null when it shows none.
   const std::shared_ptr<GRPMESH>& GetMeshHandle() const { return meshhandle; }
@@ -88,8 +93,9 @@ public:
   GRPBB* GetBoundingBox() { return &boundingbox; }
   // The box from the mesh's vertex positions, unless it is fixed or there are no vertices.
   void UpdateBoundingBox();
-  // Replaces a shared mesh by a private copy of its arrays (no faces). False, nothing changed, when
-  // the mesh is not shared or missing, or when memory runs out.
+  // Replaces a shared mesh by a private copy of its arrays (no faces) and stops watching the element it
+  // shared it from. False, nothing changed, when the mesh is not shared or missing, or when memory runs
+  // out.
   bool MakeMeshOwn();
   // Appends the other element's vertices and indices to this mesh; a shared mesh on either side is
   // baked through a private copy first. False for a missing mesh, more vertices than 16-bit indices
@@ -203,8 +209,8 @@ public:
   const GRPMATRIX& GetTextureMatrix() const { return texturematrix; }
 
   // GRPMSG_DESTROYED from the element's node: the node is forgotten. GRPMSG_DESTROYED from an element:
-  // a shared mesh becomes a private copy, unless a handle keeps it. GRPMSG_CHANGED from an element: stops
-  // observing it. True.
+  // a shared mesh becomes a private copy, unless a handle keeps it; without memory for the copy the
+  // element is left without a mesh. GRPMSG_CHANGED from an element: stops observing it. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // The defaults: priority GRPELEMENTPRIORITY_DEFAULT, box (-1, -1, 0) to (1, 1, 1), no mesh, node or
@@ -222,6 +228,12 @@ public:
 private:
   // Among the elements this one watches, the one that owns its mesh; this element when none does.
   GRPELEMENT* FindMeshOwner();
+  // What every call that replaces the mesh does with the current one (SetMesh).
+  void LetGoOfMesh();
+  // Stops watching the elements that show the same mesh as this one: the one it shares it from.
+  void LeaveMeshOwner();
+  // The shared mesh is about to be freed: a private copy takes its place, or no mesh without memory.
+  void KeepMeshCopy();
   // The new arrays hold a copy of the mesh's; false without memory.
   static bool CopyArrays(const GRPMESH& source, GRPMESH& target);
 

@@ -12,6 +12,7 @@
 #include "GRPTexture.h"
 
 #include "../render/RenderGLTestSupport.h"
+#include "MeshLetGoTestSupport.h"
 #include "MeshTestSupport.h"
 
 #include <GL/glew.h>
@@ -20,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace
@@ -28,6 +30,15 @@ const ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
 
 constexpr int SIZE = 64;
+
+// MakeSquare moved 0.5 along x: pixels 40 to 55 across, 24 to 39 up.
+GRPMESH* MakeShiftedSquare()
+{
+  GRPMESH* mesh = MakeSquare();
+  for (int32_t vertex = 0; vertex < mesh->GetNumVertex(); vertex++)
+    mesh->GetVertexData()[vertex].position[0] += 0.5f;
+  return mesh;
+}
 
 bool AttributeEnabled(GLuint location)
 {
@@ -72,6 +83,22 @@ protected:
     element.UpdateMatrices(identity, identity, identity);
     GRPSHADERPROGRAM::Use(element.GetProgram());
     element.Draw(&identity, &identity, &identity);
+  }
+
+  // Orange elements on the node, drawn with "Diffuse": the first owns a square (pixels 24 to 39 both
+  // ways), the second shares it and the third shares it through the second.
+  static void MakeSharedSquare(GRPNODE& node, std::span<std::unique_ptr<GRPELEMENT>> elements)
+  {
+    for (std::unique_ptr<GRPELEMENT>& element : elements)
+    {
+      element = std::make_unique<GRPELEMENT>();
+      element->SetNode(&node);
+      element->SetColor(GRPCOLOR(1.0f, 0.5f, 0.25f, 1.0f));
+      element->SetProgram(Program(XT("Diffuse")));
+    }
+    elements[0]->SetMesh(MakeSquare());
+    elements[1]->ShareMesh(elements[0].get());
+    elements[2]->ShareMesh(elements[1].get());
   }
 
   static std::array<int, 4> Pixel(int x, int y)
@@ -253,16 +280,7 @@ TEST_F(GRPElementGLTest, ASharerOfASharerDrawsTheOwnersMeshInEveryDeletionOrder)
     SCOPED_TRACE(testing::Message() << "deleted " << order[0] << ", " << order[1]);
     GRPNODE node;
     std::array<std::unique_ptr<GRPELEMENT>, 3> elements;
-    for (std::unique_ptr<GRPELEMENT>& element : elements)
-    {
-      element = std::make_unique<GRPELEMENT>();
-      element->SetNode(&node);
-      element->SetColor(GRPCOLOR(1.0f, 0.5f, 0.25f, 1.0f));
-      element->SetProgram(Program(XT("Diffuse")));
-    }
-    elements[0]->SetMesh(MakeSquare());
-    elements[1]->ShareMesh(elements[0].get());
-    elements[2]->ShareMesh(elements[1].get());
+    MakeSharedSquare(node, elements);
     for (size_t step = 0; step < 2; step++)
     {
       elements[order[step]].reset();
@@ -279,4 +297,53 @@ TEST_F(GRPElementGLTest, ASharerOfASharerDrawsTheOwnersMeshInEveryDeletionOrder)
       }
     }
   } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// An owner lets go of the square it has drawn, in each way, while one element shares it and another
+// shares it through that one: the square's buffers go with it, each sharer draws the square's two
+// triangles from a copy of its own, the owner draws what it was given, and so on whichever element goes
+// first, the other owner among them.
+TEST_F(GRPElementGLTest, SharersDrawTheirSquareAfterItsOwnerLetsGoOfItInEveryWay)
+{
+  const std::array<int, 4> colour = {255, 128, 64, 255};
+  const std::array<int, 4> black = {0, 0, 0, 255};
+  const std::unique_ptr<GRPMESH> library(MakeShiftedSquare());
+  for (const MESHLETGO& way : MESHLETGOWAYS)
+  {
+    // The owner, its sharer, a sharer of that sharer and the other owner.
+    std::array<size_t, 4> order = {0, 1, 2, 3};
+    do
+    {
+      SCOPED_TRACE(testing::Message()
+                   << way.what << ", deleted " << order[0] << order[1] << order[2] << order[3]);
+      GRPNODE node;
+      std::array<std::unique_ptr<GRPELEMENT>, 4> elements;
+      MakeSharedSquare(node, elements);
+      elements[3]->SetMesh(MakeShiftedSquare());
+      DrawElement(*elements[0]);
+      const GLuint buffer = elements[0]->GetMesh()->GetVertexBuffer();
+      ASSERT_TRUE(glIsBuffer(buffer));
+      way.letgo(*elements[0], MakeShiftedSquare, *elements[3], library.get());
+      EXPECT_FALSE(glIsBuffer(buffer));
+      for (size_t step = 0; step <= order.size(); step++)
+      {
+        for (size_t index = 0; index < elements.size(); index++)
+        {
+          if (!elements[index])
+            continue;
+          const bool square = index == 1 || index == 2;
+          const bool shifted = index == 3 || (index == 0 && way.shows);
+          glClear(GL_COLOR_BUFFER_BIT);
+          GRPFRAMESTATISTICS::StartFrame();
+          DrawElement(*elements[index]);
+          EXPECT_EQ(GRPFRAMESTATISTICS::GetCounters().faces, square || shifted ? 2 : 0)
+              << "element " << index;
+          ExpectPixel(32, 32, square ? colour : black);
+          ExpectPixel(48, 32, shifted ? colour : black);
+        }
+        if (step < order.size())
+          elements[order[step]].reset();
+      }
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
 }

@@ -9,6 +9,7 @@
 #include "GRPTexture.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "MeshLetGoTestSupport.h"
 #include "ObserverTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,68 @@ GRPMESH* MakeFacedMesh()
   GRPMESH* mesh = new GRPMESH();
   EXPECT_TRUE(mesh->CreateFaces(&positions, &indices, &normals));
   return mesh;
+}
+
+// What an owner that lets go of its mesh is given in its place.
+GRPMESH* MakeGivenMesh()
+{
+  return MakeMesh(4, 7.0f);
+}
+
+// Elements that share one mesh: element 0 owns it or shows it through a handle, each other one shares
+// it from the element its source names, straight from the owner or through a sharer.
+struct SHARING
+{
+  const char* what;
+  std::vector<int> sources; // the element each shares from; -1 for the owner
+  bool handle;              // the owner shows its mesh through a handle
+};
+
+// A sharing made, over a mesh of MakeFacedMesh.
+struct SHARED
+{
+  // The sharing's elements, then those asked for beyond them, without a mesh.
+  std::vector<std::unique_ptr<GRPELEMENT>> elements;
+  GRPMESH* mesh;
+  std::vector<float> positions;
+  std::vector<uint16_t> indices;
+};
+
+SHARED Share(const SHARING& sharing, size_t more)
+{
+  SHARED shared;
+  for (size_t index = 0; index < sharing.sources.size() + more; index++)
+    shared.elements.push_back(std::make_unique<GRPELEMENT>());
+  shared.mesh = MakeFacedMesh();
+  shared.positions = Positions(shared.mesh);
+  shared.indices = Indices(shared.mesh);
+  if (sharing.handle)
+    shared.elements[0]->SetMeshHandle(std::shared_ptr<GRPMESH>(shared.mesh));
+  else
+    shared.elements[0]->SetMesh(shared.mesh);
+  for (size_t index = 1; index < sharing.sources.size(); index++)
+  {
+    GRPELEMENT* source = shared.elements[static_cast<size_t>(sharing.sources[index])].get();
+    shared.elements[index]->ShareMesh(source);
+    EXPECT_EQ(shared.elements[index]->GetMesh(), source->GetMesh());
+  }
+  return shared;
+}
+
+// Runs the test once for each order of the numbers 0 to count - 1, traced after what.
+template <typename TEST> void ForEveryOrder(size_t count, const std::string& what, TEST test)
+{
+  std::vector<size_t> order(count);
+  for (size_t index = 0; index < count; index++)
+    order[index] = index;
+  do
+  {
+    std::string trace = what;
+    for (size_t index : order)
+      trace += " " + std::to_string(index);
+    SCOPED_TRACE(trace);
+    test(order);
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // A mesh that claims more vertices than memory holds: copying it fails for want of memory.
@@ -461,12 +524,6 @@ TEST(GRPElementTest, AMeshShownThroughHandlesGoesWithTheLastElementThatShowsIt)
 // arrays the owner drew, in a copy of its own or through the handle. None ever reads a freed mesh.
 TEST(GRPElementTest, MeshesSharedThroughSharersOutliveEveryDeletionOrder)
 {
-  struct SHARING
-  {
-    const char* what;
-    std::vector<int> sources; // the element each shares from; -1 for the owner
-    bool handle;              // the owner shows its mesh through a handle
-  };
   const SHARING cases[] = {
       {"a sharer of a sharer", {-1, 0, 1}, false},
       {"a chain of five", {-1, 0, 1, 2, 3}, false},
@@ -475,54 +532,33 @@ TEST(GRPElementTest, MeshesSharedThroughSharersOutliveEveryDeletionOrder)
   };
   for (const SHARING& sharing : cases)
   {
-    std::vector<size_t> order(sharing.sources.size());
-    for (size_t index = 0; index < order.size(); index++)
-      order[index] = index;
-    do
-    {
-      std::string trace = sharing.what;
-      for (size_t index : order)
-        trace += " " + std::to_string(index);
-      SCOPED_TRACE(trace);
-      std::vector<std::unique_ptr<GRPELEMENT>> elements;
-      for (size_t index = 0; index < order.size(); index++)
-        elements.push_back(std::make_unique<GRPELEMENT>());
-      GRPMESH* const shared = MakeFacedMesh();
-      const std::vector<float> positions = Positions(shared);
-      const std::vector<uint16_t> indices = Indices(shared);
-      if (sharing.handle)
-        elements[0]->SetMeshHandle(std::shared_ptr<GRPMESH>(shared));
-      else
-        elements[0]->SetMesh(shared);
-      for (size_t index = 1; index < order.size(); index++)
-      {
-        GRPELEMENT* source = elements[static_cast<size_t>(sharing.sources[index])].get();
-        elements[index]->ShareMesh(source);
-        EXPECT_EQ(elements[index]->GetMesh(), source->GetMesh());
-      }
-      bool ownergone = false;
-      for (size_t deleted : order)
-      {
-        elements[deleted].reset();
-        ownergone = ownergone || deleted == 0;
-        for (const std::unique_ptr<GRPELEMENT>& element : elements)
-        {
-          if (!element)
-            continue;
-          const GRPMESH* mesh = element->GetMesh();
-          ASSERT_NE(mesh, nullptr);
-          EXPECT_EQ(Positions(mesh), positions);
-          EXPECT_EQ(Indices(mesh), indices);
-          EXPECT_EQ(mesh->GetNumVertex(), 9);
-          EXPECT_EQ(mesh->GetNumFaces(), 3);
-          if (!ownergone || sharing.handle)
-          {
-            EXPECT_EQ(mesh, shared);
-            EXPECT_EQ(element->GetNumFaces(), 3);
-          }
-        }
-      }
-    } while (std::next_permutation(order.begin(), order.end()));
+    ForEveryOrder(sharing.sources.size(), sharing.what,
+                  [&](const std::vector<size_t>& order)
+                  {
+                    SHARED shared = Share(sharing, 0);
+                    bool ownergone = false;
+                    for (size_t deleted : order)
+                    {
+                      shared.elements[deleted].reset();
+                      ownergone = ownergone || deleted == 0;
+                      for (const std::unique_ptr<GRPELEMENT>& element : shared.elements)
+                      {
+                        if (!element)
+                          continue;
+                        const GRPMESH* mesh = element->GetMesh();
+                        ASSERT_NE(mesh, nullptr);
+                        EXPECT_EQ(Positions(mesh), shared.positions);
+                        EXPECT_EQ(Indices(mesh), shared.indices);
+                        EXPECT_EQ(mesh->GetNumVertex(), 9);
+                        EXPECT_EQ(mesh->GetNumFaces(), 3);
+                        if (!ownergone || sharing.handle)
+                        {
+                          EXPECT_EQ(mesh, shared.mesh);
+                          EXPECT_EQ(element->GetNumFaces(), 3);
+                        }
+                      }
+                    }
+                  });
   }
 }
 
@@ -543,6 +579,158 @@ TEST(GRPElementTest, AnOwnerSharingFromItsOwnSharerKeepsItsMesh)
   EXPECT_FALSE(sharer.IsMeshShared());
   EXPECT_FALSE(further.IsMeshShared());
   EXPECT_EQ(Positions(further.GetMesh()), Positions(sharer.GetMesh()));
+}
+
+// An owner lets go of its mesh, in each way, while elements share it, straight or through a sharer:
+// each sharer keeps the vertices and triangles it showed, in a copy of its own (or through the handle),
+// and the owner shows what it was given. Then the elements go in every order, the other owner among
+// them; none ever reads a freed mesh.
+TEST(GRPElementTest, AnOwnerLettingGoOfItsMeshLeavesEachSharerWhatItShowedInEveryDeletionOrder)
+{
+  const SHARING cases[] = {
+      {"one sharer", {-1, 0}, false},
+      {"three sharers", {-1, 0, 0, 0}, false},
+      {"a sharer of a sharer", {-1, 0, 1}, false},
+      {"two sharers of one sharer", {-1, 0, 1, 1}, false},
+      {"a chain of five", {-1, 0, 1, 2, 3}, false},
+      {"a sharer of a sharer of a handle", {-1, 0, 1}, true},
+  };
+  const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
+  const std::vector<float> given = Positions(library.get());
+  for (const SHARING& sharing : cases)
+  {
+    for (const MESHLETGO& way : MESHLETGOWAYS)
+    {
+      // The owner, its sharers, and last the other owner.
+      const size_t other = sharing.sources.size();
+      ForEveryOrder(other + 1, std::string(sharing.what) + ", " + way.what + ", deleted",
+                    [&](const std::vector<size_t>& order)
+                    {
+                      SHARED shared = Share(sharing, 1);
+                      std::vector<std::unique_ptr<GRPELEMENT>>& elements = shared.elements;
+                      elements[other]->SetMesh(MakeGivenMesh());
+                      way.letgo(*elements[0], MakeGivenMesh, *elements[other], library.get());
+                      const auto check = [&]()
+                      {
+                        for (size_t index = 0; index <= other; index++)
+                        {
+                          const GRPELEMENT* element = elements[index].get();
+                          if (!element)
+                            continue;
+                          const GRPMESH* mesh = element->GetMesh();
+                          if (index == 0 && !way.shows)
+                          {
+                            EXPECT_EQ(mesh, nullptr);
+                            continue;
+                          }
+                          ASSERT_NE(mesh, nullptr) << "element " << index;
+                          if (index == 0 || index == other)
+                          {
+                            EXPECT_EQ(Positions(mesh), given) << "element " << index;
+                            continue;
+                          }
+                          EXPECT_EQ(Positions(mesh), shared.positions) << "element " << index;
+                          EXPECT_EQ(Indices(mesh), shared.indices) << "element " << index;
+                          if (sharing.handle)
+                            EXPECT_EQ(mesh, shared.mesh) << "element " << index;
+                          else
+                            EXPECT_FALSE(element->IsMeshShared()) << "element " << index;
+                        }
+                      };
+                      check();
+                      for (size_t deleted : order)
+                      {
+                        elements[deleted].reset();
+                        check();
+                      }
+                    });
+    }
+  }
+}
+
+// A sharer without memory for a copy of the mesh its owner lets go of, in whatever way, deletion
+// included, is left without a mesh rather than with the freed one, and can show another later.
+TEST(GRPElementTest, ASharerWithoutMemoryForACopyIsLeftWithoutAMesh)
+{
+  const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
+  std::vector<MESHLETGO> ways(std::begin(MESHLETGOWAYS), std::end(MESHLETGOWAYS));
+  ways.push_back({"deleted", nullptr, false});
+  for (const MESHLETGO& way : ways)
+  {
+    SCOPED_TRACE(way.what);
+    GRPELEMENT other;
+    other.SetMesh(MakeGivenMesh());
+    auto owner = std::make_unique<GRPELEMENT>();
+    owner->SetMesh(MakeUncopyableMesh());
+    GRPELEMENT sharer;
+    GRPELEMENT further;
+    sharer.ShareMesh(owner.get());
+    further.ShareMesh(&sharer);
+    tracecapture::StartCapture();
+    if (way.letgo)
+      way.letgo(*owner, MakeGivenMesh, other, library.get());
+    else
+      owner.reset();
+    XTRACE::SetSink(nullptr);
+    EXPECT_TRUE(tracecapture::Traced("GRPELEMENT::MakeMeshOwn"));
+    for (GRPELEMENT* element : {&sharer, &further})
+    {
+      EXPECT_EQ(element->GetMesh(), nullptr);
+      EXPECT_FALSE(element->IsMeshShared());
+      EXPECT_EQ(element->GetNumFaces(), 0);
+      element->ShareMesh(&other);
+      EXPECT_EQ(element->GetMesh(), other.GetMesh());
+    }
+  }
+}
+
+// An element that stops showing its owner's mesh, in whatever way, straight from the owner or through a
+// sharer, stops watching that owner: the owner's deletion then leaves what it shows as it is, instead of
+// replacing it by a needless copy.
+TEST(GRPElementTest, AnElementNoLongerSharingAnOwnersMeshIsNotToldOfTheOwnersDeletion)
+{
+  struct LEAVING
+  {
+    const char* what;
+    void (*leave)(GRPELEMENT& sharer, GRPELEMENT& other, GRPMESH* library);
+  };
+  const LEAVING leavings[] = {
+      {"ShareMesh", [](GRPELEMENT& sharer, GRPELEMENT& other, GRPMESH*) { sharer.ShareMesh(&other); }},
+      {"SetSharedMesh",
+       [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH* library) { sharer.SetSharedMesh(library); }},
+      // The shared flag stays: the element does not own the mesh it is given.
+      {"SetMesh", [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH* library) { sharer.SetMesh(library); }},
+      {"SetMeshHandle", [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH*)
+       { sharer.SetMeshHandle(std::shared_ptr<GRPMESH>(MakeGivenMesh())); }},
+      {"MakeMeshOwn", [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH*) { EXPECT_TRUE(sharer.MakeMeshOwn()); }},
+  };
+  const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
+  for (const LEAVING& leaving : leavings)
+  {
+    for (const bool through : {false, true})
+    {
+      SCOPED_TRACE(std::string(leaving.what) + (through ? " through a sharer" : " straight"));
+      GRPELEMENT other;
+      other.SetMesh(MakeGivenMesh());
+      auto owner = std::make_unique<GRPELEMENT>();
+      owner->SetMesh(MakeMesh(3, 1.0f));
+      const std::vector<float> owned = Positions(owner->GetMesh());
+      GRPELEMENT sharer;
+      GRPELEMENT leaver;
+      sharer.ShareMesh(owner.get());
+      leaver.ShareMesh(through ? &sharer : owner.get());
+      leaving.leave(leaver, other, library.get());
+      EXPECT_EQ(owner->GetObserverCount(), 1);
+      const GRPMESH* shown = leaver.GetMesh();
+      const std::vector<float> positions = Positions(shown);
+      const bool shared = leaver.IsMeshShared();
+      owner.reset();
+      EXPECT_EQ(leaver.GetMesh(), shown);
+      EXPECT_EQ(leaver.IsMeshShared(), shared);
+      EXPECT_EQ(Positions(leaver.GetMesh()), positions);
+      EXPECT_EQ(Positions(sharer.GetMesh()), owned);
+    }
+  }
 }
 
 TEST(GRPElementTest, MergeAppendsVerticesAndOffsetsIndices)
