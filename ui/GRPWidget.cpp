@@ -972,8 +972,7 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
         .Value(parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT));
   geometry.Object(root).Object(page);
   look.Number(backgroundscalex).Number(backgroundscaley).Number(backgroundoffsetx).Number(backgroundoffsety);
-  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
-  look.Number(opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f);
+  look.Number(InlineOpacity());
   for (uint32_t section = 0; section < SECTIONS; section++)
     look.Object(sectionmaterials.Get(section));
   // The background reads the widget's own colour, whatever it resolves.
@@ -1678,11 +1677,10 @@ template <class LIST> void GRPWIDGET::SectionShape(uint32_t section, LIST& shape
     shape.Object(material);
     if (!material)
       return;
-    const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
     shape.Number(box.width)
         .Number(box.height)
         .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS))
-        .Number(opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f);
+        .Number(InlineOpacity());
     mapping();
     return;
   }
@@ -1723,8 +1721,7 @@ template <class LIST> void GRPWIDGET::SectionShape(uint32_t section, LIST& shape
 
 template <class LIST> void GRPWIDGET::SectionLook(uint32_t section, LIST& look) const
 {
-  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
-  const float opacityvalue = opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f;
+  const float opacityvalue = InlineOpacity();
   // The colour of the section, else the text's (for the outline and the text shadow at half its
   // opacity, which the first value tells).
   const auto colour = [this](GRPWIDGETSECTION own)
@@ -1810,7 +1807,7 @@ void GRPWIDGET::CheckSection(uint32_t section)
 
 void GRPWIDGET::CheckSections()
 {
-  for (uint32_t section = 0; section <= GRPWIDGETSECTION_TEXTSHADOW; section++)
+  for (uint32_t section = 0; section < SECTIONS; section++)
     CheckSection(section);
 }
 
@@ -2517,6 +2514,12 @@ void GRPWIDGET::ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float
     elementnode->GetMaterialAttributes()->SetDiffuse(colour);
     elementnode->GetMaterialAttributes()->SetOpacity(opacity);
   }
+}
+
+float GRPWIDGET::InlineOpacity() const
+{
+  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
+  return opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f;
 }
 
 void GRPWIDGET::ApplyInlineOpacity(GRPELEMENT* element)

@@ -446,6 +446,8 @@ private:
   bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element);
   // Opacity from the style attribute onto the section's element and node.
   void ApplyInlineOpacity(GRPELEMENT* element);
+  // The opacity the style attribute gives, -1 without one.
+  float InlineOpacity() const;
   // Colour, diffuse and opacity of a section element.
   static void ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity);
   // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
@@ -690,8 +692,7 @@ private:
   // The box's size as the widget's own layout left it, before a table sized it.
   float ownwidth;
   float ownheight;
-  // What each section was last built from (BuildSection), and the input being compared with it,
-  // kept for the room of its lists.
+  // What each section was last built from (BuildSection).
   std::array<SECTIONINPUT, SECTIONS> built;
   // Sections built so far, counted: a build tells whether it built any.
   uint32_t sectionsbuilt = 0;

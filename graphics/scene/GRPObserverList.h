@@ -28,9 +28,9 @@ public:
   // By address alone: the observer may have been deleted.
   bool Holds(const GRPOBSERVER* observer) const;
   uint32_t GetCount() const { return list.GetSize() - gaps; }
-  // Raised each time an observer is taken off (wrapping round): while it stays the same, every
-  // observer listed at one time is listed still, as the very same object.
-  uint32_t GetRemovals() const { return removals; }
+  // Raised each time an observer is taken off: while it stays the same, every observer listed at one
+  // time is listed still, as the very same object.
+  uint64_t GetRemovals() const { return removals; }
   // Writes the observers, in order, to the first GetCount() places of the array.
   void CopyTo(GRPOBSERVER** to) const;
   // The list without gaps.
@@ -47,5 +47,5 @@ private:
   std::unique_ptr<std::unordered_map<const GRPOBSERVER*, uint32_t>> places;
   // Null places left in the list by observers taken off; only while places are kept.
   uint32_t gaps;
-  uint32_t removals;
+  uint64_t removals;
 };

@@ -97,7 +97,7 @@ bool GRPSUBJECT::NotifyObservers(int32_t code, GRPSUBJECT* subject, bool unlink)
     return true;
   }
   const uint64_t begun = GRPOBSERVER::NextSerial();
-  const uint32_t removals = observers.GetRemovals();
+  const uint64_t removals = observers.GetRemovals();
   const auto listed = [&](GRPOBSERVER* observer) {
     return observers.GetRemovals() == removals || (observers.Holds(observer) && observer->MadeBefore(begun));
   };
