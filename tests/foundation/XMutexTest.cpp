@@ -154,7 +154,7 @@ TEST_F(XMutexTest, LockUnlessTakesAFreeMutexAndGivesUpOnceToldTo)
   // Held by another thread, it gives up when told to before it waits, or while it waits (looking every
   // millisecond, or every 20), and that is no error. It leaves the queue: the holder's release then
   // leaves the mutex free instead of handing it to a thread that has gone. Not told to, it is handed the
-  // mutex when the holder releases it, however long it looks between its looks.
+  // mutex when the holder releases it, however seldom it looks.
   struct CASE
   {
     const char* name;
