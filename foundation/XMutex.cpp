@@ -8,4 +8,5 @@ XMUTEX::XMUTEX()
 void XMUTEX::Clean()
 {
   locked.store(false);
+  waiting.store(0);
 }

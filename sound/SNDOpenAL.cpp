@@ -25,7 +25,8 @@
 
 namespace
 {
-// How long the stream thread waits for the sound mutex at a time, in milliseconds.
+// How often the stream thread, waiting for the sound mutex, looks whether the back end is ending, in
+// milliseconds: how long a deletion of the back end may wait for it.
 constexpr uint32_t STREAMTHREADWAIT = 10;
 
 // Takes the element's share out of the registry; null when it is not there. The element is alive: the
@@ -674,14 +675,11 @@ void SNDOPENAL::StreamThread(void* param)
 {
   SNDOPENAL* openal = static_cast<SNDOPENAL*>(param);
   XMUTEX* mutex = openal->mutex.get();
-  // Waited for a while at a time, until the back end goes: the thread that deletes it waits for this one
-  // to end, and may hold the mutex while it does (a subscriber of the sound event deleting the front end
-  // from a sweep).
-  while (mutex && !mutex->TryLock(STREAMTHREADWAIT))
-  {
-    if (openal->ending)
-      return;
-  }
+  // Waited for in turn, however soon its holder takes it again, until the back end goes: the thread that
+  // deletes it waits for this one to end, and may hold the mutex while it does (a subscriber of the sound
+  // event deleting the front end from a sweep).
+  if (mutex && !mutex->LockUnless(openal->ending, STREAMTHREADWAIT))
+    return;
   // Only between Ini and End: after End nothing may be heard, and a stream left in its pre-roll would
   // start.
   if (openal->active)

@@ -1,4 +1,5 @@
-// The recursive mutex: re-entry by its holder, refusal of a release by any other thread, exclusion.
+// The recursive, fair mutex: re-entry by its holder, refusal of a release by any other thread, exclusion,
+// the hand-off to the waiters in turn, and a wait that gives up when told to.
 #include "XMutex.h"
 #include "TraceCapture.h"
 #include "XLinuxFactory.h"
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +21,19 @@ namespace
 using namespace std::chrono_literals;
 
 using tracecapture::Traced;
+
+// Waits for another thread without sleeping between looks; false only past a guard against a hang.
+bool SpinUntil(const std::function<bool()>& condition)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition())
+  {
+    if (std::chrono::steady_clock::now() > end)
+      return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 class XMutexTest : public ::testing::Test
 {
@@ -119,61 +135,153 @@ TEST_F(XMutexTest, ExcludesOtherThreads)
   EXPECT_FALSE(mutex->IsLocked());
 }
 
-TEST_F(XMutexTest, TryLockTakesAFreeMutexAndGivesUpOnAnotherThreadsHold)
+TEST_F(XMutexTest, LockUnlessTakesAFreeMutexAndGivesUpOnceToldTo)
 {
-  // Free, or held by the caller, it is taken at once and counted like Lock.
-  EXPECT_TRUE(mutex->TryLock(0));
-  EXPECT_TRUE(mutex->TryLock(1000));
+  // Free, or held by the caller, it is taken at once and counted like Lock, whatever the flag says.
+  const std::atomic<bool> go{false};
+  const std::atomic<bool> stop{true};
+  EXPECT_TRUE(mutex->LockUnless(stop, 0));
+  EXPECT_TRUE(mutex->LockUnless(go, 1000));
+  EXPECT_TRUE(mutex->LockUnless(stop, 1000));
   EXPECT_TRUE(mutex->Lock());
+  EXPECT_TRUE(mutex->UnLock());
   EXPECT_TRUE(mutex->UnLock());
   EXPECT_TRUE(mutex->UnLock());
   EXPECT_TRUE(mutex->IsLocked()) << "still held once";
   EXPECT_TRUE(mutex->UnLock());
   EXPECT_FALSE(mutex->IsLocked());
 
-  // Held by another thread for as long as the wait, it is not taken, and that is no error.
-  std::atomic<bool> held{false};
-  std::atomic<bool> done{false};
-  std::thread holder(
-      [&]
-      {
-        EXPECT_TRUE(mutex->Lock());
-        held = true;
-        while (!done)
-          std::this_thread::sleep_for(1ms);
-        EXPECT_TRUE(mutex->UnLock());
-      });
-  while (!held)
-    std::this_thread::sleep_for(1ms);
-  for (uint32_t wait : {0u, 20u, 100u})
+  // Held by another thread, it gives up when told to before it waits, or while it waits (looking every
+  // millisecond, or every 20), and that is no error. It leaves the queue: the holder's release then
+  // leaves the mutex free instead of handing it to a thread that has gone. Not told to, it is handed the
+  // mutex when the holder releases it, however seldom it looks.
+  struct CASE
   {
-    SCOPED_TRACE(wait);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(mutex->TryLock(wait));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(wait));
-    EXPECT_FALSE(mutex->UnLock());
+    const char* name;
+    bool stopfirst;
+    bool stoplater;
+    uint32_t every;
+  };
+  const CASE cases[] = {
+      {"told before it waits", true, false, 1000},
+      {"told while it waits, looking every millisecond", false, true, 1},
+      {"told while it waits, looking every 20 ms", false, true, 20},
+      {"handed the mutex, looking every millisecond", false, false, 1},
+      {"handed the mutex, looking as seldom as it can", false, false, UINT32_MAX},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    const bool givesup = test.stopfirst || test.stoplater;
+    std::atomic<bool> told{test.stopfirst};
+    std::atomic<bool> held{false};
+    std::atomic<bool> gaveup{false};
+    std::thread holder(
+        [&]
+        {
+          EXPECT_TRUE(mutex->Lock());
+          held = true;
+          if (!test.stopfirst)
+          {
+            EXPECT_TRUE(SpinUntil([this] { return mutex->GetWaitingCount() == 1; }));
+          }
+          if (test.stoplater)
+            told = true;
+          if (givesup)
+          {
+            EXPECT_TRUE(SpinUntil([&] { return gaveup.load(); }));
+          }
+          EXPECT_TRUE(mutex->UnLock());
+        });
+    EXPECT_TRUE(SpinUntil([&] { return held.load(); }));
+    if (givesup)
+    {
+      EXPECT_FALSE(mutex->LockUnless(told, test.every));
+      EXPECT_EQ(0u, mutex->GetWaitingCount());
+      EXPECT_FALSE(mutex->UnLock());
+      gaveup = true;
+      holder.join();
+    }
+    else
+    {
+      EXPECT_TRUE(mutex->LockUnless(told, test.every));
+      holder.join();
+      EXPECT_TRUE(mutex->IsLocked());
+      EXPECT_TRUE(mutex->UnLock());
+    }
+    EXPECT_FALSE(mutex->IsLocked());
   }
-  EXPECT_FALSE(Traced("XLINUXMUTEX::TryLock"));
+  EXPECT_FALSE(Traced("XLINUXMUTEX::LockUnless"));
+}
 
-  // Let go of during the wait, it is taken then.
-  std::thread releaser(
-      [&]
+TEST_F(XMutexTest, AReleaseHandsTheMutexToItsWaitersInTurn)
+{
+  // The holder releases the mutex and takes it again at once, with threads queued up for it: each waiter
+  // has it before the holder has it again, in the order they came; one that waits by LockUnless keeps
+  // its place while it looks at its flag every millisecond. A holder that took the mutex twice hands it
+  // on only at its second release.
+  struct CASE
+  {
+    const char* name;
+    std::vector<bool> unless; // how each waiter waits, in the order they come
+    int depth;
+  };
+  const CASE cases[] = {
+      {"a waiter by Lock", {false}, 1},
+      {"a waiter by LockUnless", {true}, 1},
+      {"three waiters", {true, false, true}, 1},
+      {"a holder that took it twice", {false, true}, 2},
+  };
+  const std::atomic<bool> never{false};
+  for (const CASE& test : cases)
+  {
+    for (int round = 0; round < 10; round++)
+    {
+      SCOPED_TRACE(std::string(test.name) + ", round " + std::to_string(round));
+      std::vector<int> order; // written only under the mutex
+      for (int depth = 0; depth < test.depth; depth++)
+        EXPECT_TRUE(mutex->Lock());
+      std::vector<std::thread> waiters;
+      std::vector<int> expected;
+      for (size_t index = 0; index < test.unless.size(); index++)
       {
-        std::this_thread::sleep_for(20ms);
-        done = true;
-      });
-  EXPECT_TRUE(mutex->TryLock(60000));
-  EXPECT_TRUE(mutex->UnLock());
-  releaser.join();
-  holder.join();
-  EXPECT_FALSE(mutex->IsLocked());
+        const bool unless = test.unless[index];
+        waiters.emplace_back(
+            [this, &order, &never, index, unless]
+            {
+              EXPECT_TRUE(unless ? mutex->LockUnless(never, 1) : mutex->Lock());
+              order.push_back(static_cast<int>(index));
+              EXPECT_TRUE(mutex->UnLock());
+            });
+        EXPECT_TRUE(SpinUntil([&] { return mutex->GetWaitingCount() == index + 1; }));
+        expected.push_back(static_cast<int>(index));
+      }
+      for (int depth = 1; depth < test.depth; depth++)
+      {
+        EXPECT_TRUE(mutex->UnLock());
+        EXPECT_EQ(test.unless.size(), mutex->GetWaitingCount()) << "handed on while still held";
+      }
+      EXPECT_TRUE(mutex->UnLock());
+      EXPECT_TRUE(mutex->Lock());
+      order.push_back(-1);
+      expected.push_back(-1);
+      EXPECT_TRUE(mutex->UnLock());
+      for (std::thread& waiter : waiters)
+        waiter.join();
+      EXPECT_EQ(expected, order);
+      EXPECT_FALSE(mutex->IsLocked());
+      EXPECT_EQ(0u, mutex->GetWaitingCount());
+    }
+  }
 }
 
 TEST(XMutexBaseTest, BaseLocksNothing)
 {
   XMUTEX mutex;
   EXPECT_FALSE(mutex.Lock());
-  EXPECT_FALSE(mutex.TryLock(10));
+  const std::atomic<bool> never{false};
+  EXPECT_FALSE(mutex.LockUnless(never, 10));
   EXPECT_FALSE(mutex.IsLocked());
+  EXPECT_EQ(0u, mutex.GetWaitingCount());
   EXPECT_FALSE(mutex.UnLock());
 }

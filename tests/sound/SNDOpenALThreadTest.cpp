@@ -2,8 +2,9 @@
 // sweeps every frame and the stream thread pumps a stream; a caller's thread that writes a stream of its
 // own while the stream thread pumps it; a caller that watches its stream, without any lock, until
 // the stream thread ends it; a caller that deletes its stream instance while the stream thread is
-// about to pump it; one that deletes it once the sound system has ended; and one that deletes the front
-// end from the sweep while the stream thread waits for it.
+// about to pump it; one that deletes it once the sound system has ended; one that deletes the front end
+// from the sweep while the stream thread waits for it; and a thread that holds the sound mutex back to
+// back while a stream plays.
 #include "SNDEvent.h"
 #include "SNDInstance.h"
 #include "SNDOpenALSource.h"
@@ -88,36 +89,20 @@ void Write(void* param)
   writer->thread->Exit();
 }
 
-// A mutex that counts the threads waiting for it, so that a test holding it can tell when the threads it
-// expects have queued up behind it. A thread that waits a while at a time (the stream thread) counts from
-// its first try to the one that takes the mutex.
+// A mutex that counts the passes of the stream thread, the one thread that waits for it by LockUnless.
+// The mutex itself tells how many threads have queued up behind a test that holds it.
 class WATCHEDMUTEX : public XLINUXMUTEX
 {
 public:
-  bool Lock() override
+  bool LockUnless(const std::atomic<bool>& stop, uint32_t milliseconds) override
   {
-    waiting++;
-    const bool locked = XLINUXMUTEX::Lock();
-    waiting--;
-    return locked;
-  }
-
-  bool TryLock(uint32_t milliseconds) override
-  {
-    thread_local bool trying = false;
-    if (!trying)
-      waiting++;
-    trying = true;
-    const bool locked = XLINUXMUTEX::TryLock(milliseconds);
+    const bool locked = XLINUXMUTEX::LockUnless(stop, milliseconds);
     if (locked)
-    {
-      waiting--;
-      trying = false;
-    }
+      passes++;
     return locked;
   }
 
-  std::atomic<int> waiting{0};
+  std::atomic<int> passes{0};
 };
 
 class WATCHINGFACTORY : public XLINUXFACTORY
@@ -152,11 +137,11 @@ bool LetInAfter(WATCHEDMUTEX* mutex, const std::function<void()>& step)
 {
   {
     XMUTEXLOCK lock(mutex);
-    if (!SpinUntil([mutex] { return mutex->waiting == 1; }))
+    if (!SpinUntil([mutex] { return mutex->GetWaitingCount() == 1; }))
       return false;
     step();
   }
-  return SpinUntil([mutex] { return mutex->waiting == 0; });
+  return SpinUntil([mutex] { return mutex->GetWaitingCount() == 0; });
 }
 
 // Starts a platform thread that runs the body once with the work as its parameter: the body ends its own
@@ -283,10 +268,10 @@ TEST_F(SNDOpenALThreadTest, ACallerWatchesItsStreamUntilTheStreamThreadEndsIt)
 TEST_F(SNDOpenALThreadTest, AStreamInstanceDeletedWhileItPlaysIsNeverPumpedHalfDestroyed)
 {
   // Each round the stream thread, then a caller's thread deleting the instance of a playing stream,
-  // queue up behind the sound mutex that the test holds; the stream thread, first in the queue, is as a
-  // rule let in first, while the deletion waits. Whichever goes first, whatever the deletion did before
-  // it took the mutex, the stream thread must find the instance whole or not at all. A written stream:
-  // its pump costs next to nothing, so that many rounds stay fast.
+  // queue up behind the sound mutex that the test holds; the stream thread, first in the queue, is let in
+  // first, while the deletion waits. Whatever the deletion did before it took the mutex, the stream
+  // thread must find the instance whole. A written stream: its pump costs next to nothing, so that many
+  // rounds stay fast.
   SNDSTREAMELEMENT* stream = frontend->CreateStreamElement();
   ASSERT_NE(nullptr, stream);
   stream->SetChannels(1);
@@ -304,10 +289,10 @@ TEST_F(SNDOpenALThreadTest, AStreamInstanceDeletedWhileItPlaysIsNeverPumpedHalfD
     bool queued = false;
     {
       XMUTEXLOCK lock(mutex);
-      if (SpinUntil([mutex] { return mutex->waiting == 1; }))
+      if (SpinUntil([mutex] { return mutex->GetWaitingCount() == 1; }))
       {
         deleter = std::thread([instance] { delete instance; });
-        queued = SpinUntil([mutex] { return mutex->waiting == 2; });
+        queued = SpinUntil([mutex] { return mutex->GetWaitingCount() == 2; });
       }
     }
     if (deleter.joinable())
@@ -469,7 +454,7 @@ public:
   {
     if (deleted || static_cast<SNDEVENT*>(event)->GetElement() != target)
       return;
-    queued = SpinUntil([this] { return mutex->waiting == 1; });
+    queued = SpinUntil([this] { return mutex->GetWaitingCount() == 1; });
     deleted = true;
     SNDFACTORY::DelInstance();
   }
@@ -501,4 +486,54 @@ TEST_F(SNDOpenALThreadTest, AHandlerDeletesTheFrontEndWhileTheStreamThreadWaitsF
   EXPECT_FALSE(instance->IsPlaying());
   instance.reset();
   MakeFrontEnd();
+}
+
+TEST_F(SNDOpenALThreadTest, AStreamPlaysOnWhileAnotherThreadHoldsTheMutexBackToBack)
+{
+  // A thread holds the sound mutex back to back, as the game's load thread may: each hold lasts until
+  // the source has played a tenth of a second more (or ran dry) and the stream thread waits for the
+  // mutex, then it is released and taken again at once, 30 times: 3 s of sound, past the 2 s pre-roll.
+  // Each release must hand the mutex to the waiting stream thread, which pumps before the holder has it
+  // again: the source then never plays more than a tenth of a second between two pumps, far from the
+  // 2 s they keep queued, and never runs dry. The holder waits on what the source has played and on the
+  // mutex's queue, never on a clock.
+  SNDSTREAMELEMENT* stream = static_cast<SNDSTREAMELEMENT*>(Load("stream-long-44100.ogg", true));
+  ASSERT_NE(nullptr, stream);
+  std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
+  ASSERT_NE(nullptr, instance);
+  const SNDSTREAMINSTANCE* pump = static_cast<SNDSTREAMINSTANCE*>(instance.get());
+  ASSERT_TRUE(WaitFor([pump] { return pump->IsStarted(); }));
+  WATCHEDMUTEX* mutex = static_cast<WATCHEDMUTEX*>(OpenAL()->GetMutex());
+  SNDOPENALSOURCE* source = static_cast<SNDOPENALSTREAMELEMENT*>(stream)->GetSource();
+  ASSERT_NE(nullptr, source);
+  const int32_t tenth = stream->GetSampleRate() / 10;
+
+  int missed = 0;
+  int dry = 0;
+  std::thread holder(
+      [&]
+      {
+        XMUTEXLOCK lock(mutex);
+        for (int round = 0; round < 30; round++)
+        {
+          const int32_t start = source->GetSampleOffset();
+          EXPECT_TRUE(WaitFor(
+              [&]
+              {
+                return mutex->GetWaitingCount() == 1 &&
+                       (source->IsStopped() || source->GetSampleOffset() - start >= tenth);
+              }));
+          if (source->IsStopped())
+            dry++;
+          const int passes = mutex->passes;
+          EXPECT_TRUE(mutex->UnLock());
+          EXPECT_TRUE(mutex->Lock());
+          if (mutex->passes == passes)
+            missed++;
+        }
+      });
+  holder.join();
+  EXPECT_EQ(0, missed) << "holds the stream thread did not come in after";
+  EXPECT_EQ(0, dry) << "holds that ended with the source run dry";
+  EXPECT_TRUE(instance->IsPlaying());
 }
