@@ -1,7 +1,13 @@
 // What the text layer keeps of objects with a life of their own, each deleted before its holder, in
-// every order: a console's scene.
+// every order: a console's scene and a text box's; and a wrapped text's box, which its caller takes
+// off before it goes.
 #include "GRPConsole.h"
+#include "GRPFont.h"
+#include "GRPNode.h"
+#include "GRPTextBox.h"
+#include "GRPTextElement.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPMesh.h"
 #include "GRPObjectBuilder.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
@@ -11,6 +17,9 @@
 #include "XPublisher.h"
 
 #include "FontTestSupport.h"
+
+#include <algorithm>
+#include <memory>
 
 using namespace fonttest;
 
@@ -124,4 +133,85 @@ TEST_F(TextLifetimesTest, AConsoleAndItsSceneGoOnceInEveryOrder)
     // Nothing is left to hear of the screen's resize.
     screen.SetSize(320, 240);
   }
+}
+
+// A text box whose scene goes first: one the scene had taken up goes with it; one it had not forgets
+// the scene and makes no glyphs any more, whatever text it is given. A box that goes first leaves the
+// scene alone.
+TEST_F(TextLifetimesTest, ATextBoxAndItsSceneGoInEveryOrder)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  enum FIRST
+  {
+    SCENE,
+    SCENETAKINGTHEBOX,
+    BOX
+  };
+  for (const FIRST first : {SCENE, SCENETAKINGTHEBOX, BOX})
+  {
+    SCOPED_TRACE(first);
+    GRPSCENE* scene = new GRPSCENE();
+    // The root is the caller's, so that only the scene goes.
+    GRPNODE root;
+    GRPTEXTBOX* box = font.CreateTextBox(scene, &root, XT("AB"), 0);
+    ASSERT_NE(nullptr, box);
+    ASSERT_TRUE(box->Update(false));
+    ASSERT_EQ(2u, box->GetElements()->GetSize());
+    GRPWATCH boxwatch(box);
+    switch (first)
+    {
+    case SCENE:
+      delete scene;
+      EXPECT_FALSE(boxwatch.IsGone());
+      EXPECT_EQ(nullptr, box->GetScene());
+      box->SetText(XT("CD"));
+      EXPECT_FALSE(box->Update(false));
+      EXPECT_EQ(0u, box->GetElements()->GetSize());
+      delete box;
+      break;
+    case SCENETAKINGTHEBOX:
+      ASSERT_TRUE(box->SetFormat(XT("%.0f")));
+      EXPECT_TRUE(box->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 12.0, 0.0));
+      ASSERT_NE(-1, scene->GetObjects()->Find(box));
+      delete scene;
+      EXPECT_TRUE(boxwatch.IsGone());
+      break;
+    case BOX:
+      delete box;
+      delete scene;
+      break;
+    }
+  }
+}
+
+// A wrapped text borrows its box: the caller takes it off before the box goes, and the text lays out
+// on one line from then on.
+TEST_F(TextLifetimesTest, AWrapBoxTakenOffBeforeItGoes)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  GRPNODE node;
+  GRPBB* wrapbox = new GRPBB();
+  wrapbox->extents[0] = 0.2f;
+  std::unique_ptr<GRPTEXTELEMENT> text(font.CreateTextElementWrapped(&node, XT("AB AB AB"), wrapbox));
+  ASSERT_NE(nullptr, text);
+  // The height of the merged glyphs: one line's, or more.
+  auto height = [&text]
+  {
+    const GRPMESH* mesh = text->GetMesh();
+    float low = 1e9f;
+    float high = -1e9f;
+    for (int32_t v = 0; mesh && v < mesh->GetNumVertex(); v++)
+    {
+      low = std::min(low, mesh->GetVertexData()[v].position[1]);
+      high = std::max(high, mesh->GetVertexData()[v].position[1]);
+    }
+    return high - low;
+  };
+  const float wrapped = height();
+  text->SetWrapBox(nullptr);
+  delete wrapbox;
+  ASSERT_TRUE(text->Update(true));
+  EXPECT_LT(height(), wrapped / 2.0f);
 }
