@@ -1,6 +1,6 @@
 // What the loaders keep of objects with a life of their own, each deleted before its holder and after
-// it: the console a loader writes its tasks' output to, and the console and the loader of a loading
-// screen, before and after its load has finished.
+// it: the console a loader writes its tasks' output to, and the scene, the console and the loader of a
+// loading screen, before and after its load has finished.
 #include "LoaderTestSupport.h"
 
 #include "../foundation/TraceCapture.h"
@@ -12,6 +12,7 @@
 #include "GRPObjectBuilder.h"
 #include "GRPObjectLibrary.h"
 #include "GRPPassManager.h"
+#include "GRPScene.h"
 #include "XPublisher.h"
 
 #include <gtest/gtest.h>
@@ -113,4 +114,29 @@ TEST_F(LoaderLifetimesTest, ALoadingScreenForgetsItsConsoleAndLoaderWhenTheyGoFi
       delete screen;
       GRPOBJECTLIBRARY::DelInstance();
     }
+}
+
+// The scene a loading screen shows its load in may go first, before the load has finished or after it:
+// the screen forgets it, and its finished load joins no scene.
+TEST_F(LoaderLifetimesTest, ALoadingScreenForgetsItsSceneWhenItGoesFirst)
+{
+  for (const bool finished : {false, true})
+  {
+    SCOPED_TRACE(finished);
+    GRPSCENE* scene = new GRPSCENE();
+    GRPLOADERINTERFACE* screen = new GRPLOADERINTERFACE(scene, XT("backdrop.png"), nullptr);
+    GRPLOADER* loader = screen->GetLoader();
+    ASSERT_NE(nullptr, loader);
+    GRPLOADERTASK* task = loader->CreateTask(XT("any.fbx"));
+    ASSERT_TRUE(task && loader->AddTask(task));
+    if (finished)
+      screen->Notify(GRPMSG_LOADED, task);
+    delete scene;
+    EXPECT_EQ(-1, screen->GetSubjects().Find(scene));
+    EXPECT_TRUE(screen->Update());
+    screen->Notify(GRPMSG_LOADED, task);
+    screen->End();
+    delete screen;
+    GRPOBJECTLIBRARY::DelInstance();
+  }
 }
