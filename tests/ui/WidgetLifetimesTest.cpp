@@ -1,5 +1,6 @@
 // What widgets keep of objects with a life of their own, each deleted before its holder: the nodes the
-// scene made for a page's widgets and their sections, which the scene's end deletes first.
+// scene made for a page's widgets and their sections, which the scene's end deletes first, and the
+// family text a widget found on an ancestor it has left.
 #include "WidgetTestSupport.h"
 
 #include "GRPNode.h"
@@ -42,6 +43,35 @@ TEST_F(WidgetLifetimesTest, NodesTheScenesEndDeletesAreForgotten)
       page->GetRoot()->Update();
       delete Find(page, "p");
     }
+    delete page;
+  }
+}
+
+// A widget keeps the family it found on an ancestor; moved away from that ancestor (either way), the
+// ancestor deleted, and new words made, it reads the family of where it stands, never the one that went.
+class WidgetFamilyLifetimesTest : public TextPageTest
+{
+};
+
+TEST_F(WidgetFamilyLifetimesTest, AFamilyFoundOnAnAncestorThatWentIsForgotten)
+{
+  for (const bool reparent : {true, false})
+  {
+    SCOPED_TRACE(reparent);
+    GRPWIDGETPAGEHTML* page =
+        LoadBody("#a{font-family:Alpha} #b{font-family:Beta}",
+                 "<div id=\"a\"><div><p id=\"w\">words</p></div></div><div id=\"b\"></div>");
+    GRPWIDGET* moved = Find(page, "w");
+    ASSERT_FALSE(Words(moved).empty());
+    if (reparent)
+      ASSERT_TRUE(moved->Reparent(Find(page, "b")));
+    else
+      ASSERT_TRUE(Find(page, "b")->AddChild(moved));
+    delete Find(page, "a");
+    moved->SetText(XT("other words"));
+    page->GetRoot()->Update();
+    EXPECT_EQ(2u, Words(moved).size());
+    EXPECT_EQ(Find(page, "b"), moved->GetParent());
     delete page;
   }
 }
