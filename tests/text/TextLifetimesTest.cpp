@@ -136,8 +136,8 @@ TEST_F(TextLifetimesTest, AConsoleAndItsSceneGoOnceInEveryOrder)
 }
 
 // A text box whose scene goes first: one the scene had taken up goes with it; one it had not forgets
-// the scene and makes no glyphs any more, whatever text it is given. A box that goes first leaves the
-// scene alone.
+// the scene and makes no glyphs any more, whatever text it is given. A box that goes first, or was
+// given another scene, leaves the scene alone.
 TEST_F(TextLifetimesTest, ATextBoxAndItsSceneGoInEveryOrder)
 {
   GRPFONT font;
@@ -146,9 +146,10 @@ TEST_F(TextLifetimesTest, ATextBoxAndItsSceneGoInEveryOrder)
   {
     SCENE,
     SCENETAKINGTHEBOX,
-    BOX
+    BOX,
+    SCENELEFT
   };
-  for (const FIRST first : {SCENE, SCENETAKINGTHEBOX, BOX})
+  for (const FIRST first : {SCENE, SCENETAKINGTHEBOX, BOX, SCENELEFT})
   {
     SCOPED_TRACE(first);
     GRPSCENE* scene = new GRPSCENE();
@@ -181,6 +182,19 @@ TEST_F(TextLifetimesTest, ATextBoxAndItsSceneGoInEveryOrder)
       delete box;
       delete scene;
       break;
+    case SCENELEFT:
+    {
+      // Given another scene (twice), the box no longer hears of the first one, and makes its glyphs
+      // in the other.
+      GRPSCENE other;
+      box->SetScene(&other);
+      box->SetScene(&other);
+      delete scene;
+      EXPECT_EQ(&other, box->GetScene());
+      EXPECT_TRUE(box->Update(false));
+      delete box;
+      break;
+    }
     }
   }
 }
