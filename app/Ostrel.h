@@ -32,8 +32,8 @@ public:
   virtual bool Output(const XCHAR* format, ...);
 
 protected:
-  // No current object (the one there was is no longer watched); step flags GRPAPPLICATIONSTEP_LOG, _SCREEN, _CONFIG and _INPUTDEVICES: log,
-  // window, configuration, keyboard and mouse; no extra step.
+  // No current object (the one there was is no longer watched); step flags GRPAPPLICATIONSTEP_LOG,
+  // _SCREEN, _CONFIG and _INPUTDEVICES: log, window, configuration, keyboard and mouse; no extra step.
   void Clean();
 
 private:

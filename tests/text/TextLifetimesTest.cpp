@@ -3,15 +3,15 @@
 // off before it goes.
 #include "GRPConsole.h"
 #include "GRPFont.h"
-#include "GRPNode.h"
-#include "GRPTextBox.h"
-#include "GRPTextElement.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
+#include "GRPNode.h"
 #include "GRPObjectBuilder.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
+#include "GRPTextBox.h"
+#include "GRPTextElement.h"
 #include "GRPWatch.h"
 #include "XPathsManager.h"
 #include "XPublisher.h"
@@ -85,8 +85,9 @@ TEST_F(TextLifetimesTest, AConsoleAndItsSceneGoOnceInEveryOrder)
     int32_t flags;
   };
   const CASE cases[] = {
-      {SCENEDELETED, false, 0}, {SCENEDELETED, false, GRPCONSOLE_BACKGROUND}, {SCENEENDED, false, 0},
-      {CONSOLEDELETED, false, GRPCONSOLE_BACKGROUND}, {SCENEDELETED, true, 0}, {SCENEENDED, true, 0},
+      {SCENEDELETED, false, 0},  {SCENEDELETED, false, GRPCONSOLE_BACKGROUND},
+      {SCENEENDED, false, 0},    {CONSOLEDELETED, false, GRPCONSOLE_BACKGROUND},
+      {SCENEDELETED, true, 0},   {SCENEENDED, true, 0},
       {CONSOLEDELETED, true, 0},
   };
   for (const CASE& test : cases)

@@ -28,8 +28,8 @@ TEST_F(WidgetLifetimesTest, NodesTheScenesEndDeletesAreForgotten)
   for (const bool change : {false, true})
   {
     SCOPED_TRACE(change);
-    GRPWIDGETPAGEHTML* page =
-        LoadBody("#b{background-color:red;border:1px solid blue}", "<div id=\"b\"><p id=\"p\">a few words</p></div>");
+    GRPWIDGETPAGEHTML* page = LoadBody("#b{background-color:red;border:1px solid blue}",
+                                       "<div id=\"b\"><p id=\"p\">a few words</p></div>");
     ASSERT_NE(nullptr, page->GetRoot());
     GRPWIDGET* block = Find(page, "b");
     ASSERT_NE(nullptr, block->GetNode());
