@@ -21,6 +21,8 @@ public:
   ~INPLINUXDEVICEKEYBOARD() override;
 
   // The screen whose window must have the focus; null polls nothing.
+  // The screen is borrowed: it outlives every Update (the application deletes it after its last
+  // frame, and the input manager updates its devices only in frames).
   bool SetScreen(GRPSCREEN* screen) override;
   XVECTOR<INPBUTTON*>* GetButtons() override { return &buttons; }
   // Every button loses its press; true.

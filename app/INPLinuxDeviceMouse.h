@@ -18,6 +18,8 @@ public:
   ~INPLINUXDEVICEMOUSE() override;
 
   // Keeps the current screen when given null; true.
+  // The screen is borrowed: it outlives every Update (the application deletes it after its last
+  // frame, and the input manager updates its devices only in frames).
   bool SetScreen(GRPSCREEN* screen) override;
   XVECTOR<INPBUTTON*>* GetButtons() override { return &buttons; }
   XVECTOR<INPCURSOR*>* GetCursors() override { return &cursors; }

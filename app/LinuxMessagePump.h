@@ -39,7 +39,8 @@ public:
   // Queues a quit: the exit type in the low four bits, a mode in the high 16 bits.
   void PostQuitMessage(uint32_t param);
   // The window's events go to the procedure until the window is removed; events of other windows are
-  // discarded. False for a null display or procedure, or a window already added.
+  // discarded. The owner is borrowed: it removes its window before it goes (a screen does as it
+  // deletes its window). False for a null display or procedure, or a window already added.
   bool AddWindow(_XDisplay* display, unsigned long window, LINUXWINDOWPROC procedure, void* owner);
   bool RemoveWindow(_XDisplay* display, unsigned long window);
 

@@ -25,7 +25,7 @@ constexpr uint32_t MODELLOGFLAGS = 63;
 constexpr uint32_t MODELSTACK = 1;
 } // namespace
 
-OSTREL::OSTREL()
+OSTREL::OSTREL() : currentobject(nullptr)
 {
   Clean();
 }
@@ -70,6 +70,7 @@ bool OSTREL::LoadResources()
     return false;
   }
   currentobject = object;
+  SubscribeTo(object);
   object->StartAnimations();
   return true;
 }
@@ -106,8 +107,21 @@ bool OSTREL::Output(const XCHAR* format, ...)
   return false;
 }
 
+bool OSTREL::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  // Matched by address: the object is half destroyed.
+  if (code == GRPMSG_DESTROYED && subject && subject == static_cast<GRPSUBJECT*>(currentobject))
+  {
+    currentobject = nullptr;
+    return true;
+  }
+  return GRPAPPLICATION::Notify(code, subject);
+}
+
 void OSTREL::Clean()
 {
+  if (currentobject)
+    RemoveSubject(currentobject);
   currentobject = nullptr;
   SetStepFlags(OSTRELSTEPS);
 }

@@ -23,15 +23,17 @@ public:
   // As the graphic application's, without needing a main scene, and with a "Starting Load" trace.
   GRPOBJECT* LoadObject(GRPOBJECT* object, const XCHAR* filename, uint32_t loadflags, uint32_t logflags,
                         int32_t stackid) override;
-  // The object LoadResources loaded; the scene owns it.
+  // The object LoadResources loaded; the scene owns it. Watched: null once it is deleted.
   GRPOBJECT* GetCurrentObject() const { return currentobject; }
+  // GRPMSG_DESTROYED from the current object forgets it; the rest as the graphic application's.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // Formats the text and writes it to the log (INFO, section "General") and to the trace; false.
   virtual bool Output(const XCHAR* format, ...);
 
 protected:
-  // No current object; step flags GRPAPPLICATIONSTEP_LOG, _SCREEN, _CONFIG and _INPUTDEVICES: log,
-  // window, configuration, keyboard and mouse; no extra step.
+  // No current object (the one there was is no longer watched); step flags GRPAPPLICATIONSTEP_LOG,
+  // _SCREEN, _CONFIG and _INPUTDEVICES: log, window, configuration, keyboard and mouse; no extra step.
   void Clean();
 
 private:

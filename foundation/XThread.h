@@ -44,7 +44,8 @@ class XTHREAD
 {
 public:
   // The group and the name are only carried (groups: 0 the game's load thread, 1 the sound stream,
-  // 24 loader tasks); the function is called with the parameter.
+  // 24 loader tasks); the function is called with the parameter, which is the caller's: it outlives
+  // the thread (its owner deletes the thread, which waits for the function, before it goes).
   XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param);
   virtual ~XTHREAD();
   XTHREAD(const XTHREAD&) = delete;

@@ -71,6 +71,27 @@ CHARACTERCONTROLLER::CHARACTERCONTROLLER()
   keyboard = manager ? manager->GetDevice(INPDEVICE_TYPE_KEYBOARD) : nullptr;
 }
 
+CHARACTERCONTROLLER::~CHARACTERCONTROLLER()
+{
+  SetOpponent(nullptr);
+}
+
+void CHARACTERCONTROLLER::SetOpponent(CHARACTERCONTROLLER* value)
+{
+  // The links are always mutual: a value that already names this controller is its opponent already.
+  if (value == opponent)
+    return;
+  if (opponent)
+    opponent->opponent = nullptr;
+  opponent = nullptr;
+  if (!value || value == this)
+    return;
+  if (value->opponent)
+    value->opponent->opponent = nullptr;
+  value->opponent = this;
+  opponent = value;
+}
+
 void CHARACTERCONTROLLER::Init()
 {
   Bind(BRUTEBINDINGS, std::size(BRUTEBINDINGS), BRUTESTEPS);

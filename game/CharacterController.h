@@ -79,7 +79,8 @@ class CHARACTERCONTROLLER : public GRPOBSERVER
 public:
   // Life 500 of 500, no keys, reach 50 and damage 0 for every entry, the input manager's keyboard.
   CHARACTERCONTROLLER();
-  ~CHARACTERCONTROLLER() override = default;
+  // Leaves its opponent without one.
+  ~CHARACTERCONTROLLER() override;
 
   // The end of reaction 3 pushes the fighter back (inside the arena); a hit milestone of an attack
   // stack damages the opponent within reach and requests its hit reaction, once per play of the
@@ -120,7 +121,10 @@ public:
   int32_t GetStateSeen() const { return stateseen; }
   XFSTRING* GetLifeBarName() { return &lifebarname; }
   CHARACTERCONTROLLER* GetOpponent() const { return opponent; }
-  void SetOpponent(CHARACTERCONTROLLER* value) { opponent = value; }
+  // Opponents come in pairs, so that each learns when the other goes: this controller becomes the
+  // value's opponent too, and the pairs either stood in are broken. Null, or this controller, leaves it
+  // without one.
+  void SetOpponent(CHARACTERCONTROLLER* value);
   // The opponent's root position minus the own, written by the game every fight frame.
   GRPVECTOR* GetDistance() { return &distance; }
 

@@ -44,8 +44,25 @@ void GRPLOADER::Output(int level, const XCHAR* text)
     XTRACE::PrintLevel(level, XT("%s"), text);
 }
 
+void GRPLOADER::SetHandler(GRPCONSOLE* console)
+{
+  GRPCONSOLE* old = handler.exchange(console);
+  if (old == console)
+    return;
+  if (old)
+    RemoveSubject(old);
+  if (console)
+    SubscribeTo(console);
+}
+
 bool GRPLOADER::Notify(int32_t code, GRPSUBJECT* subject)
 {
+  // Matched by address: the console is half destroyed.
+  if (code == GRPMSG_DESTROYED && subject && subject == static_cast<GRPSUBJECT*>(handler.load()))
+  {
+    handler = nullptr;
+    return true;
+  }
   if (!subject || (code != GRPMSG_FINISHED && code != GRPMSG_PROGRESS && code != GRPMSG_LOADED))
     return true;
   if (subject->GetSubjectType() != GRPSUBJECTTYPE_FILE3D)

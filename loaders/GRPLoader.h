@@ -31,14 +31,16 @@ public:
   // The tasks' text output: to the handler console when one is set, else to the trace channel. Any
   // thread (the console queues its lines under its own lock).
   void Output(int level, const XCHAR* text) override;
-  // The console that receives the output from now on; not owned, null for none. The caller keeps it
-  // alive while tasks run.
-  void SetHandler(GRPCONSOLE* console) { handler = console; }
+  // The console that receives the output from now on; not owned, null for none. The loader watches
+  // it, and forgets it when it is deleted; since output comes from the tasks' threads, the caller
+  // deletes it only while no task runs.
+  void SetHandler(GRPCONSOLE* console);
   GRPCONSOLE* GetHandler() const { return handler; }
 
   // GRPMSG_FINISHED, GRPMSG_PROGRESS and GRPMSG_LOADED from a subject of type GRPSUBJECTTYPE_FILE3D (a
-  // task, or a reader a task relays): the combined progress is updated and the notification passed on. Others
-  // are ignored. True.
+  // task, or a reader a task relays): the combined progress is updated and the notification passed on.
+  // GRPMSG_DESTROYED from the handler console: the output goes to the trace again. Others are ignored.
+  // True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOADER; }
 

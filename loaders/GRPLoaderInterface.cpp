@@ -1,6 +1,7 @@
 #include "GRPLoaderInterface.h"
 
 #include "GRPCamera.h"
+#include "GRPConsole.h"
 #include "GRPElement.h"
 #include "GRPFrameStatistics.h"
 #include "GRPLoader.h"
@@ -96,7 +97,10 @@ void GRPLOADERINTERFACE::Clean()
 
 void GRPLOADERINTERFACE::SetConsole(GRPCONSOLE* value)
 {
+  if (console && console != value)
+    RemoveSubject(console);
   console = value;
+  SubscribeTo(console);
   if (loader)
     loader->SetHandler(value);
 }
@@ -223,6 +227,8 @@ bool GRPLOADERINTERFACE::Notify(int32_t code, GRPSUBJECT* subject)
       scene = nullptr;
     if (subject == static_cast<GRPSUBJECT*>(loader))
       loader = nullptr;
+    if (subject == static_cast<GRPSUBJECT*>(console))
+      console = nullptr;
     return true;
   }
   if (finished)
@@ -294,11 +300,16 @@ bool GRPLOADERINTERFACE::Notify(int32_t code, GRPSUBJECT* subject)
 
 void GRPLOADERINTERFACE::StopWatchingLoads()
 {
-  // The scene stays watched: the backdrop leaves its passes when either goes.
+  // The scene stays watched: the backdrop leaves its passes when either goes. So do the loader and the
+  // console, which the screen keeps and may still be asked for.
   XVECTOR<GRPSUBJECT*> watched = GetSubjects();
   for (uint32_t index = 0; index < watched.GetSize(); index++)
-    if (watched.FastGet(index) != static_cast<GRPSUBJECT*>(scene))
-      RemoveSubject(watched.FastGet(index));
+  {
+    GRPSUBJECT* subject = watched.FastGet(index);
+    if (subject != static_cast<GRPSUBJECT*>(scene) && subject != static_cast<GRPSUBJECT*>(loader) &&
+        subject != static_cast<GRPSUBJECT*>(console))
+      RemoveSubject(subject);
+  }
 }
 
 void GRPLOADERINTERFACE::Abort()
@@ -314,7 +325,9 @@ void GRPLOADERINTERFACE::Abort()
 void GRPLOADERINTERFACE::End()
 {
   Abort();
-  UnsubscribeAll();
+  // Only the ends of what the screen keeps are heard from now on.
+  finished = true;
+  StopWatchingLoads();
   Publish(GRPMSG_DESTROYED);
   TakeDown();
 }

@@ -39,20 +39,21 @@ public:
   virtual bool AddTask(const XCHAR* path);
   // Writes the progress to the program's "iProgress" (main thread); true.
   virtual bool Update();
-  // 2: the scene or the loader going away is forgotten (known by its address alone: it is half
-  // destroyed). 12 from a reader or task: passed on, false. 17 from the scene:
+  // 2: the scene, the loader or the console going away is forgotten (known by its address alone: it is
+  // half destroyed). 12 from a reader or task: passed on, false. 17 from the scene:
   // Update; from a task or reader: the progress, passed on. 20 from a task: the object and its passes
-  // join the scene, the backdrop hides, 20 is published and only the scene's end is still heard.
-  // True otherwise.
+  // join the scene, the backdrop hides, 20 is published and only the ends of the scene, the loader and
+  // the console are still heard. True otherwise.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // Once: publishes GRPMSG_FINISHED, stops every task of the loader, traces the abort.
   void Abort();
-  // Abort, stop watching, publish 2 and take the backdrop down.
+  // Abort, stop watching the loads (only the ends of the scene, the loader and the console are still
+  // heard), publish 2 and take the backdrop down.
   void End();
   // The program of the next Ini.
   void SetProgram(GRPSHADERPROGRAM* value) { program = value; }
-  // The console (not owned, null for none) becomes the loader's output handler.
+  // The console (not owned, null for none) becomes the loader's output handler; both watch it.
   void SetConsole(GRPCONSOLE* value);
   GRPCONSOLE* GetConsole() const { return console; }
 
@@ -68,7 +69,7 @@ public:
 private:
   // The plane leaves the scene's passes; its node and the element are deleted.
   void TakeDown();
-  // Stops watching everything but the scene.
+  // Stops watching everything but the scene, the loader and the console.
   void StopWatchingLoads();
 
   std::atomic<float> progress;

@@ -33,7 +33,8 @@ public:
   void AddProgress(float amount) override;
 
   // The object to fill; null makes the run create one. After success the object belongs to whoever
-  // takes it on GRPMSG_LOADED; after failure the field is null.
+  // takes it on GRPMSG_LOADED, who may delete it: the task reads it no more, and the field names it only
+  // for that taker; after failure the field is null.
   GRPOBJECT* GetObject() const { return object; }
   void SetObject(GRPOBJECT* target) { object = target; }
   uint32_t GetLoadFlags() const { return loadflags; }

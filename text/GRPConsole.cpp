@@ -236,6 +236,8 @@ bool GRPCONSOLE::Ini(int32_t flags)
     }
   }
 
+  // Its End deletes the console with its objects: the console must hear of it first.
+  SubscribeTo(scene);
   scene->Add(this);
   if (!GetNode())
     GRPOBJECT::SetNode(scene->CreateNode());
@@ -672,6 +674,14 @@ void GRPCONSOLE::HandleEvent(XEVENT* event)
 
 bool GRPCONSOLE::Notify(int32_t code, GRPSUBJECT* subject)
 {
+  // The scene ends, owned or not, and deletes the console next: the console lets go of it (its passes
+  // have let go of the lines already). Matched by address: the scene may be half destroyed.
+  if (code == GRPMSG_DESTROYED && subject && subject == static_cast<GRPSUBJECT*>(scene))
+  {
+    scene = nullptr;
+    ownsscene = false;
+    return true;
+  }
   if (code == GRPMSG_ATTACHED && subject && subject->GetSubjectType() == GRPSUBJECTTYPE_SCENE &&
       subject != scene && screen)
   {

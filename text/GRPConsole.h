@@ -53,6 +53,11 @@ public:
   };
 
   // A scene or a screen given here is used; the console makes what is missing in Ini.
+  //
+  // The scene, given or its own, lists the console among its objects from Ini on, and its End deletes
+  // them: a scene that ends or is deleted first (a renderer the console joined takes its own scene
+  // over) deletes the console, which lets go of the scene when the scene announces it. The screen must
+  // outlive the console and its own scene, which sizes its viewports on it.
   GRPCONSOLE();
   explicit GRPCONSOLE(GRPSCENE* scene);
   explicit GRPCONSOLE(GRPSCREEN* screen);
@@ -90,6 +95,7 @@ public:
   void SetFont(GRPFONT* value) { font = value; }
   GRPFONT* GetFont() const { return font; }
   void SetScreen(GRPSCREEN* value) { screen = value; }
+  // The scene Ini takes up; set before Ini, which watches it.
   void SetScene(GRPSCENE* value) { scene = value; }
   GRPSCENE* GetScene() const { return scene; }
   void SetTextProgram(GRPSHADERPROGRAM* value) { textprogram = value; }
@@ -115,7 +121,8 @@ public:
   bool IsReady() const { return ready; }
 
   // A scene other than its own that was attached: the console's scene joins that scene's renderer.
-  // Codes 47 to 50 scroll.
+  // GRPMSG_DESTROYED from its scene: the scene ends and deletes the console next, as one of its
+  // objects; the console lets go of it. Codes 47 to 50 scroll.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   void Clean() override;

@@ -93,7 +93,8 @@ public:
   // A new text element on the node with this font, the text and the alignment, laid out and merged at
   // once; null when it cannot be made.
   GRPTEXTELEMENT* CreateTextElement(GRPNODE* node, const XCHAR* text, int32_t align);
-  // The same, left aligned, wrapping lines at the box's width (the box is borrowed).
+  // The same, left aligned, wrapping lines at the box's width (the box is borrowed: it outlives the
+  // element, or is taken off with SetWrapBox before it goes).
   GRPTEXTELEMENT* CreateTextElementWrapped(GRPNODE* node, const XCHAR* text, GRPBB* wrapbox);
 
   GRPFILETTF* GetFile() const { return file.get(); }

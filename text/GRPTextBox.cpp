@@ -27,6 +27,28 @@ GRPTEXTBOX::~GRPTEXTBOX()
     GetAnimationControl()->RemoveTarget(this);
 }
 
+void GRPTEXTBOX::SetScene(GRPSCENE* value)
+{
+  GRPSCENE* old = GetScene();
+  if (old == value)
+    return;
+  if (old)
+    RemoveSubject(old);
+  GRPTEXTCONTAINER::SetScene(value);
+  SubscribeTo(value);
+}
+
+bool GRPTEXTBOX::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  // Matched by address: the scene may be half destroyed.
+  if (code == GRPMSG_DESTROYED && subject && subject == static_cast<GRPSUBJECT*>(GetScene()))
+  {
+    GRPTEXTCONTAINER::SetScene(nullptr);
+    return true;
+  }
+  return GRPOBJECT::Notify(code, subject);
+}
+
 void GRPTEXTBOX::SetNode(GRPNODE* value)
 {
   if (!value)

@@ -11,13 +11,19 @@ class GRPSCENE;
 class GRPTEXTBOX : public GRPOBJECT, public GRPTEXTCONTAINER
 {
 public:
-  // The box's glyph nodes are made in the scene; no glyphs until the first Update.
+  // The box's glyph nodes are made in the scene, which the box watches: a scene that goes first either
+  // deletes the box, when it has taken it up, or leaves it without a scene, making no glyphs. No glyphs
+  // until the first Update.
   explicit GRPTEXTBOX(GRPSCENE* scene);
   // Deletes the glyph elements and leaves the animation control's targets (under the lock).
   ~GRPTEXTBOX() override;
 
   // The node becomes the root and every glyph node hangs on it; null changes nothing.
   void SetNode(GRPNODE* node) override;
+  // Watches the new scene instead of the old one.
+  void SetScene(GRPSCENE* value) override;
+  // GRPMSG_DESTROYED from the scene forgets it; the rest as an object.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // One element per drawable character on a new node of the scene, aligned, merged into one when asked.
   // An update started inside another one reports "GRPTextbox busy when updating" and returns true with
   // nothing changed. False when an element, a node or the merge cannot be made.

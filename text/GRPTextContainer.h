@@ -55,10 +55,12 @@ public:
   // 0 along x, 1 along y.
   void SetAxis(int32_t value) { axis = value; }
   void SetDistribution(uint32_t flags) { aligntool.distribution = flags; }
-  // Lines wrap at the box's width (text elements); the box is borrowed.
+  // Lines wrap at the box's width (text elements); the box is borrowed: it outlives the text, or is
+  // taken off (null) before it goes.
   void SetWrapBox(GRPBB* value) { wrapbox = value; }
   GRPARRAYALIGNTOOL* GetAlignTool() { return &aligntool; }
-  void SetScene(GRPSCENE* value) { scene = value; }
+  // The scene the glyph nodes are made in (text boxes); a text box watches it.
+  virtual void SetScene(GRPSCENE* value) { scene = value; }
   GRPSCENE* GetScene() const { return scene; }
   // The font's glyph element for the character (built on first use, then shared), or null.
   GRPELEMENT* GetGlyphElement(XCHAR character);

@@ -55,7 +55,8 @@ public:
   virtual GRPWIDGET* CreateWidget(const XCHAR* tag, const XCHAR* name, const XCHAR* classes,
                                   const XCHAR* style, const XCHAR* text);
 
-  // The page takes the device's first cursor and buttons every frame; not owned.
+  // The page takes the device's first cursor and buttons every frame; not owned: the device outlives
+  // every ProcessInput of the page (the input manager's devices live until the program ends).
   bool AddInputDevice(INPDEVICE* device);
   // The page owns the sheet from then on.
   bool AddStyleSheet(GRPSTYLESHEET* sheet);

@@ -1,5 +1,7 @@
 // The engine's rendering context: the OpenGL state holder of one screen. Made and deleted through the
-// graphics factory; the screen and the sample count are set before Create.
+// graphics factory; the screen and the sample count are set before Create. The screen is borrowed and
+// read by Create and Destroy alone: it may go before the context (the application deletes the screen,
+// which destroys the GL context, then the context).
 #pragma once
 
 #include "XBase.h"

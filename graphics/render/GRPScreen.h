@@ -47,7 +47,8 @@ public:
   // projections, then posts GRPSCREENEVENT_RESIZED with it; true.
   bool SetSize(uint32_t width, uint32_t height);
   // Gives the viewport the screen's size as window size and keeps it in the list, which does not own
-  // it: whoever deletes a listed viewport deletes the screen first. False for null.
+  // it: whoever deletes a listed viewport takes it off the list first (a scene does at its end) or
+  // deletes the screen first. False for null.
   bool AddViewport(GRPVIEWPORT* viewport);
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
   // The listed viewport at the index; null when there is none.

@@ -15,7 +15,9 @@ class GRPSHADERLIBRARY : public XVECTOR<GRPSHADERPROGRAM*>
 public:
   // Made empty on the first call.
   static GRPSHADERLIBRARY* GetInstance();
-  // Deletes the library with every program in it; nothing when there is none.
+  // Deletes the library with every program in it; nothing when there is none. The programs are
+  // borrowed by elements, objects, passes and the console, which read them no more once the library
+  // goes: the renderer deletes its scenes before it, and nothing draws after the renderer.
   static void DelInstance();
 
   // Makes one program per row of the built-in table, in row order; a library that holds programs

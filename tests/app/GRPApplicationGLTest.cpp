@@ -58,6 +58,10 @@ struct SCRIPT
   uint32_t objects = 0;
   bool skinned = false;
   bool stackactive = false;
+  // Whether that frame ends the main scene first, which deletes the model, and whether the engine
+  // still names a model afterwards.
+  bool endscene = false;
+  bool modelnamed = false;
   // Whether the start also loads the model again through a loading screen, and the frames counted
   // only once that load has finished.
   bool loadscene = false;
@@ -142,7 +146,10 @@ public:
       const unsigned long window = static_cast<GRPLINUXSCREEN*>(GetScreen())->GetWindow();
       script.pixel = ShownPixel(window, 1, 1);
       script.middle = ShownPixel(window, static_cast<int>(script.width / 2), static_cast<int>(script.height / 2));
+      if (script.endscene)
+        GetMainScene()->End();
       script.objects = GetMainScene()->GetObjects()->GetSize();
+      script.modelnamed = GetCurrentObject() != nullptr;
       if (GRPOBJECT* model = GetCurrentObject())
       {
         script.skinned = model->GetElements()->GetSize() == 1 && model->GetElements()->Get(0)->GetSkin();
@@ -232,6 +239,21 @@ TEST_F(GRPApplicationGLTest, CloseRequestEndsWithClosedByUser)
   EXPECT_LT(initialising, closed);
   EXPECT_EQ(closed + 1, closing);
   EXPECT_EQ(static_cast<int>(lines.size()) - 1, closing);
+}
+
+// The model belongs to the main scene: a program that empties the scene deletes it, and the engine
+// names no model from then on.
+TEST_F(GRPApplicationGLTest, TheModelDeletedWithItsSceneIsForgotten)
+{
+  folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
+  script.endscene = true;
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+  ASSERT_TRUE(started);
+  EXPECT_EQ(0u, script.objects);
+  EXPECT_FALSE(script.modelnamed);
+  EXPECT_FALSE(script.skinned);
+  EXPECT_TRUE(script.endedclean);
 }
 
 TEST_F(GRPApplicationGLTest, SessionEndEndsWithShutDownType)

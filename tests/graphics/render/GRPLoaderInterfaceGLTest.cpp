@@ -335,10 +335,12 @@ TEST_F(GRPLoaderInterfaceGLTest, LoadNotificationsArePassedOnUntilTheLoadEnds)
     }
   }
   // The end hid the backdrop; of its subjects the loading screen keeps only the scene, whose end
-  // takes the backdrop out of its passes.
+  // takes the backdrop out of its passes, and the loader, whose end it must hear of since it keeps it.
   EXPECT_EQ(0.0f, screen->GetPlane()->GetAlpha());
-  ASSERT_EQ(1u, screen->GetSubjects().GetSize());
-  EXPECT_EQ(Scene(), screen->GetSubjects().Get(0));
+  ASSERT_EQ(2u, screen->GetSubjects().GetSize());
+  EXPECT_NE(-1, screen->GetSubjects().Find(Scene()));
+  ASSERT_NE(nullptr, screen->GetLoader());
+  EXPECT_NE(-1, screen->GetSubjects().Find(screen->GetLoader()));
   screen->RemoveObserver(&recorder);
 }
 

@@ -1,0 +1,232 @@
+// What the text layer keeps of objects with a life of their own, each deleted before its holder, in
+// every order: a console's scene and a text box's; and a wrapped text's box, which its caller takes
+// off before it goes.
+#include "GRPConsole.h"
+#include "GRPFont.h"
+#include "GRPMaterialLibrary.h"
+#include "GRPMesh.h"
+#include "GRPNode.h"
+#include "GRPObjectBuilder.h"
+#include "GRPPassManager.h"
+#include "GRPScene.h"
+#include "GRPScreen.h"
+#include "GRPTextBox.h"
+#include "GRPTextElement.h"
+#include "GRPWatch.h"
+#include "XPathsManager.h"
+#include "XPublisher.h"
+
+#include "FontTestSupport.h"
+
+#include <algorithm>
+#include <memory>
+
+using namespace fonttest;
+
+namespace
+{
+const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FontEnvironment());
+
+// A screen without a window: its size and its resize event are all the console needs.
+class TESTSCREEN : public GRPSCREEN
+{
+public:
+  bool Create(int32_t) override { return true; }
+  bool Update() override { return true; }
+  bool Delete() override { return true; }
+};
+
+class TextLifetimesTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
+    paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XT(OSTREL_RESOURCES "/"));
+    paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts/"));
+  }
+  void TearDown() override
+  {
+    GRPPASSMANAGER::DelInstance();
+    GRPMATERIALLIBRARY::DelInstance();
+    GRPOBJECTBUILDER::DelInstance();
+    XPATHSMANAGER::DelInstance();
+    XPUBLISHER::DelInstance();
+  }
+  // A console on the screen with lines drawn and one waiting.
+  static GRPCONSOLE* MakeConsole(GRPSCREEN* screen, int32_t flags)
+  {
+    GRPCONSOLE* console = new GRPCONSOLE(screen);
+    EXPECT_TRUE(console->Ini(flags));
+    console->Print(XT("drawn"));
+    console->Update();
+    console->Print(XT("waiting"));
+    return console;
+  }
+};
+} // namespace
+
+// Whatever goes first, the console and its scene each go once: a scene, its own or one it was given,
+// that ends or is deleted first deletes the console as one of its objects (a renderer the console
+// joined takes its own scene over and deletes it); a console deleted first takes its own scene along
+// and leaves a given one.
+TEST_F(TextLifetimesTest, AConsoleAndItsSceneGoOnceInEveryOrder)
+{
+  enum FIRST
+  {
+    SCENEDELETED,
+    SCENEENDED,
+    CONSOLEDELETED
+  };
+  struct CASE
+  {
+    FIRST first;
+    bool given;
+    int32_t flags;
+  };
+  const CASE cases[] = {
+      {SCENEDELETED, false, 0},  {SCENEDELETED, false, GRPCONSOLE_BACKGROUND},
+      {SCENEENDED, false, 0},    {CONSOLEDELETED, false, GRPCONSOLE_BACKGROUND},
+      {SCENEDELETED, true, 0},   {SCENEENDED, true, 0},
+      {CONSOLEDELETED, true, 0},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "first " << test.first << ", given " << test.given << ", flags "
+                                    << test.flags);
+    TESTSCREEN screen;
+    screen.SetSize(640, 480);
+    GRPSCENE* given = nullptr;
+    if (test.given)
+    {
+      given = new GRPSCENE(&screen);
+      ASSERT_TRUE(given->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA |
+                                        GRPSCENESETUP_VIEWPORT));
+    }
+    GRPCONSOLE* console = given ? new GRPCONSOLE(given, &screen) : new GRPCONSOLE(&screen);
+    ASSERT_TRUE(console->Ini(test.flags));
+    console->Print(XT("drawn"));
+    console->Update();
+    console->Print(XT("waiting"));
+    GRPSCENE* scene = console->GetScene();
+    ASSERT_EQ(scene == given, test.given);
+    GRPWATCH consolewatch(console);
+    GRPWATCH scenewatch(scene);
+    switch (test.first)
+    {
+    case SCENEDELETED:
+      delete scene;
+      EXPECT_TRUE(consolewatch.IsGone());
+      break;
+    case SCENEENDED:
+      scene->End();
+      EXPECT_TRUE(consolewatch.IsGone());
+      EXPECT_FALSE(scenewatch.IsGone());
+      delete scene;
+      break;
+    case CONSOLEDELETED:
+      delete console;
+      EXPECT_EQ(scenewatch.IsGone(), !test.given);
+      delete given;
+      break;
+    }
+    EXPECT_TRUE(scenewatch.IsGone());
+    // Nothing is left to hear of the screen's resize.
+    screen.SetSize(320, 240);
+  }
+}
+
+// A text box whose scene goes first: one the scene had taken up goes with it; one it had not forgets
+// the scene and makes no glyphs any more, whatever text it is given. A box that goes first, or was
+// given another scene, leaves the scene alone.
+TEST_F(TextLifetimesTest, ATextBoxAndItsSceneGoInEveryOrder)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  enum FIRST
+  {
+    SCENE,
+    SCENETAKINGTHEBOX,
+    BOX,
+    SCENELEFT
+  };
+  for (const FIRST first : {SCENE, SCENETAKINGTHEBOX, BOX, SCENELEFT})
+  {
+    SCOPED_TRACE(first);
+    GRPSCENE* scene = new GRPSCENE();
+    // The root is the caller's, so that only the scene goes.
+    GRPNODE root;
+    GRPTEXTBOX* box = font.CreateTextBox(scene, &root, XT("AB"), 0);
+    ASSERT_NE(nullptr, box);
+    ASSERT_TRUE(box->Update(false));
+    ASSERT_EQ(2u, box->GetElements()->GetSize());
+    GRPWATCH boxwatch(box);
+    switch (first)
+    {
+    case SCENE:
+      delete scene;
+      EXPECT_FALSE(boxwatch.IsGone());
+      EXPECT_EQ(nullptr, box->GetScene());
+      box->SetText(XT("CD"));
+      EXPECT_FALSE(box->Update(false));
+      EXPECT_EQ(0u, box->GetElements()->GetSize());
+      delete box;
+      break;
+    case SCENETAKINGTHEBOX:
+      ASSERT_TRUE(box->SetFormat(XT("%.0f")));
+      EXPECT_TRUE(box->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 12.0, 0.0));
+      ASSERT_NE(-1, scene->GetObjects()->Find(box));
+      delete scene;
+      EXPECT_TRUE(boxwatch.IsGone());
+      break;
+    case BOX:
+      delete box;
+      delete scene;
+      break;
+    case SCENELEFT:
+    {
+      // Given another scene (twice), the box no longer hears of the first one, and makes its glyphs
+      // in the other.
+      GRPSCENE other;
+      box->SetScene(&other);
+      box->SetScene(&other);
+      delete scene;
+      EXPECT_EQ(&other, box->GetScene());
+      EXPECT_TRUE(box->Update(false));
+      delete box;
+      break;
+    }
+    }
+  }
+}
+
+// A wrapped text borrows its box: the caller takes it off before the box goes, and the text lays out
+// on one line from then on.
+TEST_F(TextLifetimesTest, AWrapBoxTakenOffBeforeItGoes)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  GRPNODE node;
+  GRPBB* wrapbox = new GRPBB();
+  wrapbox->extents[0] = 0.2f;
+  std::unique_ptr<GRPTEXTELEMENT> text(font.CreateTextElementWrapped(&node, XT("AB AB AB"), wrapbox));
+  ASSERT_NE(nullptr, text);
+  // The height of the merged glyphs: one line's, or more.
+  auto height = [&text]
+  {
+    const GRPMESH* mesh = text->GetMesh();
+    float low = 1e9f;
+    float high = -1e9f;
+    for (int32_t v = 0; mesh && v < mesh->GetNumVertex(); v++)
+    {
+      low = std::min(low, mesh->GetVertexData()[v].position[1]);
+      high = std::max(high, mesh->GetVertexData()[v].position[1]);
+    }
+    return high - low;
+  };
+  const float wrapped = height();
+  text->SetWrapBox(nullptr);
+  delete wrapbox;
+  ASSERT_TRUE(text->Update(true));
+  EXPECT_LT(height(), wrapped / 2.0f);
+}
