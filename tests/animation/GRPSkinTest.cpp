@@ -4,6 +4,7 @@
 #include "DeformerTestSupport.h"
 #include "GRPMaterial.h"
 #include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
 #include "GRPSkinCluster.h"
 #include "GRPSkinLimb.h"
 #include "GRPSkinPose.h"
@@ -232,6 +233,65 @@ TEST_F(GRPSkinTest, IniRefusesWhatItCannotSkinAndChangesNothing)
   EXPECT_FALSE(lonely.Ini());
   EXPECT_TRUE(tracecapture::Traced("GRPSKIN::Ini"));
   orphan.SetSkin(nullptr);
+}
+
+// Limbs are nodes, which may be deleted at any time: a cluster watches its limbs and forgets one that
+// goes, so that the skin no longer reads it (its bone keeps the last matrix it had), a limb given twice
+// or named by two clusters included; a pose forgets its node the same way. A cluster or pose deleted
+// first is no longer told of its limb's or node's going.
+TEST_F(GRPSkinTest, ALimbOrAPoseNodeDeletedFirstIsForgottenByWhatNamesIt)
+{
+  GRPSKINLIMB* limb = new GRPSKINLIMB();
+  limb->SetPosition(1.0f, 2.0f, 3.0f);
+  limb->Update();
+  limb->UpdateWorldMatrix();
+  GRPSKINCLUSTER* twice = Cluster({0}, {1.0});
+  GRPSKINCLUSTER* other = Cluster({1}, {1.0});
+  ASSERT_TRUE(twice->AddLimb(limb));
+  ASSERT_TRUE(twice->AddLimb(limb));
+  ASSERT_TRUE(other->AddLimb(limb));
+  ASSERT_TRUE(skin.AddCluster(twice));
+  ASSERT_TRUE(skin.AddCluster(other));
+  GRPNODE* bound = new GRPNODE();
+  GRPSKINPOSE pose;
+  pose.SetNode(bound);
+  pose.SetNode(bound);
+  ASSERT_TRUE(skin.AddPose(&pose));
+  element.SetSkin(&skin);
+  GRPSHADERPROGRAM program;
+  ASSERT_TRUE(skin.Update(&program));
+  const auto translation = [this](int32_t bone)
+  {
+    const float* matrix = skin.GetBoneMatrices() + bone * 16;
+    return std::array<float, 3>{matrix[12], matrix[13], matrix[14]};
+  };
+  EXPECT_EQ(translation(1), (std::array<float, 3>{1, 2, 3}));
+
+  delete limb;
+  EXPECT_TRUE(twice->GetLimbs().IsEmpty());
+  EXPECT_TRUE(other->GetLimbs().IsEmpty());
+  ASSERT_TRUE(skin.Update(&program));
+  EXPECT_EQ(translation(0), (std::array<float, 3>{1, 2, 3}));
+  EXPECT_EQ(translation(1), (std::array<float, 3>{1, 2, 3}));
+  delete bound;
+  EXPECT_EQ(pose.GetNode(), nullptr);
+
+  // A pose keeps only its current node; a cluster or pose that goes first leaves its limb or node alone.
+  GRPNODE* former = new GRPNODE();
+  GRPNODE current;
+  pose.SetNode(former);
+  pose.SetNode(&current);
+  delete former;
+  EXPECT_EQ(pose.GetNode(), &current);
+  GRPSKINLIMB* kept = new GRPSKINLIMB();
+  auto* early = new GRPSKINCLUSTER();
+  ASSERT_TRUE(early->AddLimb(kept));
+  auto* gone = new GRPSKINPOSE();
+  gone->SetNode(kept);
+  delete early;
+  delete gone;
+  EXPECT_TRUE(kept->GetObservers().IsEmpty());
+  delete kept;
 }
 
 TEST(GRPSkinOwnershipTest, TheElementThatOwnsItsMeshDeletesItsSkinAndADeletedSkinLeavesTheElement)
