@@ -3,6 +3,7 @@
 #include "GRPSkin.h"
 #include "DeformerTestSupport.h"
 #include "GRPMaterial.h"
+#include "GRPObserver.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPSkinCluster.h"
@@ -326,6 +327,89 @@ TEST(GRPSkinOwnershipTest, TheElementThatOwnsItsMeshDeletesItsSkinAndADeletedSki
   ASSERT_EQ(element.GetDeformers().GetSize(), 1u);
   EXPECT_EQ(element.GetDeformers().Get(0), &second);
   element.SetSkin(nullptr);
+}
+
+// Every element tells its skin and morph deformer that it goes, whatever its mesh. One that owns its mesh
+// deletes them with itself; one that shares its mesh leaves them to their owner, unlinked, so that the
+// owner may delete them afterwards. Deleted first, a deformer leaves its element, which deletes nothing
+// twice. A deformer given twice is listed, and deleted, once; one that an observer of the element's
+// going deletes is not touched again.
+TEST(GRPSkinOwnershipTest, EveryElementUnlinksItsDeformersWhenItGoesAndDeletesThemOnlyWhenItOwnsItsMesh)
+{
+  enum ORDER
+  {
+    ELEMENTFIRST,
+    DEFORMERFIRST,
+    DELETEDWHENTOLD, // an observer of the element's going deletes the deformer then
+  };
+  class DELETER : public GRPOBSERVER
+  {
+  public:
+    bool Notify(int32_t code, GRPSUBJECT*) override
+    {
+      if (code == GRPMSG_DESTROYED)
+      {
+        delete doomed;
+        doomed = nullptr;
+      }
+      return true;
+    }
+    GRPDEFORMER* doomed = nullptr;
+  };
+  for (const bool skinned : {false, true})
+    for (const bool owner : {true, false})
+      for (const bool twice : {false, true})
+        for (const ORDER order : {ELEMENTFIRST, DEFORMERFIRST, DELETEDWHENTOLD})
+        {
+          SCOPED_TRACE(testing::Message()
+                       << (skinned ? "skin" : "morph deformer") << (owner ? ", owner" : ", sharer")
+                       << (twice ? ", given twice" : "") << ", order " << order);
+          GRPNODE node;
+          GRPELEMENT meshowner;
+          meshowner.SetMesh(MakeMesh(Square(0.0f, 0.0f, 1.0f, 0)));
+          GRPELEMENT* element = new GRPELEMENT();
+          element->SetNode(&node);
+          if (owner)
+            element->SetMesh(MakeMesh(Square(0.0f, 0.0f, 1.0f, 0)));
+          else
+            element->ShareMesh(&meshowner);
+          GRPDEFORMER* deformer = skinned ? new GRPSKIN() : new GRPDEFORMER();
+          for (int given = 0; given < (twice ? 2 : 1); given++)
+          {
+            if (skinned)
+              element->SetSkin(static_cast<GRPSKIN*>(deformer));
+            else
+            {
+              deformer->SetElement(element);
+              element->AddDeformer(deformer);
+            }
+          }
+          ASSERT_EQ(element->GetDeformers().GetSize(), 1u);
+          DELETER deleter;
+          if (order == DELETEDWHENTOLD)
+          {
+            deleter.doomed = deformer;
+            deleter.SubscribeTo(element);
+          }
+          if (order == DEFORMERFIRST)
+          {
+            delete deformer;
+            EXPECT_TRUE(element->GetDeformers().IsEmpty());
+            EXPECT_EQ(element->GetDeformer(), nullptr);
+            EXPECT_EQ(element->GetSkin(), nullptr);
+            delete element;
+            continue;
+          }
+          delete element;
+          if (owner || order == DELETEDWHENTOLD)
+            continue;
+          // Left to its owner, which may still use it and delete it.
+          EXPECT_EQ(deformer->GetElement(), nullptr);
+          tracecapture::StartCapture();
+          EXPECT_FALSE(deformer->Ini());
+          XTRACE::SetSink(nullptr);
+          delete deformer;
+        }
 }
 
 TEST(GRPSkinTypesTest, TypesTagsAndDefaults)
