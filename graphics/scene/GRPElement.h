@@ -59,8 +59,8 @@ public:
   static GRPELEMENT* CreateWithMesh();
 
   // ---- Mesh ----
-  // How a mesh is held: each element that shows a mesh holds it by a share (std::shared_ptr), the same
-  // share whichever element or handle it took the mesh from, and the mesh goes with its last holder.
+  // How a mesh is held: each element that shows a mesh holds it by a share (std::shared_ptr) of its one
+  // ownership, whichever element or handle it took the mesh from, and the mesh goes with its last holder.
   // So an element that lets go of a mesh in any way (SetMesh, ShareMesh, SetSharedMesh, SetMeshHandle,
   // MakeMeshOwn, its deletion) frees nothing another element shows and copies nothing, whichever of
   // them goes first. The exception is a mesh given by SetSharedMesh (or by SetMesh to an element that
@@ -80,9 +80,10 @@ public:
   // The mesh shown, null for none; good while the element holds it, or, for a mesh it only points at,
   // while its maker keeps it.
   GRPMESH* GetMesh() const { return mesh.get(); }
-  // Lets go of the current mesh and shows the new one, which it owns and holds: the mesh goes with
-  // its last holder. An element that points at a mesh it does not hold (SetSharedMesh) only points at
-  // the new one, and stays shared. Giving the mesh it shows changes nothing.
+  // Lets go of the current mesh and shows the new one, which it owns and holds (a sharer that held its
+  // mesh too): the mesh goes with its last holder, so it is one no share holds yet; another element's
+  // mesh is shown with ShareMesh. An element that points at a mesh it does not hold (SetSharedMesh)
+  // only points at the new one, and stays shared. Giving the mesh it shows changes nothing.
   void SetMesh(GRPMESH* value);
   // Lets go of the current mesh and shows the other element's, shared: it takes that element's share
   // (or points at the mesh as that element does), so that the other element may let go of it or go

@@ -530,6 +530,43 @@ TEST(GRPElementTest, AMeshShownThroughHandlesGoesWithTheLastElementThatShowsIt)
   EXPECT_FALSE(shadow.IsMeshShared());
 }
 
+// A handle is taken from the element that holds the mesh (GetMeshHandle), never made anew from its
+// GetMesh(): given to another element, or back to the owner itself, it is one more share of the same
+// mesh, which the owner then lets go of in every way, and goes, without freeing what the other shows.
+TEST(GRPElementTest, AHandleTakenFromItsOwnerIsOneMoreShareOfTheMesh)
+{
+  const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
+  const std::vector<float> given = Positions(library.get());
+  for (const bool rewrapped : {false, true})
+    for (const MESHLETGO& way : MESHLETGOWAYS)
+    {
+      SCOPED_TRACE(std::string(way.what) + (rewrapped ? ", the owner showing its own handle" : ""));
+      auto owner = std::make_unique<GRPELEMENT>();
+      owner->SetMesh(MakeMesh(3, 1.0f));
+      const GRPMESH* mesh = owner->GetMesh();
+      const std::vector<float> positions = Positions(mesh);
+      if (rewrapped)
+      {
+        owner->SetMeshHandle(owner->GetMeshHandle());
+        EXPECT_EQ(owner->GetMesh(), mesh);
+        EXPECT_TRUE(owner->IsMeshShared());
+      }
+      GRPELEMENT shower;
+      shower.SetMeshHandle(owner->GetMeshHandle());
+      ASSERT_EQ(shower.GetMesh(), mesh);
+      GRPELEMENT other;
+      other.SetMesh(MakeGivenMesh());
+      way.letgo(*owner, MakeGivenMesh, other, library.get());
+      if (way.shows)
+      {
+        EXPECT_EQ(Positions(owner->GetMesh()), given);
+      }
+      owner.reset();
+      EXPECT_EQ(shower.GetMesh(), mesh);
+      EXPECT_EQ(Positions(shower.GetMesh()), positions);
+    }
+}
+
 // Elements that share one mesh, some through an element that shares it, deleted in every order: each
 // shows the owner's very mesh, face list included, whether the owner lives or not. None ever reads a
 // freed mesh.
