@@ -567,6 +567,53 @@ TEST(GRPElementTest, AHandleTakenFromItsOwnerIsOneMoreShareOfTheMesh)
     }
 }
 
+// Each way of giving an element a mesh, given the same mesh again: the second call changes nothing,
+// neither who owns the mesh nor how many hold it, and nothing is freed twice.
+TEST(GRPElementTest, AMeshGivenTwiceChangesNothingTheSecondTime)
+{
+  struct GIVING
+  {
+    const char* what;
+    void (*give)(GRPELEMENT& element, GRPELEMENT& owner, GRPMESH* library,
+                 const std::shared_ptr<GRPMESH>& handle);
+    bool shared;
+  };
+  const GIVING givings[] = {
+      {"SetMesh",
+       [](GRPELEMENT& element, GRPELEMENT&, GRPMESH*, const std::shared_ptr<GRPMESH>&)
+       { element.SetMesh(element.GetMesh() ? element.GetMesh() : MakeMesh(3, 1.0f)); },
+       false},
+      {"ShareMesh",
+       [](GRPELEMENT& element, GRPELEMENT& owner, GRPMESH*, const std::shared_ptr<GRPMESH>&)
+       { element.ShareMesh(&owner); },
+       true},
+      {"SetSharedMesh",
+       [](GRPELEMENT& element, GRPELEMENT&, GRPMESH* library, const std::shared_ptr<GRPMESH>&)
+       { element.SetSharedMesh(library); },
+       true},
+      {"SetMeshHandle",
+       [](GRPELEMENT& element, GRPELEMENT&, GRPMESH*, const std::shared_ptr<GRPMESH>& handle)
+       { element.SetMeshHandle(handle); },
+       true},
+  };
+  const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
+  for (const GIVING& giving : givings)
+  {
+    SCOPED_TRACE(giving.what);
+    GRPELEMENT owner;
+    owner.SetMesh(MakeMesh(2, 3.0f));
+    const std::shared_ptr<GRPMESH> handle(MakeMesh(2, 4.0f));
+    GRPELEMENT element;
+    giving.give(element, owner, library.get(), handle);
+    const GRPMESH* mesh = element.GetMesh();
+    const long holders = element.GetMeshHandle().use_count();
+    giving.give(element, owner, library.get(), handle);
+    EXPECT_EQ(element.GetMesh(), mesh);
+    EXPECT_EQ(element.IsMeshShared(), giving.shared);
+    EXPECT_EQ(element.GetMeshHandle().use_count(), holders);
+  }
+}
+
 // Elements that share one mesh, some through an element that shares it, deleted in every order: each
 // shows the owner's very mesh, face list included, whether the owner lives or not. None ever reads a
 // freed mesh.
