@@ -33,8 +33,10 @@ public:
   // another channel's array. Main thread, GL context current. False without element or program.
   virtual bool Update(GRPSHADERPROGRAM* program);
 
+  // Not owned. The element sets itself here when it takes a skin, and null when it goes (whatever its
+  // mesh), so that a deformer deleted after its element leaves nothing; the element may delete it then
+  // (GRPELEMENT::AddDeformer says which).
   GRPELEMENT* GetElement() const { return element; }
-  // Not owned. The element sets itself here when it takes a skin.
   void SetElement(GRPELEMENT* value) { element = value; }
 
   // Keyed by the target's identifier, in the order added; false for null or an identifier present.

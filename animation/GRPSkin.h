@@ -19,7 +19,11 @@ class GRPSKIN : public GRPDEFORMER
 public:
   // Class tag GRPNAMEDCLASSTAG_SKIN; every bone and bind matrix the identity.
   GRPSKIN();
-  // Deletes neither clusters nor poses: they belong to whoever made them.
+  // Deletes neither clusters nor poses: they belong to whoever made them, who keeps them until the
+  // skin's last Ini or Update. The scene readers do: a loaded skin deletes its own with itself, and the
+  // ZEF reader deletes them when the object goes, just before the object's elements and their skins;
+  // a caller that makes a skin keeps its clusters and poses for as long as the skin is drawn. The limbs
+  // and a pose's node, nodes that may go at any time, are watched by the cluster and the pose.
   ~GRPSKIN() override;
 
   // 12 for a skin.
@@ -39,10 +43,10 @@ public:
   // without element, node or program.
   bool Update(GRPSHADERPROGRAM* program) override;
 
-  // Appends the cluster as the next bone. False for null, and, with a trace line, past
-  // GRPSKIN_MAXBONES clusters: the programs hold no more bones.
+  // Appends the cluster as the next bone, not owned (see the destructor). False for null, and, with a
+  // trace line, past GRPSKIN_MAXBONES clusters: the programs hold no more bones.
   bool AddCluster(GRPSKINCLUSTER* cluster);
-  // False for null.
+  // Appends the pose, not owned (see the destructor); false for null.
   bool AddPose(GRPSKINPOSE* pose);
   XVECTOR<GRPSKINCLUSTER*>& GetClusters() { return clusters; }
   XVECTOR<GRPSKINPOSE*>& GetPoses() { return poses; }

@@ -1,8 +1,6 @@
 #include "GRPSkinPose.h"
 
-namespace
-{
-}
+#include "GRPNode.h"
 
 GRPSKINPOSE::GRPSKINPOSE() : node(nullptr), nodeid(0)
 {
@@ -13,4 +11,20 @@ GRPSKINPOSE::GRPSKINPOSE() : node(nullptr), nodeid(0)
 int32_t GRPSKINPOSE::GetType()
 {
   return GRPNAMEDCLASSTAG_SKINPOSE;
+}
+
+void GRPSKINPOSE::SetNode(GRPNODE* value)
+{
+  if (value == node)
+    return;
+  if (node)
+    RemoveSubject(node);
+  node = value && SubscribeTo(value) ? value : nullptr;
+}
+
+bool GRPSKINPOSE::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (code == GRPMSG_DESTROYED && node && subject == static_cast<GRPSUBJECT*>(node))
+    node = nullptr;
+  return true;
 }

@@ -111,9 +111,11 @@ bool GRPWIDGETWORDMESHES::Keep(const GRPFONT* font, uint32_t size, const XSTRING
   ENTRY& entry = table->entries[key];
   if (!entry.shown.expired() || entry.kept)
     return false;
-  // The element gives its mesh to the store's handle, which it then shows: the last handle deletes it.
+  // The element hands the share it holds its mesh by to the store's handle, which it then shows: a
+  // second share made from the mesh itself would free it twice, once for elements that shared it
+  // before.
   entry.box = *element->GetBoundingBox();
-  element->SetMeshHandle(Show(key, entry, std::shared_ptr<GRPMESH>(mesh)));
+  element->SetMeshHandle(Show(key, entry, element->GetMeshHandle()));
   return true;
 }
 

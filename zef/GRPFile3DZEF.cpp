@@ -318,6 +318,7 @@ void GRPFILE3DZEF::Clear()
 {
   lists.Clear();
   links.clear();
+  meshcarriers.clear();
   dictionary.clear();
   dictionaryindex.clear();
   ids.clear();
@@ -426,6 +427,7 @@ bool GRPFILE3DZEF::Save(const XCHAR* filepath)
   dictionary.clear();
   dictionaryindex.clear();
   links.clear();
+  meshcarriers.clear();
 
   std::unique_ptr<ZEFSECTIONBLOCK> root(WriteSection(ZEF_SECTION_ROOT, nullptr));
   if (!root)

@@ -25,9 +25,11 @@
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+class GRPELEMENT;
 class GRPOBJECT;
 class GRPSCENE;
 class GRPSKINCLUSTER;
@@ -101,6 +103,13 @@ public:
   std::vector<ZEFPROPERTY>& GetLinks() { return links; }
   void AddLink(uint32_t kind, uint32_t ownertype, uint32_t ownerid, uint32_t targettype, uint32_t targetid);
 
+  // The elements of the save whose sections hold the mesh they show, which the others that show it reach
+  // through their link: an element that owns its mesh, and, for a mesh none of the written elements
+  // owns (its owner went, or it came through a handle), the first written that shows it. The root's
+  // builder names them before it writes the objects.
+  void SetMeshCarriers(std::unordered_set<const GRPELEMENT*> carriers) { meshcarriers = std::move(carriers); }
+  bool CarriesMesh(const GRPELEMENT* element) const { return meshcarriers.count(element) != 0; }
+
   ZEFCOUNTS& GetCounts() { return counts; }
   ZEFREADLISTS& GetLists() { return lists; }
   // Creates the object to fill when none was handed over; null without memory.
@@ -146,6 +155,7 @@ private:
   std::vector<std::pair<int64_t, uint32_t>> dictionary;
   std::unordered_map<int64_t, uint32_t> dictionaryindex;
   std::vector<ZEFPROPERTY> links;
+  std::unordered_set<const GRPELEMENT*> meshcarriers;
 
   ZEFREADLISTS lists;
   ZEFPARTSKEEPER* keeper;

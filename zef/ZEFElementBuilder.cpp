@@ -80,9 +80,9 @@ void ApplyFields(GRPELEMENT* element, const ELEMENTFIELDS& fields)
 ZEFSECTIONBLOCK* ZEFELEMENT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
 {
   GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(value);
-  GRPMESH* mesh = element ? element->GetMesh() : nullptr;
-  if (!mesh || mesh->GetChannelsKept())
+  if (!ShowsFileMesh(element))
     return nullptr;
+  GRPMESH* mesh = element->GetMesh();
   const XSTRING& name = *element->GetName();
   if (!TextFits(name))
     return nullptr;
@@ -110,15 +110,16 @@ ZEFSECTIONBLOCK* ZEFELEMENT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* va
   block->PutU8(element->IsReflective() ? 1 : 0);
   block->PutU8(element->GetFormatFlag2() ? 1 : 0);
   block->PutU8(static_cast<uint8_t>(element->GetPriority()));
-  block->PutU8(element->IsMeshShared() ? 1 : 0);
+  const bool carried = file->CarriesMesh(element);
+  block->PutU8(carried ? 0 : 1);
   block->PutU8(1);
   block->PutU8(deformer ? 1 : 0);
   block->PutU8(skin ? 1 : 0);
   if (!CompleteBlock(block, name))
     return nullptr;
 
-  // A shared mesh is written once, under the element that owns it, and reached through the link.
-  if (!element->IsMeshShared() && !block->AddChild(file->WriteSection(ZEF_SECTION_MESH, mesh)))
+  // A mesh shown by several elements is written once, and reached through the link.
+  if (carried && !block->AddChild(file->WriteSection(ZEF_SECTION_MESH, mesh)))
     return nullptr;
   if (deformer && !block->AddChild(file->WriteSection(ZEF_SECTION_DEFORMER, deformer)))
     return nullptr;
@@ -131,6 +132,11 @@ ZEFSECTIONBLOCK* ZEFELEMENT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* va
   if (GRPSHADERPROGRAM* program = element->GetProgram())
     file->AddLink(ZEF_SECTION_ELEMENT, ZEF_SECTION_ELEMENT, id, ZEF_SECTION_SHADER, file->GetID(program));
   return block.release();
+}
+
+bool ZEFELEMENT_BUILDER::ShowsFileMesh(const GRPELEMENT* element)
+{
+  return element && element->GetMesh() && !element->GetMesh()->GetChannelsKept();
 }
 
 bool ZEFELEMENT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED* parent)

@@ -5,11 +5,11 @@
 #include "GRPElement.h"
 #include "GRPFile3DZEF.h"
 #include "GRPLight.h"
-#include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPObject.h"
 #include "XTrace.h"
 #include "ZEFCursor.h"
+#include "ZEFElementBuilder.h"
 #include "ZEFSectionBlock.h"
 
 #include <memory>
@@ -18,12 +18,6 @@
 namespace
 {
 constexpr uint64_t FIXEDSIZE = 21;
-
-// Meshes that no scene file gave (procedural shapes, glyphs) are made again by whoever made them.
-bool IsFileMesh(GRPELEMENT* element)
-{
-  return element && element->GetMesh() && !element->GetMesh()->GetChannelsKept();
-}
 } // namespace
 
 ZEFSECTIONBLOCK* ZEFOBJECT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* value)
@@ -47,7 +41,7 @@ ZEFSECTIONBLOCK* ZEFOBJECT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED* val
   for (uint32_t index = 0; index < object->GetElements()->GetSize(); index++)
   {
     GRPELEMENT* element = object->GetElements()->Get(index);
-    if (IsFileMesh(element))
+    if (ZEFELEMENT_BUILDER::ShowsFileMesh(element))
       elements.push_back(element);
     else if (element)
       XTRACE::PrintLevel(

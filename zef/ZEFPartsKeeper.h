@@ -1,8 +1,9 @@
 // Skin clusters and poses belong to no engine object (a skin only points at them), and an element that
-// uses another element's mesh does not delete its deformers. The ZEF reader hands such parts to a
-// keeper, which watches the loaded object and deletes them when the object goes away (and a sharing
-// element's deformers when that element goes first), so that nothing a file built is lost or freed
-// twice. A keeper deletes itself with the object.
+// uses another element's mesh does not own its deformers. The ZEF reader hands such parts to a keeper,
+// which watches the loaded object and deletes them when the object goes away, so that nothing a file
+// built is lost or freed twice. A sharing element's deformers it deletes when that element goes first,
+// while the element is still whole: the element may have made its mesh its own since (MakeMeshOwn,
+// baking, SetMesh), and would then delete them itself. A keeper deletes itself with the object.
 #pragma once
 
 #include "GRPObserver.h"

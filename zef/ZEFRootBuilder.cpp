@@ -2,6 +2,7 @@
 
 #include "GRPAnimationControl.h"
 #include "GRPAnimationStack.h"
+#include "GRPElement.h"
 #include "GRPFile3DZEF.h"
 #include "GRPFont.h"
 #include "GRPFontManager.h"
@@ -14,11 +15,13 @@
 #include "GRPTexture.h"
 #include "XTrace.h"
 #include "ZEFCursor.h"
+#include "ZEFElementBuilder.h"
 #include "ZEFSectionBlock.h"
 
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -34,6 +37,32 @@ bool ReadSections(GRPFILE3DZEF* file, ZEFCURSOR& cursor, ZEF_SECTION_TYPE type, 
     if (!file->ReadSection(type, cursor, nullptr))
       return false;
   return true;
+}
+
+// The elements whose sections hold the mesh they show, among those the file writes (in the order it
+// writes them): the mesh's owner, or, when none of them owns it (its owner went while others showed it,
+// or it came through a handle), the first that shows it. A mesh lives as long as an element shows it,
+// whoever owned it, and must not be lost on the way to the file; it is written once.
+std::unordered_set<const GRPELEMENT*> MeshCarriers(const XVECTOR<GRPOBJECT*>& objects)
+{
+  std::unordered_map<const GRPMESH*, const GRPELEMENT*> carriers;
+  for (uint32_t index = 0; index < objects.GetSize(); index++)
+  {
+    XVECTOR<GRPELEMENT*>* elements = objects.Get(index) ? objects.Get(index)->GetElements() : nullptr;
+    for (uint32_t position = 0; elements && position < elements->GetSize(); position++)
+    {
+      const GRPELEMENT* element = elements->Get(position);
+      if (!ZEFELEMENT_BUILDER::ShowsFileMesh(element))
+        continue;
+      const auto [carrier, first] = carriers.emplace(element->GetMesh(), element);
+      if (!first && !element->IsMeshShared() && carrier->second->IsMeshShared())
+        carrier->second = element;
+    }
+  }
+  std::unordered_set<const GRPELEMENT*> chosen;
+  for (const auto& [mesh, element] : carriers)
+    chosen.insert(element);
+  return chosen;
 }
 
 // Whether every stack of the objects has an id of its own. A reader fills one object with the objects
@@ -99,6 +128,7 @@ ZEFSECTIONBLOCK* ZEFROOT_BUILDER::WriteBlock(GRPFILE3DZEF* file, GRPNAMED*)
     return nullptr;
   if (!StackIDsDiffer(objects))
     return nullptr;
+  file->SetMeshCarriers(MeshCarriers(objects));
   ZEFCOUNTS& counts = file->GetCounts();
   counts.shaders = programs.GetSize();
   counts.fonts = fonts.GetSize();

@@ -82,31 +82,38 @@ int32_t GRPELEMENT::COMPARATOR::Compare(GRPELEMENT* a, GRPELEMENT* b)
 GRPELEMENT::GRPELEMENT()
 {
   SetClassTag(GRPNAMEDCLASSTAG_ELEMENT);
-  mesh = nullptr;
   node = nullptr;
-  meshshared = false;
   GRPELEMENT::Clean();
 }
 
 GRPELEMENT::~GRPELEMENT()
 {
-  // While the mesh is still whole: elements sharing it take their copies now.
   Publish(GRPMSG_DESTROYED);
-  LetGoOfMesh();
-  mesh = nullptr;
+  LetGoOfDeformers();
+  mesh.reset();
   UnsubscribeAll();
   if (node)
     Detach();
-  if (!meshshared)
-  {
-    // Told first that the element is gone, so that they do not come back to it.
-    for (uint32_t index = 0; index < deformers.GetSize(); index++)
-      deformers.Get(index)->SetElement(nullptr);
-    for (uint32_t index = 0; index < deformers.GetSize(); index++)
-      delete deformers.Get(index);
-  }
-  deformers.DeleteAll();
   GRPELEMENT::Clean();
+}
+
+void GRPELEMENT::LetGoOfDeformers()
+{
+  // Off the list and told first that the element is gone, so that none comes back to it when it is
+  // deleted, here or later by its owner.
+  std::vector<GRPDEFORMER*> listed;
+  for (uint32_t index = 0; index < deformers.GetSize(); index++)
+    listed.push_back(deformers.Get(index));
+  deformers.DeleteAll();
+  deformer = nullptr;
+  skin = nullptr;
+  for (GRPDEFORMER* going : listed)
+    if (going->GetElement() == this)
+      going->SetElement(nullptr);
+  if (meshshared)
+    return;
+  for (GRPDEFORMER* going : listed)
+    delete going;
 }
 
 GRPELEMENT* GRPELEMENT::CreateWithMesh()
@@ -124,108 +131,42 @@ GRPELEMENT* GRPELEMENT::CreateWithMesh()
 
 void GRPELEMENT::SetMesh(GRPMESH* value)
 {
-  if (mesh != value)
-    LetGoOfMesh();
-  mesh = value;
-  if (meshhandle && meshhandle.get() != value)
-  {
-    meshhandle.reset();
-    meshshared = false;
-  }
-}
-
-void GRPELEMENT::ShareMesh(GRPELEMENT* owner)
-{
-  // The mesh lives as long as the element that owns it, not as long as one that merely shows it: it is
-  // the owner's going that must reach this element.
-  if (owner && owner->meshshared && !owner->meshhandle)
-    owner = owner->FindMeshOwner();
-  if (!owner || owner == this)
+  if (value == mesh.get())
     return;
-  if (mesh != owner->mesh)
-    LetGoOfMesh();
-  meshshared = true;
-  mesh = owner->mesh;
-  meshhandle = owner->meshhandle;
-  owner->AddObserver(this);
-}
-
-GRPELEMENT* GRPELEMENT::FindMeshOwner()
-{
-  // An element that shares from an owner watches it (ShareMesh).
-  for (uint32_t index = 0; index < GetSubjects().GetSize(); index++)
+  if (meshshared && !HoldsMesh())
   {
-    GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(GetSubjects().FastGet(index));
-    if (element && element->mesh == mesh && !element->meshshared)
-      return element;
-  }
-  return this;
-}
-
-void GRPELEMENT::LetGoOfMesh()
-{
-  if (meshshared)
-  {
-    LeaveMeshOwner();
+    mesh = PointAt(value);
     return;
   }
-  if (!mesh)
-    return;
-  // The elements that share the own mesh watch this element (ShareMesh); each copy takes one off the
-  // list, which is therefore read first.
-  std::vector<GRPELEMENT*> sharers;
-  const XVECTOR<GRPOBSERVER*>& observers = GetObservers();
-  for (uint32_t index = 0; index < observers.GetSize(); index++)
-  {
-    GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(observers.FastGet(index));
-    if (element && element->meshshared && element->mesh == mesh)
-      sharers.push_back(element);
-  }
-  for (GRPELEMENT* sharer : sharers)
-    sharer->KeepMeshCopy();
-  delete mesh;
-}
-
-void GRPELEMENT::LeaveMeshOwner()
-{
-  // From the last: the subject that leaves the list takes the last one's place.
-  XVECTOR<GRPSUBJECT*>& subjects = GetSubjects();
-  for (uint32_t index = subjects.GetSize(); index-- > 0;)
-  {
-    GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(subjects.FastGet(index));
-    if (element && element->mesh == mesh)
-      RemoveSubject(element);
-  }
-}
-
-void GRPELEMENT::KeepMeshCopy()
-{
-  if (MakeMeshOwn())
-    return;
-  // No mesh is safer than one about to be freed.
-  LeaveMeshOwner();
-  mesh = nullptr;
+  mesh = value ? std::shared_ptr<GRPMESH>(value) : nullptr;
   meshshared = false;
-  meshhandle.reset();
+}
+
+void GRPELEMENT::ShareMesh(GRPELEMENT* other)
+{
+  if (!other || other == this || (!meshshared && mesh && other->mesh.get() == mesh.get()))
+    return;
+  mesh = other->mesh;
+  meshshared = true;
 }
 
 void GRPELEMENT::SetSharedMesh(GRPMESH* value)
 {
-  if (mesh != value)
-    LetGoOfMesh();
+  if (value != mesh.get())
+    mesh = PointAt(value);
   meshshared = true;
-  mesh = value;
-  if (meshhandle.get() != value)
-    meshhandle.reset();
 }
 
 void GRPELEMENT::SetMeshHandle(std::shared_ptr<GRPMESH> handle)
 {
-  if (mesh != handle.get())
-    LetGoOfMesh();
-  mesh = handle.get();
-  meshshared = mesh != nullptr;
-  meshhandle = std::move(handle);
+  meshshared = handle != nullptr;
+  mesh = std::move(handle);
+}
+
+std::shared_ptr<GRPMESH> GRPELEMENT::PointAt(GRPMESH* value)
+{
+  // The aliasing form with an empty share: the pointer without a count, so that nothing frees it.
+  return std::shared_ptr<GRPMESH>(std::shared_ptr<GRPMESH>(), value);
 }
 
 int32_t GRPELEMENT::GetNumFaces() const
@@ -299,10 +240,8 @@ bool GRPELEMENT::MakeMeshOwn()
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPELEMENT::MakeMeshOwn: not enough memory"));
     return false;
   }
-  LeaveMeshOwner();
-  mesh = own;
+  mesh = std::shared_ptr<GRPMESH>(own);
   meshshared = false;
-  meshhandle.reset();
   return true;
 }
 
@@ -319,7 +258,7 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
                        vertexcount);
     return false;
   }
-  const GRPMESH* meshes[2] = {mesh, other->mesh};
+  const GRPMESH* meshes[2] = {mesh.get(), other->mesh.get()};
   for (const GRPMESH* part : meshes)
   {
     if (part->GetNumVertex() < 0 || part->GetNumIndex() < 0 ||
@@ -347,7 +286,7 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
     if (temporary)
     {
       temporary->SetNode(other->node);
-      temporary->SetSharedMesh(other->mesh);
+      temporary->SetSharedMesh(other->mesh.get());
       temporary->BakeFullTransform();
     }
     source = temporary.get();
@@ -362,7 +301,7 @@ bool GRPELEMENT::Merge(GRPELEMENT* other)
 
   const int32_t ownvertices = mesh->GetNumVertex();
   const int32_t ownindices = mesh->GetNumIndex();
-  const GRPMESH* added = source->mesh;
+  const GRPMESH* added = source->mesh.get();
   if (ownvertices)
     std::memcpy(vertices.get(), mesh->GetVertexData(), static_cast<size_t>(ownvertices) * sizeof(GRPVERTEX));
   if (added->GetNumVertex())
@@ -544,8 +483,12 @@ void GRPELEMENT::SetBlendingMode(int32_t mode)
 
 void GRPELEMENT::AddDeformer(GRPDEFORMER* value)
 {
+  if (!value)
+    return;
   deformer = value;
-  deformers.Add(value);
+  // Listed once: an owner deletes what its list holds.
+  if (deformers.Find(value) < 0)
+    deformers.Add(value);
 }
 
 void GRPELEMENT::SetSkin(GRPSKIN* value)
@@ -561,7 +504,8 @@ void GRPELEMENT::SetSkin(GRPSKIN* value)
   if (skin)
   {
     skin->SetElement(this);
-    deformers.Add(skin);
+    if (deformers.Find(skin) < 0)
+      deformers.Add(skin);
   }
 }
 
@@ -794,19 +738,9 @@ bool GRPELEMENT::Notify(int32_t code, GRPSUBJECT* subject)
     node = nullptr;
     return true;
   }
-  if (subject->GetSubjectType() != GRPSUBJECTTYPE_ELEMENT)
-    return true;
-  if (code == GRPMSG_DESTROYED)
-  {
-    // The owner deletes the mesh after this notification, unless this element's handle keeps it.
-    if (meshshared && !meshhandle)
-      KeepMeshCopy();
-  }
-  else if (code == GRPMSG_CHANGED)
-  {
+  if (code == GRPMSG_CHANGED && subject->GetSubjectType() == GRPSUBJECTTYPE_ELEMENT)
     if (GRPELEMENT* element = dynamic_cast<GRPELEMENT*>(subject))
       RemoveObserver(element);
-  }
   return true;
 }
 
@@ -820,9 +754,8 @@ void GRPELEMENT::Clean()
   GRPATTACHEABLE::Clean();
   priority = GRPELEMENTPRIORITY_DEFAULT;
   boundingbox = GRPBB(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-  mesh = nullptr;
+  mesh.reset();
   meshshared = false;
-  meshhandle.reset();
   texturetime = 0.0f;
   modelmatrix.LoadIdentity();
   modelviewmatrix.LoadIdentity();

@@ -1,7 +1,8 @@
 // One drawable instance of a mesh: it hangs on a node that gives it its transform and material, keeps
 // the shader program that draws it, its colour, draw order, blending settings and bounding box, uploads
-// its mesh to GL buffers on first draw and draws it with one indexed call. Also the operations that
-// rewrite its geometry: box recomputation, private mesh copies, merging and baking node transforms.
+// its mesh to GL buffers on first draw and draws it with one indexed call. Several elements may show one
+// mesh (see "How a mesh is held" below). Also the operations that rewrite its geometry: box
+// recomputation, private mesh copies, merging and baking node transforms.
 #pragma once
 
 #include "GRPAttacheable.h"
@@ -50,37 +51,58 @@ public:
 
   // Class tag GRPNAMEDCLASSTAG_ELEMENT; the defaults of Clean.
   GRPELEMENT();
-  // Tells its observers first (an element sharing the mesh takes a private copy then), lets go of its
-  // mesh as SetMesh does, leaves the subjects it watches and detaches from its node.
+  // Tells its observers first, unlinks its deformers and skin (deleting them when it owns its mesh),
+  // lets go of its mesh, leaves the subjects it watches and detaches from its node.
   ~GRPELEMENT() override;
 
   // A new element owning a new empty mesh; null without memory.
   static GRPELEMENT* CreateWithMesh();
 
   // ---- Mesh ----
-  GRPMESH* GetMesh() const { return mesh; }
-  // Lets go of the current mesh and keeps the new one; the shared flag stays, except after a handle's
-  // mesh: the element owns the new one.
+  // How a mesh is held: each element that shows a mesh holds it by a share (std::shared_ptr) of its one
+  // ownership, whichever element or handle it took the mesh from, and the mesh goes with its last holder.
+  // So an element that lets go of a mesh in any way (SetMesh, ShareMesh, SetSharedMesh, SetMeshHandle,
+  // MakeMeshOwn, its deletion) frees nothing another element shows and copies nothing, whichever of
+  // them goes first. The exception is a mesh given by SetSharedMesh (or by SetMesh to an element that
+  // shows such a mesh): the element only points at it, holding nothing, and whoever made it keeps it
+  // alive for as long as elements show it (the object library's items do so for their instances).
   //
-  // Every call that replaces the mesh lets go of the current one the same way. An own mesh is deleted,
-  // after each element sharing it has taken a private copy (or, without memory for one, no mesh) and
-  // stopped watching this element. A shared mesh is left alone, and the element stops watching the
-  // element it shared it from: that element's deletion concerns it no more.
+  // Owning is something else: an element owns the mesh it was given by SetMesh or made for itself
+  // (MakeMeshOwn, and Merge or baking, which go through it); one that took it from another element, a
+  // handle or SetSharedMesh shares it (IsMeshShared). That decides only what is the owner's: its
+  // deformers (deleted with it), which geometry work writes into the mesh itself (a sharer works on a
+  // copy) and which element a scene file writes the mesh under. Whatever owns it, a mesh is freed by
+  // its last holder.
+  //
+  // A mesh deletes its GL buffers with itself (made on the main thread when it is first drawn): once a
+  // mesh was drawn, its last holder lets go of it on the main thread.
+
+  // The mesh shown, null for none; good while the element holds it, or, for a mesh it only points at,
+  // while its maker keeps it.
+  GRPMESH* GetMesh() const { return mesh.get(); }
+  // Lets go of the current mesh and shows the new one, which it owns and holds (a sharer that held its
+  // mesh too): the mesh goes with its last holder, so it is one no share holds yet; another element's
+  // mesh is shown with ShareMesh. An element that points at a mesh it does not hold (SetSharedMesh)
+  // only points at the new one, and stays shared. Giving the mesh it shows changes nothing.
   void SetMesh(GRPMESH* value);
-  // Lets go of the current mesh and uses the owner's without owning it, watching the owner, so that the
-  // owner's destruction, or its letting go of the mesh, leaves this element a private copy; an owner
-  // that shows its mesh through a handle shares the handle. An element that shares another's mesh
-  // without a handle hands on that mesh and its owner, which this element then watches: the mesh stays
-  // safe whichever of the three goes first. Sharing this element's own mesh back changes nothing.
-  void ShareMesh(GRPELEMENT* owner);
-  // Lets go of the current mesh and uses the given one without owning it.
+  // Lets go of the current mesh and shows the other element's, shared: it takes that element's share
+  // (or points at the mesh as that element does), so that the other element may let go of it or go
+  // at any time. Sharing back a mesh this element owns, or sharing from itself or null, changes
+  // nothing.
+  void ShareMesh(GRPELEMENT* other);
+  // Lets go of the current mesh and points at the given one, shared, without holding it: the caller
+  // keeps it alive while the element shows it. Giving the mesh it holds keeps the share.
   void SetSharedMesh(GRPMESH* value);
-  // Lets go of the current mesh and shows the handle's mesh, shared: the element holds the handle for
-  // as long as it shows that mesh, which lives until its last handle goes, whatever deletes the
-  // elements that show it. A null handle leaves the element without a mesh.
+  // Lets go of the current mesh and shows the handle's, shared, holding the handle for as long as it
+  // shows that mesh; a null handle leaves the element without a mesh. A handle is made from a mesh no
+  // share holds yet (a new one, or one its maker hands over), or taken from an element that holds its
+  // mesh (GetMeshHandle): a second std::shared_ptr made from an element's GetMesh() would free the
+  // mesh twice.
   void SetMeshHandle(std::shared_ptr<GRPMESH> handle);
-  // The handle the element shows its mesh through; null when it shows none.
-  const std::shared_ptr<GRPMESH>& GetMeshHandle() const { return meshhandle; }
+  // The share the element holds its mesh by, its own mesh's included; null without a mesh or for a
+  // mesh it only points at (SetSharedMesh).
+  std::shared_ptr<GRPMESH> GetMeshHandle() const { return HoldsMesh() ? mesh : nullptr; }
+  // The element does not own its mesh: it took it from another element, a handle or SetSharedMesh.
   bool IsMeshShared() const { return meshshared; }
   // The mesh's face list size; 0 without a mesh.
   int32_t GetNumFaces() const;
@@ -93,9 +115,8 @@ public:
   GRPBB* GetBoundingBox() { return &boundingbox; }
   // The box from the mesh's vertex positions, unless it is fixed or there are no vertices.
   void UpdateBoundingBox();
-  // Replaces a shared mesh by a private copy of its arrays (no faces) and stops watching the element it
-  // shared it from. False, nothing changed, when the mesh is not shared or missing, or when memory runs
-  // out.
+  // Replaces a shared mesh by a private copy of its arrays (no faces), which the element owns. False,
+  // nothing changed, when the mesh is not shared or missing, or when memory runs out.
   bool MakeMeshOwn();
   // Appends the other element's vertices and indices to this mesh; a shared mesh on either side is
   // baked through a private copy first. False for a missing mesh, more vertices than 16-bit indices
@@ -161,13 +182,15 @@ public:
   bool IsDrawSuppressed() const { return drawsuppressed; }
   void SetDrawSuppressed(bool on) { drawsuppressed = on; }
 
-  // The deformer becomes the current one and is appended to the list. An element that owns its mesh
-  // deletes its deformers with itself.
+  // The deformer becomes the current one and is appended to the list, where it stands once; null is
+  // ignored. When the element goes it unlinks every deformer and its skin (their element becomes null),
+  // so that they may be deleted before or after it: one that owns its mesh then deletes them, one
+  // that shares its mesh leaves them to whoever made them.
   void AddDeformer(GRPDEFORMER* value);
   GRPDEFORMER* GetDeformer() const { return deformer; }
   XVECTOR<GRPDEFORMER*>& GetDeformers() { return deformers; }
-  // Keeps the skin, makes this element the skin's and appends it to the deformers; a previous skin
-  // leaves the list. Null only removes the previous one.
+  // Keeps the skin, makes this element the skin's and appends it to the deformers (once); a previous
+  // skin leaves the list. Null only removes the previous one.
   void SetSkin(GRPSKIN* value);
   GRPSKIN* GetSkin() const { return skin; }
   // Forgets a deformer that goes away: out of the list, and no longer current or the skin.
@@ -208,9 +231,8 @@ public:
   const GRPMATRIX& GetModelViewProjectionMatrix() const { return modelviewprojectionmatrix; }
   const GRPMATRIX& GetTextureMatrix() const { return texturematrix; }
 
-  // GRPMSG_DESTROYED from the element's node: the node is forgotten. GRPMSG_DESTROYED from an element:
-  // a shared mesh becomes a private copy, unless a handle keeps it; without memory for the copy the
-  // element is left without a mesh. GRPMSG_CHANGED from an element: stops observing it. True.
+  // GRPMSG_DESTROYED from the element's node: the node is forgotten. GRPMSG_CHANGED from an element:
+  // stops observing it. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // The defaults: priority GRPELEMENTPRIORITY_DEFAULT, box (-1, -1, 0) to (1, 1, 1), no mesh, node or
@@ -226,22 +248,19 @@ public:
   static int32_t GetLightingQuality();
 
 private:
-  // Among the elements this one watches, the one that owns its mesh; this element when none does.
-  GRPELEMENT* FindMeshOwner();
-  // What every call that replaces the mesh does with the current one (SetMesh).
-  void LetGoOfMesh();
-  // Stops watching the elements that show the same mesh as this one: the one it shares it from.
-  void LeaveMeshOwner();
-  // The shared mesh is about to be freed: a private copy takes its place, or no mesh without memory.
-  void KeepMeshCopy();
+  // The share holds the mesh: a mesh the element only points at has a share without a count.
+  bool HoldsMesh() const { return mesh.use_count() > 0; }
+  // A share that points at the mesh without holding it.
+  static std::shared_ptr<GRPMESH> PointAt(GRPMESH* value);
+  // Empties the deformer list, unlinks each deformer from this element and, when the element owns its
+  // mesh, deletes them.
+  void LetGoOfDeformers();
   // The new arrays hold a copy of the mesh's; false without memory.
   static bool CopyArrays(const GRPMESH& source, GRPMESH& target);
 
   int32_t priority;
   GRPBB boundingbox;
-  GRPMESH* mesh;
-  // Set while the mesh is one shown through a handle (the mesh is then shared).
-  std::shared_ptr<GRPMESH> meshhandle;
+  std::shared_ptr<GRPMESH> mesh;
   float texturetime;
   GRPMATRIX modelmatrix;
   GRPMATRIX modelviewmatrix;

@@ -3,7 +3,9 @@
 #include "GRPSkin.h"
 #include "DeformerTestSupport.h"
 #include "GRPMaterial.h"
+#include "GRPObserver.h"
 #include "GRPShaderLibrary.h"
+#include "GRPShaderProgram.h"
 #include "GRPSkinCluster.h"
 #include "GRPSkinLimb.h"
 #include "GRPSkinPose.h"
@@ -234,6 +236,65 @@ TEST_F(GRPSkinTest, IniRefusesWhatItCannotSkinAndChangesNothing)
   orphan.SetSkin(nullptr);
 }
 
+// Limbs are nodes, which may be deleted at any time: a cluster watches its limbs and forgets one that
+// goes, so that the skin no longer reads it (its bone keeps the last matrix it had), a limb given twice
+// or named by two clusters included; a pose forgets its node the same way. A cluster or pose deleted
+// first is no longer told of its limb's or node's going.
+TEST_F(GRPSkinTest, ALimbOrAPoseNodeDeletedFirstIsForgottenByWhatNamesIt)
+{
+  GRPSKINLIMB* limb = new GRPSKINLIMB();
+  limb->SetPosition(1.0f, 2.0f, 3.0f);
+  limb->Update();
+  limb->UpdateWorldMatrix();
+  GRPSKINCLUSTER* twice = Cluster({0}, {1.0});
+  GRPSKINCLUSTER* other = Cluster({1}, {1.0});
+  ASSERT_TRUE(twice->AddLimb(limb));
+  ASSERT_TRUE(twice->AddLimb(limb));
+  ASSERT_TRUE(other->AddLimb(limb));
+  ASSERT_TRUE(skin.AddCluster(twice));
+  ASSERT_TRUE(skin.AddCluster(other));
+  GRPNODE* bound = new GRPNODE();
+  GRPSKINPOSE pose;
+  pose.SetNode(bound);
+  pose.SetNode(bound);
+  ASSERT_TRUE(skin.AddPose(&pose));
+  element.SetSkin(&skin);
+  GRPSHADERPROGRAM program;
+  ASSERT_TRUE(skin.Update(&program));
+  const auto translation = [this](int32_t bone)
+  {
+    const float* matrix = skin.GetBoneMatrices() + bone * 16;
+    return std::array<float, 3>{matrix[12], matrix[13], matrix[14]};
+  };
+  EXPECT_EQ(translation(1), (std::array<float, 3>{1, 2, 3}));
+
+  delete limb;
+  EXPECT_TRUE(twice->GetLimbs().IsEmpty());
+  EXPECT_TRUE(other->GetLimbs().IsEmpty());
+  ASSERT_TRUE(skin.Update(&program));
+  EXPECT_EQ(translation(0), (std::array<float, 3>{1, 2, 3}));
+  EXPECT_EQ(translation(1), (std::array<float, 3>{1, 2, 3}));
+  delete bound;
+  EXPECT_EQ(pose.GetNode(), nullptr);
+
+  // A pose keeps only its current node; a cluster or pose that goes first leaves its limb or node alone.
+  GRPNODE* former = new GRPNODE();
+  GRPNODE current;
+  pose.SetNode(former);
+  pose.SetNode(&current);
+  delete former;
+  EXPECT_EQ(pose.GetNode(), &current);
+  GRPSKINLIMB* kept = new GRPSKINLIMB();
+  auto* early = new GRPSKINCLUSTER();
+  ASSERT_TRUE(early->AddLimb(kept));
+  auto* gone = new GRPSKINPOSE();
+  gone->SetNode(kept);
+  delete early;
+  delete gone;
+  EXPECT_TRUE(kept->GetObservers().IsEmpty());
+  delete kept;
+}
+
 TEST(GRPSkinOwnershipTest, TheElementThatOwnsItsMeshDeletesItsSkinAndADeletedSkinLeavesTheElement)
 {
   // Deleted by the element (LeakSanitizer and AddressSanitizer watch both ways).
@@ -266,6 +327,89 @@ TEST(GRPSkinOwnershipTest, TheElementThatOwnsItsMeshDeletesItsSkinAndADeletedSki
   ASSERT_EQ(element.GetDeformers().GetSize(), 1u);
   EXPECT_EQ(element.GetDeformers().Get(0), &second);
   element.SetSkin(nullptr);
+}
+
+// Every element tells its skin and morph deformer that it goes, whatever its mesh. One that owns its mesh
+// deletes them with itself; one that shares its mesh leaves them to their owner, unlinked, so that the
+// owner may delete them afterwards. Deleted first, a deformer leaves its element, which deletes nothing
+// twice. A deformer given twice is listed, and deleted, once; one that an observer of the element's
+// going deletes is not touched again.
+TEST(GRPSkinOwnershipTest, EveryElementUnlinksItsDeformersWhenItGoesAndDeletesThemOnlyWhenItOwnsItsMesh)
+{
+  enum ORDER
+  {
+    ELEMENTFIRST,
+    DEFORMERFIRST,
+    DELETEDWHENTOLD, // an observer of the element's going deletes the deformer then
+  };
+  class DELETER : public GRPOBSERVER
+  {
+  public:
+    bool Notify(int32_t code, GRPSUBJECT*) override
+    {
+      if (code == GRPMSG_DESTROYED)
+      {
+        delete doomed;
+        doomed = nullptr;
+      }
+      return true;
+    }
+    GRPDEFORMER* doomed = nullptr;
+  };
+  for (const bool skinned : {false, true})
+    for (const bool owner : {true, false})
+      for (const bool twice : {false, true})
+        for (const ORDER order : {ELEMENTFIRST, DEFORMERFIRST, DELETEDWHENTOLD})
+        {
+          SCOPED_TRACE(testing::Message()
+                       << (skinned ? "skin" : "morph deformer") << (owner ? ", owner" : ", sharer")
+                       << (twice ? ", given twice" : "") << ", order " << order);
+          GRPNODE node;
+          GRPELEMENT meshowner;
+          meshowner.SetMesh(MakeMesh(Square(0.0f, 0.0f, 1.0f, 0)));
+          GRPELEMENT* element = new GRPELEMENT();
+          element->SetNode(&node);
+          if (owner)
+            element->SetMesh(MakeMesh(Square(0.0f, 0.0f, 1.0f, 0)));
+          else
+            element->ShareMesh(&meshowner);
+          GRPDEFORMER* deformer = skinned ? new GRPSKIN() : new GRPDEFORMER();
+          for (int given = 0; given < (twice ? 2 : 1); given++)
+          {
+            if (skinned)
+              element->SetSkin(static_cast<GRPSKIN*>(deformer));
+            else
+            {
+              deformer->SetElement(element);
+              element->AddDeformer(deformer);
+            }
+          }
+          ASSERT_EQ(element->GetDeformers().GetSize(), 1u);
+          DELETER deleter;
+          if (order == DELETEDWHENTOLD)
+          {
+            deleter.doomed = deformer;
+            deleter.SubscribeTo(element);
+          }
+          if (order == DEFORMERFIRST)
+          {
+            delete deformer;
+            EXPECT_TRUE(element->GetDeformers().IsEmpty());
+            EXPECT_EQ(element->GetDeformer(), nullptr);
+            EXPECT_EQ(element->GetSkin(), nullptr);
+            delete element;
+            continue;
+          }
+          delete element;
+          if (owner || order == DELETEDWHENTOLD)
+            continue;
+          // Left to its owner, which may still use it and delete it.
+          EXPECT_EQ(deformer->GetElement(), nullptr);
+          tracecapture::StartCapture();
+          EXPECT_FALSE(deformer->Ini());
+          XTRACE::SetSink(nullptr);
+          delete deformer;
+        }
 }
 
 TEST(GRPSkinTypesTest, TypesTagsAndDefaults)

@@ -187,3 +187,38 @@ TEST_F(GRPWidgetWordMeshesTest, FontsAreToldApartByTheirSerialNotTheirAddress)
   EXPECT_EQ(word->GetMesh()->GetGUID(), MARK);
   later->~GRPFONT();
 }
+
+// The element whose mesh the store keeps has handed it over: one owner holds it, through the store's
+// handle and the share of any element that showed it before (a text shadow), so that it goes once, with
+// the last of them, in every order and with or without a clock.
+TEST_F(GRPWidgetWordMeshesTest, AKeptMeshGoesOnceWithTheLastElementThatShowsIt)
+{
+  for (const bool clocked : {true, false})
+    for (const bool wordfirst : {true, false})
+    {
+      SCOPED_TRACE(testing::Message() << (clocked ? "a clock" : "no clock")
+                                      << (wordfirst ? ", the word first" : ", the shadow first"));
+      GRPWIDGETWORDMESHES words;
+      if (clocked)
+        words.SetUpdateClock(Clock);
+      std::unique_ptr<GRPELEMENT> word = MarkedElement();
+      auto shadow = std::make_unique<GRPELEMENT>();
+      shadow->ShareMesh(word.get());
+      ASSERT_TRUE(words.Keep(&font, 16, text, word.get()));
+      GRPBB box;
+      GRPELEMENT later;
+      later.SetMeshHandle(words.Share(&font, 16, text, box));
+      std::unique_ptr<GRPELEMENT>& first = wordfirst ? word : shadow;
+      std::unique_ptr<GRPELEMENT>& second = wordfirst ? shadow : word;
+      first.reset();
+      ASSERT_NE(second->GetMesh(), nullptr);
+      EXPECT_EQ(second->GetMesh()->GetGUID(), MARK);
+      EXPECT_EQ(later.GetMesh(), second->GetMesh());
+      second.reset();
+      EXPECT_EQ(later.GetMesh()->GetGUID(), MARK);
+      later.SetMeshHandle(nullptr);
+      now = {1, false};
+      EXPECT_EQ(words.GetSize(), 0u);
+      now = {0, false};
+    }
+}

@@ -382,34 +382,49 @@ TEST_F(GRPFile3DZEFReadTest, ATextureReadGivesTheLibraryAMaterialOfItsNameUnless
 TEST_F(GRPFile3DZEFReadTest, TheDeformersOfAnElementThatSharesItsMeshGoWithTheObject)
 {
   // An element that uses another's mesh does not delete its deformers; the object read from the file
-  // deletes them with itself, once, whichever element goes first.
-  for (bool ownerfirst : {true, false})
+  // deletes them, once, with itself or with the element when that goes first, whichever element the file
+  // lists first, also after the element made the mesh its own (an owner deletes its deformers).
+  enum GOING
   {
-    SCOPED_TRACE(ownerfirst ? "owner first" : "sharer first");
-    SCENEPARTS parts = BuildObject();
-    GRPDEFORMER* deformer = new GRPDEFORMER();
-    deformer->SetName(XT("copyfaces"));
-    deformer->SetElement(parts.copy);
-    parts.copy->AddDeformer(deformer);
-    if (!ownerfirst)
+    WITHTHEOBJECT,
+    SHARERFIRST,
+    OWNEDFIRST,
+  };
+  for (bool ownerfirst : {true, false})
+    for (GOING going : {WITHTHEOBJECT, SHARERFIRST, OWNEDFIRST})
     {
-      // The sharer before its owner in the element list.
-      parts.object->GetElements()->Delete(parts.body);
-      parts.object->GetElements()->Add(parts.body);
+      SCOPED_TRACE(testing::Message()
+                   << (ownerfirst ? "owner first" : "sharer first") << ", going " << going);
+      SCENEPARTS parts = BuildObject();
+      GRPDEFORMER* deformer = new GRPDEFORMER();
+      deformer->SetName(XT("copyfaces"));
+      deformer->SetElement(parts.copy);
+      parts.copy->AddDeformer(deformer);
+      if (!ownerfirst)
+      {
+        // The sharer before its owner in the element list.
+        parts.object->GetElements()->Delete(parts.body);
+        parts.object->GetElements()->Add(parts.body);
+      }
+      const std::vector<uint8_t> bytes = Save(SceneWith(parts.object));
+      // The original is no file's: its sharer's deformer is deleted here.
+      delete deformer;
+      scene.reset();
+      ResetMaterials();
+      GRPOBJECT* object = Read(bytes);
+      ASSERT_NE(object, nullptr);
+      GRPELEMENT* copy = object->FindElement(XT("copy"));
+      ASSERT_TRUE(copy->IsMeshShared());
+      ASSERT_NE(copy->GetDeformer(), nullptr);
+      EXPECT_EQ(zeftest::Narrow(copy->GetDeformer()->GetName()->Get()), "copyfaces");
+      if (going == OWNEDFIRST)
+      {
+        ASSERT_TRUE(copy->MakeMeshOwn());
+      }
+      if (going != WITHTHEOBJECT)
+        delete copy;
+      loaded.reset();
     }
-    const std::vector<uint8_t> bytes = Save(SceneWith(parts.object));
-    // The original is no file's: its sharer's deformer is deleted here.
-    delete deformer;
-    scene.reset();
-    ResetMaterials();
-    GRPOBJECT* object = Read(bytes);
-    ASSERT_NE(object, nullptr);
-    GRPELEMENT* copy = object->FindElement(XT("copy"));
-    ASSERT_TRUE(copy->IsMeshShared());
-    ASSERT_NE(copy->GetDeformer(), nullptr);
-    EXPECT_EQ(zeftest::Narrow(copy->GetDeformer()->GetName()->Get()), "copyfaces");
-    loaded.reset();
-  }
 }
 
 TEST_F(GRPFile3DZEFReadTest, ElementsWithoutAProgramGetTheDefaultOnes)

@@ -316,6 +316,106 @@ TEST_F(GRPFile3DZEFRoundTripTest, ElementsComeBackWithTheirMeshesBitForBit)
   EXPECT_FALSE(body->IsMeshShared());
 }
 
+// A mesh several elements show is written once, whatever owns it: under its owner wherever that stands
+// among the elements, or, when none of them owns it (its owner went while the others showed it, or it
+// came through a handle), under the first that shows it. Read back, every element shows that one mesh,
+// which the element that carried it owns.
+TEST_F(GRPFile3DZEFRoundTripTest, AMeshIsWrittenOnceUnderItsOwnerOrElseUnderTheFirstElementThatShowsIt)
+{
+  enum HOLDING
+  {
+    OWNERFIRST,
+    OWNERLAST,
+    OWNERGONE,
+    HANDLE,
+  };
+  struct CASE
+  {
+    const char* what;
+    HOLDING holding;
+    const char16_t* carrier;
+  };
+  const CASE cases[] = {{"the owner listed first", OWNERFIRST, u"owner"},
+                        {"the owner listed last", OWNERLAST, u"owner"},
+                        {"the owner deleted", OWNERGONE, u"first"},
+                        {"shown through a handle", HANDLE, u"first"}};
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    GRPOBJECT* object = new GRPOBJECT();
+    object->SetName(XT("holder"));
+    GRPNODE* node = object->CreateNode();
+    node->SetName(XT("place"));
+    auto make = [node](const XCHAR* name)
+    {
+      GRPELEMENT* element = new GRPELEMENT();
+      element->SetName(name);
+      element->SetNode(node);
+      return element;
+    };
+    GRPELEMENT* owner = make(XT("owner"));
+    GRPELEMENT* first = make(XT("first"));
+    GRPELEMENT* second = make(XT("second"));
+    if (test.holding == HANDLE)
+    {
+      // No element owns it: the two show it through a handle.
+      delete owner;
+      owner = nullptr;
+      const std::shared_ptr<GRPMESH> handle(zeftest::detail::SquareMesh(XT("square")));
+      first->SetMeshHandle(handle);
+      second->SetMeshHandle(handle);
+    }
+    else
+    {
+      owner->SetMesh(zeftest::detail::SquareMesh(XT("square")));
+      first->ShareMesh(owner);
+      second->ShareMesh(first);
+    }
+    const std::vector<float> positions = [&]()
+    {
+      std::vector<float> values;
+      for (int32_t vertex = 0; vertex < first->GetMesh()->GetNumVertex(); vertex++)
+        values.insert(values.end(), first->GetMesh()->GetVertexData()[vertex].position,
+                      first->GetMesh()->GetVertexData()[vertex].position + 3);
+      return values;
+    }();
+    if (owner && test.holding != OWNERLAST)
+      object->AddElement(owner);
+    object->AddElement(first);
+    object->AddElement(second);
+    if (test.holding == OWNERLAST)
+      object->AddElement(owner);
+    if (test.holding == OWNERGONE)
+    {
+      delete owner;
+      owner = nullptr;
+    }
+
+    const std::vector<uint8_t> bytes = Save(SceneWith(object));
+    ASSERT_FALSE(bytes.empty()) << filetest::TraceLines();
+    const std::unique_ptr<GRPOBJECT> loaded(Load(bytes));
+    ASSERT_NE(loaded, nullptr);
+    GRPELEMENT* carrier = loaded->FindElement(test.carrier);
+    ASSERT_NE(carrier, nullptr);
+    ASSERT_NE(carrier->GetMesh(), nullptr);
+    EXPECT_FALSE(carrier->IsMeshShared());
+    const GRPMESH* mesh = carrier->GetMesh();
+    ASSERT_EQ(mesh->GetNumVertex(), 4);
+    for (int32_t vertex = 0; vertex < 4; vertex++)
+      for (int axis = 0; axis < 3; axis++)
+        EXPECT_EQ(mesh->GetVertexData()[vertex].position[axis],
+                  positions[static_cast<size_t>(3 * vertex + axis)]);
+    ASSERT_EQ(loaded->GetElements()->GetSize(), owner ? 3u : 2u);
+    for (uint32_t index = 0; index < loaded->GetElements()->GetSize(); index++)
+    {
+      GRPELEMENT* element = loaded->GetElements()->Get(index);
+      SCOPED_TRACE(Name(element));
+      EXPECT_EQ(element->GetMesh(), mesh);
+      EXPECT_EQ(element->IsMeshShared(), element != carrier);
+    }
+  }
+}
+
 TEST_F(GRPFile3DZEFRoundTripTest, MaterialsTexturesDeformersAndSkinsComeBack)
 {
   SCENEPARTS parts = BuildObject();

@@ -300,9 +300,9 @@ TEST_F(GRPElementGLTest, ASharerOfASharerDrawsTheOwnersMeshInEveryDeletionOrder)
 }
 
 // An owner lets go of the square it has drawn, in each way, while one element shares it and another
-// shares it through that one: the square's buffers go with it, each sharer draws the square's two
-// triangles from a copy of its own, the owner draws what it was given, and so on whichever element goes
-// first, the other owner among them.
+// shares it through that one: each sharer draws the square's two triangles from the very buffers the
+// owner drew, which go with the last sharer, the owner draws what it was given, and so on whichever
+// element goes first, the other owner among them.
 TEST_F(GRPElementGLTest, SharersDrawTheirSquareAfterItsOwnerLetsGoOfItInEveryWay)
 {
   const std::array<int, 4> colour = {255, 128, 64, 255};
@@ -324,9 +324,10 @@ TEST_F(GRPElementGLTest, SharersDrawTheirSquareAfterItsOwnerLetsGoOfItInEveryWay
       const GLuint buffer = elements[0]->GetMesh()->GetVertexBuffer();
       ASSERT_TRUE(glIsBuffer(buffer));
       way.letgo(*elements[0], MakeShiftedSquare, *elements[3], library.get());
-      EXPECT_FALSE(glIsBuffer(buffer));
       for (size_t step = 0; step <= order.size(); step++)
       {
+        const bool shown = elements[1] || elements[2];
+        EXPECT_EQ(glIsBuffer(buffer), shown ? GL_TRUE : GL_FALSE);
         for (size_t index = 0; index < elements.size(); index++)
         {
           if (!elements[index])
@@ -340,6 +341,10 @@ TEST_F(GRPElementGLTest, SharersDrawTheirSquareAfterItsOwnerLetsGoOfItInEveryWay
               << "element " << index;
           ExpectPixel(32, 32, square ? colour : black);
           ExpectPixel(48, 32, shifted ? colour : black);
+          if (square)
+          {
+            EXPECT_EQ(elements[index]->GetMesh()->GetVertexBuffer(), buffer) << "element " << index;
+          }
         }
         if (step < order.size())
           elements[order[step]].reset();

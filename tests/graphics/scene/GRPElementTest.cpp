@@ -456,29 +456,37 @@ TEST(GRPElementTest, MakeMeshOwnCopiesTheArraysOnlyOfASharedMesh)
   EXPECT_EQ(sharer.GetMesh()->GetFaces().GetSize(), 0u);
 }
 
-TEST(GRPElementTest, DestroyingTheOwnerLeavesSharersAPrivateCopy)
+// Sharers hold the owner's mesh: its deletion leaves them the very mesh, copied for none of them, which
+// goes with the last of them.
+TEST(GRPElementTest, DestroyingTheOwnerLeavesSharersItsMeshUntilTheLastOfThemGoes)
 {
   auto owner = std::make_unique<GRPELEMENT>();
   owner->SetMesh(MakeMesh(5, 2.0f));
-  const std::vector<float> positions = Positions(owner->GetMesh());
+  const GRPMESH* mesh = owner->GetMesh();
+  const std::vector<float> positions = Positions(mesh);
+  const std::weak_ptr<GRPMESH> watch = owner->GetMeshHandle();
   GRPELEMENT first;
-  GRPELEMENT second;
+  auto second = std::make_unique<GRPELEMENT>();
   first.ShareMesh(owner.get());
-  second.ShareMesh(owner.get());
+  second->ShareMesh(owner.get());
   owner.reset();
-  for (GRPELEMENT* sharer : {&first, &second})
+  for (GRPELEMENT* sharer : {&first, second.get()})
   {
-    ASSERT_NE(sharer->GetMesh(), nullptr);
-    EXPECT_FALSE(sharer->IsMeshShared());
+    EXPECT_EQ(sharer->GetMesh(), mesh);
+    EXPECT_TRUE(sharer->IsMeshShared());
     EXPECT_EQ(Positions(sharer->GetMesh()), positions);
     EXPECT_EQ(Indices(sharer->GetMesh()), (std::vector<uint16_t>{0, 1, 2, 3, 4}));
   }
-  EXPECT_NE(first.GetMesh(), second.GetMesh());
+  second.reset();
+  EXPECT_FALSE(watch.expired());
+  first.SetMesh(nullptr);
+  EXPECT_TRUE(watch.expired());
 }
 
 // A mesh shown through handles lives until the last element that shows it lets it go, whichever path
 // lets it go: deletion, another mesh of its own, a private copy. Elements sharing an owner's handle
-// need no copy when the owner goes.
+// need no copy when the owner goes. An element's handle is the share it holds its mesh by, its own
+// mesh's too.
 TEST(GRPElementTest, AMeshShownThroughHandlesGoesWithTheLastElementThatShowsIt)
 {
   std::weak_ptr<GRPMESH> watch;
@@ -505,23 +513,110 @@ TEST(GRPElementTest, AMeshShownThroughHandlesGoesWithTheLastElementThatShowsIt)
   // A mesh of its own: the handle goes, the element owns the new mesh.
   replaced.SetMesh(MakeMesh(2, 5.0f));
   EXPECT_FALSE(replaced.IsMeshShared());
-  EXPECT_EQ(replaced.GetMeshHandle(), nullptr);
+  EXPECT_EQ(replaced.GetMeshHandle().get(), replaced.GetMesh());
   ASSERT_TRUE(copied.MakeMeshOwn());
-  EXPECT_EQ(copied.GetMeshHandle(), nullptr);
+  EXPECT_EQ(copied.GetMeshHandle().get(), copied.GetMesh());
+  EXPECT_NE(copied.GetMesh(), shown);
   EXPECT_EQ(Positions(copied.GetMesh()), Positions(shadow.GetMesh()));
   EXPECT_EQ(watch.use_count(), 1);
   // A plain shared mesh or none: the last handle goes, and the mesh with it.
   GRPMESH other;
   shadow.SetSharedMesh(&other);
   EXPECT_TRUE(watch.expired());
+  // A mesh the element only points at has no handle.
+  EXPECT_EQ(shadow.GetMeshHandle(), nullptr);
   shadow.SetMeshHandle(nullptr);
   EXPECT_EQ(shadow.GetMesh(), nullptr);
   EXPECT_FALSE(shadow.IsMeshShared());
 }
 
-// Elements that share one mesh, some through an element that shares it, deleted in every order. While
-// the owner lives, each shows the owner's very mesh, face list included; afterwards each keeps the
-// arrays the owner drew, in a copy of its own or through the handle. None ever reads a freed mesh.
+// A handle is taken from the element that holds the mesh (GetMeshHandle), never made anew from its
+// GetMesh(): given to another element, or back to the owner itself, it is one more share of the same
+// mesh, which the owner then lets go of in every way, and goes, without freeing what the other shows.
+TEST(GRPElementTest, AHandleTakenFromItsOwnerIsOneMoreShareOfTheMesh)
+{
+  const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
+  const std::vector<float> given = Positions(library.get());
+  for (const bool rewrapped : {false, true})
+    for (const MESHLETGO& way : MESHLETGOWAYS)
+    {
+      SCOPED_TRACE(std::string(way.what) + (rewrapped ? ", the owner showing its own handle" : ""));
+      auto owner = std::make_unique<GRPELEMENT>();
+      owner->SetMesh(MakeMesh(3, 1.0f));
+      const GRPMESH* mesh = owner->GetMesh();
+      const std::vector<float> positions = Positions(mesh);
+      if (rewrapped)
+      {
+        owner->SetMeshHandle(owner->GetMeshHandle());
+        EXPECT_EQ(owner->GetMesh(), mesh);
+        EXPECT_TRUE(owner->IsMeshShared());
+      }
+      GRPELEMENT shower;
+      shower.SetMeshHandle(owner->GetMeshHandle());
+      ASSERT_EQ(shower.GetMesh(), mesh);
+      GRPELEMENT other;
+      other.SetMesh(MakeGivenMesh());
+      way.letgo(*owner, MakeGivenMesh, other, library.get());
+      if (way.shows)
+      {
+        EXPECT_EQ(Positions(owner->GetMesh()), given);
+      }
+      owner.reset();
+      EXPECT_EQ(shower.GetMesh(), mesh);
+      EXPECT_EQ(Positions(shower.GetMesh()), positions);
+    }
+}
+
+// Each way of giving an element a mesh, given the same mesh again: the second call changes nothing,
+// neither who owns the mesh nor how many hold it, and nothing is freed twice.
+TEST(GRPElementTest, AMeshGivenTwiceChangesNothingTheSecondTime)
+{
+  struct GIVING
+  {
+    const char* what;
+    void (*give)(GRPELEMENT& element, GRPELEMENT& owner, GRPMESH* library,
+                 const std::shared_ptr<GRPMESH>& handle);
+    bool shared;
+  };
+  const GIVING givings[] = {
+      {"SetMesh",
+       [](GRPELEMENT& element, GRPELEMENT&, GRPMESH*, const std::shared_ptr<GRPMESH>&)
+       { element.SetMesh(element.GetMesh() ? element.GetMesh() : MakeMesh(3, 1.0f)); },
+       false},
+      {"ShareMesh",
+       [](GRPELEMENT& element, GRPELEMENT& owner, GRPMESH*, const std::shared_ptr<GRPMESH>&)
+       { element.ShareMesh(&owner); },
+       true},
+      {"SetSharedMesh",
+       [](GRPELEMENT& element, GRPELEMENT&, GRPMESH* library, const std::shared_ptr<GRPMESH>&)
+       { element.SetSharedMesh(library); },
+       true},
+      {"SetMeshHandle",
+       [](GRPELEMENT& element, GRPELEMENT&, GRPMESH*, const std::shared_ptr<GRPMESH>& handle)
+       { element.SetMeshHandle(handle); },
+       true},
+  };
+  const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
+  for (const GIVING& giving : givings)
+  {
+    SCOPED_TRACE(giving.what);
+    GRPELEMENT owner;
+    owner.SetMesh(MakeMesh(2, 3.0f));
+    const std::shared_ptr<GRPMESH> handle(MakeMesh(2, 4.0f));
+    GRPELEMENT element;
+    giving.give(element, owner, library.get(), handle);
+    const GRPMESH* mesh = element.GetMesh();
+    const long holders = element.GetMeshHandle().use_count();
+    giving.give(element, owner, library.get(), handle);
+    EXPECT_EQ(element.GetMesh(), mesh);
+    EXPECT_EQ(element.IsMeshShared(), giving.shared);
+    EXPECT_EQ(element.GetMeshHandle().use_count(), holders);
+  }
+}
+
+// Elements that share one mesh, some through an element that shares it, deleted in every order: each
+// shows the owner's very mesh, face list included, whether the owner lives or not. None ever reads a
+// freed mesh.
 TEST(GRPElementTest, MeshesSharedThroughSharersOutliveEveryDeletionOrder)
 {
   const SHARING cases[] = {
@@ -536,11 +631,9 @@ TEST(GRPElementTest, MeshesSharedThroughSharersOutliveEveryDeletionOrder)
                   [&](const std::vector<size_t>& order)
                   {
                     SHARED shared = Share(sharing, 0);
-                    bool ownergone = false;
                     for (size_t deleted : order)
                     {
                       shared.elements[deleted].reset();
-                      ownergone = ownergone || deleted == 0;
                       for (const std::unique_ptr<GRPELEMENT>& element : shared.elements)
                       {
                         if (!element)
@@ -551,11 +644,8 @@ TEST(GRPElementTest, MeshesSharedThroughSharersOutliveEveryDeletionOrder)
                         EXPECT_EQ(Indices(mesh), shared.indices);
                         EXPECT_EQ(mesh->GetNumVertex(), 9);
                         EXPECT_EQ(mesh->GetNumFaces(), 3);
-                        if (!ownergone || sharing.handle)
-                        {
-                          EXPECT_EQ(mesh, shared.mesh);
-                          EXPECT_EQ(element->GetNumFaces(), 3);
-                        }
+                        EXPECT_EQ(mesh, shared.mesh);
+                        EXPECT_EQ(element->GetNumFaces(), 3);
                       }
                     }
                   });
@@ -576,15 +666,14 @@ TEST(GRPElementTest, AnOwnerSharingFromItsOwnSharerKeepsItsMesh)
   EXPECT_FALSE(owner->IsMeshShared());
   EXPECT_EQ(owner->GetMesh(), mesh);
   owner.reset();
-  EXPECT_FALSE(sharer.IsMeshShared());
-  EXPECT_FALSE(further.IsMeshShared());
-  EXPECT_EQ(Positions(further.GetMesh()), Positions(sharer.GetMesh()));
+  EXPECT_TRUE(sharer.IsMeshShared());
+  EXPECT_EQ(sharer.GetMesh(), mesh);
+  EXPECT_EQ(further.GetMesh(), mesh);
 }
 
 // An owner lets go of its mesh, in each way, while elements share it, straight or through a sharer:
-// each sharer keeps the vertices and triangles it showed, in a copy of its own (or through the handle),
-// and the owner shows what it was given. Then the elements go in every order, the other owner among
-// them; none ever reads a freed mesh.
+// each sharer keeps showing the very mesh it showed, copied for none, and the owner shows what it was
+// given. Then the elements go in every order, the other owner among them; none ever reads a freed mesh.
 TEST(GRPElementTest, AnOwnerLettingGoOfItsMeshLeavesEachSharerWhatItShowedInEveryDeletionOrder)
 {
   const SHARING cases[] = {
@@ -631,10 +720,8 @@ TEST(GRPElementTest, AnOwnerLettingGoOfItsMeshLeavesEachSharerWhatItShowedInEver
                           }
                           EXPECT_EQ(Positions(mesh), shared.positions) << "element " << index;
                           EXPECT_EQ(Indices(mesh), shared.indices) << "element " << index;
-                          if (sharing.handle)
-                            EXPECT_EQ(mesh, shared.mesh) << "element " << index;
-                          else
-                            EXPECT_FALSE(element->IsMeshShared()) << "element " << index;
+                          EXPECT_EQ(mesh, shared.mesh) << "element " << index;
+                          EXPECT_TRUE(element->IsMeshShared()) << "element " << index;
                         }
                       };
                       check();
@@ -648,9 +735,9 @@ TEST(GRPElementTest, AnOwnerLettingGoOfItsMeshLeavesEachSharerWhatItShowedInEver
   }
 }
 
-// A sharer without memory for a copy of the mesh its owner lets go of, in whatever way, deletion
-// included, is left without a mesh rather than with the freed one, and can show another later.
-TEST(GRPElementTest, ASharerWithoutMemoryForACopyIsLeftWithoutAMesh)
+// An owner lets go, in whatever way, deletion included, of a mesh no memory could hold a copy of: its
+// sharers, which need no copy, keep showing it, and can show another later.
+TEST(GRPElementTest, SharersNeedNoMemoryWhenTheOwnerLetsGoOfTheMesh)
 {
   const std::unique_ptr<GRPMESH> library(MakeGivenMesh());
   std::vector<MESHLETGO> ways(std::begin(MESHLETGOWAYS), std::end(MESHLETGOWAYS));
@@ -662,6 +749,7 @@ TEST(GRPElementTest, ASharerWithoutMemoryForACopyIsLeftWithoutAMesh)
     other.SetMesh(MakeGivenMesh());
     auto owner = std::make_unique<GRPELEMENT>();
     owner->SetMesh(MakeUncopyableMesh());
+    GRPMESH* mesh = owner->GetMesh();
     GRPELEMENT sharer;
     GRPELEMENT further;
     sharer.ShareMesh(owner.get());
@@ -672,12 +760,11 @@ TEST(GRPElementTest, ASharerWithoutMemoryForACopyIsLeftWithoutAMesh)
     else
       owner.reset();
     XTRACE::SetSink(nullptr);
-    EXPECT_TRUE(tracecapture::Traced("GRPELEMENT::MakeMeshOwn"));
+    EXPECT_FALSE(tracecapture::Traced("GRPELEMENT::MakeMeshOwn"));
     for (GRPELEMENT* element : {&sharer, &further})
     {
-      EXPECT_EQ(element->GetMesh(), nullptr);
-      EXPECT_FALSE(element->IsMeshShared());
-      EXPECT_EQ(element->GetNumFaces(), 0);
+      EXPECT_EQ(element->GetMesh(), mesh);
+      EXPECT_TRUE(element->IsMeshShared());
       element->ShareMesh(&other);
       EXPECT_EQ(element->GetMesh(), other.GetMesh());
     }
@@ -685,8 +772,7 @@ TEST(GRPElementTest, ASharerWithoutMemoryForACopyIsLeftWithoutAMesh)
 }
 
 // An element that stops showing its owner's mesh, in whatever way, straight from the owner or through a
-// sharer, stops watching that owner: the owner's deletion then leaves what it shows as it is, instead of
-// replacing it by a needless copy.
+// sharer: the owner's deletion leaves what it shows as it is. No element watches another for its mesh.
 TEST(GRPElementTest, AnElementNoLongerSharingAnOwnersMeshIsNotToldOfTheOwnersDeletion)
 {
   struct LEAVING
@@ -698,8 +784,8 @@ TEST(GRPElementTest, AnElementNoLongerSharingAnOwnersMeshIsNotToldOfTheOwnersDel
       {"ShareMesh", [](GRPELEMENT& sharer, GRPELEMENT& other, GRPMESH*) { sharer.ShareMesh(&other); }},
       {"SetSharedMesh",
        [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH* library) { sharer.SetSharedMesh(library); }},
-      // The shared flag stays: the element does not own the mesh it is given.
-      {"SetMesh", [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH* library) { sharer.SetMesh(library); }},
+      // A sharer holds its mesh by a share, as the holder of a handle does: it owns the mesh it is given.
+      {"SetMesh", [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH*) { sharer.SetMesh(MakeGivenMesh()); }},
       {"SetMeshHandle", [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH*)
        { sharer.SetMeshHandle(std::shared_ptr<GRPMESH>(MakeGivenMesh())); }},
       {"MakeMeshOwn", [](GRPELEMENT& sharer, GRPELEMENT&, GRPMESH*) { EXPECT_TRUE(sharer.MakeMeshOwn()); }},
@@ -720,7 +806,7 @@ TEST(GRPElementTest, AnElementNoLongerSharingAnOwnersMeshIsNotToldOfTheOwnersDel
       sharer.ShareMesh(owner.get());
       leaver.ShareMesh(through ? &sharer : owner.get());
       leaving.leave(leaver, other, library.get());
-      EXPECT_EQ(owner->GetObserverCount(), 1);
+      EXPECT_EQ(owner->GetObserverCount(), 0);
       const GRPMESH* shown = leaver.GetMesh();
       const std::vector<float> positions = Positions(shown);
       const bool shared = leaver.IsMeshShared();
