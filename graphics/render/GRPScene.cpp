@@ -564,17 +564,25 @@ void GRPSCENE::SetCurrentPass(GRPPASS* pass)
 
 bool GRPSCENE::ForgetPass(const GRPSUBJECT* subject)
 {
-  SCENELOCK lock(this);
-  GRPPASS* going = nullptr;
-  if (mainpass && subject == static_cast<GRPSUBJECT*>(mainpass))
-    going = mainpass;
-  else if (currentpass && subject == static_cast<GRPSUBJECT*>(currentpass))
-    going = currentpass;
-  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); !going && node; node = node->GetNext())
-    if (subject == static_cast<GRPSUBJECT*>(node->GetData()))
-      going = node->GetData();
-  if (!going)
+  const auto find = [this, subject]() -> GRPPASS*
+  {
+    if (mainpass && subject == static_cast<GRPSUBJECT*>(mainpass))
+      return mainpass;
+    if (currentpass && subject == static_cast<GRPSUBJECT*>(currentpass))
+      return currentpass;
+    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+      if (subject == static_cast<GRPSUBJECT*>(node->GetData()))
+        return node->GetData();
+    return nullptr;
+  };
+  // Looked for first as the passes' element walk reads the list, so that the many elements and
+  // objects that go do not each wait for a frame to end; a pass is taken off under the lock.
+  if (!find())
     return false;
+  SCENELOCK lock(this);
+  GRPPASS* going = find();
+  if (!going)
+    return true;
   while (passes.Delete(going))
   {
   }
