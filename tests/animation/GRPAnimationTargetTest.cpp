@@ -17,6 +17,7 @@
 #include "GRPObject.h"
 #include "GRPObserver.h"
 #include "GRPSubDeformer.h"
+#include "GRPTextElement.h"
 #include "XLinuxFactory.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,14 @@ const TARGETKIND TARGETKINDS[] = {
      GRPSUBDEFORMER_ANIMATION_DEFORMPERCENT, GRPSUBDEFORMER_CHANNEL_DEFORMPERCENT,
      [](GRPINTERFACEANIMABLE* target)
      { return static_cast<double>(dynamic_cast<GRPSUBDEFORMER*>(target)->GetWeight()); },
+     [](GRPINTERFACEANIMABLE* target) { delete target; }},
+    {"a text", [](GRPOBJECT*) -> GRPINTERFACEANIMABLE* { return new GRPTEXTELEMENT(); }, false,
+     GRPTEXTCONTAINER_USERVALUE, GRPANIMATIONCHANNEL_USERVALUE,
+     [](GRPINTERFACEANIMABLE* target)
+     {
+       const XSTRING& shown = dynamic_cast<GRPTEXTELEMENT*>(target)->GetText();
+       return std::stod(std::string(shown.Get(), shown.Get() + shown.GetSize()));
+     },
      [](GRPINTERFACEANIMABLE* target) { delete target; }},
 };
 

@@ -343,6 +343,48 @@ TEST_F(GRPPassLifetimeGLTest, ObserversDeleteFromTheirNotification)
   }
 }
 
+// Passes deleted before what they watch, each given it twice: the camera, light and node that go
+// afterwards, and the scene's end, reach none of them.
+TEST_F(GRPPassLifetimeGLTest, APassThatGoesFirstLeavesWhatItWatchedAlone)
+{
+  GRPCAMERA* second = AddSecondCamera(XT("second"));
+  GRPLIGHT* light = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
+  light->UpdateShaderMatrices();
+  GRPNODE* node = scene->CreateNode(0.0f, 0.0f, 2.0f);
+  GRPPASS* plain = new GRPPASS(XT("plain"));
+  GRPSHADOWPASS* shadow = new GRPSHADOWPASS();
+  GRPENVIRONMENTMAPPASS* environmentpass = new GRPENVIRONMENTMAPPASS();
+  for (GRPPASS* pass : {plain, static_cast<GRPPASS*>(shadow), static_cast<GRPPASS*>(environmentpass)})
+  {
+    ASSERT_TRUE(scene->AddPass(pass, false));
+    ASSERT_TRUE(scene->AddPass(pass, false));
+  }
+  plain->SetCamera(second);
+  plain->SetCamera(second);
+  shadow->SetLight(light);
+  shadow->SetLight(light);
+  environmentpass->SetTarget(node);
+  environmentpass->SetTarget(node);
+  scene->Render();
+  const int32_t cameraobservers = second->GetObserverCount();
+  const int32_t lightobservers = light->GetObserverCount();
+  const int32_t nodeobservers = node->GetObserverCount();
+
+  delete plain;
+  delete shadow;
+  delete environmentpass;
+  EXPECT_EQ(second->GetObserverCount(), cameraobservers - 1);
+  EXPECT_EQ(light->GetObserverCount(), lightobservers - 1);
+  EXPECT_EQ(node->GetObserverCount(), nodeobservers - 1);
+  EXPECT_EQ(Listed(scene), std::vector<GRPPASS*>{scene->GetMainPass()});
+  delete second;
+  delete light;
+  delete node;
+  scene->Render();
+  scene->End();
+  object = nullptr;
+}
+
 // A shadow pass's light, set by pointer or found by its name, deleted after a frame: the pass forgets
 // it with the camera and viewport it drew through and its casters, so it draws no shadow, and draws on.
 // The point-light pass, which draws through a camera of its own, forgets its light the same way.
