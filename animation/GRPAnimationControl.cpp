@@ -303,6 +303,11 @@ void GRPANIMATIONCONTROL::AddTarget(GRPINTERFACEANIMABLE* animable, GRPANIMATION
   targets.Add(animable, node);
 }
 
+void GRPANIMATIONCONTROL::ForgetTarget(GRPINTERFACEANIMABLE* animable, GRPANIMATIONNODE* node)
+{
+  targets.Delete(animable, node);
+}
+
 bool GRPANIMATIONCONTROL::RemoveTarget(GRPINTERFACEANIMABLE* animable)
 {
   while (animable)

@@ -75,8 +75,11 @@ public:
   // The current time as the fraction of stack 0's end time.
   void SetTimeFraction(float fraction);
 
-  // Extra animation targets registered by animation nodes; several entries may share a target.
+  // Extra animation targets registered by animation nodes; several entries may share a target. A node
+  // takes its entries off again when the animable goes (ForgetTarget).
   void AddTarget(GRPINTERFACEANIMABLE* animable, GRPANIMATIONNODE* node);
+  // Takes off every entry of the animable with the node.
+  void ForgetTarget(GRPINTERFACEANIMABLE* animable, GRPANIMATIONNODE* node);
   // Unlinks the animable: a node or element clears its node's target, any other animable loses its
   // entries. True.
   bool RemoveTarget(GRPINTERFACEANIMABLE* animable);

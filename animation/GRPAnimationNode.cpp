@@ -5,10 +5,7 @@
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationStack.h"
 #include "GRPInterfaceAnimable.h"
-
-namespace
-{
-}
+#include "XTrace.h"
 
 GRPANIMATIONNODE::GRPANIMATIONNODE()
 {
@@ -18,12 +15,23 @@ GRPANIMATIONNODE::GRPANIMATIONNODE()
 
 GRPANIMATIONNODE::~GRPANIMATIONNODE()
 {
+  // The further targets leave the control's map, which would otherwise name this node after it went,
+  // while the node still knows its layer; Release of one no longer holding the node does nothing.
+  GRPANIMATIONCONTROL* control = GetControl();
+  for (uint32_t index = 0; index < extraTargets.GetSize(); index++)
+  {
+    if (control)
+    {
+      control->ForgetTarget(extraTargets.FastGet(index), this);
+    }
+    extraTargets.FastGet(index)->Release(this);
+  }
   Clean();
 }
 
 void GRPANIMATIONNODE::Clean()
 {
-  target = nullptr;
+  SetTarget(nullptr);
   targetID = 0;
   targetName.Set(XT("NoTargetName"));
   layer = nullptr;
@@ -71,31 +79,82 @@ void GRPANIMATIONNODE::Update(int64_t)
   }
 }
 
+void GRPANIMATIONNODE::SetTarget(GRPINTERFACEANIMABLE* animable)
+{
+  if (animable == target)
+  {
+    return;
+  }
+  GRPINTERFACEANIMABLE* previous = target;
+  target = nullptr;
+  if (animable && !animable->Hold(this))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPANIMATIONNODE::SetTarget: no memory to bind %s"),
+                       GetTargetName()->Get());
+    animable = nullptr;
+  }
+  target = animable;
+  if (previous && !Drives(previous))
+  {
+    previous->Release(this);
+  }
+}
+
 bool GRPANIMATIONNODE::AddTarget(const XCHAR* text, GRPINTERFACEANIMABLE* animable)
 {
   if (!animable || !text)
   {
     return false;
   }
-  GRPANIMATIONCONTROL* control = nullptr;
-  if (layer && layer->GetStack())
-  {
-    control = layer->GetStack()->GetControl();
-  }
-  bool matched = false;
+  uint32_t matches = 0;
   for (uint32_t index = 0; index < curves.GetSize(); index++)
   {
     GRPANIMATIONCURVE* curve = curves.GetElement(index);
-    if (!curve || curve->GetName()->Find(text, false) == -1)
+    if (curve && curve->GetName()->Find(text, false) != -1)
     {
-      continue;
+      matches++;
     }
+  }
+  if (matches == 0 || !animable->Hold(this))
+  {
+    return false;
+  }
+  GRPANIMATIONCONTROL* control = GetControl();
+  for (uint32_t match = 0; match < matches; match++)
+  {
     if (control)
     {
       control->AddTarget(animable, this);
     }
     extraTargets.Add(animable);
-    matched = true;
   }
-  return matched;
+  return true;
+}
+
+void GRPANIMATIONNODE::AnimableGone(GRPINTERFACEANIMABLE* animable)
+{
+  if (target == animable)
+  {
+    target = nullptr;
+  }
+  bool further = false;
+  while (extraTargets.Delete(animable))
+  {
+    further = true;
+  }
+  GRPANIMATIONCONTROL* control = further ? GetControl() : nullptr;
+  if (control)
+  {
+    control->ForgetTarget(animable, this);
+  }
+}
+
+bool GRPANIMATIONNODE::Drives(const GRPINTERFACEANIMABLE* animable) const
+{
+  return target == animable || extraTargets.Find(const_cast<GRPINTERFACEANIMABLE*>(animable)) != -1;
+}
+
+GRPANIMATIONCONTROL* GRPANIMATIONNODE::GetControl() const
+{
+  return layer && layer->GetStack() ? layer->GetStack()->GetControl() : nullptr;
 }

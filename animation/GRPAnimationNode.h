@@ -1,23 +1,33 @@
 // Binds the curves of one animated property to the object that carries it: each layer update pushes
 // the channels' default values, then every enabled curve's value, to the target (and to any further
 // targets) through the animation-target interface.
+//
+// The node owns none of its targets and holds each through the target's Hold: a target deleted first,
+// whoever deletes it (a node, camera or light of the object, a library material, a morph target, a text),
+// is unbound from the node at once, and the animation plays on without it. A node deleted first lets go
+// of its targets.
 #pragma once
 
+#include "GRPInterfaceAnimable.h"
 #include "GRPNamed.h"
 #include "XMap.h"
 #include "XString.h"
 #include "XVector.h"
 
+class GRPANIMATIONCONTROL;
 class GRPANIMATIONCURVE;
 class GRPANIMATIONLAYER;
-class GRPINTERFACEANIMABLE;
 
-class GRPANIMATIONNODE : public virtual GRPNAMED
+class GRPANIMATIONNODE : public virtual GRPNAMED, private GRPINTERFACEANIMABLE::HOLDER
 {
 public:
   GRPANIMATIONNODE();
-  // Frees the containers; deletes neither curves (the layer owns them) nor targets.
+  // Lets go of its targets, takes its entries off its control's target map, and frees the containers;
+  // deletes neither curves (the layer owns them) nor targets. Its layer, that layer's stack and the
+  // stack's control are still there (each deletes what it holds in its own destructor).
   ~GRPANIMATIONNODE() override;
+  GRPANIMATIONNODE(const GRPANIMATIONNODE&) = delete;
+  GRPANIMATIONNODE& operator=(const GRPANIMATIONNODE&) = delete;
 
   // Gives the curve to the node's layer first (which widens the layer's range), then keys it by
   // channel; false when the channel already has a curve (the first one stays).
@@ -26,11 +36,15 @@ public:
   // target refuses is disabled. The time is not used: the layer evaluated the curves just before.
   void Update(int64_t time);
   // Registers the animable as a further target (and in the owning control's target map) once for
-  // every curve whose name contains the text; false for a null animable or when no curve matched.
+  // every curve whose name contains the text; false for a null animable, when no curve matched, or when
+  // the animable cannot list the node as its holder.
   bool AddTarget(const XCHAR* text, GRPINTERFACEANIMABLE* animable);
 
+  // Null once the target went.
   GRPINTERFACEANIMABLE* GetTarget() const { return target; }
-  void SetTarget(GRPINTERFACEANIMABLE* animable) { target = animable; }
+  // Binds the node to the animable (null unbinds it); an animable that cannot list the node as its
+  // holder leaves it unbound, with a trace line.
+  void SetTarget(GRPINTERFACEANIMABLE* animable);
   // Identifier and name of the target in the loaded file, by which the object binds the node later.
   int64_t GetTargetID() const { return targetID; }
   void SetTargetID(int64_t id) { targetID = id; }
@@ -50,10 +64,18 @@ public:
   // Channel code to an amount added to the curve's value before it is sent.
   XMAP<uint32_t, float>* GetOffsets() { return &offsets; }
 
+  // The defaults; the target is let go of, the further targets stay.
   void Clean();
 
 private:
-  GRPINTERFACEANIMABLE* target;
+  // The target or further target that goes is forgotten, and the further one leaves the control's map.
+  void AnimableGone(GRPINTERFACEANIMABLE* animable) override;
+  // Whether the target or a further target is the animable.
+  bool Drives(const GRPINTERFACEANIMABLE* animable) const;
+  // The control of the node's layer's stack; null outside one.
+  GRPANIMATIONCONTROL* GetControl() const;
+
+  GRPINTERFACEANIMABLE* target = nullptr;
   int64_t targetID;
   XSTRING targetName;
   GRPANIMATIONLAYER* layer;

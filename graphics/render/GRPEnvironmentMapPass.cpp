@@ -86,6 +86,41 @@ bool GRPENVIRONMENTMAPPASS::Ini()
   return true;
 }
 
+void GRPENVIRONMENTMAPPASS::SetTarget(GRPNODE* value)
+{
+  GRPNODE* before = node;
+  node = value;
+  if (Rewatch(value, before))
+    return;
+  node = nullptr;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("GRPENVIRONMENTMAPPASS::SetTarget: no memory to watch the node of %s"),
+                     GetName()->Get());
+}
+
+bool GRPENVIRONMENTMAPPASS::Keeps(const GRPSUBJECT* subject) const
+{
+  return GRPPASS::Keeps(subject) || (subject && subject == static_cast<const GRPSUBJECT*>(node));
+}
+
+bool GRPENVIRONMENTMAPPASS::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  // Matched by address: the node is half destroyed.
+  if (code != GRPMSG_DESTROYED || !subject || subject != static_cast<GRPSUBJECT*>(node))
+    return GRPPASS::Notify(code, subject);
+  const bool standin = node == camera;
+  node = nullptr;
+  // The camera that stood in is the pass's camera, which the pass forgets as any.
+  if (standin)
+    return GRPPASS::Notify(code, subject);
+  if (scene)
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                       XT("GRPENVIRONMENTMAPPASS::Notify: the node of %s went; its camera stands in"),
+                       GetName()->Get());
+  node = camera;
+  return true;
+}
+
 void GRPENVIRONMENTMAPPASS::SetupIteration()
 {
   if (viewport)

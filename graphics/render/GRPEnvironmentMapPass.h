@@ -1,5 +1,9 @@
 // Renders the elements it is given into the six faces of a cube map around a node and hands the cube
 // map to its material ("EnvironmentMapping") as the reflection layer that the reflective programs read.
+//
+// The node is not owned and is watched, whoever deletes it: when it goes the pass forgets it and, as
+// without a node, its camera stands in for it (one trace line while it is in a scene). A camera that
+// stood in goes with the scene that made it, and the pass then has no node.
 #pragma once
 #include "GRPPass.h"
 
@@ -27,13 +31,20 @@ public:
   // Drawing goes back to the window.
   void End() override;
   using GRPPASS::SetTarget;
-  // The node the cube map is taken around.
-  void SetTarget(GRPNODE* value) { node = value; }
+  // The node the cube map is taken around, watched until it goes; one that cannot be watched (no
+  // memory) is not taken, with a trace line.
+  void SetTarget(GRPNODE* value);
   GRPNODE* GetNode() const { return node; }
+  // GRPMSG_DESTROYED from the node forgets it; the rest as any pass.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // The cube map, null before Ini.
   GRPTEXTURE* GetTexture() override { return texture; }
 
+protected:
+  bool Keeps(const GRPSUBJECT* subject) const override;
+
 private:
+  // Set only through SetTarget, which watches it, or to the camera, which the pass watches anyway.
   GRPNODE* node;
   GRPTEXTURE* texture;
   GRPMATERIAL* material;

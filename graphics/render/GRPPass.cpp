@@ -142,7 +142,59 @@ void GRPPASS::SetCameraByName(const XCHAR* name)
 {
   cameraname.Set(name);
   if (!cameraname.IsEmpty() && scene)
-    camera = scene->FindCamera(cameraname.Get());
+    SetCamera(scene->FindCamera(cameraname.Get()));
+}
+
+void GRPPASS::SetCamera(GRPCAMERA* value)
+{
+  GRPCAMERA* before = camera;
+  camera = value;
+  if (Rewatch(value, before))
+    return;
+  camera = nullptr;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPPASS::SetCamera: no memory to watch the camera of %s"),
+                     GetName()->Get());
+}
+
+bool GRPPASS::SetScene(GRPSCENE* value)
+{
+  GRPSCENE* before = scene;
+  scene = value;
+  if (Rewatch(value, before))
+    return true;
+  scene = nullptr;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPPASS::SetScene: no memory to watch the scene of %s"),
+                     GetName()->Get());
+  return false;
+}
+
+bool GRPPASS::Rewatch(GRPSUBJECT* now, GRPSUBJECT* before)
+{
+  const bool watched = !now || SubscribeTo(now);
+  if (before && before != now && !Keeps(before))
+    RemoveSubject(before);
+  return watched;
+}
+
+bool GRPPASS::Keeps(const GRPSUBJECT* subject) const
+{
+  return subject && (subject == static_cast<const GRPSUBJECT*>(scene) ||
+                     subject == static_cast<const GRPSUBJECT*>(camera));
+}
+
+void GRPPASS::LeaveScene()
+{
+  // The scene deletes its viewports at its End and its render targets with itself.
+  if (viewport && scene->GetViewports()->Find(viewport) != -1)
+  {
+    viewport = nullptr;
+    createdownviewport = false;
+  }
+  if (rendertarget && scene->GetRenderTargets()->Find(rendertarget) != -1)
+    rendertarget = nullptr;
+  scene = nullptr;
+  // Listed again, it sets itself up anew.
+  initialised = false;
 }
 
 void GRPPASS::SetViewportByName(const XCHAR* name)
@@ -163,7 +215,7 @@ void GRPPASS::CreateCamera(int32_t mode)
 {
   if (!scene)
     return;
-  camera = scene->CreateCamera();
+  SetCamera(scene->CreateCamera());
   if (!camera)
     return;
   camera->SetMode(mode);
@@ -435,7 +487,20 @@ bool GRPPASS::Notify(int32_t code, GRPSUBJECT* subject)
   {
   case GRPMSG_DESTROYED:
     // The subject may be half destroyed: it is matched by address, never asked what it is.
-    if (GRPELEMENT* element = FindListed(subject))
+    if (!subject)
+      break;
+    if (subject == static_cast<GRPSUBJECT*>(scene))
+      LeaveScene();
+    else if (subject == static_cast<GRPSUBJECT*>(camera))
+    {
+      if (scene)
+        XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                           XT("GRPPASS::Notify: the camera of %s went; the scene's current camera stands in"),
+                           GetName()->Get());
+      camera = nullptr;
+      createdowncamera = false;
+    }
+    else if (GRPELEMENT* element = FindListed(subject))
       Remove(element);
     break;
   case GRPMSG_ATTACHED:

@@ -1,6 +1,16 @@
 // One step of a scene's frame: a list of elements drawn with one camera, one viewport, one set of GL
 // render states and optionally one program, one or more times per frame. Specialised passes override
 // the hooks of the per-frame sequence that Draw runs.
+//
+// What a pass points to and owns none of, and how it learns that it went:
+// - its scene: watched. The scene's End (its deletion starts with one) takes the pass off: the pass
+//   forgets the scene, and the viewports and render targets the scene made, which go with it.
+// - its camera: watched, whoever deletes it. The pass forgets it (one trace line while it is in a scene)
+//   and draws through the scene's current camera.
+// - the elements it lists: told by the scene, which watches them.
+// - a shared element list: the main pass's, given by the scene, which gives the pass a list of its own
+//   when the main pass goes.
+// Specialised passes watch what they add (a shadow pass its light, an environment-map pass its node).
 #pragma once
 #include "GRPColor.h"
 #include "GRPElement.h"
@@ -137,8 +147,9 @@ public:
   virtual bool SetPropertyInt(int32_t, int32_t) { return false; }
   virtual bool SetPropertyDouble(int32_t, double) { return false; }
 
-  // GRPMSG_DESTROYED from an element drops it, GRPMSG_ATTACHED runs Ini again before the next draw,
-  // GRPMSG_DRAWABLECHANGED re-sorts the element. True.
+  // GRPMSG_DESTROYED from the scene takes the pass off it, from the camera forgets the camera, from an
+  // element drops it; GRPMSG_ATTACHED runs Ini again before the next draw; GRPMSG_DRAWABLECHANGED
+  // re-sorts the element. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // ---- Element list ----
@@ -166,10 +177,14 @@ public:
   void SetClearColor(const GRPCOLOR& value) { clearcolor = value; }
   void SetClone(bool on) { clone = on; }
   bool IsClone() const { return clone; }
-  void SetCamera(GRPCAMERA* value) { camera = value; }
+  // The camera the pass draws through (null: the scene's current one), watched until it goes; one that
+  // cannot be watched (no memory) is not taken, with a trace line.
+  void SetCamera(GRPCAMERA* value);
   GRPCAMERA* GetCamera() const { return camera; }
   GRPVIEWPORT* GetViewport() const { return viewport; }
-  void SetScene(GRPSCENE* value) { scene = value; }
+  // The scene the pass draws in, watched until its End; false, with no scene, when it cannot be watched
+  // (no memory). The scene sets itself when it lists or makes the pass.
+  bool SetScene(GRPSCENE* value);
   GRPSCENE* GetScene() const { return scene; }
   void SetPriority(int32_t value) { priority = value; }
   int32_t GetPriority() const { return priority; }
@@ -207,6 +222,12 @@ public:
 protected:
   // The listed element that is this subject, by address; null when none.
   GRPELEMENT* FindListed(GRPSUBJECT* subject);
+  // Watches what a pointer of the pass now holds and stops watching what it held before, unless another
+  // pointer of the pass still keeps it. False when the new subject cannot be watched.
+  bool Rewatch(GRPSUBJECT* now, GRPSUBJECT* before);
+  // Whether a watched pointer of the pass holds the subject (the scene or the camera; specialised passes
+  // add their own).
+  virtual bool Keeps(const GRPSUBJECT* subject) const;
   // The viewport's window size in whole pixels; false, traced for the caller, without a viewport or
   // for a side below 1 pixel or past the bitmap limit.
   static bool GetTargetSize(GRPVIEWPORT* view, const XCHAR* caller, uint32_t& width, uint32_t& height);
@@ -223,14 +244,17 @@ protected:
   bool uploadlights;
   bool enabled;
   uint32_t renderstate;
+  // Set only through SetScene and SetCamera, which watch them.
   GRPSCENE* scene;
   GRPCAMERA* camera;
   XSTRING cameraname;
   bool createdowncamera;
+  // The scene's (forgotten with the scene) or a light's (a shadow pass forgets it with the light).
   GRPVIEWPORT* viewport;
   XSTRING viewportname;
   bool createdownviewport;
   XSTRING lightname;
+  // The scene's; forgotten with the scene.
   GRPRENDERTARGET* rendertarget;
   GRPSHADERPROGRAM* program;
   GRPCOLOR clearcolor;
@@ -263,4 +287,8 @@ protected:
   GRPRECTBASE<float> rect;
   bool initialised;
   XSTRING materialname;
+
+private:
+  // The scene ends: the pass forgets it and what it made for the pass.
+  void LeaveScene();
 };

@@ -1,4 +1,6 @@
-// Process-wide factory and owner of the render passes made by type name; scenes only list them.
+// Process-wide factory and owner of the render passes made by type name; scenes only list them. Only
+// the manager deletes a pass it made; the scenes and objects that list one watch it, so they may go
+// before or after the manager.
 // Scene readers make passes on loading threads while the main thread may look one up: the list has
 // its own lock, and the instance is made under a guard.
 #pragma once

@@ -96,10 +96,14 @@ bool GRPREFLECTIONPASS::Notify(int32_t code, GRPSUBJECT* subject)
   switch (code)
   {
   case GRPMSG_DESTROYED:
-    // The subject may be half destroyed: it is matched by address, never asked what it is.
+    // The subject may be half destroyed: it is matched by address, never asked what it is. One that is
+    // no element of the pass may be its scene or camera.
     if (GRPELEMENT* element = FindHeld(subject))
+    {
       Remove(element);
-    return true;
+      return true;
+    }
+    return GRPPASS::Notify(code, subject);
   case GRPMSG_DRAWABLECHANGED:
     if (GRPELEMENT* element = FindHeld(subject))
     {

@@ -201,6 +201,9 @@ void GRPSCENE::End()
   currentviewport = 0;
   UnsubscribeAll();
   RemoveAllObservers();
+  // The main pass stays the scene's, unlisted, and must still be heard of when it goes.
+  if (mainpass && !SubscribeTo(mainpass))
+    mainpass = currentpass = nullptr;
   XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("End Scene"));
 }
 
@@ -539,13 +542,61 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
   SCENELOCK lock(this);
   if (!passes.Add(pass))
     return false;
-  pass->SetScene(this);
+  if (!SubscribeTo(pass) || !pass->SetScene(this))
+  {
+    passes.Delete(pass);
+    return false;
+  }
   if (clone)
     pass->SetClone(true);
   // Also a pass whose class makes it a clone.
   if (pass->IsClone() && mainpass && mainpass != pass)
     pass->SetElementList(mainpass->GetElementList());
   pass->Notify(GRPMSG_ATTACHED, this);
+  return true;
+}
+
+void GRPSCENE::SetCurrentPass(GRPPASS* pass)
+{
+  if (!pass || SubscribeTo(pass))
+    currentpass = pass;
+}
+
+bool GRPSCENE::ForgetPass(const GRPSUBJECT* subject)
+{
+  const auto find = [this, subject]() -> GRPPASS*
+  {
+    if (mainpass && subject == static_cast<GRPSUBJECT*>(mainpass))
+      return mainpass;
+    if (currentpass && subject == static_cast<GRPSUBJECT*>(currentpass))
+      return currentpass;
+    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+      if (subject == static_cast<GRPSUBJECT*>(node->GetData()))
+        return node->GetData();
+    return nullptr;
+  };
+  // Looked for first as the passes' element walk reads the list, so that the many elements and
+  // objects that go do not each wait for a frame to end; a pass is taken off under the lock.
+  if (!find())
+    return false;
+  SCENELOCK lock(this);
+  GRPPASS* going = find();
+  if (!going)
+    return true;
+  while (passes.Delete(going))
+  {
+  }
+  if (going == mainpass)
+  {
+    // The pass is half destroyed, but its own part, with the list, goes last.
+    GRPELEMENTLIST* list = going->GetElementList();
+    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); list && node; node = node->GetNext())
+      if (node->GetData()->GetElementList() == list)
+        node->GetData()->CreateElementList();
+    mainpass = nullptr;
+  }
+  if (currentpass == going)
+    currentpass = mainpass;
   return true;
 }
 
@@ -794,9 +845,9 @@ bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
     // The subject may be half destroyed: it is matched by address, never asked what it is.
     const bool listed = nodes.Remove(subject);
     const bool owned = ownednodes.Remove(subject);
-    // The passes list elements, which a node is not: thousands of nodes that go do not each walk
-    // every pass's list.
-    if (!listed && !owned)
+    // The passes list elements, which a node or a pass is not: thousands of nodes that go do not each
+    // walk every pass's list.
+    if (!listed && !owned && !ForgetPass(subject))
       for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
         node->GetData()->Notify(code, subject);
     RemoveListed(objects, subject);

@@ -1,5 +1,10 @@
 // One drawable world: its objects, nodes, cameras, lights, viewports and render targets, and the
 // ordered chain of passes that draws its elements once per frame, all behind one mutex.
+//
+// The scene owns no pass (the pass manager or the caller does) and watches each one it points to (those
+// it lists, its main and its current pass): a pass deleted by anyone leaves the list and those places at
+// once. A caller may also take a pass off the list itself (GetPasses, under Lock). A pass it lists
+// watches the scene in turn, and forgets it at its End.
 #pragma once
 #include "GRPNamed.h"
 #include "GRPObserver.h"
@@ -107,10 +112,12 @@ public:
   uint32_t GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent);
 
   // ---- Passes ----
-  // A pass of the type from the pass manager, which owns it; listed when add is true.
+  // A pass of the type from the pass manager, which owns it; listed when add is true. The pass is set
+  // to this scene either way.
   GRPPASS* CreatePass(const XCHAR* type, int32_t priority, bool add);
-  // Lists the pass by priority; a clone shares the main pass's element list. The pass runs its Ini
-  // again before its next draw.
+  // Lists the pass by priority (a pass given twice is listed twice) and watches it; a clone shares the
+  // main pass's element list. The pass runs its Ini again before its next draw. False, with nothing
+  // listed, when either cannot watch the other (no memory).
   bool AddPass(GRPPASS* pass, bool clone);
   bool AddToMainPass(GRPELEMENT* element);
   // Straight into the current pass's list, without its lock.
@@ -119,7 +126,8 @@ public:
   void RebuildCurrentPass();
   // True when any pass had the element.
   bool RemoveFromPasses(GRPELEMENT* element);
-  void SetCurrentPass(GRPPASS* pass) { currentpass = pass; }
+  // Watched until it goes, then the main pass is current again.
+  void SetCurrentPass(GRPPASS* pass);
   GRPPASS* GetCurrentPass() const { return currentpass; }
   GRPPASS* GetMainPass() const { return mainpass; }
   GRPPASSLIST* GetPasses() { return &passes; }
@@ -147,8 +155,9 @@ public:
   void Lock();
   void Unlock();
 
-  // GRPMSG_DRAWABLECHANGED goes to every pass; GRPMSG_DESTROYED drops the subject from the lists, and
-  // from the passes' element lists unless it was a listed node.
+  // GRPMSG_DRAWABLECHANGED goes to every pass; GRPMSG_DESTROYED drops the subject from the lists (a
+  // pass from the pass list and the main and current pass), and from the passes' element lists unless
+  // it was a listed node or a pass.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   XVECTOR<GRPNODE*>* GetNodes();
@@ -188,6 +197,9 @@ private:
   };
 
   void FreeLightMatrices();
+  // The pass the subject is, among those the scene points to, leaves them; a pass that shared the main
+  // pass's element list gets a list of its own when the main pass goes. False when it is none of them.
+  bool ForgetPass(const GRPSUBJECT* subject);
   // Lists a camera the scene does not own (an object's, or a spot light).
   bool ListCamera(GRPCAMERA* camera);
 

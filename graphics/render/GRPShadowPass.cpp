@@ -6,6 +6,7 @@
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPViewport.h"
+#include "XMutexLock.h"
 #include "XTrace.h"
 
 #include <GL/glew.h>
@@ -66,7 +67,7 @@ bool GRPSHADOWPASS::Ini()
   viewport->SetSize(1.0f, 1.0f);
   const int32_t side = static_cast<int32_t>(shadowmapsize);
   light->CreateDepthRenderTarget(side, side);
-  camera = light;
+  SetCamera(light);
 
   if (light->GetType() == GRPLIGHT_TYPE_POINT)
   {
@@ -77,6 +78,42 @@ bool GRPSHADOWPASS::Ini()
     light->Update();
   }
   CollectShadowCasters();
+  return true;
+}
+
+void GRPSHADOWPASS::SetLight(GRPLIGHT* value)
+{
+  GRPLIGHT* before = light;
+  light = value;
+  if (Rewatch(value, before))
+    return;
+  light = nullptr;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSHADOWPASS::SetLight: no memory to watch the light of %s"),
+                     GetName()->Get());
+}
+
+bool GRPSHADOWPASS::Keeps(const GRPSUBJECT* subject) const
+{
+  return GRPPASS::Keeps(subject) || (subject && subject == static_cast<const GRPSUBJECT*>(light));
+}
+
+bool GRPSHADOWPASS::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  // Matched by address: the light is half destroyed.
+  if (code != GRPMSG_DESTROYED || !subject || subject != static_cast<GRPSUBJECT*>(light))
+    return GRPPASS::Notify(code, subject);
+  if (scene)
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                       XT("GRPSHADOWPASS::Notify: the light of %s went; no shadow is drawn"),
+                       GetName()->Get());
+  // The pass drew through the light and its viewport, which go with it.
+  if (camera == light)
+    camera = nullptr;
+  if (viewport == light->GetViewport())
+    viewport = nullptr;
+  light = nullptr;
+  XMUTEXLOCK lock(mutex);
+  ClearElements();
   return true;
 }
 

@@ -1,5 +1,9 @@
 // Renders the depth of the shadow-casting elements from a light into the light's depth map before the
 // main pass draws; the shadow-receiving programs read that map through the scene's light upload.
+//
+// The light is not owned and is watched, whoever deletes it: when it goes the pass forgets it, and the
+// camera and viewport it drew through when they were the light's, and lets go of its casters, so that
+// it draws no shadow (one trace line while it is in a scene), as a pass whose light was never found.
 #pragma once
 #include "GRPPass.h"
 
@@ -24,8 +28,12 @@ public:
   void Begin() override;
   // Back-face culling again, and drawing goes back to the window.
   void End() override;
-  void SetLight(GRPLIGHT* value) override { light = value; }
+  // Watched until it goes; one that cannot be watched (no memory) is not taken, with a trace line.
+  void SetLight(GRPLIGHT* value) override;
+  // Null once the light went.
   GRPLIGHT* GetLight() const { return light; }
+  // GRPMSG_DESTROYED from the light forgets it; the rest as any pass.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // Appends every element of the scene's main pass that casts shadows and is not listed yet, in the
   // main list's order; the number of listed elements.
@@ -33,6 +41,9 @@ public:
   float GetShadowMapSize() const { return shadowmapsize; }
 
 protected:
+  bool Keeps(const GRPSUBJECT* subject) const override;
+
+  // Set only through SetLight, which watches it.
   GRPLIGHT* light;
   // Pixels per side of the depth map.
   float shadowmapsize;

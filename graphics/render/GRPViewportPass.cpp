@@ -21,7 +21,7 @@ bool GRPVIEWPORTPASS::Ini()
     viewport->SetSize(rect.x2 - rect.x1, rect.y2 - rect.y1);
   }
   if (!camera && scene && !cameraname.IsEmpty())
-    camera = scene->FindCamera(cameraname.Get());
+    SetCamera(scene->FindCamera(cameraname.Get()));
   return true;
 }
 

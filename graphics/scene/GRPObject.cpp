@@ -165,6 +165,11 @@ bool GRPOBJECT::AddLight(GRPLIGHT* light)
   return Append(lights, light);
 }
 
+bool GRPOBJECT::AddPass(GRPPASS* pass)
+{
+  return pass && pass->AddObserver(this) && passes.Add(pass);
+}
+
 GRPNODE* GRPOBJECT::CreateNode()
 {
   GRPNODE* created = new (std::nothrow) GRPNODE();
@@ -636,6 +641,12 @@ bool GRPOBJECT::Notify(int32_t code, GRPSUBJECT* subject)
     RemoveAll(lights, dynamic_cast<GRPLIGHT*>(subject));
     RemoveAll(cameras, dynamic_cast<GRPCAMERA*>(subject));
     RemoveAll(nodes, dynamic_cast<GRPNODE*>(subject));
+  }
+  else if (code == GRPMSG_DESTROYED && type == GRPSUBJECTTYPE_PASS)
+  {
+    for (uint32_t index = passes.GetSize(); index > 0; index--)
+      if (static_cast<GRPSUBJECT*>(passes.FastGet(index - 1)) == subject)
+        passes.DeleteIndex(index - 1);
   }
   else if ((code == GRPMSG_REMOVED || code == GRPMSG_DESTROYED) && type == GRPSUBJECTTYPE_ELEMENT)
   {

@@ -53,8 +53,10 @@ public:
   GRPNODE* CreateNode();
   GRPLIGHT* CreateLight();
   GRPCAMERA* CreateCamera();
-  // Lists a pass a scene description attached to the object; the object never deletes it.
-  bool AddPass(GRPPASS* pass) { return passes.Add(pass); }
+  // Lists a pass a scene description attached to the object and watches it, so that a pass deleted
+  // first (the pass manager owns it) leaves the list; the object never deletes it. False for null or
+  // without memory.
+  bool AddPass(GRPPASS* pass);
   // Lists a text element made from a locator; it is deleted through the element list, where its
   // element part stands too. The object watches it, so that a text deleted elsewhere leaves the list.
   bool AddText(GRPTEXTELEMENT* text);
@@ -112,7 +114,8 @@ public:
 
   // ---- Animation ----
   // Binds every unbound animation node that has curves and a target identifier to the first node,
-  // library material, light or camera of its target name; reports targets not found. True.
+  // library material, light or camera of its target name; reports targets not found. True. A bound
+  // target deleted later, by anyone, unbinds itself from its nodes: the animation plays on without it.
   bool LinkAnimations();
   // Every layer active and looping, every stack reset and played, then the control started and its
   // timer reset.
@@ -137,8 +140,8 @@ public:
   // one cannot be made.
   bool CreateTextsFromLocators();
 
-  // Destruction of a node, camera or light takes it off the lists; removal or destruction of an
-  // element takes it off the element list. True.
+  // Destruction of a node, camera or light takes it off the lists, that of a pass off the pass list;
+  // removal or destruction of an element takes it off the element list. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // Logic, control, node, program and material null; current camera 0.

@@ -18,6 +18,7 @@
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
+#include "GRPPass.h"
 
 #include <map>
 #include <memory>
@@ -230,6 +231,19 @@ TEST_F(GRPObjectTest, PartsDestroyedElsewhereLeaveTheLists)
   EXPECT_EQ(object.GetElements()->GetSize(), 0u);
   EXPECT_EQ(kept->GetObservers().Find(&object), -1);
   delete kept;
+
+  // A pass a scene description attached, listed twice, goes before the object; another goes after it.
+  GRPPASS* pass = new GRPPASS(XT("described"));
+  ASSERT_TRUE(object.AddPass(pass));
+  ASSERT_TRUE(object.AddPass(pass));
+  delete pass;
+  EXPECT_EQ(object.GetPasses()->GetSize(), 0u);
+  GRPPASS* later = new GRPPASS(XT("later"));
+  {
+    GRPOBJECT shortlived;
+    ASSERT_TRUE(shortlived.AddPass(later));
+  }
+  delete later;
 }
 
 TEST_F(GRPObjectTest, WholeObjectOperationsReachEveryElement)

@@ -1,0 +1,478 @@
+// A pass and what it points to without owning it (its scene, its camera, a shadow pass's light, an
+// environment-map pass's node), and a scene and the passes it lists, each deleted first by whoever
+// holds it, also from within a notification: nothing is touched after it went, and what stays draws on
+// without it, the pass saying so in one trace line.
+#include "GRPEnvironmentMapPass.h"
+#include "GRPReflectionPass.h"
+#include "GRPRenderTarget.h"
+#include "GRPShadowPass.h"
+#include "GRPShadowPointLightPass.h"
+#include "XMutexLock.h"
+
+#include "../../foundation/TraceCapture.h"
+#include "ShadowSceneTestSupport.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace scenetest;
+
+namespace
+{
+const ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new RenderGLEnvironment);
+
+// How many captured lines hold the text.
+int TracedCount(const std::string& text)
+{
+  const std::string traced = tracecapture::TracedText();
+  int count = 0;
+  for (size_t at = traced.find(text); at != std::string::npos; at = traced.find(text, at + 1))
+    count++;
+  return count;
+}
+
+// Runs its action, once, when a subject it watches tells it the code.
+class ONNOTIFY : public GRPOBSERVER
+{
+public:
+  ONNOTIFY(int32_t value, std::function<void()> todo) : code(value), action(std::move(todo)) {}
+  bool Notify(int32_t received, GRPSUBJECT*) override
+  {
+    if (received == code && action)
+    {
+      const std::function<void()> once = std::move(action);
+      action = nullptr;
+      once();
+    }
+    return true;
+  }
+  bool Ran() const { return !action; }
+
+private:
+  int32_t code;
+  std::function<void()> action;
+};
+
+// The pass list in drawing order.
+std::vector<GRPPASS*> Listed(GRPSCENE* scene)
+{
+  std::vector<GRPPASS*> listed;
+  for (XLISTDATA<GRPPASS*>* node = scene->GetPasses()->GetFirstNode(); node; node = node->GetNext())
+    listed.push_back(node->GetData());
+  return listed;
+}
+} // namespace
+
+class GRPPassLifetimeGLTest : public ScenePassGLTest
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_NO_FATAL_FAILURE(ScenePassGLTest::SetUp());
+    ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+    current = scene->GetCurrentCamera();
+    AddSquare(0.0f, 0.0f, 0.0f, 4.0f, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF");
+    ASSERT_TRUE(scene->Add(object));
+  }
+  void TearDown() override
+  {
+    XTRACE::SetSink(nullptr);
+    ScenePassGLTest::TearDown();
+  }
+
+  // A second camera of the scene, on the other side of the square, named.
+  GRPCAMERA* AddSecondCamera(const XCHAR* name)
+  {
+    GRPCAMERA* camera = CreateCamera(scene, 0.0f, 0.0f, -5.0f);
+    if (camera)
+      camera->SetName(name);
+    return camera;
+  }
+
+  GRPCAMERA* current = nullptr;
+};
+
+// A pass set to the second camera of two, by pointer or by name; the second deleted after a frame. A
+// pass of a class with its own notifications (the reflection pass) forgets it as well.
+TEST_F(GRPPassLifetimeGLTest, APassForgetsItsCameraThatGoesAndDrawsThroughTheScenesCurrentOne)
+{
+  const std::pair<const char*, std::function<void(GRPPASS*, GRPCAMERA*)>> ways[] = {
+      {"by pointer", [](GRPPASS* pass, GRPCAMERA* camera) { pass->SetCamera(camera); }},
+      {"by name", [](GRPPASS* pass, GRPCAMERA*) { pass->SetCameraByName(XT("second")); }},
+      {"by pointer, given twice",
+       [](GRPPASS* pass, GRPCAMERA* camera)
+       {
+         pass->SetCamera(camera);
+         pass->SetCamera(camera);
+       }},
+      {"by pointer, after another",
+       [this](GRPPASS* pass, GRPCAMERA* camera)
+       {
+         pass->SetCamera(current);
+         pass->SetCamera(camera);
+       }},
+  };
+  // The name each pass is made with.
+  const std::pair<std::string, std::function<GRPPASS*()>> kinds[] = {
+      {"watcher", []() -> GRPPASS* { return new GRPPASS(XT("watcher")); }},
+      {"reflection", []() -> GRPPASS* { return new GRPREFLECTIONPASS(); }}};
+  for (const auto& [name, make] : kinds)
+    for (const auto& way : ways)
+    {
+      SCOPED_TRACE(name + ", " + way.first);
+      GRPPASS* pass = make();
+      ASSERT_TRUE(scene->AddPass(pass, false));
+      GRPCAMERA* second = AddSecondCamera(XT("second"));
+      ASSERT_NE(second, nullptr);
+      way.second(pass, second);
+      scene->Render();
+      ASSERT_EQ(pass->GetCamera(), second);
+      EXPECT_EQ(pass->GetViewMatrix(), second->GetViewMatrixPointer());
+
+      tracecapture::StartCapture();
+      delete second;
+      EXPECT_EQ(pass->GetCamera(), nullptr);
+      scene->Render();
+      XTRACE::SetSink(nullptr);
+      EXPECT_EQ(TracedCount("the camera of " + name + " went"), 1) << tracecapture::TracedText();
+      EXPECT_EQ(pass->GetViewMatrix(), current->GetViewMatrixPointer());
+      // The earlier camera, which the pass let go of, goes unheard.
+      EXPECT_EQ(current->GetObservers().Find(pass), -1);
+      delete pass;
+    }
+}
+
+// A pass made by the pass manager, set up in a scene of its own (a viewport and a camera of that
+// scene, a render target it made), outlives the scene, which is deleted or ended; then listed in
+// another scene it sets itself up anew there.
+TEST_F(GRPPassLifetimeGLTest, APassOutlivesTheSceneItWasSetTo)
+{
+  const std::pair<const char*, std::function<void(GRPSCENE*&)>> ends[] = {
+      {"deleted",
+       [](GRPSCENE*& other)
+       {
+         delete other;
+         other = nullptr;
+       }},
+      {"ended", [](GRPSCENE*& other) { other->End(); }},
+  };
+  for (const auto& end : ends)
+  {
+    SCOPED_TRACE(end.first);
+    GRPSCENE* other = new GRPSCENE();
+    ASSERT_TRUE(other->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
+    other->GetCurrentViewport()->SetName(XT("view"));
+    other->GetCurrentViewport()->SetWindowSize(static_cast<float>(SIZE), static_cast<float>(SIZE));
+    CreateCamera(other, 0.0f, 0.0f, 5.0f)->SetName(XT("eye"));
+    GRPPASS* pass = other->CreatePass(XT("plain"), 50, true);
+    ASSERT_NE(pass, nullptr);
+    pass->SetViewportByName(XT("view"));
+    pass->SetCameraByName(XT("eye"));
+    pass->CreateRenderTarget();
+    ASSERT_NE(pass->GetViewport(), nullptr);
+    ASSERT_NE(pass->GetCamera(), nullptr);
+    ASSERT_NE(pass->GetRenderTarget(), nullptr);
+    other->Render();
+
+    end.second(other);
+    EXPECT_EQ(pass->GetScene(), nullptr);
+    EXPECT_EQ(pass->GetCamera(), nullptr);
+    EXPECT_EQ(pass->GetViewport(), nullptr);
+    EXPECT_EQ(pass->GetRenderTarget(), nullptr);
+    // Without a scene each of these does nothing.
+    pass->SetCameraByName(XT("eye"));
+    pass->SetViewportByName(XT("view"));
+    pass->SetLightByName(XT("sun"));
+    pass->CreateCamera(GRPCAMERA_MODE_FREE);
+    pass->CreateViewport(GRPVIEWPORTTYPE_PERSPECTIVE);
+    EXPECT_FALSE(pass->CreateRenderTarget());
+    EXPECT_EQ(pass->GetCamera(), nullptr);
+    EXPECT_EQ(pass->GetViewport(), nullptr);
+
+    ASSERT_TRUE(scene->AddPass(pass, false));
+    scene->Render();
+    EXPECT_EQ(pass->GetScene(), scene);
+    EXPECT_EQ(pass->GetViewMatrix(), current->GetViewMatrixPointer());
+    scene->GetPasses()->Delete(pass);
+    delete other;
+  }
+}
+
+// A pass the scene points to (listed, current, or both) is deleted by its holder in every way it can
+// happen, then the scene draws and ends: it touches none of them.
+TEST_F(GRPPassLifetimeGLTest, APassThatGoesLeavesTheScene)
+{
+  const std::pair<const char*, std::function<void(GRPSCENE*, GRPPASS*)>> ways[] = {
+      {"listed", [](GRPSCENE* scene, GRPPASS* pass) { ASSERT_TRUE(scene->AddPass(pass, false)); }},
+      {"listed twice",
+       [](GRPSCENE* scene, GRPPASS* pass)
+       {
+         ASSERT_TRUE(scene->AddPass(pass, false));
+         ASSERT_TRUE(scene->AddPass(pass, true));
+       }},
+      {"current, unlisted", [](GRPSCENE* scene, GRPPASS* pass) { scene->SetCurrentPass(pass); }},
+      {"listed and current",
+       [](GRPSCENE* scene, GRPPASS* pass)
+       {
+         ASSERT_TRUE(scene->AddPass(pass, false));
+         scene->SetCurrentPass(pass);
+       }},
+      // The game's way: out of the list under the scene's lock, then deleted.
+      {"taken off by its holder first",
+       [](GRPSCENE* scene, GRPPASS* pass)
+       {
+         ASSERT_TRUE(scene->AddPass(pass, false));
+         scene->Lock();
+         scene->GetPasses()->Delete(pass);
+         scene->Unlock();
+       }},
+  };
+  const std::vector<GRPPASS*> before = Listed(scene);
+  for (const auto& way : ways)
+  {
+    SCOPED_TRACE(way.first);
+    GRPPASS* pass = new GRPPASS(XT("going"));
+    way.second(scene, pass);
+    scene->Render();
+    delete pass;
+    EXPECT_EQ(Listed(scene), before);
+    EXPECT_EQ(scene->GetCurrentPass(), scene->GetMainPass());
+    scene->Render();
+  }
+  // Listed when the scene ends, deleted after: the scene no longer points to it.
+  GRPPASS* pass = new GRPPASS(XT("going"));
+  ASSERT_TRUE(scene->AddPass(pass, false));
+  scene->End();
+  object = nullptr;
+  delete pass;
+  EXPECT_TRUE(Listed(scene).empty());
+}
+
+// The main pass goes with the pass manager while its scene lives on, with a clone drawing the main
+// pass's elements: the scene has no main pass, the clone a list of its own, and both draw and end.
+TEST_F(GRPPassLifetimeGLTest, TheMainPassGoesBeforeItsScene)
+{
+  GRPPASS clone(XT("clone"));
+  ASSERT_TRUE(scene->AddPass(&clone, true));
+  ASSERT_EQ(clone.GetElementList(), scene->GetMainPass()->GetElementList());
+  scene->Render();
+
+  GRPPASSMANAGER::DelInstance();
+  EXPECT_EQ(scene->GetMainPass(), nullptr);
+  EXPECT_EQ(scene->GetCurrentPass(), nullptr);
+  EXPECT_EQ(Listed(scene), std::vector<GRPPASS*>{&clone});
+  ASSERT_NE(clone.GetElementList(), nullptr);
+  EXPECT_TRUE(clone.GetElementList()->IsEmpty());
+  scene->Render();
+  // Added again with a new element, the object has no current pass to put it into.
+  AddSquare(0.0f, 0.0f, 1.0f, 1.0f, GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f), "SDF");
+  ASSERT_TRUE(scene->Add(object));
+  scene->Render();
+  scene->End();
+  object = nullptr;
+  EXPECT_EQ(scene->GetMainPass(), nullptr);
+}
+
+// Observers that delete from their notification what the scene or a pass points to: a pass when the
+// scene ends (before and after the pass hears of it), a pass when its camera goes, the scene when a
+// pass it lists goes.
+TEST_F(GRPPassLifetimeGLTest, ObserversDeleteFromTheirNotification)
+{
+  // A pass deleted by an observer of the scene's end, subscribed before or after the pass listed.
+  for (const bool first : {true, false})
+  {
+    SCOPED_TRACE(first ? "observer first" : "observer last");
+    GRPPASS* pass = new GRPPASS(XT("going"));
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [&pass]() { delete pass; });
+    if (first)
+      deleter.SubscribeTo(scene);
+    ASSERT_TRUE(scene->AddPass(pass, false));
+    if (!first)
+      deleter.SubscribeTo(scene);
+    scene->End();
+    object = nullptr;
+    EXPECT_TRUE(deleter.Ran());
+    ASSERT_TRUE(scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
+    ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+    scene->Render();
+  }
+
+  // The main pass deleted, with every pass the manager made, by an observer of the scene's end.
+  {
+    ONNOTIFY deleter(GRPMSG_DESTROYED, []() { GRPPASSMANAGER::DelInstance(); });
+    deleter.SubscribeTo(scene);
+    scene->End();
+    EXPECT_TRUE(deleter.Ran());
+    EXPECT_EQ(scene->GetMainPass(), nullptr);
+    ASSERT_TRUE(scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
+    ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+    scene->Render();
+  }
+
+  // A pass deleted by an observer of its camera's end, subscribed to the camera before the pass is.
+  {
+    GRPCAMERA* second = AddSecondCamera(XT("second"));
+    GRPPASS* pass = new GRPPASS(XT("going"));
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [&pass]() { delete pass; });
+    deleter.SubscribeTo(second);
+    ASSERT_TRUE(scene->AddPass(pass, false));
+    pass->SetCamera(second);
+    delete second;
+    EXPECT_TRUE(deleter.Ran());
+    EXPECT_EQ(Listed(scene), std::vector<GRPPASS*>{scene->GetMainPass()});
+    scene->Render();
+  }
+
+  // The scene deleted by an observer of the end of a pass it lists, told before the scene or after.
+  for (const bool first : {true, false})
+  {
+    SCOPED_TRACE(first ? "observer first" : "observer last");
+    GRPSCENE* other = new GRPSCENE();
+    ASSERT_TRUE(other->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
+    GRPPASS* pass = new GRPPASS(XT("going"));
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [&other]() { delete other; });
+    if (first)
+      deleter.SubscribeTo(pass);
+    ASSERT_TRUE(other->AddPass(pass, false));
+    if (!first)
+      deleter.SubscribeTo(pass);
+    delete pass;
+    EXPECT_TRUE(deleter.Ran());
+  }
+}
+
+// Passes deleted before what they watch, each given it twice: the camera, light and node that go
+// afterwards, and the scene's end, reach none of them.
+TEST_F(GRPPassLifetimeGLTest, APassThatGoesFirstLeavesWhatItWatchedAlone)
+{
+  GRPCAMERA* second = AddSecondCamera(XT("second"));
+  GRPLIGHT* light = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
+  light->UpdateShaderMatrices();
+  GRPNODE* node = scene->CreateNode(0.0f, 0.0f, 2.0f);
+  GRPPASS* plain = new GRPPASS(XT("plain"));
+  GRPSHADOWPASS* shadow = new GRPSHADOWPASS();
+  GRPENVIRONMENTMAPPASS* environmentpass = new GRPENVIRONMENTMAPPASS();
+  for (GRPPASS* pass : {plain, static_cast<GRPPASS*>(shadow), static_cast<GRPPASS*>(environmentpass)})
+  {
+    ASSERT_TRUE(scene->AddPass(pass, false));
+    ASSERT_TRUE(scene->AddPass(pass, false));
+  }
+  plain->SetCamera(second);
+  plain->SetCamera(second);
+  shadow->SetLight(light);
+  shadow->SetLight(light);
+  environmentpass->SetTarget(node);
+  environmentpass->SetTarget(node);
+  scene->Render();
+  const int32_t cameraobservers = second->GetObserverCount();
+  const int32_t lightobservers = light->GetObserverCount();
+  const int32_t nodeobservers = node->GetObserverCount();
+
+  delete plain;
+  delete shadow;
+  delete environmentpass;
+  EXPECT_EQ(second->GetObserverCount(), cameraobservers - 1);
+  EXPECT_EQ(light->GetObserverCount(), lightobservers - 1);
+  EXPECT_EQ(node->GetObserverCount(), nodeobservers - 1);
+  EXPECT_EQ(Listed(scene), std::vector<GRPPASS*>{scene->GetMainPass()});
+  delete second;
+  delete light;
+  delete node;
+  scene->Render();
+  scene->End();
+  object = nullptr;
+}
+
+// A shadow pass's light, set by pointer or found by its name, deleted after a frame: the pass forgets
+// it with the camera and viewport it drew through and its casters, so it draws no shadow, and draws on.
+// The point-light pass, which draws through a camera of its own, forgets its light the same way.
+TEST_F(GRPPassLifetimeGLTest, AShadowPassForgetsItsLightThatGoes)
+{
+  struct WAY
+  {
+    const char* name;
+    const XCHAR* type;
+    int32_t lighttype;
+    bool byname;
+    // The point-light pass draws through a camera and viewport of its own, which stay.
+    bool throughlight;
+  };
+  const WAY ways[] = {{"by pointer", XT("shadows"), GRPLIGHT_TYPE_SPOT, false, true},
+                      {"by name", XT("shadows"), GRPLIGHT_TYPE_SPOT, true, true},
+                      {"point light", XT("pointshadows"), GRPLIGHT_TYPE_POINT, false, false}};
+  for (const WAY& way : ways)
+  {
+    SCOPED_TRACE(way.name);
+    GRPLIGHT* light = AddLight(way.lighttype, 10.0f);
+    light->SetName(XT("sun"));
+    light->UpdateShaderMatrices();
+    GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(way.type, 1, true));
+    ASSERT_NE(pass, nullptr);
+    if (way.byname)
+      pass->SetLightByName(XT("sun"));
+    else
+      pass->SetLight(light);
+    scene->Render();
+    ASSERT_EQ(pass->GetLight(), light);
+    ASSERT_EQ(pass->GetElementList()->GetSize(), 1u);
+
+    tracecapture::StartCapture();
+    delete light;
+    EXPECT_EQ(pass->GetLight(), nullptr);
+    EXPECT_EQ(pass->GetCamera() == nullptr, way.throughlight);
+    EXPECT_EQ(pass->GetViewport() == nullptr, way.throughlight);
+    EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+    scene->Render();
+    XTRACE::SetSink(nullptr);
+    EXPECT_EQ(TracedCount("the light of shadowpass went"), 1) << tracecapture::TracedText();
+    // Nothing was left bound for the next pass.
+    GLint framebuffer = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);
+    scene->GetPasses()->Delete(pass);
+  }
+}
+
+// An environment-map pass's node deleted before the pass first draws, and after: the pass forgets it
+// and its camera stands in. A camera that stood in goes with the scene that made it.
+TEST_F(GRPPassLifetimeGLTest, AnEnvironmentMapPassForgetsItsNodeThatGoes)
+{
+  for (const bool drawn : {false, true})
+  {
+    SCOPED_TRACE(drawn ? "after a frame" : "before the first frame");
+    GRPENVIRONMENTMAPPASS* pass =
+        dynamic_cast<GRPENVIRONMENTMAPPASS*>(scene->CreatePass(XT("environment"), 1, true));
+    ASSERT_NE(pass, nullptr);
+    GRPNODE* node = scene->CreateNode(0.0f, 0.0f, 2.0f);
+    pass->SetTarget(node);
+    pass->SetTarget(node);
+    if (drawn)
+    {
+      scene->Render();
+      ASSERT_NE(pass->GetCamera(), nullptr);
+      ASSERT_EQ(pass->GetCamera()->GetParent(), node);
+    }
+
+    tracecapture::StartCapture();
+    delete node;
+    XTRACE::SetSink(nullptr);
+    EXPECT_EQ(TracedCount("the node of EnvironmentMapping went"), 1) << tracecapture::TracedText();
+    EXPECT_EQ(pass->GetNode(), static_cast<GRPNODE*>(pass->GetCamera()));
+    scene->Render();
+    ASSERT_NE(pass->GetCamera(), nullptr);
+    EXPECT_EQ(pass->GetNode(), static_cast<GRPNODE*>(pass->GetCamera()));
+    scene->GetPasses()->Delete(pass);
+  }
+  // The camera standing in for the node goes at the scene's End: the pass has no node then.
+  GRPENVIRONMENTMAPPASS* pass =
+      dynamic_cast<GRPENVIRONMENTMAPPASS*>(scene->CreatePass(XT("environment"), 1, true));
+  ASSERT_NE(pass, nullptr);
+  scene->Render();
+  ASSERT_NE(pass->GetNode(), nullptr);
+  scene->End();
+  object = nullptr;
+  EXPECT_EQ(pass->GetNode(), nullptr);
+  EXPECT_EQ(pass->GetCamera(), nullptr);
+}
