@@ -28,6 +28,8 @@ TEST_F(WidgetLifetimesTest, NodesTheScenesEndDeletesAreForgotten)
   for (const bool change : {false, true})
   {
     SCOPED_TRACE(change);
+    // The scene's end lets its passes go: the pass is set to it again for each page.
+    ASSERT_TRUE(pass->SetScene(scene));
     GRPWIDGETPAGEHTML* page = LoadBody("#b{background-color:red;border:1px solid blue}",
                                        "<div id=\"b\"><p id=\"p\">a few words</p></div>");
     ASSERT_NE(nullptr, page->GetRoot());
