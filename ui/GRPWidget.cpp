@@ -324,6 +324,7 @@ void GRPWIDGET::Clean()
   restylebelow = false;
   buildbelow = false;
   regroup = false;
+  percentof = 0;
   fontstyleown = 0;
   ownzero.reset();
   resolved = 0;
@@ -601,6 +602,10 @@ constexpr auto INHERITEDSLOT = []
     table[id] = slot++;
   return table;
 }();
+
+// What a widget passes on when its width or its height changes.
+constexpr uint64_t WIDTHPASSED = uint64_t(1) << INHERITEDSLOT[GRPWIDGETSTYLETYPE_WIDTH];
+constexpr uint64_t HEIGHTPASSED = uint64_t(1) << INHERITEDSLOT[GRPWIDGETSTYLETYPE_HEIGHT];
 
 // The values only the sections read: a change of them builds the sections again and lays nothing out.
 constexpr auto LOOKONLY = []
@@ -886,6 +891,19 @@ void GRPWIDGET::StartStyle()
 void GRPWIDGET::FinishStyle()
 {
   ResolvePaddingPercents();
+  // The sizes of the parent its values in percent are taken of.
+  percentof = 0;
+  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
+  for (uint32_t id = 0; parser && id < PROPERTIES; id++)
+    if (units[id] == GRPWIDGETSTYLEUNIT_PERCENT && values[id] != 0)
+    {
+      const GRPWIDGETSTYLE* definition = parser->GetDefinition(static_cast<GRPWIDGETSTYLETYPE>(id));
+      const uint32_t reference = definition ? definition->reference : GRPWIDGETSTYLETYPE_NONE;
+      if (reference == GRPWIDGETSTYLETYPE_WIDTH)
+        percentof |= PERCENTOFWIDTH;
+      else if (reference == GRPWIDGETSTYLETYPE_HEIGHT)
+        percentof |= PERCENTOFHEIGHT;
+    }
   // A word's gaps are its font's, whatever margins a universal rule gives every widget, and its size
   // is what its glyphs give it, unless its rules give one.
   if (IsText() && sectionelements.Get(GRPWIDGETSECTION_TEXT))
@@ -966,10 +984,10 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
       .Number(box.borderleft)
       .Number(word ? 0.0f : GetBaseWidth())
       .Number(word ? 0.0f : GetBaseHeight());
-  // The sizes of the parent that the percentages of offsets and margins are of.
+  // The sizes of the parent that its values in percent are of: they change with them.
   if (parent)
-    geometry.Value(parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH))
-        .Value(parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT));
+    geometry.Value(percentof & PERCENTOFWIDTH ? parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH) : 0)
+        .Value(percentof & PERCENTOFHEIGHT ? parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT) : 0);
   geometry.Object(root).Object(page);
   look.Number(backgroundscalex).Number(backgroundscaley).Number(backgroundoffsetx).Number(backgroundoffsety);
   look.Number(InlineOpacity());
@@ -1042,13 +1060,19 @@ uint64_t GRPWIDGET::PassedChanges(const STYLED& before, const STYLED& after)
 uint64_t GRPWIDGET::OwnPassed() const
 {
   uint64_t own = 0;
+  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
   for (uint32_t slot = 0; slot < INHERITEDSLOTS; slot++)
   {
     const GRPWIDGETSTYLETYPE id = GRPWIDGETSTYLEPARSER::INHERITED[slot];
+    // A percentage of the parent's value of the same property is the parent's; one of another property
+    // (a spacing of the width) replaces the parent's value as a length does, and follows that other.
+    const GRPWIDGETSTYLE* definition =
+        units[id] == GRPWIDGETSTYLEUNIT_PERCENT && parser ? parser->GetDefinition(id) : nullptr;
     // The style bits its rules decide are its own; those they do not are inherited.
-    const bool mine = id == GRPWIDGETSTYLETYPE_FONTSTYLE
-                          ? fontstyleown == 3
-                          : (values[id] != 0 && units[id] != GRPWIDGETSTYLEUNIT_PERCENT) || ownzero.test(id);
+    const bool mine =
+        id == GRPWIDGETSTYLETYPE_FONTSTYLE
+            ? fontstyleown == 3
+            : (values[id] != 0 && !(definition && definition->reference == id)) || ownzero.test(id);
     if (mine)
       own |= uint64_t(1) << slot;
   }
@@ -1149,12 +1173,11 @@ void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
   const bool word = IsText();
   if (changed(GRPWIDGETSTYLETYPE_VISIBILITY) && node)
     node->SetVisible(GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) != GRPWIDGETVISIBILITY_HIDDEN);
-  // The percentages of its values are taken of these, and the largest sizes stop its box's growth.
+  // Its lines are as wide as its width, and the largest sizes stop its box's growth. (Its values in
+  // percent are of its parent's sizes: PassOn restyles it for them.)
   if (changed(GRPWIDGETSTYLETYPE_WIDTH) || changed(GRPWIDGETSTYLETYPE_HEIGHT) ||
       changed(GRPWIDGETSTYLETYPE_MAXWIDTH) || changed(GRPWIDGETSTYLETYPE_MAXHEIGHT))
   {
-    if (!restyled)
-      AddDirty(GRPWIDGETDIRTY_STYLE);
     AddDirty(GRPWIDGETDIRTY_LAYOUT);
     AddParentLayout();
   }
@@ -1216,6 +1239,11 @@ void GRPWIDGET::PassOn(uint64_t changes)
   {
     const auto [widget, reaching] = pending.back();
     pending.pop_back();
+    // Its values in percent are of its parent's sizes, whatever sizes of its own it has: taken again by
+    // its restyle, which does what their new values ask.
+    if (((reaching & WIDTHPASSED) && (widget->percentof & PERCENTOFWIDTH)) ||
+        ((reaching & HEIGHTPASSED) && (widget->percentof & PERCENTOFHEIGHT)))
+      widget->AddDirty(GRPWIDGETDIRTY_STYLE);
     const uint64_t passed = reaching & ~widget->OwnPassed();
     if (!passed)
       continue;

@@ -35,9 +35,27 @@
 // on (an inherited value, a colour, the family) reaches the widgets below that resolve it through it,
 // down to those that have their own (PassOn), and each does the work that value asks of it
 // (InheritedChanged: a table or a line laid out, a node shown or hidden, a word's glyphs or text made
-// anew, a section built again, a widget whose percentages are of it restyled) and notes the value in its
-// record, as its own restyle would. A colour, a visibility or a spacing changed at the top of a page
-// restyles no widget below it and lays out only what reads it.
+// anew, a section built again) and notes the value in its record, as its own restyle would; a widget
+// whose values in percent are of a size that changed is restyled (see Percentages). A colour, a
+// visibility or a spacing changed at the top of a page restyles no widget below it and lays out only what
+// reads it.
+//
+// Percentages. A value in percent is taken of the size of a box, each of its own:
+// - of the parent's width as its rules give it, its own or the one it takes from above (GetProperty):
+//   width, left, the horizontal border spacing, the horizontal offsets of the box shadow and of the text
+//   shadow, and the left and right paddings a table reads; of the parent's height likewise: height, top,
+//   the vertical spacing and offsets, and the top and bottom paddings a table reads;
+// - of the parent's base size (what its rules, its text or its image give it): the margins;
+// - of the widget's own base size: the paddings of its box;
+// - of the image's size: the position and size of the background.
+// font-size, line-height, text-indent and border-radius read a percentage as that many pixels. A value
+// in percent of the parent's width or height follows them whatever sizes the widget has of its own: a
+// size of its own replaces its parent's for the widgets below it, not for its own values in percent. So
+// what passes a new width or height on (PassOn) restyles each widget it reaches that has values in
+// percent of it (FinishStyle notes which sizes they are of), also one with that size of its own, where
+// the passing stops, and the restyle does what their new values ask (its record holds the parent's sizes
+// they are of). A parent given another base restyles its children (their margins), and a restyle that
+// gives the box another base takes its paddings again.
 //
 // Sections. Each section notes what it was built from (BuildSection): its shape, what its create routine
 // reads (the box's size, sides and paddings, the texture mapping, the presence of a colour, a word's
@@ -82,7 +100,8 @@
 // builds each widget's sections and lays it out after its children. A restyle gives work to its own
 // widget, to the widgets below it only when its record changed, which the same walk reaches later (and
 // each of those goes on only when its own record changed; what it passes on gives each widget below
-// that resolves it the work its value asks, visiting each at most once and no further than those that
+// that resolves it, or whose values in percent are of it, the work its value asks (for the latter a
+// restyle, which the same walk reaches later), visiting each at most once and no further than those that
 // have their own), and to the widget that places it (a layout, in the second walk). Sections give work to
 // their own widget (a layout when they change its borders or a word's size, done in the same visit) and make
 // the words of a new text, styled as they are linked. A layout gives work to its own widget and to the rows
@@ -544,7 +563,7 @@ private:
   {
     // What its own layout and that of the widget that places it read: its display, its values but
     // those only sections read, its box's rule-given sides, paddings, margins and base, the sizes of
-    // its parent its percentages are of, its root and its page.
+    // its parent its values in percent are of, its root and its page.
     uint32_t display = 0;
     std::vector<uint64_t> geometry;
     // What only its sections read besides the colours: values of that kind, its materials, texture
@@ -574,7 +593,8 @@ private:
   // The passed parts that differ between two records.
   static uint64_t PassedChanges(const STYLED& before, const STYLED& after);
   // What this widget resolves itself of what its parent passes on: the bits of the values, colours and
-  // family it has its own (a value in percent is taken of its parent's and is not).
+  // family it has its own (a value in percent of its parent's same value is not; one of another value,
+  // a spacing of the width, is).
   uint64_t OwnPassed() const;
   // Acts on what a styling changed against the record of the last one: a new geometry lays the widget
   // and the widget that places it out, a new look builds its sections again, what its children's
@@ -584,8 +604,7 @@ private:
   void Restyled();
   // The work that the inherited values, colours or family the bits name ask of this widget when they
   // change: its node shown or hidden, its sections built again, a word's glyphs made anew, its text split
-  // anew, a table, a line or the widget that places it laid out, a word or a widget whose percentages
-  // are of them restyled.
+  // anew, a table, a line or the widget that places it laid out, a word restyled.
   // restyled: this widget was styled just now, and is not asked to be again.
   void InheritedChanged(uint64_t changes, bool restyled);
   // Forgets what it resolved of the values, colours or family the bits name.
@@ -596,8 +615,9 @@ private:
   // Each child restyles, but the words of a text that is made anew, which go.
   void RestyleChildren();
   // The widgets below that resolve what the bits name through this one forget it, do the work it asks
-  // of them and note it in their records; the walk stops at those that have their own. Each widget is
-  // visited once.
+  // of them and note it in their records; the walk stops at those that have their own. A widget whose
+  // values in percent are of a width or height the bits name is restyled, whether the walk stops there
+  // or not. Each widget is visited once.
   void PassOn(uint64_t changes);
   // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
   // subtree and the children are grouped anew, as a page loaded with it groups them.
@@ -754,4 +774,8 @@ private:
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];
+  // The sizes of the parent its values in percent are taken of, as bits (FinishStyle).
+  static constexpr uint32_t PERCENTOFWIDTH = 1;
+  static constexpr uint32_t PERCENTOFHEIGHT = 2;
+  uint32_t percentof = 0;
 };
