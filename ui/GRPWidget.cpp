@@ -325,6 +325,7 @@ void GRPWIDGET::Clean()
   buildbelow = false;
   regroup = false;
   percentof = 0;
+  ownpassed = 0;
   fontstyleown = 0;
   ownzero.reset();
   resolved = 0;
@@ -839,6 +840,7 @@ bool GRPWIDGET::ApplyStyles()
   }
   inlinestyle.Apply(this);
   FinishStyle();
+  ownpassed = OwnPassed();
   styling = false;
   if (basewidth != widthbefore)
     box.width = laidwidth = basewidth;
@@ -1005,7 +1007,6 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
   INPUTLIST(record.childstyling)
       .Number(GetBaseWidth())
       .Number(GetBaseHeight())
-      .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT))
       .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION))
       .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX))
       .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY))
@@ -1016,21 +1017,25 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
 
 void GRPWIDGET::TakePassed(STYLED& record, uint64_t bits) const
 {
-  for (uint32_t slot = 0; slot < INHERITEDSLOTS; slot++)
-    if (bits & (uint64_t(1) << slot))
-      record.inherited[slot] = GetProperty(GRPWIDGETSTYLEPARSER::INHERITED[slot]);
-  for (uint32_t section = 0; section < SECTIONS; section++)
-    if (bits & (uint64_t(1) << (PASSEDCOLOURS + section)))
-    {
-      // The colour found, and its values: what the widgets below keep is the colour itself, whose values
-      // its owner's styling may change in place.
-      const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
-      record.colours[section] = {reinterpret_cast<uintptr_t>(colour),
-                                 colour ? std::bit_cast<uint32_t>(colour->GetRed()) : 0,
-                                 colour ? std::bit_cast<uint32_t>(colour->GetGreen()) : 0,
-                                 colour ? std::bit_cast<uint32_t>(colour->GetBlue()) : 0,
-                                 colour ? std::bit_cast<uint32_t>(colour->GetAlpha()) : 0};
-    }
+  // Only the bits set are visited.
+  for (uint64_t slots = bits & ((uint64_t(1) << INHERITEDSLOTS) - 1); slots; slots &= slots - 1)
+  {
+    const uint32_t slot = static_cast<uint32_t>(std::countr_zero(slots));
+    record.inherited[slot] = GetProperty(GRPWIDGETSTYLEPARSER::INHERITED[slot]);
+  }
+  for (uint64_t sections = (bits >> PASSEDCOLOURS) & ((uint64_t(1) << SECTIONS) - 1); sections;
+       sections &= sections - 1)
+  {
+    const uint32_t section = static_cast<uint32_t>(std::countr_zero(sections));
+    // The colour found, and its values: what the widgets below keep is the colour itself, whose values
+    // its owner's styling may change in place.
+    const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
+    record.colours[section] = {reinterpret_cast<uintptr_t>(colour),
+                               colour ? std::bit_cast<uint32_t>(colour->GetRed()) : 0,
+                               colour ? std::bit_cast<uint32_t>(colour->GetGreen()) : 0,
+                               colour ? std::bit_cast<uint32_t>(colour->GetBlue()) : 0,
+                               colour ? std::bit_cast<uint32_t>(colour->GetAlpha()) : 0};
+  }
   if (bits & PASSEDFAMILY)
   {
     // Likewise the family text found, and the text.
@@ -1051,7 +1056,12 @@ uint64_t GRPWIDGET::PassedChanges(const STYLED& before, const STYLED& after)
       changes |= uint64_t(1) << slot;
   for (uint32_t section = 0; section < SECTIONS; section++)
     if (before.colours[section] != after.colours[section])
+    {
       changes |= uint64_t(1) << (PASSEDCOLOURS + section);
+      // A colour found, or lost: the first value is the colour found.
+      if ((before.colours[section][0] == 0) != (after.colours[section][0] == 0))
+        changes |= uint64_t(1) << (PASSEDCOLOURSFOUND + section);
+    }
   if (before.familyfound != after.familyfound || before.family.Compare(after.family) != 0)
     changes |= PASSEDFAMILY;
   return changes;
@@ -1077,7 +1087,8 @@ uint64_t GRPWIDGET::OwnPassed() const
       own |= uint64_t(1) << slot;
   }
   for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
-    own |= uint64_t(1) << (PASSEDCOLOURS + sectioncolours.GetKey(i));
+    own |= (uint64_t(1) << (PASSEDCOLOURS + sectioncolours.GetKey(i))) |
+           (uint64_t(1) << (PASSEDCOLOURSFOUND + sectioncolours.GetKey(i)));
   if (!fontfamily.IsEmpty())
     own |= PASSEDFAMILY;
   return own;
@@ -1091,6 +1102,13 @@ void GRPWIDGET::CheckSplit()
     pendingtext.Set(text);
     AddDirty(GRPWIDGETDIRTY_CREATETEXT);
   }
+}
+
+bool GRPWIDGET::Doomed() const
+{
+  const GRPWIDGET* owner = IsText() ? GetTextOwner() : nullptr;
+  return owner && !owner->pendingtext.IsEmpty() &&
+         (owner->dirty & (GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN));
 }
 
 void GRPWIDGET::RestyleChildren()
@@ -1130,6 +1148,10 @@ void GRPWIDGET::Restyled()
   }
   const uint64_t passed = PassedChanges(styled, now);
   const bool newdisplay = styled.display != now.display;
+  // A table sized the widgets below, or will: it was or becomes one, a row or a cell, or it stands in
+  // the place of a table's row or cell.
+  const bool tablesized = IsTablePart(styled.display) || IsTablePart(now.display) ||
+                          (parent && (parent->IsTable() || (parent->parent && parent->parent->IsTable())));
   const bool geometry = newdisplay || styled.geometry != now.geometry;
   const bool look = styled.look != now.look;
   const bool childstyling = styled.childstyling != now.childstyling;
@@ -1160,16 +1182,16 @@ void GRPWIDGET::Restyled()
     if (parent)
       GetContainer()->RequestRegroup();
     // A table, or what stands in its parts' places, sized the widgets below: they are laid out anew
-    // from their own state.
-    LayOutSubtree();
+    // from their own state. Elsewhere the display decides only how this widget places its children
+    // and is placed, which its own layout and its container's do again.
+    if (tablesized)
+      LayOutSubtree();
   }
 }
 
-void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
+void GRPWIDGET::ValuesChanged(uint64_t values, bool restyled)
 {
-  if (!changes)
-    return;
-  const auto changed = [changes](GRPWIDGETSTYLETYPE id) { return ((changes >> INHERITEDSLOT[id]) & 1) != 0; };
+  const auto changed = [values](GRPWIDGETSTYLETYPE id) { return ((values >> INHERITEDSLOT[id]) & 1) != 0; };
   const bool word = IsText();
   if (changed(GRPWIDGETSTYLETYPE_VISIBILITY) && node)
     node->SetVisible(GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) != GRPWIDGETVISIBILITY_HIDDEN);
@@ -1207,12 +1229,29 @@ void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
   }
   if (changed(GRPWIDGETSTYLETYPE_WHITESPACE))
     CheckSplit();
+}
+
+void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
+{
+  if (!changes)
+    return;
+  // Only the inherited values are tested by property (a colour alone skips them).
+  const uint64_t values = changes & ((uint64_t(1) << INHERITEDSLOTS) - 1);
+  const auto changed = [values](GRPWIDGETSTYLETYPE id) { return ((values >> INHERITEDSLOT[id]) & 1) != 0; };
+  const bool word = IsText();
+  if (values)
+    ValuesChanged(values, restyled);
   // The sections that read the colours, the family and the font: a word's glyphs before the layout that
-  // places it, the others once the box has its size (at the layout, when there is one to come).
+  // places it, the others once the box has its size (at the layout, when there is one to come). A
+  // section's shape reads only whether a colour is found, its look the colour's values: a colour found
+  // in other values changes only the looks.
   uint32_t sections = 0;
+  uint32_t looks = 0;
   for (uint32_t colour = 0; colour < SECTIONS; colour++)
-    if (changes & (uint64_t(1) << (PASSEDCOLOURS + colour)))
+    if (changes & (uint64_t(1) << (PASSEDCOLOURSFOUND + colour)))
       sections |= COLOURREADERS[colour];
+    else if (changes & (uint64_t(1) << (PASSEDCOLOURS + colour)))
+      looks |= COLOURREADERS[colour];
   // Its background reads its own colour, which only its own styling changes.
   if (restyled && (changes & (uint64_t(1) << (PASSEDCOLOURS + GRPWIDGETSECTION_BACKGROUND))))
     sections |= 1u << GRPWIDGETSECTION_BACKGROUND;
@@ -1220,12 +1259,20 @@ void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
       changed(GRPWIDGETSTYLETYPE_FONTSTYLE))
     sections |= (1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW);
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
+  {
     sections &= 1u << GRPWIDGETSECTION_TEXT;
+    looks &= 1u << GRPWIDGETSECTION_TEXT;
+  }
   if (!word)
+  {
     sections &= ~((1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW));
+    looks &= ~((1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW));
+  }
   for (uint32_t section = 0; section < SECTIONS; section++)
     if (sections & (1u << section))
       CheckSection(section);
+    else if (looks & (1u << section))
+      CheckLook(section);
 }
 
 void GRPWIDGET::PassOn(uint64_t changes)
@@ -1244,7 +1291,7 @@ void GRPWIDGET::PassOn(uint64_t changes)
     if (((reaching & WIDTHPASSED) && (widget->percentof & PERCENTOFWIDTH)) ||
         ((reaching & HEIGHTPASSED) && (widget->percentof & PERCENTOFHEIGHT)))
       widget->AddDirty(GRPWIDGETDIRTY_STYLE);
-    const uint64_t passed = reaching & ~widget->OwnPassed();
+    const uint64_t passed = reaching & ~widget->ownpassed;
     if (!passed)
       continue;
     widget->ForgetPassed(passed);
@@ -1259,7 +1306,7 @@ void GRPWIDGET::PassOn(uint64_t changes)
 void GRPWIDGET::ForgetPassed(uint64_t changes)
 {
   resolved &= ~static_cast<uint32_t>(changes & ((uint64_t(1) << INHERITEDSLOTS) - 1));
-  colourresolved &= ~static_cast<uint32_t>(changes >> PASSEDCOLOURS);
+  colourresolved &= ~static_cast<uint32_t>((changes >> PASSEDCOLOURS) & ((uint64_t(1) << SECTIONS) - 1));
   if (changes & PASSEDFAMILY)
     familyresolved = false;
 }
@@ -1824,6 +1871,11 @@ void GRPWIDGET::CheckSection(uint32_t section)
     AddDirty(CREATEBITS[section]);
     return;
   }
+  CheckLook(section);
+}
+
+void GRPWIDGET::CheckLook(uint32_t section)
+{
   // A section without an element shows no look.
   if (!sectionelements.Get(section))
     return;
@@ -2017,12 +2069,13 @@ void GRPWIDGET::Build()
   const GRPWATCH self(this);
   // Only what this walk can do: a subtree whose work is a restyle is left to the next round's first
   // walk, so that no walk goes down into it again and again.
+  // The words of a text made anew later in this visit (their element's) go unbuilt.
   const auto buildchildren = [this, &self]
   {
     for (uint32_t i = 0; !self.IsGone() && i < children.GetSize(); i++)
     {
       GRPWIDGET* child = children.Get(i);
-      if (child->HasBuildWork())
+      if (child->HasBuildWork() && !child->Doomed())
         child->Build();
     }
     return !self.IsGone();
@@ -2030,8 +2083,9 @@ void GRPWIDGET::Build()
   if (!buildchildren())
     return;
   const uint32_t builtbefore = sectionsbuilt;
-  // A word's glyphs give it its size: made before the layout that places it.
-  if (IsText())
+  // A word's glyphs give it its size: made before the layout that places it. (Without a layout to
+  // come, what changed them was checked as it changed.)
+  if (IsText() && (dirty & GRPWIDGETDIRTY_LAYOUT))
     CheckSection(GRPWIDGETSECTION_TEXT);
   if (!BuildSections())
     return;

@@ -297,8 +297,9 @@ public:
   int32_t GetUnit(GRPWIDGETSTYLETYPE id) const;
   // A collected rule that applies in the current state, or the inline rule, declares it.
   bool IsDeclared(GRPWIDGETSTYLETYPE id) const;
-  // Properties 95: a widget that shows one word of text.
-  bool IsText() const { return GetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG) != 0; }
+  // Properties 95: a widget that shows one word of text. Only its maker gives it (SetGivenProperty), and
+  // no parent's resolves for it: read as stored, as it is at every step of the walks.
+  bool IsText() const { return values[GRPWIDGETSTYLETYPE_TEXTFLAG] != 0; }
 
   // ---- Style ----
   XVECTOR<GRPWIDGETSTYLECLASS*>& GetCollectedRules() { return collectedrules; }
@@ -541,6 +542,9 @@ private:
   // for its update routine when its look does (see above); CheckSections for every section.
   void CheckSection(uint32_t section);
   void CheckSections();
+  // Asks for the update routine of the section when its look differs from what it was built with: what
+  // changed is read by its look alone.
+  void CheckLook(uint32_t section);
   // The state of a widget before its rules, as the load gives it: Clean's defaults and the given
   // values, no colour, material, family or font style bit of its own, a box without margins, paddings
   // or borders at its given base, the node under the parent's node. The box's size is left as layout
@@ -583,9 +587,10 @@ private:
     bool operator==(const STYLED& other) const;
   };
   // Bits of what a widget passes on: an inherited value by its slot, a colour by its section, the
-  // family.
+  // family; and with the bit of a colour, whether a colour is found where none was or none where one was.
   static constexpr uint64_t PASSEDCOLOURS = 32;
   static constexpr uint64_t PASSEDFAMILY = uint64_t(1) << 40;
+  static constexpr uint64_t PASSEDCOLOURSFOUND = 48;
   // Fills the record, keeping the room its lists had.
   void TakeStyled(STYLED& record) const;
   // The passed part of the record (NotePassed: only the parts the bits name).
@@ -594,7 +599,7 @@ private:
   static uint64_t PassedChanges(const STYLED& before, const STYLED& after);
   // What this widget resolves itself of what its parent passes on: the bits of the values, colours and
   // family it has its own (a value in percent of its parent's same value is not; one of another value,
-  // a spacing of the width, is).
+  // a spacing of the width, is). Taken at each styling, which gives all of them (ownpassed).
   uint64_t OwnPassed() const;
   // Acts on what a styling changed against the record of the last one: a new geometry lays the widget
   // and the widget that places it out, a new look builds its sections again, what its children's
@@ -607,6 +612,8 @@ private:
   // anew, a table, a line or the widget that places it laid out, a word restyled.
   // restyled: this widget was styled just now, and is not asked to be again.
   void InheritedChanged(uint64_t changes, bool restyled);
+  // Its part for the inherited values the bits name (no colour, no family): all but the sections.
+  void ValuesChanged(uint64_t values, bool restyled);
   // Forgets what it resolved of the values, colours or family the bits name.
   void ForgetPassed(uint64_t changes);
   // A text is split into words as its white space says, whenever they were made (a text set before the
@@ -614,6 +621,8 @@ private:
   void CheckSplit();
   // Each child restyles, but the words of a text that is made anew, which go.
   void RestyleChildren();
+  // A word of a text that its element makes anew at its next build: it goes then.
+  bool Doomed() const;
   // The widgets below that resolve what the bits name through this one forget it, do the work it asks
   // of them and note it in their records; the walk stops at those that have their own. A widget whose
   // values in percent are of a width or height the bits name is restyled, whether the walk stops there
@@ -778,4 +787,6 @@ private:
   static constexpr uint32_t PERCENTOFWIDTH = 1;
   static constexpr uint32_t PERCENTOFHEIGHT = 2;
   uint32_t percentof = 0;
+  // What it resolves itself of what its parent passes on, as its last styling gave it (OwnPassed).
+  uint64_t ownpassed = 0;
 };
