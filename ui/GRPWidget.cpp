@@ -306,6 +306,7 @@ void GRPWIDGET::Clean()
   reparenttarget = nullptr;
   node = nullptr;
   aligner = nullptr;
+  alignerkind = ALIGNEROTHER;
   holder = false;
   firstword = false;
   state = GRPWIDGETSTATE_NONE;
@@ -647,8 +648,10 @@ constexpr auto LOOKONLY = []
 uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
 {
   const uint32_t slot = id < INHERITEDSLOT.size() ? INHERITEDSLOT[id] : NOSLOT;
+  // A value of its own that is no percentage is read as stored: most reads are of these.
   if (slot == NOSLOT)
-    return Resolve(id);
+    return id < PROPERTIES && values[id] != 0 && units[id] != GRPWIDGETSTYLEUNIT_PERCENT ? values[id]
+                                                                                         : Resolve(id);
   const uint32_t bit = 1u << slot;
   if (!(resolved & bit))
   {
@@ -1125,7 +1128,10 @@ void GRPWIDGET::RestyleChildren()
 
 void GRPWIDGET::Restyled()
 {
-  STYLED& now = nextstyled;
+  // The record of this styling, compared with the last one and swapped with it: one for all widgets
+  // (main thread only, nothing in here styles another widget), which keeps the room of its lists.
+  static STYLED scratch;
+  STYLED& now = scratch;
   TakeStyled(now);
   const bool dropped = colourdropped;
   colourdropped = false;
@@ -1577,7 +1583,7 @@ void GRPWIDGET::GrowToChildren()
 
 bool GRPWIDGET::IsTable() const
 {
-  return dynamic_cast<GRPWIDGETALIGNTABLE*>(aligner) != nullptr;
+  return alignerkind == ALIGNERTABLE;
 }
 
 GRPWIDGET* GRPWIDGET::GetPlacer() const
@@ -1602,7 +1608,7 @@ void GRPWIDGET::Layout()
   // A row (a table's child, or a widget of the row's display) holds its cells at the sizes their own
   // layouts gave them, as a table takes them: what a table grew them to is the table's, which lays out
   // again after the row (or the row left it).
-  if (dynamic_cast<GRPWIDGETALIGNTABLEROW*>(aligner) || (parent && parent->IsTable()))
+  if (alignerkind == ALIGNERTABLEROW || (parent && parent->IsTable()))
     for (uint32_t i = 0; i < children.GetSize(); i++)
       children.Get(i)->TakeOwnSize();
   GrowToChildren();
@@ -1612,7 +1618,7 @@ void GRPWIDGET::Layout()
     aligner->Align(this);
     // A block placed in a box its children then grew is placed again: one floated right stands at the
     // box's new right edge. The other aligners place by sizes the rules give.
-    if (box.width != alignedwidth && dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner))
+    if (box.width != alignedwidth && alignerkind == ALIGNERBLOCK)
       aligner->Align(this);
   }
   if (table)
@@ -1656,7 +1662,7 @@ void GRPWIDGET::EndTableParts()
     {
       GRPWIDGET* cell = row->children.Get(c);
       // Placed again in the box the table grew.
-      if (cell->box.width != cell->ownwidth && dynamic_cast<GRPWIDGETALIGNBLOCK*>(cell->aligner))
+      if (cell->box.width != cell->ownwidth && cell->alignerkind == ALIGNERBLOCK)
         cell->aligner->Align(cell);
       cell->CheckSections();
     }
@@ -2145,6 +2151,11 @@ void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
     return;
   delete aligner;
   aligner = value;
+  // Its kind, which layout asks at every step.
+  alignerkind = dynamic_cast<GRPWIDGETALIGNTABLE*>(value)      ? ALIGNERTABLE
+                : dynamic_cast<GRPWIDGETALIGNTABLEROW*>(value) ? ALIGNERTABLEROW
+                : dynamic_cast<GRPWIDGETALIGNBLOCK*>(value)    ? ALIGNERBLOCK
+                                                               : ALIGNEROTHER;
 }
 
 void GRPWIDGET::SelectAligner()

@@ -701,6 +701,16 @@ private:
   float backgroundoffsetx;
   float backgroundoffsety;
   GRPWIDGETALIGNER* aligner;
+  // The kind of the aligner, found once as it is set (SetAligner): a table's, a row's, a block's, or
+  // another or none.
+  enum ALIGNERKIND : uint8_t
+  {
+    ALIGNEROTHER,
+    ALIGNERTABLE,
+    ALIGNERTABLEROW,
+    ALIGNERBLOCK,
+  };
+  ALIGNERKIND alignerkind = ALIGNEROTHER;
   // Made to wrap a run of non-block children of a block container.
   bool holder;
   // The first word of its element's text: it takes the element's text indent as its left margin.
@@ -753,8 +763,6 @@ private:
   // made.
   STYLED styled;
   bool hasstyled = false;
-  // The record of the styling being compared with the last one, kept for the room of its lists.
-  STYLED nextstyled;
   // The rules are being applied (ApplyStyles): what they ask of the dirty word and of the widget that
   // places this one waits for the comparison with the last styling, which decides it; the sections whose
   // colours the rules gave again, as bits.
