@@ -63,7 +63,10 @@
 // opacity). A section is built again whenever what it would be built from differs from that note
 // (CheckSection): once the box has its size in the round (at the end of the widget's layout, when a
 // table sized it, at the end of a build that laid nothing out but built a section), and when a restyle
-// or a value passed on changed what it reads and no layout is to come. A section cannot be left at a box
+// or a value passed on changed what it reads and no layout is to come. A colour passed on that is found
+// in other values, where one was found before, changes only the looks that read it (CheckLook): a shape
+// reads only whether a colour is found. A word's glyphs are checked before the layout that places it
+// when one is to come, since they give it its size. A section cannot be left at a box
 // or a colour of an earlier step of the round: the changes of one update reach a widget in any order,
 // and an earlier step may have built it at a size or in a colour that a later one changes again (a
 // restyle takes the box back to its base, which its table grows again; a move takes a colour away and
@@ -104,14 +107,15 @@
 // restyle, which the same walk reaches later), visiting each at most once and no further than those that
 // have their own), and to the widget that places it (a layout, in the second walk). Sections give work to
 // their own widget (a layout when they change its borders or a word's size, done in the same visit) and make
-// the words of a new text, styled as they are linked. A layout gives work to its own widget and to the rows
-// and cells of a table (sections, in the same visit) and to the widgets that place it (a layout, later in the
-// same walk); it restyles nothing and asks nothing below it for a layout but the cells a row takes back to
-// their own sizes, which the row's table sizes in the same walk. What carries over to the next round is what
-// a walk asks of a widget it has passed: the grouping the words of a new text ask of their element, which
-// restyles and lays out the children it moves, and those ask no grouping; and the grouping a new display asks
-// of the container above it, likewise. So three rounds settle any change and a fourth finds nothing: each
-// widget is restyled and laid out a bounded number of times per Update, whatever the rules, and
+// the words of a new text, styled as they are linked (the words they replace, which go then, are passed by
+// earlier in the visit: nothing is built that goes in the same visit). A layout gives work to its own widget
+// and to the rows and cells of a table (sections, in the same visit) and to the widgets that place it (a
+// layout, later in the same walk); it restyles nothing and asks nothing below it for a layout but the cells a
+// row takes back to their own sizes, which the row's table sizes in the same walk. What carries over to the
+// next round is what a walk asks of a widget it has passed: the grouping the words of a new text ask of their
+// element, which restyles and lays out the children it moves, and those ask no grouping; and the grouping a
+// new display asks of the container above it, likewise. So three rounds settle any change and a fourth finds
+// nothing: each widget is restyled and laid out a bounded number of times per Update, whatever the rules, and
 // MAXUPDATEROUNDS is never reached.
 //
 // Why an update's work does not grow with the depth of the tree. Each walk goes down only into the
@@ -574,8 +578,8 @@ private:
     // mapping and opacity, and what it reads of the element whose text it shows (its line and shadow).
     std::vector<uint64_t> look;
     // What its children's own styling reads of it, or of the element whose text they show: its base
-    // size (their margins in percent), the text indent of a first word, the decoration and shadow of a
-    // word, the root and the page.
+    // size (their margins in percent), the decoration and shadow of a word, the root and the page. (A
+    // first word's indent is an inherited value: what passes it on restyles the first word alone.)
     std::vector<uint64_t> childstyling;
     // What it passes on, and reads itself: the inherited values, the colour of each section and the
     // family it resolves, as PASSED bits tell them apart; the colours and the family as the objects
@@ -604,8 +608,9 @@ private:
   // Acts on what a styling changed against the record of the last one: a new geometry lays the widget
   // and the widget that places it out, a new look builds its sections again, what its children's
   // styling reads restyles them, and what it passes on reaches the widgets below that resolve it
-  // (PassOn); another display groups the children of its container, and its own, anew; another white
-  // space splits its text anew.
+  // (PassOn); another display groups the children of its container, and its own, anew, and lays out
+  // every widget below when a table sized or will size them (it was or becomes a table, a row or a cell,
+  // or stands in a table's row or cell place); another white space splits its text anew.
   void Restyled();
   // The work that the inherited values, colours or family the bits name ask of this widget when they
   // change: its node shown or hidden, its sections built again, a word's glyphs made anew, its text split
@@ -632,7 +637,7 @@ private:
   // subtree and the children are grouped anew, as a page loaded with it groups them.
   void Grouped(GRPWIDGET* child);
   // This widget and every widget below it are laid out at the next Update: their place changed (a
-  // move, another display above them), and a table that sized them may no longer.
+  // move, another display above them where a table sizes), and a table that sized them may no longer.
   void LayOutSubtree();
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);

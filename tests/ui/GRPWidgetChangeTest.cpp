@@ -352,6 +352,41 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        {{restyle("e19", "height:999999999999px")}},
        Page("", "<body><td id=\"e19\" style=\"height:999999999999px\"><ul id=\"e20\" "
                 "style=\"height:111px;border-spacing:7%;\"></ul></td></body>")},
+      // A display lays out below only what a table sized or will size.
+      {"a block made inline-block and back, above a table and a list",
+       Page("", "<body><div id=\"d\"><p>some words</p><table><tr><td>cell words</td></tr></table><ul><li>item"
+                "</li></ul></div></body>"),
+       {{restyle("d", "display:inline-block")}, {restyle("d", "display:block")}},
+       Page("",
+            "<body><div id=\"d\" style=\"display:inline-block;display:block\"><p>some words</p><table><tr>"
+            "<td>cell words</td></tr></table><ul><li>item</li></ul></div></body>")},
+      {"a block made a table, then a row",
+       Page("", "<body><div id=\"d\"><div>a</div><span>b</span><p>c d</p></div></body>"),
+       {{restyle("d", "display:table")}, {restyle("d", "display:table-row")}},
+       Page("",
+            "<body><div id=\"d\" style=\"display:table;display:table-row\"><div>a</div><span>b</span><p>c "
+            "d</p></div></body>")},
+      {"a table made a block, and a cell made inline",
+       Page("", "<body><table id=\"t\"><tr><td id=\"c\">wide words</td><td>x</td></tr><tr><td>y</td></tr>"
+                "</table></body>"),
+       {{restyle("c", "display:inline")}, {restyle("t", "display:block")}},
+       Page("", "<body><table id=\"t\" style=\"display:block\"><tr><td id=\"c\" style=\"display:inline\">"
+                "wide words</td><td>x</td></tr><tr><td>y</td></tr></table></body>")},
+      {"a block in a table's row place made a list item",
+       Page("", "<body><table id=\"t\"><tr><td>a</td></tr><div id=\"d\">some words<p>x</p></div></table>"
+                "</body>"),
+       {{restyle("d", "display:list-item")}},
+       Page("", "<body><table id=\"t\"><tr><td>a</td></tr><div id=\"d\" style=\"display:list-item\">some "
+                "words<p>x</p></div></table></body>")},
+      // The first word of each element takes the indent, in a holder too, and an own indent of 0 stays.
+      {"a text indent at the top, over words beside a block and an own indent of 0",
+       Page("", "<body><div id=\"a\"><p id=\"p\">first words<div>block</div></p><p style=\"text-indent:0px\">"
+                "other words</p><span>inline words</span></div></body>"),
+       {{restyle("a", "text-indent:30px")},
+        {restyle("p", "text-indent:5px"), restyle("a", "text-indent:12px")}},
+       Page("", "<body><div id=\"a\" style=\"text-indent:30px;text-indent:12px\"><p id=\"p\" "
+                "style=\"text-indent:5px\">first words<div>block</div></p><p style=\"text-indent:0px\">other "
+                "words</p><span>inline words</span></div></body>")},
   };
   for (const CASE& c : cases)
   {
@@ -410,17 +445,20 @@ TEST_F(GRPWidgetChangeTest, AnOwnLengthOfZeroStaysTheElementsOwn)
 
 // A colour, a visibility or a spacing that no table below takes, restyled at the top of a page, reaches
 // the widgets below that take it from the top without laying any of them out, and leaves the page
-// loaded fresh with it.
-TEST_F(GRPWidgetChangeTest, WhatOnlyTheSectionsReadLaysNothingOutBelow)
+// loaded fresh with it; so does a display that no table sizes by, which places the widgets below anew
+// without laying them out.
+TEST_F(GRPWidgetChangeTest, WhatNoLayoutBelowReadsLaysNothingOutBelow)
 {
   const std::string style = "table{border-spacing:3px} .own{color:teal; visibility:visible}";
   const std::string body = "<p>first words<span class=\"own\">own colour</span></p><table><tr><td>cell "
                            "words</td></tr></table><ul><li>item</li></ul>";
-  const char* const declarations[] = {"color:#204060", "visibility:hidden", "border-spacing:9px"};
+  const char* const declarations[] = {"color:#204060", "visibility:hidden", "border-spacing:9px",
+                                      "display:inline-block"};
   for (const char* declaration : declarations)
   {
     SCOPED_TRACE(declaration);
-    GRPWIDGETPAGEHTML* changed = Load("changed.html", Page(style, "<body><div id=\"top\">" + body + "</div></body>"));
+    GRPWIDGETPAGEHTML* changed =
+        Load("changed.html", Page(style, "<body><div id=\"top\">" + body + "</div></body>"));
     Restyle(changed, "top", declaration);
     changed->GetRoot()->Update();
     GRPWIDGET* top = Named(changed, "top");
