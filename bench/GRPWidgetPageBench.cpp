@@ -7,10 +7,13 @@
 // change lies deep: tables nested 2 to 8 deep restyled at their deepest paragraph, and 1,000 to 4,000
 // divs one inside the other given new text at the bottom. A page of about 500 widgets is restyled at its
 // top, one kind of change after another (white space, alignment, colour, font size, weight, style,
-// family, visibility and border spacing), and switched to another font family and back; the same page
-// at the bottom of a chain of 8 divs is restyled in the chain's middle (a font size the page's block
-// overrides); its fonts are Liberation Sans in four styles and DejaVu Sans, from the packages the
-// project's set-up installs. Changes are timed one by one too: their 95th percentile is a figure of its own.
+// family, visibility, border spacing, text indent, word spacing, width and display), at its body (text
+// indent), and switched to another font family and back; the same page at the bottom of a chain of 8
+// divs is restyled in the chain's middle (a font size the page's block overrides); a subtree made
+// outside that page is linked into a table cell of it and deleted, in turn; a chain of 8 divs with words
+// in each is restyled in its middle (a font size and a white space its words take). The fonts are
+// Liberation Sans in four styles and DejaVu Sans, from the packages the project's set-up installs.
+// Changes are timed one by one too: their 95th percentile is a figure of its own.
 //
 // Every timed load runs in a new process that has loaded nothing before, as a user's first page does:
 // it pays for finding and reading the font, for building the glyph meshes of its words, and for every
@@ -668,14 +671,12 @@ std::string TopPage(bool chain = false)
   page->GetRoot()->Update();
 }
 
-// A restyle of the widget target of that page (the block at the top, or the middle of the chain the page
-// then ends with), to one of two declarations in turn, and one update from the root; the first change is
-// the "first_ms" figure (for the faces, a switch to one never shown before), then the change timed 20
-// times after 2 that are not timed. Kinds that keep the faces (white-space, text-align, color, font-size,
-// visibility, border-spacing) make no glyph of a font again, and kinds that switch faces use the glyphs of
-// a face shown before; words whose text, font or size are new are merged anew. A colour, a visibility or
-// a spacing that no table uses leaves every widget's geometry as it was.
-void TopRestyle(benchmark::State& state, const char* first, const char* second, const char* target)
+// A restyle of the widget of the page named target ("body": the parent of the widget named "top"), to
+// one of two declarations in turn, and one update from the root; the first change is the "first_ms"
+// figure (for the faces, a switch to one never shown before), then the change timed 20 times after 2 that
+// are not timed.
+void TimeRestyles(benchmark::State& state, const std::string& file, const std::string& page,
+                  const char* first, const char* second, const char* target)
 {
   std::string fonts;
   if (!FacesFolder(fonts))
@@ -684,12 +685,12 @@ void TopRestyle(benchmark::State& state, const char* first, const char* second, 
     return;
   }
   const std::string name(target);
-  const std::string page = TopPage(name != "top");
   TimeChanges(
-      state, name + ".html", page, 2, 20,
+      state, file, page, 2, 20,
       [first, second, fonts, name](GRPWIDGETPAGE* loaded, double& cold)
       {
-        GRPWIDGET* restyled = loaded->FindWidget(Wide(name).c_str());
+        GRPWIDGET* found = loaded->FindWidget(Wide(name == "body" ? "top" : name).c_str());
+        GRPWIDGET* restyled = found && name == "body" ? found->GetParent() : found;
         if (!restyled)
           return CHANGE();
         const auto restyle = [=](int64_t i) { Restyle(loaded, restyled, i % 2 ? second : first); };
@@ -702,6 +703,17 @@ void TopRestyle(benchmark::State& state, const char* first, const char* second, 
       },
       "first_ms", fonts);
   state.counters["bytes"] = static_cast<double>(page.size());
+}
+
+// A restyle of the page of about 500 widgets (TopPage) at the block at the top, at the body above it, or
+// in the middle of the chain the page then ends with. Kinds that keep the faces (white-space, text-align,
+// color, font-size, visibility, border-spacing) make no glyph of a font again, and kinds that switch faces
+// use the glyphs of a face shown before; words whose text, font or size are new are merged anew. A colour,
+// a visibility or a spacing that no table uses leaves every widget's geometry as it was.
+void TopRestyle(benchmark::State& state, const char* first, const char* second, const char* target)
+{
+  const std::string name(target);
+  TimeRestyles(state, name + ".html", TopPage(name == "middle"), first, second, target);
 }
 BENCHMARK_CAPTURE(TopRestyle, white_space, "white-space:nowrap", "white-space:normal", "top")
     ->Unit(benchmark::kMillisecond)
@@ -744,6 +756,58 @@ BENCHMARK_CAPTURE(TopRestyle, font_size_middle_of_chain, "font-size:18px", "font
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseManualTime();
+// The indent of the first word of every element below that takes it.
+BENCHMARK_CAPTURE(TopRestyle, text_indent, "text-indent:20px", "text-indent:0px", "top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, text_indent_body, "text-indent:20px", "text-indent:0px", "body")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+// The gap after each word but those of the spans, which have their own.
+BENCHMARK_CAPTURE(TopRestyle, word_spacing, "word-spacing:4px", "word-spacing:0px", "top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+// The lines of every paragraph laid out again in another width.
+BENCHMARK_CAPTURE(TopRestyle, width, "width:600px", "width:500px", "top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(TopRestyle, display, "display:inline-block", "display:block", "top")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+
+// A chain of 8 divs one inside the other, each holding a text of three words before the next, the fourth
+// named "middle".
+std::string ChainPage()
+{
+  const char* const texts[] = {"the fighter moves", "left and right", "while the score", "rises a round",
+                               "ends when life",    "falls to zero",  "player one wins", "press space again"};
+  std::string body;
+  for (int depth = 7; depth >= 0; depth--)
+    body = std::string(depth == 3 ? "<div id=\"middle\">" : "<div>") + texts[depth] + body + "</div>";
+  return "<html><head><style>body{font-family:Liberation Sans; font-size:16px; color:#000000}</style></head>"
+         "<body>" +
+         body + "</body></html>";
+}
+
+// A restyle in the middle of that chain, whose words and those of the divs below take it.
+void ChainRestyle(benchmark::State& state, const char* first, const char* second)
+{
+  TimeRestyles(state, "chain-words.html", ChainPage(), first, second, "middle");
+}
+BENCHMARK_CAPTURE(ChainRestyle, font_size, "font-size:18px", "font-size:16px")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
+// Each text split into words, then kept one word, in turn.
+BENCHMARK_CAPTURE(ChainRestyle, white_space, "white-space:nowrap", "white-space:normal")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseManualTime();
 
 // The block at the top switched to another family and back, two updates, timed 20 times after 2 that
 // are not timed; the first switch, to a face never shown, is the "first_ms" figure. Both faces' glyphs
@@ -777,4 +841,53 @@ void TopFaceSwitch(benchmark::State& state)
       "first_ms", fonts);
 }
 BENCHMARK(TopFaceSwitch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The first widget of the tag, depth first from the widget; null when none.
+GRPWIDGET* FirstOfTag(GRPWIDGET* widget, const XCHAR* tag)
+{
+  if (widget->GetTag().Compare(tag) == 0)
+    return widget;
+  for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+  {
+    GRPWIDGET* found = FirstOfTag(widget->GetChildren().Get(i), tag);
+    if (found)
+      return found;
+  }
+  return nullptr;
+}
+
+// A subtree made outside the page, a div holding a span with text, linked into the first cell of the
+// table of the page of about 500 widgets (TopPage), then deleted, in turn, each followed by one update
+// from the root; timed 20 times after 2 that are not timed.
+void LinkedSubtree(benchmark::State& state)
+{
+  TimeChanges(state, "linked.html", TopPage(), 2, 20,
+              [](GRPWIDGETPAGE* loaded, double&)
+              {
+                GRPWIDGET* cell = FirstOfTag(loaded->GetRoot(), XT("td"));
+                if (!cell)
+                  return CHANGE();
+                const std::shared_ptr<GRPWIDGET*> linked = std::make_shared<GRPWIDGET*>(nullptr);
+                return CHANGE(
+                    [=](int64_t)
+                    {
+                      if (*linked)
+                      {
+                        delete *linked;
+                        *linked = nullptr;
+                      }
+                      else
+                      {
+                        GRPWIDGET* div = loaded->CreateWidget(XT("div"), XT(""), XT(""), XT(""), XT(""));
+                        GRPWIDGET* span =
+                            loaded->CreateWidget(XT("span"), XT(""), XT(""), XT(""), XT("linked words"));
+                        if (!div || !span || !div->AddChild(span) || !cell->AddChild(div))
+                          return;
+                        *linked = div;
+                      }
+                      loaded->GetRoot()->Update();
+                    });
+              });
+}
+BENCHMARK(LinkedSubtree)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 } // namespace

@@ -306,6 +306,7 @@ void GRPWIDGET::Clean()
   reparenttarget = nullptr;
   node = nullptr;
   aligner = nullptr;
+  alignerkind = ALIGNEROTHER;
   holder = false;
   firstword = false;
   state = GRPWIDGETSTATE_NONE;
@@ -324,6 +325,8 @@ void GRPWIDGET::Clean()
   restylebelow = false;
   buildbelow = false;
   regroup = false;
+  percentof = 0;
+  ownpassed = 0;
   fontstyleown = 0;
   ownzero.reset();
   resolved = 0;
@@ -602,6 +605,10 @@ constexpr auto INHERITEDSLOT = []
   return table;
 }();
 
+// What a widget passes on when its width or its height changes.
+constexpr uint64_t WIDTHPASSED = uint64_t(1) << INHERITEDSLOT[GRPWIDGETSTYLETYPE_WIDTH];
+constexpr uint64_t HEIGHTPASSED = uint64_t(1) << INHERITEDSLOT[GRPWIDGETSTYLETYPE_HEIGHT];
+
 // The values only the sections read: a change of them builds the sections again and lays nothing out.
 constexpr auto LOOKONLY = []
 {
@@ -641,8 +648,10 @@ constexpr auto LOOKONLY = []
 uint32_t GRPWIDGET::GetProperty(GRPWIDGETSTYLETYPE id) const
 {
   const uint32_t slot = id < INHERITEDSLOT.size() ? INHERITEDSLOT[id] : NOSLOT;
+  // A value of its own that is no percentage is read as stored: most reads are of these.
   if (slot == NOSLOT)
-    return Resolve(id);
+    return id < PROPERTIES && values[id] != 0 && units[id] != GRPWIDGETSTYLEUNIT_PERCENT ? values[id]
+                                                                                         : Resolve(id);
   const uint32_t bit = 1u << slot;
   if (!(resolved & bit))
   {
@@ -834,6 +843,7 @@ bool GRPWIDGET::ApplyStyles()
   }
   inlinestyle.Apply(this);
   FinishStyle();
+  ownpassed = OwnPassed();
   styling = false;
   if (basewidth != widthbefore)
     box.width = laidwidth = basewidth;
@@ -886,6 +896,19 @@ void GRPWIDGET::StartStyle()
 void GRPWIDGET::FinishStyle()
 {
   ResolvePaddingPercents();
+  // The sizes of the parent its values in percent are taken of.
+  percentof = 0;
+  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
+  for (uint32_t id = 0; parser && id < PROPERTIES; id++)
+    if (units[id] == GRPWIDGETSTYLEUNIT_PERCENT && values[id] != 0)
+    {
+      const GRPWIDGETSTYLE* definition = parser->GetDefinition(static_cast<GRPWIDGETSTYLETYPE>(id));
+      const uint32_t reference = definition ? definition->reference : GRPWIDGETSTYLETYPE_NONE;
+      if (reference == GRPWIDGETSTYLETYPE_WIDTH)
+        percentof |= PERCENTOFWIDTH;
+      else if (reference == GRPWIDGETSTYLETYPE_HEIGHT)
+        percentof |= PERCENTOFHEIGHT;
+    }
   // A word's gaps are its font's, whatever margins a universal rule gives every widget, and its size
   // is what its glyphs give it, unless its rules give one.
   if (IsText() && sectionelements.Get(GRPWIDGETSECTION_TEXT))
@@ -966,10 +989,10 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
       .Number(box.borderleft)
       .Number(word ? 0.0f : GetBaseWidth())
       .Number(word ? 0.0f : GetBaseHeight());
-  // The sizes of the parent that the percentages of offsets and margins are of.
+  // The sizes of the parent that its values in percent are of: they change with them.
   if (parent)
-    geometry.Value(parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH))
-        .Value(parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT));
+    geometry.Value(percentof & PERCENTOFWIDTH ? parent->GetProperty(GRPWIDGETSTYLETYPE_WIDTH) : 0)
+        .Value(percentof & PERCENTOFHEIGHT ? parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT) : 0);
   geometry.Object(root).Object(page);
   look.Number(backgroundscalex).Number(backgroundscaley).Number(backgroundoffsetx).Number(backgroundoffsety);
   look.Number(InlineOpacity());
@@ -987,7 +1010,6 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
   INPUTLIST(record.childstyling)
       .Number(GetBaseWidth())
       .Number(GetBaseHeight())
-      .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT))
       .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTDECORATION))
       .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX))
       .Value(textowner->GetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY))
@@ -998,21 +1020,25 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
 
 void GRPWIDGET::TakePassed(STYLED& record, uint64_t bits) const
 {
-  for (uint32_t slot = 0; slot < INHERITEDSLOTS; slot++)
-    if (bits & (uint64_t(1) << slot))
-      record.inherited[slot] = GetProperty(GRPWIDGETSTYLEPARSER::INHERITED[slot]);
-  for (uint32_t section = 0; section < SECTIONS; section++)
-    if (bits & (uint64_t(1) << (PASSEDCOLOURS + section)))
-    {
-      // The colour found, and its values: what the widgets below keep is the colour itself, whose values
-      // its owner's styling may change in place.
-      const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
-      record.colours[section] = {reinterpret_cast<uintptr_t>(colour),
-                                 colour ? std::bit_cast<uint32_t>(colour->GetRed()) : 0,
-                                 colour ? std::bit_cast<uint32_t>(colour->GetGreen()) : 0,
-                                 colour ? std::bit_cast<uint32_t>(colour->GetBlue()) : 0,
-                                 colour ? std::bit_cast<uint32_t>(colour->GetAlpha()) : 0};
-    }
+  // Only the bits set are visited.
+  for (uint64_t slots = bits & ((uint64_t(1) << INHERITEDSLOTS) - 1); slots; slots &= slots - 1)
+  {
+    const uint32_t slot = static_cast<uint32_t>(std::countr_zero(slots));
+    record.inherited[slot] = GetProperty(GRPWIDGETSTYLEPARSER::INHERITED[slot]);
+  }
+  for (uint64_t sections = (bits >> PASSEDCOLOURS) & ((uint64_t(1) << SECTIONS) - 1); sections;
+       sections &= sections - 1)
+  {
+    const uint32_t section = static_cast<uint32_t>(std::countr_zero(sections));
+    // The colour found, and its values: what the widgets below keep is the colour itself, whose values
+    // its owner's styling may change in place.
+    const GRPCOLOR* colour = GetColor(static_cast<GRPWIDGETSECTION>(section));
+    record.colours[section] = {reinterpret_cast<uintptr_t>(colour),
+                               colour ? std::bit_cast<uint32_t>(colour->GetRed()) : 0,
+                               colour ? std::bit_cast<uint32_t>(colour->GetGreen()) : 0,
+                               colour ? std::bit_cast<uint32_t>(colour->GetBlue()) : 0,
+                               colour ? std::bit_cast<uint32_t>(colour->GetAlpha()) : 0};
+  }
   if (bits & PASSEDFAMILY)
   {
     // Likewise the family text found, and the text.
@@ -1033,7 +1059,12 @@ uint64_t GRPWIDGET::PassedChanges(const STYLED& before, const STYLED& after)
       changes |= uint64_t(1) << slot;
   for (uint32_t section = 0; section < SECTIONS; section++)
     if (before.colours[section] != after.colours[section])
+    {
       changes |= uint64_t(1) << (PASSEDCOLOURS + section);
+      // A colour found, or lost: the first value is the colour found.
+      if ((before.colours[section][0] == 0) != (after.colours[section][0] == 0))
+        changes |= uint64_t(1) << (PASSEDCOLOURSFOUND + section);
+    }
   if (before.familyfound != after.familyfound || before.family.Compare(after.family) != 0)
     changes |= PASSEDFAMILY;
   return changes;
@@ -1042,18 +1073,25 @@ uint64_t GRPWIDGET::PassedChanges(const STYLED& before, const STYLED& after)
 uint64_t GRPWIDGET::OwnPassed() const
 {
   uint64_t own = 0;
+  const GRPWIDGETSTYLEPARSER* parser = page ? page->GetParser() : nullptr;
   for (uint32_t slot = 0; slot < INHERITEDSLOTS; slot++)
   {
     const GRPWIDGETSTYLETYPE id = GRPWIDGETSTYLEPARSER::INHERITED[slot];
+    // A percentage of the parent's value of the same property is the parent's; one of another property
+    // (a spacing of the width) replaces the parent's value as a length does, and follows that other.
+    const GRPWIDGETSTYLE* definition =
+        units[id] == GRPWIDGETSTYLEUNIT_PERCENT && parser ? parser->GetDefinition(id) : nullptr;
     // The style bits its rules decide are its own; those they do not are inherited.
-    const bool mine = id == GRPWIDGETSTYLETYPE_FONTSTYLE
-                          ? fontstyleown == 3
-                          : (values[id] != 0 && units[id] != GRPWIDGETSTYLEUNIT_PERCENT) || ownzero.test(id);
+    const bool mine =
+        id == GRPWIDGETSTYLETYPE_FONTSTYLE
+            ? fontstyleown == 3
+            : (values[id] != 0 && !(definition && definition->reference == id)) || ownzero.test(id);
     if (mine)
       own |= uint64_t(1) << slot;
   }
   for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
-    own |= uint64_t(1) << (PASSEDCOLOURS + sectioncolours.GetKey(i));
+    own |= (uint64_t(1) << (PASSEDCOLOURS + sectioncolours.GetKey(i))) |
+           (uint64_t(1) << (PASSEDCOLOURSFOUND + sectioncolours.GetKey(i)));
   if (!fontfamily.IsEmpty())
     own |= PASSEDFAMILY;
   return own;
@@ -1067,6 +1105,13 @@ void GRPWIDGET::CheckSplit()
     pendingtext.Set(text);
     AddDirty(GRPWIDGETDIRTY_CREATETEXT);
   }
+}
+
+bool GRPWIDGET::Doomed() const
+{
+  const GRPWIDGET* owner = IsText() ? GetTextOwner() : nullptr;
+  return owner && !owner->pendingtext.IsEmpty() &&
+         (owner->dirty & (GRPWIDGETDIRTY_CREATETEXT | GRPWIDGETDIRTY_CREATETEXTCHILDREN));
 }
 
 void GRPWIDGET::RestyleChildren()
@@ -1083,7 +1128,10 @@ void GRPWIDGET::RestyleChildren()
 
 void GRPWIDGET::Restyled()
 {
-  STYLED& now = nextstyled;
+  // The record of this styling, compared with the last one and swapped with it: one for all widgets
+  // (main thread only, nothing in here styles another widget), which keeps the room of its lists.
+  static STYLED scratch;
+  STYLED& now = scratch;
   TakeStyled(now);
   const bool dropped = colourdropped;
   colourdropped = false;
@@ -1106,6 +1154,10 @@ void GRPWIDGET::Restyled()
   }
   const uint64_t passed = PassedChanges(styled, now);
   const bool newdisplay = styled.display != now.display;
+  // A table sized the widgets below, or will: it was or becomes one, a row or a cell, or it stands in
+  // the place of a table's row or cell.
+  const bool tablesized = IsTablePart(styled.display) || IsTablePart(now.display) ||
+                          (parent && (parent->IsTable() || (parent->parent && parent->parent->IsTable())));
   const bool geometry = newdisplay || styled.geometry != now.geometry;
   const bool look = styled.look != now.look;
   const bool childstyling = styled.childstyling != now.childstyling;
@@ -1136,25 +1188,24 @@ void GRPWIDGET::Restyled()
     if (parent)
       GetContainer()->RequestRegroup();
     // A table, or what stands in its parts' places, sized the widgets below: they are laid out anew
-    // from their own state.
-    LayOutSubtree();
+    // from their own state. Elsewhere the display decides only how this widget places its children
+    // and is placed, which its own layout and its container's do again.
+    if (tablesized)
+      LayOutSubtree();
   }
 }
 
-void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
+void GRPWIDGET::ValuesChanged(uint64_t values, bool restyled)
 {
-  if (!changes)
-    return;
-  const auto changed = [changes](GRPWIDGETSTYLETYPE id) { return ((changes >> INHERITEDSLOT[id]) & 1) != 0; };
+  const auto changed = [values](GRPWIDGETSTYLETYPE id) { return ((values >> INHERITEDSLOT[id]) & 1) != 0; };
   const bool word = IsText();
   if (changed(GRPWIDGETSTYLETYPE_VISIBILITY) && node)
     node->SetVisible(GetProperty(GRPWIDGETSTYLETYPE_VISIBILITY) != GRPWIDGETVISIBILITY_HIDDEN);
-  // The percentages of its values are taken of these, and the largest sizes stop its box's growth.
+  // Its lines are as wide as its width, and the largest sizes stop its box's growth. (Its values in
+  // percent are of its parent's sizes: PassOn restyles it for them.)
   if (changed(GRPWIDGETSTYLETYPE_WIDTH) || changed(GRPWIDGETSTYLETYPE_HEIGHT) ||
       changed(GRPWIDGETSTYLETYPE_MAXWIDTH) || changed(GRPWIDGETSTYLETYPE_MAXHEIGHT))
   {
-    if (!restyled)
-      AddDirty(GRPWIDGETDIRTY_STYLE);
     AddDirty(GRPWIDGETDIRTY_LAYOUT);
     AddParentLayout();
   }
@@ -1184,12 +1235,29 @@ void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
   }
   if (changed(GRPWIDGETSTYLETYPE_WHITESPACE))
     CheckSplit();
+}
+
+void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
+{
+  if (!changes)
+    return;
+  // Only the inherited values are tested by property (a colour alone skips them).
+  const uint64_t values = changes & ((uint64_t(1) << INHERITEDSLOTS) - 1);
+  const auto changed = [values](GRPWIDGETSTYLETYPE id) { return ((values >> INHERITEDSLOT[id]) & 1) != 0; };
+  const bool word = IsText();
+  if (values)
+    ValuesChanged(values, restyled);
   // The sections that read the colours, the family and the font: a word's glyphs before the layout that
-  // places it, the others once the box has its size (at the layout, when there is one to come).
+  // places it, the others once the box has its size (at the layout, when there is one to come). A
+  // section's shape reads only whether a colour is found, its look the colour's values: a colour found
+  // in other values changes only the looks.
   uint32_t sections = 0;
+  uint32_t looks = 0;
   for (uint32_t colour = 0; colour < SECTIONS; colour++)
-    if (changes & (uint64_t(1) << (PASSEDCOLOURS + colour)))
+    if (changes & (uint64_t(1) << (PASSEDCOLOURSFOUND + colour)))
       sections |= COLOURREADERS[colour];
+    else if (changes & (uint64_t(1) << (PASSEDCOLOURS + colour)))
+      looks |= COLOURREADERS[colour];
   // Its background reads its own colour, which only its own styling changes.
   if (restyled && (changes & (uint64_t(1) << (PASSEDCOLOURS + GRPWIDGETSECTION_BACKGROUND))))
     sections |= 1u << GRPWIDGETSECTION_BACKGROUND;
@@ -1197,12 +1265,20 @@ void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
       changed(GRPWIDGETSTYLETYPE_FONTSTYLE))
     sections |= (1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW);
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
+  {
     sections &= 1u << GRPWIDGETSECTION_TEXT;
+    looks &= 1u << GRPWIDGETSECTION_TEXT;
+  }
   if (!word)
+  {
     sections &= ~((1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW));
+    looks &= ~((1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW));
+  }
   for (uint32_t section = 0; section < SECTIONS; section++)
     if (sections & (1u << section))
       CheckSection(section);
+    else if (looks & (1u << section))
+      CheckLook(section);
 }
 
 void GRPWIDGET::PassOn(uint64_t changes)
@@ -1216,7 +1292,12 @@ void GRPWIDGET::PassOn(uint64_t changes)
   {
     const auto [widget, reaching] = pending.back();
     pending.pop_back();
-    const uint64_t passed = reaching & ~widget->OwnPassed();
+    // Its values in percent are of its parent's sizes, whatever sizes of its own it has: taken again by
+    // its restyle, which does what their new values ask.
+    if (((reaching & WIDTHPASSED) && (widget->percentof & PERCENTOFWIDTH)) ||
+        ((reaching & HEIGHTPASSED) && (widget->percentof & PERCENTOFHEIGHT)))
+      widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+    const uint64_t passed = reaching & ~widget->ownpassed;
     if (!passed)
       continue;
     widget->ForgetPassed(passed);
@@ -1231,7 +1312,7 @@ void GRPWIDGET::PassOn(uint64_t changes)
 void GRPWIDGET::ForgetPassed(uint64_t changes)
 {
   resolved &= ~static_cast<uint32_t>(changes & ((uint64_t(1) << INHERITEDSLOTS) - 1));
-  colourresolved &= ~static_cast<uint32_t>(changes >> PASSEDCOLOURS);
+  colourresolved &= ~static_cast<uint32_t>((changes >> PASSEDCOLOURS) & ((uint64_t(1) << SECTIONS) - 1));
   if (changes & PASSEDFAMILY)
     familyresolved = false;
 }
@@ -1502,7 +1583,7 @@ void GRPWIDGET::GrowToChildren()
 
 bool GRPWIDGET::IsTable() const
 {
-  return dynamic_cast<GRPWIDGETALIGNTABLE*>(aligner) != nullptr;
+  return alignerkind == ALIGNERTABLE;
 }
 
 GRPWIDGET* GRPWIDGET::GetPlacer() const
@@ -1527,7 +1608,7 @@ void GRPWIDGET::Layout()
   // A row (a table's child, or a widget of the row's display) holds its cells at the sizes their own
   // layouts gave them, as a table takes them: what a table grew them to is the table's, which lays out
   // again after the row (or the row left it).
-  if (dynamic_cast<GRPWIDGETALIGNTABLEROW*>(aligner) || (parent && parent->IsTable()))
+  if (alignerkind == ALIGNERTABLEROW || (parent && parent->IsTable()))
     for (uint32_t i = 0; i < children.GetSize(); i++)
       children.Get(i)->TakeOwnSize();
   GrowToChildren();
@@ -1537,7 +1618,7 @@ void GRPWIDGET::Layout()
     aligner->Align(this);
     // A block placed in a box its children then grew is placed again: one floated right stands at the
     // box's new right edge. The other aligners place by sizes the rules give.
-    if (box.width != alignedwidth && dynamic_cast<GRPWIDGETALIGNBLOCK*>(aligner))
+    if (box.width != alignedwidth && alignerkind == ALIGNERBLOCK)
       aligner->Align(this);
   }
   if (table)
@@ -1581,7 +1662,7 @@ void GRPWIDGET::EndTableParts()
     {
       GRPWIDGET* cell = row->children.Get(c);
       // Placed again in the box the table grew.
-      if (cell->box.width != cell->ownwidth && dynamic_cast<GRPWIDGETALIGNBLOCK*>(cell->aligner))
+      if (cell->box.width != cell->ownwidth && cell->alignerkind == ALIGNERBLOCK)
         cell->aligner->Align(cell);
       cell->CheckSections();
     }
@@ -1796,6 +1877,11 @@ void GRPWIDGET::CheckSection(uint32_t section)
     AddDirty(CREATEBITS[section]);
     return;
   }
+  CheckLook(section);
+}
+
+void GRPWIDGET::CheckLook(uint32_t section)
+{
   // A section without an element shows no look.
   if (!sectionelements.Get(section))
     return;
@@ -1989,12 +2075,13 @@ void GRPWIDGET::Build()
   const GRPWATCH self(this);
   // Only what this walk can do: a subtree whose work is a restyle is left to the next round's first
   // walk, so that no walk goes down into it again and again.
+  // The words of a text made anew later in this visit (their element's) go unbuilt.
   const auto buildchildren = [this, &self]
   {
     for (uint32_t i = 0; !self.IsGone() && i < children.GetSize(); i++)
     {
       GRPWIDGET* child = children.Get(i);
-      if (child->HasBuildWork())
+      if (child->HasBuildWork() && !child->Doomed())
         child->Build();
     }
     return !self.IsGone();
@@ -2002,8 +2089,9 @@ void GRPWIDGET::Build()
   if (!buildchildren())
     return;
   const uint32_t builtbefore = sectionsbuilt;
-  // A word's glyphs give it its size: made before the layout that places it.
-  if (IsText())
+  // A word's glyphs give it its size: made before the layout that places it. (Without a layout to
+  // come, what changed them was checked as it changed.)
+  if (IsText() && (dirty & GRPWIDGETDIRTY_LAYOUT))
     CheckSection(GRPWIDGETSECTION_TEXT);
   if (!BuildSections())
     return;
@@ -2063,6 +2151,11 @@ void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
     return;
   delete aligner;
   aligner = value;
+  // Its kind, which layout asks at every step.
+  alignerkind = dynamic_cast<GRPWIDGETALIGNTABLE*>(value)      ? ALIGNERTABLE
+                : dynamic_cast<GRPWIDGETALIGNTABLEROW*>(value) ? ALIGNERTABLEROW
+                : dynamic_cast<GRPWIDGETALIGNBLOCK*>(value)    ? ALIGNERBLOCK
+                                                               : ALIGNEROTHER;
 }
 
 void GRPWIDGET::SelectAligner()

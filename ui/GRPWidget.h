@@ -35,9 +35,27 @@
 // on (an inherited value, a colour, the family) reaches the widgets below that resolve it through it,
 // down to those that have their own (PassOn), and each does the work that value asks of it
 // (InheritedChanged: a table or a line laid out, a node shown or hidden, a word's glyphs or text made
-// anew, a section built again, a widget whose percentages are of it restyled) and notes the value in its
-// record, as its own restyle would. A colour, a visibility or a spacing changed at the top of a page
-// restyles no widget below it and lays out only what reads it.
+// anew, a section built again) and notes the value in its record, as its own restyle would; a widget
+// whose values in percent are of a size that changed is restyled (see Percentages). A colour, a
+// visibility or a spacing changed at the top of a page restyles no widget below it and lays out only what
+// reads it.
+//
+// Percentages. A value in percent is taken of the size of a box, each of its own:
+// - of the parent's width as its rules give it, its own or the one it takes from above (GetProperty):
+//   width, left, the horizontal border spacing, the horizontal offsets of the box shadow and of the text
+//   shadow, and the left and right paddings a table reads; of the parent's height likewise: height, top,
+//   the vertical spacing and offsets, and the top and bottom paddings a table reads;
+// - of the parent's base size (what its rules, its text or its image give it): the margins;
+// - of the widget's own base size: the paddings of its box;
+// - of the image's size: the position and size of the background.
+// font-size, line-height, text-indent and border-radius read a percentage as that many pixels. A value
+// in percent of the parent's width or height follows them whatever sizes the widget has of its own: a
+// size of its own replaces its parent's for the widgets below it, not for its own values in percent. So
+// what passes a new width or height on (PassOn) restyles each widget it reaches that has values in
+// percent of it (FinishStyle notes which sizes they are of), also one with that size of its own, where
+// the passing stops, and the restyle does what their new values ask (its record holds the parent's sizes
+// they are of). A parent given another base restyles its children (their margins), and a restyle that
+// gives the box another base takes its paddings again.
 //
 // Sections. Each section notes what it was built from (BuildSection): its shape, what its create routine
 // reads (the box's size, sides and paddings, the texture mapping, the presence of a colour, a word's
@@ -45,7 +63,10 @@
 // opacity). A section is built again whenever what it would be built from differs from that note
 // (CheckSection): once the box has its size in the round (at the end of the widget's layout, when a
 // table sized it, at the end of a build that laid nothing out but built a section), and when a restyle
-// or a value passed on changed what it reads and no layout is to come. A section cannot be left at a box
+// or a value passed on changed what it reads and no layout is to come. A colour passed on that is found
+// in other values, where one was found before, changes only the looks that read it (CheckLook): a shape
+// reads only whether a colour is found. A word's glyphs are checked before the layout that places it
+// when one is to come, since they give it its size. A section cannot be left at a box
 // or a colour of an earlier step of the round: the changes of one update reach a widget in any order,
 // and an earlier step may have built it at a size or in a colour that a later one changes again (a
 // restyle takes the box back to its base, which its table grows again; a move takes a colour away and
@@ -82,17 +103,19 @@
 // builds each widget's sections and lays it out after its children. A restyle gives work to its own
 // widget, to the widgets below it only when its record changed, which the same walk reaches later (and
 // each of those goes on only when its own record changed; what it passes on gives each widget below
-// that resolves it the work its value asks, visiting each at most once and no further than those that
+// that resolves it, or whose values in percent are of it, the work its value asks (for the latter a
+// restyle, which the same walk reaches later), visiting each at most once and no further than those that
 // have their own), and to the widget that places it (a layout, in the second walk). Sections give work to
 // their own widget (a layout when they change its borders or a word's size, done in the same visit) and make
-// the words of a new text, styled as they are linked. A layout gives work to its own widget and to the rows
-// and cells of a table (sections, in the same visit) and to the widgets that place it (a layout, later in the
-// same walk); it restyles nothing and asks nothing below it for a layout but the cells a row takes back to
-// their own sizes, which the row's table sizes in the same walk. What carries over to the next round is what
-// a walk asks of a widget it has passed: the grouping the words of a new text ask of their element, which
-// restyles and lays out the children it moves, and those ask no grouping; and the grouping a new display asks
-// of the container above it, likewise. So three rounds settle any change and a fourth finds nothing: each
-// widget is restyled and laid out a bounded number of times per Update, whatever the rules, and
+// the words of a new text, styled as they are linked (the words they replace, which go then, are passed by
+// earlier in the visit: nothing is built that goes in the same visit). A layout gives work to its own widget
+// and to the rows and cells of a table (sections, in the same visit) and to the widgets that place it (a
+// layout, later in the same walk); it restyles nothing and asks nothing below it for a layout but the cells a
+// row takes back to their own sizes, which the row's table sizes in the same walk. What carries over to the
+// next round is what a walk asks of a widget it has passed: the grouping the words of a new text ask of their
+// element, which restyles and lays out the children it moves, and those ask no grouping; and the grouping a
+// new display asks of the container above it, likewise. So three rounds settle any change and a fourth finds
+// nothing: each widget is restyled and laid out a bounded number of times per Update, whatever the rules, and
 // MAXUPDATEROUNDS is never reached.
 //
 // Why an update's work does not grow with the depth of the tree. Each walk goes down only into the
@@ -278,8 +301,9 @@ public:
   int32_t GetUnit(GRPWIDGETSTYLETYPE id) const;
   // A collected rule that applies in the current state, or the inline rule, declares it.
   bool IsDeclared(GRPWIDGETSTYLETYPE id) const;
-  // Properties 95: a widget that shows one word of text.
-  bool IsText() const { return GetProperty(GRPWIDGETSTYLETYPE_TEXTFLAG) != 0; }
+  // Properties 95: a widget that shows one word of text. Only its maker gives it (SetGivenProperty), and
+  // no parent's resolves for it: read as stored, as it is at every step of the walks.
+  bool IsText() const { return values[GRPWIDGETSTYLETYPE_TEXTFLAG] != 0; }
 
   // ---- Style ----
   XVECTOR<GRPWIDGETSTYLECLASS*>& GetCollectedRules() { return collectedrules; }
@@ -522,6 +546,9 @@ private:
   // for its update routine when its look does (see above); CheckSections for every section.
   void CheckSection(uint32_t section);
   void CheckSections();
+  // Asks for the update routine of the section when its look differs from what it was built with: what
+  // changed is read by its look alone.
+  void CheckLook(uint32_t section);
   // The state of a widget before its rules, as the load gives it: Clean's defaults and the given
   // values, no colour, material, family or font style bit of its own, a box without margins, paddings
   // or borders at its given base, the node under the parent's node. The box's size is left as layout
@@ -544,15 +571,15 @@ private:
   {
     // What its own layout and that of the widget that places it read: its display, its values but
     // those only sections read, its box's rule-given sides, paddings, margins and base, the sizes of
-    // its parent its percentages are of, its root and its page.
+    // its parent its values in percent are of, its root and its page.
     uint32_t display = 0;
     std::vector<uint64_t> geometry;
     // What only its sections read besides the colours: values of that kind, its materials, texture
     // mapping and opacity, and what it reads of the element whose text it shows (its line and shadow).
     std::vector<uint64_t> look;
     // What its children's own styling reads of it, or of the element whose text they show: its base
-    // size (their margins in percent), the text indent of a first word, the decoration and shadow of a
-    // word, the root and the page.
+    // size (their margins in percent), the decoration and shadow of a word, the root and the page. (A
+    // first word's indent is an inherited value: what passes it on restyles the first word alone.)
     std::vector<uint64_t> childstyling;
     // What it passes on, and reads itself: the inherited values, the colour of each section and the
     // family it resolves, as PASSED bits tell them apart; the colours and the family as the objects
@@ -564,9 +591,10 @@ private:
     bool operator==(const STYLED& other) const;
   };
   // Bits of what a widget passes on: an inherited value by its slot, a colour by its section, the
-  // family.
+  // family; and with the bit of a colour, whether a colour is found where none was or none where one was.
   static constexpr uint64_t PASSEDCOLOURS = 32;
   static constexpr uint64_t PASSEDFAMILY = uint64_t(1) << 40;
+  static constexpr uint64_t PASSEDCOLOURSFOUND = 48;
   // Fills the record, keeping the room its lists had.
   void TakeStyled(STYLED& record) const;
   // The passed part of the record (NotePassed: only the parts the bits name).
@@ -574,20 +602,23 @@ private:
   // The passed parts that differ between two records.
   static uint64_t PassedChanges(const STYLED& before, const STYLED& after);
   // What this widget resolves itself of what its parent passes on: the bits of the values, colours and
-  // family it has its own (a value in percent is taken of its parent's and is not).
+  // family it has its own (a value in percent of its parent's same value is not; one of another value,
+  // a spacing of the width, is). Taken at each styling, which gives all of them (ownpassed).
   uint64_t OwnPassed() const;
   // Acts on what a styling changed against the record of the last one: a new geometry lays the widget
   // and the widget that places it out, a new look builds its sections again, what its children's
   // styling reads restyles them, and what it passes on reaches the widgets below that resolve it
-  // (PassOn); another display groups the children of its container, and its own, anew; another white
-  // space splits its text anew.
+  // (PassOn); another display groups the children of its container, and its own, anew, and lays out
+  // every widget below when a table sized or will size them (it was or becomes a table, a row or a cell,
+  // or stands in a table's row or cell place); another white space splits its text anew.
   void Restyled();
   // The work that the inherited values, colours or family the bits name ask of this widget when they
   // change: its node shown or hidden, its sections built again, a word's glyphs made anew, its text split
-  // anew, a table, a line or the widget that places it laid out, a word or a widget whose percentages
-  // are of them restyled.
+  // anew, a table, a line or the widget that places it laid out, a word restyled.
   // restyled: this widget was styled just now, and is not asked to be again.
   void InheritedChanged(uint64_t changes, bool restyled);
+  // Its part for the inherited values the bits name (no colour, no family): all but the sections.
+  void ValuesChanged(uint64_t values, bool restyled);
   // Forgets what it resolved of the values, colours or family the bits name.
   void ForgetPassed(uint64_t changes);
   // A text is split into words as its white space says, whenever they were made (a text set before the
@@ -595,15 +626,18 @@ private:
   void CheckSplit();
   // Each child restyles, but the words of a text that is made anew, which go.
   void RestyleChildren();
+  // A word of a text that its element makes anew at its next build: it goes then.
+  bool Doomed() const;
   // The widgets below that resolve what the bits name through this one forget it, do the work it asks
-  // of them and note it in their records; the walk stops at those that have their own. Each widget is
-  // visited once.
+  // of them and note it in their records; the walk stops at those that have their own. A widget whose
+  // values in percent are of a width or height the bits name is restyled, whether the walk stops there
+  // or not. Each widget is visited once.
   void PassOn(uint64_t changes);
   // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
   // subtree and the children are grouped anew, as a page loaded with it groups them.
   void Grouped(GRPWIDGET* child);
   // This widget and every widget below it are laid out at the next Update: their place changed (a
-  // move, another display above them), and a table that sized them may no longer.
+  // move, another display above them where a table sizes), and a table that sized them may no longer.
   void LayOutSubtree();
   // A holder around children [first, last) of this block container.
   bool WrapInHolder(uint32_t first, uint32_t last);
@@ -672,6 +706,16 @@ private:
   float backgroundoffsetx;
   float backgroundoffsety;
   GRPWIDGETALIGNER* aligner;
+  // The kind of the aligner, found once as it is set (SetAligner): a table's, a row's, a block's, or
+  // another or none.
+  enum ALIGNERKIND : uint8_t
+  {
+    ALIGNEROTHER,
+    ALIGNERTABLE,
+    ALIGNERTABLEROW,
+    ALIGNERBLOCK,
+  };
+  ALIGNERKIND alignerkind = ALIGNEROTHER;
   // Made to wrap a run of non-block children of a block container.
   bool holder;
   // The first word of its element's text: it takes the element's text indent as its left margin.
@@ -724,8 +768,6 @@ private:
   // made.
   STYLED styled;
   bool hasstyled = false;
-  // The record of the styling being compared with the last one, kept for the room of its lists.
-  STYLED nextstyled;
   // The rules are being applied (ApplyStyles): what they ask of the dirty word and of the widget that
   // places this one waits for the comparison with the last styling, which decides it; the sections whose
   // colours the rules gave again, as bits.
@@ -754,4 +796,10 @@ private:
   // Paddings in percent (top, right, bottom, left) noted while the rules are applied.
   float paddingpercents[4];
   bool paddingispercent[4];
+  // The sizes of the parent its values in percent are taken of, as bits (FinishStyle).
+  static constexpr uint32_t PERCENTOFWIDTH = 1;
+  static constexpr uint32_t PERCENTOFHEIGHT = 2;
+  uint32_t percentof = 0;
+  // What it resolves itself of what its parent passes on, as its last styling gave it (OwnPassed).
+  uint64_t ownpassed = 0;
 };

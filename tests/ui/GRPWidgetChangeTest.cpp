@@ -284,6 +284,109 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
             "<body id=\"body\" style=\"font-size:30px;height:75%\"><td id=\"e47\" style=\"height:3%\"><table "
             "id=\"e48\"><tr id=\"e52\"><div id=\"e62\">layout</div><td id=\"e54\" "
             "style=\"width:283px;height:92%;background-color:#8b8489\"></td></tr></table></td></body>")},
+      // A percentage is of the size of the box above, which its own size does not replace: the values
+      // below a widget of its own width or height that are percentages of that box's size follow it.
+      {"a table's spacing in percent, below a width restyled above the table's own width",
+       Page("body{font-size:16px}",
+            "<body><div id=\"A\" style=\"width:200px;\"><div id=\"B\"><table id=\"T\" "
+            "style=\"width:40px;border-spacing:10%\"><tr><td>a</td><td>b</td></tr>"
+            "</table></div></div></body>"),
+       {{restyle("A", "width:300px")}},
+       Page("body{font-size:16px}",
+            "<body><div id=\"A\" style=\"width:300px;\"><div id=\"B\"><table id=\"T\" "
+            "style=\"width:40px;border-spacing:10%\"><tr><td>a</td><td>b</td></tr>"
+            "</table></div></div></body>")},
+      {"a text shadow in percent, below a height restyled above the element's own height",
+       Page("", "<body><div id=\"A\" style=\"height:200px;\"><div id=\"B\"><p id=\"C\" "
+                "style=\"height:20px;text-shadow:10% 10% red;\">one two</p></div></div></body>"),
+       {{restyle("A", "height:300px")}},
+       Page("", "<body><div id=\"A\" style=\"height:300px;\"><div id=\"B\"><p id=\"C\" "
+                "style=\"height:20px;text-shadow:10% 10% red;\">one two</p></div></div></body>")},
+      {"a box shadow in percent, below a height restyled above the widget's own height",
+       Page("", "<body><div id=\"A\" style=\"height:200px;\"><div id=\"B\"><div id=\"C\" "
+                "style=\"height:20px;box-shadow:10% 10% 2px 1px red;\">x</div></div></div></body>"),
+       {{restyle("A", "height:300px")}},
+       Page("", "<body><div id=\"A\" style=\"height:300px;\"><div id=\"B\"><div id=\"C\" "
+                "style=\"height:20px;box-shadow:10% 10% 2px 1px red;\">x</div></div></div></body>")},
+      // Each value in percent is of its own parent's size: the inner shadows are of the middle box's own
+      // height, which stays, the middle box's of the height restyled.
+      {"shadows in percent at two levels of own heights, below a height restyled",
+       Page("",
+            "<body><div id=\"A\" style=\"height:200px\"><div id=\"C\" style=\"height:20px;box-shadow:10% "
+            "10% red\"><div id=\"D\" style=\"height:30px;box-shadow:10% 10% red;text-shadow:10% 10% blue\">"
+            "x</div></div></div></body>"),
+       {{restyle("A", "height:300px")}},
+       Page("",
+            "<body><div id=\"A\" style=\"height:300px\"><div id=\"C\" style=\"height:20px;box-shadow:10% "
+            "10% red\"><div id=\"D\" style=\"height:30px;box-shadow:10% 10% red;text-shadow:10% 10% blue\">"
+            "x</div></div></div></body>")},
+      // A spacing given twice: a length replaces the rule's percentage, and a percentage the rule's length.
+      {"spacings given by a rule and again inline, below a width restyled",
+       Page("table{border-spacing:10%} .px{border-spacing:3px}",
+            "<body><div id=\"A\" style=\"width:200px\"><table class=\"px\" style=\"width:40px;"
+            "border-spacing:10%\"><tr><td>a</td><td>b</td></tr></table><table style=\"width:40px;"
+            "border-spacing:3px\"><tr><td>c</td><td>d</td></tr></table></div></body>"),
+       {{restyle("A", "width:300px")}},
+       Page("table{border-spacing:10%} .px{border-spacing:3px}",
+            "<body><div id=\"A\" style=\"width:300px\"><table class=\"px\" style=\"width:40px;"
+            "border-spacing:10%\"><tr><td>a</td><td>b</td></tr></table><table style=\"width:40px;"
+            "border-spacing:3px\"><tr><td>c</td><td>d</td></tr></table></div></body>")},
+      // Offsets of a box of its own size and a table's paddings in percent, below a box whose size is a
+      // percentage, given by a hover that begins and then by one that ends.
+      {"offsets and a table's paddings in percent, below sizes a hover gives",
+       Page("#A{width:200px;height:100px} #A:hover{width:300px;height:150px}",
+            "<body><div id=\"A\"><div id=\"B\" style=\"height:50%\"><div "
+            "style=\"position:relative;left:10%;top:10%;width:20px;height:10px;box-shadow:5% 5% red\">x</div>"
+            "<table style=\"width:60px;height:20px;padding:10%\"><tr><td>a</td></tr></table></div></div>"
+            "</body>"),
+       {{hover("A", true)}, {hover("A", false)}, {hover("A", true)}},
+       Page("#A{width:300px;height:150px}",
+            "<body><div id=\"A\"><div id=\"B\" style=\"height:50%\"><div "
+            "style=\"position:relative;left:10%;top:10%;width:20px;height:10px;box-shadow:5% 5% red\">x</div>"
+            "<table style=\"width:60px;height:20px;padding:10%\"><tr><td>a</td></tr></table></div></div>"
+            "</body>")},
+      // The height is past what a length reads as: the fresh page reads it the same way.
+      {"a list's spacing in percent, below a huge height restyled on the cell above its own height",
+       Page("", "<body><td id=\"e19\"><ul id=\"e20\" style=\"height:111px;border-spacing:7%;\"></ul></td>"
+                "</body>"),
+       {{restyle("e19", "height:999999999999px")}},
+       Page("", "<body><td id=\"e19\" style=\"height:999999999999px\"><ul id=\"e20\" "
+                "style=\"height:111px;border-spacing:7%;\"></ul></td></body>")},
+      // A display lays out below only what a table sized or will size.
+      {"a block made inline-block and back, above a table and a list",
+       Page("", "<body><div id=\"d\"><p>some words</p><table><tr><td>cell words</td></tr></table><ul><li>item"
+                "</li></ul></div></body>"),
+       {{restyle("d", "display:inline-block")}, {restyle("d", "display:block")}},
+       Page("",
+            "<body><div id=\"d\" style=\"display:inline-block;display:block\"><p>some words</p><table><tr>"
+            "<td>cell words</td></tr></table><ul><li>item</li></ul></div></body>")},
+      {"a block made a table, then a row",
+       Page("", "<body><div id=\"d\"><div>a</div><span>b</span><p>c d</p></div></body>"),
+       {{restyle("d", "display:table")}, {restyle("d", "display:table-row")}},
+       Page("",
+            "<body><div id=\"d\" style=\"display:table;display:table-row\"><div>a</div><span>b</span><p>c "
+            "d</p></div></body>")},
+      {"a table made a block, and a cell made inline",
+       Page("", "<body><table id=\"t\"><tr><td id=\"c\">wide words</td><td>x</td></tr><tr><td>y</td></tr>"
+                "</table></body>"),
+       {{restyle("c", "display:inline")}, {restyle("t", "display:block")}},
+       Page("", "<body><table id=\"t\" style=\"display:block\"><tr><td id=\"c\" style=\"display:inline\">"
+                "wide words</td><td>x</td></tr><tr><td>y</td></tr></table></body>")},
+      {"a block in a table's row place made a list item",
+       Page("", "<body><table id=\"t\"><tr><td>a</td></tr><div id=\"d\">some words<p>x</p></div></table>"
+                "</body>"),
+       {{restyle("d", "display:list-item")}},
+       Page("", "<body><table id=\"t\"><tr><td>a</td></tr><div id=\"d\" style=\"display:list-item\">some "
+                "words<p>x</p></div></table></body>")},
+      // The first word of each element takes the indent, in a holder too, and an own indent of 0 stays.
+      {"a text indent at the top, over words beside a block and an own indent of 0",
+       Page("", "<body><div id=\"a\"><p id=\"p\">first words<div>block</div></p><p style=\"text-indent:0px\">"
+                "other words</p><span>inline words</span></div></body>"),
+       {{restyle("a", "text-indent:30px")},
+        {restyle("p", "text-indent:5px"), restyle("a", "text-indent:12px")}},
+       Page("", "<body><div id=\"a\" style=\"text-indent:30px;text-indent:12px\"><p id=\"p\" "
+                "style=\"text-indent:5px\">first words<div>block</div></p><p style=\"text-indent:0px\">other "
+                "words</p><span>inline words</span></div></body>")},
   };
   for (const CASE& c : cases)
   {
@@ -293,6 +396,9 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
     {
       // The header's bound on the builds and layouts of a round, for the page before or after the batch.
       const bool thirdbuild = HasThirdBuild(changed->GetRoot());
+      // The page read between its changes, every property as it resolves, as a caller may read it: no
+      // value read then may stay once a change makes it another.
+      State(changed->GetRoot());
       for (const auto& change : batch)
         change(changed);
       changed->GetRoot()->Update();
@@ -339,17 +445,20 @@ TEST_F(GRPWidgetChangeTest, AnOwnLengthOfZeroStaysTheElementsOwn)
 
 // A colour, a visibility or a spacing that no table below takes, restyled at the top of a page, reaches
 // the widgets below that take it from the top without laying any of them out, and leaves the page
-// loaded fresh with it.
-TEST_F(GRPWidgetChangeTest, WhatOnlyTheSectionsReadLaysNothingOutBelow)
+// loaded fresh with it; so does a display that no table sizes by, which places the widgets below anew
+// without laying them out.
+TEST_F(GRPWidgetChangeTest, WhatNoLayoutBelowReadsLaysNothingOutBelow)
 {
   const std::string style = "table{border-spacing:3px} .own{color:teal; visibility:visible}";
   const std::string body = "<p>first words<span class=\"own\">own colour</span></p><table><tr><td>cell "
                            "words</td></tr></table><ul><li>item</li></ul>";
-  const char* const declarations[] = {"color:#204060", "visibility:hidden", "border-spacing:9px"};
+  const char* const declarations[] = {"color:#204060", "visibility:hidden", "border-spacing:9px",
+                                      "display:inline-block"};
   for (const char* declaration : declarations)
   {
     SCOPED_TRACE(declaration);
-    GRPWIDGETPAGEHTML* changed = Load("changed.html", Page(style, "<body><div id=\"top\">" + body + "</div></body>"));
+    GRPWIDGETPAGEHTML* changed =
+        Load("changed.html", Page(style, "<body><div id=\"top\">" + body + "</div></body>"));
     Restyle(changed, "top", declaration);
     changed->GetRoot()->Update();
     GRPWIDGET* top = Named(changed, "top");
