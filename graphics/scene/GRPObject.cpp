@@ -338,6 +338,15 @@ bool GRPOBJECT::CreateTextsFromLocators()
   return true;
 }
 
+void GRPOBJECT::SetNode(GRPNODE* value)
+{
+  // A former root stays watched: the object may list it, or watch it for a camera or light, and a
+  // watch kept costs no more than one notice when the node goes.
+  if (value == node || (value && !value->AddObserver(this)))
+    return;
+  node = value;
+}
+
 void GRPOBJECT::SetAnimationControl(GRPANIMATIONCONTROL* control)
 {
   if (control == animationcontrol)
@@ -631,6 +640,10 @@ bool GRPOBJECT::Notify(int32_t code, GRPSUBJECT* subject)
 {
   if (!subject)
     return true;
+  // The root, whatever kind of node (a camera or light too), matched by address: it may be half
+  // destroyed.
+  if (code == GRPMSG_DESTROYED && node && subject == static_cast<GRPSUBJECT*>(node))
+    node = nullptr;
   const int32_t type = subject->GetSubjectType();
   if (code == GRPMSG_DESTROYED && type == GRPSUBJECTTYPE_NODE)
   {
