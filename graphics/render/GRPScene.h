@@ -165,6 +165,8 @@ public:
   XVECTOR<GRPCAMERA*>* GetCameras() { return &cameras; }
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
+  // What the visual debugger built, listed among the objects too and watched with them: one deleted by
+  // anyone leaves both lists.
   XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
   XVECTOR<GRPRENDERTARGET*>* GetRenderTargets() { return &rendertargets; }
   GRPSCREEN* GetScreen() const { return screen; }
