@@ -590,6 +590,11 @@ bool GRPOBJECT::MergeElements()
   if (!merged)
     return false;
   GRPMESH* mesh = merged->GetMesh();
+  merged->SetProgram(keptprogram);
+  // Watched before the old parts go, so that an observer deleted as they go (by itself or another)
+  // leaves the merged element as it goes: none that went is listed afterwards.
+  for (uint32_t index = 0; index < observers.GetSize(); index++)
+    merged->AddObserver(observers.FastGet(index));
 
   // The old parts go; the list is emptied first so that their publications find nothing to remove.
   // It keeps its storage, so that taking the merged element cannot fail once the parts are gone.
@@ -624,13 +629,10 @@ bool GRPOBJECT::MergeElements()
   mesh->SetNumIndex(mergedindices);
   mesh->SetIndexData(std::move(indices));
   mesh->SetUploaded(false);
-  merged->SetProgram(keptprogram);
   AddElement(merged);
   SetMaterial(keptmaterial);
   if (node)
     node->SetMaterialAttributes(keptattributes);
-  for (uint32_t index = 0; index < observers.GetSize(); index++)
-    merged->AddObserver(observers.FastGet(index));
   merged->GetBoundingBox()->extents[4] = boxvalue;
   merged->Publish(GRPMSG_DRAWABLECHANGED);
   return true;

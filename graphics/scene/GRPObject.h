@@ -125,9 +125,10 @@ public:
   void StartAnimations();
 
   // Replaces all elements by one element whose mesh holds their geometry (each baked with its node's
-  // position), on the first element's node. False, with every element kept, when an element lacks a
-  // node or mesh, there is no geometry, the vertices exceed 16-bit indices, an element refuses to
-  // bake or memory runs out.
+  // position), on the first element's node, watched by the old elements' observers that are still
+  // there once those went (one may delete itself or another as an old element goes). False, with every
+  // element kept, when an element lacks a node or mesh, there is no geometry, the vertices exceed
+  // 16-bit indices, an element refuses to bake or memory runs out.
   bool MergeElements();
 
   // ---- Texts on locator nodes ----

@@ -466,6 +466,33 @@ TEST_F(GRPObjectTest, MergeJoinsGeometryOnTheFirstNode)
   EXPECT_EQ(firstnode->GetPosition()->x, 0.0f);
 }
 
+// Observers of an element the merge replaces may delete themselves, or another of them, as the element
+// goes: the merged element is watched by those that stay, and by no observer that went.
+TEST_F(GRPObjectTest, ObserversThatGoWithAMergedElementAreNotCarriedOver)
+{
+  GRPOBJECT object;
+  AddMeshElement(object, XT("first"), 3);
+  GRPELEMENT* second = AddMeshElement(object, XT("second"), 3);
+  RECORDER kept;
+  RECORDER* other = new RECORDER();
+  ONNOTIFY* self = nullptr;
+  self = new ONNOTIFY(GRPMSG_DESTROYED,
+                      [&self, &other]()
+                      {
+                        delete other;
+                        delete self;
+                      });
+  for (GRPOBSERVER* observer : std::initializer_list<GRPOBSERVER*>{self, other, &kept})
+    ASSERT_TRUE(second->AddObserver(observer));
+
+  ASSERT_TRUE(object.MergeElements());
+  ASSERT_EQ(object.GetElements()->GetSize(), 1u);
+  GRPELEMENT* merged = object.GetElements()->Get(0);
+  EXPECT_NE(merged->GetObservers().Find(&kept), -1);
+  EXPECT_NE(merged->GetObservers().Find(&object), -1);
+  EXPECT_EQ(merged->GetObserverCount(), 2);
+}
+
 TEST_F(GRPObjectTest, MergeOfSharedMeshesLeavesTheSharedMeshAlone)
 {
   GRPMESH* shared = MakeMesh(3);
