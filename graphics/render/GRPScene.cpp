@@ -851,6 +851,7 @@ bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
       for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
         node->GetData()->Notify(code, subject);
     RemoveListed(objects, subject);
+    RemoveListed(debugobjects, subject);
     RemoveListed(lights, subject);
     RemoveListed(cameras, subject);
     RemoveListed(ownedcameras, subject);

@@ -58,7 +58,9 @@ public:
   static constexpr uint32_t MAXLIGHTS = 4;
 
   // Registers the scene's publisher event types. The screen, when given, sizes the scene's viewports
-  // now and on every resize; it is not owned.
+  // now and on every resize. It is not owned and must outlive the scene: End, which the destructor
+  // runs too, takes the scene's viewports off the screen (the application deletes its renderer, with
+  // the scenes, before its screen).
   GRPSCENE();
   explicit GRPSCENE(GRPSCREEN* screen);
   // End, then frees what the scene still holds and deregisters the event types.
@@ -165,6 +167,8 @@ public:
   XVECTOR<GRPCAMERA*>* GetCameras() { return &cameras; }
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
   XVECTOR<GRPVIEWPORT*>* GetViewports() { return &viewports; }
+  // What the visual debugger built, listed among the objects too and watched with them: one deleted by
+  // anyone leaves both lists.
   XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
   XVECTOR<GRPRENDERTARGET*>* GetRenderTargets() { return &rendertargets; }
   GRPSCREEN* GetScreen() const { return screen; }

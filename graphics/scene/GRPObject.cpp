@@ -338,6 +338,15 @@ bool GRPOBJECT::CreateTextsFromLocators()
   return true;
 }
 
+void GRPOBJECT::SetNode(GRPNODE* value)
+{
+  // A former root stays watched: the object may list it, or watch it for a camera or light, and a
+  // watch kept costs no more than one notice when the node goes.
+  if (value == node || (value && !value->AddObserver(this)))
+    return;
+  node = value;
+}
+
 void GRPOBJECT::SetAnimationControl(GRPANIMATIONCONTROL* control)
 {
   if (control == animationcontrol)
@@ -581,6 +590,11 @@ bool GRPOBJECT::MergeElements()
   if (!merged)
     return false;
   GRPMESH* mesh = merged->GetMesh();
+  merged->SetProgram(keptprogram);
+  // Watched before the old parts go, so that an observer deleted as they go (by itself or another)
+  // leaves the merged element as it goes: none that went is listed afterwards.
+  for (uint32_t index = 0; index < observers.GetSize(); index++)
+    merged->AddObserver(observers.FastGet(index));
 
   // The old parts go; the list is emptied first so that their publications find nothing to remove.
   // It keeps its storage, so that taking the merged element cannot fail once the parts are gone.
@@ -615,13 +629,10 @@ bool GRPOBJECT::MergeElements()
   mesh->SetNumIndex(mergedindices);
   mesh->SetIndexData(std::move(indices));
   mesh->SetUploaded(false);
-  merged->SetProgram(keptprogram);
   AddElement(merged);
   SetMaterial(keptmaterial);
   if (node)
     node->SetMaterialAttributes(keptattributes);
-  for (uint32_t index = 0; index < observers.GetSize(); index++)
-    merged->AddObserver(observers.FastGet(index));
   merged->GetBoundingBox()->extents[4] = boxvalue;
   merged->Publish(GRPMSG_DRAWABLECHANGED);
   return true;
@@ -631,6 +642,10 @@ bool GRPOBJECT::Notify(int32_t code, GRPSUBJECT* subject)
 {
   if (!subject)
     return true;
+  // The root, whatever kind of node (a camera or light too), matched by address: it may be half
+  // destroyed.
+  if (code == GRPMSG_DESTROYED && node && subject == static_cast<GRPSUBJECT*>(node))
+    node = nullptr;
   const int32_t type = subject->GetSubjectType();
   if (code == GRPMSG_DESTROYED && type == GRPSUBJECTTYPE_NODE)
   {

@@ -72,9 +72,12 @@ public:
   GRPTEXTELEMENT* FindText(const XCHAR* name);
 
   // ---- Accessors ----
+  // The root node; null once it was deleted.
   GRPNODE* GetNode() const { return node; }
-  // The root node; not owned.
-  virtual void SetNode(GRPNODE* value) { node = value; }
+  // The root node, not owned (unless the object lists it as one of its nodes). The object watches it,
+  // so that a root deleted first, by anyone, is forgotten and what uses it goes on without it. A node
+  // that cannot be watched (no memory) is not taken: the root stays as it was.
+  virtual void SetNode(GRPNODE* value);
   XVECTOR<GRPNODE*>* GetNodes() { return &nodes; }
   XVECTOR<GRPELEMENT*>* GetElements() { return &elements; }
   XVECTOR<GRPLIGHT*>* GetLights() { return &lights; }
@@ -122,9 +125,10 @@ public:
   void StartAnimations();
 
   // Replaces all elements by one element whose mesh holds their geometry (each baked with its node's
-  // position), on the first element's node. False, with every element kept, when an element lacks a
-  // node or mesh, there is no geometry, the vertices exceed 16-bit indices, an element refuses to
-  // bake or memory runs out.
+  // position), on the first element's node, watched by the old elements' observers that are still
+  // there once those went (one may delete itself or another as an old element goes). False, with every
+  // element kept, when an element lacks a node or mesh, there is no geometry, the vertices exceed
+  // 16-bit indices, an element refuses to bake or memory runs out.
   bool MergeElements();
 
   // ---- Texts on locator nodes ----
@@ -140,8 +144,8 @@ public:
   // one cannot be made.
   bool CreateTextsFromLocators();
 
-  // Destruction of a node, camera or light takes it off the lists, that of a pass off the pass list;
-  // removal or destruction of an element takes it off the element list. True.
+  // Destruction of a node, camera or light takes it off the lists (and forgets it as the root), that of
+  // a pass off the pass list; removal or destruction of an element takes it off the element list. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   // Logic, control, node, program and material null; current camera 0.

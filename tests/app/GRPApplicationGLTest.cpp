@@ -209,6 +209,9 @@ XAPPLICATION* XAPPLICATION::Create()
   return new ENGINEDOUBLE();
 }
 
+// Under AddressSanitizer the run's end also holds the application to deleting its scenes before its
+// screen: the main scene lists a viewport on the screen and takes it off at its end, so a screen
+// deleted first would be read after it went.
 TEST_F(GRPApplicationGLTest, CloseRequestEndsWithClosedByUser)
 {
   folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=320\r\nresolutiony=240\r\n");

@@ -24,6 +24,13 @@ void* Allocate(size_t size)
     largest.store(size, std::memory_order_relaxed);
   return std::malloc(size ? size : 1);
 }
+
+// Not inlined into the operator delete that calls it: the compiler would then see free() given a
+// block that new returned, and warn, not knowing that this new is malloc's.
+[[gnu::noinline]] void Free(void* block)
+{
+  std::free(block);
+}
 } // namespace
 
 void* operator new(size_t size)
@@ -46,27 +53,27 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 }
 void operator delete(void* block) noexcept
 {
-  std::free(block);
+  Free(block);
 }
 void operator delete[](void* block) noexcept
 {
-  std::free(block);
+  Free(block);
 }
 void operator delete(void* block, size_t) noexcept
 {
-  std::free(block);
+  Free(block);
 }
 void operator delete[](void* block, size_t) noexcept
 {
-  std::free(block);
+  Free(block);
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept
 {
-  std::free(block);
+  Free(block);
 }
 void operator delete[](void* block, const std::nothrow_t&) noexcept
 {
-  std::free(block);
+  Free(block);
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "XMutexLock.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "../scene/ObserverTestSupport.h"
 #include "ShadowSceneTestSupport.h"
 
 #include <functional>
@@ -32,28 +33,6 @@ int TracedCount(const std::string& text)
     count++;
   return count;
 }
-
-// Runs its action, once, when a subject it watches tells it the code.
-class ONNOTIFY : public GRPOBSERVER
-{
-public:
-  ONNOTIFY(int32_t value, std::function<void()> todo) : code(value), action(std::move(todo)) {}
-  bool Notify(int32_t received, GRPSUBJECT*) override
-  {
-    if (received == code && action)
-    {
-      const std::function<void()> once = std::move(action);
-      action = nullptr;
-      once();
-    }
-    return true;
-  }
-  bool Ran() const { return !action; }
-
-private:
-  int32_t code;
-  std::function<void()> action;
-};
 
 // The pass list in drawing order.
 std::vector<GRPPASS*> Listed(GRPSCENE* scene)

@@ -8,6 +8,7 @@
 #include "GRPVisualDebugger.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "../scene/ObserverTestSupport.h"
 #include "PassSceneTestSupport.h"
 
 #include <string>
@@ -164,6 +165,64 @@ TEST_F(GRPVisualDebuggerGLTest, NoFlagsBuildNothingAndShowTheObjects)
   debugger->CreateDebugObjects(0);
   EXPECT_TRUE(scene->GetDebugObjects()->IsEmpty());
   EXPECT_EQ(fighter->GetElements()->Get(0)->GetAlpha(), 1.0f);
+}
+
+// Debug objects deleted before the scene, by their caller in every order or by an observer of the
+// light one of them shows as the light goes: they leave the scene's lists, and switching visibility,
+// drawing and the scene's end reach only those that stay.
+TEST_F(GRPVisualDebuggerGLTest, DebugObjectsDeletedFirstLeaveTheScene)
+{
+  GRPOBJECT* fighter = AddFighter();
+  GRPLIGHT* light = scene->CreateLight();
+  ASSERT_NE(light, nullptr);
+  // Which of the boxes, the normals and the light locator go, in that order.
+  const std::vector<std::vector<size_t>> orders = {{0}, {1}, {2}, {0, 1, 2}, {2, 1, 0}, {1, 2, 0}};
+  for (const std::vector<size_t>& order : orders)
+  {
+    SCOPED_TRACE(testing::PrintToString(order));
+    std::vector<GRPOBJECT*> built = {debugger->CreateBoundingBoxes(fighter),
+                                     debugger->CreateNormalViewer(fighter),
+                                     debugger->CreateLightLocator(light)};
+    for (GRPOBJECT* object : built)
+      ASSERT_NE(object, nullptr);
+    for (const size_t index : order)
+    {
+      delete built[index];
+      EXPECT_EQ(scene->GetDebugObjects()->Find(built[index]), -1);
+      EXPECT_EQ(scene->GetObjects()->Find(built[index]), -1);
+      built[index] = nullptr;
+      scene->SetVisibility(GRPSCENEVISIBILITY_DEBUG);
+    }
+    scene->SetVisibility(GRPSCENEVISIBILITY_OBJECTS);
+    scene->Render();
+    for (GRPOBJECT* kept : built)
+      EXPECT_TRUE(!kept || kept->GetElements()->Get(0)->GetAlpha() == 0.0f);
+    EXPECT_EQ(fighter->GetElements()->Get(0)->GetAlpha(), 1.0f);
+  }
+
+  // The light's locator deleted by an observer of the light, told before the locator's parts or after.
+  for (const bool first : {true, false})
+  {
+    SCOPED_TRACE(first ? "observer first" : "observer last");
+    GRPLIGHT* shown = scene->CreateLight();
+    ASSERT_NE(shown, nullptr);
+    GRPOBJECT* locator = nullptr;
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [&locator]() { delete locator; });
+    if (first)
+      deleter.SubscribeTo(shown);
+    locator = debugger->CreateLightLocator(shown);
+    ASSERT_NE(locator, nullptr);
+    if (!first)
+      deleter.SubscribeTo(shown);
+    delete shown;
+    EXPECT_TRUE(deleter.Ran());
+    EXPECT_EQ(scene->GetDebugObjects()->Find(locator), -1);
+    scene->SetVisibility(GRPSCENEVISIBILITY_OBJECTS | GRPSCENEVISIBILITY_DEBUG);
+    scene->Render();
+  }
+  scene->End();
+  EXPECT_TRUE(scene->GetDebugObjects()->IsEmpty());
+  scene->SetVisibility(GRPSCENEVISIBILITY_DEBUG);
 }
 
 TEST_F(GRPVisualDebuggerGLTest, CameraFiguresFollowTargetAndUpNode)

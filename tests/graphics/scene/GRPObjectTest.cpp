@@ -19,9 +19,13 @@
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPPass.h"
+#include "ObserverTestSupport.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -246,6 +250,140 @@ TEST_F(GRPObjectTest, PartsDestroyedElsewhereLeaveTheLists)
   delete later;
 }
 
+// The root node deleted before the object by its caller, whatever node it is and however the object
+// was given it: the object forgets it, what used it (the material, the merge) goes on without it, and
+// the object's end deletes nothing twice.
+TEST_F(GRPObjectTest, ARootDeletedFirstIsForgottenByWhatUsesIt)
+{
+  const std::pair<const char*, std::function<GRPNODE*(GRPOBJECT&)>> roots[] = {
+      {"a node it made", [](GRPOBJECT& object) { return object.CreateNode(); }},
+      {"a node it lists unwatched",
+       [](GRPOBJECT& object)
+       {
+         GRPNODE* node = new GRPNODE();
+         object.AddNode(node);
+         return node;
+       }},
+      {"a node it does not list", [](GRPOBJECT&) { return new GRPNODE(); }},
+      {"a camera of its own", [](GRPOBJECT& object) -> GRPNODE* { return object.CreateCamera(); }},
+  };
+  const std::pair<const char*, std::function<void(GRPOBJECT&, GRPNODE*)>> ways[] = {
+      {"once", [](GRPOBJECT& object, GRPNODE* root) { object.SetNode(root); }},
+      {"twice",
+       [](GRPOBJECT& object, GRPNODE* root)
+       {
+         object.SetNode(root);
+         object.SetNode(root);
+       }},
+      {"after another",
+       [](GRPOBJECT& object, GRPNODE* root)
+       {
+         object.SetNode(object.CreateNode());
+         object.SetNode(root);
+       }},
+  };
+  for (const auto& [rootname, make] : roots)
+  {
+    for (const auto& [wayname, give] : ways)
+    {
+      SCOPED_TRACE(std::string(rootname) + ", given " + wayname);
+      GRPMATERIAL material;
+      auto object = std::make_unique<GRPOBJECT>();
+      GRPELEMENT* elements[2] = {AddMeshElement(*object, XT("a"), 3), AddMeshElement(*object, XT("b"), 3)};
+      GRPNODE* root = make(*object);
+      give(*object, root);
+      ASSERT_EQ(object->GetNode(), root);
+
+      delete root;
+      EXPECT_EQ(object->GetNode(), nullptr);
+      EXPECT_EQ(object->GetNodes()->Find(root), -1);
+      object->SetMaterial(&material);
+      EXPECT_EQ(object->GetMaterial(), &material);
+      for (GRPELEMENT* element : elements)
+        EXPECT_EQ(element->GetNode()->GetMaterial(), &material);
+      ASSERT_TRUE(object->MergeElements());
+      ASSERT_EQ(object->GetElements()->GetSize(), 1u);
+      EXPECT_EQ(object->GetElements()->Get(0)->GetNode()->GetParent(), nullptr);
+      object.reset();
+    }
+  }
+}
+
+// The other orders of a root and its object: the object going first, a former root going while the
+// object keeps its new one, and observers deleting the root or the object from their notifications.
+TEST_F(GRPObjectTest, ARootAndItsObjectGoInEveryOrder)
+{
+  // The object first: the root it did not own no longer names it, given once or twice.
+  {
+    GRPNODE root;
+    {
+      GRPOBJECT object;
+      object.SetNode(&root);
+      object.SetNode(&root);
+    }
+    EXPECT_EQ(root.GetObserverCount(), 0);
+  }
+  // A former root goes, listed by the object or not: the new root stays, and so does the list's other
+  // node.
+  for (const bool listed : {true, false})
+  {
+    SCOPED_TRACE(listed ? "former root listed" : "former root not listed");
+    GRPOBJECT object;
+    GRPNODE* former = listed ? object.CreateNode() : new GRPNODE();
+    GRPNODE* root = object.CreateNode();
+    object.SetNode(former);
+    object.SetNode(root);
+    delete former;
+    EXPECT_EQ(object.GetNode(), root);
+    EXPECT_EQ(object.GetNodes()->Find(former), -1);
+    EXPECT_NE(object.GetNodes()->Find(root), -1);
+  }
+  // An observer of the root deletes the object as the root goes, told before the object or after it.
+  for (const bool first : {true, false})
+  {
+    SCOPED_TRACE(first ? "observer first" : "observer last");
+    GRPNODE* root = new GRPNODE();
+    GRPOBJECT* object = new GRPOBJECT();
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [&object]() { delete object; });
+    if (first)
+      deleter.SubscribeTo(root);
+    object->SetNode(root);
+    if (!first)
+      deleter.SubscribeTo(root);
+    delete root;
+    EXPECT_TRUE(deleter.Ran());
+  }
+  // An observer of the object deletes the root as the object goes: a root the object made, which its
+  // end would delete, or one it does not list.
+  for (const bool made : {true, false})
+  {
+    SCOPED_TRACE(made ? "root made by the object" : "root of no list");
+    GRPOBJECT* object = new GRPOBJECT();
+    GRPNODE* root = made ? object->CreateNode() : new GRPNODE();
+    object->SetNode(root);
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [root]() { delete root; });
+    deleter.SubscribeTo(object);
+    delete object;
+    EXPECT_TRUE(deleter.Ran());
+  }
+  // An observer of an element the merge replaces deletes the root as the element goes: the merge goes
+  // on without it.
+  {
+    GRPOBJECT object;
+    AddMeshElement(object, XT("a"), 3);
+    GRPELEMENT* replaced = AddMeshElement(object, XT("b"), 3);
+    GRPNODE* root = new GRPNODE();
+    object.SetNode(root);
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [root]() { delete root; });
+    deleter.SubscribeTo(replaced);
+    ASSERT_TRUE(object.MergeElements());
+    EXPECT_TRUE(deleter.Ran());
+    EXPECT_EQ(object.GetNode(), nullptr);
+    ASSERT_EQ(object.GetElements()->GetSize(), 1u);
+    EXPECT_EQ(object.GetElements()->Get(0)->GetNode()->GetParent(), nullptr);
+  }
+}
+
 TEST_F(GRPObjectTest, WholeObjectOperationsReachEveryElement)
 {
   GRPMATERIAL material;
@@ -326,6 +464,33 @@ TEST_F(GRPObjectTest, MergeJoinsGeometryOnTheFirstNode)
   EXPECT_EQ(mesh->GetVertexData()[3].position[1], 5.0f);
   EXPECT_EQ(mesh->GetVertexData()[8].position[0], 5.0f);
   EXPECT_EQ(firstnode->GetPosition()->x, 0.0f);
+}
+
+// Observers of an element the merge replaces may delete themselves, or another of them, as the element
+// goes: the merged element is watched by those that stay, and by no observer that went.
+TEST_F(GRPObjectTest, ObserversThatGoWithAMergedElementAreNotCarriedOver)
+{
+  GRPOBJECT object;
+  AddMeshElement(object, XT("first"), 3);
+  GRPELEMENT* second = AddMeshElement(object, XT("second"), 3);
+  RECORDER kept;
+  RECORDER* other = new RECORDER();
+  ONNOTIFY* self = nullptr;
+  self = new ONNOTIFY(GRPMSG_DESTROYED,
+                      [&self, &other]()
+                      {
+                        delete other;
+                        delete self;
+                      });
+  for (GRPOBSERVER* observer : std::initializer_list<GRPOBSERVER*>{self, other, &kept})
+    ASSERT_TRUE(second->AddObserver(observer));
+
+  ASSERT_TRUE(object.MergeElements());
+  ASSERT_EQ(object.GetElements()->GetSize(), 1u);
+  GRPELEMENT* merged = object.GetElements()->Get(0);
+  EXPECT_NE(merged->GetObservers().Find(&kept), -1);
+  EXPECT_NE(merged->GetObservers().Find(&object), -1);
+  EXPECT_EQ(merged->GetObserverCount(), 2);
 }
 
 TEST_F(GRPObjectTest, MergeOfSharedMeshesLeavesTheSharedMeshAlone)
