@@ -457,16 +457,16 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   ExpectBars(*end, brute, 0);
 
   // Each fighter shows where it stands: at the start at x = -100 and 100 where the arena is empty
-  // after they met, and near the middle, empty at the start, once they have met.
+  // after they met, and between those places (at chest and head height from x = -60 to 60, below),
+  // where the arena was empty at the start, once they met.
   const AREA brutestart = AreaOf(-106.0f, -94.0f, 30.0f, 60.0f);
   const AREA girlstart = AreaOf(94.0f, 106.0f, 30.0f, 60.0f);
-  const AREA middle = AreaOf(-20.0f, 20.0f, 30.0f, 60.0f);
   EXPECT_GT(Differing(start, met, brutestart), 0.4);
   EXPECT_GT(Differing(start, met, girlstart), 0.4);
-  EXPECT_GT(Differing(start, met, middle), 0.4);
-  // Where they meet depends on how many frames each walk took. The brute came from the left: his back
-  // is the left edge of what the fighters cover at chest height once they met; the girl's head the
-  // right edge of what they cover at head height.
+  // Where they meet depends on how many frames each walk took (the keys of one press reach the game in
+  // frames of their own), so it is measured, not expected at a given place. The brute came from the
+  // left: his back is the left edge of what the fighters cover at chest height once they met; the
+  // girl's head the right edge of what they cover at head height.
   const AREA chest = AreaOf(-60.0f, 60.0f, 35.0f, 55.0f);
   const int back = EdgeColumn(start, met, chest, true);
   ASSERT_GE(back, 0) << "no fighter at chest height once they met";
