@@ -300,7 +300,6 @@ void GRPWIDGET::Clean()
   backgroundoffsetx = 0.0f;
   backgroundoffsety = 0.0f;
   page = nullptr;
-  scene = nullptr;
   root = nullptr;
   parent = nullptr;
   reparenttarget = nullptr;
@@ -703,6 +702,11 @@ void GRPWIDGET::SetParentLink(GRPWIDGET* value)
   parent = value;
   // What this subtree kept was resolved through the old parent.
   ForgetInherited();
+}
+
+GRPSCENE* GRPWIDGET::GetScene() const
+{
+  return page ? page->GetScene() : nullptr;
 }
 
 void GRPWIDGET::SetPage(GRPWIDGETPAGE* value)
@@ -2224,7 +2228,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
     delete holder;
     return false;
   }
-  holder->scene = scene;
+  GRPSCENE* scene = GetScene();
   holder->SetNode(scene ? scene->CreateNode() : nullptr);
   if (holder->node && node)
     holder->node->SetParent(node);
@@ -2531,8 +2535,11 @@ bool GRPWIDGET::UpdateSection(uint32_t section)
 GRPNODE* GRPWIDGET::GetSectionNode(GRPWIDGETSECTION section)
 {
   GRPNODE* sectionnode = sectionnodes.Get(section);
-  if (sectionnode || !scene)
+  if (sectionnode)
     return sectionnode;
+  GRPSCENE* scene = GetScene();
+  if (!scene)
+    return nullptr;
   sectionnode = scene->CreateNode();
   if (!sectionnode)
     return nullptr;

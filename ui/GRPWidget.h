@@ -251,8 +251,10 @@ public:
   // ---- Tree ----
   GRPWIDGETPAGE* GetPage() const { return page; }
   void SetPage(GRPWIDGETPAGE* value);
-  GRPSCENE* GetScene() const { return scene; }
-  void SetScene(GRPSCENE* value) { scene = value; }
+  // The scene its page's pass is in now, asked each time it makes a node: a widget keeps none of its
+  // own, so that a scene that went, or that the pass left, makes none. Null without a page, a pass or a
+  // scene (the pass forgets its scene at the scene's End).
+  GRPSCENE* GetScene() const;
   // The root of the tree the widget is in: every widget of a subtree linked under another takes that
   // tree's root, none when the tree has none.
   GRPWIDGET* GetRoot() const { return root; }
@@ -452,8 +454,8 @@ public:
 
   XMAP<uint32_t, GRPELEMENT*>& GetSectionElements() { return sectionelements; }
   GRPELEMENT* GetSectionElement(GRPWIDGETSECTION section) const { return sectionelements.Get(section); }
-  // The node of the section, made from the widget's scene under the widget's node on first use;
-  // null without a scene.
+  // The node of the section, made by the widget's scene (GetScene) under the widget's node on first
+  // use; null without a scene.
   GRPNODE* GetSectionNode(GRPWIDGETSECTION section);
 
 private:
@@ -672,7 +674,6 @@ private:
   XSTRING classes;
   XDICTIONARY<XSTRING> attributes;
   GRPWIDGETPAGE* page;
-  GRPSCENE* scene;
   GRPWIDGET* root;
   GRPWIDGET* parent;
   GRPWIDGET* reparenttarget;

@@ -128,7 +128,6 @@ GRPWIDGET* GRPWIDGETPAGE::CreateWidget(const XCHAR* tag, const XCHAR* name, cons
   AttachWidget(widget);
   CollectStyles(widget);
   GRPSCENE* scene = GetScene();
-  widget->SetScene(scene);
   if (scene)
     widget->SetNode(scene->CreateNode());
   if (parser && style)

@@ -77,6 +77,8 @@ public:
   // again).
   void Forget(GRPWIDGET* widget);
 
+  // The scene its pass is in now, which the pass forgets at the scene's End, and that scene's screen;
+  // null without a pass or a scene. Its widgets make their nodes there (GRPWIDGET::GetScene).
   GRPSCENE* GetScene() const;
   GRPSCREEN* GetScreen() const;
   GRPWIDGET* GetRoot() const { return root; }

@@ -1,6 +1,8 @@
 // What widgets keep of objects with a life of their own, each deleted before its holder: the nodes the
-// scene made for a page's widgets and their sections, which the scene's end deletes first, and the
+// scene made for a page's widgets and their sections, which the scene's end deletes first, the scene
+// their pass is in, which may go or be another before, during or after a change of the page, and the
 // family text a widget found on an ancestor it has left.
+#include "WidgetState.h"
 #include "WidgetTestSupport.h"
 
 #include "GRPNode.h"
@@ -11,6 +13,11 @@
 #include "GRPWidgetPass.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace widgettest;
 
@@ -46,6 +53,236 @@ TEST_F(WidgetLifetimesTest, NodesTheScenesEndDeletesAreForgotten)
       delete Find(page, "p");
     }
     delete page;
+  }
+}
+
+// Widgets make their nodes in the scene their pass is in when each node is made: a scene that went, or
+// that the pass left, is never reached, whoever deleted it and whenever.
+class WidgetSceneLifetimesTest : public TextPageTest
+{
+protected:
+  static constexpr const char* STYLE =
+      "body{font-family:Liberation Sans} #b{background-color:red;border:1px solid blue}";
+  // A block with a block child: words given to it stand in a holder the page makes.
+  static constexpr const char* BODY = "<div id=\"b\"><p id=\"p\">a few words</p></div>";
+
+  // New words for the block's child and for the block (in a new holder), a new width and the update:
+  // new widgets, new sections and sections built again, each of which asks for nodes.
+  static void Change(GRPWIDGETPAGE* page)
+  {
+    EXPECT_TRUE(Find(page, "p")->SetText(XT("other words")));
+    EXPECT_TRUE(Find(page, "b")->SetText(XT("new words")));
+    page->GetParser()->ParseDeclarations(Find(page, "b")->GetInlineStyle(), XSTRING(XT("width:50px")));
+    Find(page, "b")->AddDirty(GRPWIDGETDIRTY_STYLE);
+    EXPECT_TRUE(page->GetRoot()->Update());
+  }
+
+  // The nodes the subtree's widgets and their sections hang on.
+  static std::vector<GRPNODE*> Nodes(GRPWIDGET* widget)
+  {
+    std::vector<GRPNODE*> nodes;
+    if (widget->GetNode())
+      nodes.push_back(widget->GetNode());
+    for (uint32_t i = 0; i < widget->GetSectionElements().GetSize(); i++)
+      if (GRPNODE* node = widget->GetSectionElements().GetElement(i)->GetNode())
+        nodes.push_back(node);
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+    {
+      const std::vector<GRPNODE*> below = Nodes(widget->GetChildren().Get(i));
+      nodes.insert(nodes.end(), below.begin(), below.end());
+    }
+    return nodes;
+  }
+
+  static bool Lists(GRPSCENE* scene, GRPNODE* node) { return scene->GetNodes()->Find(node) != -1; }
+
+  // The scene and the pass the page is made in, anew where a case deleted them.
+  void Ready()
+  {
+    if (!scene)
+      scene = new GRPSCENE(screen);
+    if (!pass)
+      pass = new GRPWIDGETPASS();
+    ASSERT_TRUE(pass->SetScene(scene));
+  }
+};
+
+// Does what it is given, once, when told that what it watches goes.
+class ONEND : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    if (code == GRPMSG_DESTROYED && action)
+      std::exchange(action, nullptr)();
+    return true;
+  }
+
+  std::function<void()> action;
+};
+
+// The pass's scene goes, or the pass is set to another, before or during a change of the page: every node
+// the changed page shows is one the scene its pass is in now lists (with none, the page shows none), and
+// the scene it left lists none.
+TEST_F(WidgetSceneLifetimesTest, APageChangedAfterItsPassLeftItsSceneMakesNoNodeThere)
+{
+  GRPSCENE* other = nullptr;
+  ONEND deleter;
+  struct CASE
+  {
+    const char* name;
+    std::function<void(GRPWIDGETPAGE*)> first;
+  };
+  const CASE cases[] = {
+      {"the scene ended", [&](GRPWIDGETPAGE*) { scene->End(); }},
+      {"the scene ended twice",
+       [&](GRPWIDGETPAGE*)
+       {
+         scene->End();
+         scene->End();
+       }},
+      {"the scene deleted",
+       [&](GRPWIDGETPAGE*)
+       {
+         delete scene;
+         scene = nullptr;
+       }},
+      // The scene goes in the middle of the change, as its first step deletes the word.
+      {"the scene deleted by an observer of a word the change deletes",
+       [&](GRPWIDGETPAGE* page)
+       {
+         deleter.action = [&]
+         {
+           delete scene;
+           scene = nullptr;
+         };
+         ASSERT_TRUE(Words(Find(page, "p")).front()->AddObserver(&deleter));
+       }},
+      // Given twice, the second changes nothing.
+      {"the pass set to another scene, and the scene it left deleted",
+       [&](GRPWIDGETPAGE*)
+       {
+         other = new GRPSCENE(screen);
+         ASSERT_TRUE(pass->SetScene(other));
+         ASSERT_TRUE(pass->SetScene(other));
+         delete scene;
+         scene = nullptr;
+       }},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Ready();
+    GRPWIDGETPAGEHTML* changed = LoadBody(STYLE, BODY);
+    changed->GetRoot()->Update();
+    ASSERT_FALSE(Nodes(changed->GetRoot()).empty());
+    c.first(changed);
+    Change(changed);
+    GRPSCENE* now = pass->GetScene();
+    EXPECT_EQ(now, other);
+    for (GRPNODE* node : Nodes(changed->GetRoot()))
+      EXPECT_TRUE(now && Lists(now, node));
+    if (scene)
+    {
+      EXPECT_EQ(0u, scene->GetNodes()->GetSize());
+    }
+    // The change was made all the same.
+    std::vector<std::string> words;
+    for (GRPWIDGET* word : Words(Find(changed, "p")))
+      words.push_back(N(word->GetText()));
+    EXPECT_EQ((std::vector<std::string>{"other", "words"}), words);
+    delete changed;
+    if (other)
+    {
+      EXPECT_EQ(0u, other->GetNodes()->GetSize());
+      delete other;
+      other = nullptr;
+    }
+  }
+}
+
+// The pass set to another scene while the one it left stays: the nodes a change asks for are made in the
+// new one, those made before stay the old one's, and its end or the page's takes them out.
+TEST_F(WidgetSceneLifetimesTest, APassSetToAnotherSceneHasTheNodesOfAChangeMadeThere)
+{
+  GRPWIDGETPAGEHTML* page = LoadBody(STYLE, BODY);
+  page->GetRoot()->Update();
+  const std::vector<GRPNODE*> before = Nodes(page->GetRoot());
+  GRPSCENE* other = new GRPSCENE(screen);
+  ASSERT_TRUE(pass->SetScene(other));
+  Change(page);
+  const auto shownbefore = [&](GRPNODE* node)
+  { return std::find(before.begin(), before.end(), node) != before.end(); };
+  XVECTOR<GRPNODE*>* left = scene->GetNodes();
+  for (uint32_t i = 0; i < left->GetSize(); i++)
+    EXPECT_TRUE(shownbefore(left->Get(i))) << i;
+  EXPECT_LT(0u, other->GetNodes()->GetSize());
+  for (GRPNODE* node : Nodes(page->GetRoot()))
+    EXPECT_TRUE(Lists(shownbefore(node) ? scene : other, node));
+  scene->End();
+  EXPECT_EQ(other, pass->GetScene());
+  for (GRPNODE* node : Nodes(page->GetRoot()))
+    EXPECT_TRUE(Lists(other, node));
+  EXPECT_TRUE(Find(page, "p")->SetText(XT("last words")));
+  EXPECT_TRUE(page->GetRoot()->Update());
+  delete page;
+  EXPECT_EQ(0u, other->GetNodes()->GetSize());
+  delete other;
+}
+
+// The page or its pass goes before the scene, or while the scene ends: the nodes of the page go with it,
+// and the scene, ended and deleted afterwards, reaches none of them.
+TEST_F(WidgetSceneLifetimesTest, APageOrPassThatGoesFirstTakesItsNodesOutOfTheScene)
+{
+  ONEND deleter;
+  struct CASE
+  {
+    const char* name;
+    std::function<void(GRPWIDGETPAGE*)> first;
+  };
+  const CASE cases[] = {
+      {"the page first", [](GRPWIDGETPAGE* page) { delete page; }},
+      {"the pass first, with its pages",
+       [&](GRPWIDGETPAGE*)
+       {
+         delete pass;
+         pass = nullptr;
+       }},
+      // Told before the pass, the page goes while the pass still draws in the scene.
+      {"the page deleted by an observer told of the scene's end before the pass",
+       [&](GRPWIDGETPAGE* page)
+       {
+         deleter.action = [page] { delete page; };
+         ASSERT_TRUE(pass->SetScene(nullptr));
+         ASSERT_TRUE(scene->AddObserver(&deleter));
+         ASSERT_TRUE(pass->SetScene(scene));
+         scene->End();
+       }},
+      {"the page deleted by an observer told of the scene's end after the pass",
+       [&](GRPWIDGETPAGE* page)
+       {
+         deleter.action = [page] { delete page; };
+         ASSERT_TRUE(scene->AddObserver(&deleter));
+         scene->End();
+       }},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Ready();
+    GRPWIDGETPAGEHTML* page = LoadBody(STYLE, BODY);
+    Change(page);
+    ASSERT_LT(0u, scene->GetNodes()->GetSize());
+    c.first(page);
+    EXPECT_EQ(nullptr, deleter.action);
+    if (pass)
+    {
+      EXPECT_TRUE(pass->GetPages().IsEmpty());
+    }
+    EXPECT_EQ(0u, scene->GetNodes()->GetSize());
+    scene->End();
+    delete scene;
+    scene = nullptr;
   }
 }
 
