@@ -375,6 +375,76 @@ TEST_F(GRPWidgetTest, RuleApplicationPropertyByProperty)
   EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
 }
 
+// A value of several lengths reads each with the unit written on it, whatever the compiler: a unit
+// taken from the part before would make a percentage of the parent's size a number of pixels, and the
+// other way round. The last part's unit is the declaration's, which the parser took off.
+TEST_F(GRPWidgetTest, EachPartOfAValueIsReadWithItsOwnUnit)
+{
+  GRPWIDGETPAGEHTML* page =
+      Page("#p{width:300px; height:200px} #twice{box-shadow:10% 10%}",
+           "<div id=\"p\"><div id=\"a\" style=\"box-shadow:4px 10% 2px 1px red\"/>"
+           "<div id=\"b\" style=\"box-shadow:10% 4px\"/><div id=\"c\" style=\"box-shadow:10% 10%\"/>"
+           "<div id=\"d\" style=\"box-shadow:1em 2px\"/><div id=\"twice\" style=\"box-shadow:4px 5px\"/>"
+           "<div id=\"e\" style=\"text-shadow:3px 10% blue\"/><div id=\"f\" style=\"text-shadow:10% 4px\"/>"
+           "<div id=\"g\" style=\"outline:10% solid red\"/><div id=\"h\" style=\"outline:3px solid red\"/>"
+           "<div id=\"i\" style=\"border:10% solid red\"/><div id=\"j\" style=\"border:3px solid red\"/>"
+           "<div id=\"k\" style=\"border-spacing:10% 4px\"/>"
+           "<div id=\"l\" style=\"padding:10% 4px 5% 6px\"/></div>");
+  constexpr int32_t PX = GRPWIDGETSTYLEUNIT_PIXELS;
+  constexpr int32_t PERCENT = GRPWIDGETSTYLEUNIT_PERCENT;
+  struct PART
+  {
+    GRPWIDGETSTYLETYPE property;
+    int32_t value;
+    int32_t unit;
+  };
+  const struct
+  {
+    const char* id;
+    std::vector<PART> parts;
+  } cases[] = {
+      {"a",
+       {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 4, PX},
+        {GRPWIDGETSTYLETYPE_BOXSHADOWY, 20, PERCENT},
+        {GRPWIDGETSTYLETYPE_BOXSHADOWBLUR, 2, PX},
+        {GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD, 1, PX}}},
+      {"b", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 4, PX}}},
+      {"c", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 20, PERCENT}}},
+      {"d", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 16, PX}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 2, PX}}},
+      // The inline value after the rule's: its own units, nothing of the rule's.
+      {"twice", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 4, PX}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 5, PX}}},
+      {"e", {{GRPWIDGETSTYLETYPE_TEXTSHADOWX, 3, PX}, {GRPWIDGETSTYLETYPE_TEXTSHADOWY, 20, PERCENT}}},
+      {"f", {{GRPWIDGETSTYLETYPE_TEXTSHADOWX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_TEXTSHADOWY, 4, PX}}},
+      {"g", {{GRPWIDGETSTYLETYPE_OUTLINEWIDTH, 10, PERCENT}}},
+      {"h", {{GRPWIDGETSTYLETYPE_OUTLINEWIDTH, 3, PX}}},
+      {"i", {{GRPWIDGETSTYLETYPE_BORDERWIDTH, 10, PERCENT}}},
+      {"j", {{GRPWIDGETSTYLETYPE_BORDERWIDTH, 3, PX}}},
+      {"k", {{GRPWIDGETSTYLETYPE_BORDERSPACINGX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_BORDERSPACINGY, 4, PX}}},
+      {"l",
+       {{GRPWIDGETSTYLETYPE_PADDINGTOP, 20, PERCENT},
+        {GRPWIDGETSTYLETYPE_PADDINGRIGHT, 4, PX},
+        {GRPWIDGETSTYLETYPE_PADDINGBOTTOM, 10, PERCENT},
+        {GRPWIDGETSTYLETYPE_PADDINGLEFT, 6, PX}}},
+  };
+  for (const auto& c : cases)
+  {
+    GRPWIDGET* widget = Find(page, c.id);
+    for (const PART& part : c.parts)
+    {
+      EXPECT_EQ(static_cast<int32_t>(widget->GetProperty(part.property)), part.value)
+          << c.id << " property " << part.property;
+      EXPECT_EQ(widget->GetUnit(part.property), part.unit) << c.id << " property " << part.property;
+    }
+    // The box shadow is drawn at its offsets.
+    if (c.parts[0].property != GRPWIDGETSTYLETYPE_BOXSHADOWX)
+      continue;
+    ASSERT_NE(widget->GetSectionNode(GRPWIDGETSECTION_BOXSHADOW), nullptr) << c.id;
+    const GRPVECTOR* at = widget->GetSectionNode(GRPWIDGETSECTION_BOXSHADOW)->GetPosition();
+    EXPECT_FLOAT_EQ(at->x, static_cast<float>(c.parts[0].value)) << c.id;
+    EXPECT_FLOAT_EQ(at->y, static_cast<float>(c.parts[1].value)) << c.id;
+  }
+}
+
 TEST_F(GRPWidgetTest, CursorPositionsTurnIntoPagePointsByTheScreenHeightAndThePassScale)
 {
   // A cursor 50 pixels above the bottom of the 600-pixel screen, at x 100, with scale 2: the page
