@@ -515,7 +515,7 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundPosition(GRPWIDGET* widget, GRPWIDGETST
   else
   {
     int32_t read = 0;
-    if (declaration->value.Scan(XT("%d"), &read) != 1)
+    if (!GRPWIDGETSTYLE::LeadingInteger(declaration->value, read))
       return;
     const bool horizontal = declaration->property == GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONX;
     if (horizontal && !material)
