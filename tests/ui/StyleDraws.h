@@ -32,7 +32,7 @@ struct STYLEPROPERTY
 {
   const char* name;
   STYLEVALUES values;
-  // The keywords of a KEYWORD property, blank-separated; what rules lay out or place for the others.
+  // The keywords of a KEYWORD property, blank-separated; empty for the others.
   const char* keywords;
   // Lays out or places the widget in another way (display, position, float, clear): not drawn for the
   // parts of a table and the body, whose model keeps them rows, cells and blocks.
