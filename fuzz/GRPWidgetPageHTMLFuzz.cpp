@@ -2,15 +2,19 @@
 // widgets whose words take glyphs of the project's default font, laid out and updated on a scene
 // without a window; then changed as a program changes a page, through every public change operation:
 // new text, a declaration added to the style attribute and its restyle, a child added, deleted or moved,
-// the hover entered or left, and a subtree made outside the page, changed there (new text, a restyle, a
-// child added) and linked in. Each kind twice, in an order and with values drawn from the input, one to
-// six changes before each update. A copy of the page's elements follows every change; after each update
-// the page is compared with that copy loaded fresh, its hovered widgets hovered once it is loaded. An
-// update that does not settle (it reaches its bound of rounds), one that builds or lays out a widget more
-// often in a round than the widget's header says (three times, twice on a page where nothing but rows
-// and cells stands in a table's row place), a move under the widget itself or below it that is not refused,
-// and a changed page that is not the page loaded fresh are failures.
+// the hover entered or left, a subtree made outside the page, changed there (new text, a restyle, a child
+// added) and linked in, and a new width, height or font size given to a widget one to three levels above
+// another. The declarations are of a fixed list, or of every property the style parser takes with a
+// value in any form (StyleDraws.h: lengths in pixels, ems and percentages of the parent's size, auto,
+// inherit, invalid and huge values, keywords, colours, images). Each kind twice, in an order and with
+// values drawn from the input, one to eight changes before each update. A copy of the page's elements
+// follows every change; after each update the page is compared with that copy loaded fresh, its hovered
+// widgets hovered once it is loaded. An update that does not settle (it reaches its bound of rounds), one
+// that builds or lays out a widget more often in a round than the widget's header says (three times, twice on
+// a page where nothing but rows and cells stands in a table's row place), a move under the widget itself or
+// below it that is not refused, and a changed page that is not the page loaded fresh are failures.
 #include "FuzzFile.h"
+#include "StyleDraws.h"
 #include "WidgetState.h"
 
 #include "GRPFactory.h"
@@ -29,8 +33,10 @@
 
 #include <unistd.h> // Required for: unlink
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -385,7 +391,15 @@ std::string Declaration(DRAWS& draws)
                                              "box-shadow:3px 4px",
                                              "text-shadow:2px 2px",
                                              "height:75%"};
-  return DECLARATIONS[draws.Below(sizeof(DECLARATIONS) / sizeof(DECLARATIONS[0]))];
+  switch (draws.Below(4))
+  {
+  case 0:
+    return widgettest::DrawDeclaration(draws, true);
+  case 1:
+    return widgettest::DrawPercentageDeclaration(draws);
+  default:
+    return DECLARATIONS[draws.Below(sizeof(DECLARATIONS) / sizeof(DECLARATIONS[0]))];
+  }
 }
 
 // The declaration added to the widget's style attribute, and its restyle; false when the element's copy
@@ -521,6 +535,28 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
       element->hovered = widget->GetState() == GRPWIDGETSTATE_HOVER;
     break;
   }
+  case 7:
+  {
+    // A new size one to three levels above the widget, for the values below that are percentages of it.
+    uint32_t above = at;
+    const GRPWIDGET* climber = widgets[at];
+    for (uint32_t up = 1 + draws.Below(3); up > 0 && climber->GetParent();)
+    {
+      climber = climber->GetParent();
+      const auto found = std::find(widgets.begin(), widgets.end(), climber);
+      // The root keeps the screen's size; the holders the page made are passed by.
+      if (found == widgets.begin())
+        break;
+      if (found == widgets.end())
+        continue;
+      above = static_cast<uint32_t>(found - widgets.begin());
+      up--;
+    }
+    const std::string declaration = widgettest::DrawSizeAbove(draws);
+    if (Restyle(page, widgets[above], tree ? elements[above] : nullptr, declaration))
+      changes += "new size of " + widgettest::N(*widgets[above]->GetName()) + ": " + declaration + "\n";
+    break;
+  }
   default:
   {
     // A subtree made outside the page, given new text, restyled and given children there, then linked.
@@ -630,6 +666,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   fuzzfile::Start("input.html");
   GRPFACTORY::SetInstance(new FuzzGraphics());
   const std::string& folder = fuzzfile::Folder();
+  // The image the drawn declarations name.
+  std::filesystem::copy_file(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png",
+                             folder + "/" + widgettest::STYLEIMAGE,
+                             std::filesystem::copy_options::overwrite_existing);
   XPATH path;
   path.ConvertFromUTF8(reinterpret_cast<const uint8_t*>(folder.data()), static_cast<int>(folder.size()));
   path.Add(XT("/"));
@@ -666,22 +706,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!tree || match.elements.size() != match.widgets.size() || !reread || !(*reread == *tree) ||
         !tree->StylesFirst())
       tree.reset();
-    // Each kind of change twice, in an order of the input's, one to six before each update.
+    // Each kind of change twice, in an order of the input's, one to eight before each update.
     DRAWS draws(data, size);
-    constexpr uint32_t CHANGES = 14;
+    constexpr uint32_t CHANGES = 16;
     uint32_t kinds[CHANGES];
     for (uint32_t i = 0; i < CHANGES; i++)
-      kinds[i] = i % 7;
+      kinds[i] = i % 8;
     for (uint32_t i = CHANGES - 1; i > 0; i--)
       std::swap(kinds[i], kinds[draws.Below(i + 1)]);
     bool thirdbuild = widgettest::HasThirdBuild(page->GetRoot());
     KeepBefore(tree.get());
-    for (uint32_t i = 0, batch = 1 + draws.Below(6); i < CHANGES; i++)
+    for (uint32_t i = 0, batch = 1 + draws.Below(8); i < CHANGES; i++)
     {
       Change(page, tree.get(), draws, kinds[i]);
       if (--batch > 0 && i + 1 < CHANGES)
         continue;
-      batch = 1 + draws.Below(6);
+      batch = 1 + draws.Below(8);
       changes += "update\n";
       page->GetRoot()->Update();
       CheckWork(page->GetRoot(), thirdbuild);

@@ -295,8 +295,12 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMSTROKE::Execute(GRPSHAPE* shape)
     }
     if (made && backfaces != 0.0f)
     {
-      GRPFACE* b = AddFace(faces, Raised(*s0, depth, counter), Raised(*s2, depth, counter),
-                           Raised(*s1, depth, counter));
+      // Raised one by one: each takes the next number, which the arguments of one call would hand out
+      // in whatever order the compiler evaluates them.
+      GRPPOINT* b0 = Raised(*s0, depth, counter);
+      GRPPOINT* b1 = Raised(*s2, depth, counter);
+      GRPPOINT* b2 = Raised(*s1, depth, counter);
+      GRPFACE* b = AddFace(faces, b0, b1, b2);
       made = b != nullptr;
       if (made)
       {
@@ -313,8 +317,10 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMSTROKE::Execute(GRPSHAPE* shape)
     }
     if (made && backfaces != 0.0f)
     {
-      GRPFACE* d = AddFace(faces, Raised(*s1, depth, counter), Raised(*s2, depth, counter),
-                           Raised(*s3, depth, counter));
+      GRPPOINT* d0 = Raised(*s1, depth, counter);
+      GRPPOINT* d1 = Raised(*s2, depth, counter);
+      GRPPOINT* d2 = Raised(*s3, depth, counter);
+      GRPFACE* d = AddFace(faces, d0, d1, d2);
       made = d != nullptr;
       if (made)
       {

@@ -3,6 +3,7 @@
 #include "GRPColor.h"
 #include "GRPWidgetStyleParser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -26,7 +27,7 @@ bool GRPWIDGETSTYLE::ParseLength(XSTRING& text, float& result, int32_t& kind)
   if (text.Find(XT("em"), true) != -1)
   {
     text.DeleteCharacters(size - 2, 2);
-    result = ReadFloat(text) * 16.0f;
+    result = std::fmax(-MAXLENGTH, std::fmin(MAXLENGTH, ReadFloat(text) * 16.0f));
   }
   else if (text.Find(XT("px"), true) != -1)
   {
@@ -86,7 +87,32 @@ GRPCOLOR* GRPWIDGETSTYLE::ParseColor(const XSTRING& text)
 
 int32_t GRPWIDGETSTYLE::ReadInteger(const XSTRING& text)
 {
-  return text.ConvertToInt(0, nullptr, true);
+  int32_t value = 0;
+  if (!text.AreValidCharacters(XT("0123456789-+")) || !LeadingInteger(text, value))
+    return 0;
+  return value;
+}
+
+bool GRPWIDGETSTYLE::LeadingInteger(const XSTRING& text, int32_t& value)
+{
+  // Read by hand, not by the C library, whose 32-bit reading of a larger number wraps round: the digits
+  // are summed until they pass the largest length, as ReadFloat holds its lengths.
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  int at = 0;
+  while (at < size && XSTRING::Character_IsSpace(characters[at]))
+    at++;
+  const bool negative = at < size && characters[at] == '-';
+  if (at < size && (characters[at] == '-' || characters[at] == '+'))
+    at++;
+  if (at >= size || characters[at] < '0' || characters[at] > '9')
+    return false;
+  constexpr int64_t MOST = static_cast<int64_t>(MAXLENGTH);
+  int64_t magnitude = 0;
+  for (; at < size && characters[at] >= '0' && characters[at] <= '9'; at++)
+    magnitude = std::min(MOST, magnitude * 10 + (characters[at] - '0'));
+  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
 }
 
 float GRPWIDGETSTYLE::ReadFloat(const XSTRING& text)

@@ -20,14 +20,18 @@ public:
   GRPWIDGETSTYLE& operator=(const GRPWIDGETSTYLE&) = delete;
 
   // One length: "em" anywhere (any case) drops the last two characters and multiplies by 16, "px"
-  // drops them, "%" drops the last one and gives unit kind 2, anything else is read whole. Text that
-  // starts with a letter is a keyword: false, unit kind 3, value untouched. The text loses its unit.
+  // drops them, "%" drops the last one and gives unit kind 2, anything else is read whole; held within
+  // +-MAXLENGTH. Text that starts with a letter is a keyword: false, unit kind 3, value untouched. The
+  // text loses its unit.
   static bool ParseLength(XSTRING& text, float& value, int32_t& unit);
   // A new colour the caller deletes, from "#rrggbb", "#rgb", "rgb(r,g,b)", "rgba(r,g,b,a)" or a
   // colour name (an unknown name gives opaque white); null when the text is no colour.
   static GRPCOLOR* ParseColor(const XSTRING& text);
-  // The whole text as an integer, 0 when it holds anything but "0123456789-+".
+  // The whole text as an integer, 0 when it holds anything but "0123456789-+"; held within +-MAXLENGTH.
   static int32_t ReadInteger(const XSTRING& text);
+  // The integer the text starts with (after blanks, a sign and at least one digit; what follows is not
+  // read), held within +-MAXLENGTH; false, value untouched, when it starts with none.
+  static bool LeadingInteger(const XSTRING& text, int32_t& value);
   // Longest text looked up as a colour name.
   static constexpr int MAXCOLOURNAME = 64;
   // Largest length a value may give, in pixels.

@@ -87,29 +87,41 @@ std::vector<XSTRING> Parts(const XSTRING& value)
   return parts;
 }
 
-// Part i as a length: its own unit, or the declaration's percentage for the last part, whose unit
-// the parser has already removed.
-int32_t PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i,
-                   int32_t& kind)
-{
-  XSTRING part = parts[i];
-  float value = 0.0f;
-  GRPWIDGETSTYLE::ParseLength(part, value, kind);
-  if (i + 1 == parts.size() && declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
-    kind = GRPWIDGETSTYLEUNIT_PERCENT;
-  return GRPWIDGETSTYLE::Truncate(value);
-}
-
-// The declaration's value as one length.
-int32_t Length(const GRPWIDGETSTYLE* declaration, int32_t& kind)
-{
-  const std::vector<XSTRING> one = {declaration->value};
-  return PartLength(declaration, one, 0, kind);
-}
-
 uint32_t AsProperty(int32_t value)
 {
   return static_cast<uint32_t>(value);
+}
+
+// A length read from a value: the number and its unit kind, as a property stores them. One result, not
+// an out parameter: a call that stores the length reads both after the length is read, whatever order
+// the compiler evaluates its arguments in.
+struct LENGTH
+{
+  int32_t value = 0;
+  int32_t unit = GRPWIDGETSTYLEUNIT_PIXELS;
+
+  uint32_t Stored() const { return AsProperty(value); }
+};
+
+// Part i as a length: its own unit, or the declaration's percentage for the last part, whose unit
+// the parser has already removed.
+LENGTH PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i)
+{
+  XSTRING part = parts[i];
+  float value = 0.0f;
+  LENGTH length;
+  GRPWIDGETSTYLE::ParseLength(part, value, length.unit);
+  if (i + 1 == parts.size() && declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
+    length.unit = GRPWIDGETSTYLEUNIT_PERCENT;
+  length.value = GRPWIDGETSTYLE::Truncate(value);
+  return length;
+}
+
+// The declaration's value as one length.
+LENGTH Length(const GRPWIDGETSTYLE* declaration)
+{
+  const std::vector<XSTRING> one = {declaration->value};
+  return PartLength(declaration, one, 0);
 }
 
 // The percentage of a length in pixels, whole when the result is a whole number of pixels.
@@ -274,9 +286,8 @@ bool GRPWIDGETSTYLECLASS::Apply(GRPWIDGET* widget)
   }
   if (declared(GRPWIDGETSTYLETYPE_WORDSPACING))
   {
-    int32_t kind = 0;
-    const int32_t length = Length(d, kind);
-    widget->SetOwnLength(GRPWIDGETSTYLETYPE_WORDSPACING, AsProperty(length), kind);
+    const LENGTH spacing = Length(d);
+    widget->SetOwnLength(GRPWIDGETSTYLETYPE_WORDSPACING, spacing.Stored(), spacing.unit);
   }
   if (declared(GRPWIDGETSTYLETYPE_TEXTINDENT))
     widget->SetOwnLength(GRPWIDGETSTYLETYPE_TEXTINDENT, AsProperty(GRPWIDGETSTYLE::ReadInteger(d->value)),
@@ -349,22 +360,22 @@ void GRPWIDGETSTYLECLASS::ApplyOffset(GRPWIDGET* widget, GRPWIDGETSTYLE* declara
 void GRPWIDGETSTYLECLASS::ApplyPadding(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
   const std::vector<XSTRING> parts = Parts(declaration->value);
-  int32_t kind = 0;
   if (parts.size() == 1)
   {
-    const uint32_t value = AsProperty(PartLength(declaration, parts, 0, kind));
+    const LENGTH padding = PartLength(declaration, parts, 0);
     for (GRPWIDGETSTYLETYPE property :
          {GRPWIDGETSTYLETYPE_PADDING, GRPWIDGETSTYLETYPE_PADDINGTOP, GRPWIDGETSTYLETYPE_PADDINGLEFT,
           GRPWIDGETSTYLETYPE_PADDINGRIGHT, GRPWIDGETSTYLETYPE_PADDINGBOTTOM})
-      widget->SetProperty(property, value, kind);
+      widget->SetProperty(property, padding.Stored(), padding.unit);
     return;
   }
   // Top, right, bottom, left; a fifth part would land on the text flag and later ones on numbers no
   // property has, so they are not stored.
   for (size_t i = 0; i < parts.size() && i < 4; i++)
   {
-    const uint32_t value = AsProperty(PartLength(declaration, parts, i, kind));
-    widget->SetProperty(static_cast<GRPWIDGETSTYLETYPE>(GRPWIDGETSTYLETYPE_PADDINGTOP + i), value, kind);
+    const LENGTH side = PartLength(declaration, parts, i);
+    widget->SetProperty(static_cast<GRPWIDGETSTYLETYPE>(GRPWIDGETSTYLETYPE_PADDINGTOP + i), side.Stored(),
+                        side.unit);
   }
 }
 
@@ -491,10 +502,11 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundPosition(GRPWIDGET* widget, GRPWIDGETST
     // Both parts are needed; a value of one part changes nothing.
     if (!material || parts.size() < 2)
       return;
-    int32_t kindx = 0, kindy = 0;
-    x = static_cast<float>(PartLength(declaration, parts, 0, kindx));
-    y = static_cast<float>(PartLength(declaration, parts, 1, kindy));
-    if (kindy == GRPWIDGETSTYLEUNIT_PERCENT)
+    const LENGTH first = PartLength(declaration, parts, 0);
+    const LENGTH second = PartLength(declaration, parts, 1);
+    x = static_cast<float>(first.value);
+    y = static_cast<float>(second.value);
+    if (second.unit == GRPWIDGETSTYLEUNIT_PERCENT)
     {
       x = PercentOf(x, imagewidth);
       y = PercentOf(y, imageheight);
@@ -503,7 +515,7 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundPosition(GRPWIDGET* widget, GRPWIDGETST
   else
   {
     int32_t read = 0;
-    if (declaration->value.Scan(XT("%d"), &read) != 1)
+    if (!GRPWIDGETSTYLE::LeadingInteger(declaration->value, read))
       return;
     const bool horizontal = declaration->property == GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONX;
     if (horizontal && !material)
@@ -527,9 +539,8 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundSize(GRPWIDGET* widget, GRPWIDGETSTYLE*
   const std::vector<XSTRING> parts = Parts(declaration->value);
   if (!material || parts.size() < 2)
     return;
-  int32_t kindx = 0, kindy = 0;
-  float w = static_cast<float>(PartLength(declaration, parts, 0, kindx));
-  float h = static_cast<float>(PartLength(declaration, parts, 1, kindy));
+  float w = static_cast<float>(PartLength(declaration, parts, 0).value);
+  float h = static_cast<float>(PartLength(declaration, parts, 1).value);
   widget->SetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDSIZEX, AsProperty(GRPWIDGETSTYLE::Truncate(w)),
                       GRPWIDGETSTYLEUNIT_PIXELS);
   widget->SetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDSIZEY, AsProperty(GRPWIDGETSTYLE::Truncate(h)),
@@ -600,12 +611,13 @@ void GRPWIDGETSTYLECLASS::ApplyOutline(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
   const std::vector<XSTRING> parts = Parts(declaration->value);
   widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINE, 1, GRPWIDGETSTYLEUNIT_PIXELS);
   widget->AddDirty(GRPWIDGETDIRTY_CREATEOUTLINE);
-  int32_t kind = 0;
   uint32_t keyword = 0;
   // Parts the value does not have are left as they are.
   if (parts.size() > 0)
-    widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH, AsProperty(PartLength(declaration, parts, 0, kind)),
-                        kind);
+  {
+    const LENGTH width = PartLength(declaration, parts, 0);
+    widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINEWIDTH, width.Stored(), width.unit);
+  }
   if (parts.size() > 1 && FindKeyword(parts[1], LINESTYLES, keyword))
     widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE, keyword, GRPWIDGETSTYLEUNIT_PIXELS);
   if (parts.size() > 2)
@@ -618,8 +630,8 @@ void GRPWIDGETSTYLECLASS::ApplyOutline(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
   if (offset)
   {
     widget->AddDirty(GRPWIDGETDIRTY_CREATEOUTLINE);
-    const int32_t value = Length(offset, kind);
-    widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINEOFFSET, AsProperty(value), kind);
+    const LENGTH length = Length(offset);
+    widget->SetProperty(GRPWIDGETSTYLETYPE_OUTLINEOFFSET, length.Stored(), length.unit);
   }
 }
 
@@ -632,12 +644,13 @@ void GRPWIDGETSTYLECLASS::ApplyBorder(GRPWIDGET* widget, GRPWIDGETSTYLE* declara
   for (GRPWIDGETSTYLETYPE side : {GRPWIDGETSTYLETYPE_BORDERBOTTOM, GRPWIDGETSTYLETYPE_BORDERTOP,
                                   GRPWIDGETSTYLETYPE_BORDERLEFT, GRPWIDGETSTYLETYPE_BORDERRIGHT})
     widget->SetProperty(side, 1, GRPWIDGETSTYLEUNIT_PIXELS);
-  int32_t kind = 0;
   uint32_t keyword = 0;
   // Parts the value does not have (the built-in "1px inset" has two) are left as they are.
   if (parts.size() > 0)
-    widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH, AsProperty(PartLength(declaration, parts, 0, kind)),
-                        kind);
+  {
+    const LENGTH width = PartLength(declaration, parts, 0);
+    widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH, width.Stored(), width.unit);
+  }
   if (parts.size() > 1 && FindKeyword(parts[1], LINESTYLES, keyword))
     widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE, keyword, GRPWIDGETSTYLEUNIT_PIXELS);
   if (parts.size() > 2)
@@ -690,7 +703,6 @@ void GRPWIDGETSTYLECLASS::ApplyBoxShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* decl
     return;
   widget->SetProperty(GRPWIDGETSTYLETYPE_BOXSHADOW, 1, GRPWIDGETSTYLEUNIT_PIXELS);
   widget->AddDirty(GRPWIDGETDIRTY_CREATEBOXSHADOW);
-  int32_t kind = 0;
   // Offsets, blur and spread: the two lengths after the offsets take the numbers 73 and 74. Any word
   // reads as a colour (an unknown name is white), so a part that starts like a number is a length.
   for (size_t i = 0; i < parts.size(); i++)
@@ -705,8 +717,11 @@ void GRPWIDGETSTYLECLASS::ApplyBoxShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* decl
       continue;
     }
     if (i < 4)
-      widget->SetProperty(static_cast<GRPWIDGETSTYLETYPE>(GRPWIDGETSTYLETYPE_BOXSHADOWX + i),
-                          AsProperty(PartLength(declaration, parts, i, kind)), kind);
+    {
+      const LENGTH length = PartLength(declaration, parts, i);
+      widget->SetProperty(static_cast<GRPWIDGETSTYLETYPE>(GRPWIDGETSTYLETYPE_BOXSHADOWX + i), length.Stored(),
+                          length.unit);
+    }
   }
 }
 
@@ -716,11 +731,10 @@ void GRPWIDGETSTYLECLASS::ApplyTextShadow(GRPWIDGET* widget, GRPWIDGETSTYLE* dec
   if (parts.size() < 2)
     return;
   widget->AddDirty(GRPWIDGETDIRTY_CREATETEXTSHADOW);
-  int32_t kind = 0;
-  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX, AsProperty(PartLength(declaration, parts, 0, kind)),
-                      kind);
-  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY, AsProperty(PartLength(declaration, parts, 1, kind)),
-                      kind);
+  const LENGTH x = PartLength(declaration, parts, 0);
+  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWX, x.Stored(), x.unit);
+  const LENGTH y = PartLength(declaration, parts, 1);
+  widget->SetProperty(GRPWIDGETSTYLETYPE_TEXTSHADOWY, y.Stored(), y.unit);
   if (parts.size() > 2)
   {
     GRPCOLOR* colour = GRPWIDGETSTYLE::ParseColor(parts[2]);
@@ -737,11 +751,10 @@ void GRPWIDGETSTYLECLASS::ApplyBorderSpacing(GRPWIDGET* widget, GRPWIDGETSTYLE* 
   const std::vector<XSTRING> parts = Parts(declaration->value);
   if (parts.empty())
     return;
-  int32_t kind = 0;
-  const uint32_t x = AsProperty(PartLength(declaration, parts, 0, kind));
-  widget->SetOwnLength(GRPWIDGETSTYLETYPE_BORDERSPACINGX, x, kind);
-  const uint32_t y = parts.size() == 1 ? x : AsProperty(PartLength(declaration, parts, 1, kind));
-  widget->SetOwnLength(GRPWIDGETSTYLETYPE_BORDERSPACINGY, y, kind);
+  const LENGTH x = PartLength(declaration, parts, 0);
+  widget->SetOwnLength(GRPWIDGETSTYLETYPE_BORDERSPACINGX, x.Stored(), x.unit);
+  const LENGTH y = parts.size() == 1 ? x : PartLength(declaration, parts, 1);
+  widget->SetOwnLength(GRPWIDGETSTYLETYPE_BORDERSPACINGY, y.Stored(), y.unit);
 }
 
 void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)

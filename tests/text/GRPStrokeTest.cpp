@@ -1,5 +1,8 @@
 // The band a stroke lays along a contour: its point pairs, its joins, and no point thrown off the
 // contour by segments that run on in one line or have no length.
+#include "GRPElement.h"
+#include "GRPFace.h"
+#include "GRPMesh.h"
 #include "GRPObjectBuilder.h"
 #include "GRPObjectBuilderAlgorithmStroke.h"
 #include "GeometryTestSupport.h"
@@ -174,6 +177,54 @@ TEST_F(GRPStrokeTest, PillShapedBordersStrokeCleanly)
       else
       {
         EXPECT_LT(distance, 1e-4) << "inner point " << p;
+      }
+    }
+  }
+}
+
+// Each back face numbers its new points from the running counter in the order it lists them (face B
+// s0, s2, s1, face D s1, s2, s3), whatever order the compiler evaluates a call's arguments in: the
+// numbers are the mesh's vertex indices.
+TEST_F(GRPStrokeTest, BackFacesNumberTheirPointsInTheOrderTheyListThem)
+{
+  const std::vector<std::pair<float, float>> corners = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  stroke.SetOuterWidth(1.0f);
+  stroke.SetInnerWidth(0.5f);
+  stroke.SetBackFaces(1.0f);
+  stroke.SetDepth(-0.2f);
+  std::unique_ptr<GRPSPLINE> square(Polyline(corners));
+  const std::vector<GRPPOINT> band = Band(stroke, *square);
+  ASSERT_EQ(band.size(), 10u);
+  GRPSHAPE shape;
+  shape.contours.Add(Polyline(corners));
+  std::unique_ptr<GRPELEMENT> element(stroke.Execute(&shape));
+  ASSERT_NE(element, nullptr);
+  XVECTOR<GRPFACE*>& faces = element->GetMesh()->GetFaces();
+  // Per pair of band points: faces A, B, C and D; the side walls follow.
+  ASSERT_GE(faces.GetSize(), 20u);
+  int32_t next = static_cast<int32_t>(band.size());
+  for (size_t j = 0; j < band.size(); j += 2)
+  {
+    const size_t c = band.size();
+    const struct
+    {
+      uint32_t face;
+      size_t points[3];
+    } backs[] = {{static_cast<uint32_t>(2 * j + 1), {j, (j + 2) % c, (j + 1) % c}},
+                 {static_cast<uint32_t>(2 * j + 3), {(j + 1) % c, (j + 2) % c, (j + 3) % c}}};
+    for (const auto& back : backs)
+    {
+      const GRPFACE* face = faces.Get(back.face);
+      EXPECT_FLOAT_EQ(face->facenormal.z, -1.0f) << back.face;
+      for (int k = 0; k < 3; k++)
+      {
+        const GRPPOINT& from = band[back.points[k]];
+        EXPECT_EQ(face->vertexindices[k], next) << back.face << " corner " << k;
+        EXPECT_EQ(face->positions[k]->tag, next) << back.face << " corner " << k;
+        EXPECT_FLOAT_EQ(face->positions[k]->x, from.x) << back.face << " corner " << k;
+        EXPECT_FLOAT_EQ(face->positions[k]->y, from.y) << back.face << " corner " << k;
+        EXPECT_FLOAT_EQ(face->positions[k]->z, from.z - 0.2f) << back.face << " corner " << k;
+        next++;
       }
     }
   }

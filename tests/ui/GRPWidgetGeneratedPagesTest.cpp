@@ -5,10 +5,15 @@
 // and its restyle (a size, a position, a display, a drawn property or one the widgets below inherit,
 // back to its first value too), the hover entered and left, a child added, deleted or moved with
 // Reparent or AddChild, a subtree made outside the page, changed there (new text, a restyle, children
-// added) and linked in. One to six changes, on one widget or several, before each update from the root.
+// added) and linked in. The declarations, in the sheet and in restyles, are of every property the style
+// parser takes, in every form of value (StyleDraws.h: lengths in pixels, ems and percentages, auto,
+// inherit, invalid and huge values, keywords, colours, images); elements with sizes of their own hold
+// others with sizes of their own and values that are percentages of their parent's width or height
+// (border spacing, the shadows' offsets), and a change gives a new width, height or font size to a widget
+// above such values. One to eight changes, on one widget or several, before each update from the root.
 // After every update the page has settled within the bound on builds and layouts the widget's header
 // states (twice a round, three times on a page where a table, or another widget that is neither a row
-// nor a cell, stands in a table's row place), and every widget,
+// nor a cell, stands in a table's row place, before the update or after it), and every widget,
 // the holders and words the page made included, stands, resolves its properties, colours and font and
 // draws its sections as on the same page loaded fresh in its changed form (where a hovered element takes
 // the rules that reach it while hovered as rules of its name: a plain load, no state set).
@@ -16,10 +21,13 @@
 // By hand: OSTREL_PAGES_FIRST_SEED and OSTREL_PAGES_SEEDS run other seeds than the default ones, and
 // OSTREL_PAGES_SCRIPT=<file> replays the script a failure prints (a page and its changes) alone, as
 // scripts/shrink-widget-page does while it makes the script smaller.
+#include "StyleDraws.h"
 #include "WidgetTestSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -355,6 +363,10 @@ public:
       declarations += InheritedDeclaration();
     if (Chance(35))
       declarations += DrawnDeclaration();
+    // Any property in any form; what places a widget another way only where the element's own
+    // restyles give it.
+    if (Chance(25))
+      declarations += DrawDeclaration(*this, false);
     return declarations;
   }
 
@@ -416,6 +428,15 @@ public:
       element->classes = "c" + std::to_string(Below(3));
     if (Chance(30))
       element->style = Declarations();
+    // Sizes of its own, and values that are percentages of its parent's size: below one another they
+    // make the chains whose percentages a new size above must reach.
+    if (Chance(20))
+    {
+      element->style += Chance(50) ? "width:" : "height:";
+      element->style += std::to_string(20 + Below(300)) + "px;";
+    }
+    if (Chance(25))
+      element->style += DrawPercentageDeclaration(*this);
     if (tag == "table")
     {
       // Now and then a table stands in a row's place.
@@ -646,9 +667,16 @@ protected:
     return failure;
   }
 
-  // Loads the model's page; the script starts with it.
+  // Something stands in a table's row place that is neither a row nor a cell, by its tag or by the display
+  // a rule gives it: a round may build a widget three times below it.
+  bool ThirdBuild() { return model.body.HasThirdBuild() || widgettest::HasThirdBuild(page->GetRoot()); }
+
+  // Loads the model's page; the script starts with it. The image the declarations name is in the
+  // graphics folder.
   bool Start()
   {
+    std::filesystem::copy_file(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", folder + STYLEIMAGE,
+                               std::filesystem::copy_options::overwrite_existing);
     script = "sheet " + model.Sheet(false) + "\npage " + model.body.Html() + "\n";
     Traced().clear();
     XTRACE::SetSink(KeepUnsettled);
@@ -666,7 +694,7 @@ protected:
   {
     script += "update\n";
     page->GetRoot()->Update();
-    const std::string failure = Check(thirdbuild || model.body.HasThirdBuild() ? 3u : 2u);
+    const std::string failure = Check(thirdbuild || ThirdBuild() ? 3u : 2u);
     if (failure.empty())
       return true;
     ADD_FAILURE() << what << ": " << failure << "\nthe script (OSTREL_PAGES_SCRIPT=<file> replays it):\n"
@@ -683,7 +711,7 @@ protected:
     model.body.Collect(all, parents, nullptr);
     ELEMENT* element = all[generator.Below(static_cast<uint32_t>(all.size()))];
     const bool part = element->TablePart() || element->tag == "td" || element == &model.body;
-    switch (generator.Below(16))
+    switch (generator.Below(18))
     {
     case 0:
     case 1:
@@ -751,22 +779,44 @@ protected:
       return (generator.Chance(50) ? "move " + element->id + " " + target->id
                                    : "add " + target->id + " " + element->id);
     }
-    default:
+    case 14:
+    case 15:
       return "delete " + element->id;
+    default:
+      return "style " + Above(generator, all, parents) + " " + DrawSizeAbove(generator);
     }
+  }
+
+  // An element above one whose values are percentages of its parent's size, one to three levels up
+  // (any element's parent when no element has such values): the one whose new size they must take.
+  static std::string Above(GENERATOR& generator, const std::vector<ELEMENT*>& all,
+                           const std::vector<ELEMENT*>& parents)
+  {
+    std::vector<size_t> percentages;
+    for (size_t i = 0; i < all.size(); i++)
+      if (parents[i] && all[i]->style.find('%') != std::string::npos)
+        percentages.push_back(i);
+    size_t at = percentages.empty() ? generator.Below(static_cast<uint32_t>(all.size()))
+                                    : percentages[generator.Below(static_cast<uint32_t>(percentages.size()))];
+    for (uint32_t up = 1 + generator.Below(3); up > 0 && parents[at]; up--)
+      at = static_cast<size_t>(std::find(all.begin(), all.end(), parents[at]) - all.begin());
+    return all[at]->id;
   }
 
   // A widget made outside the page; the line that makes it.
   static std::string Made(GENERATOR& generator, const std::string& id, const std::string& text)
   {
-    return "make " + id + " " + generator.MadeTag() + " " +
-           (generator.Chance(50) ? "c" + std::to_string(generator.Below(3)) : "-") + " " + text;
+    // The tag drawn before the class, each in its own statement: one expression would draw them in the
+    // order the compiler evaluates it.
+    const std::string tag = generator.MadeTag();
+    const std::string classes = generator.Chance(50) ? "c" + std::to_string(generator.Below(3)) : "-";
+    return "make " + id + " " + tag + " " + classes + " " + text;
   }
 
   // A declaration for a restyle: no display or position for the parts of a table and the body.
   static std::string Declaration(GENERATOR& generator, bool part)
   {
-    const uint32_t kind = generator.Below(11);
+    const uint32_t kind = generator.Below(14);
     if (kind == 0)
       return generator.Chance(50) ? "visibility:hidden;" : "visibility:visible;";
     if (kind == 1 && !part)
@@ -782,6 +832,10 @@ protected:
       return generator.InheritedDeclaration();
     if (kind >= 7 && kind <= 8)
       return generator.DrawnDeclaration();
+    if (kind >= 11 && kind <= 12)
+      return DrawDeclaration(generator, !part);
+    if (kind == 13)
+      return DrawPercentageDeclaration(generator);
     return generator.SizeDeclaration();
   }
 
@@ -797,9 +851,9 @@ protected:
     ASSERT_EQ(Traced(), "") << script;
     for (int update = 0; update < UPDATES; update++)
     {
-      const bool thirdbuild = model.body.HasThirdBuild();
-      // One change, or up to six on one widget or several, before one update.
-      const uint32_t batch = generator.Chance(40) ? 1 : 2 + generator.Below(5);
+      const bool thirdbuild = ThirdBuild();
+      // One change, or up to eight on one widget or several, before one update.
+      const uint32_t batch = generator.Chance(40) ? 1 : 2 + generator.Below(7);
       std::vector<std::string> outside;
       for (uint32_t done = 0, tries = 0; done < batch && tries < 100; tries++)
       {
@@ -867,7 +921,7 @@ protected:
     model.body.text = body->text;
     model.body.children = std::move(body->children);
     ASSERT_TRUE(Start()) << script;
-    bool thirdbuild = model.body.HasThirdBuild();
+    bool thirdbuild = ThirdBuild();
     int updates = 0;
     while (std::getline(in, line))
     {
@@ -878,7 +932,7 @@ protected:
           ASSERT_TRUE(Apply("add body " + model.outside.front()->id)) << line;
         if (!UpdateAndCheck(thirdbuild, file + ", update " + std::to_string(++updates)))
           return;
-        thirdbuild = model.body.HasThirdBuild();
+        thirdbuild = ThirdBuild();
       }
       else if (!line.empty() && Apply(line))
         script += line + "\n";

@@ -40,6 +40,12 @@ TEST(GRPWidgetStyleTest, ParseLengthGivesValueUnitKindAndStrippedText)
       {"12pt", true, 0.0f, GRPWIDGETSTYLEUNIT_PIXELS, "12pt"},
       // Keywords leave the value as it was (here 99).
       {"auto", false, 99.0f, GRPWIDGETSTYLEUNIT_PLAIN, "auto"},
+      // Ems stop at the largest length as pixels do: the largest that passes, the first past it.
+      {"1048576em", true, GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "1048576"},
+      {"1048577em", true, GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "1048577"},
+      {"-1048577em", true, -GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "-1048577"},
+      {"999999999999px", true, GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "999999999999"},
+      {"-999999999999%", true, -GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PERCENT, "-999999999999"},
   };
   for (const CASE& c : cases)
   {
@@ -110,7 +116,35 @@ TEST(GRPWidgetStyleTest, NumbersOfAnySizeStayDefined)
   EXPECT_EQ(GRPWIDGETSTYLE::Truncate(-2.9), -2);
   EXPECT_EQ(GRPWIDGETSTYLE::ReadFloat(XSTRING("1e40")), GRPWIDGETSTYLE::MAXLENGTH);
   EXPECT_EQ(GRPWIDGETSTYLE::ReadFloat(XSTRING("-1e40")), -GRPWIDGETSTYLE::MAXLENGTH);
-  EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING("1.5")), 0);
-  EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING("auto")), 0);
-  EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING("-12")), -12);
+  // Whole numbers keep their sign and stop at the same bound: the largest that passes, the first past it,
+  // and numbers past every integer type. Any character but digits and signs reads as 0; the number ends
+  // where its digits do.
+  const int32_t most = static_cast<int32_t>(GRPWIDGETSTYLE::MAXLENGTH);
+  const struct
+  {
+    const char* text;
+    int32_t read;
+  } integers[] = {{"1.5", 0},
+                  {"auto", 0},
+                  {"", 0},
+                  {"-12", -12},
+                  {"+7", 7},
+                  {"007", 7},
+                  {"16777216", most},
+                  {"16777217", most},
+                  {"-16777216", -most},
+                  {"-16777217", -most},
+                  {"999999999999", most},
+                  {"-999999999999", -most},
+                  {"2147483648", most},
+                  {"4294967296", most},
+                  {"99999999999999999999999999999999999999", most},
+                  {"-99999999999999999999999999999999999999", -most},
+                  {"5-3", 5},
+                  {"--5", 0},
+                  {"+-5", 0},
+                  {"-", 0},
+                  {"+", 0}};
+  for (const auto& c : integers)
+    EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING(c.text)), c.read) << c.text;
 }

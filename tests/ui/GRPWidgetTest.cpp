@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace widgettest;
@@ -178,6 +179,44 @@ TEST_F(GRPWidgetTest, PercentagesOfABackgroundImageThatAreWholePixelsComeOutExac
   EXPECT_EQ(d->GetBackgroundOffsetX(), 159.0f);
   Apply(page, d, "background-position-y: 42%");
   EXPECT_EQ(d->GetBackgroundOffsetY(), 63.0f);
+}
+
+// The position of a background image read as a whole number, and its lengths written in ems, stop at the
+// largest length too.
+TEST_F(GRPWidgetTest, BackgroundLengthsOfAnySizeSaturateAtTheLargestLength)
+{
+  const std::string command = "convert-im6.q16 -size 300x150 xc:red PNG24:'" + folder + "wide.png'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  GRPWIDGETPAGEHTML* page =
+      Page("#d{width:10px; height:10px; background:url('wide.png')}", "<div id=\"d\"/>");
+  GRPWIDGET* d = Find(page, "d");
+  ASSERT_NE(d->GetMaterial(GRPWIDGETSECTION_BACKGROUND), nullptr);
+  constexpr float MOST = GRPWIDGETSTYLE::MAXLENGTH;
+  const struct
+  {
+    const char* declaration;
+    float x;
+    float y;
+  } cases[] = {
+      {"background-position-x: 16777216px", MOST, 0.0f},
+      {"background-position-x: 999999999999px", MOST, 0.0f},
+      {"background-position-y: -999999999999px", MOST, -MOST},
+      {"background-position-y: 16777217", MOST, MOST},
+      // Of the image's 300 by 150 pixels.
+      {"background-position-x: 999999999999%", 3.0f * MOST, MOST},
+      {"background-position-y: -999999999999%", 3.0f * MOST, -1.5f * MOST},
+      {"background-position: 1048577em 999999999999px", MOST, MOST},
+      {"background-position: -1048577em 12px", -MOST, 12.0f},
+  };
+  for (const auto& c : cases)
+  {
+    Apply(page, d, c.declaration);
+    EXPECT_EQ(d->GetBackgroundOffsetX(), c.x) << c.declaration;
+    EXPECT_EQ(d->GetBackgroundOffsetY(), c.y) << c.declaration;
+  }
+  Apply(page, d, "background-size: 1048577em 999999999999px");
+  EXPECT_EQ(d->GetBackgroundScaleX(), MOST);
+  EXPECT_EQ(d->GetBackgroundScaleY(), MOST);
 }
 
 TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOncePerFrame)
@@ -373,6 +412,166 @@ TEST_F(GRPWidgetTest, RuleApplicationPropertyByProperty)
   EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
   Apply(page, w, "display: none ");
   EXPECT_EQ(w->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY), GRPWIDGETDISPLAY_BLOCK);
+}
+
+// A value of several lengths reads each with the unit written on it, whatever the compiler: a unit
+// taken from the part before would make a percentage of the parent's size a number of pixels, and the
+// other way round. The last part's unit is the declaration's, which the parser took off.
+TEST_F(GRPWidgetTest, EachPartOfAValueIsReadWithItsOwnUnit)
+{
+  GRPWIDGETPAGEHTML* page =
+      Page("#p{width:300px; height:200px} #twice{box-shadow:10% 10%}",
+           "<div id=\"p\"><div id=\"a\" style=\"box-shadow:4px 10% 2px 1px red\"/>"
+           "<div id=\"b\" style=\"box-shadow:10% 4px\"/><div id=\"c\" style=\"box-shadow:10% 10%\"/>"
+           "<div id=\"d\" style=\"box-shadow:1em 2px\"/><div id=\"twice\" style=\"box-shadow:4px 5px\"/>"
+           "<div id=\"e\" style=\"text-shadow:3px 10% blue\"/><div id=\"f\" style=\"text-shadow:10% 4px\"/>"
+           "<div id=\"g\" style=\"outline:10% solid red\"/><div id=\"h\" style=\"outline:3px solid red\"/>"
+           "<div id=\"i\" style=\"border:10% solid red\"/><div id=\"j\" style=\"border:3px solid red\"/>"
+           "<div id=\"k\" style=\"border-spacing:10% 4px\"/>"
+           "<div id=\"l\" style=\"padding:10% 4px 5% 6px\"/></div>");
+  constexpr int32_t PX = GRPWIDGETSTYLEUNIT_PIXELS;
+  constexpr int32_t PERCENT = GRPWIDGETSTYLEUNIT_PERCENT;
+  struct PART
+  {
+    GRPWIDGETSTYLETYPE property;
+    int32_t value;
+    int32_t unit;
+  };
+  const struct
+  {
+    const char* id;
+    std::vector<PART> parts;
+  } cases[] = {
+      {"a",
+       {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 4, PX},
+        {GRPWIDGETSTYLETYPE_BOXSHADOWY, 20, PERCENT},
+        {GRPWIDGETSTYLETYPE_BOXSHADOWBLUR, 2, PX},
+        {GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD, 1, PX}}},
+      {"b", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 4, PX}}},
+      {"c", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 20, PERCENT}}},
+      {"d", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 16, PX}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 2, PX}}},
+      // The inline value after the rule's: its own units, nothing of the rule's.
+      {"twice", {{GRPWIDGETSTYLETYPE_BOXSHADOWX, 4, PX}, {GRPWIDGETSTYLETYPE_BOXSHADOWY, 5, PX}}},
+      {"e", {{GRPWIDGETSTYLETYPE_TEXTSHADOWX, 3, PX}, {GRPWIDGETSTYLETYPE_TEXTSHADOWY, 20, PERCENT}}},
+      {"f", {{GRPWIDGETSTYLETYPE_TEXTSHADOWX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_TEXTSHADOWY, 4, PX}}},
+      {"g", {{GRPWIDGETSTYLETYPE_OUTLINEWIDTH, 10, PERCENT}}},
+      {"h", {{GRPWIDGETSTYLETYPE_OUTLINEWIDTH, 3, PX}}},
+      {"i", {{GRPWIDGETSTYLETYPE_BORDERWIDTH, 10, PERCENT}}},
+      {"j", {{GRPWIDGETSTYLETYPE_BORDERWIDTH, 3, PX}}},
+      {"k", {{GRPWIDGETSTYLETYPE_BORDERSPACINGX, 30, PERCENT}, {GRPWIDGETSTYLETYPE_BORDERSPACINGY, 4, PX}}},
+      {"l",
+       {{GRPWIDGETSTYLETYPE_PADDINGTOP, 20, PERCENT},
+        {GRPWIDGETSTYLETYPE_PADDINGRIGHT, 4, PX},
+        {GRPWIDGETSTYLETYPE_PADDINGBOTTOM, 10, PERCENT},
+        {GRPWIDGETSTYLETYPE_PADDINGLEFT, 6, PX}}},
+  };
+  for (const auto& c : cases)
+  {
+    GRPWIDGET* widget = Find(page, c.id);
+    for (const PART& part : c.parts)
+    {
+      EXPECT_EQ(static_cast<int32_t>(widget->GetProperty(part.property)), part.value)
+          << c.id << " property " << part.property;
+      EXPECT_EQ(widget->GetUnit(part.property), part.unit) << c.id << " property " << part.property;
+    }
+    // The box shadow is drawn at its offsets.
+    if (c.parts[0].property != GRPWIDGETSTYLETYPE_BOXSHADOWX)
+      continue;
+    ASSERT_NE(widget->GetSectionNode(GRPWIDGETSECTION_BOXSHADOW), nullptr) << c.id;
+    const GRPVECTOR* at = widget->GetSectionNode(GRPWIDGETSECTION_BOXSHADOW)->GetPosition();
+    EXPECT_FLOAT_EQ(at->x, static_cast<float>(c.parts[0].value)) << c.id;
+    EXPECT_FLOAT_EQ(at->y, static_cast<float>(c.parts[1].value)) << c.id;
+  }
+}
+
+// Whole-number lengths of any size keep their sign and stop at the largest length a value may give, as
+// the lengths read with fractions do: 999999999999px wrapped round to -727,379,969 pixels. Each row is a
+// property read as a whole number, each form a value written in pixels, ems or percent (a percentage of
+// the parent's 300 by 200 pixels where the property takes one, the number as pixels where it does not).
+TEST_F(GRPWidgetTest, WholeNumberLengthsOfAnySizeSaturateAtTheLargestLength)
+{
+  GRPWIDGETPAGEHTML* page = Page("#p{width:300px; height:200px}", "<div id=\"p\"><div id=\"w\"/></div>");
+  GRPWIDGET* w = Find(page, "w");
+  constexpr int32_t MOST = static_cast<int32_t>(GRPWIDGETSTYLE::MAXLENGTH);
+  const struct
+  {
+    const char* name;
+    GRPWIDGETSTYLETYPE property;
+    // What a percentage is of (0: taken as pixels), and where the box keeps the length, if it does.
+    int32_t of;
+    float GRPWIDGETBOX::*field;
+  } rows[] = {
+      {"width", GRPWIDGETSTYLETYPE_WIDTH, 300, nullptr},
+      {"height", GRPWIDGETSTYLETYPE_HEIGHT, 200, nullptr},
+      {"left", GRPWIDGETSTYLETYPE_LEFT, 300, nullptr},
+      {"top", GRPWIDGETSTYLETYPE_TOP, 200, nullptr},
+      {"border-radius", GRPWIDGETSTYLETYPE_BORDERRADIUS, 0, nullptr},
+      {"border-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderright},
+      {"border-top-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::bordertop},
+      {"border-left-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
+      {"border-bottom-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderbottom},
+      {"border-right-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderright},
+      {"text-indent", GRPWIDGETSTYLETYPE_TEXTINDENT, 0, nullptr},
+      {"font-size", GRPWIDGETSTYLETYPE_FONTSIZE, 0, nullptr},
+      {"line-height", GRPWIDGETSTYLETYPE_LINEHEIGHT, 0, nullptr},
+  };
+  const struct
+  {
+    const char* value;
+    int32_t read;
+    bool percent;
+  } forms[] = {
+      // The largest that passes unchanged, the first that saturates, and far past it, both ways.
+      {"16777216px", MOST, false},
+      {"16777217px", MOST, false},
+      {"999999999999px", MOST, false},
+      {"-16777216px", -MOST, false},
+      {"-16777217px", -MOST, false},
+      {"-999999999999px", -MOST, false},
+      {"99999999999999999999999999999", MOST, false},
+      {"1048576em", MOST, false},
+      {"1048577em", MOST, false},
+      {"999999999999em", MOST, false},
+      {"-999999999999em", -MOST, false},
+      {"999999999999%", MOST, true},
+      {"-999999999999%", -MOST, true},
+      {"12px", 12, false},
+      {"-12%", -12, true},
+  };
+  for (const auto& row : rows)
+    for (const auto& form : forms)
+    {
+      const std::string declaration = std::string(row.name) + ": " + form.value;
+      Apply(page, w, declaration.c_str());
+      const int64_t pixels = form.percent && row.of ? int64_t{form.read} * row.of / 100 : form.read;
+      EXPECT_EQ(static_cast<int32_t>(w->GetProperty(row.property)), pixels) << declaration;
+      if (row.field)
+      {
+        EXPECT_EQ(w->GetBox().*row.field, static_cast<float>(form.read)) << declaration;
+      }
+    }
+  // Spans are cut at their own limits, a huge negative span is one.
+  for (const auto& [declaration, stored] :
+       std::vector<std::pair<std::string, uint32_t>>{{"colspan: 999999999999", 999u},
+                                                     {"colspan: -999999999999", 0u},
+                                                     {"rowspan: 999999999999", 65533u},
+                                                     {"rowspan: -999999999999", 0u}})
+  {
+    Apply(page, w, declaration.c_str());
+    EXPECT_EQ(w->GetProperty(declaration[0] == 'c' ? GRPWIDGETSTYLETYPE_COLSPAN : GRPWIDGETSTYLETYPE_ROWSPAN),
+              stored)
+        << declaration;
+  }
+}
+
+// A percentage of a huge size is of the saturated size: the border spacing of a list below a cell of
+// 999999999999 pixels is 7 % of the largest length.
+TEST_F(GRPWidgetTest, PercentagesOfAHugeSizeAreOfTheLargestLength)
+{
+  GRPWIDGETPAGEHTML* page = Page("", "<td id=\"e19\" style=\"height:999999999999px\">"
+                                     "<ul id=\"e20\" style=\"height:111px;border-spacing:7%\"></ul></td>");
+  EXPECT_EQ(static_cast<int32_t>(Find(page, "e19")->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT)), 16777216);
+  EXPECT_EQ(static_cast<int32_t>(Find(page, "e20")->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY)), 1174405);
 }
 
 TEST_F(GRPWidgetTest, CursorPositionsTurnIntoPagePointsByTheScreenHeightAndThePassScale)

@@ -412,7 +412,8 @@ TEST_F(GRPWidgetTextTest, TextShadowsShareTheWordsGlyphsAtTheElementsOffset)
       "p{font-family:Liberation Sans; font-size:20px; color:rgba(255,0,0,0.5)} #own{text-shadow:2px 3px #00ff00}"
       " #half{text-shadow:-2px 4px} #none{text-shadow:0px 3px} #grow:hover{font-size:30px}",
       "<p id=\"own\">own colour</p><p id=\"half\">half alpha</p><p id=\"none\">no shadow</p>"
-      "<p id=\"grow\" style=\"text-shadow:1px 1px\">grows</p>");
+      "<p id=\"grow\" style=\"text-shadow:1px 1px\">grows</p>"
+      "<div style=\"height:200px\"><p id=\"tenth\" style=\"text-shadow:3px 10% blue\">a tenth down</p></div>");
   struct CASE
   {
     const char* id;
@@ -423,7 +424,9 @@ TEST_F(GRPWidgetTextTest, TextShadowsShareTheWordsGlyphsAtTheElementsOffset)
   };
   const CASE cases[] = {{"own", true, 2.0f, 3.0f, GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f), 1.0f},
                         {"half", true, -2.0f, 4.0f, GRPCOLOR(1.0f, 0.0f, 0.0f, 0.5f), 0.25f},
-                        {"none", false, 0.0f, 0.0f, GRPCOLOR(), 0.0f}};
+                        {"none", false, 0.0f, 0.0f, GRPCOLOR(), 0.0f},
+                        // Each offset in its own unit: 10 % of the 200 pixels above.
+                        {"tenth", true, 3.0f, 20.0f, GRPCOLOR(0.0f, 0.0f, 1.0f, 1.0f), 1.0f}};
   for (const CASE& c : cases)
     for (GRPWIDGET* word : Words(Find(page, c.id)))
     {

@@ -46,8 +46,8 @@ inline std::string Path(GRPWIDGET* widget)
 // margins, paddings, borders), where it stands on the page and how many children it has; then one
 // line per drawn section, in drawing order, with where its mesh reaches on the page and its colour. A
 // widget that is not displayed shows nothing, its subtree neither: only its name is given. Two pages
-// that lay out and build alike give the same text.
-inline std::string Layout(GRPWIDGET* widget, int depth = 0)
+// that lay out and build alike give the same text. Without subtree, the widget's own lines alone.
+inline std::string Layout(GRPWIDGET* widget, int depth = 0, bool subtree = true)
 {
   std::string name;
   for (int i = 0; i < widget->GetName()->GetSize(); i++)
@@ -102,7 +102,7 @@ inline std::string Layout(GRPWIDGET* widget, int depth = 0)
              double(colour.GetGreen()), double(colour.GetBlue()), double(colour.GetAlpha()));
     tree += line;
   }
-  for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+  for (uint32_t i = 0; subtree && i < widget->GetChildren().GetSize(); i++)
     tree += Layout(widget->GetChildren().Get(i), depth + 1);
   return tree;
 }
@@ -152,13 +152,9 @@ inline std::string State(GRPWIDGET* widget, int depth = 0)
   if (text && text->GetFont())
     state += " font " + N(text->GetFont()->GetFileName());
   state += "\n";
-  // The box, the position and the sections, as Layout writes them, without its subtree.
-  std::string own = Layout(widget, depth);
-  const size_t end = own.find('\n');
-  size_t cut = end + 1;
-  while (cut < own.size() && own.compare(cut, static_cast<size_t>(depth) * 2 + 9, indent + "  section") == 0)
-    cut = own.find('\n', cut) + 1;
-  state += own.substr(0, cut);
+  // The box, the position and the sections, as Layout writes them: each widget's once, so that the whole
+  // state takes a time that grows with the widgets, not with their depth too.
+  state += Layout(widget, depth, false);
   if (widget->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY) == GRPWIDGETDISPLAY_NONE)
     return state;
   for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
