@@ -5,6 +5,7 @@
 #include "XPublisher.h"
 
 #include "AppTestSupport.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include <utility>
 #include <vector>
@@ -12,15 +13,6 @@
 namespace
 {
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
-
-// A screen without a platform: the base's behaviour alone.
-class PlainScreen : public GRPSCREEN
-{
-public:
-  bool Create(int32_t) override { return true; }
-  bool Update() override { return true; }
-  bool Delete() override { return true; }
-};
 
 class EventJournal : public XOBSERVER
 {
@@ -48,7 +40,7 @@ protected:
 
 TEST_F(GRPScreenTest, ConstructionRegistersTheThreeEventTypesAndDestructionRemovesThem)
 {
-  PlainScreen* screen = new PlainScreen();
+  WINDOWLESSSCREEN* screen = new WINDOWLESSSCREEN();
   XPUBLISHER* publisher = XPUBLISHER::GetInstance();
   for (uint32_t type : {0x2003u, 0x2004u, 0x2005u})
     EXPECT_FALSE(publisher->RegisterEvent(type, screen)) << std::hex << type << " is not registered";
@@ -68,7 +60,7 @@ TEST_F(GRPScreenTest, ConstructionRegistersTheThreeEventTypesAndDestructionRemov
 
 TEST_F(GRPScreenTest, SetSizeStoresTheSizeThenAnnouncesItWithEvent2004)
 {
-  PlainScreen screen;
+  WINDOWLESSSCREEN screen;
   EventJournal journal;
   journal.subject = &screen;
   ASSERT_TRUE(journal.SubscribeEvent(0x2004, &screen));
@@ -85,7 +77,7 @@ TEST_F(GRPScreenTest, SetSizeStoresTheSizeThenAnnouncesItWithEvent2004)
 
 TEST_F(GRPScreenTest, DefaultsAndStoredValues)
 {
-  PlainScreen screen;
+  WINDOWLESSSCREEN screen;
   EXPECT_FALSE(screen.IsCreated());
   EXPECT_FALSE(screen.IsFullScreen());
   EXPECT_EQ(screen.GetHandle(), nullptr);

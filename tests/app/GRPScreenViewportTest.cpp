@@ -4,6 +4,7 @@
 #include "GRPViewport.h"
 #include "XLinuxFactory.h"
 #include "XPublisher.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include <GL/glew.h>
 
@@ -24,14 +25,6 @@ extern "C" void GLAPIENTRY glViewport(GLint, GLint, GLsizei, GLsizei)
 
 namespace
 {
-class TESTSCREEN : public GRPSCREEN
-{
-public:
-  bool Create(int32_t) override { return true; }
-  bool Update() override { return true; }
-  bool Delete() override { return true; }
-};
-
 class GRPScreenViewportTest : public ::testing::Test
 {
 protected:
@@ -51,7 +44,7 @@ TEST_F(GRPScreenViewportTest, AddedViewportsFollowTheScreenSize)
   GRPVIEWPORT perspective;
   GRPVIEWPORT flat;
   {
-    TESTSCREEN screen;
+    WINDOWLESSSCREEN screen;
     screen.SetProperties(640, 480, 0, 9);
     EXPECT_FALSE(screen.AddViewport(nullptr));
     ASSERT_TRUE(screen.AddViewport(&perspective));
@@ -86,7 +79,7 @@ TEST_F(GRPScreenViewportTest, ViewportsByIndexAndTheirCopies)
 {
   GRPVIEWPORT first;
   GRPVIEWPORT second;
-  TESTSCREEN screen;
+  WINDOWLESSSCREEN screen;
   screen.SetProperties(800, 400, 0, 9);
   EXPECT_EQ(screen.GetViewport(0), nullptr);
   ASSERT_TRUE(screen.AddViewport(&first));

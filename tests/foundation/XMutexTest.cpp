@@ -1,6 +1,7 @@
 // The recursive, fair mutex: re-entry by its holder, refusal of a release by any other thread, exclusion,
 // the hand-off to the waiters in turn, and a wait that gives up when told to.
 #include "XMutex.h"
+#include "SpinTestSupport.h"
 #include "TraceCapture.h"
 #include "XLinuxFactory.h"
 #include "XTrace.h"
@@ -21,19 +22,6 @@ namespace
 using namespace std::chrono_literals;
 
 using tracecapture::Traced;
-
-// Waits for another thread without sleeping between looks; false only past a guard against a hang.
-bool SpinUntil(const std::function<bool()>& condition)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 class XMutexTest : public ::testing::Test
 {

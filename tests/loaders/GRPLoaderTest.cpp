@@ -17,6 +17,7 @@
 #include "XPublisher.h"
 
 #include "../graphics/scene/SubjectEndTestSupport.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -192,17 +193,10 @@ TEST_F(GRPLoaderTest, SeveralTasksLoadAtOnceIntoTheirOwnObjects)
 // the colour of its level; the loading screen makes its console the handler of the library's loader.
 TEST_F(GRPLoaderTest, OutputGoesToTheHandlerConsole)
 {
-  class SCREEN : public GRPSCREEN
-  {
-  public:
-    bool Create(int32_t) override { return true; }
-    bool Update() override { return true; }
-    bool Delete() override { return true; }
-  };
   XPATHSMANAGER* paths = XPATHSMANAGER::GetInstance();
   paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_ROOT, XT(OSTREL_RESOURCES "/"));
   paths->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS, XT("fonts/"));
-  SCREEN screen;
+  WINDOWLESSSCREEN screen;
   screen.SetSize(640, 480);
   {
     GRPCONSOLE console(&screen);

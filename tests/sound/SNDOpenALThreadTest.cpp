@@ -15,6 +15,7 @@
 #include "XLinuxMutex.h"
 #include "XObserver.h"
 #include "XThread.h"
+#include "../foundation/SpinTestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -116,19 +117,6 @@ class WATCHINGFIXTURE : public SOUNDFIXTURE
 protected:
   XLINUXFACTORY* NewFactory() override { return new WATCHINGFACTORY(); }
 };
-
-// Waits for another thread without sleeping between looks; false only past a guard against a hang.
-bool SpinUntil(const std::function<bool()>& condition)
-{
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition())
-  {
-    if (std::chrono::steady_clock::now() > end)
-      return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 // Runs the step holding the mutex, with the stream thread queued up behind it, then lets the stream thread
 // in. True once it is in: it holds the mutex, or has let go of it again, and nothing has ordered what the

@@ -19,6 +19,7 @@
 #include "FontTestSupport.h"
 
 #include "../graphics/scene/SubjectEndTestSupport.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include <thread>
 
@@ -27,15 +28,6 @@ using namespace fonttest;
 namespace
 {
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FontEnvironment());
-
-// A screen without a window: its size and its resize event are all the console needs.
-class TESTSCREEN : public GRPSCREEN
-{
-public:
-  bool Create(int32_t) override { return true; }
-  bool Update() override { return true; }
-  bool Delete() override { return true; }
-};
 
 class GRPConsoleTest : public ::testing::Test
 {
@@ -64,7 +56,7 @@ protected:
     return pass && pass->GetElementList() && pass->GetElementList()->Find(element) != -1;
   }
 
-  TESTSCREEN screen;
+  WINDOWLESSSCREEN screen;
   GRPCONSOLE* console = nullptr;
 };
 } // namespace

@@ -17,6 +17,7 @@
 #include "XPublisher.h"
 
 #include "FontTestSupport.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include <algorithm>
 #include <memory>
@@ -26,15 +27,6 @@ using namespace fonttest;
 namespace
 {
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FontEnvironment());
-
-// A screen without a window: its size and its resize event are all the console needs.
-class TESTSCREEN : public GRPSCREEN
-{
-public:
-  bool Create(int32_t) override { return true; }
-  bool Update() override { return true; }
-  bool Delete() override { return true; }
-};
 
 class TextLifetimesTest : public ::testing::Test
 {
@@ -94,7 +86,7 @@ TEST_F(TextLifetimesTest, AConsoleAndItsSceneGoOnceInEveryOrder)
   {
     SCOPED_TRACE(testing::Message() << "first " << test.first << ", given " << test.given << ", flags "
                                     << test.flags);
-    TESTSCREEN screen;
+    WINDOWLESSSCREEN screen;
     screen.SetSize(640, 480);
     GRPSCENE* given = nullptr;
     if (test.given)

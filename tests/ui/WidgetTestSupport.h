@@ -29,6 +29,7 @@
 #include "XPathsManager.h"
 #include "XPublisher.h"
 #include "XTrace.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -76,15 +77,6 @@ public:
 private:
   XLINUXFACTORY factory;
   BitmapFactory graphics;
-};
-
-// A screen of a given size without a window: what the page reads of it.
-class PlainScreen : public GRPSCREEN
-{
-public:
-  bool Create(int32_t) override { return true; }
-  bool Update() override { return true; }
-  bool Delete() override { return true; }
 };
 
 inline std::string& Traced()
@@ -159,7 +151,7 @@ protected:
     folder = std::string(pattern) + "/";
     XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_GRAPHICS, U(folder).c_str());
     GRPMATERIALLIBRARY::GetInstance()->SetResourcePath(XPATH(U(folder).c_str()));
-    screen = new PlainScreen();
+    screen = new WINDOWLESSSCREEN();
     screen->SetSize(WIDTH, HEIGHT);
     scene = new GRPSCENE(screen);
     pass = new GRPWIDGETPASS();
@@ -223,7 +215,7 @@ protected:
   static bool WasTraced(const std::string& text) { return Traced().find(text) != std::string::npos; }
 
   std::string folder;
-  PlainScreen* screen = nullptr;
+  WINDOWLESSSCREEN* screen = nullptr;
   GRPSCENE* scene = nullptr;
   GRPWIDGETPASS* pass = nullptr;
 };

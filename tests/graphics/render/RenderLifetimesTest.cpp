@@ -8,20 +8,12 @@
 #include "GRPViewport.h"
 #include "XLinuxFactory.h"
 #include "XPublisher.h"
+#include "WindowlessScreen.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// A screen without a window: its size and its viewport list are all a scene needs.
-class TESTSCREEN : public GRPSCREEN
-{
-public:
-  bool Create(int32_t) override { return true; }
-  bool Update() override { return true; }
-  bool Delete() override { return true; }
-};
-
 class RenderLifetimesTest : public ::testing::Test
 {
 protected:
@@ -72,7 +64,7 @@ TEST_F(RenderLifetimesTest, AScenesViewportsLeaveItsScreenWhenTheSceneEnds)
   for (const bool deleted : {false, true})
   {
     SCOPED_TRACE(deleted);
-    TESTSCREEN screen;
+    WINDOWLESSSCREEN screen;
     screen.SetSize(640, 480);
     GRPSCENE* scene = new GRPSCENE(&screen);
     ASSERT_TRUE(scene->CreateViewport(GRPSCENESETUP_VIEWPORT));
