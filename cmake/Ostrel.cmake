@@ -25,6 +25,7 @@ function(ostrel_tests subsystem)
     set(target ${subsystem}_${base})
     add_executable(${target} ${test} $<TARGET_OBJECTS:ostrel_test_driver_settings>)
     target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    target_precompile_headers(${target} REUSE_FROM ostrel_test_driver_settings)
     # A failure sweep replaces the program's allocator (tests/sweep): no other program links it.
     if(base MATCHES "SweepTest$")
       target_link_libraries(${target} PRIVATE sweep)
