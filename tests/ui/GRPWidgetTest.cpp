@@ -39,6 +39,18 @@ protected:
   // A page whose body holds the markup, with the rules given.
   GRPWIDGETPAGEHTML* Page(const std::string& style, const std::string& body) { return LoadBody(style, body); }
 
+  // A page whose div "d" of 10 by 10 pixels has a background image of 300 by 150; null if the image
+  // could not be made or the background was not drawn.
+  GRPWIDGETPAGEHTML* WideBackgroundPage()
+  {
+    const std::string command = "convert-im6.q16 -size 300x150 xc:red PNG24:'" + folder + "wide.png'";
+    if (std::system(command.c_str()) != 0)
+      return nullptr;
+    GRPWIDGETPAGEHTML* page =
+        Page("#d{width:10px; height:10px; background:url('wide.png')}", "<div id=\"d\"/>");
+    return Find(page, "d")->GetMaterial(GRPWIDGETSECTION_BACKGROUND) != nullptr ? page : nullptr;
+  }
+
   // Applies one rule of the declarations to the widget.
   static void Apply(GRPWIDGETPAGE* page, GRPWIDGET* widget, const char* declarations)
   {
@@ -162,12 +174,9 @@ TEST_F(GRPWidgetTest, PercentagesThatAreWholePixelsComeOutExact)
 // Percentages of a background image's size (its position and its scale) come out exact in the same way.
 TEST_F(GRPWidgetTest, PercentagesOfABackgroundImageThatAreWholePixelsComeOutExact)
 {
-  const std::string command = "convert-im6.q16 -size 300x150 xc:red PNG24:'" + folder + "wide.png'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  GRPWIDGETPAGEHTML* page =
-      Page("#d{width:10px; height:10px; background:url('wide.png')}", "<div id=\"d\"/>");
+  GRPWIDGETPAGEHTML* page = WideBackgroundPage();
+  ASSERT_NE(page, nullptr);
   GRPWIDGET* d = Find(page, "d");
-  ASSERT_NE(d->GetMaterial(GRPWIDGETSECTION_BACKGROUND), nullptr);
   Apply(page, d, "background-size: 21% 42%");
   EXPECT_EQ(d->GetBackgroundScaleX(), 63.0f);
   EXPECT_EQ(d->GetBackgroundScaleY(), 63.0f);
@@ -185,12 +194,9 @@ TEST_F(GRPWidgetTest, PercentagesOfABackgroundImageThatAreWholePixelsComeOutExac
 // largest length too.
 TEST_F(GRPWidgetTest, BackgroundLengthsOfAnySizeSaturateAtTheLargestLength)
 {
-  const std::string command = "convert-im6.q16 -size 300x150 xc:red PNG24:'" + folder + "wide.png'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  GRPWIDGETPAGEHTML* page =
-      Page("#d{width:10px; height:10px; background:url('wide.png')}", "<div id=\"d\"/>");
+  GRPWIDGETPAGEHTML* page = WideBackgroundPage();
+  ASSERT_NE(page, nullptr);
   GRPWIDGET* d = Find(page, "d");
-  ASSERT_NE(d->GetMaterial(GRPWIDGETSECTION_BACKGROUND), nullptr);
   constexpr float MOST = GRPWIDGETSTYLE::MAXLENGTH;
   const struct
   {
