@@ -272,17 +272,19 @@ protected:
   }
 
   // Presses and releases Escape in the fight until the game has ended; its exit status, -1 when it
-  // did not end. A frame that makes the fight's shaders can outlast one press, so the press is tried
-  // again.
+  // did not end within the patience. A frame that makes the fight's shaders can outlast one press, and
+  // a press that ends within one frame is not seen (nor is a key already held when the fight first
+  // looks), so the press is tried again every two seconds rather than waited on.
   int EndFight()
   {
     using namespace std::chrono_literals;
-    for (int attempt = 0; attempt < 5; attempt++)
+    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
+    while (std::chrono::steady_clock::now() < limit)
     {
       Xdotool({"keydown", "Escape"});
       std::this_thread::sleep_for(300ms);
       Xdotool({"keyup", "Escape"});
-      const int status = WaitForEnd(15s);
+      const int status = WaitForEnd(2s);
       if (status != -1)
         return status;
     }
