@@ -26,7 +26,7 @@ public:
 class ONNOTIFY : public GRPOBSERVER
 {
 public:
-  ONNOTIFY(int32_t value, std::function<void()> todo) : code(value), action(std::move(todo)) {}
+  ONNOTIFY(int32_t value, std::function<void()> then) : code(value), action(std::move(then)) {}
   bool Notify(int32_t received, GRPSUBJECT*) override
   {
     if (received == code && action)
