@@ -140,6 +140,10 @@ bool GRPOBJECT::DrawElements(GRPMATRIX* view, GRPSCENE* scene)
 
 bool GRPOBJECT::AddNode(GRPNODE* value)
 {
+  // Watched, as the nodes it makes are: a node its caller deletes first leaves the list instead of
+  // being found and deleted again.
+  if (value && !value->AddObserver(this))
+    return false;
   return Append(nodes, value);
 }
 

@@ -41,7 +41,8 @@ public:
   // Observes the element, then appends it.
   bool AddElement(GRPELEMENT* element);
   bool Add(GRPELEMENT* element) { return AddElement(element); }
-  // Appends without observing the node.
+  // Observes the node, so that a node deleted elsewhere leaves the list, then appends it; the object
+  // deletes the nodes still listed when it goes.
   bool AddNode(GRPNODE* node);
   // Observes the camera's up node when it has one and the camera, then appends it; false for null.
   bool AddCamera(GRPCAMERA* camera);

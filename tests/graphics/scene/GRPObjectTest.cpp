@@ -250,6 +250,29 @@ TEST_F(GRPObjectTest, PartsDestroyedElsewhereLeaveTheLists)
   delete later;
 }
 
+// A node its caller lists with AddNode (as the loaders list limbs, cameras and lights), once or twice,
+// and deletes before the object: the object forgets it and its end deletes nothing twice. A node
+// still there when the object goes is deleted with it.
+TEST_F(GRPObjectTest, ANodeListedByItsCallerAndDeletedElsewhereLeavesTheList)
+{
+  for (const int listings : {1, 2})
+  {
+    GRPOBJECT* object = new GRPOBJECT();
+    GRPNODE* given = new GRPNODE();
+    given->SetName(XT("given"));
+    GRPNODE* kept = new GRPNODE();
+    for (int listing = 0; listing < listings; listing++)
+      ASSERT_TRUE(object->AddNode(given));
+    ASSERT_TRUE(object->AddNode(kept));
+
+    delete given;
+    EXPECT_EQ(object->GetNodes()->Find(given), -1) << listings;
+    EXPECT_EQ(object->FindNode(XT("given")), nullptr) << listings;
+    EXPECT_EQ(object->GetNodes()->Find(kept), 0) << listings;
+    delete object;
+  }
+}
+
 // The root node deleted before the object by its caller, whatever node it is and however the object
 // was given it: the object forgets it, what used it (the material, the merge) goes on without it, and
 // the object's end deletes nothing twice.
