@@ -84,6 +84,15 @@ bool GRPSHADOWPASS::Ini()
 void GRPSHADOWPASS::SetLight(GRPLIGHT* value)
 {
   GRPLIGHT* before = light;
+  if (before != value)
+  {
+    // What Ini took from the earlier light goes with it; Ini takes it again from the new one.
+    if (before && camera == before)
+      SetCamera(nullptr);
+    if (before && viewport == before->GetViewport())
+      viewport = nullptr;
+    initialised = false;
+  }
   light = value;
   if (Rewatch(value, before))
     return;
