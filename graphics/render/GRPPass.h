@@ -10,8 +10,8 @@
 // - its scene: watched. Leaving it (the scene's End, which its deletion starts with, or the pass set to
 //   another scene) the pass forgets the scene and what it took from it: the viewports, render targets
 //   and cameras the scene made or lists, the elements it heard of through the scene, and a list shared
-//   with the scene's main pass. The names it was given (camera, viewport, light) stay, and its next Ini
-//   looks them up in the scene it joins.
+//   with the scene's main pass. The camera and viewport names it was given stay, and its next Ini looks
+//   them up in the scene it joins.
 // - its camera: watched, whoever deletes it. The pass forgets it (one trace line while it is in a scene)
 //   and draws through the scene's current camera.
 // - the view and projection it draws through: asked of its camera and viewport (else its scene's

@@ -140,7 +140,8 @@ public:
   GRPPASSLIST* GetPasses() { return &passes; }
 
   // ---- Selection ----
-  // Index at or above the camera count selects camera 0.
+  // Index at or above the camera count selects camera 0. The current pass, when it is this scene's,
+  // draws through the camera and the current viewport from then on.
   GRPCAMERA* SelectCamera(uint32_t index);
   GRPCAMERA* SetCurrentCamera(GRPCAMERA* camera);
   GRPCAMERA* GetCurrentCamera() const;

@@ -91,6 +91,12 @@ void GRPSHADOWPASS::SetLight(GRPLIGHT* value)
       SetCamera(nullptr);
     if (before && viewport == before->GetViewport())
       viewport = nullptr;
+    // Without a light the casters would be drawn into the window, as when the light goes.
+    if (!value)
+    {
+      XMUTEXLOCK lock(mutex);
+      ClearElements();
+    }
     initialised = false;
   }
   light = value;

@@ -32,7 +32,8 @@ public:
   // Back-face culling again, and drawing goes back to the window.
   void End() override;
   // Watched until it goes; one that cannot be watched (no memory) is not taken, with a trace line.
-  // Another light than the pass's sets the pass up anew before its next draw.
+  // Another light than the pass's sets the pass up anew before its next draw; none lets go of the
+  // casters too.
   void SetLight(GRPLIGHT* value) override;
   // Null once the light went.
   GRPLIGHT* GetLight() const { return light; }

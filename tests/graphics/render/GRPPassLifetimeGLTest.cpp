@@ -524,6 +524,8 @@ TEST_F(GRPPassSourceGLTest, APassListedInAnotherSceneKeepsNothingOfTheFirst)
           GRPSCENE* first = MakeFirstScene();
           GRPPASS* pass = new GRPPASS(XT("moving"));
           ASSERT_TRUE(first->AddPass(pass, clone));
+          // Listed twice, it leaves both entries.
+          ASSERT_TRUE(takenoff || first->AddPass(pass, clone));
           pass->SetViewportByName(XT("view"));
           pass->SetCameraByName(XT("eye"));
           // A plain pass has no texture to attach: the target is made all the same.
@@ -584,6 +586,35 @@ TEST_F(GRPPassSourceGLTest, APassListedInAnotherSceneKeepsNothingOfTheFirst)
         }
 }
 
+// The main pass of a first scene, listed in the fixture's: the first no longer has it as its main or
+// current pass, and a clone there that shared its list is given one of its own; the first scene draws
+// and goes without it.
+TEST_F(GRPPassSourceGLTest, AMainPassListedInAnotherSceneLeavesItsClonesAListOfTheirOwn)
+{
+  GRPSCENE* first = MakeFirstScene();
+  GRPPASS* main = first->GetMainPass();
+  GRPPASS clone(XT("clone"));
+  ASSERT_TRUE(first->AddPass(&clone, true));
+  ASSERT_EQ(clone.GetElementList(), main->GetElementList());
+  first->Render();
+
+  ASSERT_TRUE(scene->AddPass(main, false));
+  EXPECT_EQ(first->GetMainPass(), nullptr);
+  EXPECT_EQ(first->GetCurrentPass(), nullptr);
+  EXPECT_EQ(Listed(first), std::vector<GRPPASS*>{&clone});
+  ASSERT_NE(clone.GetElementList(), nullptr);
+  EXPECT_NE(clone.GetElementList(), main->GetElementList());
+  // What it listed were the first scene's elements.
+  EXPECT_TRUE(main->GetElementList()->IsEmpty());
+  first->Render();
+  delete first;
+  scene->Render();
+  EXPECT_EQ(main->GetScene(), scene);
+  scene->Lock();
+  scene->GetPasses()->Delete(main);
+  scene->Unlock();
+}
+
 // Every kind of pass the pass manager makes, set up and drawn in a first scene (a shadow pass through
 // its light "sun", an environment map around its node "spot", a reflection pass split over its
 // elements), is listed in the fixture's scene while still listed in the first; the first is deleted or
@@ -642,6 +673,49 @@ TEST_F(GRPPassSourceGLTest, EveryKindOfPassListedInAnotherSceneDrawsThere)
       }
 }
 
+// A pass drawn through camera a is set to camera b, by pointer or by name; a is deleted after that or
+// before. The pass draws through b, and an element drawn with it meanwhile reads b's view.
+TEST_F(GRPPassSourceGLTest, APassSetToAnotherCameraLetsGoOfTheFirst)
+{
+  GRPNODE* node = new GRPNODE();
+  GRPELEMENT* loose = MakeElement(MakeSquare(), node, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF");
+  for (const bool byname : {false, true})
+    for (const bool agoesfirst : {false, true})
+    {
+      SCOPED_TRACE(std::string(byname ? "by name" : "by pointer") +
+                   (agoesfirst ? ", a deleted first" : ", a deleted after"));
+      GRPCAMERA* a = AddSecondCamera(XT("a"));
+      GRPCAMERA* b = CreateCamera(scene, 0.0f, 5.0f, 0.0f);
+      b->SetName(XT("b"));
+      GRPPASS* pass = new GRPPASS(XT("plain"));
+      ASSERT_TRUE(scene->AddPass(pass, false));
+      if (byname)
+        pass->SetCameraByName(XT("a"));
+      else
+        pass->SetCamera(a);
+      scene->Render();
+      ASSERT_EQ(pass->GetViewMatrix(), a->GetViewMatrixPointer());
+
+      if (agoesfirst)
+        delete a;
+      if (byname)
+        pass->SetCameraByName(XT("b"));
+      else
+        pass->SetCamera(b);
+      if (!agoesfirst)
+        delete a;
+      EXPECT_EQ(pass->GetCamera(), b);
+      EXPECT_EQ(pass->GetViewMatrix(), b->GetViewMatrixPointer());
+      EXPECT_TRUE(loose->Draw(pass));
+      scene->Render();
+      EXPECT_EQ(pass->GetViewMatrix(), b->GetViewMatrixPointer());
+      delete pass;
+      delete b;
+    }
+  delete loose;
+  delete node;
+}
+
 // A shadow pass drawn through light a is set to light b, by pointer or by name; a is deleted after
 // that or before. The pass draws b's shadow: through b (the spot light's pass through b's viewport
 // too), with the casters listed again.
@@ -695,6 +769,40 @@ TEST_F(GRPPassSourceGLTest, AShadowPassSetToAnotherLightDrawsThroughIt)
         scene->Unlock();
         delete b;
       }
+}
+
+// A shadow pass drawn through light a is set to no light, by pointer or by a name the scene has not,
+// and a is deleted afterwards: like a pass whose light went, it lets go of a's camera and viewport and
+// of its casters, and draws nothing into the window.
+TEST_F(GRPPassSourceGLTest, AShadowPassSetToNoLightDrawsNothing)
+{
+  for (const bool byname : {false, true})
+  {
+    SCOPED_TRACE(byname ? "by a name not found" : "null");
+    GRPLIGHT* a = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
+    a->SetName(XT("a"));
+    a->UpdateShaderMatrices();
+    GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
+    ASSERT_NE(pass, nullptr);
+    pass->SetLight(a);
+    scene->Render();
+    ASSERT_EQ(pass->GetElementList()->GetSize(), 1u);
+
+    if (byname)
+      pass->SetLightByName(XT("none"));
+    else
+      pass->SetLight(nullptr);
+    EXPECT_EQ(pass->GetLight(), nullptr);
+    EXPECT_EQ(pass->GetCamera(), nullptr);
+    EXPECT_EQ(pass->GetViewport(), nullptr);
+    EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+    delete a;
+    scene->Render();
+    EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+    scene->Lock();
+    scene->GetPasses()->Delete(pass);
+    scene->Unlock();
+  }
 }
 
 // An environment-map pass drawn around node a is set to node b; a is deleted after that or before.
