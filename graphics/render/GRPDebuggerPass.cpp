@@ -219,6 +219,14 @@ bool GRPDEBUGGERPASS::Notify(int32_t code, GRPSUBJECT* subject)
   return GRPPASS::Notify(code, subject);
 }
 
+void GRPDEBUGGERPASS::LeaveScene()
+{
+  // The debug elements hang on nodes of the scene left: a set for the next scene is built there.
+  DeleteDebugElements();
+  builtfor = nullptr;
+  GRPPASS::LeaveScene();
+}
+
 void GRPDEBUGGERPASS::DeleteDebugElements()
 {
   for (uint32_t i = 0; i < debugelements.GetSize(); i++)

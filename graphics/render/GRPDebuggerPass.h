@@ -39,6 +39,8 @@ public:
   bool SetPropertyDouble(int32_t id, double value) override;
   // A debug node destroyed (the scene ends, or the node goes) takes its element along; then the base's.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
+  // Leaving its scene (its End, or the pass listed elsewhere) the pass deletes the elements it built
+  // there.
 
   // ---- Builders: true when they added an element ----
   bool CreateBoundingBox(GRPELEMENT* element);
@@ -52,6 +54,9 @@ public:
   float GetSize() const { return size; }
   // The elements the pass built, in the order built.
   XVECTOR<GRPELEMENT*>* GetDebugElements() { return &debugelements; }
+
+protected:
+  void LeaveScene() override;
 
 private:
   // Lists the line element of the points, on a new scene node under the shown node, named when a name

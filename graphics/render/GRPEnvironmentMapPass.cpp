@@ -90,12 +90,31 @@ void GRPENVIRONMENTMAPPASS::SetTarget(GRPNODE* value)
 {
   GRPNODE* before = node;
   node = value;
-  if (Rewatch(value, before))
+  if (!Rewatch(value, before))
+  {
+    node = nullptr;
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                       XT("GRPENVIRONMENTMAPPASS::SetTarget: no memory to watch the node of %s"),
+                       GetName()->Get());
+  }
+  // The camera set up around the earlier node moves to the new one, or, without one, stands in for it.
+  if (node == before || !camera || !createdowncamera)
     return;
-  node = nullptr;
-  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                     XT("GRPENVIRONMENTMAPPASS::SetTarget: no memory to watch the node of %s"),
-                     GetName()->Get());
+  if (node)
+  {
+    camera->LinkTo(node);
+    return;
+  }
+  camera->Detach();
+  node = camera;
+}
+
+void GRPENVIRONMENTMAPPASS::LeaveScene()
+{
+  // A camera standing in for the node is the scene's, and goes with the rest of what the scene made.
+  if (createdowncamera && node == camera)
+    node = nullptr;
+  GRPPASS::LeaveScene();
 }
 
 bool GRPENVIRONMENTMAPPASS::Keeps(const GRPSUBJECT* subject) const

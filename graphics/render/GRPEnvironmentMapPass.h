@@ -3,7 +3,8 @@
 //
 // The node is not owned and is watched, whoever deletes it: when it goes the pass forgets it and, as
 // without a node, its camera stands in for it (one trace line while it is in a scene). A camera that
-// stood in goes with the scene that made it, and the pass then has no node.
+// stood in goes with the scene that made it, or that the pass leaves, and the pass then has no node.
+// Set to another node, the pass hangs its camera below that one.
 #pragma once
 #include "GRPPass.h"
 
@@ -32,7 +33,8 @@ public:
   void End() override;
   using GRPPASS::SetTarget;
   // The node the cube map is taken around, watched until it goes; one that cannot be watched (no
-  // memory) is not taken, with a trace line.
+  // memory) is not taken, with a trace line. A camera the pass set up moves below it (null: the camera
+  // is unlinked and stands in).
   void SetTarget(GRPNODE* value);
   GRPNODE* GetNode() const { return node; }
   // GRPMSG_DESTROYED from the node forgets it; the rest as any pass.
@@ -42,6 +44,7 @@ public:
 
 protected:
   bool Keeps(const GRPSUBJECT* subject) const override;
+  void LeaveScene() override;
 
 private:
   // Set only through SetTarget, which watches it, or to the camera, which the pass watches anyway.

@@ -135,6 +135,8 @@ bool GRPPASS::Ini()
   XSTRING name;
   name.Set(cameraname);
   SetCameraByName(name.Get());
+  name.Set(viewportname);
+  SetViewportByName(name.Get());
   return true;
 }
 
@@ -159,6 +161,14 @@ void GRPPASS::SetCamera(GRPCAMERA* value)
 bool GRPPASS::SetScene(GRPSCENE* value)
 {
   GRPSCENE* before = scene;
+  if (before && before != value)
+  {
+    // Under the scene's lock, as it draws: it lets go of the pass, then the pass of what it took.
+    before->Lock();
+    before->RemovePass(this);
+    LeaveScene();
+    before->Unlock();
+  }
   scene = value;
   if (Rewatch(value, before))
     return true;
@@ -184,7 +194,8 @@ bool GRPPASS::Keeps(const GRPSUBJECT* subject) const
 
 void GRPPASS::LeaveScene()
 {
-  // The scene deletes its viewports at its End and its render targets with itself.
+  // The scene deletes its viewports and cameras at its End and its render targets with itself, and
+  // tells only its own passes that an element went.
   if (viewport && scene->GetViewports()->Find(viewport) != -1)
   {
     viewport = nullptr;
@@ -192,9 +203,43 @@ void GRPPASS::LeaveScene()
   }
   if (rendertarget && scene->GetRenderTargets()->Find(rendertarget) != -1)
     rendertarget = nullptr;
+  if (camera && (createdowncamera || scene->GetCameras()->Find(camera) != -1))
+  {
+    createdowncamera = false;
+    SetCamera(nullptr);
+  }
+  GRPPASS* main = scene->GetMainPass();
+  if (sharedlist && main && main != this && elementlist == main->GetElementList())
+    CreateElementList();
+  {
+    XMUTEXLOCK lock(mutex);
+    ClearElements();
+  }
   scene = nullptr;
   // Listed again, it sets itself up anew.
   initialised = false;
+}
+
+GRPCAMERA* GRPPASS::GetEye() const
+{
+  return camera ? camera : (scene ? scene->GetCurrentCamera() : nullptr);
+}
+
+GRPVIEWPORT* GRPPASS::GetView() const
+{
+  return viewport ? viewport : (scene ? scene->GetCurrentViewport() : nullptr);
+}
+
+GRPMATRIX* GRPPASS::GetViewMatrix() const
+{
+  GRPCAMERA* eye = GetEye();
+  return eye ? eye->GetViewMatrixPointer() : nullptr;
+}
+
+GRPMATRIX* GRPPASS::GetProjectionMatrix() const
+{
+  GRPVIEWPORT* view = GetView();
+  return view ? view->GetProjectionMatrix() : nullptr;
 }
 
 void GRPPASS::SetViewportByName(const XCHAR* name)
@@ -268,7 +313,7 @@ bool GRPPASS::GetTargetSize(GRPVIEWPORT* view, const XCHAR* caller, uint32_t& wi
 
 bool GRPPASS::CreateRenderTarget()
 {
-  GRPVIEWPORT* view = viewport ? viewport : (scene ? scene->GetCurrentViewport() : nullptr);
+  GRPVIEWPORT* view = GetView();
   uint32_t width = 0;
   uint32_t height = 0;
   if (!scene)
@@ -352,6 +397,9 @@ bool GRPPASS::Draw()
       ComputeMatrices();
       Publish(GRPMSG_PROGRESS);
       Begin();
+      // An observer of those publications may have replaced or deleted the camera or the viewport.
+      viewmatrix = GetViewMatrix();
+      projectionmatrix = GetProjectionMatrix();
       if (usepassprogram)
         DrawElements();
       else
@@ -359,6 +407,9 @@ bool GRPPASS::Draw()
       End();
     }
     count = elementlist ? elementlist->GetSize() : 0;
+    // Nothing is kept from the frame: the camera or the viewport may go before the next.
+    viewmatrix = nullptr;
+    projectionmatrix = nullptr;
   }
   Finish();
   GRPFRAMESTATISTICS::GetCounters().elementslisted += static_cast<int32_t>(count);
@@ -367,13 +418,13 @@ bool GRPPASS::Draw()
 
 bool GRPPASS::ComputeMatrices()
 {
-  GRPVIEWPORT* view = viewport ? viewport : (scene ? scene->GetCurrentViewport() : nullptr);
+  GRPVIEWPORT* view = GetView();
   if (view)
   {
     view->Apply();
     view->UpdateProjection();
   }
-  GRPCAMERA* eye = camera ? camera : (scene ? scene->GetCurrentCamera() : nullptr);
+  GRPCAMERA* eye = GetEye();
   if (eye)
   {
     eye->BuildLookAtMatrix();

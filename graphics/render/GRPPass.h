@@ -2,15 +2,26 @@
 // render states and optionally one program, one or more times per frame. Specialised passes override
 // the hooks of the per-frame sequence that Draw runs.
 //
+// A pass draws in one scene at a time. Listed in another scene (AddPass, CreatePass, SetScene), it
+// leaves the one it was in: that scene takes it off its list and no longer has it as its main or
+// current pass, so a pass is never listed in two scenes at once (it may be listed twice in one).
+//
 // What a pass points to and owns none of, and how it learns that it went:
-// - its scene: watched. The scene's End (its deletion starts with one) takes the pass off: the pass
-//   forgets the scene, and the viewports and render targets the scene made, which go with it.
+// - its scene: watched. Leaving it (the scene's End, which its deletion starts with, or the pass set to
+//   another scene) the pass forgets the scene and what it took from it: the viewports, render targets
+//   and cameras the scene made or lists, the elements it heard of through the scene, and a list shared
+//   with the scene's main pass. The camera and viewport names it was given stay, and its next Ini looks
+//   them up in the scene it joins.
 // - its camera: watched, whoever deletes it. The pass forgets it (one trace line while it is in a scene)
 //   and draws through the scene's current camera.
+// - the view and projection it draws through: asked of its camera and viewport (else its scene's
+//   current ones) whenever they are read, never kept from an earlier frame.
 // - the elements it lists: told by the scene, which watches them.
 // - a shared element list: the main pass's, given by the scene, which gives the pass a list of its own
-//   when the main pass goes.
-// Specialised passes watch what they add (a shadow pass its light, an environment-map pass its node).
+//   when the main pass goes or leaves it.
+// - a viewport given by SetViewport that no scene made: the caller's, kept alive while the pass holds it.
+// Specialised passes watch what they add (a shadow pass its light, an environment-map pass its node) and
+// take again from the new one what they took from the one it replaces.
 #pragma once
 #include "GRPColor.h"
 #include "GRPElement.h"
@@ -101,7 +112,7 @@ public:
   virtual bool Check(int32_t) { return false; }
   // True when the element was listed.
   virtual bool Remove(GRPELEMENT* element);
-  // The camera named earlier is looked up again in the scene; true.
+  // The camera and the viewport named earlier are looked up again in the scene; true.
   virtual bool Ini();
 
   virtual void SetProgram(GRPSHADERPROGRAM* value) { program = value; }
@@ -183,7 +194,9 @@ public:
   GRPCAMERA* GetCamera() const { return camera; }
   GRPVIEWPORT* GetViewport() const { return viewport; }
   // The scene the pass draws in, watched until its End; false, with no scene, when it cannot be watched
-  // (no memory). The scene sets itself when it lists or makes the pass.
+  // (no memory). The scene sets itself when it lists or makes the pass. Another scene than the one the
+  // pass is in takes it out of that one first (see the top of this header), under that scene's lock:
+  // the caller holds no other scene's lock then. The pass sets itself up anew before its next draw.
   bool SetScene(GRPSCENE* value);
   GRPSCENE* GetScene() const { return scene; }
   void SetPriority(int32_t value) { priority = value; }
@@ -215,9 +228,12 @@ public:
   void SetStencilWriteMask(uint32_t mask) { stencilwritemask = mask; }
   void SetScissor(bool on, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
+  // As of the pass's last iteration.
   const GRPMATRIX& GetViewProjectionMatrix() const { return viewprojectionmatrix; }
-  GRPMATRIX* GetViewMatrix() const { return viewmatrix; }
-  GRPMATRIX* GetProjectionMatrix() const { return projectionmatrix; }
+  // The view matrix of the camera the pass draws through (its own, else its scene's current one), and
+  // the projection of its viewport (its own, else its scene's current one); null without one.
+  GRPMATRIX* GetViewMatrix() const;
+  GRPMATRIX* GetProjectionMatrix() const;
 
 protected:
   // The listed element that is this subject, by address; null when none.
@@ -232,7 +248,15 @@ protected:
   // for a side below 1 pixel or past the bitmap limit.
   static bool GetTargetSize(GRPVIEWPORT* view, const XCHAR* caller, uint32_t& width, uint32_t& height);
 
+  // The scene leaves the pass (see the top of this header): it forgets the scene and what it took
+  // from it. Specialised passes forget what they took besides, then call this. The scene is still set.
+  virtual void LeaveScene();
+  // The camera and the viewport the pass draws through: its own, else its scene's current ones.
+  GRPCAMERA* GetEye() const;
+  GRPVIEWPORT* GetView() const;
+
   GRPMATRIX viewprojectionmatrix;
+  // Those of the iteration being drawn, taken again after its publications; null between frames.
   GRPMATRIX* viewmatrix;
   GRPMATRIX* projectionmatrix;
   GRPMATRIX reflectionmatrix;
@@ -249,12 +273,13 @@ protected:
   GRPCAMERA* camera;
   XSTRING cameraname;
   bool createdowncamera;
-  // The scene's (forgotten with the scene) or a light's (a shadow pass forgets it with the light).
+  // The scene's (forgotten when the pass leaves it), a light's (a shadow pass forgets it with the light)
+  // or the caller's.
   GRPVIEWPORT* viewport;
   XSTRING viewportname;
   bool createdownviewport;
   XSTRING lightname;
-  // The scene's; forgotten with the scene.
+  // The scene's; forgotten when the pass leaves it.
   GRPRENDERTARGET* rendertarget;
   GRPSHADERPROGRAM* program;
   GRPCOLOR clearcolor;
@@ -287,8 +312,4 @@ protected:
   GRPRECTBASE<float> rect;
   bool initialised;
   XSTRING materialname;
-
-private:
-  // The scene ends: the pass forgets it and what it made for the pass.
-  void LeaveScene();
 };

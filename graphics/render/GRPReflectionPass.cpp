@@ -124,6 +124,17 @@ bool GRPREFLECTIONPASS::Notify(int32_t code, GRPSUBJECT* subject)
   }
 }
 
+void GRPREFLECTIONPASS::LeaveScene()
+{
+  // Its own lists hold the scene's elements too, which the pass hears of no more.
+  {
+    XMUTEXLOCK lock(mutex);
+    reflective->DeleteAll();
+    others->DeleteAll();
+  }
+  GRPPASS::LeaveScene();
+}
+
 GRPELEMENT* GRPREFLECTIONPASS::FindHeld(GRPSUBJECT* subject)
 {
   XMUTEXLOCK lock(mutex);

@@ -32,11 +32,15 @@ public:
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // Sorts the main pass's elements into the reflective and the other list (appended; the lists are
-  // not emptied first). Call it once the scene is filled.
+  // not emptied first). Call it once the scene is filled, and again in a scene the pass joins: leaving
+  // one (its End, or the pass listed elsewhere) empties both lists.
   virtual void SplitElements();
 
   GRPELEMENTLIST* GetReflectiveElements() { return reflective; }
   GRPELEMENTLIST* GetOtherElements() { return others; }
+
+protected:
+  void LeaveScene() override;
 
 private:
   // The element that is this subject in any list of the pass, by address; null when none.

@@ -134,10 +134,10 @@ bool GRPSCENE::CreateViewport(int32_t flags)
     if (screen)
       screen->AddViewport(viewport);
     viewport->UpdateProjection();
-    if (mainpass)
+    if (OwnsPass(mainpass))
       mainpass->SetViewport(viewport);
   }
-  else if (viewports.GetSize() && mainpass)
+  else if (viewports.GetSize() && OwnsPass(mainpass))
     mainpass->SetViewport(viewports.Get(0));
 
   if (!GRPSHADERLIBRARY::GetInstance())
@@ -309,6 +309,11 @@ bool GRPSCENE::AddCamera(GRPCAMERA* camera)
   return true;
 }
 
+bool GRPSCENE::OwnsPass(const GRPPASS* pass) const
+{
+  return pass && pass->GetScene() == this;
+}
+
 bool GRPSCENE::ListCamera(GRPCAMERA* camera)
 {
   if (!camera || !cameras.Add(camera))
@@ -390,7 +395,7 @@ void GRPSCENE::CreateDefaultCamera()
   camera->SetPosition(-153.093f, 125.0f, -153.093f);
   camera->SetName(XT("Default Camera Node"));
   camera->BuildLookAtMatrix();
-  if (mainpass)
+  if (OwnsPass(mainpass))
     mainpass->SetCamera(camera);
 }
 
@@ -539,10 +544,13 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
 {
   if (!pass)
     return false;
+  // Out of the scene it was in, under that scene's lock alone.
+  if (pass->GetScene() != this && !pass->SetScene(this))
+    return false;
   SCENELOCK lock(this);
   if (!passes.Add(pass))
     return false;
-  if (!SubscribeTo(pass) || !pass->SetScene(this))
+  if (!SubscribeTo(pass))
   {
     passes.Delete(pass);
     return false;
@@ -554,6 +562,15 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
     pass->SetElementList(mainpass->GetElementList());
   pass->Notify(GRPMSG_ATTACHED, this);
   return true;
+}
+
+void GRPSCENE::RemovePass(GRPPASS* pass)
+{
+  if (!pass)
+    return;
+  SCENELOCK lock(this);
+  ForgetPass(pass);
+  RemoveSubject(pass);
 }
 
 void GRPSCENE::SetCurrentPass(GRPPASS* pass)
@@ -647,7 +664,8 @@ GRPCAMERA* GRPSCENE::SelectCamera(uint32_t index)
     viewport->SetFieldOfView(camera->GetFieldOfView());
     viewport->SetCameraIndex(static_cast<int32_t>(currentcamera));
   }
-  if (currentpass)
+  // A current pass of another scene, or of none, would keep them past this scene's End unheard.
+  if (OwnsPass(currentpass))
   {
     currentpass->SetViewport(viewport);
     currentpass->SetCamera(camera);

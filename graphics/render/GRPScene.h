@@ -2,9 +2,10 @@
 // ordered chain of passes that draws its elements once per frame, all behind one mutex.
 //
 // The scene owns no pass (the pass manager or the caller does) and watches each one it points to (those
-// it lists, its main and its current pass): a pass deleted by anyone leaves the list and those places at
-// once. A caller may also take a pass off the list itself (GetPasses, under Lock). A pass it lists
-// watches the scene in turn, and forgets it at its End.
+// it lists, its main and its current pass): a pass deleted by anyone, or listed in another scene, leaves
+// the list and those places at once. A caller may also take a pass off the list itself (GetPasses, under
+// Lock). A pass it lists watches the scene in turn, and forgets it, with what it took from it, at its End.
+// The scene hands its viewports and cameras (a selection, its set-up) only to passes that are its own.
 #pragma once
 #include "GRPNamed.h"
 #include "GRPObserver.h"
@@ -118,9 +119,13 @@ public:
   // to this scene either way.
   GRPPASS* CreatePass(const XCHAR* type, int32_t priority, bool add);
   // Lists the pass by priority (a pass given twice is listed twice) and watches it; a clone shares the
-  // main pass's element list. The pass runs its Ini again before its next draw. False, with nothing
-  // listed, when either cannot watch the other (no memory).
+  // main pass's element list. A pass of another scene leaves that one first, before this scene's lock is
+  // taken, so that the engine never holds the locks of two scenes at once. The pass runs its Ini again
+  // before its next draw. False, with nothing listed, when either cannot watch the other (no memory).
   bool AddPass(GRPPASS* pass, bool clone);
+  // Takes the pass off the list and as main or current pass, and stops watching it: the pass does it
+  // as it is set to another scene. A clone sharing the main pass's list gets a list of its own.
+  void RemovePass(GRPPASS* pass);
   bool AddToMainPass(GRPELEMENT* element);
   // Straight into the current pass's list, without its lock.
   void AddToCurrentPassList(GRPELEMENT* element);
@@ -135,7 +140,8 @@ public:
   GRPPASSLIST* GetPasses() { return &passes; }
 
   // ---- Selection ----
-  // Index at or above the camera count selects camera 0.
+  // Index at or above the camera count selects camera 0. The current pass, when it is this scene's,
+  // draws through the camera and the current viewport from then on.
   GRPCAMERA* SelectCamera(uint32_t index);
   GRPCAMERA* SetCurrentCamera(GRPCAMERA* camera);
   GRPCAMERA* GetCurrentCamera() const;
@@ -206,6 +212,9 @@ private:
   bool ForgetPass(const GRPSUBJECT* subject);
   // Lists a camera the scene does not own (an object's, or a spot light).
   bool ListCamera(GRPCAMERA* camera);
+  // Whether the pass draws in this scene: only such a pass is handed its viewports and cameras, which
+  // it forgets when it leaves.
+  bool OwnsPass(const GRPPASS* pass) const;
 
   GRPRENDERER* renderer;
   // MAXLIGHTS 4x4 matrices each once allocated, as the shaders take them.

@@ -84,6 +84,21 @@ bool GRPSHADOWPASS::Ini()
 void GRPSHADOWPASS::SetLight(GRPLIGHT* value)
 {
   GRPLIGHT* before = light;
+  if (before != value)
+  {
+    // What Ini took from the earlier light goes with it; Ini takes it again from the new one.
+    if (before && camera == before)
+      SetCamera(nullptr);
+    if (before && viewport == before->GetViewport())
+      viewport = nullptr;
+    // Without a light the casters would be drawn into the window, as when the light goes.
+    if (!value)
+    {
+      XMUTEXLOCK lock(mutex);
+      ClearElements();
+    }
+    initialised = false;
+  }
   light = value;
   if (Rewatch(value, before))
     return;

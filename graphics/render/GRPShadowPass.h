@@ -4,6 +4,9 @@
 // The light is not owned and is watched, whoever deletes it: when it goes the pass forgets it, and the
 // camera and viewport it drew through when they were the light's, and lets go of its casters, so that
 // it draws no shadow (one trace line while it is in a scene), as a pass whose light was never found.
+// Set to another light, the pass forgets the camera and viewport of the one before as well, and sets
+// itself up anew, through the new light and with its casters, before its next draw. The light stays
+// the pass's when the pass leaves its scene.
 #pragma once
 #include "GRPPass.h"
 
@@ -29,6 +32,8 @@ public:
   // Back-face culling again, and drawing goes back to the window.
   void End() override;
   // Watched until it goes; one that cannot be watched (no memory) is not taken, with a trace line.
+  // Another light than the pass's sets the pass up anew before its next draw; none lets go of the
+  // casters too.
   void SetLight(GRPLIGHT* value) override;
   // Null once the light went.
   GRPLIGHT* GetLight() const { return light; }

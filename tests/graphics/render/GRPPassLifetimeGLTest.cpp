@@ -13,6 +13,7 @@
 #include "../scene/ObserverTestSupport.h"
 #include "ShadowSceneTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -454,4 +455,440 @@ TEST_F(GRPPassLifetimeGLTest, AnEnvironmentMapPassForgetsItsNodeThatGoes)
   object = nullptr;
   EXPECT_EQ(pass->GetNode(), nullptr);
   EXPECT_EQ(pass->GetCamera(), nullptr);
+}
+
+namespace
+{
+// Whether the scene lists the pass.
+bool Lists(GRPSCENE* scene, GRPPASS* pass)
+{
+  const std::vector<GRPPASS*> listed = Listed(scene);
+  return std::find(listed.begin(), listed.end(), pass) != listed.end();
+}
+} // namespace
+
+// Passes that draw what they take from a source they may leave: a scene they are set up in and then
+// listed in another, a light or node replaced by another. Each takes again from the source it has
+// whatever it took from the one it left, whether the one left goes before or after.
+class GRPPassSourceGLTest : public GRPPassLifetimeGLTest
+{
+protected:
+  // A scene of its own beside the fixture's: a viewport "view" of the window's size, a current camera
+  // "eye" on +z, a square that casts shadows and reflects, a spot light "sun" over it and a node
+  // "spot".
+  GRPSCENE* MakeFirstScene()
+  {
+    GRPSCENE* first = new GRPSCENE();
+    EXPECT_TRUE(first->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
+    GRPVIEWPORT* view = first->GetCurrentViewport();
+    view->SetName(XT("view"));
+    view->SetWindowSize(static_cast<float>(scenetest::SIZE), static_cast<float>(scenetest::SIZE));
+    GRPCAMERA* eye = CreateCamera(first, 0.0f, 0.0f, 5.0f);
+    eye->SetName(XT("eye"));
+    SelectCamera(first, eye);
+    GRPOBJECT* square = new GRPOBJECT();
+    GRPNODE* node = square->CreateNode();
+    node->SetScale(4.0f);
+    GRPELEMENT* element = MakeElement(MakeSquare(), node, GRPCOLOR(0.0f, 1.0f, 0.0f, 1.0f), "SDF");
+    element->SetReflective(true);
+    EXPECT_TRUE(square->AddElement(element));
+    EXPECT_TRUE(first->Add(square));
+    GRPLIGHT* sun = first->CreateLight();
+    sun->SetType(GRPLIGHT_TYPE_SPOT);
+    sun->SetName(XT("sun"));
+    sun->SetPosition(0.0f, 0.0f, 10.0f);
+    sun->SetTarget(first->CreateNode(0.0f, 0.0f, 0.0f));
+    sun->UpdateShaderMatrices();
+    first->CreateNode(0.0f, 0.0f, 2.0f)->SetName(XT("spot"));
+    return first;
+  }
+
+  GRPTESTGRAPHICSFACTORYSCOPE graphics;
+};
+
+// A pass set up in a first scene (a viewport and a camera found there by name, a render target that
+// scene made, one of its elements, or the main pass's list shared as a clone) is listed in the
+// fixture's scene, taken off the first scene's list before or still listed there; the first scene is
+// deleted or ended, after the pass was listed again or before. The pass keeps nothing of the first
+// scene, which no longer lists it, and draws in the second through that scene's camera and viewport.
+TEST_F(GRPPassSourceGLTest, APassListedInAnotherSceneKeepsNothingOfTheFirst)
+{
+  for (const bool clone : {false, true})
+    for (const bool takenoff : {true, false})
+      for (const bool deleted : {true, false})
+        for (const bool firstgoesfirst : {false, true})
+        {
+          SCOPED_TRACE(std::string(clone ? "clone, " : "") + (takenoff ? "taken off, " : "still listed, ") +
+                       (deleted ? "deleted, " : "ended, ") +
+                       (firstgoesfirst ? "before the pass is listed again" : "after the pass is listed again"));
+          GRPSCENE* first = MakeFirstScene();
+          GRPPASS* pass = new GRPPASS(XT("moving"));
+          ASSERT_TRUE(first->AddPass(pass, clone));
+          // Listed twice, it leaves both entries.
+          ASSERT_TRUE(takenoff || first->AddPass(pass, clone));
+          pass->SetViewportByName(XT("view"));
+          pass->SetCameraByName(XT("eye"));
+          // A plain pass has no texture to attach: the target is made all the same.
+          pass->CreateRenderTarget();
+          if (!clone)
+            pass->Add(first->GetObjects()->Get(0)->GetElements()->Get(0));
+          first->Render();
+          ASSERT_NE(pass->GetViewport(), nullptr);
+          ASSERT_NE(pass->GetCamera(), nullptr);
+          ASSERT_NE(pass->GetRenderTarget(), nullptr);
+          ASSERT_EQ(pass->GetElementList()->GetSize(), 1u);
+
+          if (takenoff)
+          {
+            first->Lock();
+            first->GetPasses()->Delete(pass);
+            first->Unlock();
+          }
+          const auto go = [&first, deleted]()
+          {
+            if (deleted)
+            {
+              delete first;
+              first = nullptr;
+            }
+            else
+              first->End();
+          };
+          if (firstgoesfirst)
+            go();
+          ASSERT_TRUE(scene->AddPass(pass, false));
+          EXPECT_EQ(pass->GetScene(), scene);
+          EXPECT_EQ(pass->GetViewport(), nullptr);
+          EXPECT_EQ(pass->GetRenderTarget(), nullptr);
+          EXPECT_EQ(pass->GetCamera(), nullptr);
+          if (clone)
+          {
+            EXPECT_EQ(pass->GetElementList(), scene->GetMainPass()->GetElementList());
+          }
+          else
+          {
+            EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+          }
+          EXPECT_FALSE(first && Lists(first, pass));
+          if (!firstgoesfirst)
+            go();
+
+          scene->Render();
+          EXPECT_EQ(pass->GetScene(), scene);
+          EXPECT_EQ(pass->GetViewMatrix(), current->GetViewMatrixPointer());
+          EXPECT_EQ(pass->GetProjectionMatrix(), scene->GetCurrentViewport()->GetProjectionMatrix());
+          EXPECT_EQ(Listed(scene).size(), 2u);
+          scene->Lock();
+          scene->GetPasses()->Delete(pass);
+          scene->Unlock();
+          delete pass;
+          delete first;
+        }
+}
+
+// The main pass of a first scene, listed in the fixture's: the first no longer has it as its main or
+// current pass, and a clone there that shared its list is given one of its own; the first scene draws
+// and goes without it.
+TEST_F(GRPPassSourceGLTest, AMainPassListedInAnotherSceneLeavesItsClonesAListOfTheirOwn)
+{
+  GRPSCENE* first = MakeFirstScene();
+  GRPPASS* main = first->GetMainPass();
+  GRPPASS clone(XT("clone"));
+  ASSERT_TRUE(first->AddPass(&clone, true));
+  ASSERT_EQ(clone.GetElementList(), main->GetElementList());
+  first->Render();
+
+  ASSERT_TRUE(scene->AddPass(main, false));
+  EXPECT_EQ(first->GetMainPass(), nullptr);
+  EXPECT_EQ(first->GetCurrentPass(), nullptr);
+  EXPECT_EQ(Listed(first), std::vector<GRPPASS*>{&clone});
+  ASSERT_NE(clone.GetElementList(), nullptr);
+  EXPECT_NE(clone.GetElementList(), main->GetElementList());
+  // What it listed were the first scene's elements.
+  EXPECT_TRUE(main->GetElementList()->IsEmpty());
+  first->Render();
+  delete first;
+  scene->Render();
+  EXPECT_EQ(main->GetScene(), scene);
+  scene->Lock();
+  scene->GetPasses()->Delete(main);
+  scene->Unlock();
+}
+
+// Every kind of pass the pass manager makes, set up and drawn in a first scene (a shadow pass through
+// its light "sun", an environment map around its node "spot", a reflection pass split over its
+// elements), is listed in the fixture's scene while still listed in the first; the first is deleted or
+// ended, before or after. The pass draws on in the second scene.
+TEST_F(GRPPassSourceGLTest, EveryKindOfPassListedInAnotherSceneDrawsThere)
+{
+  // The manager's type names, and the name of each for the failure messages.
+  const std::pair<const XCHAR*, const char*> types[] = {
+      {XT("skybox"), "skybox"},         {XT("blending"), "blending"},
+      {XT("background"), "background"}, {XT("reflection"), "reflection"},
+      {XT("environment"), "environment"}, {XT("shadows"), "shadows"},
+      {XT("pointshadows"), "pointshadows"}, {XT("stencil"), "stencil"},
+      {XT("debug"), "debug"},           {XT("viewport"), "viewport"},
+      {XT("overlay"), "overlay"},       {XT("depth"), "depth"},
+      {XT("offscreen"), "offscreen"},   {XT("hdr"), "hdr"},
+      {XT("plain"), "plain"}};
+  for (const auto& [type, label] : types)
+    for (const bool deleted : {true, false})
+      for (const bool firstgoesfirst : {false, true})
+      {
+        SCOPED_TRACE(std::string(label) + (deleted ? ", deleted" : ", ended") +
+                     (firstgoesfirst ? ", before" : ", after"));
+        GRPSCENE* first = MakeFirstScene();
+        GRPPASS* pass = first->CreatePass(type, 50, true);
+        ASSERT_NE(pass, nullptr);
+        pass->SetLightByName(XT("sun"));
+        if (auto* environment = dynamic_cast<GRPENVIRONMENTMAPPASS*>(pass))
+          environment->SetTarget(first->FindNode(XT("spot")));
+        if (auto* reflection = dynamic_cast<GRPREFLECTIONPASS*>(pass))
+          reflection->SplitElements();
+        first->Render();
+        first->Render();
+
+        const auto go = [&first, deleted]()
+        {
+          if (deleted)
+          {
+            delete first;
+            first = nullptr;
+          }
+          else
+            first->End();
+        };
+        if (firstgoesfirst)
+          go();
+        ASSERT_TRUE(scene->AddPass(pass, false));
+        if (!firstgoesfirst)
+          go();
+        scene->Render();
+        scene->Render();
+        EXPECT_EQ(pass->GetScene(), scene);
+        scene->Lock();
+        scene->GetPasses()->Delete(pass);
+        scene->Unlock();
+        delete first;
+      }
+}
+
+// A pass drawn through camera a is set to camera b, by pointer or by name; a is deleted after that or
+// before. The pass draws through b, and an element drawn with it meanwhile reads b's view.
+TEST_F(GRPPassSourceGLTest, APassSetToAnotherCameraLetsGoOfTheFirst)
+{
+  GRPNODE* node = new GRPNODE();
+  GRPELEMENT* loose = MakeElement(MakeSquare(), node, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF");
+  for (const bool byname : {false, true})
+    for (const bool agoesfirst : {false, true})
+    {
+      SCOPED_TRACE(std::string(byname ? "by name" : "by pointer") +
+                   (agoesfirst ? ", a deleted first" : ", a deleted after"));
+      GRPCAMERA* a = AddSecondCamera(XT("a"));
+      GRPCAMERA* b = CreateCamera(scene, 0.0f, 5.0f, 0.0f);
+      b->SetName(XT("b"));
+      GRPPASS* pass = new GRPPASS(XT("plain"));
+      ASSERT_TRUE(scene->AddPass(pass, false));
+      if (byname)
+        pass->SetCameraByName(XT("a"));
+      else
+        pass->SetCamera(a);
+      scene->Render();
+      ASSERT_EQ(pass->GetViewMatrix(), a->GetViewMatrixPointer());
+
+      if (agoesfirst)
+        delete a;
+      if (byname)
+        pass->SetCameraByName(XT("b"));
+      else
+        pass->SetCamera(b);
+      if (!agoesfirst)
+        delete a;
+      EXPECT_EQ(pass->GetCamera(), b);
+      EXPECT_EQ(pass->GetViewMatrix(), b->GetViewMatrixPointer());
+      EXPECT_TRUE(loose->Draw(pass));
+      scene->Render();
+      EXPECT_EQ(pass->GetViewMatrix(), b->GetViewMatrixPointer());
+      delete pass;
+      delete b;
+    }
+  delete loose;
+  delete node;
+}
+
+// A shadow pass drawn through light a is set to light b, by pointer or by name; a is deleted after
+// that or before. The pass draws b's shadow: through b (the spot light's pass through b's viewport
+// too), with the casters listed again.
+TEST_F(GRPPassSourceGLTest, AShadowPassSetToAnotherLightDrawsThroughIt)
+{
+  struct KIND
+  {
+    const char* name;
+    const XCHAR* type;
+    int32_t lighttype;
+  };
+  const KIND kinds[] = {{"spot light", XT("shadows"), GRPLIGHT_TYPE_SPOT},
+                        {"point light", XT("pointshadows"), GRPLIGHT_TYPE_POINT}};
+  for (const KIND& kind : kinds)
+    for (const bool byname : {false, true})
+      for (const bool agoesfirst : {false, true})
+      {
+        SCOPED_TRACE(std::string(kind.name) + (byname ? ", by name" : ", by pointer") +
+                     (agoesfirst ? ", a deleted first" : ", a deleted after"));
+        GRPLIGHT* a = AddLight(kind.lighttype, 10.0f);
+        a->SetName(XT("a"));
+        a->UpdateShaderMatrices();
+        GRPLIGHT* b = AddLight(kind.lighttype, 8.0f);
+        b->SetName(XT("b"));
+        b->UpdateShaderMatrices();
+        GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(kind.type, 1, true));
+        ASSERT_NE(pass, nullptr);
+        pass->SetLight(a);
+        scene->Render();
+        ASSERT_EQ(pass->GetElementList()->GetSize(), 1u);
+
+        if (agoesfirst)
+          delete a;
+        if (byname)
+          pass->SetLightByName(XT("b"));
+        else
+          pass->SetLight(b);
+        if (!agoesfirst)
+          delete a;
+        scene->Render();
+        EXPECT_EQ(pass->GetLight(), b);
+        EXPECT_EQ(pass->GetElementList()->GetSize(), 1u);
+        if (kind.lighttype == GRPLIGHT_TYPE_SPOT)
+        {
+          EXPECT_EQ(pass->GetCamera(), static_cast<GRPCAMERA*>(b));
+          EXPECT_EQ(pass->GetViewport(), b->GetViewport());
+          EXPECT_NE(b->GetRenderTarget(), nullptr);
+        }
+        scene->Lock();
+        scene->GetPasses()->Delete(pass);
+        scene->Unlock();
+        delete b;
+      }
+}
+
+// A shadow pass drawn through light a is set to no light, by pointer or by a name the scene has not,
+// and a is deleted afterwards: like a pass whose light went, it lets go of a's camera and viewport and
+// of its casters, and draws nothing into the window.
+TEST_F(GRPPassSourceGLTest, AShadowPassSetToNoLightDrawsNothing)
+{
+  for (const bool byname : {false, true})
+  {
+    SCOPED_TRACE(byname ? "by a name not found" : "null");
+    GRPLIGHT* a = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
+    a->SetName(XT("a"));
+    a->UpdateShaderMatrices();
+    GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
+    ASSERT_NE(pass, nullptr);
+    pass->SetLight(a);
+    scene->Render();
+    ASSERT_EQ(pass->GetElementList()->GetSize(), 1u);
+
+    if (byname)
+      pass->SetLightByName(XT("none"));
+    else
+      pass->SetLight(nullptr);
+    EXPECT_EQ(pass->GetLight(), nullptr);
+    EXPECT_EQ(pass->GetCamera(), nullptr);
+    EXPECT_EQ(pass->GetViewport(), nullptr);
+    EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+    delete a;
+    scene->Render();
+    EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+    scene->Lock();
+    scene->GetPasses()->Delete(pass);
+    scene->Unlock();
+  }
+}
+
+// An environment-map pass drawn around node a is set to node b; a is deleted after that or before.
+// The map is taken around b: the pass's camera hangs below b.
+TEST_F(GRPPassSourceGLTest, AnEnvironmentMapPassSetToAnotherNodeTakesTheMapAroundIt)
+{
+  for (const bool agoesfirst : {false, true})
+  {
+    SCOPED_TRACE(agoesfirst ? "a deleted first" : "a deleted after");
+    GRPENVIRONMENTMAPPASS* pass =
+        dynamic_cast<GRPENVIRONMENTMAPPASS*>(scene->CreatePass(XT("environment"), 1, true));
+    ASSERT_NE(pass, nullptr);
+    GRPNODE* a = scene->CreateNode(0.0f, 0.0f, 2.0f);
+    GRPNODE* b = scene->CreateNode(0.0f, 0.0f, -2.0f);
+    pass->SetTarget(a);
+    scene->Render();
+    ASSERT_NE(pass->GetCamera(), nullptr);
+    ASSERT_EQ(pass->GetCamera()->GetParent(), a);
+
+    if (agoesfirst)
+      delete a;
+    pass->SetTarget(b);
+    if (!agoesfirst)
+      delete a;
+    scene->Render();
+    EXPECT_EQ(pass->GetNode(), b);
+    ASSERT_NE(pass->GetCamera(), nullptr);
+    EXPECT_EQ(pass->GetCamera()->GetParent(), b);
+    scene->Lock();
+    scene->GetPasses()->Delete(pass);
+    scene->Unlock();
+  }
+}
+
+// The view and projection a pass draws through are those of its camera and viewport when asked,
+// never kept from an earlier frame: the scene's current camera a pass drew through goes, and a scene's
+// End deletes the camera and viewport its main pass drew through; an element then drawn with the
+// pass draws nothing through them.
+TEST_F(GRPPassSourceGLTest, WhatAPassDrawsThroughIsAskedOfItsSource)
+{
+  // An element of no scene, on a node of its own.
+  GRPNODE* node = new GRPNODE();
+  GRPELEMENT* loose = MakeElement(MakeSquare(), node, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF");
+  GRPPASS* pass = new GRPPASS(XT("plain"));
+  ASSERT_TRUE(scene->AddPass(pass, false));
+  GRPCAMERA* second = AddSecondCamera(XT("second"));
+  SelectCamera(scene, second);
+  scene->Render();
+  ASSERT_EQ(pass->GetViewMatrix(), second->GetViewMatrixPointer());
+  delete second;
+  EXPECT_EQ(pass->GetViewMatrix(),
+            scene->GetCurrentCamera() ? scene->GetCurrentCamera()->GetViewMatrixPointer() : nullptr);
+  EXPECT_TRUE(loose->Draw(pass));
+
+  GRPPASS* main = scene->GetMainPass();
+  scene->Render();
+  ASSERT_NE(main->GetProjectionMatrix(), nullptr);
+  scene->End();
+  object = nullptr;
+  EXPECT_EQ(main->GetViewMatrix(), nullptr);
+  EXPECT_EQ(main->GetProjectionMatrix(), nullptr);
+  EXPECT_TRUE(loose->Draw(main));
+  delete pass;
+  delete loose;
+  delete node;
+}
+
+// A scene hands its viewport and camera, when one is selected, only to a current pass of its own: a
+// pass of another scene made current there keeps what its own scene gave it, and draws on after the
+// first scene ends.
+TEST_F(GRPPassSourceGLTest, ASceneHandsItsViewportOnlyToItsOwnPasses)
+{
+  GRPSCENE* first = MakeFirstScene();
+  GRPPASS* pass = new GRPPASS(XT("foreign"));
+  ASSERT_TRUE(scene->AddPass(pass, false));
+  scene->Render();
+  first->SetCurrentPass(pass);
+  first->SelectCamera(0);
+  EXPECT_EQ(pass->GetViewport(), nullptr);
+  EXPECT_EQ(pass->GetCamera(), nullptr);
+  first->End();
+  scene->Render();
+  EXPECT_EQ(pass->GetViewMatrix(), current->GetViewMatrixPointer());
+  scene->Lock();
+  scene->GetPasses()->Delete(pass);
+  scene->Unlock();
+  delete pass;
+  delete first;
 }

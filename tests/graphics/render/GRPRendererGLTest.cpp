@@ -392,3 +392,37 @@ TEST_F(GRPRendererGLTest, PostProcessingRendererDeletedWithoutEnd)
   delete renderer;
   EXPECT_EQ(0u, window->GetScreen()->GetViewports()->GetSize());
 }
+
+// The post-processing plane and its object hang on a node the first scene made: that scene ending, or
+// deleted first while the renderer watches it, takes the node, and the renderer draws on without it.
+TEST_F(GRPRendererGLTest, ThePostProcessingPlaneOutlivesTheNodeItsFirstSceneMade)
+{
+  for (const bool deleted : {false, true})
+  {
+    SCOPED_TRACE(deleted ? "deleted" : "ended");
+    GRPRENDERER* renderer = new GRPRENDERER(window->GetScreen(), &context, true);
+    GRPSCENE* first = new GRPSCENE(window->GetScreen());
+    renderer->AddScene(first);
+    ASSERT_TRUE(renderer->Ini());
+    renderer->Render();
+    GRPOBJECT* post = renderer->GetPostProcessingObject();
+    ASSERT_NE(post, nullptr);
+    ASSERT_NE(post->GetNode(), nullptr);
+    GRPELEMENT* plane = post->GetElements()->Get(0);
+    ASSERT_NE(plane, nullptr);
+
+    if (deleted)
+    {
+      first->AddObserver(renderer);
+      delete first;
+    }
+    else
+      first->End();
+    EXPECT_EQ(post->GetNode(), nullptr);
+    EXPECT_EQ(plane->GetNode(), nullptr);
+    EXPECT_EQ(plane->GetParent(), nullptr);
+    renderer->Render();
+    renderer->Render();
+    delete renderer;
+  }
+}

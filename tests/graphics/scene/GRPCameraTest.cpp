@@ -515,3 +515,42 @@ TEST(GRPCameraTest, NoRenderTargetWithoutAGLContextOnTheThread)
   EXPECT_EQ(camera.GetRenderTarget(), nullptr);
   EXPECT_TRUE(tracecapture::Traced("GRPCAMERA::CreateDepthRenderTarget"));
 }
+
+// A target or up node that the camera aimed by is replaced by another, then deleted, or deleted first
+// and then replaced: the camera aims by the new one, and the one it let go of leaves it alone.
+TEST(GRPCameraTest, ATargetOrUpNodeReplacedIsLetGoInEitherOrder)
+{
+  for (const bool upnode : {false, true})
+    for (const bool agoesfirst : {false, true})
+    {
+      SCOPED_TRACE(std::string(upnode ? "up node" : "target") + (agoesfirst ? ", a first" : ", a after"));
+      GRPCAMERA camera;
+      camera.SetPosition(0, 0, 5);
+      GRPNODE origin;
+      GRPNODE b;
+      auto a = std::make_unique<GRPNODE>();
+      a->SetPosition(upnode ? -1.0f : 3.0f, upnode ? 0.0f : 1.0f, 0);
+      b.SetPosition(upnode ? 1.0f : 0.0f, 0, 0);
+      const auto set = [&camera, upnode, &origin](GRPNODE* node)
+      {
+        if (upnode)
+        {
+          camera.SetTarget(&origin);
+          camera.SetUpNode(node);
+        }
+        else
+          camera.SetTarget(node);
+      };
+      set(a.get());
+      camera.BuildLookAtMatrix();
+      if (agoesfirst)
+        a.reset();
+      set(&b);
+      a.reset();
+      camera.BuildLookAtMatrix();
+      EXPECT_EQ(upnode ? camera.GetUpNode() : camera.GetTarget(), &b);
+      ExpectMatrixNear(camera.GetViewMatrix(),
+                       glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0), glm::vec3(upnode ? 1 : 0, upnode ? 0 : 1, 0)),
+                       1e-5f, "aimed by b");
+    }
+}
