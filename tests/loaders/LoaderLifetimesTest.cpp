@@ -4,6 +4,7 @@
 #include "LoaderTestSupport.h"
 
 #include "../foundation/TraceCapture.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include "GRPConsole.h"
 #include "GRPLoader.h"
@@ -13,6 +14,7 @@
 #include "GRPObjectLibrary.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
+#include "GRPShaderLibrary.h"
 #include "XPublisher.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,33 @@ TEST_F(LoaderLifetimesTest, ALoadingScreenForgetsItsSceneWhenItGoesFirst)
     screen->Notify(GRPMSG_LOADED, task);
     screen->End();
     delete screen;
+    GRPOBJECTLIBRARY::DelInstance();
+  }
+}
+
+// A loading screen sizes its backdrop's program by the screen of its scene when it builds the backdrop,
+// asking the scene each time: once the scene went, the backdrop is built without a screen, whether the
+// screen went after the scene or is still there. (Without a GL context, a screen reached would have the
+// program linked.)
+TEST_F(LoaderLifetimesTest, ALoadingScreenAsksItsSceneForTheScreenWhenItBuilds)
+{
+  ASSERT_NE(nullptr, GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("LDB"));
+  for (const bool screengoes : {true, false})
+  {
+    SCOPED_TRACE(screengoes);
+    WINDOWLESSSCREEN* screen = new WINDOWLESSSCREEN();
+    screen->SetSize(640, 480);
+    GRPSCENE* scene = new GRPSCENE(screen);
+    GRPLOADERINTERFACE* loading = new GRPLOADERINTERFACE(scene, XT(""), nullptr);
+    delete scene;
+    if (screengoes)
+      delete screen;
+    EXPECT_TRUE(loading->Ini());
+    EXPECT_NE(nullptr, loading->GetPlane());
+    loading->End();
+    delete loading;
+    if (!screengoes)
+      delete screen;
     GRPOBJECTLIBRARY::DelInstance();
   }
 }
