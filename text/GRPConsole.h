@@ -52,12 +52,14 @@ public:
     XSTRING text;
   };
 
-  // A scene or a screen given here is used; the console makes what is missing in Ini.
+  // A scene or a screen given here is used; the console makes what is missing in Ini. A scene given
+  // before Ini is watched from then on: one that goes first is forgotten.
   //
   // The scene, given or its own, lists the console among its objects from Ini on, and its End deletes
   // them: a scene that ends or is deleted first (a renderer the console joined takes its own scene
   // over) deletes the console, which lets go of the scene when the scene announces it. The screen must
-  // outlive the console and its own scene, which sizes its viewports on it.
+  // outlive the console and its own scene, which sizes its viewports on it. Both are fixed from Ini on:
+  // the nodes and lines the console made are the scene's, and it hears the screen's resizes.
   GRPCONSOLE();
   explicit GRPCONSOLE(GRPSCENE* scene);
   explicit GRPCONSOLE(GRPSCREEN* screen);
@@ -66,7 +68,7 @@ public:
   // the level colours and, when it made them, its scene; the materials stay with the library.
   ~GRPCONSOLE() override;
 
-  // Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (GRPCONSOLE_LOADFONT, or
+  // Once: a console that took up its scene refuses a second Ini (false, traced). Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (GRPCONSOLE_LOADFONT, or
   // without a font), makes its own scene (GRPCONSOLE_NEWSCENE, or without one) with a blending pass and
   // an orthographic view along -z (unless GRPCONSOLE_KEEPVIEW), the background plane
   // (GRPCONSOLE_BACKGROUND), and fills the whole screen. False, not
@@ -94,9 +96,11 @@ public:
   const GRPCOLOR& GetColor() const { return color; }
   void SetFont(GRPFONT* value) { font = value; }
   GRPFONT* GetFont() const { return font; }
-  void SetScreen(GRPSCREEN* value) { screen = value; }
-  // The scene Ini takes up; set before Ini, which watches it.
-  void SetScene(GRPSCENE* value) { scene = value; }
+  // The screen Ini takes up; refused (false, traced) once the console took up its scene.
+  bool SetScreen(GRPSCREEN* value);
+  // The scene Ini takes up, watched from now on instead of the one given before; refused (false,
+  // traced) once the console took up its scene, and when the scene cannot be watched (no memory).
+  bool SetScene(GRPSCENE* value);
   GRPSCENE* GetScene() const { return scene; }
   void SetTextProgram(GRPSHADERPROGRAM* value) { textprogram = value; }
   // The console's rectangle in fractions 0 to 1 of the screen; a rectangle whose minimum corner passes
@@ -175,4 +179,6 @@ private:
   bool autoscroll;
   bool ready;
   bool subscribed;
+  // Ini listed the console in its scene: the scene and the screen stay as they are.
+  bool takenup;
 };

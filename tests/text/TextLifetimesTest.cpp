@@ -222,3 +222,87 @@ TEST_F(TextLifetimesTest, AWrapBoxTakenOffBeforeItGoes)
   ASSERT_TRUE(text->Update(true));
   EXPECT_LT(height(), wrapped / 2.0f);
 }
+
+// A console is its scene's from its Ini on (among the scene's objects, with the nodes and lines it made
+// there) and follows its screen's resizes: another scene or screen given afterwards, or a second Ini,
+// is refused, and the console goes on with the ones it has. A scene given before Ini is watched from
+// then on: one that goes, or that another replaces, is never reached.
+TEST_F(TextLifetimesTest, AConsoleKeepsTheSceneAndScreenItTookUp)
+{
+  enum CASE
+  {
+    SCENEAFTERINI,
+    SCENEAFTERINIDELETINGTHECONSOLE,
+    SCREENAFTERINI,
+    SECONDINI,
+    GIVENSCENEGOESBEFOREINI,
+    GIVENSCENEREPLACEDBEFOREINI,
+  };
+  for (const CASE test : {SCENEAFTERINI, SCENEAFTERINIDELETINGTHECONSOLE, SCREENAFTERINI, SECONDINI,
+                          GIVENSCENEGOESBEFOREINI, GIVENSCENEREPLACEDBEFOREINI})
+  {
+    SCOPED_TRACE(test);
+    WINDOWLESSSCREEN screen;
+    screen.SetSize(640, 480);
+    WINDOWLESSSCREEN otherscreen;
+    otherscreen.SetSize(320, 240);
+    GRPSCENE* given = new GRPSCENE(&screen);
+    GRPSCENE* other = new GRPSCENE(&screen);
+    for (GRPSCENE* made : {given, other})
+      ASSERT_TRUE(made->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT));
+    GRPWATCH givenwatch(given);
+    GRPWATCH otherwatch(other);
+    const bool givenfirst = test == GIVENSCENEGOESBEFOREINI || test == GIVENSCENEREPLACEDBEFOREINI;
+    GRPCONSOLE* console = givenfirst ? new GRPCONSOLE(given, &screen) : new GRPCONSOLE(&screen);
+    GRPWATCH consolewatch(console);
+    if (test == GIVENSCENEGOESBEFOREINI)
+      delete given;
+    if (test == GIVENSCENEREPLACEDBEFOREINI)
+    {
+      EXPECT_TRUE(console->SetScene(other));
+      EXPECT_TRUE(console->SetScene(other));
+      delete given;
+    }
+    ASSERT_TRUE(console->Ini(0));
+    GRPSCENE* scene = console->GetScene();
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ(test == GIVENSCENEREPLACEDBEFOREINI, scene == other);
+    switch (test)
+    {
+    case SCENEAFTERINI:
+    case SCENEAFTERINIDELETINGTHECONSOLE:
+      EXPECT_FALSE(console->SetScene(other));
+      EXPECT_EQ(scene, console->GetScene());
+      if (test == SCENEAFTERINI)
+      {
+        delete other;
+      }
+      break;
+    case SCREENAFTERINI:
+      EXPECT_FALSE(console->SetScreen(&otherscreen));
+      break;
+    case SECONDINI:
+      EXPECT_FALSE(console->Ini(GRPCONSOLE_NEWSCENE));
+      EXPECT_EQ(scene, console->GetScene());
+      break;
+    default:
+      break;
+    }
+    console->Print(XT("after"));
+    EXPECT_TRUE(console->Update());
+    EXPECT_EQ(1u, console->GetLines().GetSize());
+    EXPECT_NE(-1, scene->GetObjects()->Find(console));
+    if (scene == other)
+      delete other;
+    else
+      delete console;
+    EXPECT_TRUE(consolewatch.IsGone());
+    // Nothing is left to hear of either screen's resize, and each scene the test made goes once.
+    screen.SetSize(320, 240);
+    otherscreen.SetSize(640, 480);
+    if (!givenwatch.IsGone())
+      delete given;
+    if (!otherwatch.IsGone())
+      delete other;
+  }
+}
