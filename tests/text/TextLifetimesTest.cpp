@@ -306,3 +306,55 @@ TEST_F(TextLifetimesTest, AConsoleKeepsTheSceneAndScreenItTookUp)
       delete other;
   }
 }
+
+// A text box's glyph nodes are made by its scene, which deletes them at its end: set to another scene
+// before or after the first one went, the box makes its glyphs in the one it has when it lays them out,
+// and never reaches a node of the scene it left, whatever it is asked (a new text, an animated value or
+// position, another root) and whether its root was the scene's too.
+TEST_F(TextLifetimesTest, ATextBoxSetToAnotherSceneMakesItsGlyphsThere)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  for (const bool leftfirst : {true, false})
+    for (const bool laidoutthere : {false, true})
+      for (const bool rootofthescene : {false, true})
+      {
+        SCOPED_TRACE(testing::Message() << "left first " << leftfirst << ", laid out there " << laidoutthere
+                                        << ", root of the scene " << rootofthescene);
+        GRPSCENE* first = new GRPSCENE();
+        GRPSCENE other;
+        GRPNODE own;
+        GRPTEXTBOX* box = rootofthescene ? font.CreateTextBox(first, XT("AB"), 0)
+                                         : font.CreateTextBox(first, &own, XT("AB"), 0);
+        ASSERT_NE(nullptr, box);
+        ASSERT_TRUE(box->Update(false));
+        ASSERT_EQ(2u, box->GetElements()->GetSize());
+        if (leftfirst)
+          box->SetScene(&other);
+        if (laidoutthere)
+        {
+          ASSERT_TRUE(box->Update(false));
+        }
+        delete first;
+        if (!leftfirst)
+          box->SetScene(&other);
+        ASSERT_TRUE(box->SetFormat(XT("%.0f")));
+        EXPECT_TRUE(box->SetAnimationValue(GRPNODE_ANIMATION_TRANSLATION, 0, 3.0, 0.0));
+        GRPNODE root;
+        box->SetNode(&root);
+        EXPECT_TRUE(box->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 12.0, 0.0));
+        EXPECT_NE(-1, other.GetObjects()->Find(box));
+        // Laid out anew and merged into one.
+        ASSERT_EQ(1u, box->GetElements()->GetSize());
+        for (uint32_t index = 0; index < box->GetElements()->GetSize(); index++)
+        {
+          GRPNODE* node = box->GetElements()->Get(index)->GetNode();
+          ASSERT_NE(nullptr, node);
+          EXPECT_NE(-1, other.GetNodes()->Find(node));
+          EXPECT_EQ(&root, node->GetParent());
+        }
+        GRPWATCH boxwatch(box);
+        other.End();
+        EXPECT_TRUE(boxwatch.IsGone());
+      }
+}
