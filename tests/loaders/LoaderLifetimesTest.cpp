@@ -169,3 +169,46 @@ TEST_F(LoaderLifetimesTest, ALoadingScreenAsksItsSceneForTheScreenWhenItBuilds)
     GRPOBJECTLIBRARY::DelInstance();
   }
 }
+
+// A loading screen given another console hands that one to its loader instead: the console it had may
+// go before or after the replacement and is reached by neither, while the one it has now stays theirs
+// until it goes too.
+TEST_F(LoaderLifetimesTest, ALoadingScreenGivenAnotherConsoleLetsGoOfTheFirst)
+{
+  for (const bool replacedfirst : {true, false})
+  {
+    SCOPED_TRACE(replacedfirst);
+    GRPCONSOLE* first = new GRPCONSOLE();
+    GRPCONSOLE* second = new GRPCONSOLE();
+    GRPLOADERINTERFACE* screen = new GRPLOADERINTERFACE();
+    GRPLOADER* loader = screen->GetLoader();
+    ASSERT_NE(nullptr, loader);
+    GRPLOADERTASK* task = loader->CreateTask(XT("any.fbx"));
+    ASSERT_TRUE(task && loader->AddTask(task));
+    screen->SetConsole(first);
+    task->Output(0, XT("to the first"));
+    if (replacedfirst)
+    {
+      screen->SetConsole(second);
+      delete first;
+    }
+    else
+    {
+      delete first;
+      EXPECT_EQ(nullptr, loader->GetHandler());
+      screen->SetConsole(second);
+    }
+    EXPECT_EQ(second, screen->GetConsole());
+    EXPECT_EQ(second, loader->GetHandler());
+    EXPECT_EQ(-1, screen->GetSubjects().Find(first));
+    task->Output(0, XT("to the second"));
+    delete second;
+    EXPECT_EQ(nullptr, screen->GetConsole());
+    EXPECT_EQ(nullptr, loader->GetHandler());
+    task->Output(0, XT("to the trace"));
+    EXPECT_TRUE(tracecapture::Traced("to the trace"));
+    screen->End();
+    delete screen;
+    GRPOBJECTLIBRARY::DelInstance();
+  }
+}
