@@ -395,16 +395,17 @@ TEST_F(WidgetLifetimesTest, APassSizesItsProjectionByTheScreenOfTheSceneItIsInNo
 
 // A page's pass is the one that holds it: set to another pass, the page leaves the first one's list and
 // joins the other's, which deletes it with itself; whichever pass goes first, the page is deleted once
-// and never reaches a pass that went.
+// and never reaches a pass that went. Set to none, it is its caller's.
 TEST_F(WidgetLifetimesTest, APageSetToAnotherPassIsHeldByItAlone)
 {
   enum FIRST
   {
     FIRSTPASS,
     OTHERPASS,
-    PAGE
+    PAGE,
+    NOPASS
   };
-  for (const FIRST first : {FIRSTPASS, OTHERPASS, PAGE})
+  for (const FIRST first : {FIRSTPASS, OTHERPASS, PAGE, NOPASS})
   {
     SCOPED_TRACE(first);
     GRPWIDGETPASS* from = new GRPWIDGETPASS();
@@ -442,6 +443,15 @@ TEST_F(WidgetLifetimesTest, APageSetToAnotherPassIsHeldByItAlone)
       EXPECT_TRUE(to->GetPages().IsEmpty());
       delete to;
       delete from;
+      break;
+    case NOPASS:
+      ASSERT_TRUE(page->SetPass(nullptr));
+      EXPECT_TRUE(to->GetPages().IsEmpty());
+      EXPECT_EQ(nullptr, page->GetScene());
+      delete to;
+      delete from;
+      EXPECT_FALSE(watch.IsGone());
+      delete page;
       break;
     }
   }
