@@ -666,9 +666,16 @@ bool GRPCONSOLE::AddObject(GRPOBJECT* object)
   lines.Add(element);
   object->GetElements()->DeleteIndex(0);
   element->RemoveObserver(object);
+  // The element and its node are the console's from now on, deleted with the line: the object, which
+  // would delete them too, lists neither of them any more.
+  if (GRPTEXTELEMENT* text = dynamic_cast<GRPTEXTELEMENT*>(element))
+    while (object->GetTexts()->Delete(text))
+      ;
   GRPNODE* node = element->GetNode();
   if (node)
   {
+    while (object->GetNodes()->Delete(node))
+      ;
     node->Detach();
     if (GetNode())
       node->LinkTo(GetNode());

@@ -68,11 +68,12 @@ public:
   // the level colours and, when it made them, its scene; the materials stay with the library.
   ~GRPCONSOLE() override;
 
-  // Once: a console that took up its scene refuses a second Ini (false, traced). Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (GRPCONSOLE_LOADFONT, or
+  // Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (GRPCONSOLE_LOADFONT, or
   // without a font), makes its own scene (GRPCONSOLE_NEWSCENE, or without one) with a blending pass and
   // an orthographic view along -z (unless GRPCONSOLE_KEEPVIEW), the background plane
   // (GRPCONSOLE_BACKGROUND), and fills the whole screen. False, not
-  // ready, when something of it cannot be made.
+  // ready, when something of it cannot be made. Once: a console that took up its scene refuses a second
+  // Ini (false, traced).
   bool Ini(int32_t flags);
 
   // Queues the text in the current colour, split at the console's width into lines; any thread. False
@@ -110,7 +111,8 @@ public:
   void SetViewport(float x, float y, float w, float h);
   void SetBackgroundMaterial(GRPMATERIAL* material);
   bool CreateBackground();
-  // Adopts the first element of the object as a line.
+  // Adopts the first element of the object as a line: the element and its node leave the object's lists
+  // and are the console's, deleted with the line.
   bool AddObject(GRPOBJECT* object);
 
   // Lines, oldest first.

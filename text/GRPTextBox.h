@@ -41,8 +41,9 @@ public:
 
 private:
   void DeleteElementsUnlocked();
-  // Set only through SetScene, which watches it; forgotten when it goes.
-  GRPSCENE* scene = nullptr;
   // Detaches and deletes the glyph nodes (not the root) of the current elements.
   void DeleteGlyphNodes();
+
+  // Set only through SetScene, which watches it; forgotten when it goes.
+  GRPSCENE* scene = nullptr;
 };

@@ -1,6 +1,7 @@
 // The render pass that shows widget pages over a scene: a two-dimensional projection of the screen in
 // page space (x right, y down, pixels), and each frame the current page's input, update and drawing.
-// It owns its pages; a page deleted elsewhere (by an observer of one of its widgets) leaves the pass.
+// It owns its pages; a page deleted elsewhere (by an observer of one of its widgets), or set to another
+// pass, leaves the pass.
 #pragma once
 
 #include "GRPMatrix.h"

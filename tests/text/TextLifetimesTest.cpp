@@ -358,3 +358,48 @@ TEST_F(TextLifetimesTest, ATextBoxSetToAnotherSceneMakesItsGlyphsThere)
         EXPECT_TRUE(boxwatch.IsGone());
       }
 }
+
+// A console adopting the first element of an object (a plain one, or a text the object lists among its
+// texts too) takes the element and its node from that object, which lists neither any more: the object
+// may go before the console or after it, and neither deletes what the other holds.
+TEST_F(TextLifetimesTest, AConsoleAndTheObjectWhoseElementItAdoptedGoInEitherOrder)
+{
+  for (const bool text : {false, true})
+    for (const bool objectfirst : {true, false})
+    {
+      SCOPED_TRACE(testing::Message() << "text " << text << ", object first " << objectfirst);
+      WINDOWLESSSCREEN screen;
+      screen.SetSize(640, 480);
+      GRPCONSOLE* console = new GRPCONSOLE(&screen);
+      ASSERT_TRUE(console->Ini(0));
+      GRPOBJECT* object = new GRPOBJECT();
+      GRPNODE* node = new GRPNODE();
+      ASSERT_TRUE(object->AddNode(node));
+      GRPTEXTELEMENT* adoptedtext = text ? new GRPTEXTELEMENT() : nullptr;
+      GRPELEMENT* element = text ? adoptedtext : new GRPELEMENT();
+      element->SetNode(node);
+      ASSERT_TRUE(object->AddElement(element));
+      if (text)
+      {
+        ASSERT_TRUE(object->AddText(adoptedtext));
+      }
+      ASSERT_TRUE(console->AddObject(object));
+      ASSERT_EQ(1u, console->GetLines().GetSize());
+      EXPECT_TRUE(object->GetElements()->IsEmpty());
+      EXPECT_TRUE(object->GetTexts()->IsEmpty());
+      EXPECT_TRUE(object->GetNodes()->IsEmpty());
+      if (objectfirst)
+      {
+        delete object;
+        EXPECT_EQ(node, element->GetNode());
+        EXPECT_TRUE(console->Clear());
+        EXPECT_TRUE(console->GetLines().IsEmpty());
+        delete console;
+      }
+      else
+      {
+        delete console;
+        delete object;
+      }
+    }
+}
