@@ -115,9 +115,10 @@ void CHARACTERCONTROLLER::Bind(const CHARACTERBINDING* bindings, size_t count, c
 void CHARACTERCONTROLLER::SetObject(GRPOBJECT* value)
 {
   // The fighter is watched, so that the controller forgets it when it is deleted first; a fighter that
-  // cannot be watched is not kept.
-  if (object && object != value)
-    RemoveSubject(object);
+  // cannot be watched is not kept. All the controller watches came from the fighter it had (the fighter
+  // and its logic controller): another fighter's blows and reactions are no longer this one's.
+  if (object != value)
+    UnsubscribeAll();
   if (value && !SubscribeTo(value))
     value = nullptr;
   object = value;

@@ -87,9 +87,9 @@ public:
   // attack; the fighter's deletion leaves the controller without a fighter. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // Keeps and watches the fighter (not owned), has its logic controller watch the hit milestones and
-  // watches the logic controller; every material of the fighter's element nodes gets shininess
-  // exponent and value B 1.0. Without a fighter (none given, or deleted since) the controller requests
-  // nothing and moves nothing.
+  // watches the logic controller, instead of the fighter it had and that fighter's logic; every material
+  // of the fighter's element nodes gets shininess exponent and value B 1.0. Without a fighter (none
+  // given, or deleted since) the controller requests nothing and moves nothing.
   virtual void SetObject(GRPOBJECT* value);
   // Requests the move's state and moves the root node by its step, unless the move is blocked. True.
   virtual bool Move(int32_t move);

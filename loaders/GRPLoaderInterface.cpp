@@ -61,10 +61,7 @@ GRPLOADERINTERFACE::GRPLOADERINTERFACE(GRPSCENE* target, const XCHAR* imagename,
   GRPLOADERINTERFACE::Clean();
   scene = target;
   if (scene)
-  {
     SubscribeTo(scene);
-    screen = scene->GetScreen();
-  }
   image.Set(imagename);
   program = shader;
   if (GRPOBJECTLIBRARY* library = GRPOBJECTLIBRARY::GetInstance())
@@ -88,7 +85,6 @@ void GRPLOADERINTERFACE::Clean()
   scene = nullptr;
   plane = nullptr;
   planenode = nullptr;
-  screen = nullptr;
   program = nullptr;
   console = nullptr;
   aborted = false;
@@ -141,6 +137,8 @@ bool GRPLOADERINTERFACE::Ini()
   if (!program)
     if (GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance())
       program = library->GetProgramByKey("LDB");
+  // The scene's screen as it is now: the scene may have gone, and its screen with it.
+  GRPSCREEN* screen = scene ? scene->GetScreen() : nullptr;
   if (program && screen)
   {
     SetUniform2(program, "iResolution", static_cast<float>(screen->GetWidth()),

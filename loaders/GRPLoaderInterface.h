@@ -18,15 +18,15 @@ class GRPELEMENT;
 class GRPLOADER;
 class GRPNODE;
 class GRPSCENE;
-class GRPSCREEN;
 class GRPSHADERPROGRAM;
 
 class GRPLOADERINTERFACE : public GRPOBSERVER, public GRPSUBJECT
 {
 public:
   GRPLOADERINTERFACE();
-  // Watches the scene (whose screen gives the resolution) and the object library's loader; the image
-  // is a file of the graphics folder; a null program means "LDB" from the shader library.
+  // Watches the scene (whose screen, asked at each Ini, gives the resolution) and the object library's
+  // loader; the image is a file of the graphics folder; a null program means "LDB" from the shader
+  // library.
   GRPLOADERINTERFACE(GRPSCENE* scene, const XCHAR* image, GRPSHADERPROGRAM* program);
   // Stops watching and takes the backdrop down.
   ~GRPLOADERINTERFACE() override;
@@ -78,7 +78,6 @@ private:
   GRPSCENE* scene;
   GRPELEMENT* plane;
   GRPNODE* planenode;
-  GRPSCREEN* screen;
   GRPSHADERPROGRAM* program;
   GRPCONSOLE* console;
   std::atomic<bool> aborted;

@@ -66,11 +66,12 @@ GRPCONSOLE::GRPCONSOLE() : rect(-1.0f, -1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f
   lineheight = 0.0f;
   halfwidth = 0.0f;
   subscribed = false;
+  takenup = false;
 }
 
 GRPCONSOLE::GRPCONSOLE(GRPSCENE* value) : GRPCONSOLE()
 {
-  scene = value;
+  SetScene(value);
 }
 
 GRPCONSOLE::GRPCONSOLE(GRPSCREEN* value) : GRPCONSOLE()
@@ -80,8 +81,40 @@ GRPCONSOLE::GRPCONSOLE(GRPSCREEN* value) : GRPCONSOLE()
 
 GRPCONSOLE::GRPCONSOLE(GRPSCENE* scenevalue, GRPSCREEN* screenvalue) : GRPCONSOLE()
 {
-  scene = scenevalue;
+  SetScene(scenevalue);
   screen = screenvalue;
+}
+
+bool GRPCONSOLE::SetScreen(GRPSCREEN* value)
+{
+  if (takenup)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPCONSOLE::SetScreen: refused, the console took up its screen"));
+    return false;
+  }
+  screen = value;
+  return true;
+}
+
+bool GRPCONSOLE::SetScene(GRPSCENE* value)
+{
+  if (takenup)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPCONSOLE::SetScene: refused, the console took up its scene"));
+    return false;
+  }
+  if (value == scene)
+    return true;
+  if (scene)
+    RemoveSubject(scene);
+  scene = nullptr;
+  if (value && !SubscribeTo(value))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPCONSOLE::SetScene: no memory to watch the scene"));
+    return false;
+  }
+  scene = value;
+  return true;
 }
 
 GRPCONSOLE::~GRPCONSOLE()
@@ -164,6 +197,12 @@ float GRPCONSOLE::GetAspectRatio() const
 
 bool GRPCONSOLE::Ini(int32_t flags)
 {
+  // A second Ini would take up another scene while the first still lists the console with its nodes.
+  if (takenup)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPCONSOLE::Ini: refused, the console took up its scene"));
+    return false;
+  }
   color = GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
   if (!screen)
     return false;
@@ -199,6 +238,9 @@ bool GRPCONSOLE::Ini(int32_t flags)
     GRPSCENE* made = new (std::nothrow) GRPSCENE(screen);
     if (!made)
       return false;
+    // A scene given before is watched no more: the console's own takes its place.
+    if (scene)
+      RemoveSubject(scene);
     scene = made;
     ownsscene = true;
     scene->SetName(XT("Console"));
@@ -239,6 +281,7 @@ bool GRPCONSOLE::Ini(int32_t flags)
   // Its End deletes the console with its objects: the console must hear of it first.
   SubscribeTo(scene);
   scene->Add(this);
+  takenup = true;
   if (!GetNode())
     GRPOBJECT::SetNode(scene->CreateNode());
   subscribed = SubscribeEvent(GRPSCREENEVENT_RESIZED, screen);
@@ -623,9 +666,16 @@ bool GRPCONSOLE::AddObject(GRPOBJECT* object)
   lines.Add(element);
   object->GetElements()->DeleteIndex(0);
   element->RemoveObserver(object);
+  // The element and its node are the console's from now on, deleted with the line: the object, which
+  // would delete them too, lists neither of them any more.
+  if (GRPTEXTELEMENT* text = dynamic_cast<GRPTEXTELEMENT*>(element))
+    while (object->GetTexts()->Delete(text))
+      ;
   GRPNODE* node = element->GetNode();
   if (node)
   {
+    while (object->GetNodes()->Delete(node))
+      ;
     node->Detach();
     if (GetNode())
       node->LinkTo(GetNode());

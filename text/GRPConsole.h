@@ -52,12 +52,14 @@ public:
     XSTRING text;
   };
 
-  // A scene or a screen given here is used; the console makes what is missing in Ini.
+  // A scene or a screen given here is used; the console makes what is missing in Ini. A scene given
+  // before Ini is watched from then on: one that goes first is forgotten.
   //
   // The scene, given or its own, lists the console among its objects from Ini on, and its End deletes
   // them: a scene that ends or is deleted first (a renderer the console joined takes its own scene
   // over) deletes the console, which lets go of the scene when the scene announces it. The screen must
-  // outlive the console and its own scene, which sizes its viewports on it.
+  // outlive the console and its own scene, which sizes its viewports on it. Both are fixed from Ini on:
+  // the nodes and lines the console made are the scene's, and it hears the screen's resizes.
   GRPCONSOLE();
   explicit GRPCONSOLE(GRPSCENE* scene);
   explicit GRPCONSOLE(GRPSCREEN* screen);
@@ -70,7 +72,8 @@ public:
   // without a font), makes its own scene (GRPCONSOLE_NEWSCENE, or without one) with a blending pass and
   // an orthographic view along -z (unless GRPCONSOLE_KEEPVIEW), the background plane
   // (GRPCONSOLE_BACKGROUND), and fills the whole screen. False, not
-  // ready, when something of it cannot be made.
+  // ready, when something of it cannot be made. Once: a console that took up its scene refuses a second
+  // Ini (false, traced).
   bool Ini(int32_t flags);
 
   // Queues the text in the current colour, split at the console's width into lines; any thread. False
@@ -94,9 +97,11 @@ public:
   const GRPCOLOR& GetColor() const { return color; }
   void SetFont(GRPFONT* value) { font = value; }
   GRPFONT* GetFont() const { return font; }
-  void SetScreen(GRPSCREEN* value) { screen = value; }
-  // The scene Ini takes up; set before Ini, which watches it.
-  void SetScene(GRPSCENE* value) { scene = value; }
+  // The screen Ini takes up; refused (false, traced) once the console took up its scene.
+  bool SetScreen(GRPSCREEN* value);
+  // The scene Ini takes up, watched from now on instead of the one given before; refused (false,
+  // traced) once the console took up its scene, and when the scene cannot be watched (no memory).
+  bool SetScene(GRPSCENE* value);
   GRPSCENE* GetScene() const { return scene; }
   void SetTextProgram(GRPSHADERPROGRAM* value) { textprogram = value; }
   // The console's rectangle in fractions 0 to 1 of the screen; a rectangle whose minimum corner passes
@@ -106,7 +111,8 @@ public:
   void SetViewport(float x, float y, float w, float h);
   void SetBackgroundMaterial(GRPMATERIAL* material);
   bool CreateBackground();
-  // Adopts the first element of the object as a line.
+  // Adopts the first element of the object as a line: the element and its node leave the object's lists
+  // and are the console's, deleted with the line.
   bool AddObject(GRPOBJECT* object);
 
   // Lines, oldest first.
@@ -175,4 +181,6 @@ private:
   bool autoscroll;
   bool ready;
   bool subscribed;
+  // Ini listed the console in its scene: the scene and the screen stay as they are.
+  bool takenup;
 };

@@ -34,8 +34,13 @@ void GRPTEXTBOX::SetScene(GRPSCENE* value)
     return;
   if (old)
     RemoveSubject(old);
-  GRPTEXTCONTAINER::SetScene(value);
-  SubscribeTo(value);
+  scene = nullptr;
+  if (value && !SubscribeTo(value))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTEXTBOX::SetScene: no memory to watch the scene"));
+    return;
+  }
+  scene = value;
 }
 
 bool GRPTEXTBOX::Notify(int32_t code, GRPSUBJECT* subject)
@@ -43,7 +48,7 @@ bool GRPTEXTBOX::Notify(int32_t code, GRPSUBJECT* subject)
   // Matched by address: the scene may be half destroyed.
   if (code == GRPMSG_DESTROYED && subject && subject == static_cast<GRPSUBJECT*>(GetScene()))
   {
-    GRPTEXTCONTAINER::SetScene(nullptr);
+    scene = nullptr;
     return true;
   }
   return GRPOBJECT::Notify(code, subject);

@@ -20,8 +20,10 @@ public:
 
   // The node becomes the root and every glyph node hangs on it; null changes nothing.
   void SetNode(GRPNODE* node) override;
-  // Watches the new scene instead of the old one.
-  void SetScene(GRPSCENE* value) override;
+  // The scene the glyph nodes are made in at each Update: watched, instead of the one before. The nodes
+  // made in a scene the box left stay that scene's, which deletes them at its end.
+  void SetScene(GRPSCENE* value);
+  GRPSCENE* GetScene() const { return scene; }
   // GRPMSG_DESTROYED from the scene forgets it; the rest as an object.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // One element per drawable character on a new node of the scene, aligned, merged into one when asked.
@@ -41,4 +43,7 @@ private:
   void DeleteElementsUnlocked();
   // Detaches and deletes the glyph nodes (not the root) of the current elements.
   void DeleteGlyphNodes();
+
+  // Set only through SetScene, which watches it; forgotten when it goes.
+  GRPSCENE* scene = nullptr;
 };

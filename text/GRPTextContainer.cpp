@@ -34,7 +34,6 @@ void GRPTEXTCONTAINER::Clean()
   lasttext.Empty();
   format.Set(XT("%.02f"));
   aligntool.distribution = GRPARRAYALIGNTOOL_ADVANCE;
-  scene = nullptr;
   align = GRPTEXTALIGN_CENTER;
   axis = GRPARRAYALIGNTOOL_AXIS_X;
   font = nullptr;

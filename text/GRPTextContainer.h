@@ -12,7 +12,6 @@
 class GRPBB;
 class GRPELEMENT;
 class GRPFONT;
-class GRPSCENE;
 class XMUTEX;
 
 // The animated property that sets a text from a number.
@@ -59,9 +58,6 @@ public:
   // taken off (null) before it goes.
   void SetWrapBox(GRPBB* value) { wrapbox = value; }
   GRPARRAYALIGNTOOL* GetAlignTool() { return &aligntool; }
-  // The scene the glyph nodes are made in (text boxes); a text box watches it.
-  virtual void SetScene(GRPSCENE* value) { scene = value; }
-  GRPSCENE* GetScene() const { return scene; }
   // The font's glyph element for the character (built on first use, then shared), or null.
   GRPELEMENT* GetGlyphElement(XCHAR character);
   bool IsIdle() const { return idle; }
@@ -77,7 +73,6 @@ protected:
   XSTRING lasttext;
   XSTRING format;
   GRPARRAYALIGNTOOL aligntool;
-  GRPSCENE* scene;
   int32_t align;
   int32_t axis;
   GRPFONT* font;

@@ -291,6 +291,23 @@ std::vector<GRPWIDGET*> GRPWIDGETPAGE::WidgetsAt(float x, float y) const
   return under;
 }
 
+bool GRPWIDGETPAGE::SetPass(GRPWIDGETPASS* value)
+{
+  if (value == pass)
+    return true;
+  XVECTOR<GRPWIDGETPAGE*>* listed = value ? &value->GetPages() : nullptr;
+  if (listed && listed->Find(this) == -1 && !listed->Add(this))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPWIDGETPAGE::SetPass: no memory to list %s in the pass"),
+                       pagename.Get());
+    return false;
+  }
+  if (pass)
+    pass->ForgetPage(this);
+  pass = value;
+  return true;
+}
+
 GRPSCENE* GRPWIDGETPAGE::GetScene() const
 {
   return pass ? pass->GetScene() : nullptr;

@@ -85,7 +85,11 @@ public:
   GRPWIDGETSTYLEPARSER* GetParser() const { return parser; }
   XVECTOR<GRPSTYLESHEET*>& GetStyleSheets() { return sheets; }
   GRPWIDGETPASS* GetPass() const { return pass; }
-  void SetPass(GRPWIDGETPASS* value) { pass = value; }
+  // The pass that holds the page (lists it, draws it and deletes it with itself). Set to another pass,
+  // the page leaves the one it had, so that it is held once and never names a pass that does not hold
+  // it; null leaves it to whoever deletes it. False, traced, with the page where it was, when the new
+  // pass cannot list it (no memory).
+  bool SetPass(GRPWIDGETPASS* value);
   const XSTRING& GetPageName() const { return pagename; }
   // The widgets of the page that exist now.
   uint32_t GetWidgetCount() const { return widgetcount; }

@@ -23,7 +23,7 @@ namespace
 } // namespace
 
 GRPWIDGETPASS::GRPWIDGETPASS()
-    : GRPPASS(XT("UI")), screenwidth(0.0f), screenheight(0.0f), scale(1.0f), currentpage(0), screen(nullptr)
+    : GRPPASS(XT("UI")), screenwidth(0.0f), screenheight(0.0f), scale(1.0f), currentpage(0)
 {
   SetRenderState(GRPPASSSTATE_BLENDING | GRPPASSSTATE_CULLING | GRPPASSSTATE_DEPTHFUNC |
                  GRPPASSSTATE_DEPTHTEST);
@@ -55,12 +55,11 @@ GRPWIDGETPAGEHTML* GRPWIDGETPASS::CreatePage(const XCHAR* name)
   GRPWIDGETPAGEHTML* page = new (std::nothrow) GRPWIDGETPAGEHTML(name);
   if (!page)
     return nullptr;
-  if (!pages.Add(page))
+  if (!page->SetPass(this))
   {
     delete page;
     return nullptr;
   }
-  page->SetPass(this);
   return page;
 }
 
@@ -69,8 +68,14 @@ GRPWIDGETPAGE* GRPWIDGETPASS::GetCurrentPage()
   return pages.Get(currentpage);
 }
 
+GRPSCREEN* GRPWIDGETPASS::GetScreen() const
+{
+  return scene ? scene->GetScreen() : nullptr;
+}
+
 void GRPWIDGETPASS::Resize(float value)
 {
+  GRPSCREEN* screen = GetScreen();
   screenwidth = screen ? static_cast<float>(screen->GetWidth()) : 0.0f;
   screenheight = screen ? static_cast<float>(screen->GetHeight()) : 0.0f;
   scale = value;
@@ -90,7 +95,7 @@ bool GRPWIDGETPASS::Ini()
     CreateCamera(GRPCAMERA_MODE_FREE);
   if (!viewport)
     CreateViewport(GRPVIEWPORTTYPE_2D);
-  screen = scene ? scene->GetScreen() : nullptr;
+  GRPSCREEN* screen = GetScreen();
   if (viewport)
   {
     viewport->SetWindowSize(screen ? static_cast<float>(screen->GetWidth()) : 0.0f,

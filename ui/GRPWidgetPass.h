@@ -1,6 +1,7 @@
 // The render pass that shows widget pages over a scene: a two-dimensional projection of the screen in
 // page space (x right, y down, pixels), and each frame the current page's input, update and drawing.
-// It owns its pages; a page deleted elsewhere (by an observer of one of its widgets) leaves the pass.
+// It owns its pages; a page deleted elsewhere (by an observer of one of its widgets), or set to another
+// pass, leaves the pass.
 #pragma once
 
 #include "GRPMatrix.h"
@@ -25,12 +26,16 @@ public:
   // The page at the current index; null when there is none.
   GRPWIDGETPAGE* GetCurrentPage();
   XVECTOR<GRPWIDGETPAGE*>& GetPages() { return pages; }
-  // A page deleted elsewhere leaves the list (the page's destructor calls it).
+  // A page deleted elsewhere, or set to another pass, leaves the list (the page's destructor and its
+  // SetPass call it).
   void ForgetPage(GRPWIDGETPAGE* page);
   void SetCurrentPage(uint32_t index) { currentpage = index; }
   float GetScale() const { return scale; }
-  GRPSCREEN* GetScreen() const { return screen; }
-  // The projection covers the screen's size times the scale; cursor positions are multiplied by it.
+  // The screen of the scene the pass is in now, asked of the scene each time and kept nowhere: a scene
+  // the pass left, or that went, takes its screen along. Null without a scene.
+  GRPSCREEN* GetScreen() const;
+  // The projection covers the size of that screen (0 without one) times the scale; cursor positions are
+  // multiplied by it.
   void Resize(float value);
   // The projection of page space the widgets are drawn with.
   const GRPMATRIX& GetPageProjection() const { return pageprojection; }
@@ -47,7 +52,6 @@ private:
   float scale;
   XVECTOR<GRPWIDGETPAGE*> pages;
   uint32_t currentpage;
-  GRPSCREEN* screen;
   GRPMATRIX pageprojection;
   GRPMATRIX pageviewprojection;
 };

@@ -101,3 +101,42 @@ TEST_F(GameLifetimesTest, AnOpponentDeletedFirstIsForgotten)
     delete girlfighter.object;
   }
 }
+
+// A controller given another fighter hears no more of the one it had, whose logic it watched too: that
+// fighter's blows land no more, while the new one's do, whether the first fighter goes before or after.
+TEST_F(GameLifetimesTest, AControllerGivenAnotherFighterHearsNoMoreOfTheFirst)
+{
+  for (const bool firstgoes : {false, true})
+  {
+    SCOPED_TRACE(firstgoes);
+    FIGHTERS fighters;
+    logictest::CHARACTER next = MakeFighter(XT("brute"));
+    fighters.brute.SetOpponent(&fighters.girl);
+    // Well within every reach.
+    fighters.brute.GetDistance()->Set(10.0f, 0.0f, 0.0f);
+    const auto hit = [](logictest::CHARACTER& fighter)
+    {
+      GRPANIMATIONSTACKMILESTONE* milestone =
+          fighter.object->GetAnimationControl()->GetStack(FIGHTERSTATE_ATTACK1)->GetMilestone(0);
+      milestone->Enter(milestone->GetStartTime());
+    };
+    // Given twice, the second changes nothing.
+    fighters.brute.SetObject(next.object);
+    fighters.brute.SetObject(next.object);
+    EXPECT_EQ(next.controller, fighters.brute.GetLogicController());
+    EXPECT_EQ(-1, fighters.brute.GetSubjects().Find(fighters.brutefighter.controller));
+    if (firstgoes)
+    {
+      delete fighters.brutefighter.object;
+      fighters.brutefighter.object = nullptr;
+    }
+    else
+    {
+      hit(fighters.brutefighter);
+      EXPECT_EQ(CHARACTERCONTROLLER_LIFE, fighters.girl.GetLife());
+    }
+    hit(next);
+    EXPECT_GT(CHARACTERCONTROLLER_LIFE, fighters.girl.GetLife());
+    delete next.object;
+  }
+}

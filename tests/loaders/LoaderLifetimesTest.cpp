@@ -4,6 +4,7 @@
 #include "LoaderTestSupport.h"
 
 #include "../foundation/TraceCapture.h"
+#include "../graphics/render/WindowlessScreen.h"
 
 #include "GRPConsole.h"
 #include "GRPLoader.h"
@@ -13,6 +14,7 @@
 #include "GRPObjectLibrary.h"
 #include "GRPPassManager.h"
 #include "GRPScene.h"
+#include "GRPShaderLibrary.h"
 #include "XPublisher.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,76 @@ TEST_F(LoaderLifetimesTest, ALoadingScreenForgetsItsSceneWhenItGoesFirst)
     EXPECT_EQ(-1, screen->GetSubjects().Find(scene));
     EXPECT_TRUE(screen->Update());
     screen->Notify(GRPMSG_LOADED, task);
+    screen->End();
+    delete screen;
+    GRPOBJECTLIBRARY::DelInstance();
+  }
+}
+
+// A loading screen sizes its backdrop's program by the screen of its scene when it builds the backdrop,
+// asking the scene each time: once the scene went, the backdrop is built without a screen, whether the
+// screen went after the scene or is still there. (Without a GL context, a screen reached would have the
+// program linked.)
+TEST_F(LoaderLifetimesTest, ALoadingScreenAsksItsSceneForTheScreenWhenItBuilds)
+{
+  ASSERT_NE(nullptr, GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("LDB"));
+  for (const bool screengoes : {true, false})
+  {
+    SCOPED_TRACE(screengoes);
+    WINDOWLESSSCREEN* screen = new WINDOWLESSSCREEN();
+    screen->SetSize(640, 480);
+    GRPSCENE* scene = new GRPSCENE(screen);
+    GRPLOADERINTERFACE* loading = new GRPLOADERINTERFACE(scene, XT(""), nullptr);
+    delete scene;
+    if (screengoes)
+      delete screen;
+    EXPECT_TRUE(loading->Ini());
+    EXPECT_NE(nullptr, loading->GetPlane());
+    loading->End();
+    delete loading;
+    if (!screengoes)
+      delete screen;
+    GRPOBJECTLIBRARY::DelInstance();
+  }
+}
+
+// A loading screen given another console hands that one to its loader instead: the console it had may
+// go before or after the replacement and is reached by neither, while the one it has now stays theirs
+// until it goes too.
+TEST_F(LoaderLifetimesTest, ALoadingScreenGivenAnotherConsoleLetsGoOfTheFirst)
+{
+  for (const bool replacedfirst : {true, false})
+  {
+    SCOPED_TRACE(replacedfirst);
+    GRPCONSOLE* first = new GRPCONSOLE();
+    GRPCONSOLE* second = new GRPCONSOLE();
+    GRPLOADERINTERFACE* screen = new GRPLOADERINTERFACE();
+    GRPLOADER* loader = screen->GetLoader();
+    ASSERT_NE(nullptr, loader);
+    GRPLOADERTASK* task = loader->CreateTask(XT("any.fbx"));
+    ASSERT_TRUE(task && loader->AddTask(task));
+    screen->SetConsole(first);
+    task->Output(0, XT("to the first"));
+    if (replacedfirst)
+    {
+      screen->SetConsole(second);
+      delete first;
+    }
+    else
+    {
+      delete first;
+      EXPECT_EQ(nullptr, loader->GetHandler());
+      screen->SetConsole(second);
+    }
+    EXPECT_EQ(second, screen->GetConsole());
+    EXPECT_EQ(second, loader->GetHandler());
+    EXPECT_EQ(-1, screen->GetSubjects().Find(first));
+    task->Output(0, XT("to the second"));
+    delete second;
+    EXPECT_EQ(nullptr, screen->GetConsole());
+    EXPECT_EQ(nullptr, loader->GetHandler());
+    task->Output(0, XT("to the trace"));
+    EXPECT_TRUE(tracecapture::Traced("to the trace"));
     screen->End();
     delete screen;
     GRPOBJECTLIBRARY::DelInstance();

@@ -222,3 +222,184 @@ TEST_F(TextLifetimesTest, AWrapBoxTakenOffBeforeItGoes)
   ASSERT_TRUE(text->Update(true));
   EXPECT_LT(height(), wrapped / 2.0f);
 }
+
+// A console is its scene's from its Ini on (among the scene's objects, with the nodes and lines it made
+// there) and follows its screen's resizes: another scene or screen given afterwards, or a second Ini,
+// is refused, and the console goes on with the ones it has. A scene given before Ini is watched from
+// then on: one that goes, or that another replaces, is never reached.
+TEST_F(TextLifetimesTest, AConsoleKeepsTheSceneAndScreenItTookUp)
+{
+  enum CASE
+  {
+    SCENEAFTERINI,
+    SCENEAFTERINIDELETINGTHECONSOLE,
+    SCREENAFTERINI,
+    SECONDINI,
+    GIVENSCENEGOESBEFOREINI,
+    GIVENSCENEREPLACEDBEFOREINI,
+  };
+  for (const CASE test : {SCENEAFTERINI, SCENEAFTERINIDELETINGTHECONSOLE, SCREENAFTERINI, SECONDINI,
+                          GIVENSCENEGOESBEFOREINI, GIVENSCENEREPLACEDBEFOREINI})
+  {
+    SCOPED_TRACE(test);
+    WINDOWLESSSCREEN screen;
+    screen.SetSize(640, 480);
+    WINDOWLESSSCREEN otherscreen;
+    otherscreen.SetSize(320, 240);
+    GRPSCENE* given = new GRPSCENE(&screen);
+    GRPSCENE* other = new GRPSCENE(&screen);
+    for (GRPSCENE* made : {given, other})
+      ASSERT_TRUE(made->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT));
+    GRPWATCH givenwatch(given);
+    GRPWATCH otherwatch(other);
+    const bool givenfirst = test == GIVENSCENEGOESBEFOREINI || test == GIVENSCENEREPLACEDBEFOREINI;
+    GRPCONSOLE* console = givenfirst ? new GRPCONSOLE(given, &screen) : new GRPCONSOLE(&screen);
+    GRPWATCH consolewatch(console);
+    if (test == GIVENSCENEGOESBEFOREINI)
+      delete given;
+    if (test == GIVENSCENEREPLACEDBEFOREINI)
+    {
+      EXPECT_TRUE(console->SetScene(other));
+      EXPECT_TRUE(console->SetScene(other));
+      delete given;
+    }
+    ASSERT_TRUE(console->Ini(0));
+    GRPSCENE* scene = console->GetScene();
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ(test == GIVENSCENEREPLACEDBEFOREINI, scene == other);
+    switch (test)
+    {
+    case SCENEAFTERINI:
+    case SCENEAFTERINIDELETINGTHECONSOLE:
+      EXPECT_FALSE(console->SetScene(other));
+      EXPECT_EQ(scene, console->GetScene());
+      if (test == SCENEAFTERINI)
+      {
+        delete other;
+      }
+      break;
+    case SCREENAFTERINI:
+      EXPECT_FALSE(console->SetScreen(&otherscreen));
+      break;
+    case SECONDINI:
+      EXPECT_FALSE(console->Ini(GRPCONSOLE_NEWSCENE));
+      EXPECT_EQ(scene, console->GetScene());
+      break;
+    default:
+      break;
+    }
+    console->Print(XT("after"));
+    EXPECT_TRUE(console->Update());
+    EXPECT_EQ(1u, console->GetLines().GetSize());
+    EXPECT_NE(-1, scene->GetObjects()->Find(console));
+    if (scene == other)
+      delete other;
+    else
+      delete console;
+    EXPECT_TRUE(consolewatch.IsGone());
+    // Nothing is left to hear of either screen's resize, and each scene the test made goes once.
+    screen.SetSize(320, 240);
+    otherscreen.SetSize(640, 480);
+    if (!givenwatch.IsGone())
+      delete given;
+    if (!otherwatch.IsGone())
+      delete other;
+  }
+}
+
+// A text box's glyph nodes are made by its scene, which deletes them at its end: set to another scene
+// before or after the first one went, the box makes its glyphs in the one it has when it lays them out,
+// and never reaches a node of the scene it left, whatever it is asked (a new text, an animated value or
+// position, another root) and whether its root was the scene's too.
+TEST_F(TextLifetimesTest, ATextBoxSetToAnotherSceneMakesItsGlyphsThere)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  for (const bool leftfirst : {true, false})
+    for (const bool laidoutthere : {false, true})
+      for (const bool rootofthescene : {false, true})
+      {
+        SCOPED_TRACE(testing::Message() << "left first " << leftfirst << ", laid out there " << laidoutthere
+                                        << ", root of the scene " << rootofthescene);
+        GRPSCENE* first = new GRPSCENE();
+        GRPSCENE other;
+        GRPNODE own;
+        GRPTEXTBOX* box = rootofthescene ? font.CreateTextBox(first, XT("AB"), 0)
+                                         : font.CreateTextBox(first, &own, XT("AB"), 0);
+        ASSERT_NE(nullptr, box);
+        ASSERT_TRUE(box->Update(false));
+        ASSERT_EQ(2u, box->GetElements()->GetSize());
+        if (leftfirst)
+          box->SetScene(&other);
+        if (laidoutthere)
+        {
+          ASSERT_TRUE(box->Update(false));
+        }
+        delete first;
+        if (!leftfirst)
+          box->SetScene(&other);
+        ASSERT_TRUE(box->SetFormat(XT("%.0f")));
+        EXPECT_TRUE(box->SetAnimationValue(GRPNODE_ANIMATION_TRANSLATION, 0, 3.0, 0.0));
+        GRPNODE root;
+        box->SetNode(&root);
+        EXPECT_TRUE(box->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 12.0, 0.0));
+        EXPECT_NE(-1, other.GetObjects()->Find(box));
+        // Laid out anew and merged into one.
+        ASSERT_EQ(1u, box->GetElements()->GetSize());
+        for (uint32_t index = 0; index < box->GetElements()->GetSize(); index++)
+        {
+          GRPNODE* node = box->GetElements()->Get(index)->GetNode();
+          ASSERT_NE(nullptr, node);
+          EXPECT_NE(-1, other.GetNodes()->Find(node));
+          EXPECT_EQ(&root, node->GetParent());
+        }
+        GRPWATCH boxwatch(box);
+        other.End();
+        EXPECT_TRUE(boxwatch.IsGone());
+      }
+}
+
+// A console adopting the first element of an object (a plain one, or a text the object lists among its
+// texts too) takes the element and its node from that object, which lists neither any more: the object
+// may go before the console or after it, and neither deletes what the other holds.
+TEST_F(TextLifetimesTest, AConsoleAndTheObjectWhoseElementItAdoptedGoInEitherOrder)
+{
+  for (const bool text : {false, true})
+    for (const bool objectfirst : {true, false})
+    {
+      SCOPED_TRACE(testing::Message() << "text " << text << ", object first " << objectfirst);
+      WINDOWLESSSCREEN screen;
+      screen.SetSize(640, 480);
+      GRPCONSOLE* console = new GRPCONSOLE(&screen);
+      ASSERT_TRUE(console->Ini(0));
+      GRPOBJECT* object = new GRPOBJECT();
+      GRPNODE* node = new GRPNODE();
+      ASSERT_TRUE(object->AddNode(node));
+      GRPTEXTELEMENT* adoptedtext = text ? new GRPTEXTELEMENT() : nullptr;
+      GRPELEMENT* element = text ? adoptedtext : new GRPELEMENT();
+      element->SetNode(node);
+      ASSERT_TRUE(object->AddElement(element));
+      if (text)
+      {
+        ASSERT_TRUE(object->AddText(adoptedtext));
+      }
+      ASSERT_TRUE(console->AddObject(object));
+      ASSERT_EQ(1u, console->GetLines().GetSize());
+      EXPECT_TRUE(object->GetElements()->IsEmpty());
+      EXPECT_TRUE(object->GetTexts()->IsEmpty());
+      EXPECT_TRUE(object->GetNodes()->IsEmpty());
+      if (objectfirst)
+      {
+        delete object;
+        EXPECT_EQ(node, element->GetNode());
+        EXPECT_TRUE(console->Clear());
+        EXPECT_TRUE(console->GetLines().IsEmpty());
+        delete console;
+      }
+      else
+      {
+        delete console;
+        delete object;
+      }
+    }
+}

@@ -7,6 +7,8 @@
 
 #include "GRPNode.h"
 #include "GRPScene.h"
+#include "GRPViewport.h"
+#include "GRPWatch.h"
 #include "GRPWidget.h"
 #include "GRPWidgetPage.h"
 #include "GRPWidgetPageHTML.h"
@@ -312,5 +314,145 @@ TEST_F(WidgetFamilyLifetimesTest, AFamilyFoundOnAnAncestorThatWentIsForgotten)
     EXPECT_EQ(2u, Words(moved).size());
     EXPECT_EQ(Find(page, "b"), moved->GetParent());
     delete page;
+  }
+}
+
+// The pass sizes its page projection by the screen of the scene it is in when it sizes it: set to
+// another scene, or left by its scene, it never reaches the screen of the scene it left, which may go
+// with that scene. Without a scene it has no screen. (The pass draws into a viewport of the test's own,
+// so that only the screen is at stake.)
+TEST_F(WidgetLifetimesTest, APassSizesItsProjectionByTheScreenOfTheSceneItIsInNow)
+{
+  GRPVIEWPORT own;
+  pass->SetViewport(&own);
+  constexpr uint32_t OTHERWIDTH = 320;
+  constexpr uint32_t OTHERHEIGHT = 200;
+  struct CASE
+  {
+    const char* name;
+    // The pass is set to another scene.
+    bool moved;
+    // The first scene and its screen go before the pass is set to the other one.
+    bool gonefirst;
+    // The first scene ends (and goes after its screen) rather than being deleted.
+    bool ended;
+  };
+  const CASE cases[] = {
+      {"set to another scene, then the scene it left deleted with its screen", true, false, false},
+      {"the scene deleted with its screen, then set to another scene", true, true, false},
+      {"the scene ended and its screen deleted", false, true, true},
+      {"the scene deleted with its screen", false, true, false},
+  };
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    if (!scene)
+    {
+      screen = new WINDOWLESSSCREEN();
+      screen->SetSize(WIDTH, HEIGHT);
+      scene = new GRPSCENE(screen);
+    }
+    ASSERT_TRUE(pass->SetScene(scene));
+    ASSERT_TRUE(pass->Ini());
+    ASSERT_EQ(screen, pass->GetScreen());
+    EXPECT_FLOAT_EQ(2.0f / WIDTH, pass->GetPageProjection().GetData()[0]);
+    WINDOWLESSSCREEN otherscreen;
+    otherscreen.SetSize(OTHERWIDTH, OTHERHEIGHT);
+    GRPSCENE other(&otherscreen);
+    if (c.moved && !c.gonefirst)
+    {
+      ASSERT_TRUE(pass->SetScene(&other));
+    }
+    if (c.ended)
+      scene->End();
+    else
+    {
+      delete scene;
+      scene = nullptr;
+    }
+    delete screen;
+    screen = nullptr;
+    if (c.moved && c.gonefirst)
+    {
+      ASSERT_TRUE(pass->SetScene(&other));
+    }
+    pass->Resize(2.0f);
+    if (c.moved)
+    {
+      EXPECT_EQ(&otherscreen, pass->GetScreen());
+      EXPECT_FLOAT_EQ(2.0f / (2.0f * OTHERWIDTH), pass->GetPageProjection().GetData()[0]);
+      EXPECT_FLOAT_EQ(-2.0f / (2.0f * OTHERHEIGHT), pass->GetPageProjection().GetData()[5]);
+    }
+    else
+    {
+      EXPECT_EQ(nullptr, pass->GetScreen());
+    }
+    ASSERT_TRUE(pass->SetScene(nullptr));
+    delete scene;
+    scene = nullptr;
+  }
+}
+
+// A page's pass is the one that holds it: set to another pass, the page leaves the first one's list and
+// joins the other's, which deletes it with itself; whichever pass goes first, the page is deleted once
+// and never reaches a pass that went. Set to none, it is its caller's.
+TEST_F(WidgetLifetimesTest, APageSetToAnotherPassIsHeldByItAlone)
+{
+  enum FIRST
+  {
+    FIRSTPASS,
+    OTHERPASS,
+    PAGE,
+    NOPASS
+  };
+  for (const FIRST first : {FIRSTPASS, OTHERPASS, PAGE, NOPASS})
+  {
+    SCOPED_TRACE(first);
+    GRPWIDGETPASS* from = new GRPWIDGETPASS();
+    GRPWIDGETPASS* to = new GRPWIDGETPASS();
+    ASSERT_TRUE(from->SetScene(scene));
+    ASSERT_TRUE(to->SetScene(scene));
+    WriteFile("page.html", "<html><body><p id=\"p\">words</p></body></html>");
+    GRPWIDGETPAGEHTML* page = from->CreatePage(XT("page.html"));
+    ASSERT_TRUE(page->Load());
+    // Given twice, the second changes nothing.
+    ASSERT_TRUE(page->SetPass(to));
+    ASSERT_TRUE(page->SetPass(to));
+    EXPECT_EQ(to, page->GetPass());
+    EXPECT_EQ(-1, from->GetPages().Find(page));
+    EXPECT_EQ(0, to->GetPages().Find(page));
+    EXPECT_EQ(scene, page->GetScene());
+    GRPWATCH watch(page);
+    switch (first)
+    {
+    case FIRSTPASS:
+      delete from;
+      EXPECT_FALSE(watch.IsGone());
+      EXPECT_TRUE(Find(page, "p")->SetText(XT("other words")));
+      delete to;
+      EXPECT_TRUE(watch.IsGone());
+      break;
+    case OTHERPASS:
+      delete to;
+      EXPECT_TRUE(watch.IsGone());
+      EXPECT_TRUE(from->GetPages().IsEmpty());
+      delete from;
+      break;
+    case PAGE:
+      delete page;
+      EXPECT_TRUE(to->GetPages().IsEmpty());
+      delete to;
+      delete from;
+      break;
+    case NOPASS:
+      ASSERT_TRUE(page->SetPass(nullptr));
+      EXPECT_TRUE(to->GetPages().IsEmpty());
+      EXPECT_EQ(nullptr, page->GetScene());
+      delete to;
+      delete from;
+      EXPECT_FALSE(watch.IsGone());
+      delete page;
+      break;
+    }
   }
 }
