@@ -103,26 +103,31 @@ struct LENGTH
   uint32_t Stored() const { return AsProperty(value); }
 };
 
-// Part i as a length: its own unit, or the declaration's percentage for the last part, whose unit
-// the parser has already removed.
-LENGTH PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i)
+// A part of the declaration's value as a length: its own unit, or the declaration's percentage for the
+// last part, whose unit the parser has already removed.
+LENGTH ReadLength(const GRPWIDGETSTYLE* declaration, const XSTRING& text, bool last)
 {
-  XSTRING part = parts[i];
+  XSTRING part = text;
   double value = 0.0;
   LENGTH length;
   GRPWIDGETSTYLE::ParseLength(part, value, length.unit);
-  if (i + 1 == parts.size() && declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
+  if (last && declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
     length.unit = GRPWIDGETSTYLEUNIT_PERCENT;
   length.value = GRPWIDGETSTYLE::Truncate(value);
   return length;
+}
+
+// Part i as a length.
+LENGTH PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i)
+{
+  return ReadLength(declaration, parts[i], i + 1 == parts.size());
 }
 
 // The declaration's value as one length: a number with a fraction or an exponent is read as in a value of
 // several parts, and truncated toward zero, in every property that takes a length.
 LENGTH Length(const GRPWIDGETSTYLE* declaration)
 {
-  const std::vector<XSTRING> one = {declaration->value};
-  return PartLength(declaration, one, 0);
+  return ReadLength(declaration, declaration->value, true);
 }
 
 // The percentage of a length in pixels, whole when the result is a whole number of pixels.
