@@ -917,12 +917,12 @@ void GRPWIDGET::FinishStyle()
   // is what its glyphs give it, unless its rules give one.
   if (IsText() && sectionelements.Get(GRPWIDGETSECTION_TEXT))
   {
-    box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
+    box.marginright = GRPWIDGETBOX::Sum(textspace, Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING)));
     box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
     if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
       basewidth = textwidth;
     if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
-      baseheight = textheight + box.paddingtop + box.paddingbottom;
+      baseheight = GRPWIDGETBOX::Sum(textheight, box.paddingtop, box.paddingbottom);
   }
   // The border's sides take its width, as the border's section will draw them: a word's line is a
   // tenth of its height, and only a decoration draws it.
@@ -1736,8 +1736,8 @@ template <class LIST> void GRPWIDGET::SectionShape(uint32_t section, LIST& shape
     shape.Value(colour).Value(material);
     if (!colour && !material)
       return;
-    shape.Number(box.width + box.paddingleft + box.paddingright)
-        .Number(box.height + box.paddingtop + box.paddingbottom)
+    shape.Number(box.GetPaddedWidth())
+        .Number(box.GetPaddedHeight())
         .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS));
     mapping();
     return;
@@ -2644,8 +2644,8 @@ bool GRPWIDGET::CreateBackground()
   dirty &= ~GRPWIDGETDIRTY_CREATEBACKGROUND;
   if (!sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND) && !sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND))
     return true;
-  const float w = box.width + box.paddingleft + box.paddingright;
-  const float h = box.height + box.paddingtop + box.paddingbottom;
+  const float w = box.GetPaddedWidth();
+  const float h = box.GetPaddedHeight();
   float mapping[4];
   GetMapping(w, h, mapping);
   GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateRectangle(
@@ -2766,8 +2766,8 @@ bool GRPWIDGET::CreateOutline()
   if (!GetColor(GRPWIDGETSECTION_OUTLINE) && !GetColor(GRPWIDGETSECTION_TEXT))
     return true;
   const float offset = Signed(GetProperty(GRPWIDGETSTYLETYPE_OUTLINEOFFSET));
-  const float w = box.width + box.borderleft + box.borderright + 2.0f * offset;
-  const float h = box.height + box.bordertop + box.borderbottom + 2.0f * offset;
+  const float w = GRPWIDGETBOX::Sum(box.width, box.borderleft, box.borderright, offset, offset);
+  const float h = GRPWIDGETBOX::Sum(box.height, box.bordertop, box.borderbottom, offset, offset);
   float mapping[4];
   GetMapping(w, h, mapping);
   GRPELEMENT* element = GRPOBJECTBUILDER::GetInstance()->CreateBorder(
@@ -2777,7 +2777,8 @@ bool GRPWIDGET::CreateOutline()
     return false;
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_OUTLINE);
   if (sectionnode)
-    sectionnode->SetPosition(-box.borderleft - offset, -box.bordertop - offset, 0.0f);
+    sectionnode->SetPosition(GRPWIDGETBOX::Sum(-box.borderleft, -offset),
+                             GRPWIDGETBOX::Sum(-box.bordertop, -offset), 0.0f);
   if (!StoreSectionElement(GRPWIDGETSECTION_OUTLINE, element))
     return false;
   AddDirty(GRPWIDGETDIRTY_UPDATEOUTLINE);
@@ -2928,9 +2929,10 @@ bool GRPWIDGET::CreateText()
   }
   // The word is as wide as the pen moves over it, bearings included, as the next word starts there;
   // glyphs made again at a smaller size give their room back.
-  textwidth = PenAdvance(font, text) * scale;
-  textheight = lineheight;
-  textspace = static_cast<float>(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
+  // Lengths as any other: a font of the largest size makes words no larger than the largest length.
+  textwidth = GRPWIDGETBOX::Sum(PenAdvance(font, text) * scale);
+  textheight = GRPWIDGETBOX::Sum(lineheight);
+  textspace = GRPWIDGETBOX::Sum(GRPWIDGETSTYLE::Truncate(font->GetSpaceAdvance() * scale));
   textsize = size;
   element->SetProgram(Program(XT("Diffuse")));
   if (!StoreSectionElement(GRPWIDGETSECTION_TEXT, element))
@@ -2948,8 +2950,8 @@ bool GRPWIDGET::FitWord(GRPTEXTELEMENT* element)
   if (!IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     SetBaseWidth(textwidth);
   if (!IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
-    SetBaseHeight(textheight + box.paddingtop + box.paddingbottom);
-  box.marginright = textspace + Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING));
+    SetBaseHeight(GRPWIDGETBOX::Sum(textheight, box.paddingtop, box.paddingbottom));
+  box.marginright = GRPWIDGETBOX::Sum(textspace, Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING)));
   box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
   if (colour)

@@ -48,7 +48,8 @@
 // - of the parent's base size (what its rules, its text or its image give it): the margins;
 // - of the widget's own base size: the paddings of its box;
 // - of the image's size: the position and size of the background.
-// font-size, line-height, text-indent and border-radius read a percentage as that many pixels. A value
+// font-size, line-height, text-indent and border-radius read a percentage as that many pixels. Every
+// percentage stops at the largest length, as the lengths it is of do (GRPWIDGETSTYLE::Percentage). A value
 // in percent of the parent's width or height follows them whatever sizes the widget has of its own: a
 // size of its own replaces its parent's for the widgets below it, not for its own values in percent. So
 // what passes a new width or height on (PassOn) restyles each widget it reaches that has values in
@@ -84,7 +85,10 @@
 //   its columns and rows once, grows itself once when they do not fit, and grows the rows and cells to
 //   them; what that grows is not measured again, so a table's columns only widen within one layout;
 // - growth stops at the largest size (properties 10 and 11), and nothing layout grows feeds back into
-//   what it was grown from: percentages are of the sizes the rules give, and layout writes no property.
+//   what it was grown from: percentages are of the sizes the rules give, and layout writes no property;
+// - what it adds up (a box with its margins, borders and paddings, a place along a line, a row or a
+//   column, a section's size and place) is held within the largest length, as the lengths it adds are
+//   (GRPWIDGETBOX::Sum): no sum overflows, and each stays a whole number where its parts are.
 // A change asks for the layout of the widgets whose state it changed; a widget whose laid-out size
 // changed asks the widget that places it (its parent, or the table above a row) in turn, up to the
 // first whose size stays, at the latest a box whose size nothing inside it can change. Since every

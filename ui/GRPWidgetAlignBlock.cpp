@@ -46,7 +46,7 @@ bool GRPWIDGETALIGNBLOCK::Align(GRPWIDGET* widget)
     {
       // The top margin moves the block down; the bottom margin only moves the next one.
       y += Trunc(cursory) + Trunc(childbox.margintop);
-      cursory += child->GetOuterHeight();
+      cursory = GRPWIDGETBOX::Sum(cursory, child->GetOuterHeight());
     }
     Place(child, x, y);
   }

@@ -33,10 +33,12 @@ bool GRPWIDGETALIGNINLINE::Align(GRPWIDGET* widget)
   float cursorx = box.paddingleft;
   float cursory = box.paddingtop;
   float widestline = 0.0f;
-  // Signed: paddings wider than the width leave no room rather than a wrapped-around one.
-  const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(widget->GetProperty(GRPWIDGETSTYLETYPE_WIDTH)) -
-                                                     GRPWIDGETSTYLE::Truncate(box.paddingleft) -
-                                                     GRPWIDGETSTYLE::Truncate(box.paddingright));
+  // Signed: paddings wider than the width leave no room rather than a wrapped-around one; and held, as
+  // every length is: a room past the largest length is no wider than it.
+  const int64_t available = std::clamp<int64_t>(
+      static_cast<int64_t>(widget->GetProperty(GRPWIDGETSTYLETYPE_WIDTH)) -
+          GRPWIDGETSTYLE::Truncate(box.paddingleft) - GRPWIDGETSTYLE::Truncate(box.paddingright),
+      0, static_cast<int64_t>(GRPWIDGETSTYLE::MAXLENGTH));
   uint32_t first = 0;
   while (first < count)
   {
@@ -89,7 +91,7 @@ bool GRPWIDGETALIGNINLINE::Align(GRPWIDGET* widget)
     default:
       break;
     }
-    cursory += lineheight;
+    cursory = GRPWIDGETBOX::Sum(cursory, lineheight);
     const bool lastline = last + 1 >= count;
     for (uint32_t k = first; k <= last; k++)
     {
@@ -134,11 +136,7 @@ bool GRPWIDGETALIGNINLINE::Align(GRPWIDGET* widget)
       if (child->IsDeclared(GRPWIDGETSTYLETYPE_TOP))
         py += Signed(child->GetProperty(GRPWIDGETSTYLETYPE_TOP));
       if (position != GRPWIDGETPOSITION_ABSOLUTE)
-      {
-        cursorx += child->GetOuterWidth();
-        if (!lastline && text)
-          cursorx += gap;
-      }
+        cursorx = GRPWIDGETBOX::Sum(cursorx, child->GetOuterWidth(), !lastline && text ? gap : 0.0f);
       Place(child, px, py);
     }
     widestline = std::max(widestline, cursorx);

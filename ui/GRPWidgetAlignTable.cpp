@@ -106,7 +106,8 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
     if (slot.cell->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))
     {
       const GRPWIDGETBOX& cellbox = slot.cell->GetBox();
-      const float outer = slot.cell->GetBaseWidth() + cellbox.GetOuterWidth() - cellbox.width;
+      const float outer =
+          GRPWIDGETBOX::Sum(slot.cell->GetBaseWidth(), cellbox.GetOuterWidth(), -cellbox.width);
       declaredwidths[slot.column] = std::max(declaredwidths[slot.column], Trunc(outer));
     }
   const auto measure = [](XVECTOR<int32_t>& sizes, const std::vector<int32_t>& declared)
@@ -167,9 +168,9 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
     const float rowx =
         static_cast<float>(static_cast<int64_t>(Signed(table->GetProperty(GRPWIDGETSTYLETYPE_PADDINGLEFT))) +
                            Signed(row->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGX)));
-    y += static_cast<float>(Signed(row->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY)));
+    y = GRPWIDGETBOX::Sum(y, Signed(row->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY)));
     Place(row, rowx, y);
-    y += static_cast<float>(heights.Get(r));
+    y = GRPWIDGETBOX::Sum(y, heights.Get(r));
   }
   for (const SLOT& slot : slots)
   {
@@ -179,20 +180,20 @@ bool GRPWIDGETALIGNTABLE::Align(GRPWIDGET* table)
     const float rowsy = static_cast<float>(Signed(row->GetProperty(GRPWIDGETSTYLETYPE_BORDERSPACINGY)));
     float x = 0.0f;
     for (uint32_t c = 0; c < slot.column; c++)
-      x += static_cast<float>(widths.Get(c)) + rowsx;
+      x = GRPWIDGETBOX::Sum(x, widths.Get(c), rowsx);
     float w = static_cast<float>(widths.Get(slot.column));
     const uint32_t extracolumns = cell->GetProperty(GRPWIDGETSTYLETYPE_COLSPAN);
     for (uint32_t i = 1; i <= extracolumns && slot.column + i < columns; i++)
-      w += static_cast<float>(widths.Get(slot.column + i)) + rowsx;
+      w = GRPWIDGETBOX::Sum(w, widths.Get(slot.column + i), rowsx);
     float h = static_cast<float>(heights.Get(slot.row));
     const uint32_t extrarows = cell->GetProperty(GRPWIDGETSTYLETYPE_ROWSPAN);
     for (uint32_t i = 1; i <= extrarows && slot.row + i < rows.GetSize(); i++)
-      h += static_cast<float>(heights.Get(slot.row + i)) + rowsy;
+      h = GRPWIDGETBOX::Sum(h, heights.Get(slot.row + i), rowsy);
     cell->SetMinWidth(w);
     cell->SetMinHeight(h);
     Place(cell, x, 0.0f);
   }
-  y += static_cast<float>(sy);
+  y = GRPWIDGETBOX::Sum(y, sy);
   if (y > box.height && !table->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
     table->SetMinHeight(y);
   if (widest > box.width && !table->IsDeclared(GRPWIDGETSTYLETYPE_WIDTH))

@@ -17,6 +17,7 @@ public:
   virtual bool Align(GRPWIDGET* widget) = 0;
 
 protected:
-  // Moves the child's node to the position, updates it and shows it unless the child is hidden.
+  // Moves the child's node to the position (held within the largest length), updates it and shows it
+  // unless the child is hidden.
   static void Place(GRPWIDGET* child, float x, float y);
 };

@@ -15,7 +15,7 @@ GRPWIDGETSTYLE::GRPWIDGETSTYLE(GRPWIDGETSTYLETYPE propertynumber, bool inherited
 {
 }
 
-bool GRPWIDGETSTYLE::ParseLength(XSTRING& text, float& result, int32_t& kind)
+bool GRPWIDGETSTYLE::ParseLength(XSTRING& text, double& result, int32_t& kind)
 {
   kind = GRPWIDGETSTYLEUNIT_PIXELS;
   if (XSTRING::Character_IsAlpha(text.GetCharacter(0)))
@@ -27,21 +27,21 @@ bool GRPWIDGETSTYLE::ParseLength(XSTRING& text, float& result, int32_t& kind)
   if (text.Find(XT("em"), true) != -1)
   {
     text.DeleteCharacters(size - 2, 2);
-    result = std::fmax(-MAXLENGTH, std::fmin(MAXLENGTH, ReadFloat(text) * 16.0f));
+    result = Held(ReadNumber(text) * 16.0);
   }
   else if (text.Find(XT("px"), true) != -1)
   {
     text.DeleteCharacters(size - 2, 2);
-    result = ReadFloat(text);
+    result = ReadNumber(text);
   }
   else if (text.Find(XT("%"), false) != -1)
   {
     text.DeleteCharacters(size - 1, 1);
     kind = GRPWIDGETSTYLEUNIT_PERCENT;
-    result = ReadFloat(text);
+    result = ReadNumber(text);
   }
   else
-    result = ReadFloat(text);
+    result = ReadNumber(text);
   return true;
 }
 
@@ -115,14 +115,66 @@ bool GRPWIDGETSTYLE::LeadingInteger(const XSTRING& text, int32_t& value)
   return true;
 }
 
-float GRPWIDGETSTYLE::ReadFloat(const XSTRING& text)
+bool GRPWIDGETSTYLE::LeadingLength(const XSTRING& text, int32_t& value)
+{
+  // The extent of the number found by hand, then read whole: the C library would also take "inf" and
+  // "nan" for numbers, and a keyword is none.
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  const auto digits = [characters, size](int at)
+  {
+    while (at < size && characters[at] >= '0' && characters[at] <= '9')
+      at++;
+    return at;
+  };
+  int start = 0;
+  while (start < size && XSTRING::Character_IsSpace(characters[start]))
+    start++;
+  int at = start;
+  if (at < size && (characters[at] == '-' || characters[at] == '+'))
+    at++;
+  const int whole = at;
+  at = digits(at);
+  bool found = at > whole;
+  if (at < size && characters[at] == '.')
+  {
+    const int fraction = digits(at + 1);
+    found = found || fraction > at + 1;
+    at = fraction;
+  }
+  if (!found)
+    return false;
+  if (at < size && (characters[at] == 'e' || characters[at] == 'E'))
+  {
+    int exponent = at + 1;
+    if (exponent < size && (characters[exponent] == '-' || characters[exponent] == '+'))
+      exponent++;
+    if (digits(exponent) > exponent)
+      at = digits(exponent);
+  }
+  XSTRING number;
+  text.Copy(start, at, number);
+  value = Truncate(ReadNumber(number));
+  return true;
+}
+
+double GRPWIDGETSTYLE::ReadNumber(const XSTRING& text)
 {
   // Lengths past the exact integers of a float mean nothing on a screen; keeping them below that
   // keeps every sum and product of the layout finite.
-  const float value = text.ConvertToFloat(0, nullptr, true);
-  if (std::isnan(value))
-    return 0.0f;
-  return std::fmax(-MAXLENGTH, std::fmin(MAXLENGTH, value));
+  return Held(text.ConvertToDouble(0, nullptr, true));
+}
+
+float GRPWIDGETSTYLE::ReadFloat(const XSTRING& text)
+{
+  return static_cast<float>(ReadNumber(text));
+}
+
+double GRPWIDGETSTYLE::Held(double length)
+{
+  if (std::isnan(length))
+    return 0.0;
+  return std::fmax(-MAXLENGTH, std::fmin(MAXLENGTH, length));
 }
 
 int32_t GRPWIDGETSTYLE::Truncate(double value)
@@ -138,7 +190,7 @@ int32_t GRPWIDGETSTYLE::Truncate(double value)
 
 double GRPWIDGETSTYLE::Percentage(double percent, double of)
 {
-  return percent * of / 100.0;
+  return Held(percent * of / 100.0);
 }
 
 bool GRPWIDGETSTYLE::NextPiece(const XSTRING& text, XCHAR separator, int& position, XSTRING& piece)

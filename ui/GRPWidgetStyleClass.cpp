@@ -103,31 +103,44 @@ struct LENGTH
   uint32_t Stored() const { return AsProperty(value); }
 };
 
-// Part i as a length: its own unit, or the declaration's percentage for the last part, whose unit
-// the parser has already removed.
-LENGTH PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i)
+// A part of the declaration's value as a length: its own unit, or the declaration's percentage for the
+// last part, whose unit the parser has already removed.
+LENGTH ReadLength(const GRPWIDGETSTYLE* declaration, const XSTRING& text, bool last)
 {
-  XSTRING part = parts[i];
-  float value = 0.0f;
+  XSTRING part = text;
+  double value = 0.0;
   LENGTH length;
   GRPWIDGETSTYLE::ParseLength(part, value, length.unit);
-  if (i + 1 == parts.size() && declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
+  if (last && declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT)
     length.unit = GRPWIDGETSTYLEUNIT_PERCENT;
   length.value = GRPWIDGETSTYLE::Truncate(value);
   return length;
 }
 
-// The declaration's value as one length.
+// Part i as a length.
+LENGTH PartLength(const GRPWIDGETSTYLE* declaration, const std::vector<XSTRING>& parts, size_t i)
+{
+  return ReadLength(declaration, parts[i], i + 1 == parts.size());
+}
+
+// The declaration's value as one length: a number with a fraction or an exponent is read as in a value of
+// several parts, and truncated toward zero, in every property that takes a length.
 LENGTH Length(const GRPWIDGETSTYLE* declaration)
 {
-  const std::vector<XSTRING> one = {declaration->value};
-  return PartLength(declaration, one, 0);
+  return ReadLength(declaration, declaration->value, true);
 }
 
 // The percentage of a length in pixels, whole when the result is a whole number of pixels.
 float PercentOf(float percent, float of)
 {
   return static_cast<float>(GRPWIDGETSTYLE::Percentage(percent, of));
+}
+
+// A length along a background image: a percentage is of the image's width or height.
+float ImageLength(const LENGTH& length, float image)
+{
+  const float value = static_cast<float>(length.value);
+  return length.unit == GRPWIDGETSTYLEUNIT_PERCENT ? PercentOf(value, image) : value;
 }
 
 // A stored property read back as the signed number it was written as.
@@ -266,8 +279,7 @@ bool GRPWIDGETSTYLECLASS::Apply(GRPWIDGET* widget)
   if (declared(GRPWIDGETSTYLETYPE_BORDER))
     ApplyBorder(widget, d);
   if (declared(GRPWIDGETSTYLETYPE_BORDERRADIUS))
-    widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS, AsProperty(GRPWIDGETSTYLE::ReadInteger(d->value)),
-                        GRPWIDGETSTYLEUNIT_PIXELS);
+    widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS, Length(d).Stored(), GRPWIDGETSTYLEUNIT_PIXELS);
   for (GRPWIDGETSTYLETYPE width :
        {GRPWIDGETSTYLETYPE_BORDERWIDTH, GRPWIDGETSTYLETYPE_BORDERTOPWIDTH, GRPWIDGETSTYLETYPE_BORDERLEFTWIDTH,
         GRPWIDGETSTYLETYPE_BORDERBOTTOMWIDTH, GRPWIDGETSTYLETYPE_BORDERRIGHTWIDTH})
@@ -290,8 +302,7 @@ bool GRPWIDGETSTYLECLASS::Apply(GRPWIDGET* widget)
     widget->SetOwnLength(GRPWIDGETSTYLETYPE_WORDSPACING, spacing.Stored(), spacing.unit);
   }
   if (declared(GRPWIDGETSTYLETYPE_TEXTINDENT))
-    widget->SetOwnLength(GRPWIDGETSTYLETYPE_TEXTINDENT, AsProperty(GRPWIDGETSTYLE::ReadInteger(d->value)),
-                         GRPWIDGETSTYLEUNIT_PIXELS);
+    widget->SetOwnLength(GRPWIDGETSTYLETYPE_TEXTINDENT, Length(d).Stored(), GRPWIDGETSTYLEUNIT_PIXELS);
   keywordrow(GRPWIDGETSTYLETYPE_WHITESPACE, WHITESPACES);
   // A shadow value of fewer than two parts ("none") is passed over: the declarations after it in the
   // table still apply.
@@ -315,7 +326,7 @@ bool GRPWIDGETSTYLECLASS::Apply(GRPWIDGET* widget)
 void GRPWIDGETSTYLECLASS::ApplyWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration, bool height)
 {
   const GRPWIDGETSTYLETYPE property = height ? GRPWIDGETSTYLETYPE_HEIGHT : GRPWIDGETSTYLETYPE_WIDTH;
-  const int32_t value = GRPWIDGETSTYLE::ReadInteger(declaration->value);
+  const int32_t value = Length(declaration).value;
   widget->SetProperty(property, AsProperty(value), declaration->unit);
   // A declared 0 (or a keyword such as auto) is a box of no size, not the inherited one; a negative
   // size is none either.
@@ -352,8 +363,7 @@ void GRPWIDGETSTYLECLASS::ApplyOffset(GRPWIDGET* widget, GRPWIDGETSTYLE* declara
 {
   // The widget's own value, whatever it reads as now: a percentage that reads as these pixels follows its
   // parent, the pixels do not.
-  widget->SetProperty(declaration->property, AsProperty(GRPWIDGETSTYLE::ReadInteger(declaration->value)),
-                      declaration->unit);
+  widget->SetProperty(declaration->property, Length(declaration).Stored(), declaration->unit);
   widget->AddParentLayout();
 }
 
@@ -502,20 +512,14 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundPosition(GRPWIDGET* widget, GRPWIDGETST
     // Both parts are needed; a value of one part changes nothing.
     if (!material || parts.size() < 2)
       return;
-    const LENGTH first = PartLength(declaration, parts, 0);
-    const LENGTH second = PartLength(declaration, parts, 1);
-    x = static_cast<float>(first.value);
-    y = static_cast<float>(second.value);
-    if (second.unit == GRPWIDGETSTYLEUNIT_PERCENT)
-    {
-      x = PercentOf(x, imagewidth);
-      y = PercentOf(y, imageheight);
-    }
+    // Each part in its own unit: "20px 50%" is 20 pixels across and half the image down.
+    x = ImageLength(PartLength(declaration, parts, 0), imagewidth);
+    y = ImageLength(PartLength(declaration, parts, 1), imageheight);
   }
   else
   {
     int32_t read = 0;
-    if (!GRPWIDGETSTYLE::LeadingInteger(declaration->value, read))
+    if (!GRPWIDGETSTYLE::LeadingLength(declaration->value, read))
       return;
     const bool horizontal = declaration->property == GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONX;
     if (horizontal && !material)
@@ -539,19 +543,14 @@ void GRPWIDGETSTYLECLASS::ApplyBackgroundSize(GRPWIDGET* widget, GRPWIDGETSTYLE*
   const std::vector<XSTRING> parts = Parts(declaration->value);
   if (!material || parts.size() < 2)
     return;
-  float w = static_cast<float>(PartLength(declaration, parts, 0).value);
-  float h = static_cast<float>(PartLength(declaration, parts, 1).value);
-  widget->SetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDSIZEX, AsProperty(GRPWIDGETSTYLE::Truncate(w)),
-                      GRPWIDGETSTYLEUNIT_PIXELS);
-  widget->SetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDSIZEY, AsProperty(GRPWIDGETSTYLE::Truncate(h)),
-                      GRPWIDGETSTYLEUNIT_PIXELS);
+  const LENGTH w = PartLength(declaration, parts, 0);
+  const LENGTH h = PartLength(declaration, parts, 1);
+  widget->SetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDSIZEX, w.Stored(), GRPWIDGETSTYLEUNIT_PIXELS);
+  widget->SetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDSIZEY, h.Stored(), GRPWIDGETSTYLEUNIT_PIXELS);
+  // Each part in its own unit, as the position's.
   GRPTEXTURE* texture = material->GetLayer(0);
-  if (declaration->unit == GRPWIDGETSTYLEUNIT_PERCENT && texture)
-  {
-    w = PercentOf(w, texture->GetWidth());
-    h = PercentOf(h, texture->GetHeight());
-  }
-  widget->SetBackgroundScale(w, h);
+  widget->SetBackgroundScale(ImageLength(w, texture ? texture->GetWidth() : 0.0f),
+                             ImageLength(h, texture ? texture->GetHeight() : 0.0f));
   widget->AddDirty(GRPWIDGETDIRTY_CREATEBACKGROUND);
 }
 
@@ -663,7 +662,7 @@ void GRPWIDGETSTYLECLASS::ApplyBorder(GRPWIDGET* widget, GRPWIDGETSTYLE* declara
 
 void GRPWIDGETSTYLECLASS::ApplyBorderWidth(GRPWIDGET* widget, GRPWIDGETSTYLE* declaration)
 {
-  const int32_t n = GRPWIDGETSTYLE::ReadInteger(declaration->value);
+  const int32_t n = Length(declaration).value;
   const float width = static_cast<float>(n);
   GRPWIDGETBOX& box = widget->GetBox();
   widget->SetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH, AsProperty(n), GRPWIDGETSTYLEUNIT_PIXELS);
@@ -766,7 +765,7 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
   {
     // Stored whatever the size the widget had: the rule's size is its own, and stays when the size it
     // inherited, even an equal one, changes.
-    const uint32_t size = AsProperty(GRPWIDGETSTYLE::ReadInteger(value));
+    const uint32_t size = Length(declaration).Stored();
     if (size != widget->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE))
       widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
     widget->SetOwnLength(GRPWIDGETSTYLETYPE_FONTSIZE, size, GRPWIDGETSTYLEUNIT_PIXELS);
@@ -814,7 +813,7 @@ void GRPWIDGETSTYLECLASS::ApplyFont(GRPWIDGET* widget, GRPWIDGETSTYLE* declarati
     break;
   }
   default:
-    widget->SetOwnLength(GRPWIDGETSTYLETYPE_LINEHEIGHT, AsProperty(GRPWIDGETSTYLE::ReadInteger(value)),
+    widget->SetOwnLength(GRPWIDGETSTYLETYPE_LINEHEIGHT, Length(declaration).Stored(),
                          GRPWIDGETSTYLEUNIT_PIXELS);
     widget->AddDirty(GRPWIDGETDIRTY_CREATETEXT);
     break;

@@ -397,8 +397,16 @@ void GRPWIDGETSTYLEPARSER::ReadDeclarations(GRPWIDGETSTYLECLASS* rule, std::u16s
     declaration->value.Set(value.data(), static_cast<int>(value.size()));
     if (em)
     {
-      const double pixels = declaration->value.ConvertToDouble(0, nullptr, true) * 16.0;
-      declaration->value.Format(XT("%d"), GRPWIDGETSTYLE::Truncate(pixels));
+      // Only the last part of a value of several parts carries the unit; the parts before keep theirs and
+      // are read with them: a shadow of "2px 1em" is 2 and 16 pixels, not one number that reads as 0.
+      const size_t blank = value.find_last_of(u' ');
+      const size_t last = blank != VIEW::npos && blank + 1 < value.size() ? blank + 1 : 0;
+      XSTRING ems;
+      ems.Set(value.data() + last, static_cast<int>(value.size() - last));
+      XSTRING pixels;
+      pixels.Format(XT("%d"), GRPWIDGETSTYLE::Truncate(ems.ConvertToDouble(0, nullptr, true) * 16.0));
+      declaration->value.Set(value.data(), static_cast<int>(last));
+      declaration->value += pixels;
     }
     if (!rule->AddDeclaration(declaration))
       delete declaration;

@@ -208,3 +208,38 @@ TEST_F(GRPWidgetStyleParserTest, LargeHostileSheetsParse)
   EXPECT_EQ(Rules(compounds + "p{color:red}"), V({"p|0|0|p"}));
   EXPECT_NE(Declaration(0, GRPWIDGETSTYLETYPE_COLOR), nullptr);
 }
+
+// Ems are converted where they stand: at the end of a value of several parts only the last part is, and
+// the parts before keep their own units, as with pixels and percent. The whole value read as one number in
+// ems was 0: a shadow of "2px 1em" lost both its offsets, and with them itself.
+TEST_F(GRPWidgetStyleParserTest, EmsAtTheEndOfAValueOfSeveralPartsConvertThatPartAlone)
+{
+  Rules("p{box-shadow:2px 1em; border-spacing:1em 2em; padding:1.5em 0 0 .5em; text-shadow:1em 1em red;"
+        " width:0.75em; height: 1 em; margin:.67em 0; outline:1e1em}");
+  struct CASE
+  {
+    GRPWIDGETSTYLETYPE property;
+    const char* value;
+    int32_t unit;
+  } cases[] = {
+      {GRPWIDGETSTYLETYPE_BOXSHADOW, "2px 16", GRPWIDGETSTYLEUNIT_PIXELS},
+      {GRPWIDGETSTYLETYPE_BORDERSPACING, "1em 32", GRPWIDGETSTYLEUNIT_PIXELS},
+      {GRPWIDGETSTYLETYPE_PADDING, "1.5em 0 0 8", GRPWIDGETSTYLEUNIT_PIXELS},
+      // Not at the end: read by the property, part by part.
+      {GRPWIDGETSTYLETYPE_TEXTSHADOW, "1em 1em red", GRPWIDGETSTYLEUNIT_PLAIN},
+      {GRPWIDGETSTYLETYPE_MARGIN, ".67em 0", GRPWIDGETSTYLEUNIT_PLAIN},
+      // One part: the whole value, truncated toward zero.
+      {GRPWIDGETSTYLETYPE_WIDTH, "12", GRPWIDGETSTYLEUNIT_PIXELS},
+      {GRPWIDGETSTYLETYPE_OUTLINE, "160", GRPWIDGETSTYLEUNIT_PIXELS},
+      // A blank before the unit leaves no part after the last blank: the whole value is read, and is no
+      // number.
+      {GRPWIDGETSTYLETYPE_HEIGHT, "0", GRPWIDGETSTYLEUNIT_PIXELS},
+  };
+  for (const CASE& c : cases)
+  {
+    const GRPWIDGETSTYLE* declaration = Declaration(0, c.property);
+    ASSERT_NE(declaration, nullptr) << c.property;
+    EXPECT_EQ(N(declaration->value), c.value) << c.property;
+    EXPECT_EQ(declaration->unit, c.unit) << c.property;
+  }
+}

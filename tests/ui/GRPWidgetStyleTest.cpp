@@ -24,7 +24,7 @@ TEST(GRPWidgetStyleTest, ParseLengthGivesValueUnitKindAndStrippedText)
   {
     const char* text;
     bool result;
-    float value;
+    double value;
     int32_t unit;
     const char* left;
   } cases[] = {
@@ -46,14 +46,23 @@ TEST(GRPWidgetStyleTest, ParseLengthGivesValueUnitKindAndStrippedText)
       {"-1048577em", true, -GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "-1048577"},
       {"999999999999px", true, GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "999999999999"},
       {"-999999999999%", true, -GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PERCENT, "-999999999999"},
+      // Fractions and exponents, kept as written for the caller to truncate: a float would round these
+      // fractions of large lengths up to the next whole pixel.
+      {"12.5px", true, 12.5, GRPWIDGETSTYLEUNIT_PIXELS, "12.5"},
+      {"1.5e1%", true, 15.0, GRPWIDGETSTYLEUNIT_PERCENT, "1.5e1"},
+      {"0.83em", true, 0.83 * 16.0, GRPWIDGETSTYLEUNIT_PIXELS, "0.83"},
+      {"8388609.5px", true, 8388609.5, GRPWIDGETSTYLEUNIT_PIXELS, "8388609.5"},
+      {"16777215.5", true, 16777215.5, GRPWIDGETSTYLEUNIT_PIXELS, "16777215.5"},
+      {"1e30px", true, GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "1e30"},
+      {"-1e400px", true, -GRPWIDGETSTYLE::MAXLENGTH, GRPWIDGETSTYLEUNIT_PIXELS, "-1e400"},
   };
   for (const CASE& c : cases)
   {
     XSTRING text(c.text);
-    float value = 99.0f;
+    double value = 99.0;
     int32_t unit = 0;
     EXPECT_EQ(GRPWIDGETSTYLE::ParseLength(text, value, unit), c.result) << c.text;
-    EXPECT_FLOAT_EQ(value, c.value) << c.text;
+    EXPECT_DOUBLE_EQ(value, c.value) << c.text;
     EXPECT_EQ(unit, c.unit) << c.text;
     EXPECT_EQ(N(text), c.left) << c.text;
   }
@@ -147,4 +156,88 @@ TEST(GRPWidgetStyleTest, NumbersOfAnySizeStayDefined)
                   {"+", 0}};
   for (const auto& c : integers)
     EXPECT_EQ(GRPWIDGETSTYLE::ReadInteger(XSTRING(c.text)), c.read) << c.text;
+}
+
+// A length written as one number at the start of a text, with its fraction and exponent, truncated toward
+// zero and held within the largest length; what follows it is not read, and a text that starts with no
+// number (a keyword, "inf" or "nan" among them) gives none.
+TEST(GRPWidgetStyleTest, LeadingLengthsReadFractionsAndExponents)
+{
+  const int32_t most = static_cast<int32_t>(GRPWIDGETSTYLE::MAXLENGTH);
+  const struct
+  {
+    const char* text;
+    bool found;
+    int32_t read;
+  } cases[] = {{"12", true, 12},
+               {"12.5", true, 12},
+               {"-12.5", true, -12},
+               {" +7.9", true, 7},
+               {".5", true, 0},
+               {"5.", true, 5},
+               {"1e2", true, 100},
+               {"1.5E1", true, 15},
+               {"25e-1", true, 2},
+               {"1e+2", true, 100},
+               {"1e30", true, most},
+               {"-1e30", true, -most},
+               {"16777215.5", true, 16777215},
+               {"16777216.5", true, most},
+               {"1e", true, 1},
+               {"1e-", true, 1},
+               {"12 34", true, 12},
+               {"12abc", true, 12},
+               {"7.5e1x", true, 75},
+               {"auto", false, 99},
+               {"inherit", false, 99},
+               {"inf", false, 99},
+               {"nan", false, 99},
+               {"", false, 99},
+               {"-", false, 99},
+               {".", false, 99},
+               {"-.e5", false, 99},
+               {"e5", false, 99}};
+  for (const auto& c : cases)
+  {
+    int32_t value = 99;
+    EXPECT_EQ(GRPWIDGETSTYLE::LeadingLength(XSTRING(c.text), value), c.found) << c.text;
+    EXPECT_EQ(value, c.read) << c.text;
+  }
+}
+
+// Percentages and sums of lengths stop at the largest length both ways, whatever they are of; the largest
+// that passes comes out exact.
+TEST(GRPWidgetStyleTest, PercentagesAndSumsOfLengthsAreHeldAtTheLargestLength)
+{
+  const double most = GRPWIDGETSTYLE::MAXLENGTH;
+  const struct
+  {
+    double percent;
+    double of;
+    double length;
+  } percentages[] = {{8388608.0, 200.0, most},
+                     {8388607.0, 200.0, most - 2.0},
+                     {8388609.0, 200.0, most},
+                     {-8388609.0, 200.0, -most},
+                     {101.0, most, most},
+                     {-101.0, most, -most},
+                     {1e300, 1e300, most},
+                     {-1e300, 1e300, -most},
+                     {99.0, 16777215.0, 16609442.85}};
+  for (const auto& c : percentages)
+    EXPECT_DOUBLE_EQ(GRPWIDGETSTYLE::Percentage(c.percent, c.of), c.length) << c.percent << " % of " << c.of;
+  EXPECT_EQ(GRPWIDGETSTYLE::Held(std::numeric_limits<double>::quiet_NaN()), 0.0);
+  EXPECT_EQ(GRPWIDGETSTYLE::Held(std::numeric_limits<double>::infinity()), most);
+  EXPECT_EQ(GRPWIDGETSTYLE::Held(-most - 0.5), -most);
+  EXPECT_EQ(GRPWIDGETSTYLE::Held(most - 0.5), most - 0.5);
+  // A box of the largest width with margins and borders of it, and one whose margins take it back.
+  GRPWIDGETBOX box;
+  box.width = box.marginleft = box.marginright = box.borderleft = box.borderright = static_cast<float>(most);
+  EXPECT_EQ(box.GetOuterWidth(), static_cast<float>(most));
+  box.marginright = -static_cast<float>(most);
+  box.borderleft = box.borderright = -static_cast<float>(most) / 2.0f;
+  EXPECT_EQ(box.GetOuterWidth(), 0.0f);
+  box.paddingleft = box.paddingright = static_cast<float>(most);
+  EXPECT_EQ(box.GetPaddedWidth(), static_cast<float>(most));
+  EXPECT_EQ(box.GetInnerWidth(), -static_cast<float>(most));
 }

@@ -208,9 +208,9 @@ TEST_F(GRPWidgetTest, BackgroundLengthsOfAnySizeSaturateAtTheLargestLength)
       {"background-position-x: 999999999999px", MOST, 0.0f},
       {"background-position-y: -999999999999px", MOST, -MOST},
       {"background-position-y: 16777217", MOST, MOST},
-      // Of the image's 300 by 150 pixels.
-      {"background-position-x: 999999999999%", 3.0f * MOST, MOST},
-      {"background-position-y: -999999999999%", 3.0f * MOST, -1.5f * MOST},
+      // Of the image's 300 by 150 pixels, held as the length they are of.
+      {"background-position-x: 999999999999%", MOST, MOST},
+      {"background-position-y: -999999999999%", MOST, -MOST},
       {"background-position: 1048577em 999999999999px", MOST, MOST},
       {"background-position: -1048577em 12px", -MOST, 12.0f},
   };
@@ -549,7 +549,9 @@ TEST_F(GRPWidgetTest, WholeNumberLengthsOfAnySizeSaturateAtTheLargestLength)
     {
       const std::string declaration = std::string(row.name) + ": " + form.value;
       Apply(page, w, declaration.c_str());
-      const int64_t pixels = form.percent && row.of ? int64_t{form.read} * row.of / 100 : form.read;
+      // A percentage of a length stops where the length does.
+      const int64_t pixels = std::clamp<int64_t>(
+          form.percent && row.of ? int64_t{form.read} * row.of / 100 : form.read, -MOST, MOST);
       EXPECT_EQ(static_cast<int32_t>(w->GetProperty(row.property)), pixels) << declaration;
       if (row.field)
       {
@@ -607,4 +609,347 @@ TEST_F(GRPWidgetTest, CursorPositionsTurnIntoPagePointsByTheScreenHeightAndThePa
   page->ProcessInput();
   EXPECT_EQ(Find(page, "t")->GetState(), GRPWIDGETSTATE_HOVER);
   EXPECT_EQ(N(*pass->GetName()), "UI");
+}
+
+// Every length property reads a number with a fraction or an exponent as the length reader does and
+// truncates it toward zero, in every unit: 12.5px is 12 and 1e30px the largest length, where the
+// properties read as whole numbers took 12.5px, and even 12.0px, as 0 (a font size that hid its text),
+// and dropped a width of 10.5px, while the values of several parts read 10.5px as 10. Each row places
+// the value (at {}) in a declaration of the property; a percentage is of the parent's 300 by 200 pixels
+// where the property takes one, taken as the number where it does not.
+TEST_F(GRPWidgetTest, LengthsWithAFractionOrAnExponentAreTruncatedTowardZeroInEveryProperty)
+{
+  GRPWIDGETPAGEHTML* page = Page("#p{width:300px; height:200px}", "<div id=\"p\"><div id=\"w\"/></div>");
+  GRPWIDGET* w = Find(page, "w");
+  constexpr int32_t MOST = static_cast<int32_t>(GRPWIDGETSTYLE::MAXLENGTH);
+  const struct
+  {
+    const char* declaration;
+    GRPWIDGETSTYLETYPE property;
+    int32_t of;
+    float GRPWIDGETBOX::*field;
+  } rows[] = {
+      {"width: {}", GRPWIDGETSTYLETYPE_WIDTH, 300, nullptr},
+      {"height: {}", GRPWIDGETSTYLETYPE_HEIGHT, 200, nullptr},
+      {"left: {}", GRPWIDGETSTYLETYPE_LEFT, 300, nullptr},
+      {"top: {}", GRPWIDGETSTYLETYPE_TOP, 200, nullptr},
+      {"border-radius: {}", GRPWIDGETSTYLETYPE_BORDERRADIUS, 0, nullptr},
+      {"border-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
+      {"border-top-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::bordertop},
+      {"border-left-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
+      {"border-bottom-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderbottom},
+      {"border-right-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderright},
+      {"text-indent: {}", GRPWIDGETSTYLETYPE_TEXTINDENT, 0, nullptr},
+      {"font-size: {}", GRPWIDGETSTYLETYPE_FONTSIZE, 0, nullptr},
+      {"line-height: {}", GRPWIDGETSTYLETYPE_LINEHEIGHT, 0, nullptr},
+      {"word-spacing: {}", GRPWIDGETSTYLETYPE_WORDSPACING, 0, nullptr},
+      {"border-spacing: {}", GRPWIDGETSTYLETYPE_BORDERSPACINGX, 300, nullptr},
+      {"border-spacing: 3px {}", GRPWIDGETSTYLETYPE_BORDERSPACINGY, 200, nullptr},
+      {"box-shadow: {} 3px", GRPWIDGETSTYLETYPE_BOXSHADOWX, 300, nullptr},
+      {"box-shadow: 3px {}", GRPWIDGETSTYLETYPE_BOXSHADOWY, 200, nullptr},
+      {"text-shadow: {} 3px red", GRPWIDGETSTYLETYPE_TEXTSHADOWX, 300, nullptr},
+      {"outline: {} solid red", GRPWIDGETSTYLETYPE_OUTLINEWIDTH, 0, nullptr},
+      {"outline: 1px solid red; outline-offset: {}", GRPWIDGETSTYLETYPE_OUTLINEOFFSET, 0, nullptr},
+      {"border: {} solid red", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, nullptr},
+      {"padding: {}", GRPWIDGETSTYLETYPE_PADDINGLEFT, 300, nullptr},
+  };
+  const struct
+  {
+    const char* value;
+    int32_t read;
+    bool percent;
+  } forms[] = {
+      {"12.5px", 12, false},
+      {"12.0px", 12, false},
+      {"-12.5px", -12, false},
+      {"12.999", 12, false},
+      {"1e2px", 100, false},
+      {"1.5e1px", 15, false},
+      {"2E1", 20, false},
+      {"-25e-1px", -2, false},
+      {"0.75em", 12, false},
+      {"1.5e1em", 240, false},
+      // Past the exact halves of a single-precision number: read in double precision, not rounded up.
+      {"8388609.5px", 8388609, false},
+      {"16777215.5px", 16777215, false},
+      {"16777216.5px", MOST, false},
+      {"1e30px", MOST, false},
+      {"-1e30px", -MOST, false},
+      {"12.5%", 12, true},
+      {"1.5e1%", 15, true},
+  };
+  for (const auto& row : rows)
+    for (const auto& form : forms)
+    {
+      std::string declaration = row.declaration;
+      declaration.replace(declaration.find("{}"), 2, form.value);
+      Apply(page, w, declaration.c_str());
+      const int64_t pixels = form.percent && row.of ? int64_t{form.read} * row.of / 100 : form.read;
+      EXPECT_EQ(static_cast<int32_t>(w->GetProperty(row.property)), pixels) << declaration;
+      if (row.field)
+      {
+        EXPECT_EQ(w->GetBox().*row.field, static_cast<float>(form.read)) << declaration;
+      }
+    }
+}
+
+// The position and size of a background image read fractions and exponents in the same way, each part
+// of the two-part values in its own unit.
+TEST_F(GRPWidgetTest, BackgroundLengthsWithAFractionOrAnExponentAreTruncatedTowardZero)
+{
+  GRPWIDGETPAGEHTML* page = WideBackgroundPage();
+  ASSERT_NE(page, nullptr);
+  GRPWIDGET* d = Find(page, "d");
+  constexpr float MOST = GRPWIDGETSTYLE::MAXLENGTH;
+  // Of the image's 300 by 150 pixels.
+  const struct
+  {
+    const char* declaration;
+    float (GRPWIDGET::*read)() const;
+    bool vertical;
+  } rows[] = {
+      {"background-position-x: {}", &GRPWIDGET::GetBackgroundOffsetX, false},
+      {"background-position-y: {}", &GRPWIDGET::GetBackgroundOffsetY, true},
+      {"background-position: {} 7px", &GRPWIDGET::GetBackgroundOffsetX, false},
+      {"background-position: 7px {}", &GRPWIDGET::GetBackgroundOffsetY, true},
+      {"background-size: {} 7px", &GRPWIDGET::GetBackgroundScaleX, false},
+      {"background-size: 7px {}", &GRPWIDGET::GetBackgroundScaleY, true},
+  };
+  const struct
+  {
+    const char* value;
+    float x;
+    float y;
+  } forms[] = {
+      {"12.5px", 12.0f, 12.0f},  {"-12.5px", -12.0f, -12.0f}, {"12.0", 12.0f, 12.0f},
+      {"1e2px", 100.0f, 100.0f}, {"1.5e1", 15.0f, 15.0f},     {"1e30px", MOST, MOST},
+      {"-1e30px", -MOST, -MOST}, {"0.75em", 12.0f, 12.0f},    {"12.5%", 36.0f, 18.0f},
+      {"1.5e1%", 45.0f, 22.5f},
+  };
+  for (const auto& row : rows)
+    for (const auto& form : forms)
+    {
+      std::string declaration = row.declaration;
+      declaration.replace(declaration.find("{}"), 2, form.value);
+      Apply(page, d, declaration.c_str());
+      EXPECT_EQ((d->*row.read)(), row.vertical ? form.y : form.x) << declaration;
+    }
+}
+
+// The two parts of a background position or size each take their own unit: over the image's 300 by 150
+// pixels, "20px 50%" was read as 20 % and 50 %, "50% 10px" as 50 and 10 pixels. Parts past the second
+// are not read; ems are 16 pixels in either place.
+TEST_F(GRPWidgetTest, EachPartOfABackgroundPositionOrSizeIsReadWithItsOwnUnit)
+{
+  GRPWIDGETPAGEHTML* page = WideBackgroundPage();
+  ASSERT_NE(page, nullptr);
+  GRPWIDGET* d = Find(page, "d");
+  const struct
+  {
+    const char* value;
+    float x;
+    float y;
+  } cases[] = {
+      {"20px 50%", 20.0f, 75.0f},   {"50% 10px", 150.0f, 10.0f},    {"10% 20%", 30.0f, 30.0f},
+      {"20px 10px", 20.0f, 10.0f},  {"20 50%", 20.0f, 75.0f},       {"50% 10", 150.0f, 10.0f},
+      {"1em 50%", 16.0f, 75.0f},    {"50% 1em", 150.0f, 16.0f},     {"1em 2em", 16.0f, 32.0f},
+      {"-10% 10px", -30.0f, 10.0f}, {"20px 50% 7px", 20.0f, 75.0f}, {"50% 10px 7%", 150.0f, 10.0f},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string size = std::string("background-size: ") + c.value;
+    Apply(page, d, size.c_str());
+    EXPECT_EQ(d->GetBackgroundScaleX(), c.x) << size;
+    EXPECT_EQ(d->GetBackgroundScaleY(), c.y) << size;
+    const std::string position = std::string("background-position: ") + c.value;
+    Apply(page, d, position.c_str());
+    EXPECT_EQ(d->GetBackgroundOffsetX(), c.x) << position;
+    EXPECT_EQ(d->GetBackgroundOffsetY(), c.y) << position;
+    // The position's properties hold it in pixels.
+    EXPECT_EQ(static_cast<int32_t>(d->GetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONX)),
+              static_cast<int32_t>(c.x))
+        << position;
+    EXPECT_EQ(static_cast<int32_t>(d->GetProperty(GRPWIDGETSTYLETYPE_BACKGROUNDPOSITIONY)),
+              static_cast<int32_t>(c.y))
+        << position;
+  }
+}
+
+// A percentage stops at the largest length as the number it is of does: 999999999999% of a parent 200
+// pixels wide was 33,554,432 pixels, and of a parent of the largest length 2,147,483,647 (the product held
+// only to 32 bits). Every value in percent of the parent's width or height, resolved or written into the
+// box (the margins), under a parent of 200 by 100 pixels and one of 999999999999 pixels (the largest
+// length), at the bound, just past it and far past it, both ways.
+TEST_F(GRPWidgetTest, PercentagesPastTheLargestLengthGiveTheLargestLength)
+{
+  constexpr int32_t MOST = static_cast<int32_t>(GRPWIDGETSTYLE::MAXLENGTH);
+  const struct
+  {
+    const char* parent;
+    const char* value;
+    // Of the parent's width, of its height.
+    int32_t across;
+    int32_t down;
+  } cases[] = {
+      {"width:200px; height:100px", "999999999999%", MOST, MOST},
+      {"width:200px; height:100px", "-999999999999%", -MOST, -MOST},
+      {"width:200px; height:100px", "8388608%", MOST, 8388608},
+      {"width:200px; height:100px", "8388609%", MOST, 8388609},
+      {"width:200px; height:100px", "-8388609%", -MOST, -8388609},
+      {"width:200px; height:100px", "16777216%", MOST, MOST},
+      {"width:200px; height:100px", "16777217%", MOST, MOST},
+      {"width:999999999999px; height:999999999999px", "100%", MOST, MOST},
+      {"width:999999999999px; height:999999999999px", "101%", MOST, MOST},
+      {"width:999999999999px; height:999999999999px", "-101%", -MOST, -MOST},
+      {"width:999999999999px; height:999999999999px", "999999999999%", MOST, MOST},
+      {"width:999999999999px; height:999999999999px", "50%", MOST / 2, MOST / 2},
+      {"width:999999999999px; height:999999999999px", "25%", MOST / 4, MOST / 4},
+  };
+  const struct
+  {
+    GRPWIDGETSTYLETYPE property;
+    bool down;
+  } resolved[] = {
+      {GRPWIDGETSTYLETYPE_WIDTH, false},          {GRPWIDGETSTYLETYPE_HEIGHT, true},
+      {GRPWIDGETSTYLETYPE_LEFT, false},           {GRPWIDGETSTYLETYPE_TOP, true},
+      {GRPWIDGETSTYLETYPE_BORDERSPACINGX, false}, {GRPWIDGETSTYLETYPE_BORDERSPACINGY, true},
+      {GRPWIDGETSTYLETYPE_BOXSHADOWX, false},     {GRPWIDGETSTYLETYPE_BOXSHADOWY, true},
+      {GRPWIDGETSTYLETYPE_TEXTSHADOWX, false},    {GRPWIDGETSTYLETYPE_TEXTSHADOWY, true},
+      {GRPWIDGETSTYLETYPE_PADDINGLEFT, false},    {GRPWIDGETSTYLETYPE_PADDINGTOP, true},
+  };
+  for (const auto& c : cases)
+  {
+    const std::string v = c.value;
+    const std::string style = "width:" + v + "; height:" + v + "; left:" + v + "; top:" + v +
+                              "; border-spacing:" + v + " " + v + "; box-shadow:" + v + " " + v +
+                              "; text-shadow:" + v + " " + v + " red; padding:" + v + "; margin-left:" + v +
+                              "; margin-top:" + v;
+    GRPWIDGETPAGEHTML* page = Page("", "<div id=\"p\" style=\"" + std::string(c.parent) +
+                                           "\"><div id=\"w\" style=\"" + style + "\"/></div>");
+    GRPWIDGET* w = Find(page, "w");
+    const std::string what = std::string(c.value) + " of " + c.parent;
+    for (const auto& r : resolved)
+      EXPECT_EQ(static_cast<int32_t>(w->GetProperty(r.property)), r.down ? c.down : c.across)
+          << what << ", property " << r.property;
+    EXPECT_EQ(w->GetBox().marginleft, static_cast<float>(c.across)) << what;
+    EXPECT_EQ(w->GetBox().margintop, static_cast<float>(c.down)) << what;
+    pass->GetPages().Delete(page);
+    delete page;
+  }
+}
+
+// Every length a page gives, at the largest length and past it both ways, nested eight deep with words
+// and in a table: every length the widgets compute stays within the largest length, the values they
+// resolve (percentages of percentages, inherited values), the boxes and the sizes layout adds up (outer
+// and inner sizes, where a child is placed on its line or row, where a section is placed and the size of
+// its background), and no sum overflows on the way (the sanitized build stops at a signed overflow). The
+// rings of borders, outlines and shadows and a word's glyphs reach as far as their strokes and the font's
+// shapes take them past the box: only the sizes they are built from are held.
+TEST_F(GRPWidgetTest, EveryLengthAtAndPastTheLargestStaysWithinItNestedAndInATable)
+{
+  constexpr float MOST = GRPWIDGETSTYLE::MAXLENGTH;
+  const std::vector<GRPWIDGETSTYLETYPE> lengths = {GRPWIDGETSTYLETYPE_WIDTH,
+                                                   GRPWIDGETSTYLETYPE_HEIGHT,
+                                                   GRPWIDGETSTYLETYPE_TOP,
+                                                   GRPWIDGETSTYLETYPE_LEFT,
+                                                   GRPWIDGETSTYLETYPE_BORDERWIDTH,
+                                                   GRPWIDGETSTYLETYPE_BORDERRADIUS,
+                                                   GRPWIDGETSTYLETYPE_BORDERSPACINGX,
+                                                   GRPWIDGETSTYLETYPE_BORDERSPACINGY,
+                                                   GRPWIDGETSTYLETYPE_FONTSIZE,
+                                                   GRPWIDGETSTYLETYPE_TEXTINDENT,
+                                                   GRPWIDGETSTYLETYPE_LINEHEIGHT,
+                                                   GRPWIDGETSTYLETYPE_WORDSPACING,
+                                                   GRPWIDGETSTYLETYPE_BOXSHADOWX,
+                                                   GRPWIDGETSTYLETYPE_BOXSHADOWY,
+                                                   GRPWIDGETSTYLETYPE_BOXSHADOWBLUR,
+                                                   GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD,
+                                                   GRPWIDGETSTYLETYPE_TEXTSHADOWX,
+                                                   GRPWIDGETSTYLETYPE_TEXTSHADOWY,
+                                                   GRPWIDGETSTYLETYPE_OUTLINEWIDTH,
+                                                   GRPWIDGETSTYLETYPE_OUTLINEOFFSET,
+                                                   GRPWIDGETSTYLETYPE_MARGINTOP,
+                                                   GRPWIDGETSTYLETYPE_MARGINRIGHT,
+                                                   GRPWIDGETSTYLETYPE_MARGINBOTTOM,
+                                                   GRPWIDGETSTYLETYPE_MARGINLEFT,
+                                                   GRPWIDGETSTYLETYPE_PADDINGTOP,
+                                                   GRPWIDGETSTYLETYPE_PADDINGRIGHT,
+                                                   GRPWIDGETSTYLETYPE_PADDINGBOTTOM,
+                                                   GRPWIDGETSTYLETYPE_PADDINGLEFT,
+                                                   GRPWIDGETSTYLETYPE_MAXWIDTH,
+                                                   GRPWIDGETSTYLETYPE_MAXHEIGHT};
+  const auto within = [MOST](double length) { return length >= -MOST && length <= MOST; };
+  for (const char* form : {"16777216px", "-16777216px", "999999999999px", "-999999999999px", "999999999999%",
+                           "-999999999999%", "1e30px", "-1e30px", "1048577em", "16777217"})
+  {
+    SCOPED_TRACE(form);
+    const std::string v = form;
+    std::string style;
+    for (const char* property :
+         {"width", "height", "top", "left", "border-radius", "border-width", "border-top-width", "font-size",
+          "text-indent", "line-height", "word-spacing", "margin-top", "margin-right", "margin-bottom",
+          "margin-left", "padding-top", "padding-right", "padding-bottom", "padding-left"})
+      style += std::string(property) + ":" + v + ";";
+    style += "border-spacing:" + v + " " + v + ";border:" + v + " solid red;box-shadow:" + v + " " + v + " " +
+             v + " " + v + " red;text-shadow:" + v + " " + v + " red;outline:" + v +
+             " solid blue;outline-offset:" + v + ";background-color:green;margin:" + v + ";padding:" + v;
+    const std::string styled = " style=\"" + style + "\"";
+    std::string body;
+    for (int depth = 0; depth < 8; depth++)
+      body += "<div" + styled + ">words of " + std::to_string(depth) + "<span" + styled + ">more</span>";
+    body += "<table" + styled + "><tr" + styled + "><td" + styled + ">a cell</td><td" + styled +
+            " colspan=\"2\">b</td></tr><tr" + styled + "><td" + styled +
+            " rowspan=\"2\">c</td><td>d</td></tr></table>";
+    for (int depth = 0; depth < 8; depth++)
+      body += "</div>";
+    GRPWIDGETPAGEHTML* page = Page("body{font-family:Liberation Sans}", body);
+    page->GetRoot()->Update();
+    std::string outside;
+    std::vector<GRPWIDGET*> pending = {page->GetRoot()};
+    while (!pending.empty())
+    {
+      GRPWIDGET* widget = pending.back();
+      pending.pop_back();
+      for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+        pending.push_back(widget->GetChildren().Get(i));
+      const std::string path = Path(widget);
+      for (GRPWIDGETSTYLETYPE id : lengths)
+        if (!within(static_cast<int32_t>(widget->GetProperty(id))))
+          outside += path + " property " + std::to_string(id) + "\n";
+      const GRPWIDGETBOX& b = widget->GetBox();
+      for (float length :
+           {b.width, b.height, b.marginleft, b.marginright, b.margintop, b.marginbottom, b.paddingleft,
+            b.paddingright, b.paddingtop, b.paddingbottom, b.borderleft, b.borderright, b.bordertop,
+            b.borderbottom, b.GetOuterWidth(), b.GetOuterHeight(), b.GetInnerWidth(), b.GetInnerHeight()})
+        if (!within(length))
+          outside += path + " box " + std::to_string(length) + "\n";
+      const GRPVECTOR* at = widget->GetNode()->GetPosition();
+      if (!within(at->x) || !within(at->y))
+        outside += path + " placed at " + std::to_string(at->x) + "," + std::to_string(at->y) + "\n";
+      XMAP<uint32_t, GRPELEMENT*>& sections = widget->GetSectionElements();
+      for (uint32_t i = 0; i < sections.GetSize(); i++)
+      {
+        const uint32_t section = sections.GetKey(i);
+        const GRPVECTOR* sectionat = sections.GetElement(i)->GetNode()->GetPosition();
+        if (!within(sectionat->x) || !within(sectionat->y))
+          outside +=
+              path + " section " + std::to_string(section) + " at " + std::to_string(sectionat->x) + "\n";
+        // The background is a rectangle of the size the widget gives it.
+        const GRPMESH* mesh = sections.GetElement(i)->GetMesh();
+        for (int32_t n = 0; section == GRPWIDGETSECTION_BACKGROUND && mesh && n < mesh->GetNumVertex(); n++)
+        {
+          const float* p = mesh->GetVertexData()[n].position;
+          if (!within(p[0]) || !within(p[1]))
+          {
+            outside +=
+                path + " background reaches " + std::to_string(p[0]) + "," + std::to_string(p[1]) + "\n";
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(outside, "");
+    pass->GetPages().Delete(page);
+    delete page;
+  }
 }

@@ -1213,3 +1213,44 @@ TEST_F(GRPWidgetTextTest, ARoundBuildsAndLaysOutEachWidgetAtMostTwiceAtAnyDepth)
       delete page;
     }
 }
+
+// A font size, line height or text indent written with a fraction or an exponent is truncated toward
+// zero, in pixels as in ems: each paragraph's words stand as those of the paragraph written in whole
+// pixels, where 12.5px, and even 12.0px, gave a font size of 0 and the words no glyphs.
+TEST_F(GRPWidgetTextTest, FontSizesLineHeightsAndIndentsWithAFractionAreTruncatedNotLost)
+{
+  const char* const forms[] = {"font-size:12.5px; line-height:20.5px; text-indent:10.5px",
+                               "font-size:12.0px; line-height:20.9px; text-indent:10.99px",
+                               "font-size:1.25e1px; line-height:2.05e1px; text-indent:1.05e1px",
+                               "font-size:0.78125em; line-height:1.28125em; text-indent:0.65625em"};
+  std::string body =
+      "<p id=\"whole\" style=\"font-size:12px; line-height:20px; text-indent:10px\">two words</p>";
+  for (size_t i = 0; i < sizeof(forms) / sizeof(forms[0]); i++)
+    body += "<p id=\"p" + std::to_string(i) + "\" style=\"" + forms[i] + "\">two words</p>";
+  GRPWIDGETPAGEHTML* page = LoadBody("p{font-family:Liberation Sans}", body);
+  GRPWIDGET* whole = Find(page, "whole");
+  EXPECT_EQ(whole->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 12u);
+  const std::vector<GRPWIDGET*> expected = Words(whole);
+  ASSERT_EQ(expected.size(), 2u);
+  ASSERT_NE(TextOf(expected[0]), nullptr);
+  for (size_t i = 0; i < sizeof(forms) / sizeof(forms[0]); i++)
+  {
+    SCOPED_TRACE(forms[i]);
+    GRPWIDGET* p = Find(page, ("p" + std::to_string(i)).c_str());
+    EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_FONTSIZE), 12u);
+    EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_LINEHEIGHT), 20u);
+    EXPECT_EQ(p->GetProperty(GRPWIDGETSTYLETYPE_TEXTINDENT), 10u);
+    const std::vector<GRPWIDGET*> words = Words(p);
+    ASSERT_EQ(words.size(), 2u);
+    for (size_t w = 0; w < words.size(); w++)
+    {
+      ASSERT_NE(TextOf(words[w]), nullptr);
+      EXPECT_EQ(words[w]->GetBox(), expected[w]->GetBox());
+      // Places on the page told apart from each paragraph's, which stand lower down the page.
+      EXPECT_NEAR(WorldPosition(words[w]).x - WorldPosition(p).x,
+                  WorldPosition(expected[w]).x - WorldPosition(whole).x, 0.001);
+      EXPECT_NEAR(WorldPosition(words[w]).y - WorldPosition(p).y,
+                  WorldPosition(expected[w]).y - WorldPosition(whole).y, 0.001);
+    }
+  }
+}

@@ -1,10 +1,12 @@
 // Declarations of every property the style parser takes, each with a value drawn in the forms a page
 // may write: lengths in pixels, ems and percentages (of the parent's width or height where the property
-// takes one), bare numbers, 0, negative and huge lengths both ways, auto, inherit and invalid text;
-// keywords, colours, families, images and spans in their valid and invalid forms; and values of several
-// parts mixing them. For the generated pages and the page fuzz program alike, each with its own source
-// of numbers: a SOURCE gives Below(n), a whole number below n. Each number is drawn in a statement of its
-// own: two draws in one expression would be made in the order the compiler picks.
+// takes one), bare numbers, 0, negative and huge lengths both ways, lengths with fractions and exponents,
+// percentages past the largest length, auto, inherit and invalid text; keywords, colours, families,
+// images and spans in their valid and invalid forms; and values of several parts mixing them, two parts
+// of two different units among them (with a background image, its size and position so written). For the
+// generated pages and the page fuzz program alike, each with its own source of numbers: a SOURCE gives
+// Below(n), a whole number below n. Each number is drawn in a statement of its own: two draws in one
+// expression would be made in the order the compiler picks.
 #pragma once
 
 #include <cstdint>
@@ -147,15 +149,78 @@ template <class SOURCE> std::string PickWord(SOURCE& source, const std::string& 
   return words.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// A percentage, now and then past 100 or below 0.
+// A percentage, now and then past 100 or below 0, or so far past that it gives the largest length, or
+// written with a fraction.
 template <class SOURCE> std::string DrawPercentage(SOURCE& source)
 {
-  const uint32_t form = source.Below(10);
+  static const char* const FAR[] = {"8388609%",      "16777217%", "-16777217%",
+                                    "999999999999%", "1e10%",     "-2.5e9%"};
+  const uint32_t form = source.Below(12);
   if (form == 0)
     return "-" + std::to_string(1 + source.Below(50)) + "%";
   if (form == 1)
     return std::to_string(100 + source.Below(100)) + "%";
+  if (form == 10)
+    return PickOf(source, FAR);
+  if (form == 11)
+  {
+    const uint32_t whole = source.Below(100);
+    const uint32_t fraction = source.Below(10);
+    return std::to_string(whole) + "." + std::to_string(fraction) + "%";
+  }
   return std::to_string(1 + source.Below(100)) + "%";
+}
+
+// The units a length is written in: pixels, percent, ems or none.
+inline constexpr const char* LENGTHUNITS[] = {"px", "%", "em", ""};
+
+// A length with a fraction or an exponent in any unit, now and then at or past the largest length, or a
+// percentage past it: every length property truncates it toward zero.
+template <class SOURCE> std::string DrawFractionLength(SOURCE& source)
+{
+  static const char* const FAR[] = {"1e30px",       "-1e30px",  "16777215.5px", "16777216.5px", "8388609.5px",
+                                    "-8388609.5px", "8388609%", "16777217%",    "-16777217%",   "1e10%",
+                                    "2.5e9%",       "-1e10%",   "1048576.5em",  "1e6em",        "1e-3px"};
+  std::string number;
+  switch (source.Below(6))
+  {
+  case 0:
+  case 1:
+  {
+    const uint32_t whole = source.Below(300);
+    const uint32_t fraction = source.Below(100);
+    number = std::to_string(whole) + "." + std::to_string(fraction);
+    break;
+  }
+  case 2:
+  {
+    const uint32_t whole = source.Below(40);
+    const uint32_t fraction = source.Below(10);
+    number = "-" + std::to_string(whole) + "." + std::to_string(fraction);
+    break;
+  }
+  case 3:
+  {
+    // A mantissa with a fraction or none, and an exponent of either sign and case.
+    const uint32_t mantissa = source.Below(400);
+    const uint32_t exponent = source.Below(3);
+    const char* const marks[] = {"e", "E", "e-", "e+"};
+    const char* mark = PickOf(source, marks);
+    number = std::to_string(mantissa / 10) + (mantissa % 10 ? "." + std::to_string(mantissa % 10) : "") +
+             mark + std::to_string(exponent);
+    break;
+  }
+  case 4:
+  {
+    // A fraction alone, or a whole number written with one.
+    const uint32_t value = source.Below(100);
+    number = source.Below(2) ? "." + std::to_string(value) : std::to_string(value) + ".0";
+    break;
+  }
+  default:
+    return PickOf(source, FAR);
+  }
+  return number + PickOf(source, LENGTHUNITS);
 }
 
 // One length in any form.
@@ -164,8 +229,11 @@ template <class SOURCE> std::string DrawLength(SOURCE& source)
   static const char* const INVALID[] = {"x7", "12pt", "--3px", "1.2.3px", "px", "7 px", "%", "1e3px"};
   static const char* const HUGE[] = {"999999999999px", "-999999999999px", "999999999999%",
                                      "-999999999999%", "99999999999em",   "16777217px"};
-  switch (source.Below(12))
+  switch (source.Below(14))
   {
+  case 12:
+  case 13:
+    return DrawFractionLength(source);
   case 0:
   case 1:
     return std::to_string(source.Below(300)) + "px";
@@ -196,6 +264,35 @@ template <class SOURCE> std::string DrawLength(SOURCE& source)
   }
 }
 
+// Two lengths of two different units (pixels, percent, ems, none), with fractions now and then: a value of
+// two parts reads each in its own.
+template <class SOURCE> std::string DrawMixedLengths(SOURCE& source)
+{
+  const uint32_t first = source.Below(4);
+  const uint32_t second = (first + 1 + source.Below(3)) % 4;
+  std::string value;
+  for (const uint32_t unit : {first, second})
+  {
+    const uint32_t whole = source.Below(120);
+    const uint32_t fraction = source.Below(4);
+    const bool negative = source.Below(8) == 0;
+    value += std::string(value.empty() ? "" : " ") + (negative ? "-" : "") + std::to_string(whole) +
+             (fraction ? "." + std::to_string(fraction * 25) : "") + LENGTHUNITS[unit];
+  }
+  return value;
+}
+
+// A background image with a size and a position of two parts in mixed units, which only an image takes.
+template <class SOURCE> std::string DrawImageLengths(SOURCE& source)
+{
+  std::string declarations = std::string("background:url('") + STYLEIMAGE + "');";
+  if (source.Below(4))
+    declarations += "background-size:" + DrawMixedLengths(source) + ";";
+  if (source.Below(4))
+    declarations += "background-position:" + DrawMixedLengths(source) + ";";
+  return declarations;
+}
+
 template <class SOURCE> std::string DrawColour(SOURCE& source)
 {
   static const char* const COLOURS[] = {"#008080", "#f80",       "rgb(255,0,0)", "rgba(0,0,255,0.5)",
@@ -213,6 +310,8 @@ template <class SOURCE> std::string DrawValue(SOURCE& source, const STYLEPROPERT
     return DrawLength(source);
   case STYLEVALUES::LENGTHS:
   {
+    if (source.Below(4) == 0)
+      return DrawMixedLengths(source);
     std::string value = DrawLength(source);
     for (uint32_t parts = source.Below(4); parts > 0; parts--)
       value += " " + DrawLength(source);
@@ -279,6 +378,8 @@ template <class SOURCE> std::string DrawValue(SOURCE& source, const STYLEPROPERT
 template <class SOURCE> std::string DrawDeclaration(SOURCE& source, bool placing)
 {
   constexpr uint32_t COUNT = sizeof(STYLEPROPERTIES) / sizeof(STYLEPROPERTIES[0]);
+  if (source.Below(24) == 0)
+    return DrawImageLengths(source);
   const STYLEPROPERTY* property = &STYLEPROPERTIES[source.Below(COUNT)];
   while (property->placing && !placing)
     property = &STYLEPROPERTIES[source.Below(COUNT)];
