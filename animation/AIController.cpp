@@ -390,7 +390,9 @@ bool CONTROLLER::StartOverlay(STATE* current, OVERLAY* overlay)
     if (!stack)
       return false;
     stack->SetActive(true);
-    stack->Reset();
+    // The reset's default values may reach what deletes the controller or the stack.
+    if (!stack->Reset() || watch.IsGone())
+      return false;
     stack->Play();
   }
   return true;
@@ -414,7 +416,8 @@ bool CONTROLLER::RestartOverlay(STATE* current, OVERLAY* overlay)
   {
     overlay->SetStatus(OVERLAYSTATUS_STARTED);
     stack->SetActive(true);
-    stack->Reset();
+    if (!stack->Reset() || watch.IsGone())
+      return false;
     stack->Play();
   }
   return true;
@@ -456,7 +459,10 @@ bool CONTROLLER::StopOverlay(STATE* current, OVERLAY* overlay)
   {
     overlay->SetStatus(OVERLAYSTATUS_PAUSED);
     stack->SetActive(false);
+    // The stop applies the values again: what they reach may delete the controller.
+    const GRPWATCH watch(this);
     stack->Stop();
+    return !watch.IsGone();
   }
   return true;
 }
@@ -472,8 +478,9 @@ bool CONTROLLER::DeactivateOverlay(STATE* current, OVERLAY* overlay)
   if (!stack)
     return false;
   stack->SetActive(false);
+  const GRPWATCH watch(this);
   stack->Stop();
-  return true;
+  return !watch.IsGone();
 }
 
 bool CONTROLLER::ApplyLinkedOverlays(STATE* current, OVERLAY* overlay)

@@ -108,9 +108,11 @@ public:
   // Makes this the overlay's controller, observes it and keeps it under the id; false when taken.
   bool AddOverlay(uint32_t id, OVERLAY* overlay);
   // Turns every overlay's status into stack operations. True; false when an observer deleted the
-  // controller meanwhile (as for the calls below).
+  // controller meanwhile, or whatever the values of a stack reset or stopped reach did (as for the calls
+  // below).
   bool UpdateOverlays();
-  // Each answers true at once without a current state and false when the overlay's stack is missing.
+  // Each answers true at once without a current state and false when the overlay's stack is missing
+  // (or went with its reset).
   bool StartOverlay(STATE* current, OVERLAY* overlay);
   bool RestartOverlay(STATE* current, OVERLAY* overlay);
   // Holds the overlay's stack and applies its links; an overlay that is being held already further up
