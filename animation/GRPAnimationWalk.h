@@ -1,5 +1,5 @@
-// A walk over a list of the animation (a control's stacks, a stack's layers, a layer's nodes) whose
-// every step calls out: a value set or a publication may reach code that takes any element off the
+// A walk over a list of the animation (a control's stacks, a stack's layers, a layer's nodes, a node's
+// further or linked targets) whose every step calls out: a value set or a publication may reach code that takes any element off the
 // list and deletes it, or adds one. The walk visits the elements the list held when it began, each at
 // most once, in the list's order or backwards, and passes over one the list no longer holds at its
 // turn (whoever deletes an element takes it off its list first, so no element that went is visited);

@@ -478,6 +478,53 @@ TEST(GRPAnimationTargetTest, AnObserverOfAFurtherTargetDeletesTheTargetDuringThe
   delete text;
 }
 
+// A node passes its user value on to the texts linked to it, each of which publishes as it takes a new
+// value: an observer of the first deletes the node, the animation's target, while the node passes on
+// the default value the start gives it. The node is driven no more, the second text is not reached
+// through it, and the animation plays on.
+TEST(GRPAnimationTargetTest, AnObserverOfALinkedTextDeletesTheTargetNodeWhileItPassesTheValueOn)
+{
+  class DELETEONCE : public GRPOBSERVER
+  {
+  public:
+    bool Notify(int32_t code, GRPSUBJECT*) override
+    {
+      if (code != GRPMSG_DESTROYED && doomed)
+      {
+        GRPNODE* going = doomed;
+        doomed = nullptr;
+        delete going;
+      }
+      return true;
+    }
+    GRPNODE* doomed = nullptr;
+  };
+  DELETEONCE observer;
+  GRPTEXTELEMENT* first = new GRPTEXTELEMENT();
+  GRPTEXTELEMENT* second = new GRPTEXTELEMENT();
+  {
+    ANIMATEDOBJECT animated;
+    GRPNODE* doomed = animated.object->CreateNode();
+    doomed->SetName(XT("doomed"));
+    doomed->GetLinkedAnimationTargets().Add(first);
+    doomed->GetLinkedAnimationTargets().Add(second);
+    GRPANIMATIONNODE* driver =
+        animated.Aim(XT("doomed"), GRPNODE_ANIMATION_USERVALUE, GRPANIMATIONCHANNEL_USERVALUE, 7.0);
+    observer.doomed = doomed;
+    observer.SubscribeTo(first);
+
+    animated.Start();
+    EXPECT_EQ(observer.doomed, nullptr);
+    EXPECT_EQ(driver->GetTarget(), nullptr);
+    EXPECT_EQ(second->GetText().GetSize(), 0);
+    animated.survivor->SetPosition(0.0f, 0.0f, 0.0f);
+    animated.Frame();
+    EXPECT_TRUE(animated.SurvivorMoved());
+  }
+  delete first;
+  delete second;
+}
+
 // ---- Whatever a value set deletes, in every call that sets values ----
 
 namespace
