@@ -74,8 +74,21 @@ bool GRPANIMATIONLAYER::SetStack(GRPANIMATIONSTACK* owner)
   {
     return false;
   }
+  GRPANIMATIONCONTROL* before = stack ? stack->GetControl() : nullptr;
   stack = owner;
+  MoveControlEntries(before, owner->GetControl());
   return true;
+}
+
+void GRPANIMATIONLAYER::MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to)
+{
+  for (uint32_t index = 0; from != to && index < nodes.GetSize(); index++)
+  {
+    if (nodes.Get(index))
+    {
+      nodes.Get(index)->MoveControlEntries(from, to);
+    }
+  }
 }
 
 void GRPANIMATIONLAYER::Play()

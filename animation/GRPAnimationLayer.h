@@ -9,6 +9,7 @@
 #include "GRPWatchable.h"
 #include "XVector.h"
 
+class GRPANIMATIONCONTROL;
 class GRPANIMATIONCURVE;
 class GRPANIMATIONNODE;
 class GRPANIMATIONSTACK;
@@ -33,8 +34,11 @@ public:
   // Replaces the node list; the nodes it held are not deleted.
   void SetNodes(const XVECTOR<GRPANIMATIONNODE*>& list) { nodes = list; }
 
-  // False for a null stack.
+  // False for a null stack. The nodes' entries in a control's target map follow the layer to the new
+  // stack's control.
   bool SetStack(GRPANIMATIONSTACK* owner);
+  // Every node's entries leave the one control for the other (GRPANIMATIONNODE::MoveControlEntries).
+  void MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to);
   GRPANIMATIONSTACK* GetStack() const { return stack; }
 
   void Play();

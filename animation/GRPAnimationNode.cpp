@@ -129,6 +129,33 @@ void GRPANIMATIONNODE::SetTarget(GRPINTERFACEANIMABLE* animable)
   }
 }
 
+void GRPANIMATIONNODE::SetLayer(GRPANIMATIONLAYER* owner)
+{
+  GRPANIMATIONCONTROL* before = GetControl();
+  layer = owner;
+  MoveControlEntries(before, GetControl());
+}
+
+void GRPANIMATIONNODE::MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to)
+{
+  if (from == to)
+  {
+    return;
+  }
+  for (uint32_t index = 0; index < extraTargets.GetSize(); index++)
+  {
+    if (from)
+    {
+      from->ForgetTarget(extraTargets.FastGet(index), this);
+    }
+    // One entry for each time the animable is listed, as AddTarget made them.
+    if (to)
+    {
+      to->AddTarget(extraTargets.FastGet(index), this);
+    }
+  }
+}
+
 bool GRPANIMATIONNODE::AddTarget(const XCHAR* text, GRPINTERFACEANIMABLE* animable)
 {
   if (!animable || !text)

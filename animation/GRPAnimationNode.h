@@ -60,7 +60,13 @@ public:
   XSTRING* GetTargetName() { return &targetName; }
   void SetTargetName(const XCHAR* name) { targetName.Set(name); }
   GRPANIMATIONLAYER* GetLayer() const { return layer; }
-  void SetLayer(GRPANIMATIONLAYER* owner) { layer = owner; }
+  // The further targets' entries leave the control of the former layer's stack for that of the new
+  // one's (MoveControlEntries).
+  void SetLayer(GRPANIMATIONLAYER* owner);
+  // The entries of the further targets in a control's target map come from the node: when the chain of
+  // layer, stack and control leads to another control (a stack given to another control, a layer to
+  // another stack), they leave the one it led to and go to the new one (either may be null).
+  void MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to);
   // Property type code: the SetAnimationValue type of the target (GRPNODE_ANIMATION_TRANSLATION...).
   int32_t GetType() const { return type; }
   void SetType(int32_t code) { type = code; }

@@ -79,7 +79,15 @@ bool GRPANIMATIONSTACK::SetControl(GRPANIMATIONCONTROL* owner)
   {
     return false;
   }
+  GRPANIMATIONCONTROL* before = control;
   control = owner;
+  for (uint32_t index = 0; before != owner && index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->MoveControlEntries(before, owner);
+    }
+  }
   return true;
 }
 

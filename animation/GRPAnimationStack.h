@@ -109,8 +109,10 @@ public:
   void SetPreviousTime(int64_t ticks) { previousTime = ticks; }
   int32_t GetCurrentLayerIndex() const { return currentLayer; }
   void SetCurrentLayerIndex(int32_t index) { currentLayer = index; }
+  // The control that holds the stack. A stack taken off its control's map is deleted, or given to
+  // another control, before that control goes: the stack keeps this pointer until then.
   GRPANIMATIONCONTROL* GetControl() const { return control; }
-  // False for null.
+  // False for null. The nodes' entries in the former control's target map go to the new one.
   bool SetControl(GRPANIMATIONCONTROL* owner);
 
   void Clean();
