@@ -57,6 +57,23 @@ bool CONTROLLER::Notify(int32_t code, GRPSUBJECT* subject)
   return true;
 }
 
+void CONTROLLER::SetObject(GRPOBJECT* value)
+{
+  if (value == object)
+    return;
+  // The milestones it observes came from the former object's stacks: their hits are not this one's.
+  XVECTOR<GRPSUBJECT*>& subjects = GetSubjects();
+  for (uint32_t index = subjects.GetSize(); index > 0; index--)
+  {
+    GRPSUBJECT* subject = subjects.Get(index - 1);
+    const int32_t type = subject ? subject->GetSubjectType() : 0;
+    if (type == GRPSUBJECTTYPE_MILESTONE || type == GRPSUBJECTTYPE_SOUNDLISTENER)
+      if (IsRelayedMilestone(static_cast<GRPANIMATIONSTACKMILESTONE*>(subject)))
+        RemoveSubject(subject);
+  }
+  object = value;
+}
+
 bool CONTROLLER::AddState(uint32_t id, STATE* state)
 {
   if (!state)
@@ -274,15 +291,18 @@ bool CONTROLLER::ObserveMilestones()
     for (uint32_t mark = 0; mark < milestones->GetSize(); mark++)
     {
       GRPANIMATIONSTACKMILESTONE* milestone = milestones->Get(mark);
-      if (!milestone)
-        continue;
-      const bool playlist = milestone->GetSubjectType() == GRPSUBJECTTYPE_SOUNDLISTENER &&
-                            milestone->GetSoundType() == AI_PLAYLISTSOUNDTYPE;
-      if (milestone->GetType() == GRPANIMATIONSTACKMILESTONE_NOTIFY || playlist)
+      if (milestone && IsRelayedMilestone(milestone))
         SubscribeTo(milestone);
     }
   }
   return true;
+}
+
+bool CONTROLLER::IsRelayedMilestone(GRPANIMATIONSTACKMILESTONE* milestone)
+{
+  const bool playlist = milestone->GetSubjectType() == GRPSUBJECTTYPE_SOUNDLISTENER &&
+                        milestone->GetSoundType() == AI_PLAYLISTSOUNDTYPE;
+  return milestone->GetType() == GRPANIMATIONSTACKMILESTONE_NOTIFY || playlist;
 }
 
 GRPANIMATIONSTACK* CONTROLLER::FindStack(uint32_t stackid) const

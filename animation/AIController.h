@@ -24,6 +24,7 @@
 #include <memory>
 
 class GRPANIMATIONSTACK;
+class GRPANIMATIONSTACKMILESTONE;
 class GRPOBJECT;
 class XMUTEX;
 class XVARIANT;
@@ -52,8 +53,9 @@ public:
   // Publishes the code with the subject that sent it to every observer. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
-  // The character whose animation control plays the stacks of the states and overlays; not owned.
-  void SetObject(GRPOBJECT* value) { object = value; }
+  // The character whose animation control plays the stacks of the states and overlays; not owned. The
+  // milestones observed of a former object are observed no more (ObserveMilestones takes the new one's).
+  void SetObject(GRPOBJECT* value);
   GRPOBJECT* GetObject() const { return object; }
   void SetVerbose(bool flag) { verbose = flag; }
   bool IsVerbose() const { return verbose; }
@@ -140,6 +142,8 @@ private:
   static const XCHAR* NameOf(STATE* state, const XCHAR* missing);
   // Update's return to the default state once the current one has ended (or names no state).
   bool ReturnToDefault(STATE* old);
+  // Whether ObserveMilestones observes the milestone.
+  static bool IsRelayedMilestone(GRPANIMATIONSTACKMILESTONE* milestone);
 
   bool verbose;
   XMAP<uint32_t, COMMAND*> commands;

@@ -332,6 +332,53 @@ TEST_F(AIControllerTest, HitMilestonesReachTheObserversOnceObserved)
   EXPECT_FALSE(orphan.ObserveMilestones());
 }
 
+// The milestones a controller observes are those of its object's stacks: set to another object, it
+// observes them no more, and the hits of the first object's stacks reach its observers no more, whichever
+// object goes first afterwards.
+TEST_F(AIControllerTest, AControllerSetToAnotherObjectLetsGoOfTheMilestonesOfTheFirst)
+{
+  for (const bool firstgoesfirst : {true, false})
+  {
+    SCOPED_TRACE(firstgoesfirst ? "the first object going first" : "the other object going first");
+    CHARACTER first = MakeCharacter(XT("first"), 1);
+    GRPANIMATIONSTACK* stack = AddStack(first, 103, 10);
+    GRPANIMATIONSTACKMILESTONE* hit = AddHitMilestone(stack, 3.0f, 6.0f);
+    AI::CONTROLLER* moved = first.controller;
+    RELAYRECORDER heard;
+    moved->AddObserver(&heard);
+    ASSERT_TRUE(moved->ObserveMilestones());
+    GRPOBJECT* other = new GRPOBJECT();
+    moved->SetObject(other);
+    EXPECT_EQ(-1, moved->GetSubjects().Find(hit));
+
+    // The first object's stack plays through the hit on its own.
+    first.object->GetAnimationControl()->Play();
+    stack->SetActive(true);
+    stack->Start();
+    for (int frame = 0; frame < 12; frame++)
+    {
+      static_cast<animationtest::MANUALTIMER*>(first.object->GetAnimationControl()->GetTimer())->now +=
+          FRAMEMICROSECONDS;
+      first.object->GetAnimationControl()->Update();
+    }
+    EXPECT_TRUE(stack->IsFinished());
+    EXPECT_EQ(0, heard.Count(GRPMSG_MILESTONEREACHED));
+    EXPECT_EQ(0, heard.Count(GRPMSG_STARTED, hit));
+    moved->RemoveObserver(&heard);
+    if (firstgoesfirst)
+    {
+      // The controller goes with the first object's logic.
+      delete first.object;
+      delete other;
+    }
+    else
+    {
+      delete other;
+      delete first.object;
+    }
+  }
+}
+
 TEST_F(AIControllerTest, AKnockOutHoldsAtTheEndOfItsStack)
 {
   ASSERT_TRUE(controller->RequestState(IDLE));
