@@ -333,60 +333,56 @@ TEST(GRPAnimationTargetTest, AnAnimationThatGoesFirstLeavesItsTargetsAlone)
 // no more, while the rest of the update goes on over what is left.
 TEST(GRPAnimationTargetTest, WhatAValueSetDeletesIsNotDrivenAfterIt)
 {
-  // The node drives its target with a default on x and curves on x and y, and a further target with
-  // the curves: the target's default is value 1, the further target's x value 2, the target's x value 3.
+  // The node drives its target with a default on x and curves on x and y, and gives each curve's value
+  // to its further target first: the target's default is value 1, the further target's x value 2, the
+  // target's x value 3, the further target's y value 4 and the target's y value 5. A further target
+  // listed twice takes each curve's value twice: its x values are then 2 and 3.
   struct SHAPE
   {
     const char* what;
+    bool listedtwice;
     int nth;
     std::function<void(ANIMATEDOBJECT&, CALLINGANIMABLE*&, CALLINGANIMABLE*&)> act;
     // Whether the survivor, on the same layer, is still driven by the frame.
     bool layergoeson;
   };
+  const auto deletetarget = [](ANIMATEDOBJECT&, CALLINGANIMABLE*& target, CALLINGANIMABLE*&)
+  {
+    delete target;
+    target = nullptr;
+  };
+  const auto deletefurther = [](ANIMATEDOBJECT&, CALLINGANIMABLE*&, CALLINGANIMABLE*& further)
+  {
+    delete further;
+    further = nullptr;
+  };
   const SHAPE shapes[] = {
-      {"a further target deletes the target", 2,
-       [](ANIMATEDOBJECT&, CALLINGANIMABLE*& target, CALLINGANIMABLE*&)
-       {
-         delete target;
-         target = nullptr;
-       },
-       true},
-      {"the target deletes itself with a curve to go", 3,
-       [](ANIMATEDOBJECT&, CALLINGANIMABLE*& target, CALLINGANIMABLE*&)
-       {
-         delete target;
-         target = nullptr;
-       },
-       true},
-      {"a further target deletes itself", 2,
-       [](ANIMATEDOBJECT&, CALLINGANIMABLE*&, CALLINGANIMABLE*& further)
-       {
-         delete further;
-         further = nullptr;
-       },
-       true},
-      {"a further target deletes the whole object", 2,
+      {"a further target deletes the target", false, 2, deletetarget, true},
+      {"the target deletes itself with a curve to go", false, 3, deletetarget, true},
+      {"a further target deletes itself", false, 2, deletefurther, true},
+      {"a further target listed twice deletes itself at its first value", true, 2, deletefurther, true},
+      {"a further target deletes the whole object", false, 2,
        [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
        {
          delete animated.object;
          animated.object = nullptr;
        },
        false},
-      {"a further target deletes the layer, taken off its stack", 2,
+      {"a further target deletes the layer, taken off its stack", false, 2,
        [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
        {
          animated.stack->GetLayers()->Delete(animated.layer);
          delete animated.layer;
        },
        false},
-      {"a further target deletes the stack, taken off its control", 2,
+      {"a further target deletes the stack, taken off its control", false, 2,
        [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
        {
          animated.object->GetAnimationControl()->GetStacks()->Delete(1);
          delete animated.stack;
        },
        false},
-      {"a further target deletes the animation control", 2,
+      {"a further target deletes the animation control", false, 2,
        [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
        { animated.object->SetAnimationControl(nullptr); },
        false},
@@ -398,12 +394,14 @@ TEST(GRPAnimationTargetTest, WhatAValueSetDeletesIsNotDrivenAfterIt)
     CALLINGANIMABLE::COUNT count;
     CALLINGANIMABLE* target = new CALLINGANIMABLE(&count);
     CALLINGANIMABLE* further = new CALLINGANIMABLE(&count);
-    GRPANIMATIONNODE* driver = animated.Aim(XT("unnamed"), GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_X, 7.0);
+    GRPANIMATIONNODE* driver =
+        animated.Aim(XT("unnamed"), GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_X, 7.0);
     GRPANIMATIONCURVE* y = MakeLinearCurve({{0, 8.0}, {SECOND, 8.0}});
     y->SetName(XT("d|Y"));
     driver->AddCurve(GRPANIMATIONCHANNEL_Y, y);
     driver->SetTarget(target);
-    ASSERT_TRUE(driver->AddTarget(XT("d|"), further));
+    // Listed once for each curve whose name holds the text.
+    ASSERT_TRUE(driver->AddTarget(shape.listedtwice ? XT("d|") : XT("d|X"), further));
     animated.Start();
     animated.survivor->SetPosition(0.0f, 0.0f, 0.0f);
     count.nth = shape.nth;
@@ -415,7 +413,7 @@ TEST(GRPAnimationTargetTest, WhatAValueSetDeletesIsNotDrivenAfterIt)
     {
       EXPECT_TRUE(animated.SurvivorMoved());
       EXPECT_EQ(driver->GetTarget(), target);
-      // The node drives what is left of its targets, as many values as before.
+      // The node drives what is left of its targets; without its target, none of them.
       const int before[] = {target ? target->received : 0, further ? further->received : 0};
       animated.Frame();
       if (target)
@@ -424,7 +422,7 @@ TEST(GRPAnimationTargetTest, WhatAValueSetDeletesIsNotDrivenAfterIt)
       }
       if (further)
       {
-        EXPECT_EQ(further->received, before[1] + (target ? 2 : 0));
+        EXPECT_EQ(further->received, before[1]);
       }
     }
     else if (animated.object && animated.object->GetAnimationControl())
