@@ -57,6 +57,23 @@ bool CONTROLLER::Notify(int32_t code, GRPSUBJECT* subject)
   return true;
 }
 
+void CONTROLLER::SetObject(GRPOBJECT* value)
+{
+  if (value == object)
+    return;
+  // The milestones it observes came from the former object's stacks: their hits are not this one's.
+  XVECTOR<GRPSUBJECT*>& subjects = GetSubjects();
+  for (uint32_t index = subjects.GetSize(); index > 0; index--)
+  {
+    GRPSUBJECT* subject = subjects.Get(index - 1);
+    const int32_t type = subject ? subject->GetSubjectType() : 0;
+    if (type == GRPSUBJECTTYPE_MILESTONE || type == GRPSUBJECTTYPE_SOUNDLISTENER)
+      if (IsRelayedMilestone(static_cast<GRPANIMATIONSTACKMILESTONE*>(subject)))
+        RemoveSubject(subject);
+  }
+  object = value;
+}
+
 bool CONTROLLER::AddState(uint32_t id, STATE* state)
 {
   if (!state)
@@ -274,15 +291,18 @@ bool CONTROLLER::ObserveMilestones()
     for (uint32_t mark = 0; mark < milestones->GetSize(); mark++)
     {
       GRPANIMATIONSTACKMILESTONE* milestone = milestones->Get(mark);
-      if (!milestone)
-        continue;
-      const bool playlist = milestone->GetSubjectType() == GRPSUBJECTTYPE_SOUNDLISTENER &&
-                            milestone->GetSoundType() == AI_PLAYLISTSOUNDTYPE;
-      if (milestone->GetType() == GRPANIMATIONSTACKMILESTONE_NOTIFY || playlist)
+      if (milestone && IsRelayedMilestone(milestone))
         SubscribeTo(milestone);
     }
   }
   return true;
+}
+
+bool CONTROLLER::IsRelayedMilestone(GRPANIMATIONSTACKMILESTONE* milestone)
+{
+  const bool playlist = milestone->GetSubjectType() == GRPSUBJECTTYPE_SOUNDLISTENER &&
+                        milestone->GetSoundType() == AI_PLAYLISTSOUNDTYPE;
+  return milestone->GetType() == GRPANIMATIONSTACKMILESTONE_NOTIFY || playlist;
 }
 
 GRPANIMATIONSTACK* CONTROLLER::FindStack(uint32_t stackid) const
@@ -390,7 +410,9 @@ bool CONTROLLER::StartOverlay(STATE* current, OVERLAY* overlay)
     if (!stack)
       return false;
     stack->SetActive(true);
-    stack->Reset();
+    // The reset's default values may reach what deletes the controller or the stack.
+    if (!stack->Reset() || watch.IsGone())
+      return false;
     stack->Play();
   }
   return true;
@@ -414,7 +436,8 @@ bool CONTROLLER::RestartOverlay(STATE* current, OVERLAY* overlay)
   {
     overlay->SetStatus(OVERLAYSTATUS_STARTED);
     stack->SetActive(true);
-    stack->Reset();
+    if (!stack->Reset() || watch.IsGone())
+      return false;
     stack->Play();
   }
   return true;
@@ -456,7 +479,10 @@ bool CONTROLLER::StopOverlay(STATE* current, OVERLAY* overlay)
   {
     overlay->SetStatus(OVERLAYSTATUS_PAUSED);
     stack->SetActive(false);
+    // The stop applies the values again: what they reach may delete the controller.
+    const GRPWATCH watch(this);
     stack->Stop();
+    return !watch.IsGone();
   }
   return true;
 }
@@ -472,8 +498,9 @@ bool CONTROLLER::DeactivateOverlay(STATE* current, OVERLAY* overlay)
   if (!stack)
     return false;
   stack->SetActive(false);
+  const GRPWATCH watch(this);
   stack->Stop();
-  return true;
+  return !watch.IsGone();
 }
 
 bool CONTROLLER::ApplyLinkedOverlays(STATE* current, OVERLAY* overlay)

@@ -24,6 +24,7 @@
 #include <memory>
 
 class GRPANIMATIONSTACK;
+class GRPANIMATIONSTACKMILESTONE;
 class GRPOBJECT;
 class XMUTEX;
 class XVARIANT;
@@ -52,8 +53,9 @@ public:
   // Publishes the code with the subject that sent it to every observer. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
-  // The character whose animation control plays the stacks of the states and overlays; not owned.
-  void SetObject(GRPOBJECT* value) { object = value; }
+  // The character whose animation control plays the stacks of the states and overlays; not owned. The
+  // milestones observed of a former object are observed no more (ObserveMilestones takes the new one's).
+  void SetObject(GRPOBJECT* value);
   GRPOBJECT* GetObject() const { return object; }
   void SetVerbose(bool flag) { verbose = flag; }
   bool IsVerbose() const { return verbose; }
@@ -108,9 +110,11 @@ public:
   // Makes this the overlay's controller, observes it and keeps it under the id; false when taken.
   bool AddOverlay(uint32_t id, OVERLAY* overlay);
   // Turns every overlay's status into stack operations. True; false when an observer deleted the
-  // controller meanwhile (as for the calls below).
+  // controller meanwhile, or whatever the values of a stack reset or stopped reach did (as for the calls
+  // below).
   bool UpdateOverlays();
-  // Each answers true at once without a current state and false when the overlay's stack is missing.
+  // Each answers true at once without a current state and false when the overlay's stack is missing
+  // (or went with its reset).
   bool StartOverlay(STATE* current, OVERLAY* overlay);
   bool RestartOverlay(STATE* current, OVERLAY* overlay);
   // Holds the overlay's stack and applies its links; an overlay that is being held already further up
@@ -138,6 +142,8 @@ private:
   static const XCHAR* NameOf(STATE* state, const XCHAR* missing);
   // Update's return to the default state once the current one has ended (or names no state).
   bool ReturnToDefault(STATE* old);
+  // Whether ObserveMilestones observes the milestone.
+  static bool IsRelayedMilestone(GRPANIMATIONSTACKMILESTONE* milestone);
 
   bool verbose;
   XMAP<uint32_t, COMMAND*> commands;

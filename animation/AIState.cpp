@@ -92,8 +92,9 @@ void STATE::Start()
     XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s starting state: %s"), GetControllerName(),
                        GetName()->Get());
 
-  // Starting a stack and arming milestones notify the milestones' observers, which may delete the
-  // state with its controller: the start then stops.
+  // Starting a stack and arming milestones notify the milestones' observers, and a stack's reset gives
+  // its targets their default values: what either reaches may delete the state with its controller, or
+  // the stack. The start then stops, or leaves that stack.
   const GRPWATCH watch(this);
   for (uint32_t entry = 0; entry < tracks.GetSize(); entry++)
   {
@@ -121,7 +122,11 @@ void STATE::Start()
     {
       ANIMATION* animation = animations->Get(step);
       if (GRPANIMATIONSTACK* stack = FindStack(animation->GetStackID()))
+      {
         stack->Reset();
+        if (watch.IsGone())
+          return;
+      }
       XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
       for (uint32_t other = 0; other < attached->GetSize(); other++)
       {
@@ -129,8 +134,11 @@ void STATE::Start()
         if (!stack)
           continue;
         stack->SetActive(true);
-        stack->Reset();
-        stack->SetActive(false);
+        const bool kept = stack->Reset();
+        if (watch.IsGone())
+          return;
+        if (kept)
+          stack->SetActive(false);
       }
     }
   }
@@ -171,8 +179,9 @@ void STATE::Finish()
   if (IsVerbose())
     XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("%s finishing state: %s"), GetControllerName(),
                        GetName()->Get());
-  // An observer of the finish, or of the milestones of a stack started again, may delete the state with
-  // its controller: the finish then stops.
+  // An observer of the finish, or of the milestones of a stack started again, or whatever a reset's
+  // default values reach, may delete the state with its controller, or a stack: the finish then stops,
+  // or leaves that stack.
   const GRPWATCH watch(this);
   if (!Publish(GRPMSG_FINISHED))
     return;
@@ -185,21 +194,27 @@ void STATE::Finish()
     GRPANIMATIONSTACK* stack = FindStack(animation->GetStackID());
     if (!stack)
       break;
-    stack->Reset();
-    stack->Pause();
+    const bool kept = stack->Reset();
+    if (watch.IsGone())
+      return;
+    if (kept)
+      stack->Pause();
     XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
     for (uint32_t other = 0; other < attached->GetSize(); other++)
     {
       GRPANIMATIONSTACK* along = FindStack(attached->Get(other)->GetStackID());
       if (!along)
         continue;
-      const bool kept = along->Start();
+      const bool started = along->Start();
       if (watch.IsGone())
         return;
-      if (!kept)
+      if (!started)
         continue;
-      along->Reset();
-      along->Pause();
+      const bool reset = along->Reset();
+      if (watch.IsGone())
+        return;
+      if (reset)
+        along->Pause();
     }
   }
 
@@ -212,8 +227,11 @@ void STATE::Finish()
     GRPANIMATIONSTACK* stack = FindStack(animation->GetStackID());
     if (animation->GetStartFlags() != 0 && stack)
     {
-      stack->Reset();
-      stack->SetActive(false);
+      const bool kept = stack->Reset();
+      if (watch.IsGone())
+        return;
+      if (kept)
+        stack->SetActive(false);
     }
     track->SetIndex(0);
   }

@@ -39,8 +39,9 @@ public:
   bool AddAnimation(ANIMATION* animation);
 
   // Every track from its first step, every step's stack reset, the current ones played and their
-  // milestones armed; publishes GRPMSG_STARTED. Stops at once when an observer of what it notifies
-  // deletes the state (with its controller).
+  // milestones armed; publishes GRPMSG_STARTED. Stops at once when an observer of what it notifies, or
+  // whatever the values a stack sets reach, deletes the state (with its controller); a stack that goes
+  // is left.
   void Start();
   // Publishes GRPMSG_FINISHED, then pauses the current steps' stacks and rewinds every track; stops as
   // Start does.

@@ -72,8 +72,9 @@ bool TRACK::Update()
   return true;
 }
 
-void TRACK::PlayAttached(ANIMATION* animation)
+bool TRACK::PlayAttached(ANIMATION* animation)
 {
+  const GRPWATCH watch(ownerstate);
   XVECTOR<ANIMATION*>* attached = animation->GetAttachedAnimations();
   for (uint32_t entry = 0; entry < attached->GetSize(); entry++)
   {
@@ -81,9 +82,13 @@ void TRACK::PlayAttached(ANIMATION* animation)
     if (!stack)
       continue;
     stack->SetActive(true);
-    stack->Reset();
-    stack->Play();
+    const bool kept = stack->Reset();
+    if (watch.IsGone())
+      return false;
+    if (kept)
+      stack->Play();
   }
+  return true;
 }
 
 void TRACK::PutToEnd(GRPANIMATIONSTACK* stack)
@@ -131,12 +136,19 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
     XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("animation ended : %d %s  %s"), stackid, NameOf(animation),
                        NameOf(stack));
 
+  // From here on every notification, every stack started (its milestones' observers hear of it) and
+  // every reset (its targets take their default values) may delete the state with this track, or the
+  // stack: each is looked at again after it.
+  const GRPWATCH watch(ownerstate);
+  const GRPWATCH stackwatch(stack);
+
   // Another play of the same step.
   if (animation->GetLoops() == 0 || loopcounter < animation->GetLoops())
   {
     if (stack)
       stack->Reset();
-    PlayAttached(animation);
+    if (watch.IsGone() || !PlayAttached(animation))
+      return false;
     if (IsVerbose())
       XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("animation restart : %d %s loop: %d/%d"), stackid,
                          NameOf(animation), static_cast<int32_t>(loopcounter),
@@ -145,10 +157,6 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
     return true;
   }
 
-  // From here on every notification, and every stack started (its milestones' observers hear of it),
-  // may delete the state with this track, or the stack: each is looked at again after it.
-  const GRPWATCH watch(ownerstate);
-  const GRPWATCH stackwatch(stack);
   animation->Publish(GRPMSG_FINISHED);
   if (watch.IsGone())
     return false;
@@ -190,7 +198,9 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
   if (endflags & ANIMATIONEND_REWIND)
   {
     stack->Reset();
-    if (endflags & ANIMATIONEND_FORWARD)
+    if (watch.IsGone())
+      return false;
+    if ((endflags & ANIMATIONEND_FORWARD) && !stackwatch.IsGone())
       PutToEnd(stack);
   }
   if ((endflags & ANIMATIONEND_NOTIFY) && ownerstate->GetController())
@@ -234,12 +244,15 @@ bool TRACK::OnAnimationEnd(GRPANIMATIONSTACK* stack)
                            static_cast<int32_t>(next->GetStackID()), NameOf(nextstack), next->GetMilestone());
     }
     nextstack->SetActive(true);
-    nextstack->Reset();
-    nextstack->Play();
+    const bool kept = nextstack->Reset();
+    if (watch.IsGone())
+      return false;
+    if (kept)
+      nextstack->Play();
     next->Publish(GRPMSG_STARTED);
     if (watch.IsGone())
       return false;
-    PlayAttached(next);
+    return PlayAttached(next);
   }
   return true;
 }

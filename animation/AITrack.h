@@ -34,9 +34,9 @@ public:
   // GRPMSG_PROGRESS while the step plays. A step held at its end stays so, without a word.
   bool Update();
   // One play of the current step ended on the stack: it loops, pauses at its end, or hands over to the
-  // next step; false when it was the last step and the track has ended. An observer of what it notifies
-  // may delete the owner state with this track (false, and nothing more is done) or the stack (true,
-  // the stack left alone).
+  // next step; false when it was the last step and the track has ended. An observer of what it notifies,
+  // or whatever the values of a stack it resets reach, may delete the owner state with this track (false,
+  // and nothing more is done) or the stack (true, the stack left alone).
   bool OnAnimationEnd(GRPANIMATIONSTACK* stack);
   // Enables the milestone the current step arms, and those its attached steps arm; stops when an
   // observer of a milestone deletes the owner state with this track.
@@ -54,8 +54,9 @@ public:
 private:
   // The stack of the step's id in the owner state's object; null when there is none.
   GRPANIMATIONSTACK* FindStack(const ANIMATION* animation) const;
-  // Activates, resets and plays the stack of every attached step.
-  void PlayAttached(ANIMATION* animation);
+  // Activates, resets and plays the stack of every attached step; false when what a reset's values reach
+  // deleted the owner state with this track (a stack that goes is left).
+  bool PlayAttached(ANIMATION* animation);
   // The stacks of a step that has played its loops are put to rest; one that an observer of its
   // milestones deletes is left, and the rest stops when the owner state goes.
   void Rest(ANIMATION* animation, GRPANIMATIONSTACK* stack);

@@ -5,6 +5,7 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
 #include "GRPAnimationTime.h"
+#include "GRPAnimationWalk.h"
 #include "GRPInterfaceAnimable.h"
 #include "GRPWatch.h"
 #include "XFactory.h"
@@ -189,11 +190,14 @@ void GRPANIMATIONCONTROL::Rewind()
   currentTime = startTime;
   state = GRPANIMATIONSTATE_STOPPED;
   ResetTimer();
-  for (uint32_t index = 0; index < stacks.GetSize(); index++)
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(stacks, false);
+  while (GRPANIMATIONSTACK* stack = walk.Next())
   {
-    if (stacks.GetElement(index))
+    stack->Reset();
+    if (watch.IsGone())
     {
-      stacks.GetElement(index)->Reset();
+      return;
     }
   }
 }
@@ -208,13 +212,26 @@ void GRPANIMATIONCONTROL::Hold()
 
 void GRPANIMATIONCONTROL::SetLayersFrame(int64_t frame)
 {
-  ForEachLayer(stacks, [frame](GRPANIMATIONSTACK*, GRPANIMATIONLAYER* layer) { layer->SetFrame(frame); });
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(stacks, false);
+  while (GRPANIMATIONSTACK* stack = walk.Next())
+  {
+    stack->SetLayersFrame(frame);
+    if (watch.IsGone())
+    {
+      return;
+    }
+  }
 }
 
 void GRPANIMATIONCONTROL::GoToFrame(int64_t frame)
 {
+  const GRPWATCH watch(this);
   SetLayersFrame(frame);
-  Hold();
+  if (!watch.IsGone())
+  {
+    Hold();
+  }
 }
 
 void GRPANIMATIONCONTROL::Update()
@@ -249,18 +266,14 @@ void GRPANIMATIONCONTROL::Update()
     return;
   }
   timer->Reset();
-  GRPWATCH watch(this);
-  const uint32_t count = stacks.GetSize();
-  for (uint32_t index = 0; index < count; index++)
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(stacks, reverseUpdateOrder != 0);
+  while (GRPANIMATIONSTACK* stack = walk.Next())
   {
-    GRPANIMATIONSTACK* stack = stacks.GetElement(reverseUpdateOrder ? count - 1 - index : index);
-    if (stack)
+    stack->Update(step);
+    if (watch.IsGone())
     {
-      stack->Update(step);
-      if (watch.IsGone())
-      {
-        return;
-      }
+      return;
     }
   }
 }

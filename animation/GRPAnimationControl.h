@@ -56,14 +56,19 @@ public:
   void Play();
   // Current time 0, stopped, every layer of every stack stopped by the control.
   void Stop();
+
+  // The four calls below and Update push values to the targets, and Update publishes through the
+  // milestones too: an observer of a milestone, or whatever a value set reaches, may delete the control
+  // (or its object), or a stack taken off it first. The call then stops there, or passes over the stack
+  // that went.
+
   // Current time to the start time, stopped, every stack reset.
   void Rewind();
   // Holds every layer and re-applies the current pose.
   void Hold();
   void SetLayersFrame(int64_t frame);
   void GoToFrame(int64_t frame);
-  // The per-frame advance. An observer of a milestone may delete the control (or its object) from
-  // within its notification: the advance then stops there.
+  // The per-frame advance.
   void Update();
   bool IsStopped() const { return state != 2; }
 

@@ -5,7 +5,8 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
 #include "GRPAnimationTime.h"
-#include "GRPInterfaceAnimable.h"
+#include "GRPAnimationWalk.h"
+#include "GRPWatch.h"
 
 GRPANIMATIONLAYER::GRPANIMATIONLAYER()
 {
@@ -73,8 +74,21 @@ bool GRPANIMATIONLAYER::SetStack(GRPANIMATIONSTACK* owner)
   {
     return false;
   }
+  GRPANIMATIONCONTROL* before = stack ? stack->GetControl() : nullptr;
   stack = owner;
+  MoveControlEntries(before, owner->GetControl());
   return true;
+}
+
+void GRPANIMATIONLAYER::MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to)
+{
+  for (uint32_t index = 0; from != to && index < nodes.GetSize(); index++)
+  {
+    if (nodes.Get(index))
+    {
+      nodes.Get(index)->MoveControlEntries(from, to);
+    }
+  }
 }
 
 void GRPANIMATIONLAYER::Play()
@@ -96,22 +110,18 @@ void GRPANIMATIONLAYER::Pause()
   playing = false;
 }
 
-void GRPANIMATIONLAYER::Reset()
+bool GRPANIMATIONLAYER::Reset()
 {
   finished = false;
   currentTime = minTime;
-  for (uint32_t index = 0; index < nodes.GetSize(); index++)
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(nodes, false);
+  while (GRPANIMATIONNODE* node = walk.Next())
   {
-    GRPANIMATIONNODE* node = nodes.Get(index);
-    if (!node || !node->GetTarget())
+    node->SendDefaults();
+    if (watch.IsGone())
     {
-      continue;
-    }
-    XMAP<uint32_t, float>* defaults = node->GetDefaultValues();
-    for (uint32_t entry = 0; entry < defaults->GetSize(); entry++)
-    {
-      node->GetTarget()->SetAnimationValue(node->GetType(), static_cast<int32_t>(defaults->GetKey(entry)),
-                                           static_cast<double>(defaults->GetElement(entry)), 0.0);
+      return false;
     }
   }
   if (stack && currentTime < stack->GetTimeOffset())
@@ -122,6 +132,7 @@ void GRPANIMATIONLAYER::Reset()
   {
     state = GRPANIMATIONSTATE_PLAYING;
   }
+  return true;
 }
 
 void GRPANIMATIONLAYER::ResetToEnd()
@@ -144,11 +155,11 @@ int64_t GRPANIMATIONLAYER::GetRangeBegin() const
   return stack ? stack->GetMinTime() : 0;
 }
 
-void GRPANIMATIONLAYER::Update(int64_t step)
+bool GRPANIMATIONLAYER::Update(int64_t step)
 {
   if (!active)
   {
-    return;
+    return true;
   }
   const int64_t end = GetRangeEnd();
   const int64_t begin = GetRangeBegin();
@@ -176,12 +187,15 @@ void GRPANIMATIONLAYER::Update(int64_t step)
   {
     curves.Get(index - 1)->Update(currentTime);
   }
-  for (uint32_t index = nodes.GetSize(); index > 0; index--)
+  // Last to first; a list given through SetNodes may hold null entries, which the walk passes over.
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(nodes, true);
+  while (GRPANIMATIONNODE* node = walk.Next())
   {
-    // A list given through SetNodes may hold null entries.
-    if (nodes.Get(index - 1))
+    node->Update(currentTime);
+    if (watch.IsGone())
     {
-      nodes.Get(index - 1)->Update(currentTime);
+      return false;
     }
   }
 
@@ -193,7 +207,10 @@ void GRPANIMATIONLAYER::Update(int64_t step)
       {
         // Reset pushes the default values and may move the time: the overshoot is carried over.
         const int64_t reached = currentTime;
-        Reset();
+        if (!Reset())
+        {
+          return false;
+        }
         currentTime = GRPANIMATION_AddTicks(GRPANIMATION_SubTicks(reached, end), begin);
       }
       else if (loopMode == GRPANIMATIONLAYER_PINGPONG)
@@ -234,9 +251,10 @@ void GRPANIMATIONLAYER::Update(int64_t step)
       currentTime = begin;
     }
   }
+  return true;
 }
 
-void GRPANIMATIONLAYER::SetFrame(int64_t frame)
+bool GRPANIMATIONLAYER::SetFrame(int64_t frame)
 {
   const int64_t end = GetRangeEnd();
   const double fps = (stack && stack->GetControl()) ? stack->GetControl()->GetFrameSpeed()
@@ -265,8 +283,12 @@ void GRPANIMATIONLAYER::SetFrame(int64_t frame)
   previousTime = ticks;
   const bool wasActive = active;
   active = true;
-  Update(0);
+  if (!Update(0))
+  {
+    return false;
+  }
   active = wasActive;
+  return true;
 }
 
 int64_t GRPANIMATIONLAYER::GetFrame() const

@@ -1,11 +1,15 @@
 // One layer of an animation stack: owns its animation nodes and curves and keeps its own playback
 // time, which each update moves by the stack's step before the curves are evaluated and the nodes
-// push their values; at the ends of the stack's range it loops, turns (ping-pong) or stops.
+// push their values; at the ends of the stack's range it loops, turns (ping-pong) or stops. A value
+// set may reach code that deletes the layer (taken off its stack first) or what holds it: the calls
+// that push values (Update, Reset, SetFrame) then stop, touching nothing of it, and answer false.
 #pragma once
 
 #include "GRPNamed.h"
+#include "GRPWatchable.h"
 #include "XVector.h"
 
+class GRPANIMATIONCONTROL;
 class GRPANIMATIONCURVE;
 class GRPANIMATIONNODE;
 class GRPANIMATIONSTACK;
@@ -14,7 +18,7 @@ class GRPANIMATIONSTACK;
 constexpr int32_t GRPANIMATIONLAYER_LOOP = 1;
 constexpr int32_t GRPANIMATIONLAYER_PINGPONG = 2;
 
-class GRPANIMATIONLAYER : public virtual GRPNAMED
+class GRPANIMATIONLAYER : public virtual GRPNAMED, public GRPWATCHABLE
 {
 public:
   GRPANIMATIONLAYER();
@@ -30,8 +34,11 @@ public:
   // Replaces the node list; the nodes it held are not deleted.
   void SetNodes(const XVECTOR<GRPANIMATIONNODE*>& list) { nodes = list; }
 
-  // False for a null stack.
+  // False for a null stack. The nodes' entries in a control's target map follow the layer to the new
+  // stack's control.
   bool SetStack(GRPANIMATIONSTACK* owner);
+  // Every node's entries leave the one control for the other (GRPANIMATIONNODE::MoveControlEntries).
+  void MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to);
   GRPANIMATIONSTACK* GetStack() const { return stack; }
 
   void Play();
@@ -39,17 +46,19 @@ public:
   // Makes the layer inactive; it keeps its time and state until it is made active again.
   void Pause();
   // Back to the begin time (not before the stack's time offset), pushing the nodes' default values.
-  void Reset();
+  // True; false when a value set deleted the layer.
+  bool Reset();
   void ResetToEnd();
   void ToggleReverse() { reverse = reverse ? 0 : 1; }
   // Moves to the frame (limited to the stack's last frame) and applies the values at once, even on
-  // an inactive or stopped layer.
-  void SetFrame(int64_t frame);
+  // an inactive or stopped layer. True; false when a value set deleted the layer.
+  bool SetFrame(int64_t frame);
   // The stack's frame of the current time.
   int64_t GetFrame() const;
   bool IsAtEnd() const { return maxTime <= currentTime; }
-  // Moves the time by the step (already scaled by the stack), evaluates and applies, then wraps.
-  void Update(int64_t step);
+  // Moves the time by the step (already scaled by the stack), evaluates and applies, then wraps. True;
+  // false when a value set deleted the layer.
+  bool Update(int64_t step);
 
   int32_t GetState() const { return state; }
   void SetState(int32_t value) { state = value; }

@@ -4,7 +4,9 @@
 #include "GRPAnimationCurve.h"
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationStack.h"
+#include "GRPAnimationWalk.h"
 #include "GRPInterfaceAnimable.h"
+#include "GRPWatch.h"
 #include "XTrace.h"
 
 GRPANIMATIONNODE::GRPANIMATIONNODE()
@@ -47,18 +49,29 @@ bool GRPANIMATIONNODE::AddCurve(uint32_t channel, GRPANIMATIONCURVE* curve)
   return curves.Add(channel, curve);
 }
 
-void GRPANIMATIONNODE::Update(int64_t)
+bool GRPANIMATIONNODE::SendDefaults()
 {
-  if (!target)
-  {
-    return;
-  }
-  for (uint32_t index = 0; index < defaultValues.GetSize(); index++)
+  const GRPWATCH watch(this);
+  for (uint32_t index = 0; index < defaultValues.GetSize() && target; index++)
   {
     target->SetAnimationValue(type, static_cast<int32_t>(defaultValues.GetKey(index)),
                               static_cast<double>(defaultValues.GetElement(index)), 0.0);
+    if (watch.IsGone())
+    {
+      return false;
+    }
   }
-  for (uint32_t index = 0; index < curves.GetSize(); index++)
+  return true;
+}
+
+bool GRPANIMATIONNODE::Update(int64_t)
+{
+  if (!SendDefaults())
+  {
+    return false;
+  }
+  const GRPWATCH watch(this);
+  for (uint32_t index = 0; index < curves.GetSize() && target; index++)
   {
     GRPANIMATIONCURVE* curve = curves.GetElement(index);
     if (!curve || !curve->IsEnabled())
@@ -68,15 +81,31 @@ void GRPANIMATIONNODE::Update(int64_t)
     const uint32_t channel = curves.GetKey(index);
     const double value = static_cast<double>(curve->GetValue() + offsets.Get(channel));
     const double base = static_cast<double>(defaultValues.Get(channel));
-    for (uint32_t extra = 0; extra < extraTargets.GetSize(); extra++)
+    GRPANIMATIONWALK further(extraTargets, false);
+    while (GRPINTERFACEANIMABLE* animable = further.Next())
     {
-      extraTargets.Get(extra)->SetAnimationValue(type, static_cast<int32_t>(channel), value, base);
+      animable->SetAnimationValue(type, static_cast<int32_t>(channel), value, base);
+      if (watch.IsGone())
+      {
+        return false;
+      }
     }
-    if (!target->SetAnimationValue(type, static_cast<int32_t>(channel), value, base))
+    if (!target)
+    {
+      break;
+    }
+    const bool taken = target->SetAnimationValue(type, static_cast<int32_t>(channel), value, base);
+    if (watch.IsGone())
+    {
+      return false;
+    }
+    // The curve is the layer's, which keeps it while this node is there.
+    if (!taken)
     {
       curve->SetEnabled(false);
     }
   }
+  return true;
 }
 
 void GRPANIMATIONNODE::SetTarget(GRPINTERFACEANIMABLE* animable)
@@ -97,6 +126,33 @@ void GRPANIMATIONNODE::SetTarget(GRPINTERFACEANIMABLE* animable)
   if (previous && !Drives(previous))
   {
     previous->Release(this);
+  }
+}
+
+void GRPANIMATIONNODE::SetLayer(GRPANIMATIONLAYER* owner)
+{
+  GRPANIMATIONCONTROL* before = GetControl();
+  layer = owner;
+  MoveControlEntries(before, GetControl());
+}
+
+void GRPANIMATIONNODE::MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to)
+{
+  if (from == to)
+  {
+    return;
+  }
+  for (uint32_t index = 0; index < extraTargets.GetSize(); index++)
+  {
+    if (from)
+    {
+      from->ForgetTarget(extraTargets.FastGet(index), this);
+    }
+    // One entry for each time the animable is listed, as AddTarget made them.
+    if (to)
+    {
+      to->AddTarget(extraTargets.FastGet(index), this);
+    }
   }
 }
 

@@ -5,11 +5,14 @@
 // The node owns none of its targets and holds each through the target's Hold: a target deleted first,
 // whoever deletes it (a node, camera or light of the object, a library material, a morph target, a text),
 // is unbound from the node at once, and the animation plays on without it. A node deleted first lets go
-// of its targets.
+// of its targets. A target may be deleted, or may delete anything, from within a value it is given (an
+// engine animable publishes as it takes one, and its observers may delete what they are told of): the
+// update reads its targets again after every value it sends, and stops once the node went.
 #pragma once
 
 #include "GRPInterfaceAnimable.h"
 #include "GRPNamed.h"
+#include "GRPWatchable.h"
 #include "XMap.h"
 #include "XString.h"
 #include "XVector.h"
@@ -18,7 +21,7 @@ class GRPANIMATIONCONTROL;
 class GRPANIMATIONCURVE;
 class GRPANIMATIONLAYER;
 
-class GRPANIMATIONNODE : public virtual GRPNAMED, private GRPINTERFACEANIMABLE::HOLDER
+class GRPANIMATIONNODE : public virtual GRPNAMED, public GRPWATCHABLE, private GRPINTERFACEANIMABLE::HOLDER
 {
 public:
   GRPANIMATIONNODE();
@@ -32,9 +35,15 @@ public:
   // Gives the curve to the node's layer first (which widens the layer's range), then keys it by
   // channel; false when the channel already has a curve (the first one stays).
   bool AddCurve(uint32_t channel, GRPANIMATIONCURVE* curve);
+  // Sends the default values to the target (nothing without one); false when a value set deleted the
+  // node. A layer's reset sends them too.
+  bool SendDefaults();
   // Sends the default values, then the value of every enabled curve; a curve whose channel the
-  // target refuses is disabled. The time is not used: the layer evaluated the curves just before.
-  void Update(int64_t time);
+  // target refuses is disabled. The time is not used: the layer evaluated the curves just before. A
+  // target that goes meanwhile ends the update (a node without a target sends nothing); a further
+  // target that goes is passed over. True; false when a value set deleted the node (with its layer):
+  // the caller must not touch either.
+  bool Update(int64_t time);
   // Registers the animable as a further target (and in the owning control's target map) once for
   // every curve whose name contains the text; false for a null animable, when no curve matched, or when
   // the animable cannot list the node as its holder.
@@ -51,7 +60,13 @@ public:
   XSTRING* GetTargetName() { return &targetName; }
   void SetTargetName(const XCHAR* name) { targetName.Set(name); }
   GRPANIMATIONLAYER* GetLayer() const { return layer; }
-  void SetLayer(GRPANIMATIONLAYER* owner) { layer = owner; }
+  // The further targets' entries leave the control of the former layer's stack for that of the new
+  // one's (MoveControlEntries).
+  void SetLayer(GRPANIMATIONLAYER* owner);
+  // The entries of the further targets in a control's target map come from the node: when the chain of
+  // layer, stack and control leads to another control (a stack given to another control, a layer to
+  // another stack), they leave the one it led to and go to the new one (either may be null).
+  void MoveControlEntries(GRPANIMATIONCONTROL* from, GRPANIMATIONCONTROL* to);
   // Property type code: the SetAnimationValue type of the target (GRPNODE_ANIMATION_TRANSLATION...).
   int32_t GetType() const { return type; }
   void SetType(int32_t code) { type = code; }
@@ -72,6 +87,7 @@ private:
   void AnimableGone(GRPINTERFACEANIMABLE* animable) override;
   // Whether the target or a further target is the animable.
   bool Drives(const GRPINTERFACEANIMABLE* animable) const;
+
   // The control of the node's layer's stack; null outside one.
   GRPANIMATIONCONTROL* GetControl() const;
 

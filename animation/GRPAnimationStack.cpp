@@ -6,6 +6,7 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStackMilestone.h"
 #include "GRPAnimationTime.h"
+#include "GRPAnimationWalk.h"
 #include "GRPWatch.h"
 
 GRPANIMATIONSTACK::GRPANIMATIONSTACK()
@@ -78,7 +79,15 @@ bool GRPANIMATIONSTACK::SetControl(GRPANIMATIONCONTROL* owner)
   {
     return false;
   }
+  GRPANIMATIONCONTROL* before = control;
   control = owner;
+  for (uint32_t index = 0; before != owner && index < layers.GetSize(); index++)
+  {
+    if (layers.Get(index))
+    {
+      layers.Get(index)->MoveControlEntries(before, owner);
+    }
+  }
   return true;
 }
 
@@ -158,22 +167,25 @@ int64_t GRPANIMATIONSTACK::GetFrame() const
   return first ? first->GetFrame() : 0;
 }
 
-void GRPANIMATIONSTACK::SetLayersFrame(int64_t frame)
+bool GRPANIMATIONSTACK::SetLayersFrame(int64_t frame)
 {
-  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(layers, false);
+  while (GRPANIMATIONLAYER* layer = walk.Next())
   {
-    if (layers.Get(index))
+    layer->SetFrame(frame);
+    if (watch.IsGone())
     {
-      layers.Get(index)->SetFrame(frame);
+      return false;
     }
   }
+  return true;
 }
 
-void GRPANIMATIONSTACK::StopAtFrame(int64_t frame)
+bool GRPANIMATIONSTACK::StopAtFrame(int64_t frame)
 {
   SetActive(true);
-  SetLayersFrame(frame);
-  Stop();
+  return SetLayersFrame(frame) && Stop();
 }
 
 bool GRPANIMATIONSTACK::Play()
@@ -199,8 +211,7 @@ bool GRPANIMATIONSTACK::Stop()
     }
   }
   state = GRPANIMATIONSTATE_HELD;
-  Update(0);
-  return true;
+  return Update(0);
 }
 
 bool GRPANIMATIONSTACK::Pause()
@@ -219,11 +230,14 @@ bool GRPANIMATIONSTACK::Pause()
 bool GRPANIMATIONSTACK::Reset()
 {
   finished = false;
-  for (uint32_t index = 0; index < layers.GetSize(); index++)
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(layers, false);
+  while (GRPANIMATIONLAYER* layer = walk.Next())
   {
-    if (layers.Get(index))
+    layer->Reset();
+    if (watch.IsGone())
     {
-      layers.Get(index)->Reset();
+      return false;
     }
   }
   return true;
@@ -301,14 +315,20 @@ bool GRPANIMATIONSTACK::Update(int64_t step)
     }
     previousTime = currentTime;
   }
-  for (uint32_t index = layers.GetSize(); index > 0; index--)
+  // The values the layers push may delete the stack, or a layer taken off it.
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(layers, true);
+  while (GRPANIMATIONLAYER* layer = walk.Next())
   {
-    GRPANIMATIONLAYER* layer = layers.Get(index - 1);
-    if (!layer)
+    const bool kept = layer->Update(scaled);
+    if (watch.IsGone())
+    {
+      return false;
+    }
+    if (!kept)
     {
       continue;
     }
-    layer->Update(scaled);
     if (layer->IsFinished())
     {
       finished = true;

@@ -1,8 +1,10 @@
 // One playable animation take of an object: layers with a playable time range, a speed with
 // acceleration, running and finished states, and milestones that react when playback crosses their
 // frame ranges. The object's animation control advances it once per frame. An observer of a milestone
-// may delete the stack (or what owns it) from within its notification: the calls that publish through
-// the milestones (Start, Update, CheckMilestones) then stop and answer false.
+// may delete the stack (taken off its control first) or what owns it from within its notification, and
+// so may whatever a value set reaches: the calls that publish through the milestones (Start, Update,
+// CheckMilestones) or push values to the targets (Update, Stop, Reset, SetLayersFrame, StopAtFrame)
+// then stop and answer false.
 #pragma once
 
 #include "GRPNamed.h"
@@ -50,15 +52,18 @@ public:
   int32_t GetLayerFrameCount() const;
   // The first layer's current frame; 0 without one.
   int64_t GetFrame() const;
-  void SetLayersFrame(int64_t frame);
-  void StopAtFrame(int64_t frame);
+  // Each layer to the frame, its values applied. True; false as Start.
+  bool SetLayersFrame(int64_t frame);
+  // Active, every layer to the frame, then stopped. True; false as Start.
+  bool StopAtFrame(int64_t frame);
 
   // Plays every active layer; the stack itself runs again from the next update.
   bool Play();
-  // Stops every layer and re-applies their values at once.
+  // Stops every layer and re-applies their values at once. True; false as Start.
   bool Stop();
   // Pauses every active layer (they become inactive).
   bool Pause();
+  // Every layer back to its begin time, its nodes' default values pushed. True; false as Start.
   bool Reset();
   bool ResetToEnd();
   bool ReverseLayers();
@@ -104,8 +109,10 @@ public:
   void SetPreviousTime(int64_t ticks) { previousTime = ticks; }
   int32_t GetCurrentLayerIndex() const { return currentLayer; }
   void SetCurrentLayerIndex(int32_t index) { currentLayer = index; }
+  // The control that holds the stack. A stack taken off its control's map is deleted, or given to
+  // another control, before that control goes: the stack keeps this pointer until then.
   GRPANIMATIONCONTROL* GetControl() const { return control; }
-  // False for null.
+  // False for null. The nodes' entries in the former control's target map go to the new one.
   bool SetControl(GRPANIMATIONCONTROL* owner);
 
   void Clean();

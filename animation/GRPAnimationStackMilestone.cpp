@@ -161,22 +161,27 @@ void GRPANIMATIONSTACKMILESTONE::OnEnter(int64_t)
   }
   inside = true;
   passCount = 0;
-  if (!stack)
+  // What a stopping stack pushes to its targets may delete the stack, or this milestone alone: what
+  // follows a stop is read before it, and done only on a stack that is still there.
+  GRPANIMATIONSTACK* owner = stack;
+  if (!owner)
   {
     return;
   }
   switch (type)
   {
   case GRPANIMATIONSTACKMILESTONE_HARDSTOP:
-    stack->StopAtFrame(GRPANIMATION_Truncate<int64_t>(startFrame));
+    owner->StopAtFrame(GRPANIMATION_Truncate<int64_t>(startFrame));
     break;
   case GRPANIMATIONSTACKMILESTONE_FINISH:
-    stack->ResetToEnd();
-    stack->SetFinished(true);
+    owner->ResetToEnd();
+    owner->SetFinished(true);
     break;
   case GRPANIMATIONSTACKMILESTONE_HARDFINISH:
-    stack->StopAtFrame(GRPANIMATION_Truncate<int64_t>(startFrame));
-    stack->SetFinished(true);
+    if (owner->StopAtFrame(GRPANIMATION_Truncate<int64_t>(startFrame)))
+    {
+      owner->SetFinished(true);
+    }
     break;
   case GRPANIMATIONSTACKMILESTONE_SPRING:
   case GRPANIMATIONSTACKMILESTONE_DECCELERATE:
@@ -222,23 +227,28 @@ void GRPANIMATIONSTACKMILESTONE::OnExit(int64_t)
   }
   passCount = 0;
   inside = false;
-  if (!stack)
+  // As at the entry: nothing of the milestone is read after a stop, which may delete it.
+  GRPANIMATIONSTACK* owner = stack;
+  if (!owner)
   {
     return;
   }
+  const float speed = entrySpeed;
   switch (type)
   {
   case GRPANIMATIONSTACKMILESTONE_HARDSTOP:
-    stack->Stop();
+    owner->Stop();
     break;
   case GRPANIMATIONSTACKMILESTONE_HARDFINISH:
-    stack->SetFinished(true);
+    owner->SetFinished(true);
     break;
   case GRPANIMATIONSTACKMILESTONE_SPRING:
   case GRPANIMATIONSTACKMILESTONE_DECCELERATE:
-    stack->StopAtFrame(GRPANIMATION_Truncate<int64_t>(endFrame));
-    stack->SetSpeed(entrySpeed);
-    stack->SetFinished(true);
+    if (owner->StopAtFrame(GRPANIMATION_Truncate<int64_t>(endFrame)))
+    {
+      owner->SetSpeed(speed);
+      owner->SetFinished(true);
+    }
     break;
   case GRPANIMATIONSTACKMILESTONE_BOUNCE:
     stack->ReverseLayers();

@@ -33,7 +33,9 @@ public:
   // logic asks it to find the playlist sounds it relays without knowing the sound classes.
   virtual int32_t GetSoundType() const { return 0; }
   // The type's reactions to a triggering entry, to a check inside the range and to leaving it. One that
-  // publishes touches nothing of the milestone once the publication answers that it is gone.
+  // publishes touches nothing of the milestone once the publication answers that it is gone; one that
+  // moves or stops the stack (whose targets take values) touches nothing of the milestone afterwards,
+  // and nothing of the stack once the stack answers that it is gone.
   virtual void OnEnter(int64_t ticks);
   virtual void OnInside(int64_t ticks);
   virtual void OnExit(int64_t ticks);

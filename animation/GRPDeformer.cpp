@@ -45,6 +45,7 @@ bool GRPDEFORMER::Ini()
   {
     GRPMATERIAL* material = node->GetMaterial();
     const bool textured = material && material->GetLayers().GetSize() > 0;
+    // Last: an observer of the element's new program may delete the element with this deformer.
     element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey(textured ? "MPH" : "MPD"));
   }
   return true;

@@ -115,8 +115,6 @@ bool GRPSKIN::Ini()
         }
   }
 
-  element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey(node->GetMaterial() ? "SKN" : "SKD"));
-
   // The bind matrices already hold the node's geometric transform: the element must not apply it
   // again below the skinned positions.
   node->SetScale(1.0f, 1.0f, 1.0f);
@@ -124,6 +122,10 @@ bool GRPSKIN::Ini()
   node->Update();
   node->UpdateWorldMatrix();
   rootmatrix = *node->GetWorldMatrixPointer();
+
+  // Last: the element publishes its new program, and an observer may delete the element with this skin,
+  // or the node.
+  element->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey(node->GetMaterial() ? "SKN" : "SKD"));
   return true;
 }
 

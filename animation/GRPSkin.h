@@ -30,8 +30,9 @@ public:
   int32_t GetType() override;
   // Writes into every vertex the first four clusters that list its control point, with their
   // weights as stored (unless the mesh has bone indices already, which must then lie in 0 to 31),
-  // records channels 5 and 6, gives the element "SKD" ("SKN" when its node has a material), resets
-  // the node's scale and geometric transform and keeps the node's world matrix. True for a mesh
+  // records channels 5 and 6, resets the node's scale and geometric transform, keeps the node's world
+  // matrix, then gives the element "SKD" ("SKN" when its node has a material): an observer of that
+  // change may delete the element with this skin, which is touched no more. True for a mesh
   // without vertices, changing nothing. False, with a trace line and nothing changed, without an
   // element or node, for a mesh that is not one vertex per face corner, for out-of-range bone indices
   // or when memory runs out.

@@ -1,6 +1,8 @@
 #include "GRPNode.h"
 
+#include "GRPAnimationWalk.h"
 #include "GRPFrameStatistics.h"
+#include "GRPWatch.h"
 #include "XTrace.h"
 
 #include <cstdint>
@@ -608,12 +610,14 @@ bool GRPNODE::SetAnimationValue(int32_t type, int32_t channel, double value, dou
 
 void GRPNODE::ForwardAnimationValue(int32_t type, int32_t channel, double value, double base)
 {
-  for (uint32_t index = 0; index < linkedtargets.GetSize(); index++)
+  // A text publishes as it takes a new value, and an observer may delete this node: the forwarding
+  // stops there. A text that goes leaves the list (its object unlinks it) and is passed over.
+  const GRPWATCH watch(this);
+  GRPANIMATIONWALK walk(linkedtargets, false);
+  while (GRPINTERFACEANIMABLE* target = walk.Next())
   {
-    GRPINTERFACEANIMABLE* target = linkedtargets.FastGet(index);
-    if (target)
-    {
-      target->SetAnimationValue(type, channel, value, base);
-    }
+    target->SetAnimationValue(type, channel, value, base);
+    if (watch.IsGone())
+      return;
   }
 }

@@ -192,7 +192,7 @@ private:
   // R = [Pre]·Rz·Ry·Rx·[Post] from the axis matrices.
   void CombineRotation();
   void UpdateWorldMatrix(bool& changed);
-  // Passes the animated value on to every linked target.
+  // Passes the animated value on to every linked target; stops when one's observer deletes this node.
   void ForwardAnimationValue(int32_t type, int32_t channel, double value, double base);
 
   int32_t transformmode;

@@ -5,6 +5,7 @@
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
+#include "GRPAnimationWalk.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
 #include "GRPFontManager.h"
@@ -19,6 +20,7 @@
 #include "GRPScene.h"
 #include "GRPShaderProgram.h"
 #include "GRPTextElement.h"
+#include "GRPWatch.h"
 #include "XFString.h"
 #include "XTrace.h"
 
@@ -484,12 +486,15 @@ void GRPOBJECT::StartAnimations()
 {
   if (!animationcontrol)
     return;
-  XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = animationcontrol->GetStacks();
-  for (uint32_t stackindex = 0; stackindex < stacks->GetSize(); stackindex++)
+  // A stack's reset gives its targets their default values, and what that reaches may delete the
+  // object, its control or a stack taken off the control: the start stops there, or passes over the
+  // stack.
+  const GRPWATCH watch(this);
+  GRPANIMATIONCONTROL* control = animationcontrol;
+  const GRPWATCH controlwatch(control);
+  GRPANIMATIONWALK walk(*control->GetStacks(), false);
+  while (GRPANIMATIONSTACK* stack = walk.Next())
   {
-    GRPANIMATIONSTACK* stack = stacks->GetElement(stackindex);
-    if (!stack)
-      continue;
     XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();
     for (uint32_t layerindex = 0; layerindex < layers->GetSize(); layerindex++)
     {
@@ -499,12 +504,15 @@ void GRPOBJECT::StartAnimations()
         layer->SetLoopMode(1);
       }
     }
-    stack->Reset();
-    stack->Play();
+    const bool kept = stack->Reset();
+    if (watch.IsGone() || controlwatch.IsGone())
+      return;
+    if (kept)
+      stack->Play();
   }
-  animationcontrol->SetStarted(1);
-  animationcontrol->Play();
-  animationcontrol->ResetTimer();
+  control->SetStarted(1);
+  control->Play();
+  control->ResetTimer();
 }
 
 bool GRPOBJECT::MergeElements()

@@ -122,7 +122,8 @@ public:
   // target deleted later, by anyone, unbinds itself from its nodes: the animation plays on without it.
   bool LinkAnimations();
   // Every layer active and looping, every stack reset and played, then the control started and its
-  // timer reset.
+  // timer reset. What a reset's default values reach may delete the object or its control: the start
+  // then stops there.
   void StartAnimations();
 
   // Replaces all elements by one element whose mesh holds their geometry (each baked with its node's

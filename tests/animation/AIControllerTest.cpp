@@ -332,6 +332,53 @@ TEST_F(AIControllerTest, HitMilestonesReachTheObserversOnceObserved)
   EXPECT_FALSE(orphan.ObserveMilestones());
 }
 
+// The milestones a controller observes are those of its object's stacks: set to another object, it
+// observes them no more, and the hits of the first object's stacks reach its observers no more, whichever
+// object goes first afterwards.
+TEST_F(AIControllerTest, AControllerSetToAnotherObjectLetsGoOfTheMilestonesOfTheFirst)
+{
+  for (const bool firstgoesfirst : {true, false})
+  {
+    SCOPED_TRACE(firstgoesfirst ? "the first object going first" : "the other object going first");
+    CHARACTER first = MakeCharacter(XT("first"), 1);
+    GRPANIMATIONSTACK* stack = AddStack(first, 103, 10);
+    GRPANIMATIONSTACKMILESTONE* hit = AddHitMilestone(stack, 3.0f, 6.0f);
+    AI::CONTROLLER* moved = first.controller;
+    RELAYRECORDER heard;
+    moved->AddObserver(&heard);
+    ASSERT_TRUE(moved->ObserveMilestones());
+    GRPOBJECT* other = new GRPOBJECT();
+    moved->SetObject(other);
+    EXPECT_EQ(-1, moved->GetSubjects().Find(hit));
+
+    // The first object's stack plays through the hit on its own.
+    first.object->GetAnimationControl()->Play();
+    stack->SetActive(true);
+    stack->Start();
+    for (int frame = 0; frame < 12; frame++)
+    {
+      static_cast<animationtest::MANUALTIMER*>(first.object->GetAnimationControl()->GetTimer())->now +=
+          FRAMEMICROSECONDS;
+      first.object->GetAnimationControl()->Update();
+    }
+    EXPECT_TRUE(stack->IsFinished());
+    EXPECT_EQ(0, heard.Count(GRPMSG_MILESTONEREACHED));
+    EXPECT_EQ(0, heard.Count(GRPMSG_STARTED, hit));
+    moved->RemoveObserver(&heard);
+    if (firstgoesfirst)
+    {
+      // The controller goes with the first object's logic.
+      delete first.object;
+      delete other;
+    }
+    else
+    {
+      delete other;
+      delete first.object;
+    }
+  }
+}
+
 TEST_F(AIControllerTest, AKnockOutHoldsAtTheEndOfItsStack)
 {
   ASSERT_TRUE(controller->RequestState(IDLE));
@@ -851,6 +898,107 @@ TEST(AIControllerDeletionTest, AnObserverDeletesWhatItIsToldOfAtEveryPoint)
       for (size_t index = before; index < fighter.recorder.received.size(); index++)
         EXPECT_EQ(GRPMSG_DESTROYED, fighter.recorder.received[index].first)
             << deletion.what << " at " << point << ": told " << fighter.recorder.received[index].first;
+    }
+}
+
+// The fighter of the sweep above, whose stacks' nodes drive the arm through stand-ins that share one
+// count, with a default value too, so that resets, stops and frames set values as updates do.
+struct VALUESWEEPFIGHTER : SWEEPFIGHTER
+{
+  VALUESWEEPFIGHTER()
+  {
+    XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = Control()->GetStacks();
+    for (uint32_t index = 0; index < stacks->GetSize(); index++)
+    {
+      GRPANIMATIONNODE* node = stacks->GetElement(index)->GetLayer(0)->GetNodes()->Get(0);
+      node->GetDefaultValues()->Add(static_cast<uint32_t>(CHANNEL_Z), 0.0f);
+      standins.push_back(new animationtest::CALLINGANIMABLE(&count, character.arm));
+      standins.back()->driver = node;
+      node->SetTarget(standins.back());
+    }
+  }
+  ~VALUESWEEPFIGHTER()
+  {
+    delete character.object;
+    character.object = nullptr;
+    for (animationtest::CALLINGANIMABLE* standin : standins)
+      delete standin;
+  }
+  VALUESWEEPFIGHTER(const VALUESWEEPFIGHTER&) = delete;
+  VALUESWEEPFIGHTER& operator=(const VALUESWEEPFIGHTER&) = delete;
+
+  animationtest::CALLINGANIMABLE::COUNT count;
+  std::vector<animationtest::CALLINGANIMABLE*> standins;
+};
+
+// Every value the run sets (in frames, and in the resets, stops and starts of states, tracks and
+// overlays), with each thing whatever a value set reaches may delete there: the object, the logic, the
+// animation control replaced by another, the stack being played. Each deletion point is a run of its
+// own; a call that goes on with what went fails under AddressSanitizer, and once the controller went
+// nothing but ends reaches its observers.
+TEST(AIControllerDeletionTest, WhatAValueSetDeletesStopsTheLogicOnIt)
+{
+  struct DELETION
+  {
+    const char* what;
+    void (*act)(VALUESWEEPFIGHTER&, animationtest::CALLINGANIMABLE*);
+    bool controllergoes;
+  };
+  const DELETION deletions[] = {
+      {"the object",
+       [](VALUESWEEPFIGHTER& f, animationtest::CALLINGANIMABLE*)
+       {
+         delete f.character.object;
+         f.character.object = nullptr;
+       },
+       true},
+      {"the logic",
+       [](VALUESWEEPFIGHTER& f, animationtest::CALLINGANIMABLE*)
+       {
+         AI::LOGIC* logic = f.character.object->GetLogic();
+         f.character.object->SetLogic(nullptr);
+         delete logic;
+       },
+       true},
+      {"the animation control",
+       [](VALUESWEEPFIGHTER& f, animationtest::CALLINGANIMABLE*)
+       { f.character.object->SetAnimationControl(new GRPANIMATIONCONTROL()); },
+       false},
+      {"the stack being played",
+       [](VALUESWEEPFIGHTER& f, animationtest::CALLINGANIMABLE* set)
+       {
+         GRPANIMATIONSTACK* stack = set->driver->GetLayer()->GetStack();
+         f.Control()->GetStacks()->Delete(stack->GetID());
+         delete stack;
+       },
+       false},
+  };
+  int points = 0;
+  {
+    VALUESWEEPFIGHTER quiet;
+    quiet.Run();
+    points = quiet.count.values;
+  }
+  ASSERT_GT(points, 0);
+  for (int point = 1; point <= points; point++)
+    for (const DELETION& deletion : deletions)
+    {
+      SCOPED_TRACE(::testing::Message() << "value " << point << ": " << deletion.what);
+      VALUESWEEPFIGHTER fighter;
+      size_t before = 0;
+      fighter.count.nth = point;
+      fighter.count.action = [&](animationtest::CALLINGANIMABLE* set)
+      {
+        before = fighter.recorder.received.size();
+        deletion.act(fighter, set);
+      };
+      fighter.Run();
+      ASSERT_TRUE(fighter.count.acted);
+      if (!deletion.controllergoes)
+        continue;
+      for (size_t index = before; index < fighter.recorder.received.size(); index++)
+        EXPECT_EQ(GRPMSG_DESTROYED, fighter.recorder.received[index].first)
+            << "told " << fighter.recorder.received[index].first;
     }
 }
 } // namespace

@@ -1,6 +1,6 @@
-// Test doubles for the animation tests: an animation target that records what it receives, a
-// platform factory whose timers advance only when a test says so, curve builders, and the fixture of
-// a control with one stack, layer and node.
+// Test doubles for the animation tests: an animation target that records what it receives, one that
+// deletes what a test says from within a value it is given, a platform factory whose timers advance
+// only when a test says so, curve builders, and the fixture of a control with one stack, layer and node.
 #pragma once
 
 #include "GRPAnimationControl.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace animationtest
@@ -61,6 +62,52 @@ public:
 
   std::vector<RECEIVED> received;
   std::vector<int32_t> refusedChannels;
+};
+
+// An animable that may delete anything from within a value it is given, as an engine animable's
+// observer may: the animables that share one count run the count's action inside the nth value any
+// of them receives, after passing it on to the animable they stand in for (if any). The action is
+// given the animable being set and may delete it: nothing of it is touched afterwards.
+class CALLINGANIMABLE : public GRPINTERFACEANIMABLE
+{
+public:
+  struct COUNT
+  {
+    int values = 0;
+    int nth = 0;
+    std::function<void(CALLINGANIMABLE*)> action;
+    bool acted = false;
+  };
+
+  explicit CALLINGANIMABLE(COUNT* count, GRPINTERFACEANIMABLE* relay = nullptr) : count(count), relay(relay) {}
+
+  bool SetAnimationValue(int32_t type, int32_t channel, double value, double base) override
+  {
+    received++;
+    if (relay)
+    {
+      relay->SetAnimationValue(type, channel, value, base);
+    }
+    if (++count->values != count->nth || !count->action)
+    {
+      return true;
+    }
+    // Moved out first: the action may delete what holds it.
+    const std::function<void(CALLINGANIMABLE*)> action = std::move(count->action);
+    count->action = nullptr;
+    count->acted = true;
+    action(this);
+    return true;
+  }
+
+  // Values received.
+  int received = 0;
+  // What a test knows drives it: the node that has it as its target or as a further one.
+  GRPANIMATIONNODE* driver = nullptr;
+
+private:
+  COUNT* count;
+  GRPINTERFACEANIMABLE* relay;
 };
 
 // A timer whose clock is the microsecond count a test sets.

@@ -12,7 +12,9 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <utility>
 
 using namespace animationtest;
 
@@ -390,4 +392,87 @@ TEST_F(GRPAnimationControlTest, AnimatedSceneNodeEndsEachFrameAtTheCurvesTransfo
       EXPECT_NEAR(glm::value_ptr(expected)[index], local[index], 1e-4) << frame << " element " << index;
     }
   }
+}
+
+// A node's entries in the control's target map come from the stack that holds it: a stack given to
+// another control, a layer given to a stack of another control, or a node to a layer of another
+// control, takes its nodes' entries along. Set
+// up in control A and updated there, the part is given to control B; then either A goes and B plays and
+// unlinks the further target, or the part goes with B and A plays and unlinks it: neither control
+// reaches a node that is not its own.
+TEST_F(GRPAnimationControlTest, FurtherTargetEntriesFollowTheirNodeToAnotherControl)
+{
+  struct MOVE
+  {
+    const char* what;
+    // Gives the stack's part to a stack of B.
+    std::function<void(GRPANIMATIONCONTROL* a, GRPANIMATIONCONTROL* b, GRPANIMATIONSTACK* stack)> give;
+  };
+  const MOVE moves[] = {
+      {"the stack given to another control",
+       [](GRPANIMATIONCONTROL* a, GRPANIMATIONCONTROL* b, GRPANIMATIONSTACK* stack)
+       {
+         a->GetStacks()->Delete(0);
+         EXPECT_TRUE(b->AddStack(stack, 0));
+       }},
+      {"the layer given to a stack of another control",
+       [](GRPANIMATIONCONTROL*, GRPANIMATIONCONTROL* b, GRPANIMATIONSTACK* stack)
+       {
+         GRPANIMATIONLAYER* layer = stack->GetLayer(0);
+         stack->GetLayers()->Delete(layer);
+         GRPANIMATIONSTACK* other = new GRPANIMATIONSTACK;
+         EXPECT_TRUE(b->AddStack(other, 7));
+         EXPECT_TRUE(other->AddLayer(layer));
+       }},
+      // The layer owns the curves its nodes play: the curve goes along.
+      {"the node given to a layer of another control",
+       [](GRPANIMATIONCONTROL*, GRPANIMATIONCONTROL* b, GRPANIMATIONSTACK* stack)
+       {
+         GRPANIMATIONLAYER* layer = stack->GetLayer(0);
+         GRPANIMATIONNODE* node = layer->GetNodes()->Get(0);
+         GRPANIMATIONCURVE* curve = node->GetCurves()->Get(GRPANIMATIONCHANNEL_X);
+         layer->GetNodes()->Delete(node);
+         layer->GetCurves()->Delete(curve);
+         GRPANIMATIONSTACK* other = new GRPANIMATIONSTACK;
+         GRPANIMATIONLAYER* otherlayer = new GRPANIMATIONLAYER;
+         EXPECT_TRUE(b->AddStack(other, 7));
+         EXPECT_TRUE(other->AddLayer(otherlayer));
+         otherlayer->AddNode(node);
+         otherlayer->AddCurve(curve);
+       }},
+  };
+  for (const MOVE& move : moves)
+    for (const bool oldfirst : {true, false})
+    {
+      SCOPED_TRACE(::testing::Message() << move.what << (oldfirst ? ", the old control going first"
+                                                                  : ", the part going first"));
+      GRPANIMATIONCONTROL* a = new GRPANIMATIONCONTROL;
+      GRPANIMATIONCONTROL* b = new GRPANIMATIONCONTROL;
+      std::swap(a, control);
+      GRPANIMATIONSTACK* stack = AddStack(0, GRPANIMATIONCHANNEL_X);
+      std::swap(a, control);
+      GRPANIMATIONNODE* node = stack->GetLayer(0)->GetNodes()->Get(0);
+      node->GetCurves()->Get(GRPANIMATIONCHANNEL_X)->SetName(XT("d|X"));
+      // A scene node (tag 18) as further target: unlinking it follows its entry to the node.
+      TAGGEDANIMABLE further(18);
+      ASSERT_TRUE(node->AddTarget(XT("d|X"), &further));
+      a->Update();
+
+      move.give(a, b, stack);
+      if (oldfirst)
+      {
+        delete a;
+        b->Update();
+        EXPECT_TRUE(b->RemoveTarget(&further));
+        EXPECT_EQ(node->GetTarget(), nullptr);
+        delete b;
+      }
+      else
+      {
+        delete b;
+        a->Update();
+        EXPECT_TRUE(a->RemoveTarget(&further));
+        delete a;
+      }
+    }
 }

@@ -18,12 +18,15 @@
 #include "GRPObserver.h"
 #include "GRPSubDeformer.h"
 #include "GRPTextElement.h"
+#include "GRPWatch.h"
 #include "XLinuxFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace animationtest;
 
@@ -322,5 +325,480 @@ TEST(GRPAnimationTargetTest, AnAnimationThatGoesFirstLeavesItsTargetsAlone)
     delete further;
     GRPMATERIALLIBRARY::DelInstance();
     delete animated.survivor;
+  }
+}
+
+// What a value set deletes, whoever deletes it (an observer of an animable that publishes as it takes a
+// value, or the animable itself): the node stops driving a target that went, and what went is driven
+// no more, while the rest of the update goes on over what is left.
+TEST(GRPAnimationTargetTest, WhatAValueSetDeletesIsNotDrivenAfterIt)
+{
+  // The node drives its target with a default on x and curves on x and y, and gives each curve's value
+  // to its further target first: the target's default is value 1, the further target's x value 2, the
+  // target's x value 3, the further target's y value 4 and the target's y value 5. A further target
+  // listed twice takes each curve's value twice: its x values are then 2 and 3.
+  struct SHAPE
+  {
+    const char* what;
+    bool listedtwice;
+    int nth;
+    std::function<void(ANIMATEDOBJECT&, CALLINGANIMABLE*&, CALLINGANIMABLE*&)> act;
+    // Whether the survivor, on the same layer, is still driven by the frame.
+    bool layergoeson;
+  };
+  const auto deletetarget = [](ANIMATEDOBJECT&, CALLINGANIMABLE*& target, CALLINGANIMABLE*&)
+  {
+    delete target;
+    target = nullptr;
+  };
+  const auto deletefurther = [](ANIMATEDOBJECT&, CALLINGANIMABLE*&, CALLINGANIMABLE*& further)
+  {
+    delete further;
+    further = nullptr;
+  };
+  const SHAPE shapes[] = {
+      {"a further target deletes the target", false, 2, deletetarget, true},
+      {"the target deletes itself with a curve to go", false, 3, deletetarget, true},
+      {"a further target deletes itself", false, 2, deletefurther, true},
+      {"a further target listed twice deletes itself at its first value", true, 2, deletefurther, true},
+      {"a further target deletes the whole object", false, 2,
+       [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
+       {
+         delete animated.object;
+         animated.object = nullptr;
+       },
+       false},
+      {"a further target deletes the layer, taken off its stack", false, 2,
+       [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
+       {
+         animated.stack->GetLayers()->Delete(animated.layer);
+         delete animated.layer;
+       },
+       false},
+      {"a further target deletes the stack, taken off its control", false, 2,
+       [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
+       {
+         animated.object->GetAnimationControl()->GetStacks()->Delete(1);
+         delete animated.stack;
+       },
+       false},
+      {"a further target deletes the animation control", false, 2,
+       [](ANIMATEDOBJECT& animated, CALLINGANIMABLE*&, CALLINGANIMABLE*&)
+       { animated.object->SetAnimationControl(nullptr); },
+       false},
+  };
+  for (const SHAPE& shape : shapes)
+  {
+    SCOPED_TRACE(shape.what);
+    ANIMATEDOBJECT animated;
+    CALLINGANIMABLE::COUNT count;
+    CALLINGANIMABLE* target = new CALLINGANIMABLE(&count);
+    CALLINGANIMABLE* further = new CALLINGANIMABLE(&count);
+    GRPANIMATIONNODE* driver =
+        animated.Aim(XT("unnamed"), GRPNODE_ANIMATION_TRANSLATION, GRPANIMATIONCHANNEL_X, 7.0);
+    GRPANIMATIONCURVE* y = MakeLinearCurve({{0, 8.0}, {SECOND, 8.0}});
+    y->SetName(XT("d|Y"));
+    driver->AddCurve(GRPANIMATIONCHANNEL_Y, y);
+    driver->SetTarget(target);
+    // Listed once for each curve whose name holds the text.
+    ASSERT_TRUE(driver->AddTarget(shape.listedtwice ? XT("d|") : XT("d|X"), further));
+    animated.Start();
+    animated.survivor->SetPosition(0.0f, 0.0f, 0.0f);
+    count.nth = shape.nth;
+    count.action = [&](CALLINGANIMABLE*) { shape.act(animated, target, further); };
+
+    animated.Frame();
+    EXPECT_TRUE(count.acted);
+    if (shape.layergoeson)
+    {
+      EXPECT_TRUE(animated.SurvivorMoved());
+      EXPECT_EQ(driver->GetTarget(), target);
+      // The node drives what is left of its targets; without its target, none of them.
+      const int before[] = {target ? target->received : 0, further ? further->received : 0};
+      animated.Frame();
+      if (target)
+      {
+        EXPECT_EQ(target->received, before[0] + 3);
+      }
+      if (further)
+      {
+        EXPECT_EQ(further->received, before[1]);
+      }
+    }
+    else if (animated.object && animated.object->GetAnimationControl())
+    {
+      // What is left plays on.
+      animated.Frame();
+    }
+    delete target;
+    delete further;
+  }
+}
+
+// An engine animable publishes as it takes a value (a text, whose new value remakes its mesh), and an
+// observer may delete what it is told of: here, the node's target, told of by a further target.
+TEST(GRPAnimationTargetTest, AnObserverOfAFurtherTargetDeletesTheTargetDuringTheUpdate)
+{
+  class DELETEONCE : public GRPOBSERVER
+  {
+  public:
+    bool Notify(int32_t code, GRPSUBJECT*) override
+    {
+      if (code != GRPMSG_DESTROYED && doomed)
+      {
+        GRPNODE* going = doomed;
+        doomed = nullptr;
+        delete going;
+      }
+      return true;
+    }
+    GRPNODE* doomed = nullptr;
+  };
+  DELETEONCE observer;
+  GRPTEXTELEMENT* text = new GRPTEXTELEMENT();
+  {
+    ANIMATEDOBJECT animated;
+    GRPNODE* doomed = animated.object->CreateNode();
+    doomed->SetName(XT("doomed"));
+    GRPANIMATIONNODE* driver = animated.Aim(XT("doomed"), GRPNODE_ANIMATION_USERVALUE, GRPANIMATIONCHANNEL_USERVALUE, 7.0);
+    ASSERT_TRUE(driver->AddTarget(XT("d|X"), text));
+    animated.Start();
+    ASSERT_EQ(driver->GetTarget(), doomed);
+    observer.doomed = doomed;
+    observer.SubscribeTo(text);
+    animated.survivor->SetPosition(0.0f, 0.0f, 0.0f);
+
+    animated.Frame();
+    EXPECT_EQ(observer.doomed, nullptr);
+    EXPECT_EQ(driver->GetTarget(), nullptr);
+    EXPECT_TRUE(animated.SurvivorMoved());
+  }
+  delete text;
+}
+
+// A node passes its user value on to the texts linked to it, each of which publishes as it takes a new
+// value: an observer of the first deletes the node, the animation's target, while the node passes on
+// the default value the start gives it. The node is driven no more, the second text is not reached
+// through it, and the animation plays on.
+TEST(GRPAnimationTargetTest, AnObserverOfALinkedTextDeletesTheTargetNodeWhileItPassesTheValueOn)
+{
+  class DELETEONCE : public GRPOBSERVER
+  {
+  public:
+    bool Notify(int32_t code, GRPSUBJECT*) override
+    {
+      if (code != GRPMSG_DESTROYED && doomed)
+      {
+        GRPNODE* going = doomed;
+        doomed = nullptr;
+        delete going;
+      }
+      return true;
+    }
+    GRPNODE* doomed = nullptr;
+  };
+  DELETEONCE observer;
+  GRPTEXTELEMENT* first = new GRPTEXTELEMENT();
+  GRPTEXTELEMENT* second = new GRPTEXTELEMENT();
+  {
+    ANIMATEDOBJECT animated;
+    GRPNODE* doomed = animated.object->CreateNode();
+    doomed->SetName(XT("doomed"));
+    doomed->GetLinkedAnimationTargets().Add(first);
+    doomed->GetLinkedAnimationTargets().Add(second);
+    GRPANIMATIONNODE* driver =
+        animated.Aim(XT("doomed"), GRPNODE_ANIMATION_USERVALUE, GRPANIMATIONCHANNEL_USERVALUE, 7.0);
+    observer.doomed = doomed;
+    observer.SubscribeTo(first);
+
+    animated.Start();
+    EXPECT_EQ(observer.doomed, nullptr);
+    EXPECT_EQ(driver->GetTarget(), nullptr);
+    EXPECT_EQ(second->GetText().GetSize(), 0);
+    animated.survivor->SetPosition(0.0f, 0.0f, 0.0f);
+    animated.Frame();
+    EXPECT_TRUE(animated.SurvivorMoved());
+  }
+  delete first;
+  delete second;
+}
+
+// ---- Whatever a value set deletes, in every call that sets values ----
+
+namespace
+{
+// Ticks of a frame at the control's default 30 frames per second, and a little more than a frame of
+// microseconds.
+constexpr int64_t FRAMETICKS = 1539538600LL;
+constexpr uint64_t FRAMEMICROSECONDS = 33334;
+
+// An object whose animation has two stacks (ids 1 and 2) of two layers of two nodes; every node moves
+// a target of its own on x and y (defaults, and curves over ten frames), and the first node of each
+// layer a further target on x. All its targets share one count. Stack 1 holds a hard-finish milestone
+// over frames 1 to 2 and stack 2 a spring one over frames 1 to 3: a frame that crosses them stops
+// their stacks, which sets values too.
+class DRIVENOBJECT
+{
+public:
+  DRIVENOBJECT()
+  {
+    for (uint32_t id = 1; id <= 2; id++)
+    {
+      GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
+      object->GetAnimationControl()->AddStack(stack, id);
+      stack->SetMaxTime(10 * FRAMETICKS);
+      for (int layers = 0; layers < 2; layers++)
+      {
+        GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER();
+        stack->AddLayer(layer);
+        for (int nodes = 0; nodes < 2; nodes++)
+          AddNode(layer, nodes == 0);
+      }
+      GRPANIMATIONSTACKMILESTONE* milestone = new GRPANIMATIONSTACKMILESTONE();
+      milestone->SetType(id == 1 ? GRPANIMATIONSTACKMILESTONE_HARDFINISH : GRPANIMATIONSTACKMILESTONE_SPRING);
+      milestone->SetStartFrame(1.0f);
+      milestone->SetEndFrame(id == 1 ? 2.0f : 3.0f);
+      stack->AddMilestone(milestone);
+      milestone->SetActive(true);
+    }
+    object->GetAnimationControl()->Play();
+  }
+  ~DRIVENOBJECT()
+  {
+    delete object;
+    for (CALLINGANIMABLE* animable : animables)
+      delete animable;
+  }
+  DRIVENOBJECT(const DRIVENOBJECT&) = delete;
+  DRIVENOBJECT& operator=(const DRIVENOBJECT&) = delete;
+
+  GRPANIMATIONCONTROL* Control() const { return object ? object->GetAnimationControl() : nullptr; }
+  GRPANIMATIONSTACK* Stack(uint32_t id) const { return Control()->GetStack(id); }
+  // The clock moves that many frames; the control measures it at its next update.
+  void Advance(uint64_t frames)
+  {
+    static_cast<MANUALTIMER*>(Control()->GetTimer())->now += frames * FRAMEMICROSECONDS;
+  }
+  void Delete(GRPINTERFACEANIMABLE* animable)
+  {
+    for (CALLINGANIMABLE*& entry : animables)
+    {
+      if (entry == animable)
+      {
+        delete entry;
+        entry = nullptr;
+      }
+    }
+  }
+  // The animation nodes the object's animation holds now.
+  std::vector<GRPANIMATIONNODE*> Nodes() const
+  {
+    std::vector<GRPANIMATIONNODE*> nodes;
+    for (uint32_t stack = 0; Control() && stack < Control()->GetStacks()->GetSize(); stack++)
+    {
+      XVECTOR<GRPANIMATIONLAYER*>* layers = Control()->GetStacks()->GetElement(stack)->GetLayers();
+      for (uint32_t layer = 0; layer < layers->GetSize(); layer++)
+        for (uint32_t node = 0; node < layers->Get(layer)->GetNodes()->GetSize(); node++)
+          nodes.push_back(layers->Get(layer)->GetNodes()->Get(node));
+    }
+    return nodes;
+  }
+  // Whether the animable is still there, driven by a node the animation holds that has its target.
+  bool IsDriven(size_t index) const
+  {
+    const CALLINGANIMABLE* animable = animables[index];
+    const std::vector<GRPANIMATIONNODE*> nodes = Nodes();
+    return animable && std::find(nodes.begin(), nodes.end(), animable->driver) != nodes.end() &&
+           animable->driver->GetTarget();
+  }
+
+  // Brings the animation to where a call begins (nothing for null), then counts values from 0: what
+  // each animable had received by then.
+  std::vector<int> Prepare(void (*prepare)(DRIVENOBJECT&))
+  {
+    if (prepare)
+      prepare(*this);
+    count.values = 0;
+    std::vector<int> received;
+    for (const CALLINGANIMABLE* animable : animables)
+      received.push_back(animable->received);
+    return received;
+  }
+
+  // Made first: the control takes its timer from it.
+  MANUALTIMERFACTORY factory;
+  GRPOBJECT* object = new GRPOBJECT();
+  CALLINGANIMABLE::COUNT count;
+  // Every target and further target, in the order made; null once deleted.
+  std::vector<CALLINGANIMABLE*> animables;
+
+private:
+  void AddNode(GRPANIMATIONLAYER* layer, bool further)
+  {
+    GRPANIMATIONNODE* node = new GRPANIMATIONNODE();
+    layer->AddNode(node);
+    node->SetType(GRPNODE_ANIMATION_TRANSLATION);
+    const std::pair<int32_t, const XCHAR*> channels[] = {{GRPANIMATIONCHANNEL_X, XT("d|X")},
+                                                         {GRPANIMATIONCHANNEL_Y, XT("d|Y")}};
+    for (const auto& [channel, name] : channels)
+    {
+      node->GetDefaultValues()->Add(static_cast<uint32_t>(channel), 1.0f);
+      GRPANIMATIONCURVE* curve = MakeLinearCurve({{0, 0.0}, {10 * FRAMETICKS, 10.0}});
+      curve->SetName(name);
+      node->AddCurve(static_cast<uint32_t>(channel), curve);
+    }
+    animables.push_back(new CALLINGANIMABLE(&count));
+    animables.back()->driver = node;
+    node->SetTarget(animables.back());
+    if (further)
+    {
+      animables.push_back(new CALLINGANIMABLE(&count));
+      animables.back()->driver = node;
+      node->AddTarget(XT("d|X"), animables.back());
+    }
+  }
+};
+
+// A call that sets values, after what brings the animation to where the call is of interest (nothing
+// when null); one that answers whether its own object is still there answers so.
+struct VALUECALL
+{
+  const char* name;
+  void (*prepare)(DRIVENOBJECT&);
+  std::function<void(DRIVENOBJECT&)> run;
+};
+
+void FiveFrames(DRIVENOBJECT& driven)
+{
+  driven.Advance(5);
+  driven.Control()->Update();
+}
+
+// What a value set deletes, given the animable being set.
+struct VALUEDELETION
+{
+  const char* what;
+  std::function<void(DRIVENOBJECT&, CALLINGANIMABLE*)> act;
+};
+
+// The call on the stack or layer answers false exactly when it went.
+template <class OBJECT, class CALL> void ExpectAnswerOfWhatWent(OBJECT* object, CALL call)
+{
+  const GRPWATCH watch(object);
+  const bool kept = call(object);
+  EXPECT_EQ(kept, !watch.IsGone());
+}
+} // namespace
+
+// Every value set that each call makes, with each thing it may delete there: the call stops on what
+// went, the rest of the animation takes the same values as where nothing went, and the next frame
+// drives whatever is left. A call that reaches what went fails under AddressSanitizer.
+TEST(GRPAnimationValueSetDeletionTest, WhatAValueSetDeletesStopsOnlyTheWorkOnIt)
+{
+  const std::vector<VALUECALL> calls = {
+      // The milestones are checked against the times the layers reached at the frame before.
+      {"a frame that crosses the milestones", FiveFrames, FiveFrames},
+      {"a hold", nullptr, [](DRIVENOBJECT& driven) { driven.Control()->Hold(); }},
+      {"going to a frame", nullptr, [](DRIVENOBJECT& driven) { driven.Control()->GoToFrame(4); }},
+      {"a rewind", FiveFrames, [](DRIVENOBJECT& driven) { driven.Control()->Rewind(); }},
+      {"the object's start", nullptr, [](DRIVENOBJECT& driven) { driven.object->StartAnimations(); }},
+      {"a stack's stop", nullptr,
+       [](DRIVENOBJECT& driven)
+       { ExpectAnswerOfWhatWent(driven.Stack(1), [](GRPANIMATIONSTACK* stack) { return stack->Stop(); }); }},
+      {"a stack's stop at a frame", nullptr,
+       [](DRIVENOBJECT& driven)
+       {
+         ExpectAnswerOfWhatWent(driven.Stack(1),
+                                [](GRPANIMATIONSTACK* stack) { return stack->StopAtFrame(3); });
+       }},
+      {"a stack's reset", FiveFrames,
+       [](DRIVENOBJECT& driven)
+       { ExpectAnswerOfWhatWent(driven.Stack(2), [](GRPANIMATIONSTACK* stack) { return stack->Reset(); }); }},
+      {"a stack's update", nullptr,
+       [](DRIVENOBJECT& driven)
+       {
+         ExpectAnswerOfWhatWent(driven.Stack(2),
+                                [](GRPANIMATIONSTACK* stack) { return stack->Update(3 * FRAMETICKS); });
+       }},
+      {"a layer's frame", nullptr,
+       [](DRIVENOBJECT& driven)
+       {
+         ExpectAnswerOfWhatWent(driven.Stack(1)->GetLayer(0),
+                                [](GRPANIMATIONLAYER* layer) { return layer->SetFrame(3); });
+       }},
+  };
+  const std::vector<VALUEDELETION> deletions = {
+      {"the animable being set", [](DRIVENOBJECT& driven, CALLINGANIMABLE* set) { driven.Delete(set); }},
+      {"the target of its node",
+       [](DRIVENOBJECT& driven, CALLINGANIMABLE* set) { driven.Delete(set->driver->GetTarget()); }},
+      {"the layer of its node, taken off its stack",
+       [](DRIVENOBJECT&, CALLINGANIMABLE* set)
+       {
+         GRPANIMATIONLAYER* layer = set->driver->GetLayer();
+         layer->GetStack()->GetLayers()->Delete(layer);
+         delete layer;
+       }},
+      {"the stack of its node, taken off the control",
+       [](DRIVENOBJECT& driven, CALLINGANIMABLE* set)
+       {
+         GRPANIMATIONSTACK* stack = set->driver->GetLayer()->GetStack();
+         driven.Control()->GetStacks()->Delete(stack->GetID());
+         delete stack;
+       }},
+      {"the animation control", [](DRIVENOBJECT& driven, CALLINGANIMABLE*)
+       { driven.object->SetAnimationControl(nullptr); }},
+      {"the object",
+       [](DRIVENOBJECT& driven, CALLINGANIMABLE*)
+       {
+         delete driven.object;
+         driven.object = nullptr;
+       }},
+  };
+  for (const VALUECALL& call : calls)
+  {
+    // What each animable takes from the call where nothing goes.
+    std::vector<int> quiet;
+    int points = 0;
+    {
+      DRIVENOBJECT driven;
+      const std::vector<int> start = driven.Prepare(call.prepare);
+      call.run(driven);
+      for (size_t index = 0; index < start.size(); index++)
+        quiet.push_back(driven.animables[index]->received - start[index]);
+      points = driven.count.values;
+    }
+    ASSERT_GT(points, 0) << call.name;
+    for (int point = 1; point <= points; point++)
+      for (const VALUEDELETION& deletion : deletions)
+      {
+        SCOPED_TRACE(::testing::Message() << call.name << ", value " << point << ": " << deletion.what);
+        DRIVENOBJECT driven;
+        const std::vector<int> start = driven.Prepare(call.prepare);
+        driven.count.nth = point;
+        driven.count.action = [&](CALLINGANIMABLE* set) { deletion.act(driven, set); };
+        call.run(driven);
+        ASSERT_TRUE(driven.count.acted);
+        for (size_t index = 0; index < quiet.size(); index++)
+        {
+          if (driven.IsDriven(index))
+          {
+            EXPECT_EQ(driven.animables[index]->received - start[index], quiet[index]) << "animable " << index;
+          }
+        }
+        if (!driven.Control())
+          continue;
+        std::vector<int> before;
+        for (const CALLINGANIMABLE* animable : driven.animables)
+          before.push_back(animable ? animable->received : 0);
+        driven.Advance(1);
+        driven.Control()->Update();
+        for (size_t index = 0; index < before.size(); index++)
+        {
+          if (driven.IsDriven(index))
+          {
+            EXPECT_GT(driven.animables[index]->received, before[index]) << "animable " << index;
+          }
+        }
+      }
   }
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -410,6 +411,79 @@ TEST(GRPSkinOwnershipTest, EveryElementUnlinksItsDeformersWhenItGoesAndDeletesTh
           XTRACE::SetSink(nullptr);
           delete deformer;
         }
+}
+
+// Set-up gives the element its program, which the element publishes; an observer may delete what it is
+// told of: the element (with its skin or morph deformer, since it owns its mesh), the deformer alone, or
+// the element's node. The set-up touches nothing of what went.
+TEST(GRPSkinOwnershipTest, WhatAnObserverOfTheElementDeletesDuringTheSetUpIsNotTouched)
+{
+  enum DOOMED
+  {
+    ELEMENT,
+    DEFORMER,
+    NODE,
+  };
+  class DELETER : public GRPOBSERVER
+  {
+  public:
+    bool Notify(int32_t code, GRPSUBJECT*) override
+    {
+      if (code == GRPMSG_DRAWABLECHANGED && action)
+      {
+        const std::function<void()> run = std::move(action);
+        action = nullptr;
+        run();
+      }
+      return true;
+    }
+    std::function<void()> action;
+  };
+  GRPSHADERLIBRARY::GetInstance()->Ini();
+  for (const bool skinned : {false, true})
+    for (const DOOMED doomed : {ELEMENT, DEFORMER, NODE})
+    {
+      SCOPED_TRACE(testing::Message() << (skinned ? "skin" : "morph deformer") << ", deleting " << doomed);
+      GRPNODE* node = new GRPNODE();
+      GRPELEMENT* element = new GRPELEMENT();
+      element->SetNode(node);
+      element->SetMesh(MakeMesh(Square(0.0f, 0.0f, 1.0f, 0)));
+      GRPDEFORMER* deformer = skinned ? new GRPSKIN() : new GRPDEFORMER();
+      if (skinned)
+        element->SetSkin(static_cast<GRPSKIN*>(deformer));
+      else
+      {
+        deformer->SetElement(element);
+        element->AddDeformer(deformer);
+      }
+      DELETER deleter;
+      deleter.SubscribeTo(element);
+      deleter.action = [&]()
+      {
+        if (doomed == ELEMENT)
+        {
+          delete element;
+          element = nullptr;
+        }
+        else if (doomed == DEFORMER)
+          delete deformer;
+        else
+        {
+          delete node;
+          node = nullptr;
+        }
+      };
+      deformer->Ini();
+      EXPECT_EQ(deleter.action, nullptr);
+      if (element)
+      {
+        EXPECT_EQ(element->GetNode(), node);
+        EXPECT_NE(element->GetProgram(), nullptr);
+      }
+      delete element;
+      delete node;
+    }
+  GRPSHADERLIBRARY::DelInstance();
 }
 
 TEST(GRPSkinTypesTest, TypesTagsAndDefaults)
