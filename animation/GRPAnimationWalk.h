@@ -1,10 +1,10 @@
 // A walk over a list of the animation (a control's stacks, a stack's layers, a layer's nodes, a node's
-// further or linked targets) whose every step calls out: a value set or a publication may reach code that takes any element off the
-// list and deletes it, or adds one. The walk visits the elements the list held when it began, each at
-// most once, in the list's order or backwards, and passes over one the list no longer holds at its
-// turn (whoever deletes an element takes it off its list first, so no element that went is visited);
-// an element added meanwhile waits for the next walk. It ends after as many steps as the list then
-// held, whatever the calls do to the list.
+// further or linked targets) whose every step calls out: a value set or a publication may reach code
+// that takes any element off the list and deletes it, or adds one. The walk visits the elements the
+// list held when it began, each at most once, in the list's order or backwards, and passes over one the
+// list no longer holds at its turn (whoever deletes an element takes it off its list first, so no
+// element that went is visited); an element added meanwhile waits for the next walk. It ends after as
+// many steps as the list then held, whatever the calls do to the list.
 #pragma once
 
 #include "XMap.h"
