@@ -162,6 +162,11 @@ INPLINUXDEVICEKEYBOARD::~INPLINUXDEVICEKEYBOARD()
 
 bool INPLINUXDEVICEKEYBOARD::SetScreen(GRPSCREEN* newScreen)
 {
+  // What a screen is sent while the keyboard polls another is not read: coming back is a first look.
+  if (newScreen != screen)
+  {
+    lookedWindow = 0;
+  }
   screen = newScreen;
   return true;
 }

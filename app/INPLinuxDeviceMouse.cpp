@@ -74,6 +74,11 @@ bool INPLINUXDEVICEMOUSE::SetScreen(GRPSCREEN* newScreen)
 {
   if (newScreen)
   {
+    // What a screen is sent while the mouse polls another is not read: coming back is a first look.
+    if (newScreen != screen)
+    {
+      lookedWindow = 0;
+    }
     screen = newScreen;
   }
   return true;

@@ -306,6 +306,14 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, KeysSentToAScreenNoLongerPolledAreNotRead)
   EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
   ASSERT_TRUE(keyboard->Update());
   EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
+
+  // The same while it polls no screen at all.
+  ASSERT_TRUE(keyboard->SetScreen(nullptr));
+  ASSERT_TRUE(Xdotool({"keydown", "a", "sleep", "0.05", "keyup", "a"}));
+  EXPECT_FALSE(keyboard->Update());
+  ASSERT_TRUE(keyboard->SetScreen(screen.get()));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
 }
 
 // A key held long enough for the server to repeat it stays one press: the repeats the server makes

@@ -298,4 +298,29 @@ TEST_F(INPLinuxDeviceMouseGLTest, AButtonHeldBeforeTheFirstLookReadsHeld)
   ASSERT_TRUE(mouse->Update());
   EXPECT_EQ(right->GetState(), INPBUTTON_STATE_UP);
 }
+
+// A click sent to a screen the mouse no longer polls is not read when it comes back to it: coming back
+// is a first look.
+TEST_F(INPLinuxDeviceMouseGLTest, AClickSentToAScreenNoLongerPolledIsNotRead)
+{
+  GRPLINUXSCREEN other;
+  other.SetFullScreen(false);
+  other.SetWidth(width);
+  other.SetHeight(height);
+  ASSERT_TRUE(other.SetBasicPixelFormat());
+  ASSERT_TRUE(other.CreateFinalWindow());
+  // The first screen's window over the other, the pointer on it.
+  ASSERT_TRUE(Focus(true));
+  ASSERT_TRUE(MoveTo(400, 300));
+  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  INPBUTTON* left = mouse->GetButton(INPBUTTON_ID_MOUSELEFT);
+
+  ASSERT_TRUE(mouse->SetScreen(&other));
+  ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.05", "mouseup", "1"}));
+  ASSERT_TRUE(mouse->SetScreen(screen.get()));
+  ASSERT_TRUE(mouse->Update());
+  EXPECT_EQ(left->GetState(), INPBUTTON_STATE_UP);
+  ASSERT_TRUE(mouse->Update());
+  EXPECT_EQ(left->GetState(), INPBUTTON_STATE_UP);
+}
 } // namespace
