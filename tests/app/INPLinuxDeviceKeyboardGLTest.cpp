@@ -191,7 +191,9 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, PressesAndReleasesBetweenTwoPollsAreEachSee
   const std::vector<std::string> tap = {"keydown", "a", "sleep", "0.05", "keyup", "a"};
   const POLLCASE cases[] = {
       {"a 50 ms tap",
-       {{tap, INPBUTTON_STATE_PRESSED, true}, {{}, INPBUTTON_STATE_RELEASED, false}, {{}, INPBUTTON_STATE_UP, false}}},
+       {{tap, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
       {"held across polls",
        {{{"keydown", "a"}, INPBUTTON_STATE_PRESSED, true},
         {{}, INPBUTTON_STATE_HELD, false},

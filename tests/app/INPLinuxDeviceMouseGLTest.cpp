@@ -213,7 +213,9 @@ TEST_F(INPLinuxDeviceMouseGLTest, PressesAndReleasesBetweenTwoPollsAreEachSeen)
   const std::vector<std::string> click = {"mousedown", "1", "sleep", "0.05", "mouseup", "1"};
   const POLLCASE cases[] = {
       {"a 50 ms click",
-       {{click, INPBUTTON_STATE_PRESSED, true}, {{}, INPBUTTON_STATE_RELEASED, false}, {{}, INPBUTTON_STATE_UP, false}}},
+       {{click, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
       {"held across polls",
        {{{"mousedown", "1"}, INPBUTTON_STATE_PRESSED, true},
         {{}, INPBUTTON_STATE_HELD, false},
@@ -272,7 +274,8 @@ TEST_F(INPLinuxDeviceMouseGLTest, AClickBetweenTwoPollsIsItsButtonsOnly)
     ASSERT_TRUE(mouse->Update());
     for (const BUTTONCASE& other : cases)
     {
-      EXPECT_EQ(mouse->GetButtonState(other.id), other.id == press.id ? INPBUTTON_STATE_PRESSED : INPBUTTON_STATE_UP)
+      EXPECT_EQ(mouse->GetButtonState(other.id),
+                other.id == press.id ? INPBUTTON_STATE_PRESSED : INPBUTTON_STATE_UP)
           << other.id;
     }
     ASSERT_TRUE(mouse->Update());

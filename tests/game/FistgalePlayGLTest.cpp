@@ -371,7 +371,8 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   ExpectBars(met, brutehit, girlhit);
 
   // The brute's hammer until she is down.
-  ASSERT_TRUE(HoldUntil({"KP_0"}, [&] { return LogHas(KNOCKOUT); }, std::chrono::steady_clock::now() + PATIENCE))
+  ASSERT_TRUE(HoldUntil(
+      {"KP_0"}, [&] { return LogHas(KNOCKOUT); }, std::chrono::steady_clock::now() + PATIENCE))
       << "no knock-out\n"
       << OutputTail();
   // Knock-out and victory hold their last poses.
