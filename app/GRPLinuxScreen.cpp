@@ -17,6 +17,7 @@
 #include <time.h>
 
 #include <algorithm> // Required for: std::min
+#include <climits>   // Required for: ULONG_MAX
 #include <cstdint>
 #include <cstdlib> // Required for: getenv
 #include <cstring>
@@ -38,6 +39,46 @@ int OnXError(Display* display, XErrorEvent* error)
                      static_cast<int32_t>(error->request_code), static_cast<int32_t>(error->minor_code),
                      static_cast<int64_t>(error->resourceid));
   return 0;
+}
+
+// The serial of the last window a screen made; main thread only, as the screens are.
+uint64_t lastwindowserial = 0;
+
+// The final window's events: its own life, and the keys and buttons that the input devices read.
+constexpr long FINALWINDOWEVENTS = StructureNotifyMask | FocusChangeMask | ExposureMask | KeyPressMask |
+                                   KeyReleaseMask | ButtonPressMask | ButtonReleaseMask;
+
+// Which events CollectInputEvents takes out of the connection's queue.
+struct INPUTFILTER
+{
+  Window window;
+  unsigned long before;
+};
+
+Bool IsInputEventBefore(Display*, XEvent* event, XPointer argument)
+{
+  const INPUTFILTER* filter = reinterpret_cast<const INPUTFILTER*>(argument);
+  const bool input = event->type == KeyPress || event->type == KeyRelease || event->type == ButtonPress ||
+                     event->type == ButtonRelease;
+  return input && event->xany.window == filter->window && event->xany.serial < filter->before ? True : False;
+}
+
+// Keeps a key or button event in the screen's queue; other events are not input.
+void KeepInputEvent(INPLINUXEVENTQUEUE& queue, const XEvent& event)
+{
+  switch (event.type)
+  {
+  case KeyPress:
+  case KeyRelease:
+    queue.Add(INPLINUXEVENT_KEY, {event.type == KeyPress, event.xkey.keycode, event.xany.serial});
+    break;
+  case ButtonPress:
+  case ButtonRelease:
+    queue.Add(INPLINUXEVENT_BUTTON, {event.type == ButtonPress, event.xbutton.button, event.xany.serial});
+    break;
+  default:
+    break;
+  }
 }
 
 int64_t MonotonicMilliseconds()
@@ -164,6 +205,8 @@ bool GRPLINUXSCREEN::Delete()
   blankcursor = 0;
   finalwindow = false;
   windowdestroyed = false;
+  windowserial = 0;
+  inputevents.Clear();
   SetHandle(nullptr);
   SetCreated(false);
   return true;
@@ -274,7 +317,7 @@ bool GRPLINUXSCREEN::CreateWindowScreen()
   attributes.background_pixel = BlackPixel(display, screen);
   attributes.border_pixel = 0;
   attributes.cursor = cursor;
-  // Input is polled by the devices: only the window's own life is delivered.
+  // Only the window's own life: the final window adds the keys and buttons (CreateFinalWindow).
   attributes.event_mask = StructureNotifyMask | FocusChangeMask | ExposureMask;
   window = XCreateWindow(display, root, x, y, width, height, 0, visual->depth, InputOutput, visual->visual,
                          CWColormap | CWBackPixel | CWBorderPixel | CWCursor | CWEventMask, &attributes);
@@ -319,6 +362,7 @@ bool GRPLINUXSCREEN::CreateWindowScreen()
 
   SetHandle(reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
   SetCreated(true);
+  windowserial = ++lastwindowserial;
   if (!IsFullScreen())
     SetSize(static_cast<uint32_t>(created.width), static_cast<uint32_t>(created.height));
   return true;
@@ -361,6 +405,7 @@ bool GRPLINUXSCREEN::CreateFinalWindow()
     return false;
 
   finalwindow = true;
+  XSelectInput(display, window, FINALWINDOWEVENTS);
   XSetWMProtocols(display, window, &atomdeletewindow, 1);
   LINUXMESSAGEPUMP* pump = LINUXMESSAGEPUMP::GetInstance();
   if (pump)
@@ -406,11 +451,41 @@ bool GRPLINUXSCREEN::IsForeground() const
   return focus == window;
 }
 
+void GRPLINUXSCREEN::TakeInputEvents(int32_t kind, unsigned long before,
+                                     std::vector<INPLINUXEVENTQUEUE::EVENT>& taken)
+{
+  CollectInputEvents(before);
+  inputevents.Take(kind, before, taken);
+}
+
+void GRPLINUXSCREEN::CollectInputEvents(unsigned long before)
+{
+  if (!display || !window || !finalwindow)
+    return;
+  INPUTFILTER filter = {window, before};
+  XEvent event;
+  while (XCheckIfEvent(display, &event, IsInputEventBefore, reinterpret_cast<XPointer>(&filter)))
+    KeepInputEvent(inputevents, event);
+}
+
 void GRPLINUXSCREEN::WindowProc(void* owner, XEvent* event)
 {
   GRPLINUXSCREEN* screen = static_cast<GRPLINUXSCREEN*>(owner);
   if (!screen || !event)
     return;
+
+  if (event->type == KeyPress || event->type == KeyRelease || event->type == ButtonPress ||
+      event->type == ButtonRelease)
+  {
+    // Keys and buttons wait for the devices. Those behind it in the connection's queue go with it: the
+    // pump hands over one event a frame, which a held key's repeats would outrun.
+    if (event->xany.window == screen->window)
+    {
+      KeepInputEvent(screen->inputevents, *event);
+      screen->CollectInputEvents(ULONG_MAX);
+    }
+    return;
+  }
 
   bool close = false;
   if (event->type == ClientMessage)
@@ -448,6 +523,8 @@ void GRPLINUXSCREEN::Clean()
   finalwindow = false;
   windowdestroyed = false;
   glcontext = nullptr;
+  windowserial = 0;
+  inputevents.Clear();
 }
 
 bool GRPLINUXSCREEN::WaitForMap()

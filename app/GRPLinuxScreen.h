@@ -1,11 +1,14 @@
 // The screen on Linux: one top-level X11 window, full screen (borderless, at the desktop size) or
 // centred at the configured client size, drawn into through GLX. Its window procedure turns a close
-// request into the program's quit.
+// request into the program's quit, and the screen keeps its window's key and button events for the
+// input devices.
 #pragma once
 
 #include "GRPScreen.h"
+#include "INPLinuxEventQueue.h"
 
 #include <memory>
+#include <vector>
 
 class GRPLINUXDISPLAY;
 
@@ -67,6 +70,16 @@ public:
   // True when the keyboard focus is on the window, that is the window is the foreground window.
   bool IsForeground() const;
 
+  // The final window's key or button events (INPLINUXEVENT_KEY, INPLINUXEVENT_BUTTON) that the server
+  // sent before the request numbered `before` (Xlib's NextRequest as the caller's query was made),
+  // oldest first, moved to the end of `taken`: those the message pump handed the window procedure and
+  // those still in the connection's queue. The screen keeps them from the window's creation to its
+  // deletion, at most INPLINUXEVENTQUEUE_CAPACITY of each kind.
+  void TakeInputEvents(int32_t kind, unsigned long before, std::vector<INPLINUXEVENTQUEUE::EVENT>& taken);
+  // A number that no other window a screen of the process made has had, 0 without a window: a device
+  // that finds another number than at its last look sees a new window, and looks at it afresh.
+  uint64_t GetWindowSerial() const { return windowserial; }
+
   // The GL context that draws into the final window; the screen destroys it before the display closes.
   void SetGLContext(__GLXcontextRec* context) { glcontext = context; }
   __GLXcontextRec* GetGLContext() const { return glcontext; }
@@ -79,6 +92,9 @@ private:
   void Clean();
   // Waits (bounded) until the window is mapped, so that it can take the focus.
   bool WaitForMap();
+  // Moves the window's key and button events that the server sent before the request numbered
+  // `before` out of the connection's queue into the screen's.
+  void CollectInputEvents(unsigned long before);
 
   std::shared_ptr<GRPLINUXDISPLAY> connection;
   // The connection's Display, null without one.
@@ -94,4 +110,6 @@ private:
   // Set when another client destroyed the window.
   bool windowdestroyed;
   __GLXcontextRec* glcontext;
+  uint64_t windowserial;
+  INPLINUXEVENTQUEUE inputevents;
 };

@@ -2,10 +2,14 @@
 
 #include "GRPLinuxScreen.h"
 
+#include "XTrace.h"
+
+#include <X11/XKBlib.h> // Required for: XkbSetDetectableAutoRepeat()
 #include <X11/Xlib.h>   // Required for: XQueryKeymap(), XGetKeyboardMapping(), XDisplayKeycodes()
 #include <X11/keysym.h> // Required for: the XK_ key symbols
 
-#include <cstring> // Required for: memset()
+#include <bitset>  // Required for: std::bitset
+#include <cstring> // Required for: memset(), memcpy()
 
 namespace
 {
@@ -158,6 +162,11 @@ INPLINUXDEVICEKEYBOARD::~INPLINUXDEVICEKEYBOARD()
 
 bool INPLINUXDEVICEKEYBOARD::SetScreen(GRPSCREEN* newScreen)
 {
+  // What a screen is sent while the keyboard polls another is not read: coming back is a first look.
+  if (newScreen != screen)
+  {
+    lookedWindow = 0;
+  }
   screen = newScreen;
   return true;
 }
@@ -185,29 +194,79 @@ bool INPLINUXDEVICEKEYBOARD::Update()
   {
     return false;
   }
-  // Keys typed into another window are not the game's; the states stay as they were.
-  if (!linuxScreen->IsForeground())
-  {
-    return false;
-  }
   Display* display = linuxScreen->GetDisplay();
   if (display != resolvedDisplay)
   {
     ResolveKeycodes(display);
   }
 
+  // The key map gives the keys down as the server reads the query; the key events it sent before it
+  // are the presses and releases since the previous query, in their order.
+  const unsigned long query = NextRequest(display);
   char keys[32];
   XQueryKeymap(display, keys);
+  events.clear();
+  linuxScreen->TakeInputEvents(INPLINUXEVENT_KEY, query, events);
+
+  // Keys typed into another window are not the game's; the states stay as they were, and the presses of
+  // the next poll count from the keys down now.
+  if (!linuxScreen->IsForeground())
+  {
+    memcpy(keymap, keys, sizeof(keymap));
+    return false;
+  }
+  // A window not looked at before: its events came before the look, and a key down was pressed before.
+  const bool firstLook = linuxScreen->GetWindowSerial() != lookedWindow;
+  lookedWindow = linuxScreen->GetWindowSerial();
+
+  // The keycodes that went down since the previous query. The server repeats a held key as presses
+  // alone (detectable auto-repeat): a press of a key already down is no new press.
+  std::bitset<256> down;
+  for (uint32_t keycode = 0; keycode < 256; keycode++)
+  {
+    down[keycode] = IsKeycodeDown(keymap, static_cast<uint8_t>(keycode));
+  }
+  std::bitset<256> pressedSince;
+  for (const INPLINUXEVENTQUEUE::EVENT& event : events)
+  {
+    if (event.code > 255)
+    {
+      continue;
+    }
+    if (event.down && !down[event.code])
+    {
+      pressedSince[event.code] = true;
+    }
+    down[event.code] = event.down;
+  }
+
   for (uint32_t index = 0; index < buttons.GetSize(); index++)
   {
-    bool down = false;
+    bool isDown = false;
+    bool pressed = false;
     for (uint32_t slot = 0; slot < INPLINUXDEVICEKEYBOARD_MAXKEYCODES && keycodes[index][slot]; slot++)
     {
-      down = down || IsKeycodeDown(keys, keycodes[index][slot]);
+      isDown = isDown || IsKeycodeDown(keys, keycodes[index][slot]);
+      pressed = pressed || pressedSince[keycodes[index][slot]];
     }
-    buttons.FastGet(index)->Poll(down, downBefore[index]);
-    downBefore[index] = down;
+    INPBUTTON* button = buttons.FastGet(index);
+    if (firstLook)
+    {
+      button->Poll(isDown, downBefore[index]);
+      if (isDown)
+      {
+        button->SetState(INPBUTTON_STATE_HELD);
+      }
+      downBefore[index] = isDown;
+      continue;
+    }
+    // A key that went down and up again since the previous poll reads down now and up at the next; one
+    // that went down again after it was down at the previous poll is a new press.
+    const bool seenDown = isDown || pressed;
+    button->Poll(seenDown, downBefore[index] && !pressed);
+    downBefore[index] = seenDown;
   }
+  memcpy(keymap, keys, sizeof(keymap));
   return true;
 }
 
@@ -217,12 +276,25 @@ void INPLINUXDEVICEKEYBOARD::Clean()
   resolvedDisplay = nullptr;
   memset(keycodes, 0, sizeof(keycodes));
   memset(downBefore, 0, sizeof(downBefore));
+  memset(keymap, 0, sizeof(keymap));
+  lookedWindow = 0;
+  events.clear();
 }
 
 void INPLINUXDEVICEKEYBOARD::ResolveKeycodes(Display* display)
 {
   memset(keycodes, 0, sizeof(keycodes));
   resolvedDisplay = display;
+
+  // A held key then comes as presses alone, not as a release and a press each time the server repeats
+  // it, which would read as new presses.
+  Bool detectable = False;
+  if (!XkbSetDetectableAutoRepeat(display, True, &detectable) || !detectable)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_WARNING,
+                       XT("INPLINUXDEVICEKEYBOARD::ResolveKeycodes: the X server repeats held keys as "
+                          "releases and presses: a held key counts as pressed again at each repeat"));
+  }
 
   int minimum = 0;
   int maximum = 0;

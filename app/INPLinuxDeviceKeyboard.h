@@ -1,9 +1,13 @@
 // The keyboard on Linux: one button per supported key, carrying the Windows virtual-key code the rest
-// of the engine knows it by, polled once per frame from the X server's key map while the screen's
-// window has the input focus.
+// of the engine knows it by, polled once per frame while the screen's window has the input focus: the
+// X server's key map says which keys are down, and the key events the window was sent since the
+// previous poll which went down in between, so that a tap shorter than a frame is seen.
 #pragma once
 
 #include "INPDevice.h"
+#include "INPLinuxEventQueue.h"
+
+#include <vector>
 
 class GRPSCREEN;
 struct _XDisplay;
@@ -28,7 +32,8 @@ public:
   // Every button loses its press; true.
   bool Release() override;
   // Polls every key; false, changing nothing, when not created, without a Linux screen, or while the
-  // window does not have the focus.
+  // window does not have the focus. A key that went down and up since the previous poll reads pressed
+  // at this one and released at the next; at the first look at a window, a key already down reads held.
   bool Update() override;
 
 private:
@@ -40,7 +45,13 @@ private:
   GRPSCREEN* screen;
   // The display the keycodes were resolved for; resolved again when the screen's display differs.
   _XDisplay* resolvedDisplay;
-  // Per button, by index: its keycodes (0 ends the list) and whether it was down at the previous poll.
+  // Per button, by index: its keycodes (0 ends the list) and whether it read down at the previous poll.
   uint8_t keycodes[INPLINUXDEVICEKEYBOARD_NUMBERKEYS][INPLINUXDEVICEKEYBOARD_MAXKEYCODES];
   bool downBefore[INPLINUXDEVICEKEYBOARD_NUMBERKEYS];
+  // The key map of the previous query, by keycode: the events since then start from it.
+  char keymap[32];
+  // The window (GRPLINUXSCREEN::GetWindowSerial) of the previous poll that read the keys.
+  uint64_t lookedWindow;
+  // The key events of one poll; kept to reuse its memory.
+  std::vector<INPLINUXEVENTQUEUE::EVENT> events;
 };

@@ -8,20 +8,35 @@
 
 namespace
 {
-// The buttons in list order: Windows virtual-key code, button identifier, and the pointer-state bit
-// of the X button (1 left, 2 middle, 3 right).
+// The buttons in list order: Windows virtual-key code, button identifier, the X button number (1 left,
+// 2 middle, 3 right) and its pointer-state bit.
 struct INPMOUSEBUTTON
 {
   uint16_t keyCode;
   int32_t id;
+  uint32_t number;
   unsigned int mask;
 };
 
 constexpr INPMOUSEBUTTON mouseButtons[INPLINUXDEVICEMOUSE_NUMBERBUTTONS] = {
-    {2, INPBUTTON_ID_MOUSERIGHT, Button3Mask},
-    {1, INPBUTTON_ID_MOUSELEFT, Button1Mask},
-    {4, INPBUTTON_ID_MOUSEMIDDLE, Button2Mask},
+    {2, INPBUTTON_ID_MOUSERIGHT, Button3, Button3Mask},
+    {1, INPBUTTON_ID_MOUSELEFT, Button1, Button1Mask},
+    {4, INPBUTTON_ID_MOUSEMIDDLE, Button2, Button2Mask},
 };
+
+// The pointer-state bit of an X button number; 0 for the wheel's and the others the mouse has no
+// button for.
+unsigned int MaskOf(uint32_t number)
+{
+  for (const INPMOUSEBUTTON& button : mouseButtons)
+  {
+    if (button.number == number)
+    {
+      return button.mask;
+    }
+  }
+  return 0;
+}
 
 constexpr int32_t cursorID = 1;
 } // namespace
@@ -59,6 +74,11 @@ bool INPLINUXDEVICEMOUSE::SetScreen(GRPSCREEN* newScreen)
 {
   if (newScreen)
   {
+    // What a screen is sent while the mouse polls another is not read: coming back is a first look.
+    if (newScreen != screen)
+    {
+      lookedWindow = 0;
+    }
     screen = newScreen;
   }
   return true;
@@ -76,14 +96,13 @@ bool INPLINUXDEVICEMOUSE::Update()
   {
     return false;
   }
-  if (!linuxScreen->IsForeground())
-  {
-    return false;
-  }
   Display* display = linuxScreen->GetDisplay();
   const Window window = linuxScreen->GetWindow();
 
-  // One round trip gives the position relative to the window and the state of every button.
+  // One round trip gives the position relative to the window and the state of every button as the
+  // server reads it; the button events it sent before are the presses and releases since the previous
+  // query, in their order.
+  const unsigned long query = NextRequest(display);
   float x = 0.0f;
   float y = 0.0f;
   unsigned int mask = 0;
@@ -114,6 +133,34 @@ bool INPLINUXDEVICEMOUSE::Update()
       y = -1.0f;
     }
   }
+  events.clear();
+  linuxScreen->TakeInputEvents(INPLINUXEVENT_BUTTON, query, events);
+
+  // The states stay as they were while another window has the focus, and the presses of the next poll
+  // count from the buttons down now.
+  if (!linuxScreen->IsForeground())
+  {
+    buttonMask = mask;
+    return false;
+  }
+  // A window not looked at before: its events came before the look, and a button down was pressed
+  // before.
+  const bool firstLook = linuxScreen->GetWindowSerial() != lookedWindow;
+  lookedWindow = linuxScreen->GetWindowSerial();
+
+  // The buttons that went down since the previous query: a press of a button that was up.
+  unsigned int down = buttonMask;
+  unsigned int pressedSince = 0;
+  for (const INPLINUXEVENTQUEUE::EVENT& event : events)
+  {
+    const unsigned int bit = MaskOf(event.code);
+    if (event.down && !(down & bit))
+    {
+      pressedSince |= bit;
+    }
+    down = event.down ? (down | bit) : (down & ~bit);
+  }
+  buttonMask = mask;
 
   for (uint32_t index = 0; index < INPLINUXDEVICEMOUSE_NUMBERBUTTONS; index++)
   {
@@ -136,12 +183,20 @@ bool INPLINUXDEVICEMOUSE::Update()
         cursor->SetChanged(false);
       }
     }
-    const bool down = (mask & mouseButtons[index].mask) != 0;
-    button->Poll(down, downBefore[index]);
-    downBefore[index] = down;
+    const bool isDown = (mask & mouseButtons[index].mask) != 0;
+    const bool pressed = !firstLook && (pressedSince & mouseButtons[index].mask) != 0;
+    // A button that went down and up again since the previous poll reads down now and up at the next;
+    // one that went down again after it was down at the previous poll is a new press.
+    const bool seenDown = isDown || pressed;
+    button->Poll(seenDown, downBefore[index] && !pressed);
+    if (firstLook && isDown)
+    {
+      button->SetState(INPBUTTON_STATE_HELD);
+    }
+    downBefore[index] = seenDown;
     if (cursor)
     {
-      cursor->UpdateMotion(down);
+      cursor->UpdateMotion(seenDown);
     }
   }
   return true;
@@ -154,6 +209,9 @@ void INPLINUXDEVICEMOUSE::Clean()
   {
     flag = false;
   }
+  buttonMask = 0;
+  lookedWindow = 0;
+  events.clear();
 }
 
 bool INPLINUXDEVICEMOUSE::CreateCursors()

@@ -45,7 +45,7 @@ protected:
     device.reset();
     // Nothing stays pressed for the next test.
     Xdotool({"keyup", "space", "a", "Escape"});
-    Xdotool({"mouseup", "1"});
+    Xdotool({"mouseup", "1", "mouseup", "2", "mouseup", "3"});
     screen.reset();
     XPUBLISHER::DelInstance();
     INPTEST::TearDown();

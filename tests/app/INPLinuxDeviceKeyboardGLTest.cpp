@@ -1,8 +1,13 @@
 // The keyboard under real key presses (xdotool through the X server): the states of each key's button
-// and their order, the keys of the game, and no change while another window has the focus.
+// and their order, the keys of the game, presses and releases that come between two polls as a slow
+// frame meets them, keys held before the first look and while the server repeats them, and no change
+// while another window has the focus.
 #include "INPDisplayTestSupport.h"
+#include "LinuxMessagePump.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -161,5 +166,215 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, NothingChangesWithoutTheFocus)
   EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_RELEASED);
   EXPECT_EQ(space->GetState(), INPBUTTON_STATE_PRESSED);
   ASSERT_TRUE(Xdotool({"keyup", "space"}));
+}
+
+// One poll of a slow frame: the keys sent since the poll before (none for an empty list), and what
+// the poll reads: the state, and whether the press is taken (IsPressedWithRelease) at that poll.
+struct POLLSTEP
+{
+  std::vector<std::string> sent;
+  int32_t state;
+  bool press;
+};
+
+struct POLLCASE
+{
+  const char* what;
+  std::vector<POLLSTEP> steps;
+};
+
+// Every key event reaches the X server between two polls (xdotool has ended, its requests done), so
+// each poll is a frame as slow as the sequence is long: a tap shorter than a frame is seen once, a
+// held key goes pressed, held and released, and a frame that holds more than one press reads one.
+TEST_F(INPLinuxDeviceKeyboardGLTest, PressesAndReleasesBetweenTwoPollsAreEachSeen)
+{
+  const std::vector<std::string> tap = {"keydown", "a", "sleep", "0.05", "keyup", "a"};
+  const POLLCASE cases[] = {
+      {"a 50 ms tap",
+       {{tap, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"held across polls",
+       {{{"keydown", "a"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{"keyup", "a"}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"two taps",
+       {{{"keydown", "a", "keyup", "a", "keydown", "a", "keyup", "a"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"pressed, released and pressed again",
+       {{{"keydown", "a", "keyup", "a", "keydown", "a"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{"keyup", "a"}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      // A held key stays held, but the new press is reported.
+      {"held, then released and pressed again",
+       {{{"keydown", "a"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{"keyup", "a", "keydown", "a"}, INPBUTTON_STATE_HELD, true},
+        {{"keyup", "a"}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"a tap after a tap's release was read",
+       {{tap, INPBUTTON_STATE_PRESSED, true},
+        {tap, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+  };
+  INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
+  for (const POLLCASE& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    ASSERT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
+    int poll = 0;
+    for (const POLLSTEP& step : item.steps)
+    {
+      SCOPED_TRACE("poll " + std::to_string(++poll));
+      if (!step.sent.empty())
+      {
+        ASSERT_TRUE(Xdotool(step.sent));
+      }
+      ASSERT_TRUE(keyboard->Update());
+      EXPECT_EQ(letter->GetState(), step.state);
+      EXPECT_EQ(letter->IsPressedWithRelease(), step.press);
+      EXPECT_TRUE(OthersUp({INPBUTTON_ID_A}));
+    }
+  }
+}
+
+// A key that is down when a keyboard first looks at a screen was pressed before it looked: it reads
+// held, its press reported once, and its release is seen.
+TEST_F(INPLinuxDeviceKeyboardGLTest, AKeyHeldBeforeTheFirstLookReadsHeld)
+{
+  ASSERT_TRUE(Xdotool({"keydown", "space"}));
+  INPDEVICE* fresh = MakeDevice(XT("keyboard"));
+  keyboard = fresh;
+  ASSERT_NE(fresh, nullptr);
+  INPBUTTON* space = fresh->GetButton(INPBUTTON_ID_SPACE);
+  ASSERT_TRUE(fresh->Update());
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_HELD);
+  EXPECT_TRUE(space->IsPressedWithRelease());
+  ASSERT_TRUE(fresh->Update());
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_HELD);
+  EXPECT_FALSE(space->IsPressedWithRelease());
+  ASSERT_TRUE(Xdotool({"keyup", "space"}));
+  ASSERT_TRUE(fresh->Update());
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_RELEASED);
+  ASSERT_TRUE(fresh->Update());
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_UP);
+}
+
+// A new window of the screen is a first look too: what its earlier window was sent is not read.
+TEST_F(INPLinuxDeviceKeyboardGLTest, ANewWindowIsLookedAtAfresh)
+{
+  INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
+  INPBUTTON* space = keyboard->GetButton(INPBUTTON_ID_SPACE);
+  ASSERT_TRUE(Xdotool({"keydown", "a", "sleep", "0.05", "keyup", "a", "keydown", "space"}));
+  screen->Delete();
+  ASSERT_TRUE(screen->CreateFinalWindow());
+  ASSERT_TRUE(Focus(true));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_HELD);
+  ASSERT_TRUE(Xdotool({"keyup", "space"}));
+}
+
+// Keys sent to a screen the keyboard no longer polls are not read, now or when it comes back to it:
+// coming back is a first look.
+TEST_F(INPLinuxDeviceKeyboardGLTest, KeysSentToAScreenNoLongerPolledAreNotRead)
+{
+  GRPLINUXSCREEN other;
+  other.SetFullScreen(false);
+  other.SetWidth(width);
+  other.SetHeight(height);
+  ASSERT_TRUE(other.SetBasicPixelFormat());
+  ASSERT_TRUE(other.CreateFinalWindow());
+  INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
+  ASSERT_TRUE(keyboard->SetScreen(&other));
+
+  // The first screen has the focus and is sent a tap; the keyboard looks at the other one.
+  ASSERT_TRUE(Focus(true));
+  ASSERT_TRUE(Xdotool({"keydown", "a", "sleep", "0.05", "keyup", "a"}));
+  XSetInputFocus(display, other.GetWindow(), RevertToParent, CurrentTime);
+  XSync(display, False);
+  ASSERT_TRUE(WaitFor([&] { return other.IsForeground(); }));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
+
+  ASSERT_TRUE(keyboard->SetScreen(screen.get()));
+  ASSERT_TRUE(Focus(true));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
+
+  // The same while it polls no screen at all.
+  ASSERT_TRUE(keyboard->SetScreen(nullptr));
+  ASSERT_TRUE(Xdotool({"keydown", "a", "sleep", "0.05", "keyup", "a"}));
+  EXPECT_FALSE(keyboard->Update());
+  ASSERT_TRUE(keyboard->SetScreen(screen.get()));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
+}
+
+// A key held long enough for the server to repeat it stays one press: the repeats the server makes
+// (seen by another client, which asked for nothing else) are no new presses.
+TEST_F(INPLinuxDeviceKeyboardGLTest, AKeyTheServerRepeatsStaysOnePress)
+{
+  Display* watcher = XOpenDisplay(nullptr);
+  ASSERT_NE(watcher, nullptr);
+  XSelectInput(watcher, screen->GetWindow(), KeyPressMask);
+  XSync(watcher, False);
+  INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
+
+  ASSERT_TRUE(Xdotool({"keydown", "a"}));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_PRESSED);
+  EXPECT_TRUE(letter->IsPressedWithRelease());
+  // The first press, then a repeat: the keyboard's connection was sent its own by then.
+  int presses = 0;
+  const bool repeated = WaitFor(
+      [&]
+      {
+        while (XPending(watcher) > 0)
+        {
+          XEvent event;
+          XNextEvent(watcher, &event);
+          presses += event.type == KeyPress ? 1 : 0;
+        }
+        return presses >= 2;
+      });
+  XCloseDisplay(watcher);
+  ASSERT_TRUE(repeated) << "the server repeated no key";
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_HELD);
+  EXPECT_FALSE(letter->IsPressedWithRelease());
+  ASSERT_TRUE(Xdotool({"keyup", "a"}));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_RELEASED);
+}
+
+// The frame loop's message pump hands the window one event a frame, a key's among them: the keyboard
+// reads those as well as those still waiting in the connection.
+TEST_F(INPLinuxDeviceKeyboardGLTest, KeysThePumpHandedTheWindowAreRead)
+{
+  INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
+  INPBUTTON* space = keyboard->GetButton(INPBUTTON_ID_SPACE);
+  ASSERT_TRUE(Xdotool({"keydown", "a", "sleep", "0.05", "keyup", "a"}));
+  XSync(display, False);
+  LINUXMESSAGEPUMP* pump = LINUXMESSAGEPUMP::GetInstance();
+  ASSERT_NE(pump, nullptr);
+  // Every event the window was sent goes through the pump; then one more tap waits in the connection.
+  while (pump->Update())
+  {
+  }
+  ASSERT_TRUE(Xdotool({"keydown", "space", "sleep", "0.05", "keyup", "space"}));
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_PRESSED);
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_PRESSED);
+  ASSERT_TRUE(keyboard->Update());
+  EXPECT_EQ(letter->GetState(), INPBUTTON_STATE_RELEASED);
+  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_RELEASED);
 }
 } // namespace

@@ -1,8 +1,12 @@
 // The mouse under the real pointer (xdotool through the X server): the position in window coordinates
-// with y counted from the bottom and -1 outside, the three buttons, a recorded drag, and no change
-// while another window has the focus.
+// with y counted from the bottom and -1 outside, the three buttons, presses and releases that come
+// between two polls as a slow frame meets them, a button held before the first look, a recorded drag,
+// and no change while another window has the focus.
 #include "INPCursor.h"
 #include "INPDisplayTestSupport.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -182,5 +186,144 @@ TEST_F(INPLinuxDeviceMouseGLTest, NothingChangesWithoutTheFocus)
   EXPECT_EQ(mouse->GetCursorByIndex(0)->GetY(), 500.0f);
   EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSELEFT), INPBUTTON_STATE_PRESSED);
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+}
+
+// One poll of a slow frame: the button events sent since the poll before (none for an empty list),
+// and what the poll reads: the state, and whether the press is taken (IsPressedWithRelease) then.
+struct POLLSTEP
+{
+  std::vector<std::string> sent;
+  int32_t state;
+  bool press;
+};
+
+struct POLLCASE
+{
+  const char* what;
+  std::vector<POLLSTEP> steps;
+};
+
+// Every button event reaches the X server between two polls, so each poll is a frame as slow as the
+// sequence is long: a click shorter than a frame is seen once, a held button goes pressed, held and
+// released, and a frame that holds more than one press reads one.
+TEST_F(INPLinuxDeviceMouseGLTest, PressesAndReleasesBetweenTwoPollsAreEachSeen)
+{
+  ASSERT_TRUE(MoveTo(400, 300));
+  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  const std::vector<std::string> click = {"mousedown", "1", "sleep", "0.05", "mouseup", "1"};
+  const POLLCASE cases[] = {
+      {"a 50 ms click",
+       {{click, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"held across polls",
+       {{{"mousedown", "1"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{"mouseup", "1"}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"two clicks",
+       {{{"mousedown", "1", "mouseup", "1", "mousedown", "1", "mouseup", "1"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"pressed, released and pressed again",
+       {{{"mousedown", "1", "mouseup", "1", "mousedown", "1"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{"mouseup", "1"}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+      {"held, then released and pressed again",
+       {{{"mousedown", "1"}, INPBUTTON_STATE_PRESSED, true},
+        {{}, INPBUTTON_STATE_HELD, false},
+        {{"mouseup", "1", "mousedown", "1"}, INPBUTTON_STATE_HELD, true},
+        {{"mouseup", "1"}, INPBUTTON_STATE_RELEASED, false},
+        {{}, INPBUTTON_STATE_UP, false}}},
+  };
+  INPBUTTON* left = mouse->GetButton(INPBUTTON_ID_MOUSELEFT);
+  for (const POLLCASE& item : cases)
+  {
+    SCOPED_TRACE(item.what);
+    ASSERT_EQ(left->GetState(), INPBUTTON_STATE_UP);
+    int poll = 0;
+    for (const POLLSTEP& step : item.steps)
+    {
+      SCOPED_TRACE("poll " + std::to_string(++poll));
+      if (!step.sent.empty())
+      {
+        ASSERT_TRUE(Xdotool(step.sent));
+      }
+      ASSERT_TRUE(mouse->Update());
+      EXPECT_EQ(left->GetState(), step.state);
+      EXPECT_EQ(left->IsPressedWithRelease(), step.press);
+      EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSERIGHT), INPBUTTON_STATE_UP);
+      EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSEMIDDLE), INPBUTTON_STATE_UP);
+    }
+  }
+}
+
+// A click is that of its button only, and the wheel's steps (buttons 4 and 5) are no button's.
+TEST_F(INPLinuxDeviceMouseGLTest, AClickBetweenTwoPollsIsItsButtonsOnly)
+{
+  ASSERT_TRUE(MoveTo(400, 300));
+  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  const BUTTONCASE cases[] = {
+      {"1", INPBUTTON_ID_MOUSELEFT}, {"3", INPBUTTON_ID_MOUSERIGHT}, {"2", INPBUTTON_ID_MOUSEMIDDLE}};
+  for (const BUTTONCASE& press : cases)
+  {
+    SCOPED_TRACE(press.button);
+    ASSERT_TRUE(Xdotool({"click", "4", "click", press.button, "click", "5"}));
+    ASSERT_TRUE(mouse->Update());
+    for (const BUTTONCASE& other : cases)
+    {
+      EXPECT_EQ(mouse->GetButtonState(other.id),
+                other.id == press.id ? INPBUTTON_STATE_PRESSED : INPBUTTON_STATE_UP)
+          << other.id;
+    }
+    ASSERT_TRUE(mouse->Update());
+    EXPECT_EQ(mouse->GetButtonState(press.id), INPBUTTON_STATE_RELEASED);
+    ASSERT_TRUE(mouse->Update());
+    EXPECT_EQ(mouse->GetButtonState(press.id), INPBUTTON_STATE_UP);
+  }
+}
+
+// A button that is down when a mouse first looks at a screen was pressed before it looked: it reads
+// held, and its release is seen.
+TEST_F(INPLinuxDeviceMouseGLTest, AButtonHeldBeforeTheFirstLookReadsHeld)
+{
+  ASSERT_TRUE(MoveTo(400, 300));
+  ASSERT_TRUE(Xdotool({"mousedown", "3"}));
+  INPBUTTON* right = mouse->GetButton(INPBUTTON_ID_MOUSERIGHT);
+  ASSERT_TRUE(mouse->Update());
+  EXPECT_EQ(right->GetState(), INPBUTTON_STATE_HELD);
+  EXPECT_TRUE(right->IsPressedWithRelease());
+  ASSERT_TRUE(Xdotool({"mouseup", "3"}));
+  ASSERT_TRUE(mouse->Update());
+  EXPECT_EQ(right->GetState(), INPBUTTON_STATE_RELEASED);
+  ASSERT_TRUE(mouse->Update());
+  EXPECT_EQ(right->GetState(), INPBUTTON_STATE_UP);
+}
+
+// A click sent to a screen the mouse no longer polls is not read when it comes back to it: coming back
+// is a first look.
+TEST_F(INPLinuxDeviceMouseGLTest, AClickSentToAScreenNoLongerPolledIsNotRead)
+{
+  GRPLINUXSCREEN other;
+  other.SetFullScreen(false);
+  other.SetWidth(width);
+  other.SetHeight(height);
+  ASSERT_TRUE(other.SetBasicPixelFormat());
+  ASSERT_TRUE(other.CreateFinalWindow());
+  // The first screen's window over the other, the pointer on it.
+  ASSERT_TRUE(Focus(true));
+  ASSERT_TRUE(MoveTo(400, 300));
+  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  INPBUTTON* left = mouse->GetButton(INPBUTTON_ID_MOUSELEFT);
+
+  ASSERT_TRUE(mouse->SetScreen(&other));
+  ASSERT_TRUE(Xdotool({"mousedown", "1", "sleep", "0.05", "mouseup", "1"}));
+  ASSERT_TRUE(mouse->SetScreen(screen.get()));
+  ASSERT_TRUE(mouse->Update());
+  EXPECT_EQ(left->GetState(), INPBUTTON_STATE_UP);
+  ASSERT_TRUE(mouse->Update());
+  EXPECT_EQ(left->GetState(), INPBUTTON_STATE_UP);
 }
 } // namespace

@@ -91,9 +91,9 @@ protected:
         SCOPED_TRACE(start == 0 ? "first start" : "second start");
         const int status =
             item.full ? PlayOnce(desktopwidth, desktopheight) : PlayOnce(item.keptwidth, item.keptheight);
-        ASSERT_NE(-1, status) << Output().substr(0, 4000);
-        ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(0, WEXITSTATUS(status)) << Output().substr(0, 4000);
+        ASSERT_NE(-1, status) << OutputTail();
+        ASSERT_TRUE(WIFEXITED(status)) << status << OutputTail();
+        EXPECT_EQ(0, WEXITSTATUS(status)) << OutputTail();
         std::vector<std::string> told;
         for (const std::string& line : OwnLines())
         {
@@ -216,11 +216,11 @@ TEST_F(FistgaleConfigGLTest, AConfigurationThatCannotBeReadStopsTheStartInOneLin
     Start();
     // Nothing waits for a writer to the FIFO: the game ends by itself.
     const int status = WaitForEnd();
-    ASSERT_NE(-1, status) << "the game did not end\n" << Output();
+    ASSERT_NE(-1, status) << "the game did not end\n" << OutputTail();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(1, WEXITSTATUS(status));
     const std::vector<std::string> lines = OwnLines();
-    ASSERT_EQ(1u, lines.size()) << Output();
+    ASSERT_EQ(1u, lines.size()) << OutputTail();
     EXPECT_EQ("GRPAPPLICATION::LoadConfig: [" + path.string() +
                   "] the configuration cannot be read: " + item.cause,
               lines[0]);

@@ -175,13 +175,11 @@ TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgra
         return;
       XFACTORY::GetInstance()->DeleteThread(0, loader.thread);
       loader.thread = nullptr;
-      Xdotool({"keydown", "space"});
+      // A tap between two frames: the keyboard sees it at the next.
+      Xdotool({"keydown", "space", "keyup", "space"});
       next(LOADED, frame);
       return;
     case LOADED:
-      // The keyboard is read once a frame: the key stays down for a few.
-      if (frame == phaseat + 3)
-        Xdotool({"keyup", "space"});
       if (game.GetGameState() != FISTGALESTATE_FIGHT)
         return;
       {
@@ -245,9 +243,7 @@ TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgra
       girllife = fighters->Get(1)->GetLife();
       brutelife = fighters->Get(0)->GetLife();
       if (frame == phaseat + 10)
-        Xdotool({"keydown", "Escape"});
-      if (frame == phaseat + 12)
-        Xdotool({"keyup", "Escape"});
+        Xdotool({"keydown", "Escape", "keyup", "Escape"});
       // The program should have ended by now.
       if (frame == phaseat + 100)
         game.RequestClose();

@@ -5,9 +5,6 @@
 // widths the lives give, and openal-soft's wave output holds the fight music and the blows' sounds.
 #include "ProgramTestSupport.h"
 
-#include <glm/glm.hpp>
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -30,71 +27,6 @@ constexpr const char* KNOCKOUT = "INFO    General    Knock-out:girl";
 constexpr int LIFE = 500;
 
 // ---- The picture ----
-
-// Where a point of the arena lands in the window: the arena's camera (eye and aim of its file under the
-// game's scale, the 54.46 degrees of its 35 mm lens across the width) through glm's own projection,
-// which takes the field of view across the height.
-glm::vec2 Project(float x, float y, float z)
-{
-  const glm::mat4 view =
-      glm::lookAt(glm::vec3(0.0f, 60.0f, 365.0f), glm::vec3(0.0f, 40.0f, 50.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-  const float aspect = static_cast<float>(WIDTH) / HEIGHT;
-  const float vertical = 2.0f * std::atan(std::tan(glm::radians(54.46f) / 2.0f) / aspect);
-  const glm::mat4 projection = glm::perspective(vertical, aspect, 1.0f, 2000.0f);
-  const glm::vec4 clip = projection * view * glm::vec4(x, y, z, 1.0f);
-  return {(clip.x / clip.w + 1.0f) * 0.5f * WIDTH, (1.0f - clip.y / clip.w) * 0.5f * HEIGHT};
-}
-
-// A box of the arena (x and y ranges at the fighters' depth) as a window rectangle.
-struct AREA
-{
-  int x0, y0, x1, y1;
-};
-
-AREA AreaOf(float x0, float x1, float y0, float y1)
-{
-  const glm::vec2 a = Project(x0, y1, 50.0f);
-  const glm::vec2 b = Project(x1, y0, 50.0f);
-  return {std::max(0, static_cast<int>(a.x)), std::max(0, static_cast<int>(a.y)),
-          std::min(WIDTH, static_cast<int>(b.x)), std::min(HEIGHT, static_cast<int>(b.y))};
-}
-
-// The share of the area's pixels that differ clearly between two pictures.
-double Differing(const PICTURE& a, const PICTURE& b, const AREA& area)
-{
-  int count = 0;
-  int differ = 0;
-  for (int y = area.y0; y < area.y1; y++)
-  {
-    for (int x = area.x0; x < area.x1; x++)
-    {
-      count++;
-      differ += Near(a.At(x, y), b.At(x, y), 30) ? 0 : 1;
-    }
-  }
-  return count ? static_cast<double>(differ) / count : 0.0;
-}
-
-// Where the title's name stands, over the flame.
-constexpr AREA TITLENAME = {100, 70, 540, 120};
-
-// The share of the area's pixels in the warm colours of the title's name and flame; the arena's night
-// sky has none.
-double WarmShare(const PICTURE& picture, const AREA& area)
-{
-  int count = 0;
-  int warm = 0;
-  for (int y = area.y0; y < area.y1; y++)
-  {
-    for (int x = area.x0; x < area.x1; x++)
-    {
-      const PIXEL pixel = picture.At(x, y);
-      count++;
-      warm += pixel[0] > 150 && pixel[0] > pixel[2] + 40 ? 1 : 0;
-    }
-  }
-  return count ? static_cast<double>(warm) / count : 0.0;
-}
 
 // The first column of an area, from the left or from the right, in which two pictures differ in at
 // least a third of the rows: the outer edge of what a fighter covers there; -1 if none.
@@ -397,8 +329,8 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
          "WAVE_OUT=" + wave.string()});
   Window window = 0;
   ASSERT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE))
-      << Output();
-  ASSERT_TRUE(gametest::WaitFor([&] { return LogHas(LOADED); }, PATIENCE)) << Output();
+      << OutputTail();
+  ASSERT_TRUE(gametest::WaitFor([&] { return LogHas(LOADED); }, PATIENCE)) << OutputTail();
   // The title shows once the window has drawn it: the load can end before the first frame is shown.
   PICTURE title;
   ASSERT_TRUE(gametest::WaitFor(
@@ -410,16 +342,10 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
       PATIENCE));
   Keep(title, "title");
 
-  ASSERT_TRUE(StartFight([&] { return LogHas(FIGHT); })) << Output();
-  // The arena replaces the title: where the title's name stood, over the flame, the night sky shows.
+  ASSERT_TRUE(StartFight([&] { return LogHas(FIGHT); })) << OutputTail();
+  // The arena replaces the title.
   PICTURE start;
-  ASSERT_TRUE(gametest::WaitFor(
-      [&]
-      {
-        start = Screenshot(display, window);
-        return !start.IsEmpty() && WarmShare(start, TITLENAME) < 0.02;
-      },
-      PATIENCE));
+  ASSERT_TRUE(WaitForTheArena(window, start)) << OutputTail();
   Keep(start, "start");
   // Full lives: no damage on the left, the whole life on the right.
   ExpectBars(start, LIFE, LIFE);
@@ -427,11 +353,12 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   // The start call ends before the first blow, so that the recording holds each apart.
   std::this_thread::sleep_for(3s);
 
-  // Both walk towards each other, and the girl jabs, until her jab lands. The limits of the walk and of
-  // the fight only catch a game that hangs: how long either takes depends on the frames the game gets.
-  ASSERT_TRUE(WalkUntilAJabLands([&] { return LoggedLife("brute") < LIFE; },
-                                 std::chrono::steady_clock::now() + PATIENCE))
-      << "the fighters never met";
+  // Both walk towards each other until they have met, then the girl jabs until her jab lands. The limits
+  // of the walk and of the fight only catch a game that hangs: how long either takes depends on the
+  // frames the game gets.
+  ASSERT_TRUE(WalkUntilAJabLands(window, start, [&] { return LoggedLife("brute") < LIFE; }))
+      << "the fighters never met\n"
+      << OutputTail();
   // With no key down nothing changes but the fighters' breathing once the blow's reaction is over.
   std::this_thread::sleep_for(2s);
   int brutehit = 0;
@@ -444,10 +371,10 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   ExpectBars(met, brutehit, girlhit);
 
   // The brute's hammer until she is down.
-  Xdotool({"keydown", "KP_0"});
-  const bool knockedout = gametest::WaitFor([&] { return LogHas(KNOCKOUT); }, PATIENCE);
-  Xdotool({"keyup", "KP_0"});
-  ASSERT_TRUE(knockedout) << "no knock-out";
+  ASSERT_TRUE(HoldUntil(
+      {"KP_0"}, [&] { return LogHas(KNOCKOUT); }, std::chrono::steady_clock::now() + PATIENCE))
+      << "no knock-out\n"
+      << OutputTail();
   // Knock-out and victory hold their last poses.
   std::optional<PICTURE> end = Steady(window);
   ASSERT_TRUE(end.has_value());
@@ -463,8 +390,9 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   const AREA girlstart = AreaOf(94.0f, 106.0f, 30.0f, 60.0f);
   EXPECT_GT(Differing(start, met, brutestart), 0.4);
   EXPECT_GT(Differing(start, met, girlstart), 0.4);
-  // Where they meet depends on how many frames each walk took (the keys of one press reach the game in
-  // frames of their own), so it is measured, not expected at a given place. The brute came from the
+  // Where they meet depends on the frames the game drew before the test saw them meet and let the walk
+  // keys go, and on the brute's walk to the girl's jab, so it is measured, not expected at a given
+  // place. The brute came from the
   // left: his back is the left edge of what the fighters cover at chest height once they met; the
   // girl's head the right edge of what they cover at head height.
   const AREA chest = AreaOf(-60.0f, 60.0f, 35.0f, 55.0f);
@@ -485,12 +413,10 @@ TEST_F(FistgalePlayGLTest, AScriptedFightEndsInAKnockOutSeenHeardAndLogged)
   EXPECT_LT(Differing(start, *end, girlhead), 0.1);
   EXPECT_GT(Differing(start, *end, floor), Differing(start, met, floor) + 0.1);
 
-  Xdotool({"keydown", "Escape"});
-  std::this_thread::sleep_for(300ms);
-  Xdotool({"keyup", "Escape"});
-  const int status = WaitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+  const int status = EndFight();
+  ASSERT_NE(-1, status) << "the game did not end\n" << OutputTail();
+  ASSERT_TRUE(WIFEXITED(status)) << status << OutputTail();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << OutputTail();
 
   // The log: the loads, then the fight, the blows, the knock-out and the end.
   const std::vector<std::string> lines = LogLines();

@@ -44,10 +44,10 @@ protected:
     Start(replaced);
     Window window = 0;
     EXPECT_TRUE(gametest::WaitFor([&] { return (window = FindGameWindow(display)) != 0; }, PATIENCE))
-        << Output();
+        << OutputTail();
     // Without the fighters' descriptions the load thread fails, and the title stays up without time.
     EXPECT_TRUE(gametest::WaitFor([&] { return LogHas("INFO    General    Failed:brute.xml"); }, PATIENCE))
-        << Output();
+        << OutputTail();
     return window;
   }
 };
@@ -74,7 +74,7 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
                Brightness(shot.At(WIDTH / 2, HEIGHT / 2)) > 0;
       },
       PATIENCE);
-  ASSERT_TRUE(steady) << Output();
+  ASSERT_TRUE(steady) << OutputTail();
 
   const PICTURE backdrops = Decode(gametest::RepositoryGraphics() / "city.jpg");
   const PICTURE title = Decode(gametest::RepositoryGraphics() / "fistgale.png");
@@ -124,8 +124,8 @@ TEST_F(FistgaleProgramGLTest, DrawsTheTitleAndEndsOnCloseRequest)
 
   SendCloseRequest(window);
   const int status = WaitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+  ASSERT_TRUE(WIFEXITED(status)) << status << OutputTail();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << OutputTail();
 
   const std::vector<std::string> lines = folder.ReadLines("Fistgale.log");
   const int initialising = FindLine(lines, "INFO    Generic    Initializing application ...");
@@ -152,8 +152,8 @@ TEST_F(FistgaleProgramGLTest, SessionEndIsLoggedAsShutDown)
   ASSERT_NE(0u, StartToTitle());
   ASSERT_EQ(0, kill(child, SIGTERM));
   const int status = WaitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+  ASSERT_TRUE(WIFEXITED(status)) << status << OutputTail();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << OutputTail();
   const std::vector<std::string> lines = folder.ReadLines("Fistgale.log");
   EXPECT_NE(-1, FindLine(lines, "WARNING General    Application closed by S.O. shutdown."));
   EXPECT_EQ(-1, FindLine(lines, "closed by user"));
@@ -166,8 +166,8 @@ TEST_F(FistgaleProgramGLTest, WithoutAudioDeviceTheGameRunsSilentAndSaysSoOnce)
   ASSERT_NE(0u, StartToTitle({"ALSOFT_DRIVERS=nosuchdriver"}));
   SendCloseRequest(FindGameWindow(display));
   const int status = WaitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-  EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
+  ASSERT_TRUE(WIFEXITED(status)) << status << OutputTail();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << OutputTail();
 
   const std::vector<std::string> lines = folder.ReadLines("Fistgale.log");
   int said = 0;
@@ -191,7 +191,7 @@ TEST_F(FistgaleProgramGLTest, WithoutResourcesItSaysWhereItLookedAndFails)
   std::filesystem::remove_all(folder.Resources());
   Start();
   const int status = WaitForEnd();
-  ASSERT_TRUE(WIFEXITED(status)) << status << Output();
+  ASSERT_TRUE(WIFEXITED(status)) << status << OutputTail();
   EXPECT_NE(0, WEXITSTATUS(status));
   // The engine's search says it, once.
   const std::string said = "XPATHSMANAGER::AdjustRootPathDefault: no resources folder found: looked in " +

@@ -61,15 +61,14 @@ protected:
   {
     Start();
     int status = -1;
-    Window window = 0;
     ASSERT_TRUE(gametest::WaitFor(
         [&] { return (window = FindGameWindow(display, width, height)) != 0 || Ended(status); }, PATIENCE))
-        << Output();
-    ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << Output();
+        << OutputTail();
+    ASSERT_NE(0u, window) << "the game ended with status " << status << "\n" << OutputTail();
     ASSERT_TRUE(gametest::WaitFor([&] { return Said("Loaded:bg.fbx") || Ended(status); }, PATIENCE))
-        << Output();
-    ASSERT_TRUE(Said("Loaded:bg.fbx")) << Output();
-    ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << Output();
+        << OutputTail();
+    ASSERT_TRUE(Said("Loaded:bg.fbx")) << OutputTail();
+    ASSERT_TRUE(StartFight([&] { return Said("Fight"); })) << OutputTail();
   }
 
   // The game ended with exit status 0 (status as waitpid gives it), having told once that its
@@ -77,10 +76,11 @@ protected:
   // they were.
   void EndedInOrder(int status)
   {
-    ASSERT_TRUE(WIFEXITED(status)) << status << Output();
-    EXPECT_EQ(0, WEXITSTATUS(status)) << Output();
-    EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << Output();
-    EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << Output();
+    ASSERT_NE(-1, status) << "the game did not end\n" << OutputTail();
+    ASSERT_TRUE(WIFEXITED(status)) << status << OutputTail();
+    EXPECT_EQ(0, WEXITSTATUS(status)) << OutputTail();
+    EXPECT_EQ(1, Count("XFILECONFIG::Save: ")) << OutputTail();
+    EXPECT_EQ(1, Count("GRPAPPLICATION::IniLog: ")) << OutputTail();
     ASSERT_TRUE(readonlytest::SetReadOnly(folder.Resources(), false));
     EXPECT_TRUE(before == Contents(folder.Resources())) << "the resources changed";
   }
@@ -99,16 +99,9 @@ protected:
     return count;
   }
 
-  // Whether the game has ended; its exit status then goes to status.
-  bool Ended(int& status)
-  {
-    if (child <= 0 || waitpid(child, &status, WNOHANG) != child)
-      return false;
-    child = 0;
-    return true;
-  }
-
   std::map<std::string, std::string> before;
+  // The game's window, once StartUpToTheFight found it.
+  Window window = 0;
 };
 } // namespace
 
@@ -117,9 +110,11 @@ TEST_F(FistgaleReadOnlyGLTest, StartsAndPlaysFromReadOnlyResources)
   gametest::WriteWindowConfig(folder);
   ASSERT_NO_FATAL_FAILURE(MakeReadOnly());
   ASSERT_NO_FATAL_FAILURE(StartUpToTheFight(WIDTH, HEIGHT));
-  const bool jabbed =
-      WalkUntilAJabLands([&] { return Said("brute life "); }, std::chrono::steady_clock::now() + PATIENCE);
-  ASSERT_TRUE(jabbed) << "the fighters never met\n" << Output();
+  PICTURE start;
+  ASSERT_TRUE(WaitForTheArena(window, start)) << OutputTail();
+  ASSERT_TRUE(WalkUntilAJabLands(window, start, [&] { return Said("brute life "); }))
+      << "the fighters never met\n"
+      << OutputTail();
   EndedInOrder(EndFight());
 }
 

@@ -1,6 +1,7 @@
 // What the tests of the game as a program share: a folder with a copy of the built game beside its
 // resources, the game started there on the test's display with its output kept, its log read, its
-// window found and read back from the X server.
+// window found and read back from the X server, and keys held down until the game shows that it took
+// them, within one patience.
 #pragma once
 
 #include "../app/GLTestSupport.h"
@@ -10,6 +11,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -17,12 +21,16 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace programtest
@@ -113,6 +121,75 @@ inline int Brightness(const PIXEL& pixel)
 {
   return pixel[0] + pixel[1] + pixel[2];
 }
+
+// Where a point of the arena lands in the window: the arena's camera (eye and aim of its file under the
+// game's scale, the 54.46 degrees of its 35 mm lens across the width) through glm's own projection,
+// which takes the field of view across the height.
+inline glm::vec2 Project(float x, float y, float z)
+{
+  const glm::mat4 view =
+      glm::lookAt(glm::vec3(0.0f, 60.0f, 365.0f), glm::vec3(0.0f, 40.0f, 50.0f), glm::vec3(0.0f, 1.0f, 0.0f));
+  const float aspect = static_cast<float>(WIDTH) / HEIGHT;
+  const float vertical = 2.0f * std::atan(std::tan(glm::radians(54.46f) / 2.0f) / aspect);
+  const glm::mat4 projection = glm::perspective(vertical, aspect, 1.0f, 2000.0f);
+  const glm::vec4 clip = projection * view * glm::vec4(x, y, z, 1.0f);
+  return {(clip.x / clip.w + 1.0f) * 0.5f * WIDTH, (1.0f - clip.y / clip.w) * 0.5f * HEIGHT};
+}
+
+// A box of the arena (x and y ranges at the fighters' depth) as a window rectangle.
+struct AREA
+{
+  int x0, y0, x1, y1;
+};
+
+inline AREA AreaOf(float x0, float x1, float y0, float y1)
+{
+  const glm::vec2 a = Project(x0, y1, 50.0f);
+  const glm::vec2 b = Project(x1, y0, 50.0f);
+  return {std::max(0, static_cast<int>(a.x)), std::max(0, static_cast<int>(a.y)),
+          std::min(WIDTH, static_cast<int>(b.x)), std::min(HEIGHT, static_cast<int>(b.y))};
+}
+
+// The share of the area's pixels that differ clearly between two pictures.
+inline double Differing(const PICTURE& a, const PICTURE& b, const AREA& area)
+{
+  int count = 0;
+  int differ = 0;
+  for (int y = area.y0; y < area.y1; y++)
+  {
+    for (int x = area.x0; x < area.x1; x++)
+    {
+      count++;
+      differ += Near(a.At(x, y), b.At(x, y), 30) ? 0 : 1;
+    }
+  }
+  return count ? static_cast<double>(differ) / count : 0.0;
+}
+
+// Where the title's name stands, over the flame.
+constexpr AREA TITLENAME = {100, 70, 540, 120};
+
+// The share of the area's pixels in the warm colours of the title's name and flame; the arena's night
+// sky has none.
+inline double WarmShare(const PICTURE& picture, const AREA& area)
+{
+  int count = 0;
+  int warm = 0;
+  for (int y = area.y0; y < area.y1; y++)
+  {
+    for (int x = area.x0; x < area.x1; x++)
+    {
+      const PIXEL pixel = picture.At(x, y);
+      count++;
+      warm += pixel[0] > 150 && pixel[0] > pixel[2] + 40 ? 1 : 0;
+    }
+  }
+  return count ? static_cast<double>(warm) / count : 0.0;
+}
+
+// The middle of the arena at chest height, between the fighters' places at the start: they cover it
+// once they have walked up to each other.
+const AREA MIDDLE = AreaOf(-12.0f, 12.0f, 35.0f, 55.0f);
 
 // Whether the window is the mapped game window: viewable, of the screen's class and the size given
 // (the test's window size unless told otherwise); false for a window that is gone.
@@ -255,66 +332,114 @@ protected:
     }
   }
 
-  // Presses and releases Space on the title until the fight has started; whether it did. A press
-  // between two frames' looks at the keys is not seen, so the press is tried again.
-  static bool StartFight(const std::function<bool()>& started)
+  // The first picture of the fight: once the arena has replaced the title, where the title's name
+  // stood over the flame the night sky shows; whether it came within the patience.
+  bool WaitForTheArena(Window window, PICTURE& start) const
   {
-    using namespace std::chrono_literals;
-    for (int attempt = 0; attempt < 5; attempt++)
-    {
-      Xdotool({"keydown", "space"});
-      std::this_thread::sleep_for(300ms);
-      Xdotool({"keyup", "space"});
-      if (gametest::WaitFor(started, 15s))
-        return true;
-    }
-    return false;
+    return gametest::WaitFor(
+        [&]
+        {
+          start = Screenshot(display, window);
+          return !start.IsEmpty() && WarmShare(start, TITLENAME) < 0.02;
+        },
+        PATIENCE);
   }
 
-  // Presses and releases Escape in the fight until the game has ended; its exit status, -1 when it
-  // did not end within the patience. A frame that makes the fight's shaders can outlast one press, and
-  // a press that ends within one frame is not seen (nor is a key already held when the fight first
-  // looks), so the press is tried again every two seconds rather than waited on.
+  // Holds the keys down until the game shows that it took them (the condition), or the limit passes,
+  // then lets them go; whether it showed it.
+  static bool HoldUntil(const std::vector<std::string>& keys, const std::function<bool()>& taken,
+                        std::chrono::steady_clock::time_point limit)
+  {
+    std::vector<std::string> down = {"keydown"};
+    std::vector<std::string> up = {"keyup"};
+    down.insert(down.end(), keys.begin(), keys.end());
+    up.insert(up.end(), keys.begin(), keys.end());
+    Xdotool(down);
+    const bool shown = WaitUntil(taken, limit);
+    Xdotool(up);
+    return shown;
+  }
+
+  // Presses and releases the key, which the game takes at its release, and waits within the patience
+  // for the game to show that it took it; whether it showed it. The game sees a press however short,
+  // whatever its frames.
+  static bool Tap(const std::string& key, const std::function<bool()>& taken)
+  {
+    Xdotool({"keydown", key, "keyup", key});
+    return WaitUntil(taken, std::chrono::steady_clock::now() + PATIENCE);
+  }
+
+  // Space on the title, until the fight has started; whether it did.
+  static bool StartFight(const std::function<bool()>& started) { return Tap("space", started); }
+
+  // Escape in the fight, until the game has ended; its exit status, -1 when it did not end within the
+  // patience.
   int EndFight()
   {
-    using namespace std::chrono_literals;
-    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
-    while (std::chrono::steady_clock::now() < limit)
-    {
-      Xdotool({"keydown", "Escape"});
-      std::this_thread::sleep_for(300ms);
-      Xdotool({"keyup", "Escape"});
-      const int status = WaitForEnd(2s);
-      if (status != -1)
-        return status;
-    }
-    return -1;
+    int status = -1;
+    Tap("Escape", [&] { return Ended(status); });
+    return status;
   }
 
-  // Walks both fighters towards each other, and lets the girl jab, until her jab lands on the brute or
-  // the limit passes; whether it landed. How many walks it takes depends on the frames each key hold
-  // got.
-  static bool WalkUntilAJabLands(const std::function<bool()>& landed,
-                                 std::chrono::steady_clock::time_point limit)
+  // The fighters walk towards each other until they have met: the middle of the arena between them,
+  // empty in the picture of the fight's start, shows them at chest height. Then the girl jabs, the brute
+  // walking on to her, until her jab lands. Whether it landed within the patience, which covers both.
+  bool WalkUntilAJabLands(Window window, const PICTURE& start, const std::function<bool()>& landed)
   {
-    using namespace std::chrono_literals;
-    while (std::chrono::steady_clock::now() < limit)
+    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
+    const bool met = HoldUntil(
+        {"Right", "a"},
+        [&]
+        {
+          const PICTURE now = Screenshot(display, window);
+          return !now.IsEmpty() && Differing(start, now, MIDDLE) > 0.4;
+        },
+        limit);
+    return met && HoldUntil({"Right", "b"}, landed, limit);
+  }
+
+  // Whether the game has ended; its exit status then goes to status, and a later call answers true
+  // without it.
+  bool Ended(int& status)
+  {
+    if (child <= 0)
+      return true;
+    if (waitpid(child, &status, WNOHANG) != child)
+      return false;
+    child = 0;
+    return true;
+  }
+
+  // The last lines of the game's output, which tell where it was when a wait ran out.
+  std::string OutputTail(size_t lines = 40) const
+  {
+    const std::string output = Output();
+    size_t start = output.size();
+    size_t found = 0;
+    while (start > 0)
     {
-      Xdotool({"keydown", "Right", "a"});
-      std::this_thread::sleep_for(1500ms);
-      Xdotool({"keyup", "Right", "a"});
-      Xdotool({"keydown", "b"});
-      const bool jabbed = gametest::WaitFor(landed, 2s);
-      Xdotool({"keyup", "b"});
-      if (jabbed)
-        return true;
+      if (output[start - 1] == '\n' && ++found > lines)
+        break;
+      start--;
     }
-    return false;
+    return "the game's output ends with:\n" + output.substr(start);
   }
 
   std::vector<std::string> LogLines() const { return folder.ReadLines("Fistgale.log"); }
 
   bool LogHas(const std::string& text) const { return FindLine(LogLines(), text) != -1; }
+
+  // Polls the condition every 20 ms until it holds or the limit passes; whether it held.
+  static bool WaitUntil(const std::function<bool()>& condition, std::chrono::steady_clock::time_point limit)
+  {
+    while (!condition())
+    {
+      if (std::chrono::steady_clock::now() > limit)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
 
   // Waits for the game's end; its exit status, -1 when it did not end within the limit.
   int WaitForEnd(std::chrono::seconds limit = PATIENCE)
