@@ -11,7 +11,9 @@
 // indent), and switched to another font family and back; the same page at the bottom of a chain of 8
 // divs is restyled in the chain's middle (a font size the page's block overrides); a subtree made
 // outside that page is linked into a table cell of it and deleted, in turn; a chain of 8 divs with words
-// in each is restyled in its middle (a font size and a white space its words take). The fonts are
+// in each is restyled in its middle (a font size and a white space its words take); the pointer is moved
+// across the divs of the chain around that page and across the cells of its table, whose hover rules give
+// a colour and a size, or a background and a colour. The fonts are
 // Liberation Sans in four styles and DejaVu Sans, from the packages the project's set-up installs.
 // Changes are timed one by one too: their 95th percentile is a figure of its own.
 //
@@ -21,6 +23,7 @@
 // timed beside (FreshMemory): on a shared virtual machine it is the larger part of a cold load. The
 // figure "warm_ms" is the same page loaded again in that process, with the font and its glyphs cached
 // and the first page's memory given back to be used again.
+#include "GRPNode.h"
 #include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
@@ -619,8 +622,8 @@ bool FacesFolder(std::string& fonts)
 // and bold and italic runs in them, a table and a list, all in one block at the top of the body, with
 // some 380 words of 60 texts. (A paragraph shows its text after its last child.) With chain, the block
 // stands at the bottom of 8 divs one inside the other, the fourth named "middle", and has a font size of
-// its own: a font size given to the middle of the chain reaches no word.
-std::string TopPage(bool chain = false)
+// its own: a font size given to the middle of the chain reaches no word. The rules are added to the sheet.
+std::string TopPage(bool chain = false, const std::string& rules = std::string())
 {
   const char* const vocabulary[] = {
       "the",   "fighter", "moves",  "left",   "and",    "right", "while",   "score",   "rises",  "a",
@@ -659,7 +662,7 @@ std::string TopPage(bool chain = false)
       body = std::string(depth == 4 ? "<div id=\"middle\">" : "<div>") + body + "</div>";
     sheet += " #top{font-size:16px}";
   }
-  return "<html><head><style>" + sheet + "</style></head><body>" + body + "</body></html>";
+  return "<html><head><style>" + sheet + rules + "</style></head><body>" + body + "</body></html>";
 }
 
 // The widget's inline style given the declaration, and one update from the root. Not inlined, so that an
@@ -890,4 +893,77 @@ void LinkedSubtree(benchmark::State& state)
               });
 }
 BENCHMARK(LinkedSubtree)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The pointer moved to a point of the page: every widget leaves its hover and those that hold the point
+// take it, then one update from the root, as a frame's input and update do. Not inlined, so that an
+// instruction count can be taken of it alone (callgrind --toggle-collect).
+[[gnu::noinline]] void MovePointer(GRPWIDGETPAGE* page, float x, float y)
+{
+  GRPWIDGET* root = page->GetRoot();
+  root->SetStateAt(GRPWIDGETSTATE_NONE, x, y);
+  root->SetStateAt(GRPWIDGETSTATE_HOVER, x, y);
+  root->Update();
+}
+
+// The widgets of the tag, depth first from the widget.
+void AllOfTag(GRPWIDGET* widget, const XCHAR* tag, std::vector<GRPWIDGET*>& found)
+{
+  if (widget->GetTag().Compare(tag) == 0)
+    found.push_back(widget);
+  for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+    AllOfTag(widget->GetChildren().Get(i), tag, found);
+}
+
+// The pointer moved over every widget of the tag on the page in turn, to the point left pixels from its
+// left side and at half its height, where it stands on the page loaded and updated, before any hover;
+// each move timed after 20 that are not timed.
+void TimePointer(benchmark::State& state, const std::string& file, const std::string& content,
+                 const XCHAR* tag, float left)
+{
+  TimeChanges(state, file, content, 20, 200,
+              [tag, left](GRPWIDGETPAGE* loaded, double&)
+              {
+                loaded->GetRoot()->Update();
+                std::vector<GRPWIDGET*> targets;
+                AllOfTag(loaded->GetRoot(), tag, targets);
+                std::vector<std::pair<float, float>> points;
+                for (GRPWIDGET* target : targets)
+                {
+                  if (!target->GetNode())
+                    return CHANGE();
+                  target->GetNode()->UpdateWorldMatrix();
+                  const GRPVECTOR position = target->GetNode()->GetWorldPosition();
+                  points.emplace_back(position.x + left, position.y + 0.5f * target->GetBox().height);
+                }
+                if (points.empty())
+                  return CHANGE();
+                return CHANGE(
+                    [=](int64_t i)
+                    {
+                      const std::pair<float, float>& point = points[static_cast<size_t>(i) % points.size()];
+                      MovePointer(loaded, point.first, point.second);
+                    });
+              });
+}
+
+// The pointer moved across the 8 divs around the page of about 500 widgets (TopPage) and the block at its
+// top, each div's own left strip in turn (its padding, which the div inside it does not cover), so that
+// the divs from the outermost to the one under the pointer hover; their rule gives them a colour, which
+// the words take, and a width.
+void PointerChain(benchmark::State& state)
+{
+  TimePointer(state, "pointer-chain.html",
+              TopPage(true, " div{padding-left:4px} div:hover{color:#c04000; width:900px}"), XT("div"), 2.0f);
+}
+BENCHMARK(PointerChain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+// The pointer moved across every cell of the table of that page, to the middle of its height, where the
+// cells the table lays over it hover too; their rule gives them a background and a colour, which their
+// words take.
+void PointerTable(benchmark::State& state)
+{
+  TimePointer(state, "pointer-table.html",
+              TopPage(false, " td:hover{background-color:#ffe0a0; color:#c04000}"), XT("td"), 2.0f);
+}
+BENCHMARK(PointerTable)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 } // namespace

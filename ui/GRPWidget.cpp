@@ -310,6 +310,7 @@ void GRPWIDGET::Clean()
   firstword = false;
   state = GRPWIDGETSTATE_NONE;
   dirty = 0;
+  statesonly = false;
   pendingtext.Empty();
   textspace = 0.0f;
   textsize = 0;
@@ -573,6 +574,8 @@ void GRPWIDGET::AddDirty(uint32_t bits)
 {
   if (styling)
     return;
+  if (bits & GRPWIDGETDIRTY_STYLE)
+    statesonly = false;
   dirty |= bits;
   TellAncestors();
 }
@@ -849,6 +852,8 @@ bool GRPWIDGET::ApplyStyles()
   FinishStyle();
   ownpassed = OwnPassed();
   styling = false;
+  styledstate = state;
+  statesonly = false;
   if (basewidth != widthbefore)
     box.width = laidwidth = basewidth;
   if (baseheight != heightbefore)
@@ -1065,12 +1070,21 @@ uint64_t GRPWIDGET::PassedChanges(const STYLED& before, const STYLED& after)
     if (before.colours[section] != after.colours[section])
     {
       changes |= uint64_t(1) << (PASSEDCOLOURS + section);
-      // A colour found, or lost: the first value is the colour found.
-      if ((before.colours[section][0] == 0) != (after.colours[section][0] == 0))
+      // A colour found, or lost: the first value is the colour found, the others its values.
+      const std::array<uint64_t, 5>& was = before.colours[section];
+      const std::array<uint64_t, 5>& is = after.colours[section];
+      const bool found = (was[0] == 0) != (is[0] == 0);
+      if (found)
         changes |= uint64_t(1) << (PASSEDCOLOURSFOUND + section);
+      if (found || !std::equal(was.begin() + 1, was.end(), is.begin() + 1))
+        changes |= uint64_t(1) << (PASSEDCOLOURVALUES + section);
     }
-  if (before.familyfound != after.familyfound || before.family.Compare(after.family) != 0)
+  const bool familytext = (before.familyfound == nullptr) != (after.familyfound == nullptr) ||
+                          before.family.Compare(after.family) != 0;
+  if (familytext || before.familyfound != after.familyfound)
     changes |= PASSEDFAMILY;
+  if (familytext)
+    changes |= PASSEDFAMILYTEXT;
   return changes;
 }
 
@@ -1095,9 +1109,10 @@ uint64_t GRPWIDGET::OwnPassed() const
   }
   for (uint32_t i = 0; i < sectioncolours.GetSize(); i++)
     own |= (uint64_t(1) << (PASSEDCOLOURS + sectioncolours.GetKey(i))) |
-           (uint64_t(1) << (PASSEDCOLOURSFOUND + sectioncolours.GetKey(i)));
+           (uint64_t(1) << (PASSEDCOLOURSFOUND + sectioncolours.GetKey(i))) |
+           (uint64_t(1) << (PASSEDCOLOURVALUES + sectioncolours.GetKey(i)));
   if (!fontfamily.IsEmpty())
-    own |= PASSEDFAMILY;
+    own |= PASSEDFAMILY | PASSEDFAMILYTEXT;
   return own;
 }
 
@@ -1243,7 +1258,11 @@ void GRPWIDGET::ValuesChanged(uint64_t values, bool restyled)
 
 void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
 {
-  if (!changes)
+  // A colour or a family found elsewhere in the same values, alone, asks nothing of a widget below.
+  constexpr uint64_t colours = (uint64_t(1) << SECTIONS) - 1;
+  constexpr uint64_t asking = ((uint64_t(1) << INHERITEDSLOTS) - 1) | (colours << PASSEDCOLOURSFOUND) |
+                              (colours << PASSEDCOLOURVALUES) | PASSEDFAMILYTEXT;
+  if (!changes || (!restyled && !(changes & asking)))
     return;
   // Only the inherited values are tested by property (a colour alone skips them).
   const uint64_t values = changes & ((uint64_t(1) << INHERITEDSLOTS) - 1);
@@ -1254,18 +1273,20 @@ void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
   // The sections that read the colours, the family and the font: a word's glyphs before the layout that
   // places it, the others once the box has its size (at the layout, when there is one to come). A
   // section's shape reads only whether a colour is found, its look the colour's values: a colour found
-  // in other values changes only the looks.
+  // in other values changes only the looks, and one found elsewhere in the same values neither (its
+  // text alone names the family's font).
   uint32_t sections = 0;
   uint32_t looks = 0;
-  for (uint32_t colour = 0; colour < SECTIONS; colour++)
-    if (changes & (uint64_t(1) << (PASSEDCOLOURSFOUND + colour)))
-      sections |= COLOURREADERS[colour];
-    else if (changes & (uint64_t(1) << (PASSEDCOLOURS + colour)))
-      looks |= COLOURREADERS[colour];
+  // Only the colours whose bits are set are visited.
+  const uint64_t found = (changes >> PASSEDCOLOURSFOUND) & colours;
+  for (uint64_t colour = found; colour; colour &= colour - 1)
+    sections |= COLOURREADERS[std::countr_zero(colour)];
+  for (uint64_t colour = (changes >> PASSEDCOLOURVALUES) & colours & ~found; colour; colour &= colour - 1)
+    looks |= COLOURREADERS[std::countr_zero(colour)];
   // Its background reads its own colour, which only its own styling changes.
   if (restyled && (changes & (uint64_t(1) << (PASSEDCOLOURS + GRPWIDGETSECTION_BACKGROUND))))
     sections |= 1u << GRPWIDGETSECTION_BACKGROUND;
-  if ((changes & PASSEDFAMILY) || changed(GRPWIDGETSTYLETYPE_FONTSIZE) ||
+  if ((changes & PASSEDFAMILYTEXT) || changed(GRPWIDGETSTYLETYPE_FONTSIZE) ||
       changed(GRPWIDGETSTYLETYPE_FONTSTYLE))
     sections |= (1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW);
   if (dirty & GRPWIDGETDIRTY_LAYOUT)
@@ -1278,11 +1299,14 @@ void GRPWIDGET::InheritedChanged(uint64_t changes, bool restyled)
     sections &= ~((1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW));
     looks &= ~((1u << GRPWIDGETSECTION_TEXT) | (1u << GRPWIDGETSECTION_TEXTSHADOW));
   }
-  for (uint32_t section = 0; section < SECTIONS; section++)
+  for (uint32_t checked = sections | looks; checked; checked &= checked - 1)
+  {
+    const uint32_t section = static_cast<uint32_t>(std::countr_zero(checked));
     if (sections & (1u << section))
       CheckSection(section);
-    else if (looks & (1u << section))
+    else
       CheckLook(section);
+  }
 }
 
 void GRPWIDGET::PassOn(uint64_t changes)
@@ -1307,9 +1331,31 @@ void GRPWIDGET::PassOn(uint64_t changes)
     widget->ForgetPassed(passed);
     widget->InheritedChanged(passed, false);
     if (widget->hasstyled)
-      widget->TakePassed(widget->styled, passed);
+    {
+      // Its inherited values as it resolves them (a percentage of another value follows that one).
+      const uint64_t values = passed & ((uint64_t(1) << INHERITEDSLOTS) - 1);
+      if (values)
+        widget->TakePassed(widget->styled, values);
+      if (passed != values)
+        NoteFound(widget->styled, passed);
+    }
     for (uint32_t i = 0; i < widget->children.GetSize(); i++)
       pending.emplace_back(widget->children.Get(i), passed);
+  }
+}
+
+void GRPWIDGET::NoteFound(STYLED& record, uint64_t bits) const
+{
+  for (uint64_t sections = (bits >> PASSEDCOLOURS) & ((uint64_t(1) << SECTIONS) - 1); sections;
+       sections &= sections - 1)
+  {
+    const uint32_t section = static_cast<uint32_t>(std::countr_zero(sections));
+    record.colours[section] = styled.colours[section];
+  }
+  if (bits & PASSEDFAMILY)
+  {
+    record.familyfound = styled.familyfound;
+    record.family.Set(styled.family);
   }
 }
 
@@ -1389,8 +1435,10 @@ void GRPWIDGET::SetState(int32_t value)
   // would otherwise keep its hover for good.
   if (value != GRPWIDGETSTATE_NONE && !HasStateRules(value))
     return;
+  const bool onlystates = !(dirty & GRPWIDGETDIRTY_STYLE) || statesonly;
   AddParentLayout();
   AddDirty(GRPWIDGETDIRTY_STYLE);
+  statesonly = onlystates;
   state = value;
 }
 
@@ -2050,6 +2098,9 @@ void GRPWIDGET::Restyle()
     Regroup();
   if (self.IsGone())
     return;
+  // A state back at the one the last styling applied, and nothing else asked for: that styling stands.
+  if ((dirty & GRPWIDGETDIRTY_STYLE) && statesonly && hasstyled && state == styledstate)
+    ClearDirty(GRPWIDGETDIRTY_STYLE);
   if (dirty & GRPWIDGETDIRTY_STYLE)
     ApplyStyles();
   // Another display takes another aligner before anything is laid out with the old one.

@@ -35,10 +35,15 @@
 // on (an inherited value, a colour, the family) reaches the widgets below that resolve it through it,
 // down to those that have their own (PassOn), and each does the work that value asks of it
 // (InheritedChanged: a table or a line laid out, a node shown or hidden, a word's glyphs or text made
-// anew, a section built again) and notes the value in its record, as its own restyle would; a widget
-// whose values in percent are of a size that changed is restyled (see Percentages). A colour, a
-// visibility or a spacing changed at the top of a page restyles no widget below it and lays out only what
-// reads it.
+// anew, a section built again) and notes the value in its record, as its own restyle would; a colour or
+// the family found in another widget with the same values (a hover that gives a div the colour of the div
+// around it) asks them for no work: they keep the one found anew, taken from the record of the widget
+// that passes it on. A widget whose values in percent are of a size that changed is restyled (see
+// Percentages). A colour, a visibility or a spacing changed at the top of a page restyles no widget below
+// it and lays out only what reads it. A state is given as the rest is, with one shortcut: a state that
+// comes back to the one the last styling applied before the next Update, when nothing else has asked for
+// a restyle meanwhile (the hover a frame's drawing ends and its next input sets again), restyles nothing,
+// since that styling is what the restyle would make.
 //
 // Percentages. A value in percent is taken of the size of a box, each of its own:
 // - of the parent's width as its rules give it, its own or the one it takes from above (GetProperty):
@@ -324,8 +329,9 @@ public:
   // parent's margins and paddings.)
   virtual bool InheritFromParent();
   int32_t GetState() const { return state; }
-  // Takes the state only when a collected rule has that pseudo-class; then restyles and asks the
-  // parent for a new layout.
+  // Takes the state only when a collected rule has that pseudo-class; then asks for a restyle and the
+  // parent for a new layout. Back at the state its last styling applied before the next Update, with no
+  // other restyle asked for meanwhile, it is not restyled (see above).
   void SetState(int32_t value);
   bool HasStateRules(int32_t value) const;
   // The state on every widget of the subtree that holds the point (0: on every widget).
@@ -597,14 +603,23 @@ private:
     bool operator==(const STYLED& other) const;
   };
   // Bits of what a widget passes on: an inherited value by its slot, a colour by its section, the
-  // family; and with the bit of a colour, whether a colour is found where none was or none where one was.
+  // family; with the bit of a colour, whether a colour is found where none was or none where one was,
+  // and whether the values found differ; with the family's, whether its text differs. Without them, the
+  // colour or family is found in another widget with the same values: the widgets below keep the new
+  // one, and nothing they build changes.
   static constexpr uint64_t PASSEDCOLOURS = 32;
   static constexpr uint64_t PASSEDFAMILY = uint64_t(1) << 40;
+  static constexpr uint64_t PASSEDFAMILYTEXT = uint64_t(1) << 41;
   static constexpr uint64_t PASSEDCOLOURSFOUND = 48;
+  static constexpr uint64_t PASSEDCOLOURVALUES = 56;
   // Fills the record, keeping the room its lists had.
   void TakeStyled(STYLED& record) const;
-  // The passed part of the record (NotePassed: only the parts the bits name).
+  // The passed part of the record (only the parts the bits name).
   void TakePassed(STYLED& record, uint64_t bits) const;
+  // The colours and the family the bits name into the record of a widget below that finds them through
+  // this one (PassOn): what this widget's record holds, since the widgets between have none of their
+  // own.
+  void NoteFound(STYLED& record, uint64_t bits) const;
   // The passed parts that differ between two records.
   static uint64_t PassedChanges(const STYLED& before, const STYLED& after);
   // What this widget resolves itself of what its parent passes on: the bits of the values, colours and
@@ -780,6 +795,12 @@ private:
   uint32_t colourclaimed = 0;
   // A styling took a colour away, which widgets below may have found.
   bool colourdropped = false;
+  // The state the last styling applied, and whether only state changes have asked for a restyle since
+  // (SetState; any other request goes through AddDirty): a state that comes back to the one the widget
+  // was styled in before the next Update, as the hover a frame's drawing ends and its input sets again,
+  // asks for none.
+  int32_t styledstate = 0;
+  bool statesonly = false;
   // What the latest Update that reached this widget did to it: the update and round that last counted,
   // how many times that round built and laid it out, and the most times one round of the update did.
   struct WORKCOUNT

@@ -259,6 +259,57 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
             " span{border:3px solid #000000;}",
             "<body><span id=\"e29\" class=\"c0\" style=\"padding-left:25px;background-color:#ff00ff;\"><ul "
             "id=\"e30\" class=\"c1\">shrink</ul></span></body>")},
+      // A hover that ends and begins again before one update, as a frame's drawing ends it and the next
+      // input sets it again, keeps the styling it had only while nothing else changed meanwhile.
+      {"a hover that ends and begins again, with a declaration given between",
+       Page("p:hover{color:teal; border:1px solid}", "<body><p id=\"p\">some words</p></body>"),
+       {{hover("p", true)}, {hover("p", false), restyle("p", "font-size:30px"), hover("p", true)}},
+       Page("#p{color:teal; border:1px solid}", "<body><p id=\"p\" style=\"font-size:30px\">some words</p>"
+                                                "</body>")},
+      {"a hover that ends and begins again, while the block above takes another colour",
+       Page("p:hover{border:1px solid}", "<body><div id=\"d\"><p id=\"p\">some words</p></div></body>"),
+       {{hover("p", true)}, {hover("p", false), restyle("d", "color:#204060"), hover("p", true)}},
+       Page("#p{border:1px solid}", "<body><div id=\"d\" style=\"color:#204060\"><p id=\"p\">some words</p>"
+                                    "</div></body>")},
+      {"a hover that ends and begins again, while the block above takes a width its margin is a part of",
+       Page("p{margin-left:10%} p:hover{color:teal}",
+            "<body><div id=\"d\" style=\"width:200px\"><p id=\"p\">some words</p></div></body>"),
+       {{hover("p", true)}, {hover("p", false), restyle("d", "width:300px"), hover("p", true)}},
+       Page("p{margin-left:10%} #p{color:teal}",
+            "<body><div id=\"d\" style=\"width:200px;width:300px\"><p id=\"p\">some words</p></div></body>")},
+      {"a hover that begins and ends again",
+       Page("p:hover{color:teal; border:1px solid}", "<body><p id=\"p\">some words</p></body>"),
+       {{hover("p", true), hover("p", false)}},
+       Page("", "<body><p id=\"p\">some words</p></body>")},
+      // The words keep the colour they find, of the block nearest to them that has one: a block given
+      // the colour of the one around it in the same values is found instead, and a colour taken away
+      // leaves the one around it to be found again.
+      {"a hover that gives a block the colour around it, then ends, before that colour changes",
+       Page("#outer{color:#c04000} #inner:hover{color:#c04000}",
+            "<body><div id=\"outer\">top words<div id=\"inner\">more <b>bold</b> words</div></div></body>"),
+       {{hover("inner", true)}, {hover("inner", false)}, {restyle("outer", "color:#008000")}},
+       Page("#outer{color:#c04000}",
+            "<body><div id=\"outer\" style=\"color:#008000\">top words<div id=\"inner\">more <b>bold"
+            "</b> words</div></div></body>")},
+      {"a hover that gives a block the colour around it, while that colour changes",
+       Page("#outer{color:#c04000} #inner:hover{color:#c04000; border:1px solid}",
+            "<body><div id=\"outer\">top words<div id=\"inner\">more <b>bold</b> words</div></div></body>"),
+       {{hover("inner", true)}, {restyle("outer", "color:#008000")}},
+       Page("#outer{color:#c04000} #inner{color:#c04000; border:1px solid}",
+            "<body><div id=\"outer\" style=\"color:#008000\">top words<div id=\"inner\">more <b>bold</b> "
+            "words</div></div></body>")},
+      {"a colour given in the values around it, then in others",
+       Page("#outer{color:#c04000}",
+            "<body><div id=\"outer\">top words<div id=\"inner\">more <b>bold</b> words</div></div></body>"),
+       {{restyle("inner", "color:#c04000")}, {restyle("inner", "color:#0000ff")}},
+       Page("#outer{color:#c04000}",
+            "<body><div id=\"outer\">top words<div id=\"inner\" style=\"color:#0000ff\">more <b>bold</b> "
+            "words</div></div></body>")},
+      {"a family given as the one around it, then another",
+       Page("", "<body><div id=\"d\">some <b>bold</b> words</div></body>"),
+       {{restyle("d", "font-family:Liberation Sans")}, {restyle("d", "font-family:Nowhere Sans")}},
+       Page("",
+            "<body><div id=\"d\" style=\"font-family:Nowhere Sans\">some <b>bold</b> words</div></body>")},
       // A block in a table's row place is a row of the table, its holders cells: the text that gives a
       // holder new words builds it again, and the table sizes it.
       {"a block with text and a block child linked into a table's row place",

@@ -1,10 +1,12 @@
 // What widgets keep of objects with a life of their own, each deleted before its holder: the nodes the
 // scene made for a page's widgets and their sections, which the scene's end deletes first, the scene
 // their pass is in, which may go or be another before, during or after a change of the page, and the
-// family text a widget found on an ancestor it has left.
+// family text and the colour a widget found on an ancestor that went or that it has left.
 #include "WidgetState.h"
 #include "WidgetTestSupport.h"
 
+#include "GRPColor.h"
+#include "GRPElement.h"
 #include "GRPNode.h"
 #include "GRPScene.h"
 #include "GRPViewport.h"
@@ -16,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -455,4 +459,70 @@ TEST_F(WidgetLifetimesTest, APageSetToAnotherPassIsHeldByItAlone)
       break;
     }
   }
+}
+
+// A widget keeps the colour it found on an ancestor: when that colour goes (the hover that gave it ends),
+// when another ancestor between gains one of the same values (the hover begins), and when the widget
+// moves away and the ancestor is deleted, it reads and draws the colour of where it stands, never one
+// that went.
+using WidgetColourLifetimesTest = WidgetFamilyLifetimesTest;
+
+TEST_F(WidgetColourLifetimesTest, AColourFoundOnAnAncestorThatWentIsForgotten)
+{
+  GRPWIDGETPAGEHTML* page =
+      LoadBody("#a{color:#c04000} #b:hover{color:#c04000} #c{color:#0000ff}",
+               "<div id=\"a\"><div id=\"b\"><p id=\"w\">some words</p></div></div><div id=\"c\"></div>");
+  GRPWIDGET* element = Find(page, "w");
+  GRPWIDGET* hovered = Find(page, "b");
+  // The colour each word finds and the colour its glyphs are drawn in, as whole channels.
+  const auto colours = [&element]()
+  {
+    std::vector<std::string> found;
+    const auto channels = [](const GRPCOLOR& colour)
+    {
+      char text[32];
+      snprintf(text, sizeof(text), "%d %d %d", static_cast<int>(std::lround(colour.GetRed() * 255.0f)),
+               static_cast<int>(std::lround(colour.GetGreen() * 255.0f)),
+               static_cast<int>(std::lround(colour.GetBlue() * 255.0f)));
+      return std::string(text);
+    };
+    for (GRPWIDGET* word : Words(element))
+    {
+      const GRPCOLOR* colour = word->GetColor(GRPWIDGETSECTION_TEXT);
+      const GRPELEMENT* glyphs = word->GetSectionElement(GRPWIDGETSECTION_TEXT);
+      found.push_back((colour ? channels(*colour) : "none") + " drawn " +
+                      (glyphs ? channels(glyphs->GetColor()) : "none"));
+    }
+    return found;
+  };
+  const auto update = [&page](const std::function<void()>& change)
+  {
+    change();
+    page->GetRoot()->Update();
+  };
+  const std::vector<std::string> rust(2, "192 64 0 drawn 192 64 0");
+  update([&] { hovered->SetState(GRPWIDGETSTATE_HOVER); });
+  EXPECT_EQ(rust, colours());
+  // The colour found on the hovered block goes, and the one around it is found again.
+  update([&] { hovered->SetState(GRPWIDGETSTATE_NONE); });
+  EXPECT_EQ(rust, colours());
+  update(
+      [&]
+      {
+        page->GetParser()->ParseDeclarations(Find(page, "a")->GetInlineStyle(), XSTRING(XT("color:#008000")));
+        Find(page, "a")->AddDirty(GRPWIDGETDIRTY_STYLE);
+      });
+  EXPECT_EQ(std::vector<std::string>(2, "0 128 0 drawn 0 128 0"), colours());
+  update([&] { hovered->SetState(GRPWIDGETSTATE_HOVER); });
+  EXPECT_EQ(rust, colours());
+  // Moved away from the block whose colour it found, which is then deleted, with new words.
+  update(
+      [&]
+      {
+        ASSERT_TRUE(element->Reparent(Find(page, "c")));
+        delete hovered;
+        EXPECT_TRUE(element->SetText(XT("other words")));
+      });
+  EXPECT_EQ(std::vector<std::string>(2, "0 0 255 drawn 0 0 255"), colours());
+  delete page;
 }
