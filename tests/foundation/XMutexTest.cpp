@@ -1,9 +1,11 @@
-// The recursive, fair mutex: re-entry by its holder, refusal of a release by any other thread, exclusion,
-// the hand-off to the waiters in turn, and a wait that gives up when told to.
+// The recursive, eventually fair mutex: re-entry by its holder, refusal of a release by any other thread,
+// exclusion, a releasing thread that takes it again ahead of waiters under the bound, the hand-off to the
+// waiters that waited the bound, in turn, and a wait that gives up when told to.
 #include "XMutex.h"
 #include "SpinTestSupport.h"
 #include "TraceCapture.h"
 #include "XLinuxFactory.h"
+#include "XLinuxMutex.h"
 #include "XTrace.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h> // Required for: getrusage()
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +42,32 @@ protected:
 
   XLINUXFACTORY factory;
   XMUTEX* mutex = nullptr;
+};
+
+// A mutex whose clock stands still but when a test moves it, so that a waiter reaches the bound exactly
+// when the test says. A thread may read it ahead of the others by a lead of its own.
+class STILLCLOCKMUTEX : public XLINUXMUTEX
+{
+public:
+  void Move(int64_t nanoseconds) { now += nanoseconds; }
+
+  static thread_local int64_t lead;
+
+protected:
+  int64_t Now() const override { return now.load() + lead; }
+
+private:
+  std::atomic<int64_t> now{0};
+};
+
+thread_local int64_t STILLCLOCKMUTEX::lead = 0;
+
+// Each test makes the mutexes it needs: a clock moved, or a queue left, belongs to one case.
+class XMutexFairnessTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { tracecapture::StartCapture(); }
+  void TearDown() override { XTRACE::SetSink(nullptr); }
 };
 } // namespace
 
@@ -202,12 +231,13 @@ TEST_F(XMutexTest, LockUnlessTakesAFreeMutexAndGivesUpOnceToldTo)
   EXPECT_FALSE(Traced("XLINUXMUTEX::LockUnless"));
 }
 
-TEST_F(XMutexTest, AReleaseHandsTheMutexToItsWaitersInTurn)
+TEST_F(XMutexFairnessTest, AReleaseHandsTheMutexToWaitersThatWaitedTheBoundInTurn)
 {
-  // The holder releases the mutex and takes it again at once, with threads queued up for it: each waiter
-  // has it before the holder has it again, in the order they came; one that waits by LockUnless keeps
-  // its place while it looks at its flag every millisecond. A holder that took the mutex twice hands it
-  // on only at its second release.
+  // The holder releases the mutex and takes it again at once, with threads queued up for it that have
+  // all waited the bound, to the nanosecond: each waiter has it before the holder has it again, in the
+  // order they came; one that waits by LockUnless keeps its place while it looks at its flag every
+  // millisecond. A holder that took the mutex twice hands it on only at its second release. The holder,
+  // queued up last, has not waited the bound: the last waiter leaves the mutex free for it.
   struct CASE
   {
     const char* name;
@@ -221,6 +251,8 @@ TEST_F(XMutexTest, AReleaseHandsTheMutexToItsWaitersInTurn)
       {"a holder that took it twice", {false, true}, 2},
   };
   const std::atomic<bool> never{false};
+  STILLCLOCKMUTEX still;
+  XMUTEX* mutex = &still;
   for (const CASE& test : cases)
   {
     for (int round = 0; round < 10; round++)
@@ -235,7 +267,7 @@ TEST_F(XMutexTest, AReleaseHandsTheMutexToItsWaitersInTurn)
       {
         const bool unless = test.unless[index];
         waiters.emplace_back(
-            [this, &order, &never, index, unless]
+            [mutex, &order, &never, index, unless]
             {
               EXPECT_TRUE(unless ? mutex->LockUnless(never, 1) : mutex->Lock());
               order.push_back(static_cast<int>(index));
@@ -244,6 +276,7 @@ TEST_F(XMutexTest, AReleaseHandsTheMutexToItsWaitersInTurn)
         EXPECT_TRUE(SpinUntil([&] { return mutex->GetWaitingCount() == index + 1; }));
         expected.push_back(static_cast<int>(index));
       }
+      still.Move(XLINUXMUTEX::FAIRAFTER);
       for (int depth = 1; depth < test.depth; depth++)
       {
         EXPECT_TRUE(mutex->UnLock());
@@ -261,6 +294,150 @@ TEST_F(XMutexTest, AReleaseHandsTheMutexToItsWaitersInTurn)
       EXPECT_EQ(0u, mutex->GetWaitingCount());
     }
   }
+}
+
+namespace
+{
+// How often the thread that held the mutex changed in a sequence of holders.
+size_t CountChanges(const std::vector<int>& holders)
+{
+  size_t changes = 0;
+  for (size_t index = 1; index < holders.size(); index++)
+    changes += holders[index] != holders[index - 1] ? 1 : 0;
+  return changes;
+}
+
+// Voluntary and involuntary context switches of the calling thread so far: each time it slept, or was
+// made to let another thread run.
+long ContextSwitches()
+{
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+} // namespace
+
+TEST_F(XMutexFairnessTest, AReleasingThreadTakesItAgainAheadOfWaitersUnderTheBound)
+{
+  // Threads each take the mutex that many times back to back while their clock stands still, so that no
+  // waiter reaches the bound (or, where a thread reads the clock a lead ahead, its releases find the
+  // other's waits just under it): a thread that releases the mutex and takes it again keeps it, unless a
+  // woken waiter happens to be first to find it free. Were each release to hand the mutex to a waiter,
+  // the holder would change at almost every take; it changes only when a waiter wins such a race, a few
+  // times for each time the scheduler lets a woken thread run, far below an eighth of the takes however
+  // slow the machine.
+  constexpr int TAKES = 20000;
+  struct CASE
+  {
+    const char* name;
+    std::vector<int64_t> leads; // of each thread
+  };
+  const CASE cases[] = {
+      {"2 threads", {0, 0}},
+      {"4 threads", {0, 0, 0, 0}},
+      {"2 threads, waits found just under the bound", {0, XLINUXMUTEX::FAIRAFTER - 1}},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    STILLCLOCKMUTEX mutex;
+    const int threads = static_cast<int>(test.leads.size());
+    std::vector<int> holders; // written only under the mutex
+    holders.reserve(static_cast<size_t>(threads * TAKES));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> takers;
+    for (int index = 0; index < threads; index++)
+    {
+      takers.emplace_back(
+          [&, index]
+          {
+            STILLCLOCKMUTEX::lead = test.leads[static_cast<size_t>(index)];
+            ready++;
+            EXPECT_TRUE(SpinUntil([&] { return ready.load() == threads; }));
+            for (int take = 0; take < TAKES; take++)
+            {
+              EXPECT_TRUE(mutex.Lock());
+              holders.push_back(index);
+              EXPECT_TRUE(mutex.UnLock());
+            }
+          });
+    }
+    for (std::thread& taker : takers)
+      taker.join();
+    ASSERT_EQ(static_cast<size_t>(threads * TAKES), holders.size());
+    EXPECT_LT(CountChanges(holders), holders.size() / 8);
+    EXPECT_FALSE(mutex.IsLocked());
+    EXPECT_EQ(0u, mutex.GetWaitingCount());
+  }
+}
+
+TEST_F(XMutexFairnessTest, AWaiterToldToStopAsItIsHandedTheMutexHoldsItOrLeavesItFree)
+{
+  // The waiter looks at its flag every millisecond; the holder sets the flag and, 0, 1 or 2 ms later,
+  // releases the mutex, which the waiter has waited the bound for: the release hands it the mutex before,
+  // after or as it looks. Either it gave up first, and the mutex is free, or it holds it, whatever the
+  // flag says, and releases it: never both, never neither, and nobody is left queued.
+  STILLCLOCKMUTEX mutex;
+  for (int round = 0; round < 300; round++)
+  {
+    SCOPED_TRACE(round);
+    std::atomic<bool> told{false};
+    ASSERT_TRUE(mutex.Lock());
+    std::thread waiter(
+        [&]
+        {
+          if (mutex.LockUnless(told, 1))
+          {
+            EXPECT_TRUE(mutex.IsLocked());
+            EXPECT_TRUE(mutex.UnLock());
+          }
+          else
+          {
+            EXPECT_FALSE(mutex.UnLock());
+          }
+        });
+    EXPECT_TRUE(SpinUntil([&] { return mutex.GetWaitingCount() == 1; }));
+    mutex.Move(XLINUXMUTEX::FAIRAFTER);
+    told = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
+    EXPECT_TRUE(mutex.UnLock());
+    waiter.join();
+    EXPECT_FALSE(mutex.IsLocked());
+    EXPECT_EQ(0u, mutex.GetWaitingCount());
+  }
+}
+
+TEST_F(XMutexTest, LockUnlessWithoutATimeLooksOnceAndWaitsAsleep)
+{
+  // With no time between looks, the flag is looked at when the wait begins only: set while the thread
+  // waits, it is not seen, and the thread is handed the mutex when the holder releases it. Meanwhile it
+  // sleeps: a thread that looked again and again would be switched in and out hundreds of times over the
+  // hold, where a sleeper is switched out once, and in once when woken.
+  std::atomic<bool> told{false};
+  std::atomic<long> switches{-1};
+  std::atomic<bool> taken{false};
+  ASSERT_TRUE(mutex->Lock());
+  std::thread waiter(
+      [&]
+      {
+        const long before = ContextSwitches();
+        taken = mutex->LockUnless(told, 0);
+        switches = ContextSwitches() - before;
+        if (taken)
+        {
+          EXPECT_TRUE(mutex->UnLock());
+        }
+      });
+  EXPECT_TRUE(SpinUntil([this] { return mutex->GetWaitingCount() == 1; }));
+  std::this_thread::sleep_for(50ms);
+  told = true;
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(mutex->UnLock());
+  waiter.join();
+  EXPECT_TRUE(taken);
+  EXPECT_LE(switches.load(), 10);
+  EXPECT_FALSE(mutex->IsLocked());
+  EXPECT_EQ(0u, mutex->GetWaitingCount());
 }
 
 TEST(XMutexBaseTest, BaseLocksNothing)
