@@ -1,6 +1,7 @@
 // The recursive, eventually fair mutex: re-entry by its holder, refusal of a release by any other thread,
-// exclusion, a releasing thread that takes it again ahead of waiters under the bound, the hand-off to the
-// waiters that waited the bound, in turn, and a wait that gives up when told to.
+// exclusion, a releasing thread that takes it again without waiting for a waiter under the bound to be
+// scheduled, the hand-off to the waiters that waited the bound, in turn, and a wait that gives up when
+// told to, or looks once and sleeps.
 #include "XMutex.h"
 #include "SpinTestSupport.h"
 #include "TraceCapture.h"
@@ -11,13 +12,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal> // Required for: sigaction(), pthread_kill()
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <sys/resource.h> // Required for: getrusage()
 #include <string>
+#include <sys/resource.h> // Required for: getrusage()
 #include <thread>
+#include <unistd.h> // Required for: pipe(), read(), write(), close()
 #include <vector>
 
 namespace
@@ -45,22 +49,18 @@ protected:
 };
 
 // A mutex whose clock stands still but when a test moves it, so that a waiter reaches the bound exactly
-// when the test says. A thread may read it ahead of the others by a lead of its own.
+// when the test says.
 class STILLCLOCKMUTEX : public XLINUXMUTEX
 {
 public:
   void Move(int64_t nanoseconds) { now += nanoseconds; }
 
-  static thread_local int64_t lead;
-
 protected:
-  int64_t Now() const override { return now.load() + lead; }
+  int64_t Now() const override { return now.load(); }
 
 private:
   std::atomic<int64_t> now{0};
 };
-
-thread_local int64_t STILLCLOCKMUTEX::lead = 0;
 
 // Each test makes the mutexes it needs: a clock moved, or a queue left, belongs to one case.
 class XMutexFairnessTest : public ::testing::Test
@@ -298,14 +298,53 @@ TEST_F(XMutexFairnessTest, AReleaseHandsTheMutexToWaitersThatWaitedTheBoundInTur
 
 namespace
 {
-// How often the thread that held the mutex changed in a sequence of holders.
-size_t CountChanges(const std::vector<int>& holders)
+// Keeps a thread inside a signal handler until thawed, as the scheduler keeps a woken thread from running
+// until it gets a processor: the handler waits to read a byte from a pipe.
+int thawpipe[2] = {-1, -1};
+std::atomic<bool> frozen{false};
+
+void StayFrozen(int)
 {
-  size_t changes = 0;
-  for (size_t index = 1; index < holders.size(); index++)
-    changes += holders[index] != holders[index - 1] ? 1 : 0;
-  return changes;
+  const int saved = errno;
+  frozen = true;
+  char byte = 0;
+  while (read(thawpipe[0], &byte, 1) < 0 && errno == EINTR)
+  {
+  }
+  frozen = false;
+  errno = saved;
 }
+
+class FREEZER
+{
+public:
+  FREEZER()
+  {
+    made = pipe(thawpipe) == 0;
+    struct sigaction action{};
+    action.sa_handler = StayFrozen;
+    sigemptyset(&action.sa_mask);
+    made = made && sigaction(SIGUSR2, &action, &before) == 0;
+  }
+  ~FREEZER()
+  {
+    sigaction(SIGUSR2, &before, nullptr);
+    close(thawpipe[0]);
+    close(thawpipe[1]);
+  }
+  FREEZER(const FREEZER&) = delete;
+  FREEZER& operator=(const FREEZER&) = delete;
+
+  bool Freeze(std::thread& thread)
+  {
+    return made && pthread_kill(thread.native_handle(), SIGUSR2) == 0 && SpinUntil([] { return frozen.load(); });
+  }
+  bool Thaw() { return write(thawpipe[1], "x", 1) == 1; }
+
+private:
+  bool made = false;
+  struct sigaction before{};
+};
 
 // Voluntary and involuntary context switches of the calling thread so far: each time it slept, or was
 // made to let another thread run.
@@ -317,55 +356,72 @@ long ContextSwitches()
 }
 } // namespace
 
-TEST_F(XMutexFairnessTest, AReleasingThreadTakesItAgainAheadOfWaitersUnderTheBound)
+TEST_F(XMutexFairnessTest, AReleasingThreadTakesItAgainWhileItsWaiterIsNotScheduled)
 {
-  // Threads each take the mutex that many times back to back while their clock stands still, so that no
-  // waiter reaches the bound (or, where a thread reads the clock a lead ahead, its releases find the
-  // other's waits just under it): a thread that releases the mutex and takes it again keeps it, unless a
-  // woken waiter happens to be first to find it free. Were each release to hand the mutex to a waiter,
-  // the holder would change at almost every take; it changes only when a waiter wins such a race, a few
-  // times for each time the scheduler lets a woken thread run, far below an eighth of the takes however
-  // slow the machine.
-  constexpr int TAKES = 20000;
+  // A thread queues up for the mutex, and is then kept from running, as a woken thread is until the
+  // scheduler runs it. The holder releases the mutex and takes it again, 100 times. While the waiter has
+  // waited less than the bound (not at all, or a nanosecond less), each release leaves the mutex free,
+  // waking the waiter, and the holder takes it again without waiting for the waiter to run. Once the
+  // waiter has waited the bound, the first release hands it the mutex though it cannot run yet: the mutex
+  // stays held, for the waiter, which has it when it runs. The clock stands still but when the test
+  // moves it, and the waiter is queued up and asleep before it is frozen (another thread that looks at
+  // the mutex can only do so once the waiter has let go of the queue's guard), so no case depends on how
+  // the threads are scheduled.
+  constexpr int CYCLES = 100;
   struct CASE
   {
     const char* name;
-    std::vector<int64_t> leads; // of each thread
+    int64_t waited;
+    bool handed;
   };
   const CASE cases[] = {
-      {"2 threads", {0, 0}},
-      {"4 threads", {0, 0, 0, 0}},
-      {"2 threads, waits found just under the bound", {0, XLINUXMUTEX::FAIRAFTER - 1}},
+      {"not waited at all", 0, false},
+      {"waited a nanosecond less than the bound", XLINUXMUTEX::FAIRAFTER - 1, false},
+      {"waited the bound", XLINUXMUTEX::FAIRAFTER, true},
   };
+  FREEZER freezer;
+  const std::atomic<bool> stop{true};
   for (const CASE& test : cases)
   {
     SCOPED_TRACE(test.name);
     STILLCLOCKMUTEX mutex;
-    const int threads = static_cast<int>(test.leads.size());
-    std::vector<int> holders; // written only under the mutex
-    holders.reserve(static_cast<size_t>(threads * TAKES));
-    std::atomic<int> ready{0};
-    std::vector<std::thread> takers;
-    for (int index = 0; index < threads; index++)
+    ASSERT_TRUE(mutex.Lock());
+    std::atomic<int> taken{0};
+    std::thread waiter(
+        [&]
+        {
+          EXPECT_TRUE(mutex.Lock());
+          taken++;
+          EXPECT_TRUE(mutex.UnLock());
+        });
+    EXPECT_TRUE(SpinUntil([&] { return mutex.GetWaitingCount() == 1; }));
+    std::thread([&] { EXPECT_FALSE(mutex.LockUnless(stop, 0)); }).join();
+    ASSERT_TRUE(freezer.Freeze(waiter));
+    mutex.Move(test.waited);
+
+    int again = 0;
+    bool holding = true;
+    for (int cycle = 0; cycle < CYCLES && holding; cycle++)
     {
-      takers.emplace_back(
-          [&, index]
-          {
-            STILLCLOCKMUTEX::lead = test.leads[static_cast<size_t>(index)];
-            ready++;
-            EXPECT_TRUE(SpinUntil([&] { return ready.load() == threads; }));
-            for (int take = 0; take < TAKES; take++)
-            {
-              EXPECT_TRUE(mutex.Lock());
-              holders.push_back(index);
-              EXPECT_TRUE(mutex.UnLock());
-            }
-          });
+      EXPECT_TRUE(mutex.UnLock());
+      // Held now, it is the waiter's: taking it again would wait for the waiter to run.
+      holding = !mutex.IsLocked();
+      if (holding)
+      {
+        EXPECT_TRUE(mutex.Lock());
+        again++;
+      }
     }
-    for (std::thread& taker : takers)
-      taker.join();
-    ASSERT_EQ(static_cast<size_t>(threads * TAKES), holders.size());
-    EXPECT_LT(CountChanges(holders), holders.size() / 8);
+    EXPECT_EQ(test.handed ? 0 : CYCLES, again);
+    EXPECT_EQ(test.handed ? 0u : 1u, mutex.GetWaitingCount());
+    EXPECT_EQ(0, taken.load());
+    if (holding)
+    {
+      EXPECT_TRUE(mutex.UnLock());
+    }
+    EXPECT_TRUE(freezer.Thaw());
+    waiter.join();
+    EXPECT_EQ(1, taken.load());
     EXPECT_FALSE(mutex.IsLocked());
     EXPECT_EQ(0u, mutex.GetWaitingCount());
   }
