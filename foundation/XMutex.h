@@ -7,7 +7,8 @@
 // So a holder that releases the mutex and takes it again at once keeps it, without waiting for a waiter
 // to be scheduled and run, while no waiter starves: once it has waited a millisecond, it waits only for
 // the hold in progress and those of the threads queued before it, however soon any of them takes the
-// mutex again.
+// mutex again (one hold more if it was woken to find the mutex free, and had not run yet when it
+// reached the millisecond).
 //
 // Deleting the mutex while a thread waits for it is the caller's fault: the waiter is left waiting on
 // memory that is gone. End the threads that may wait for it, or make sure they have stopped waiting,
