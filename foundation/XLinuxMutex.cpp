@@ -10,40 +10,59 @@
 #include <sanitizer/tsan_interface.h> // Required for: __tsan_mutex_*()
 #endif
 
-// A thread queued up for the mutex. It lives on that thread's stack while it waits; the releasing
-// thread that hands it the mutex takes it off the queue first.
+// A thread queued up for the mutex. It lives on that thread's stack while it waits, and only that thread
+// takes it off the queue, except a release that hands it the mutex.
 struct XLINUXMUTEXWAITER
 {
   uintptr_t tag = 0;
-  // Signalled when the mutex is handed to the waiter; waited for on the monotonic clock.
-  pthread_cond_t handed = PTHREAD_COND_INITIALIZER;
+  // When it queued up, on the mutex's clock.
+  int64_t since = 0;
+  // Signalled when a release hands it the mutex or leaves the mutex free for it; waited for on the
+  // monotonic clock.
+  pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
   XLINUXMUTEXWAITER* next = nullptr;
 };
 
 struct XLINUXMUTEXHANDLE
 {
+  // The holder's tag, 0 when free, with QUEUED set while threads are queued up and WOKEN while a waiter
+  // woken to find the mutex free has not run yet. The flags are set and cleared only under the guard;
+  // the holder's part changes by one atomic exchange on a word that the exchange finds as it expects: a
+  // free word is taken by whoever is first, and the holder releases it, both keeping the flags, and only
+  // a release under the guard gives it to a waiter. So a thread finds its own tag there exactly when it
+  // holds the mutex.
+  std::atomic<uintptr_t> word{0};
+  // How many times the holder has taken the mutex: written by the holder, or by the release that hands
+  // the mutex on before the new holder runs.
+  int32_t depth = 0;
   // Guards the fields below, held for a few instructions at a time: never while a caller merely holds
   // the mutex.
   pthread_mutex_t guard;
-  // Tag of the holding thread, 0 when free: set by the thread that takes the free mutex, and by the
-  // holder when it releases it or hands it to a waiter. So a thread finds its own tag there exactly when
-  // it holds the mutex, and may look without the guard.
-  std::atomic<uintptr_t> owner{0};
-  // How many times the holder has taken the mutex.
-  int32_t depth = 0;
-  // The waiters in the order they came; none while the mutex is free.
+  // The waiters in the order they came.
   XLINUXMUTEXWAITER* first = nullptr;
   XLINUXMUTEXWAITER* last = nullptr;
   uint32_t waiting = 0;
+  // The waiter that WOKEN stands for.
+  XLINUXMUTEXWAITER* woken = nullptr;
 };
 
 namespace
 {
-thread_local char threadTag;
+// Flags of the word beside the holder's tag; the tags are aligned to leave them free.
+constexpr uintptr_t QUEUED = 1;
+constexpr uintptr_t WOKEN = 2;
+constexpr uintptr_t FLAGS = QUEUED | WOKEN;
+
+alignas(4) thread_local char threadTag;
 
 uintptr_t Self()
 {
   return reinterpret_cast<uintptr_t>(&threadTag);
+}
+
+uintptr_t Holder(uintptr_t word)
+{
+  return word & ~FLAGS;
 }
 
 // That many milliseconds from now on the monotonic clock: a change of the calendar time neither
@@ -162,25 +181,35 @@ bool XLINUXMUTEX::LockUnless(const std::atomic<bool>& stop, uint32_t millisecond
 bool XLINUXMUTEX::Take(const std::atomic<bool>* stop, uint32_t milliseconds)
 {
   const uintptr_t self = Self();
-  bool taken = true;
-  pthread_mutex_lock(&handle->guard);
-  const uintptr_t owner = handle->owner.load(std::memory_order_relaxed);
-  if (owner == self)
+  if (Holder(handle->word.load(std::memory_order_relaxed)) == self)
   {
     handle->depth++;
+    return true;
   }
-  else if (owner == 0)
+  if (TakeFree(self))
   {
-    handle->owner.store(self, std::memory_order_relaxed);
-    handle->depth = 1;
-    SetLocked(true);
+    return true;
   }
-  else
-  {
-    taken = Queue(stop, milliseconds);
-  }
+  pthread_mutex_lock(&handle->guard);
+  const bool taken = TakeFree(self) || Queue(stop, milliseconds);
   pthread_mutex_unlock(&handle->guard);
   return taken;
+}
+
+bool XLINUXMUTEX::TakeFree(uintptr_t self)
+{
+  uintptr_t word = handle->word.load(std::memory_order_relaxed);
+  while (Holder(word) == 0)
+  {
+    if (handle->word.compare_exchange_weak(word, self | (word & FLAGS), std::memory_order_acquire,
+                                           std::memory_order_relaxed))
+    {
+      handle->depth = 1;
+      SetLocked(true);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool XLINUXMUTEX::Queue(const std::atomic<bool>* stop, uint32_t milliseconds)
@@ -191,6 +220,7 @@ bool XLINUXMUTEX::Queue(const std::atomic<bool>* stop, uint32_t milliseconds)
   }
   XLINUXMUTEXWAITER waiter;
   waiter.tag = Self();
+  waiter.since = Now();
   if (handle->last)
   {
     handle->last->next = &waiter;
@@ -198,30 +228,52 @@ bool XLINUXMUTEX::Queue(const std::atomic<bool>* stop, uint32_t milliseconds)
   else
   {
     handle->first = &waiter;
+    // From here on the holder's release comes through the guard; one that came before left the mutex
+    // free, which the loop below finds.
+    handle->word.fetch_or(QUEUED);
   }
   handle->last = &waiter;
   SetWaitingCount(++handle->waiting);
 
-  // Handed the mutex, the waiter is off the queue and holds it once; a wait that ends for any other
-  // reason (the time to look at stop, or no reason) waits again.
+  // Handed the mutex, the waiter is off the queue and holds it once. Woken to find it free, it takes it
+  // if nobody was faster, and waits again otherwise, keeping its place and the time it came. Without a
+  // time between looks, stop is looked at only before the wait, above.
+  const bool looks = stop && milliseconds > 0;
   bool taken = true;
-  while (handle->owner.load(std::memory_order_relaxed) != waiter.tag)
+  for (bool woke = false;; woke = true)
   {
-    if (!stop)
+    if (Holder(handle->word.load(std::memory_order_relaxed)) == waiter.tag)
     {
-      pthread_cond_wait(&waiter.handed, &handle->guard);
-      continue;
+      break;
     }
-    const timespec deadline = After(milliseconds);
-    pthread_cond_clockwait(&waiter.handed, &handle->guard, CLOCK_MONOTONIC, &deadline);
-    if (handle->owner.load(std::memory_order_relaxed) != waiter.tag && stop->load())
+    if (TakeFree(waiter.tag))
+    {
+      Leave(&waiter);
+      break;
+    }
+    if (woke && looks && stop->load())
     {
       Leave(&waiter);
       taken = false;
       break;
     }
+    if (looks)
+    {
+      const timespec deadline = After(milliseconds);
+      pthread_cond_clockwait(&waiter.wake, &handle->guard, CLOCK_MONOTONIC, &deadline);
+    }
+    else
+    {
+      pthread_cond_wait(&waiter.wake, &handle->guard);
+    }
+    // Running again, it lets the next release wake a waiter (itself, should it wait again).
+    if (handle->woken == &waiter)
+    {
+      handle->woken = nullptr;
+      handle->word.fetch_and(~WOKEN);
+    }
   }
-  pthread_cond_destroy(&waiter.handed);
+  pthread_cond_destroy(&waiter.wake);
   return taken;
 }
 
@@ -240,6 +292,10 @@ void XLINUXMUTEX::Leave(XLINUXMUTEXWAITER* waiter)
     handle->last = previous;
   }
   SetWaitingCount(--handle->waiting);
+  if (!handle->first)
+  {
+    handle->word.fetch_and(~QUEUED);
+  }
 }
 
 bool XLINUXMUTEX::UnLock()
@@ -248,44 +304,79 @@ bool XLINUXMUTEX::UnLock()
   {
     return false;
   }
-  // Only the holder finds its own tag there, and nobody else changes the owner while it holds.
-  if (handle->owner.load(std::memory_order_relaxed) != Self())
+  // Only the holder finds its own tag there.
+  const uintptr_t self = Self();
+  uintptr_t word = handle->word.load(std::memory_order_relaxed);
+  if (Holder(word) != self)
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,
                        XT("XLINUXMUTEX::UnLock: the calling thread does not hold the mutex"));
     return false;
   }
   BeforeReleasing(this);
-  pthread_mutex_lock(&handle->guard);
   handle->depth--;
   if (handle->depth == 0)
   {
-    HandOn();
+    Release(word);
   }
-  pthread_mutex_unlock(&handle->guard);
   AfterReleasing(this);
   return true;
 }
 
+void XLINUXMUTEX::Release(uintptr_t word)
+{
+  // Nobody queued, or a waiter woken already: the mutex is left free for whoever comes first. The flag
+  // is cleared while this thread still holds the mutex, or it could overwrite what the next holder set;
+  // a waiter may queue up or run meanwhile, changing the flags, and the release is decided again.
+  for (;;)
+  {
+    if ((word & FLAGS) == QUEUED)
+    {
+      pthread_mutex_lock(&handle->guard);
+      HandOn();
+      pthread_mutex_unlock(&handle->guard);
+      return;
+    }
+    SetLocked(false);
+    if (handle->word.compare_exchange_weak(word, word & FLAGS, std::memory_order_release,
+                                           std::memory_order_relaxed))
+    {
+      return;
+    }
+    SetLocked(true);
+  }
+}
+
 void XLINUXMUTEX::HandOn()
 {
-  XLINUXMUTEXWAITER* next = handle->first;
-  if (!next)
+  // Under the guard the flags stand still but for the holder's own change: WOKEN is clear. The queue may
+  // have emptied since the holder saw QUEUED: its last waiter gave up.
+  XLINUXMUTEXWAITER* first = handle->first;
+  if (first && Now() - first->since >= FAIRAFTER)
   {
-    handle->owner.store(0, std::memory_order_relaxed);
-    SetLocked(false);
+    Leave(first);
+    handle->depth = 1;
+    handle->word.store(first->tag | (handle->first ? QUEUED : 0), std::memory_order_release);
+    // Under the guard: the waiter's condition lives until the waiter has the guard back.
+    pthread_cond_signal(&first->wake);
     return;
   }
-  handle->first = next->next;
-  if (!handle->first)
+  SetLocked(false);
+  if (!first)
   {
-    handle->last = nullptr;
+    handle->word.store(0, std::memory_order_release);
+    return;
   }
-  SetWaitingCount(--handle->waiting);
-  handle->owner.store(next->tag, std::memory_order_relaxed);
-  handle->depth = 1;
-  // Under the guard: the waiter's condition lives until the waiter has the guard back.
-  pthread_cond_signal(&next->handed);
+  handle->woken = first;
+  handle->word.store(QUEUED | WOKEN, std::memory_order_release);
+  pthread_cond_signal(&first->wake);
+}
+
+int64_t XLINUXMUTEX::Now() const
+{
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
 void XLINUXMUTEX::Clean()

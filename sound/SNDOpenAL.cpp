@@ -675,9 +675,9 @@ void SNDOPENAL::StreamThread(void* param)
 {
   SNDOPENAL* openal = static_cast<SNDOPENAL*>(param);
   XMUTEX* mutex = openal->mutex.get();
-  // Waited for in turn, however soon its holder takes it again, until the back end goes: the thread that
-  // deletes it waits for this one to end, and may hold the mutex while it does (a subscriber of the sound
-  // event deleting the front end from a sweep).
+  // Waited for in the queue, handed over once waited a millisecond however soon its holder takes it
+  // again, until the back end goes: the thread that deletes it waits for this one to end, and may hold
+  // the mutex while it does (a subscriber of the sound event deleting the front end from a sweep).
   if (mutex && !mutex->LockUnless(openal->ending, STREAMTHREADWAIT))
     return;
   // Only between Ini and End: after End nothing may be heard, and a stream left in its pre-roll would

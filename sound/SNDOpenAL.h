@@ -7,10 +7,10 @@
 // while the main thread updates, and the stream thread pumps. Decoding a static file runs outside it.
 // The mutex is shared: every element the back end makes holds it, and so does every call that publishes
 // the sound event, so that each of them can still release it once the back end has gone. The stream
-// thread waits for it in its turn, handed it when it is released however soon its holder takes it again,
-// so that a thread holding it back to back cannot starve a stream. It stops waiting once the back end is
-// ending (it looks every 10 ms), so that a deletion made by the thread that holds the mutex (below) can
-// still end the stream thread.
+// thread waits for it in the mutex's queue, handed it at the first release after it has waited a
+// millisecond however soon its holder takes it again, so that a thread holding it back to back cannot
+// starve a stream. It stops waiting once the back end is ending (it looks every 10 ms), so that a
+// deletion made by the thread that holds the mutex (below) can still end the stream thread.
 //
 // A subscriber of the sound event may delete the front end, and the back end with it, from its handler
 // (it may as well end the sound system first): the sweep, or End, that published the event stops there,

@@ -90,8 +90,9 @@ void Write(void* param)
   writer->thread->Exit();
 }
 
-// A mutex that counts the passes of the stream thread, the one thread that waits for it by LockUnless.
-// The mutex itself tells how many threads have queued up behind a test that holds it.
+// A mutex that counts the passes of the stream thread, the one thread that waits for it by LockUnless,
+// and whose clock a test may move ahead of the monotonic one, so that the threads queued up have waited
+// the bound at once. The mutex itself tells how many threads have queued up behind a test that holds it.
 class WATCHEDMUTEX : public XLINUXMUTEX
 {
 public:
@@ -103,7 +104,15 @@ public:
     return locked;
   }
 
+  void MoveClock(int64_t nanoseconds) { moved += nanoseconds; }
+
   std::atomic<int> passes{0};
+
+protected:
+  int64_t Now() const override { return XLINUXMUTEX::Now() + moved.load(); }
+
+private:
+  std::atomic<int64_t> moved{0};
 };
 
 class WATCHINGFACTORY : public XLINUXFACTORY
@@ -256,7 +265,8 @@ TEST_F(SNDOpenALThreadTest, ACallerWatchesItsStreamUntilTheStreamThreadEndsIt)
 TEST_F(SNDOpenALThreadTest, AStreamInstanceDeletedWhileItPlaysIsNeverPumpedHalfDestroyed)
 {
   // Each round the stream thread, then a caller's thread deleting the instance of a playing stream,
-  // queue up behind the sound mutex that the test holds; the stream thread, first in the queue, is let in
+  // queue up behind the sound mutex that the test holds; both have waited the bound when it is released
+  // (the test moves the mutex's clock on), so the stream thread, first in the queue, is handed the mutex
   // first, while the deletion waits. Whatever the deletion did before it took the mutex, the stream
   // thread must find the instance whole. A written stream: its pump costs next to nothing, so that many
   // rounds stay fast.
@@ -282,6 +292,7 @@ TEST_F(SNDOpenALThreadTest, AStreamInstanceDeletedWhileItPlaysIsNeverPumpedHalfD
         deleter = std::thread([instance] { delete instance; });
         queued = SpinUntil([mutex] { return mutex->GetWaitingCount() == 2; });
       }
+      mutex->MoveClock(XLINUXMUTEX::FAIRAFTER);
     }
     if (deleter.joinable())
       deleter.join();
@@ -481,10 +492,11 @@ TEST_F(SNDOpenALThreadTest, AStreamPlaysOnWhileAnotherThreadHoldsTheMutexBackToB
   // A thread holds the sound mutex back to back, as the game's load thread may: each hold lasts until
   // the source has played a tenth of a second more (or ran dry) and the stream thread waits for the
   // mutex, then it is released and taken again at once, 30 times: 3 s of sound, past the 2 s pre-roll.
-  // Each release must hand the mutex to the waiting stream thread, which pumps before the holder has it
-  // again: the source then never plays more than a tenth of a second between two pumps, far from the
-  // 2 s they keep queued, and never runs dry. The holder waits on what the source has played and on the
-  // mutex's queue, never on a clock.
+  // The stream thread has then waited the bound (the test moves the mutex's clock on by it, however
+  // little a loaded machine has let it wait), so each release must hand it the mutex, and it pumps
+  // before the holder has it again: the source then never plays more than a tenth of a second between
+  // two pumps, far from the 2 s they keep queued, and never runs dry. The holder waits on what the
+  // source has played and on the mutex's queue, never on a clock.
   SNDSTREAMELEMENT* stream = static_cast<SNDSTREAMELEMENT*>(Load("stream-long-44100.ogg", true));
   ASSERT_NE(nullptr, stream);
   std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
@@ -514,6 +526,7 @@ TEST_F(SNDOpenALThreadTest, AStreamPlaysOnWhileAnotherThreadHoldsTheMutexBackToB
           if (source->IsStopped())
             dry++;
           const int passes = mutex->passes;
+          mutex->MoveClock(XLINUXMUTEX::FAIRAFTER);
           EXPECT_TRUE(mutex->UnLock());
           EXPECT_TRUE(mutex->Lock());
           if (mutex->passes == passes)
