@@ -470,12 +470,21 @@ private:
   // shadow, background, border, outline, content, text shadow, text. A fixed order, whatever order the
   // sections were built in, so that a page changed after its load draws as the page loaded fresh.
   bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element);
-  // Opacity from the style attribute onto the section's element and node.
+  // Opacity from the style attribute onto the section's element and its own node (alpha blending):
+  // never into the material the node shows, which others share.
   void ApplyInlineOpacity(GRPELEMENT* element);
-  // The opacity the style attribute gives, -1 without one.
-  float InlineOpacity() const;
-  // Colour, diffuse and opacity of a section element.
-  static void ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity);
+  // Whether the style attribute gives an opacity, and the value it gives (0 without one): any value,
+  // -1 too, is an opacity.
+  bool InlineOpacity(float& value) const;
+  // Every part of a section element's look and of its node's, whatever an earlier build left on them
+  // (the node outlives the elements built on it), so that a part a round does not give is the one a
+  // fresh page has: the element's colour (white without one), the program of the name, the element's
+  // own blending (ApplyInlineOpacity changes it after) and whether it is drawn among the transparent
+  // elements; the node's attributes (a new node's, with the colour and the opacity when there is a
+  // colour, then the material's when there is one) and its material (none without one). Only the
+  // widget's element and node are written.
+  static void DressElement(GRPELEMENT* element, const GRPCOLOR* colour, float opacity, GRPMATERIAL* material,
+                           const XCHAR* program, bool transparent);
   // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
   void GetMapping(float w, float h, float mapping[4]) const;
   // Stores value and unit without a restyle: a value the widget derives from others (the line width of

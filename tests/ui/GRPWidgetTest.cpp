@@ -10,6 +10,7 @@
 #include "WidgetTestSupport.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +224,56 @@ TEST_F(GRPWidgetTest, BackgroundLengthsOfAnySizeSaturateAtTheLargestLength)
   Apply(page, d, "background-size: 1048577em 999999999999px");
   EXPECT_EQ(d->GetBackgroundScaleX(), MOST);
   EXPECT_EQ(d->GetBackgroundScaleY(), MOST);
+}
+
+// An opacity the style attribute gives is the widget's own, on its own nodes: the image's material,
+// which every widget and page showing the image shares, keeps what the library loaded, and every other
+// widget showing it (on the same page or another, built before or after) shows it at full opacity, also
+// once built again.
+TEST_F(GRPWidgetTest, AnInlineOpacityIsTheWidgetsOwnAndNeverTheImagesItShows)
+{
+  {
+    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
+    std::ofstream out(folder + "quad.png", std::ios::binary);
+    out << image.rdbuf();
+  }
+  const struct
+  {
+    const char* property;
+    GRPWIDGETSECTION section;
+  } cases[] = {{"background", GRPWIDGETSECTION_BACKGROUND}, {"content", GRPWIDGETSECTION_CONTENT}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.property);
+    const std::string rule = std::string("div{width:40px; height:20px; ") + c.property + ":url('quad.png')}";
+    GRPWIDGETPAGEHTML* before = Page(rule, "<div id=\"plain\"/>");
+    GRPWIDGETPAGEHTML* faded = Page(rule, "<div id=\"a\" style=\"opacity:0.5\"/><div id=\"b\"/>");
+    GRPWIDGETPAGEHTML* after = Page(rule, "<div id=\"plain\"/>");
+    // Each widget built again, the faded one last.
+    for (GRPWIDGETPAGEHTML* page : {before, after, faded})
+    {
+      for (GRPWIDGET* widget :
+           {page->FindWidget(XT("plain")), page->FindWidget(XT("b")), page->FindWidget(XT("a"))})
+        if (widget)
+          widget->AddDirty(GRPWIDGETDIRTY_CREATEBACKGROUND | GRPWIDGETDIRTY_CREATECONTENT);
+      page->GetRoot()->Update();
+    }
+    const auto opacity = [&c](GRPWIDGETPAGE* page, const char* name)
+    {
+      GRPELEMENT* element = Find(page, name)->GetSectionElement(c.section);
+      return element && element->GetNode() ? element->GetNode()->GetMaterialAttributes()->GetOpacity()
+                                           : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(opacity(faded, "a"), 0.5f);
+    EXPECT_FLOAT_EQ(opacity(faded, "b"), 1.0f);
+    EXPECT_FLOAT_EQ(opacity(before, "plain"), 1.0f);
+    EXPECT_FLOAT_EQ(opacity(after, "plain"), 1.0f);
+    GRPMATERIAL* material = Find(faded, "a")->GetMaterial(c.section);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material, Find(before, "plain")->GetMaterial(c.section));
+    EXPECT_FLOAT_EQ(material->GetAttributes().GetOpacity(), 1.0f);
+    EXPECT_EQ(material->GetAttributes().GetDiffuse(), GRPCOLOR::WHITE);
+  }
 }
 
 TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOncePerFrame)
