@@ -306,6 +306,7 @@ void GRPWIDGET::Clean()
   backgroundscaley = 1.0f;
   backgroundoffsetx = 0.0f;
   backgroundoffsety = 0.0f;
+  imagecoversbox = false;
   page = nullptr;
   root = nullptr;
   parent = nullptr;
@@ -897,6 +898,7 @@ void GRPWIDGET::StartStyle()
   backgroundscaley = 1.0f;
   backgroundoffsetx = 0.0f;
   backgroundoffsety = 0.0f;
+  imagecoversbox = false;
   for (bool& noted : paddingispercent)
     noted = false;
   // Under its parent's node: a rule may take it under the root's (position: absolute).
@@ -950,6 +952,12 @@ void GRPWIDGET::FinishStyle()
       box.borderleft = width;
     if (GetProperty(GRPWIDGETSTYLETYPE_BORDERRIGHT) != 0)
       box.borderright = width;
+  }
+  // A content image covers the box once every rule has given its size.
+  if (imagecoversbox)
+  {
+    backgroundscalex = GetBaseWidth();
+    backgroundscaley = GetBaseHeight();
   }
   // The colours no rule gave again go.
   for (uint32_t i = sectioncolours.GetSize(); i > 0; i--)
@@ -1474,6 +1482,7 @@ void GRPWIDGET::SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material)
 
 void GRPWIDGET::SetBackgroundScale(float x, float y)
 {
+  imagecoversbox = false;
   backgroundscalex = x;
   backgroundscaley = y;
 }

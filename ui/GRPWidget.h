@@ -368,7 +368,12 @@ public:
   // ---- Texture mapping of background, border, outline and content ----
   float GetBackgroundScaleX() const { return backgroundscalex; }
   float GetBackgroundScaleY() const { return backgroundscaley; }
+  // Also ends what CoverBoxWithImage asked: the later declaration maps the image.
   void SetBackgroundScale(float x, float y);
+  // The mapping takes the box's size as all the rules give it (its base size once the styling ends),
+  // unless a later declaration sets a scale: a content image covers the box whichever rule, or which
+  // row of a rule, gives the size.
+  void CoverBoxWithImage() { imagecoversbox = true; }
   float GetBackgroundOffsetX() const { return backgroundoffsetx; }
   float GetBackgroundOffsetY() const { return backgroundoffsety; }
   void SetBackgroundOffset(float x, float y);
@@ -715,6 +720,8 @@ private:
   float backgroundscaley;
   float backgroundoffsetx;
   float backgroundoffsety;
+  // Set by CoverBoxWithImage, ended by SetBackgroundScale and at the start of each styling.
+  bool imagecoversbox = false;
   GRPWIDGETALIGNER* aligner;
   // The kind of the aligner, found once as it is set (SetAligner): a table's, a row's, a block's, or
   // another or none.

@@ -276,6 +276,44 @@ TEST_F(GRPWidgetTest, AnInlineOpacityIsTheWidgetsOwnAndNeverTheImagesItShows)
   }
 }
 
+// A content image covers the box as all the widget's rules give it, whichever rule, or which row of a
+// rule, gives its size; a background image or size declared after it maps the image at its own size.
+TEST_F(GRPWidgetTest, AContentImageCoversTheBoxAsAllTheRulesGiveIt)
+{
+  {
+    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
+    std::ofstream out(folder + "quad.png", std::ios::binary);
+    out << image.rdbuf();
+  }
+  const struct
+  {
+    const char* rules;
+    float x;
+    float y;
+  } cases[] = {
+      // The image's own size of 40 by 20 where no rule gives one.
+      {"#d{content:url('quad.png')}", 40.0f, 20.0f},
+      {"#d{content:url('quad.png'); width:80px}", 80.0f, 20.0f},
+      {"#d{content:url('quad.png'); width:80px; height:30px}", 80.0f, 30.0f},
+      {"div{content:url('quad.png')} #d{width:80px; height:30px}", 80.0f, 30.0f},
+      {"#p{width:200px; height:100px} #d{content:url('quad.png'); width:50%; height:10%}", 100.0f, 10.0f},
+      {"div{background:url('quad.png')} #d{content:url('quad.png'); width:80px; height:30px}", 80.0f, 30.0f},
+      {"div{content:url('quad.png')} #d{background:url('quad.png'); width:80px; height:30px}", 40.0f, 20.0f},
+  };
+  for (const auto& c : cases)
+  {
+    GRPWIDGETPAGEHTML* page = Page(c.rules, "<div id=\"p\"><div id=\"d\"/></div>");
+    GRPWIDGET* d = Find(page, "d");
+    EXPECT_EQ(d->GetBackgroundScaleX(), c.x) << c.rules;
+    EXPECT_EQ(d->GetBackgroundScaleY(), c.y) << c.rules;
+    // A restyle maps it again as the load did.
+    d->AddDirty(GRPWIDGETDIRTY_STYLE);
+    page->GetRoot()->Update();
+    EXPECT_EQ(d->GetBackgroundScaleX(), c.x) << c.rules;
+    EXPECT_EQ(d->GetBackgroundScaleY(), c.y) << c.rules;
+  }
+}
+
 TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOncePerFrame)
 {
   GRPWIDGETPAGEHTML* page = Page("a:hover{color:red} a:active{color:blue}", "<a id=\"a\"/><b id=\"b\"/>");
