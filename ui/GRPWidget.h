@@ -73,7 +73,10 @@
 // the next move gives it back). Only a comparison with what the section was built from, made after the
 // last step that can change it, draws it as the page loaded fresh draws it. The elements stand in one
 // drawing order (box shadow, background, border, outline, content, text shadow, text) whatever order
-// they were built in, and a word's glyphs take the colour the word resolves.
+// they were built in, and a word's glyphs take the colour the word resolves. A section's node outlives
+// the elements built on it: each build gives the element and the node every part of the look
+// (DressElement: colour, opacity, material, program, blending), whether the round gives one or not, and
+// writes into nothing others share (the image's material, the shadow program, a font, a word's mesh).
 //
 // Layout. A widget is laid out after its children, from their laid-out sizes and its own state alone:
 // - its box starts at its base size, what its rules, its text or its image give it (a size written to
