@@ -2638,22 +2638,32 @@ void GRPWIDGET::DressElement(GRPELEMENT* element, const GRPCOLOR* colour, float 
                              GRPMATERIAL* material, const XCHAR* program, bool transparent)
 {
   element->SetColor(colour ? *colour : GRPCOLOR::WHITE);
-  element->SetProgram(Program(program));
+  // A recolour of every word keeps its program: the library is searched only for another one.
+  GRPSHADERPROGRAM* shown = element->GetProgram();
+  if (!shown || shown->GetName()->Compare(program) != 0)
+    element->SetProgram(Program(program));
   element->SetBlendingMode(GRPBLENDINGMODE_ADDITIVE);
   element->SetTransparent(transparent);
   GRPNODE* elementnode = element->GetNode();
   if (!elementnode)
     return;
-  // The node is kept when the element is built anew: what an earlier look put on it goes.
-  GRPMATERIALATTRIBUTES attributes;
-  if (colour)
+  // The node is kept when the element is built anew: what an earlier look put on it goes. A material's
+  // attributes take the place of the colour's.
+  if (material)
   {
-    attributes.SetDiffuse(*colour);
-    attributes.SetOpacity(opacity);
+    elementnode->SetMaterial(material);
+    return;
   }
-  elementnode->SetMaterialAttributes(attributes);
-  // A material's attributes take the place of the colour's.
-  elementnode->SetMaterial(material);
+  // Only a material's attributes reach past the colour and the opacity: a node that showed one starts
+  // again from a new node's.
+  if (elementnode->GetMaterial())
+  {
+    elementnode->SetMaterial(nullptr);
+    elementnode->SetMaterialAttributes(GRPMATERIALATTRIBUTES());
+  }
+  GRPMATERIALATTRIBUTES* attributes = elementnode->GetMaterialAttributes();
+  attributes->SetDiffuse(colour ? *colour : GRPCOLOR::WHITE);
+  attributes->SetOpacity(colour ? opacity : 1.0f);
 }
 
 bool GRPWIDGET::InlineOpacity(float& value) const
