@@ -411,10 +411,12 @@ std::string Declaration(DRAWS& draws)
 // would not read as the widget then is.
 bool Restyle(GRPWIDGETPAGE* page, GRPWIDGET* widget, ELEMENT* element, const std::string& declaration)
 {
-  // A span attribute's declaration comes after the style attribute's on a loaded page, where a span
-  // given here would not: the element keeps its span.
-  if (element && ((declaration.starts_with("colspan") && element->Attribute(u"colspan")) ||
-                  (declaration.starts_with("rowspan") && element->Attribute(u"rowspan"))))
+  // A span attribute's declaration, and the content image of a src or href attribute, come after the
+  // style attribute's on a loaded page, where one given here would not: the element keeps its own.
+  if (element &&
+      ((declaration.starts_with("colspan") && element->Attribute(u"colspan")) ||
+       (declaration.starts_with("rowspan") && element->Attribute(u"rowspan")) ||
+       (declaration.starts_with("content") && (element->Attribute(u"src") || element->Attribute(u"href")))))
     return false;
   page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
   widget->AddDirty(GRPWIDGETDIRTY_STYLE);
@@ -551,10 +553,11 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     // A widget's classes are its tag, then what its class attribute gives.
     const XSTRING& given = other->GetClasses();
     const int blank = draws.Below(4) == 0 ? -1 : given.FindCharacter(' ');
-    const std::u16string words = blank < 0 ? std::u16string()
-                                            : std::u16string(given.Get() + blank + 1,
-                                                             static_cast<size_t>(given.GetSize() - blank - 1));
-    const std::u16string classes = std::u16string(widget->GetTag().Get()) + (words.empty() ? u"" : u" " + words);
+    const std::u16string words =
+        blank < 0 ? std::u16string()
+                  : std::u16string(given.Get() + blank + 1, static_cast<size_t>(given.GetSize() - blank - 1));
+    const std::u16string classes =
+        std::u16string(widget->GetTag().Get()) + (words.empty() ? u"" : u" " + words);
     widget->SetClasses(classes.c_str());
     widget->GetCollectedRules().DeleteAll();
     page->CollectStyles(widget);
