@@ -3,10 +3,12 @@
 // without a window; then changed as a program changes a page, through every public change operation:
 // new text, a declaration added to the style attribute and its restyle, a child added, deleted or moved,
 // the hover entered or left, a subtree made outside the page, changed there (new text, a restyle, a child
-// added) and linked in, and a new width, height or font size given to a widget one to three levels above
-// another. The declarations are of a fixed list, or of every property the style parser takes with a
-// value in any form (StyleDraws.h: lengths in pixels, ems and percentages of the parent's size, auto,
-// inherit, invalid and huge values, keywords, colours, images). Each kind twice, in an order and with
+// added) and linked in, a new width, height or font size given to a widget one to three levels above
+// another, and another widget's classes (or none) given with the rules collected again. The
+// declarations are of a fixed list, or of every property the style parser takes with a value in any
+// form (StyleDraws.h: lengths in pixels, ems and percentages of the parent's size, auto, inherit, invalid
+// and huge values, keywords, colours, images), or give and take the one image every widget and page
+// naming it shares, or an opacity. Each kind twice, in an order and with
 // values drawn from the input, one to eight changes before each update. A copy of the page's elements
 // follows every change; after each update the page is compared with that copy loaded fresh, its hovered
 // widgets hovered once it is loaded. An update that does not settle (it reaches its bound of rounds), one
@@ -22,6 +24,7 @@
 #include "GRPObjectBuilder.h"
 #include "GRPScene.h"
 #include "GRPScreen.h"
+#include "GRPShaderLibrary.h"
 #include "GRPWidget.h"
 #include "GRPWidgetAlignTable.h"
 #include "GRPWidgetPageHTML.h"
@@ -391,12 +394,14 @@ std::string Declaration(DRAWS& draws)
                                              "box-shadow:3px 4px",
                                              "text-shadow:2px 2px",
                                              "height:75%"};
-  switch (draws.Below(4))
+  switch (draws.Below(5))
   {
   case 0:
     return widgettest::DrawDeclaration(draws, true);
   case 1:
     return widgettest::DrawPercentageDeclaration(draws);
+  case 2:
+    return widgettest::DrawImageDeclaration(draws);
   default:
     return DECLARATIONS[draws.Below(sizeof(DECLARATIONS) / sizeof(DECLARATIONS[0]))];
   }
@@ -406,10 +411,12 @@ std::string Declaration(DRAWS& draws)
 // would not read as the widget then is.
 bool Restyle(GRPWIDGETPAGE* page, GRPWIDGET* widget, ELEMENT* element, const std::string& declaration)
 {
-  // A span attribute's declaration comes after the style attribute's on a loaded page, where a span
-  // given here would not: the element keeps its span.
-  if (element && ((declaration.starts_with("colspan") && element->Attribute(u"colspan")) ||
-                  (declaration.starts_with("rowspan") && element->Attribute(u"rowspan"))))
+  // A span attribute's declaration, and the content image of a src or href attribute, come after the
+  // style attribute's on a loaded page, where one given here would not: the element keeps its own.
+  if (element &&
+      ((declaration.starts_with("colspan") && element->Attribute(u"colspan")) ||
+       (declaration.starts_with("rowspan") && element->Attribute(u"rowspan")) ||
+       (declaration.starts_with("content") && (element->Attribute(u"src") || element->Attribute(u"href")))))
     return false;
   page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(declaration.c_str()));
   widget->AddDirty(GRPWIDGETDIRTY_STYLE);
@@ -533,6 +540,36 @@ void Change(GRPWIDGETPAGE* page, ELEMENT* tree, DRAWS& draws, uint32_t kind)
     changes += std::string(enter ? "hover entered on " : "hover left on ") + name + "\n";
     if (element)
       element->hovered = widget->GetState() == GRPWIDGETSTATE_HOVER;
+    break;
+  }
+  case 8:
+  {
+    // The classes of another widget of the page (their rules and hover rules come and go), or none,
+    // and the rules collected again. Not for an element that holds a style element, whose rules the
+    // load read after it.
+    if (element && element->HoldsStyle())
+      break;
+    const GRPWIDGET* other = widgets[draws.Below(static_cast<uint32_t>(widgets.size()))];
+    // A widget's classes are its tag, then what its class attribute gives.
+    const XSTRING& given = other->GetClasses();
+    const int blank = draws.Below(4) == 0 ? -1 : given.FindCharacter(' ');
+    const std::u16string words =
+        blank < 0 ? std::u16string()
+                  : std::u16string(given.Get() + blank + 1, static_cast<size_t>(given.GetSize() - blank - 1));
+    const std::u16string classes =
+        std::u16string(widget->GetTag().Get()) + (words.empty() ? u"" : u" " + words);
+    widget->SetClasses(classes.c_str());
+    widget->GetCollectedRules().DeleteAll();
+    page->CollectStyles(widget);
+    widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+    changes += "classes of " + name + ": " + std::string(words.begin(), words.end()) + "\n";
+    if (!element)
+      break;
+    std::u16string* attribute = element->Attribute(u"class");
+    if (attribute)
+      *attribute = words;
+    else if (!words.empty())
+      element->attributes.emplace_back(u"class", words);
     break;
   }
   case 7:
@@ -678,6 +715,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   XPATHSMANAGER::GetInstance()->AddPathSection(XPATHSMANAGERSECTIONTYPE_FONTS,
                                                XT(OSTREL_RESOURCES "/fonts/"));
   GRPOBJECTBUILDER::GetInstance()->Ini();
+  // The programs the sections take by name, made and never compiled (nothing is drawn): a section's
+  // program is compared with the fresh page's too.
+  GRPSHADERLIBRARY::GetInstance()->Ini();
   FuzzScreen* screen = new FuzzScreen();
   screen->SetSize(640, 480);
   scene = new GRPSCENE(screen);
@@ -708,10 +748,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       tree.reset();
     // Each kind of change twice, in an order of the input's, one to eight before each update.
     DRAWS draws(data, size);
-    constexpr uint32_t CHANGES = 16;
+    constexpr uint32_t KINDS = 9;
+    constexpr uint32_t CHANGES = 2 * KINDS;
     uint32_t kinds[CHANGES];
     for (uint32_t i = 0; i < CHANGES; i++)
-      kinds[i] = i % 8;
+      kinds[i] = i % KINDS;
     for (uint32_t i = CHANGES - 1; i > 0; i--)
       std::swap(kinds[i], kinds[draws.Below(i + 1)]);
     bool thirdbuild = widgettest::HasThirdBuild(page->GetRoot());

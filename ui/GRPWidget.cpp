@@ -55,6 +55,13 @@ float Signed(uint32_t value)
   return static_cast<float>(static_cast<int32_t>(value));
 }
 
+// How far into the box shadow's ring its shade starts: spread against blur; without a blur it starts
+// at once.
+float ShadowGradient(float blur, float spread)
+{
+  return blur != 0.0f ? 2.0f * spread / blur - 1.0f : -1.0f;
+}
+
 // Pixels of page space per font unit of glyph outlines, per pixel of font size.
 constexpr float GLYPHSCALE = 3.375f;
 
@@ -299,6 +306,7 @@ void GRPWIDGET::Clean()
   backgroundscaley = 1.0f;
   backgroundoffsetx = 0.0f;
   backgroundoffsety = 0.0f;
+  imagecoversbox = false;
   page = nullptr;
   root = nullptr;
   parent = nullptr;
@@ -895,6 +903,7 @@ void GRPWIDGET::StartStyle()
   backgroundscaley = 1.0f;
   backgroundoffsetx = 0.0f;
   backgroundoffsety = 0.0f;
+  imagecoversbox = false;
   for (bool& noted : paddingispercent)
     noted = false;
   // Under its parent's node: a rule may take it under the root's (position: absolute).
@@ -948,6 +957,12 @@ void GRPWIDGET::FinishStyle()
       box.borderleft = width;
     if (GetProperty(GRPWIDGETSTYLETYPE_BORDERRIGHT) != 0)
       box.borderright = width;
+  }
+  // A content image covers the box once every rule has given its size.
+  if (imagecoversbox)
+  {
+    backgroundscalex = GetBaseWidth();
+    backgroundscaley = GetBaseHeight();
   }
   // The colours no rule gave again go.
   for (uint32_t i = sectioncolours.GetSize(); i > 0; i--)
@@ -1004,7 +1019,9 @@ void GRPWIDGET::TakeStyled(STYLED& record) const
         .Value(percentof & PERCENTOFHEIGHT ? parent->GetProperty(GRPWIDGETSTYLETYPE_HEIGHT) : 0);
   geometry.Object(root).Object(page);
   look.Number(backgroundscalex).Number(backgroundscaley).Number(backgroundoffsetx).Number(backgroundoffsety);
-  look.Number(InlineOpacity());
+  float opacity = 0.0f;
+  look.Value(InlineOpacity(opacity));
+  look.Number(opacity);
   for (uint32_t section = 0; section < SECTIONS; section++)
     look.Object(sectionmaterials.Get(section));
   // The background reads the widget's own colour, whatever it resolves.
@@ -1513,6 +1530,7 @@ void GRPWIDGET::SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material)
 
 void GRPWIDGET::SetBackgroundScale(float x, float y)
 {
+  imagecoversbox = false;
   backgroundscalex = x;
   backgroundscaley = y;
 }
@@ -1810,10 +1828,12 @@ template <class LIST> void GRPWIDGET::SectionShape(uint32_t section, LIST& shape
     shape.Object(material);
     if (!material)
       return;
-    shape.Number(box.width)
+    float opacity = 0.0f;
+    shape.Value(InlineOpacity(opacity));
+    shape.Number(opacity)
+        .Number(box.width)
         .Number(box.height)
-        .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS))
-        .Number(InlineOpacity());
+        .Value(GetProperty(GRPWIDGETSTYLETYPE_BORDERRADIUS));
     mapping();
     return;
   }
@@ -1854,7 +1874,8 @@ template <class LIST> void GRPWIDGET::SectionShape(uint32_t section, LIST& shape
 
 template <class LIST> void GRPWIDGET::SectionLook(uint32_t section, LIST& look) const
 {
-  const float opacityvalue = InlineOpacity();
+  float opacityvalue = 0.0f;
+  const bool opacity = InlineOpacity(opacityvalue);
   // The colour of the section, else the text's (for the outline and the text shadow at half its
   // opacity, which the first value tells).
   const auto colour = [this](GRPWIDGETSECTION own)
@@ -1867,6 +1888,7 @@ template <class LIST> void GRPWIDGET::SectionLook(uint32_t section, LIST& look) 
   case GRPWIDGETSECTION_BORDER:
     look.Colour(colour(GRPWIDGETSECTION_BORDER))
         .Object(sectionmaterials.Get(GRPWIDGETSECTION_BORDER))
+        .Value(opacity)
         .Number(opacityvalue);
     return;
   case GRPWIDGETSECTION_OUTLINE:
@@ -1879,6 +1901,7 @@ template <class LIST> void GRPWIDGET::SectionLook(uint32_t section, LIST& look) 
   case GRPWIDGETSECTION_BACKGROUND:
     look.Colour(sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND))
         .Object(sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND))
+        .Value(opacity)
         .Number(opacityvalue);
     return;
   case GRPWIDGETSECTION_BOXSHADOW:
@@ -2518,6 +2541,12 @@ bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* proj
     if (!program)
       continue;
     GRPSHADERPROGRAM::Use(program);
+    // Every box shadow is drawn with the one program of the library: each gives it its own shade as
+    // it is drawn, where a value set at a build would be the last widget's for all.
+    if (sectionelements.GetKey(i) == GRPWIDGETSECTION_BOXSHADOW)
+      program->SetUniformFloat("gradient_factor",
+                               ShadowGradient(Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR)),
+                                              Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD))));
     element->UpdateMatrices(*view, *viewprojection, *projection);
     element->Draw(view, viewprojection, projection);
   }
@@ -2656,37 +2685,57 @@ void GRPWIDGET::GetMapping(float w, float h, float mapping[4]) const
   mapping[3] = backgroundoffsety / sy;
 }
 
-void GRPWIDGET::ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity)
+void GRPWIDGET::DressElement(GRPELEMENT* element, const GRPCOLOR* colour, float opacity,
+                             GRPMATERIAL* material, const XCHAR* program, bool transparent)
 {
-  element->SetColor(colour);
+  element->SetColor(colour ? *colour : GRPCOLOR::WHITE);
+  // A recolour of every word keeps its program: the library is searched only for another one.
+  GRPSHADERPROGRAM* shown = element->GetProgram();
+  if (!shown || shown->GetName()->Compare(program) != 0)
+    element->SetProgram(Program(program));
+  element->SetBlendingMode(GRPBLENDINGMODE_ADDITIVE);
+  element->SetTransparent(transparent);
   GRPNODE* elementnode = element->GetNode();
-  if (elementnode)
+  if (!elementnode)
+    return;
+  // The node is kept when the element is built anew: what an earlier look put on it goes. A material's
+  // attributes take the place of the colour's.
+  if (material)
   {
-    elementnode->GetMaterialAttributes()->SetDiffuse(colour);
-    elementnode->GetMaterialAttributes()->SetOpacity(opacity);
+    elementnode->SetMaterial(material);
+    return;
   }
+  // Only a material's attributes reach past the colour and the opacity: a node that showed one starts
+  // again from a new node's.
+  if (elementnode->GetMaterial())
+  {
+    elementnode->SetMaterial(nullptr);
+    elementnode->SetMaterialAttributes(GRPMATERIALATTRIBUTES());
+  }
+  GRPMATERIALATTRIBUTES* attributes = elementnode->GetMaterialAttributes();
+  attributes->SetDiffuse(colour ? *colour : GRPCOLOR::WHITE);
+  attributes->SetOpacity(colour ? opacity : 1.0f);
 }
 
-float GRPWIDGET::InlineOpacity() const
+bool GRPWIDGET::InlineOpacity(float& value) const
 {
   const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
-  return opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : -1.0f;
+  value = opacity ? GRPWIDGETSTYLE::ReadFloat(opacity->value) : 0.0f;
+  return opacity != nullptr;
 }
 
 void GRPWIDGET::ApplyInlineOpacity(GRPELEMENT* element)
 {
-  const GRPWIDGETSTYLE* opacity = inlinestyle.GetDeclaration(GRPWIDGETSTYLETYPE_OPACITY);
-  if (!opacity || !element)
+  float value = 0.0f;
+  if (!element || !InlineOpacity(value))
     return;
-  const float value = GRPWIDGETSTYLE::ReadFloat(opacity->value);
   element->SetTransparent(true);
   element->SetBlendingMode(GRPBLENDINGMODE_ALPHA);
+  // The widget's own node alone: the material it shows is the library's, shared by every widget and
+  // page that shows the image.
   GRPNODE* elementnode = element->GetNode();
-  if (!elementnode)
-    return;
-  if (elementnode->GetMaterial())
-    elementnode->GetMaterial()->GetAttributes().SetOpacity(value);
-  elementnode->GetMaterialAttributes()->SetOpacity(value);
+  if (elementnode)
+    elementnode->GetMaterialAttributes()->SetOpacity(value);
 }
 
 bool GRPWIDGET::CreateBackground()
@@ -2851,15 +2900,11 @@ bool GRPWIDGET::CreateContent()
       mapping[2], mapping[3]);
   if (!element || !StoreSectionElement(GRPWIDGETSECTION_CONTENT, element))
     return false;
-  element->SetProgram(Program(XT("Texture")));
+  DressElement(element, nullptr, 1.0f, material, XT("Texture"), true);
   GRPNODE* sectionnode = element->GetNode();
   if (sectionnode)
-  {
-    sectionnode->SetMaterial(material);
     sectionnode->GetMaterialAttributes()->SetOpacity(1.0f);
-  }
   ApplyInlineOpacity(element);
-  element->SetTransparent(true);
   return true;
 }
 
@@ -3004,13 +3049,7 @@ bool GRPWIDGET::FitWord(GRPTEXTELEMENT* element)
     SetBaseHeight(GRPWIDGETBOX::Sum(textheight, box.paddingtop, box.paddingbottom));
   box.marginright = GRPWIDGETBOX::Sum(textspace, Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING)));
   box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
-  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
-  if (colour)
-  {
-    element->SetColor(*colour);
-    if (element->GetNode())
-      element->GetNode()->GetMaterialAttributes()->SetDiffuse(*colour);
-  }
+  DressElement(element, GetColor(GRPWIDGETSECTION_TEXT), 1.0f, nullptr, XT("Diffuse"), false);
   // A decoration follows the word's height.
   const uint32_t decoration = GetTextDecoration();
   if (decoration == GRPWIDGETDECORATION_UNDERLINE || decoration == GRPWIDGETDECORATION_OVERLINE)
@@ -3106,13 +3145,8 @@ bool GRPWIDGET::UpdateText()
     return true;
   }
   GRPELEMENT* element = sectionelements.Get(GRPWIDGETSECTION_TEXT);
-  const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXT);
-  if (element && colour)
-  {
-    element->SetColor(*colour);
-    if (element->GetNode())
-      element->GetNode()->GetMaterialAttributes()->SetDiffuse(*colour);
-  }
+  if (element)
+    DressElement(element, GetColor(GRPWIDGETSECTION_TEXT), 1.0f, nullptr, XT("Diffuse"), false);
   return true;
 }
 
@@ -3123,17 +3157,10 @@ bool GRPWIDGET::UpdateBackground()
   if (!element)
     return true;
   const GRPCOLOR* colour = sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND);
-  if (colour)
-    ColourElement(element, *colour, colour->GetAlpha());
-  element->SetProgram(Program(XT("Diffuse")));
-  GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND);
-  if (material && element->GetNode())
-  {
-    element->GetNode()->SetMaterial(material);
-    element->SetProgram(Program(XT("Texture")));
-  }
+  GRPMATERIAL* material = element->GetNode() ? sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND) : nullptr;
+  DressElement(element, colour, colour ? colour->GetAlpha() : 1.0f, material,
+               material ? XT("Texture") : XT("Diffuse"), true);
   ApplyInlineOpacity(element);
-  element->SetTransparent(true);
   return true;
 }
 
@@ -3146,17 +3173,10 @@ bool GRPWIDGET::UpdateBorder()
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
   if (!colour)
     colour = GetColor(GRPWIDGETSECTION_TEXT);
-  if (colour)
-    ColourElement(element, *colour, colour->GetAlpha());
-  element->SetProgram(Program(XT("Diffuse")));
-  GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_BORDER);
-  if (material && element->GetNode())
-  {
-    element->GetNode()->SetMaterial(material);
-    element->SetProgram(Program(XT("Texture")));
-  }
+  GRPMATERIAL* material = element->GetNode() ? sectionmaterials.Get(GRPWIDGETSECTION_BORDER) : nullptr;
+  DressElement(element, colour, colour ? colour->GetAlpha() : 1.0f, material,
+               material ? XT("Texture") : XT("Diffuse"), true);
   ApplyInlineOpacity(element);
-  element->SetTransparent(true);
   return true;
 }
 
@@ -3175,19 +3195,8 @@ bool GRPWIDGET::UpdateBoxShadow()
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BOXSHADOW);
   if (!colour)
     colour = GetColor(GRPWIDGETSECTION_TEXT);
-  if (colour)
-    ColourElement(element, *colour, colour->GetAlpha());
-  GRPSHADERPROGRAM* program = Program(XT("2DShadow"));
-  element->SetProgram(program);
-  if (program && program->GetHandle() > 0)
-  {
-    // How far into the ring the shade starts: spread against blur; without a blur it starts at once.
-    const float blur = Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWBLUR));
-    const float spread = Signed(GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOWSPREAD));
-    GRPSHADERPROGRAM::Use(program);
-    program->SetUniformFloat("gradient_factor", blur != 0.0f ? 2.0f * spread / blur - 1.0f : -1.0f);
-  }
-  element->SetTransparent(true);
+  // Its shade (blur against spread) is given to the program as the shadow is drawn.
+  DressElement(element, colour, colour ? colour->GetAlpha() : 1.0f, nullptr, XT("2DShadow"), true);
   return true;
 }
 
@@ -3199,12 +3208,9 @@ bool GRPWIDGET::UpdateOutline()
     return true;
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_OUTLINE);
   const GRPCOLOR* text = GetColor(GRPWIDGETSECTION_TEXT);
-  if (colour)
-    ColourElement(element, *colour, colour->GetAlpha());
-  else if (text)
-    ColourElement(element, *text, text->GetAlpha() / 2.0f);
-  element->SetProgram(Program(XT("Diffuse")));
-  element->SetTransparent(true);
+  DressElement(element, colour ? colour : text,
+               colour ? colour->GetAlpha() : (text ? text->GetAlpha() / 2.0f : 1.0f), nullptr, XT("Diffuse"),
+               true);
   return true;
 }
 
@@ -3216,11 +3222,8 @@ bool GRPWIDGET::UpdateTextShadow()
     return true;
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_TEXTSHADOW);
   const GRPCOLOR* textcolour = GetColor(GRPWIDGETSECTION_TEXT);
-  if (colour)
-    ColourElement(element, *colour, colour->GetAlpha());
-  else if (textcolour)
-    ColourElement(element, *textcolour, textcolour->GetAlpha() / 2.0f);
-  element->SetProgram(Program(XT("Diffuse")));
-  element->SetTransparent(true);
+  DressElement(element, colour ? colour : textcolour,
+               colour ? colour->GetAlpha() : (textcolour ? textcolour->GetAlpha() / 2.0f : 1.0f), nullptr,
+               XT("Diffuse"), true);
   return true;
 }

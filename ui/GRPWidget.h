@@ -79,7 +79,10 @@
 // the next move gives it back). Only a comparison with what the section was built from, made after the
 // last step that can change it, draws it as the page loaded fresh draws it. The elements stand in one
 // drawing order (box shadow, background, border, outline, content, text shadow, text) whatever order
-// they were built in, and a word's glyphs take the colour the word resolves.
+// they were built in, and a word's glyphs take the colour the word resolves. A section's node outlives
+// the elements built on it: each build gives the element and the node every part of the look
+// (DressElement: colour, opacity, material, program, blending), whether the round gives one or not, and
+// writes into nothing others share (the image's material, the shadow program, a font, a word's mesh).
 //
 // Layout. A widget is laid out after its children, from their laid-out sizes and its own state alone:
 // - its box starts at its base size, what its rules, its text or its image give it (a size written to
@@ -378,7 +381,12 @@ public:
   // ---- Texture mapping of background, border, outline and content ----
   float GetBackgroundScaleX() const { return backgroundscalex; }
   float GetBackgroundScaleY() const { return backgroundscaley; }
+  // Also ends what CoverBoxWithImage asked: the later declaration maps the image.
   void SetBackgroundScale(float x, float y);
+  // The mapping takes the box's size as all the rules give it (its base size once the styling ends),
+  // unless a later declaration sets a scale: a content image covers the box whichever rule, or which
+  // row of a rule, gives the size.
+  void CoverBoxWithImage() { imagecoversbox = true; }
   float GetBackgroundOffsetX() const { return backgroundoffsetx; }
   float GetBackgroundOffsetY() const { return backgroundoffsety; }
   void SetBackgroundOffset(float x, float y);
@@ -480,12 +488,21 @@ private:
   // shadow, background, border, outline, content, text shadow, text. A fixed order, whatever order the
   // sections were built in, so that a page changed after its load draws as the page loaded fresh.
   bool StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element);
-  // Opacity from the style attribute onto the section's element and node.
+  // Opacity from the style attribute onto the section's element and its own node (alpha blending):
+  // never into the material the node shows, which others share.
   void ApplyInlineOpacity(GRPELEMENT* element);
-  // The opacity the style attribute gives, -1 without one.
-  float InlineOpacity() const;
-  // Colour, diffuse and opacity of a section element.
-  static void ColourElement(GRPELEMENT* element, const GRPCOLOR& colour, float opacity);
+  // Whether the style attribute gives an opacity, and the value it gives (0 without one): any value,
+  // -1 too, is an opacity.
+  bool InlineOpacity(float& value) const;
+  // Every part of a section element's look and of its node's, whatever an earlier build left on them
+  // (the node outlives the elements built on it), so that a part a round does not give is the one a
+  // fresh page has: the element's colour (white without one), the program of the name, the element's
+  // own blending (ApplyInlineOpacity changes it after) and whether it is drawn among the transparent
+  // elements; the node's attributes (a new node's, with the colour and the opacity when there is a
+  // colour, then the material's when there is one) and its material (none without one). Only the
+  // widget's element and node are written.
+  static void DressElement(GRPELEMENT* element, const GRPCOLOR* colour, float opacity, GRPMATERIAL* material,
+                           const XCHAR* program, bool transparent);
   // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
   void GetMapping(float w, float h, float mapping[4]) const;
   // Stores value and unit without a restyle: a value the widget derives from others (the line width of
@@ -725,6 +742,8 @@ private:
   float backgroundscaley;
   float backgroundoffsetx;
   float backgroundoffsety;
+  // Set by CoverBoxWithImage, ended by SetBackgroundScale and at the start of each styling.
+  bool imagecoversbox = false;
   GRPWIDGETALIGNER* aligner;
   // The kind of the aligner, found once as it is set (SetAligner): a table's, a row's, a block's, or
   // another or none.

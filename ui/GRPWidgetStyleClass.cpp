@@ -481,8 +481,8 @@ void GRPWIDGETSTYLECLASS::ApplyContent(GRPWIDGET* widget, GRPWIDGETSTYLE* declar
     widget->SetBaseWidth(texture->GetWidth());
   if (texture && !widget->IsDeclared(GRPWIDGETSTYLETYPE_HEIGHT))
     widget->SetBaseHeight(texture->GetHeight());
-  // The image covers the box as the rules give it.
-  widget->SetBackgroundScale(widget->GetBaseWidth(), widget->GetBaseHeight());
+  // The image covers the box as the rules give it: their sizes may come in a later row or rule.
+  widget->CoverBoxWithImage();
   widget->AddDirty(GRPWIDGETDIRTY_CREATECONTENT);
 }
 

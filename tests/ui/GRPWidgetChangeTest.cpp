@@ -4,7 +4,9 @@
 // added or moved, a subtree made outside the page and linked in).
 #include "WidgetTestSupport.h"
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 using namespace widgettest;
@@ -16,6 +18,16 @@ const ::testing::Environment* const environment = ::testing::AddGlobalTestEnviro
 class GRPWidgetChangeTest : public TextPageTest
 {
 protected:
+  // The image the pages name, and the programs the sections take by name (made, never compiled: these
+  // pages are not drawn).
+  void SetUp() override
+  {
+    TextPageTest::SetUp();
+    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
+    WriteFile("quad.png", std::string(std::istreambuf_iterator<char>(image), {}));
+    GRPSHADERLIBRARY::GetInstance()->Ini();
+  }
+
   // The page of the style and the body's element (with its attributes), with the family where the
   // words inherit it.
   static std::string Page(const std::string& style, const std::string& body)
@@ -83,6 +95,18 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
   {
     return [id, on](GRPWIDGETPAGE* page)
     { Named(page, id)->SetState(on ? GRPWIDGETSTATE_HOVER : GRPWIDGETSTATE_NONE); };
+  };
+  // The widget's classes replaced, its rules collected again for them, and its restyle.
+  const auto classes = [](const char* id, const char* words)
+  {
+    return [id, words](GRPWIDGETPAGE* page)
+    {
+      GRPWIDGET* widget = Named(page, id);
+      widget->SetClasses(U(words).c_str());
+      widget->GetCollectedRules().DeleteAll();
+      EXPECT_TRUE(page->CollectStyles(widget));
+      widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+    };
   };
   // A widget made outside the page, given its text before it is linked under another.
   const auto textoutside = [](const char* tag, const char* id, const char* words, const char* to)
@@ -438,6 +462,95 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        Page("", "<body><div id=\"a\" style=\"text-indent:30px;text-indent:12px\"><p id=\"p\" "
                 "style=\"text-indent:5px\">first words<div>block</div></p><p style=\"text-indent:0px\">other "
                 "words</p><span>inline words</span></div></body>")},
+      // A part of a section's look that goes while the section stays: the section looks as the fresh
+      // page's, where nothing was built before. Pages under another root than "html" give no colour
+      // to fall back on.
+      {"a background image a class gives, the class taken away",
+       Page(".zp{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\" style=\"background-color:navy\">x</div></body>"),
+       {{classes("a", "")}},
+       Page(".zp{background:url('quad.png')}",
+            "<body><div id=\"a\" style=\"background-color:navy\">x</div></body>")},
+      {"a background image a class gives, the class given",
+       Page(".zp{background:url('quad.png')}",
+            "<body><div id=\"a\" style=\"background-color:navy\">x</div></body>"),
+       {{classes("a", "zp")}},
+       Page(".zp{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\" style=\"background-color:navy\">x</div></body>")},
+      {"a background image a hover rule gives, once the hover ends",
+       Page(".zp:hover{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\" style=\"background-color:navy\">x</div></body>"),
+       {{hover("a", true)}, {hover("a", false)}},
+       Page(".zp:hover{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\" style=\"background-color:navy\">x</div></body>")},
+      {"a background colour a class gives, the class taken away from an image",
+       Rootless("16px", "<body><style>.zp{background-color:rgba(0,0,255,0.5)}</style><div id=\"a\" "
+                        "class=\"zp\" style=\"background:url('quad.png')\">x</div></body>"),
+       {{classes("a", "")}},
+       Rootless("16px", "<body><style>.zp{background-color:rgba(0,0,255,0.5)}</style><div id=\"a\" "
+                        "style=\"background:url('quad.png')\">x</div></body>")},
+      {"a box shadow's colour a class gives, the class taken away",
+       Rootless("16px", "<body><style>.zp{box-shadow:3px 4px rgba(0,0,255,0.5)}</style><div id=\"a\" "
+                        "class=\"zp\" style=\"box-shadow:3px 4px\">x</div></body>"),
+       {{classes("a", "")}},
+       Rootless("16px", "<body><style>.zp{box-shadow:3px 4px rgba(0,0,255,0.5)}</style><div id=\"a\" "
+                        "style=\"box-shadow:3px 4px\">x</div></body>")},
+      {"a text shadow's colour a class gives, the class taken away",
+       Rootless("16px", "<body><style>.zp{text-shadow:2px 2px rgba(0,0,255,0.5)}</style><p id=\"p\" "
+                        "class=\"zp\" style=\"text-shadow:2px 2px\">some words</p></body>"),
+       {{classes("p", "")}},
+       Rootless("16px", "<body><style>.zp{text-shadow:2px 2px rgba(0,0,255,0.5)}</style><p id=\"p\" "
+                        "style=\"text-shadow:2px 2px\">some words</p></body>")},
+      {"a text colour a class gives, the class taken away",
+       Rootless("16px", "<body><style>.zp{color:rgba(0,0,255,0.5)}</style><p id=\"p\" class=\"zp\">some "
+                        "words</p></body>"),
+       {{classes("p", "")}},
+       Rootless("16px",
+                "<body><style>.zp{color:rgba(0,0,255,0.5)}</style><p id=\"p\">some words</p></body>")},
+      {"an outline's colour a class gives, the class taken away",
+       Page(".zp{outline-color:rgba(0,0,255,0.5)}",
+            "<body><div id=\"a\" class=\"zp\" style=\"outline:2px solid\">x</div></body>"),
+       {{classes("a", "")}},
+       Page(".zp{outline-color:rgba(0,0,255,0.5)}",
+            "<body><div id=\"a\" style=\"outline:2px solid\">x</div></body>")},
+      {"a border's colour a class gives, the class taken away",
+       Page(".zp{border-color:rgba(0,0,255,0.5)}",
+            "<body><div id=\"a\" class=\"zp\" style=\"border:2px solid\">x</div></body>"),
+       {{classes("a", "")}},
+       Page(".zp{border-color:rgba(0,0,255,0.5)}",
+            "<body><div id=\"a\" style=\"border:2px solid\">x</div></body>")},
+      {"a word's decoration a class gives, the class taken away from another",
+       Page(".zp{text-decoration:underline;color:rgba(0,0,255,0.5)} p{text-decoration:overline}",
+            "<body><p id=\"p\" class=\"zp\">some words</p></body>"),
+       {{classes("p", "")}},
+       Page(".zp{text-decoration:underline;color:rgba(0,0,255,0.5)} p{text-decoration:overline}",
+            "<body><p id=\"p\">some words</p></body>")},
+      {"a content image a class gives, the class taken away",
+       Page(".zp{content:url('quad.png')}", "<body><div id=\"a\" class=\"zp\">x</div></body>"),
+       {{classes("a", "")}},
+       Page(".zp{content:url('quad.png')}", "<body><div id=\"a\">x</div></body>")},
+      // A widget's opacity is its own: the image's material, which every widget and page showing the
+      // image shares, takes none of it.
+      {"an opacity given to one of two widgets showing one image",
+       Page("div{background:url('quad.png');width:40px;height:20px}",
+            "<body><div id=\"a\">x</div><div id=\"b\">y</div></body>"),
+       {{restyle("a", "opacity:0.5")}},
+       Page("div{background:url('quad.png');width:40px;height:20px}",
+            "<body><div id=\"a\" style=\"opacity:0.5\">x</div><div id=\"b\">y</div></body>")},
+      // An opacity that reads as -1 is an opacity all the same.
+      {"an opacity of -1 given to a widget's border, background and content",
+       Page(".zp{content:url('quad.png')}",
+            "<body><div id=\"a\" style=\"border:2px solid red;background-color:navy\">x</div><div id=\"b\" "
+            "class=\"zp\"></div></body>"),
+       {{restyle("a", "opacity:-1"), restyle("b", "opacity:-1")}},
+       Page(".zp{content:url('quad.png')}",
+            "<body><div id=\"a\" style=\"border:2px solid red;background-color:navy;opacity:-1\">x</div><div "
+            "id=\"b\" class=\"zp\" style=\"opacity:-1\"></div></body>")},
+      {"an opacity given to one of two widgets showing one content image",
+       Page("div{content:url('quad.png')}", "<body><div id=\"a\"></div><div id=\"b\"></div></body>"),
+       {{restyle("a", "opacity:0.25")}},
+       Page("div{content:url('quad.png')}",
+            "<body><div id=\"a\" style=\"opacity:0.25\"></div><div id=\"b\"></div></body>")},
   };
   for (const CASE& c : cases)
   {

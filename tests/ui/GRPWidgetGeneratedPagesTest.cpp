@@ -3,11 +3,14 @@
 // colours, and hover rules: each is loaded, then changed again and again as a program changes a page,
 // through every public change operation: new text, a declaration added to an element's style attribute
 // and its restyle (a size, a position, a display, a drawn property or one the widgets below inherit,
-// back to its first value too), the hover entered and left, a child added, deleted or moved with
-// Reparent or AddChild, a subtree made outside the page, changed there (new text, a restyle, children
-// added) and linked in. The declarations, in the sheet and in restyles, are of every property the style
-// parser takes, in every form of value (StyleDraws.h: lengths in pixels, ems and percentages, auto,
-// inherit, invalid and huge values, keywords, colours, images); elements with sizes of their own hold
+// back to its first value too), the hover entered and left, the classes replaced and their rules
+// collected again, a child added, deleted or moved with Reparent or AddChild, a subtree made outside the
+// page, changed there (new text, a restyle, children added) and linked in. The declarations, in the
+// sheet and in restyles, are of every property the style parser takes, in every form of value
+// (StyleDraws.h: lengths in pixels, ems and percentages, auto, inherit, invalid and huge values,
+// keywords, colours, images), and draw one image, which every widget showing it and the page loaded
+// fresh share, as backgrounds and contents that rules of classes, hover rules and the style attribute
+// give and take, with opacities in the style attribute; elements with sizes of their own hold
 // others with sizes of their own and values that are percentages of their parent's width or height
 // (border spacing, the shadows' offsets), and a change gives a new width, height or font size to a widget
 // above such values. One to eight changes, on one widget or several, before each update from the root.
@@ -15,8 +18,9 @@
 // states (twice a round, three times on a page where a table, or another widget that is neither a row
 // nor a cell, stands in a table's row place, before the update or after it), and every widget,
 // the holders and words the page made included, stands, resolves its properties, colours and font and
-// draws its sections as on the same page loaded fresh in its changed form (where a hovered element takes
-// the rules that reach it while hovered as rules of its name: a plain load, no state set).
+// draws its sections (their programs, materials, colours and opacities too) as on the same page loaded
+// fresh in its changed form (where a hovered element takes the rules that reach it while hovered as
+// rules of its name: a plain load, no state set).
 //
 // By hand: OSTREL_PAGES_FIRST_SEED and OSTREL_PAGES_SEEDS run other seeds than the default ones, and
 // OSTREL_PAGES_SCRIPT=<file> replays the script a failure prints (a page and its changes) alone, as
@@ -327,12 +331,16 @@ public:
     return Pick(COLOURS);
   }
 
-  // What the sections draw: a border, an outline, a background, a colour, a decoration or a shadow.
+  // What the sections draw: a border, an outline, a background, a colour, a decoration, a shadow, an
+  // image (the one every widget and page naming it shares) or an opacity.
   std::string DrawnDeclaration()
   {
     const std::string width = std::to_string(Below(5)) + "px";
-    switch (Below(9))
+    switch (Below(11))
     {
+    case 9:
+    case 10:
+      return DrawImageDeclaration(*this);
     case 0:
     case 1:
       return "border:" + width + " solid " + Colour() + ";";
@@ -512,6 +520,14 @@ std::vector<std::string> Split(const std::string& line, size_t words)
 class GRPWidgetGeneratedPagesTest : public TextPageTest, public ::testing::WithParamInterface<uint32_t>
 {
 protected:
+  // The programs the sections take by name, made and never compiled: the pages are not drawn, and the
+  // program is part of what a section must show as on the fresh page.
+  void SetUp() override
+  {
+    TextPageTest::SetUp();
+    GRPSHADERLIBRARY::GetInstance()->Ini();
+  }
+
   // The widget of the element: one made outside the page, else the page's.
   GRPWIDGET* Widget(const std::string& id)
   {
@@ -531,6 +547,8 @@ protected:
   // or ask for what the generator never asks).
   //   text ID WORDS          SetText
   //   style ID DECLARATION   the declaration added to the style attribute, and AddDirty(STYLE)
+  //   class ID CLASSES       SetClasses (CLASSES "-" for none, else blank-separated), the rules
+  //                          collected again and AddDirty(STYLE)
   //   hover ID / leave ID    the hover entered (as the page's input tells it) and left
   //   make ID TAG CLASS TEXT a widget made outside the page (CLASS "-" for none), with its text
   //   add PARENT ID          AddChild: a widget made outside linked, or one of the page's moved
@@ -581,6 +599,18 @@ protected:
         return false;
       element->style += words[2];
       page->GetParser()->ParseDeclarations(widget->GetInlineStyle(), XSTRING(U(words[2]).c_str()));
+      widget->AddDirty(GRPWIDGETDIRTY_STYLE);
+      return true;
+    }
+    if (verb == "class")
+    {
+      if (words.size() < 3)
+        return false;
+      // A page's widget takes its tag first among its classes, as the page reader gives them.
+      element->classes = words[2] == "-" ? "" : words[2];
+      widget->SetClasses(U(element->tag + (element->classes.empty() ? "" : " " + element->classes)).c_str());
+      widget->GetCollectedRules().DeleteAll();
+      page->CollectStyles(widget);
       widget->AddDirty(GRPWIDGETDIRTY_STYLE);
       return true;
     }
@@ -711,7 +741,7 @@ protected:
     model.body.Collect(all, parents, nullptr);
     ELEMENT* element = all[generator.Below(static_cast<uint32_t>(all.size()))];
     const bool part = element->TablePart() || element->tag == "td" || element == &model.body;
-    switch (generator.Below(18))
+    switch (generator.Below(20))
     {
     case 0:
     case 1:
@@ -782,6 +812,18 @@ protected:
     case 14:
     case 15:
       return "delete " + element->id;
+    case 18:
+    case 19:
+    {
+      // Other classes, none now and then: what their rules and hover rules give comes and goes. Not for
+      // the parts of a table and the body, which the rules of a class could place another way.
+      if (part)
+        return "";
+      std::string classes = generator.Chance(25) ? "-" : "c" + std::to_string(generator.Below(3));
+      if (classes != "-" && generator.Chance(30))
+        classes += " c" + std::to_string(generator.Below(3));
+      return "class " + element->id + " " + classes;
+    }
     default:
       return "style " + Above(generator, all, parents) + " " + DrawSizeAbove(generator);
     }

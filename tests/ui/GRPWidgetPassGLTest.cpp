@@ -17,8 +17,10 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using widgettest::BROWSERREFERENCE;
 
@@ -91,6 +93,27 @@ protected:
     ClearFrame(0.0f, 0.0f, 0.0f);
     scene->Render();
     glFinish();
+  }
+
+  // The page drawn alone by a widget pass of its own, and the pixels (RGB, rows from the bottom) of the
+  // rectangle from x, y of w by h, y counted from the top.
+  std::vector<uint8_t> Drawn(const std::string& page, int x, int y, int w, int h)
+  {
+    {
+      std::ofstream out(folder + "page.xhtml", std::ios::binary);
+      out << page;
+    }
+    GRPWIDGETPASS pass;
+    pass.SetClearMask(0);
+    EXPECT_NE(pass.CreatePage(XT("page.xhtml")), nullptr);
+    EXPECT_TRUE(scene->AddPass(&pass, false));
+    Frame();
+    Frame();
+    std::vector<uint8_t> pixels(static_cast<size_t>(w * h * 3));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, HEIGHT - y - h, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    scene->GetPasses()->Delete(&pass);
+    return pixels;
   }
 
   bool Listed(GRPPASS* pass)
@@ -179,4 +202,46 @@ TEST_F(GRPWidgetPassGLTest, APagePastTheWidgetLimitIsDrawnUpToTheCut)
   EXPECT_TRUE(Listed(pass));
   EXPECT_EQ(PixelRGB(50, HEIGHT - 1 - 50), (std::array<int, 3>{255, 0, 0}));
   EXPECT_EQ(pass->GetCurrentPage()->FindWidget(XT("last")), nullptr);
+}
+
+// Every box shadow is drawn with the library's one shadow program: each takes its own shade (blur
+// against spread) however many widgets built theirs after it, so two shadows drawn together look each
+// as it looks alone.
+TEST_F(GRPWidgetPassGLTest, EachBoxShadowIsDrawnWithItsOwnShade)
+{
+  const auto page = [](const std::string& body)
+  {
+    return "<html><head><style>body{margin:0} div{display:block; width:100px; height:40px; margin-left:40px}"
+           " .top{margin-top:40px} .low{margin-top:100px} #a{box-shadow:0px 0px 20px 0px #ff0000}"
+           " #b{box-shadow:0px 0px 20px 20px #ff0000}</style></head><body>" +
+           body + "</body></html>";
+  };
+  // Where each widget and its ring of 20 pixels stand, apart from the other's.
+  const struct
+  {
+    const char* name;
+    const char* alone;
+    int top;
+  } widgets[] = {{"a", "<div id=\"a\" class=\"top\"/><div class=\"low\"/>", 10},
+                 {"b", "<div class=\"top\"/><div id=\"b\" class=\"low\"/>", 150}};
+  const std::string both = page("<div id=\"a\" class=\"top\"/><div id=\"b\" class=\"low\"/>");
+  std::vector<uint8_t> shades[2];
+  for (int i = 0; i < 2; i++)
+  {
+    SCOPED_TRACE(widgets[i].name);
+    const std::vector<uint8_t> alone = Drawn(page(widgets[i].alone), 0, widgets[i].top, 200, 100);
+    // The shadow is drawn at all, and the other widget's is not there.
+    EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [](uint8_t value) { return value != 0; }));
+    const std::vector<uint8_t> other = Drawn(page(widgets[i].alone), 0, widgets[1 - i].top, 200, 100);
+    EXPECT_TRUE(std::all_of(other.begin(), other.end(), [](uint8_t value) { return value == 0; }));
+    const std::vector<uint8_t> together = Drawn(both, 0, widgets[i].top, 200, 100);
+    ASSERT_EQ(together.size(), alone.size());
+    size_t differing = 0;
+    for (size_t at = 0; at < alone.size(); at++)
+      differing += together[at] != alone[at] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "channels that differ from the shadow drawn alone";
+    shades[i] = alone;
+  }
+  // The two shades differ: a shadow drawn in the other's shade would show.
+  EXPECT_TRUE(shades[0] != shades[1]);
 }

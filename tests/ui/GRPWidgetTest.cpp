@@ -10,6 +10,7 @@
 #include "WidgetTestSupport.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +224,94 @@ TEST_F(GRPWidgetTest, BackgroundLengthsOfAnySizeSaturateAtTheLargestLength)
   Apply(page, d, "background-size: 1048577em 999999999999px");
   EXPECT_EQ(d->GetBackgroundScaleX(), MOST);
   EXPECT_EQ(d->GetBackgroundScaleY(), MOST);
+}
+
+// An opacity the style attribute gives is the widget's own, on its own nodes: the image's material,
+// which every widget and page showing the image shares, keeps what the library loaded, and every other
+// widget showing it (on the same page or another, built before or after) shows it at full opacity, also
+// once built again.
+TEST_F(GRPWidgetTest, AnInlineOpacityIsTheWidgetsOwnAndNeverTheImagesItShows)
+{
+  {
+    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
+    std::ofstream out(folder + "quad.png", std::ios::binary);
+    out << image.rdbuf();
+  }
+  const struct
+  {
+    const char* property;
+    GRPWIDGETSECTION section;
+  } cases[] = {{"background", GRPWIDGETSECTION_BACKGROUND}, {"content", GRPWIDGETSECTION_CONTENT}};
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.property);
+    const std::string rule = std::string("div{width:40px; height:20px; ") + c.property + ":url('quad.png')}";
+    GRPWIDGETPAGEHTML* before = Page(rule, "<div id=\"plain\"/>");
+    GRPWIDGETPAGEHTML* faded = Page(rule, "<div id=\"a\" style=\"opacity:0.5\"/><div id=\"b\"/>");
+    GRPWIDGETPAGEHTML* after = Page(rule, "<div id=\"plain\"/>");
+    // Each widget built again, the faded one last.
+    for (GRPWIDGETPAGEHTML* page : {before, after, faded})
+    {
+      for (GRPWIDGET* widget :
+           {page->FindWidget(XT("plain")), page->FindWidget(XT("b")), page->FindWidget(XT("a"))})
+        if (widget)
+          widget->AddDirty(GRPWIDGETDIRTY_CREATEBACKGROUND | GRPWIDGETDIRTY_CREATECONTENT);
+      page->GetRoot()->Update();
+    }
+    const auto opacity = [&c](GRPWIDGETPAGE* page, const char* name)
+    {
+      GRPELEMENT* element = Find(page, name)->GetSectionElement(c.section);
+      return element && element->GetNode() ? element->GetNode()->GetMaterialAttributes()->GetOpacity()
+                                           : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(opacity(faded, "a"), 0.5f);
+    EXPECT_FLOAT_EQ(opacity(faded, "b"), 1.0f);
+    EXPECT_FLOAT_EQ(opacity(before, "plain"), 1.0f);
+    EXPECT_FLOAT_EQ(opacity(after, "plain"), 1.0f);
+    GRPMATERIAL* material = Find(faded, "a")->GetMaterial(c.section);
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material, Find(before, "plain")->GetMaterial(c.section));
+    EXPECT_FLOAT_EQ(material->GetAttributes().GetOpacity(), 1.0f);
+    EXPECT_EQ(material->GetAttributes().GetDiffuse(), GRPCOLOR::WHITE);
+  }
+}
+
+// A content image covers the box as all the widget's rules give it, whichever rule, or which row of a
+// rule, gives its size; a background image or size declared after it maps the image at its own size.
+TEST_F(GRPWidgetTest, AContentImageCoversTheBoxAsAllTheRulesGiveIt)
+{
+  {
+    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
+    std::ofstream out(folder + "quad.png", std::ios::binary);
+    out << image.rdbuf();
+  }
+  const struct
+  {
+    const char* rules;
+    float x;
+    float y;
+  } cases[] = {
+      // The image's own size of 40 by 20 where no rule gives one.
+      {"#d{content:url('quad.png')}", 40.0f, 20.0f},
+      {"#d{content:url('quad.png'); width:80px}", 80.0f, 20.0f},
+      {"#d{content:url('quad.png'); width:80px; height:30px}", 80.0f, 30.0f},
+      {"div{content:url('quad.png')} #d{width:80px; height:30px}", 80.0f, 30.0f},
+      {"#p{width:200px; height:100px} #d{content:url('quad.png'); width:50%; height:10%}", 100.0f, 10.0f},
+      {"div{background:url('quad.png')} #d{content:url('quad.png'); width:80px; height:30px}", 80.0f, 30.0f},
+      {"div{content:url('quad.png')} #d{background:url('quad.png'); width:80px; height:30px}", 40.0f, 20.0f},
+  };
+  for (const auto& c : cases)
+  {
+    GRPWIDGETPAGEHTML* page = Page(c.rules, "<div id=\"p\"><div id=\"d\"/></div>");
+    GRPWIDGET* d = Find(page, "d");
+    EXPECT_EQ(d->GetBackgroundScaleX(), c.x) << c.rules;
+    EXPECT_EQ(d->GetBackgroundScaleY(), c.y) << c.rules;
+    // A restyle maps it again as the load did.
+    d->AddDirty(GRPWIDGETDIRTY_STYLE);
+    page->GetRoot()->Update();
+    EXPECT_EQ(d->GetBackgroundScaleX(), c.x) << c.rules;
+    EXPECT_EQ(d->GetBackgroundScaleY(), c.y) << c.rules;
+  }
 }
 
 TEST_F(GRPWidgetTest, StatesNeedRulesExceptTheNormalOneAndActivationIsReportedOncePerFrame)

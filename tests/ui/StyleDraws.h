@@ -416,4 +416,25 @@ template <class SOURCE> std::string DrawSizeAbove(SOURCE& source)
   return property + ":" +
          (source.Below(3) ? std::to_string(1 + source.Below(400)) + "px" : DrawLength(source)) + ";";
 }
+// A declaration of what draws an image: the page's image as a background or a content image (the same
+// image for every widget and page that names it), or no image; a background colour beside it; an
+// opacity (which only the style attribute gives the sections), any number -1 and 0 included.
+template <class SOURCE> std::string DrawImageDeclaration(SOURCE& source)
+{
+  static const char* const OPACITIES[] = {"0.5", "1", "0", "-1", "0.25", "2"};
+  switch (source.Below(6))
+  {
+  case 0:
+  case 1:
+    return std::string("background:url('") + STYLEIMAGE + "');";
+  case 2:
+    return std::string("content:url('") + STYLEIMAGE + "');";
+  case 3:
+    return "background:none;";
+  case 4:
+    return std::string("opacity:") + PickOf(source, OPACITIES) + ";";
+  default:
+    return "background-color:" + DrawColour(source) + ";";
+  }
+}
 } // namespace widgettest

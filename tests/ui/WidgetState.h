@@ -5,8 +5,10 @@
 #include "GRPColor.h"
 #include "GRPElement.h"
 #include "GRPFont.h"
+#include "GRPMaterial.h"
 #include "GRPMesh.h"
 #include "GRPNode.h"
+#include "GRPShaderProgram.h"
 #include "GRPTextElement.h"
 #include "GRPWidget.h"
 #include "GRPWidgetAlignTable.h"
@@ -42,9 +44,50 @@ inline std::string Path(GRPWIDGET* widget)
   return path;
 }
 
+// How a drawn section looks, as one line: its program, whether it is drawn among the transparent ones
+// and how it blends, whether its node shows, the node's material (by name), the colour and opacity the
+// node's attributes hold, and where the texture mapping of its mesh reaches. Each is read by the drawing,
+// so two sections with the same line draw alike whatever was built on their nodes before.
+inline std::string Look(GRPELEMENT* element)
+{
+  GRPSHADERPROGRAM* program = element->GetProgram();
+  GRPNODE* node = element->GetNode();
+  GRPMATERIAL* material = node ? node->GetMaterial() : nullptr;
+  std::string look = "program " + (program ? N(*program->GetName()) : std::string("none"));
+  look += element->IsTransparent() ? " transparent" : " opaque";
+  look += " blending " + std::to_string(element->GetBlendingMode());
+  look += node && !node->IsVisible() ? " hidden" : " shown";
+  look += " material " + (material ? N(*material->GetName()) : std::string("none"));
+  char text[160];
+  if (node)
+  {
+    GRPMATERIALATTRIBUTES* attributes = node->GetMaterialAttributes();
+    const GRPCOLOR& diffuse = attributes->GetDiffuse();
+    snprintf(text, sizeof(text), " diffuse %.3f %.3f %.3f %.3f opacity %.3f factor %.3f",
+             double(diffuse.GetRed()), double(diffuse.GetGreen()), double(diffuse.GetBlue()),
+             double(diffuse.GetAlpha()), double(attributes->GetOpacity()),
+             double(attributes->GetDiffuseFactor()));
+    look += text;
+  }
+  float mapping[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  const GRPMESH* mesh = element->GetMesh();
+  for (int32_t v = 0; mesh && v < mesh->GetNumVertex(); v++)
+  {
+    const float* uv = mesh->GetVertexData()[v].texcoord;
+    mapping[0] = v ? std::min(mapping[0], uv[0]) : uv[0];
+    mapping[1] = v ? std::min(mapping[1], uv[1]) : uv[1];
+    mapping[2] = v ? std::max(mapping[2], uv[0]) : uv[0];
+    mapping[3] = v ? std::max(mapping[3], uv[1]) : uv[1];
+  }
+  snprintf(text, sizeof(text), " mapping %.3f,%.3f to %.3f,%.3f", double(mapping[0]), double(mapping[1]),
+           double(mapping[2]), double(mapping[3]));
+  return look + text;
+}
+
 // The laid-out subtree as text, one line per widget indented by its depth: its name, its box (size,
 // margins, paddings, borders), where it stands on the page and how many children it has; then one
-// line per drawn section, in drawing order, with where its mesh reaches on the page and its colour. A
+// line per drawn section, in drawing order, with where its mesh reaches on the page and its colour,
+// and a line of its look. A
 // widget that is not displayed shows nothing, its subtree neither: only its name is given. Two pages
 // that lay out and build alike give the same text. Without subtree, the widget's own lines alone.
 inline std::string Layout(GRPWIDGET* widget, int depth = 0, bool subtree = true)
@@ -101,6 +144,7 @@ inline std::string Layout(GRPWIDGET* widget, int depth = 0, bool subtree = true)
              double(origin.x + extent[2]), double(origin.y + extent[3]), double(colour.GetRed()),
              double(colour.GetGreen()), double(colour.GetBlue()), double(colour.GetAlpha()));
     tree += line;
+    tree += std::string(static_cast<size_t>(depth) * 2, ' ') + "    " + Look(element) + "\n";
   }
   for (uint32_t i = 0; subtree && i < widget->GetChildren().GetSize(); i++)
     tree += Layout(widget->GetChildren().Get(i), depth + 1);
