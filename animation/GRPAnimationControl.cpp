@@ -190,16 +190,7 @@ void GRPANIMATIONCONTROL::Rewind()
   currentTime = startTime;
   state = GRPANIMATIONSTATE_STOPPED;
   ResetTimer();
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(stacks, false);
-  while (GRPANIMATIONSTACK* stack = walk.Next())
-  {
-    stack->Reset();
-    if (watch.IsGone())
-    {
-      return;
-    }
-  }
+  GRPANIMATIONWALK(stacks, false).CallEach(this, [](GRPANIMATIONSTACK* stack) { stack->Reset(); });
 }
 
 void GRPANIMATIONCONTROL::Hold()
@@ -212,16 +203,8 @@ void GRPANIMATIONCONTROL::Hold()
 
 void GRPANIMATIONCONTROL::SetLayersFrame(int64_t frame)
 {
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(stacks, false);
-  while (GRPANIMATIONSTACK* stack = walk.Next())
-  {
-    stack->SetLayersFrame(frame);
-    if (watch.IsGone())
-    {
-      return;
-    }
-  }
+  GRPANIMATIONWALK(stacks, false)
+      .CallEach(this, [frame](GRPANIMATIONSTACK* stack) { stack->SetLayersFrame(frame); });
 }
 
 void GRPANIMATIONCONTROL::GoToFrame(int64_t frame)
@@ -266,16 +249,8 @@ void GRPANIMATIONCONTROL::Update()
     return;
   }
   timer->Reset();
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(stacks, reverseUpdateOrder != 0);
-  while (GRPANIMATIONSTACK* stack = walk.Next())
-  {
-    stack->Update(step);
-    if (watch.IsGone())
-    {
-      return;
-    }
-  }
+  GRPANIMATIONWALK(stacks, reverseUpdateOrder != 0)
+      .CallEach(this, [step](GRPANIMATIONSTACK* stack) { stack->Update(step); });
 }
 
 double GRPANIMATIONCONTROL::GetFrameSpeed() const

@@ -6,7 +6,6 @@
 #include "GRPAnimationStack.h"
 #include "GRPAnimationTime.h"
 #include "GRPAnimationWalk.h"
-#include "GRPWatch.h"
 
 GRPANIMATIONLAYER::GRPANIMATIONLAYER()
 {
@@ -114,15 +113,9 @@ bool GRPANIMATIONLAYER::Reset()
 {
   finished = false;
   currentTime = minTime;
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(nodes, false);
-  while (GRPANIMATIONNODE* node = walk.Next())
+  if (!GRPANIMATIONWALK(nodes, false).CallEach(this, [](GRPANIMATIONNODE* node) { node->SendDefaults(); }))
   {
-    node->SendDefaults();
-    if (watch.IsGone())
-    {
-      return false;
-    }
+    return false;
   }
   if (stack && currentTime < stack->GetTimeOffset())
   {
@@ -188,15 +181,10 @@ bool GRPANIMATIONLAYER::Update(int64_t step)
     curves.Get(index - 1)->Update(currentTime);
   }
   // Last to first; a list given through SetNodes may hold null entries, which the walk passes over.
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(nodes, true);
-  while (GRPANIMATIONNODE* node = walk.Next())
+  if (!GRPANIMATIONWALK(nodes, true)
+           .CallEach(this, [this](GRPANIMATIONNODE* node) { node->Update(currentTime); }))
   {
-    node->Update(currentTime);
-    if (watch.IsGone())
-    {
-      return false;
-    }
+    return false;
   }
 
   if (currentTime >= end)

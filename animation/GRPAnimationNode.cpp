@@ -81,14 +81,11 @@ bool GRPANIMATIONNODE::Update(int64_t)
     const uint32_t channel = curves.GetKey(index);
     const double value = static_cast<double>(curve->GetValue() + offsets.Get(channel));
     const double base = static_cast<double>(defaultValues.Get(channel));
-    GRPANIMATIONWALK further(extraTargets, false);
-    while (GRPINTERFACEANIMABLE* animable = further.Next())
+    if (!GRPANIMATIONWALK(extraTargets, false)
+             .CallEach(this, [&](GRPINTERFACEANIMABLE* animable)
+                       { animable->SetAnimationValue(type, static_cast<int32_t>(channel), value, base); }))
     {
-      animable->SetAnimationValue(type, static_cast<int32_t>(channel), value, base);
-      if (watch.IsGone())
-      {
-        return false;
-      }
+      return false;
     }
     if (!target)
     {

@@ -169,17 +169,8 @@ int64_t GRPANIMATIONSTACK::GetFrame() const
 
 bool GRPANIMATIONSTACK::SetLayersFrame(int64_t frame)
 {
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(layers, false);
-  while (GRPANIMATIONLAYER* layer = walk.Next())
-  {
-    layer->SetFrame(frame);
-    if (watch.IsGone())
-    {
-      return false;
-    }
-  }
-  return true;
+  return GRPANIMATIONWALK(layers, false)
+      .CallEach(this, [frame](GRPANIMATIONLAYER* layer) { layer->SetFrame(frame); });
 }
 
 bool GRPANIMATIONSTACK::StopAtFrame(int64_t frame)
@@ -230,17 +221,7 @@ bool GRPANIMATIONSTACK::Pause()
 bool GRPANIMATIONSTACK::Reset()
 {
   finished = false;
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(layers, false);
-  while (GRPANIMATIONLAYER* layer = walk.Next())
-  {
-    layer->Reset();
-    if (watch.IsGone())
-    {
-      return false;
-    }
-  }
-  return true;
+  return GRPANIMATIONWALK(layers, false).CallEach(this, [](GRPANIMATIONLAYER* layer) { layer->Reset(); });
 }
 
 bool GRPANIMATIONSTACK::ResetToEnd()

@@ -7,6 +7,7 @@
 // many steps as the list then held, whatever the calls do to the list.
 #pragma once
 
+#include "GRPWatch.h"
 #include "XMap.h"
 #include "XVector.h"
 
@@ -54,6 +55,22 @@ public:
       }
     }
     return nullptr;
+  }
+
+  // Calls `call` on each element the walk visits while the list's owner is there; false once a call
+  // deleted the owner, after which neither the walk nor the caller may touch the list.
+  template <class CALL> bool CallEach(const GRPWATCHABLE* owner, CALL call)
+  {
+    const GRPWATCH watch(owner);
+    while (ELEMENT element = Next())
+    {
+      call(element);
+      if (watch.IsGone())
+      {
+        return false;
+      }
+    }
+    return true;
   }
 
 private:

@@ -2,7 +2,6 @@
 
 #include "GRPAnimationWalk.h"
 #include "GRPFrameStatistics.h"
-#include "GRPWatch.h"
 #include "XTrace.h"
 
 #include <cstdint>
@@ -612,12 +611,7 @@ void GRPNODE::ForwardAnimationValue(int32_t type, int32_t channel, double value,
 {
   // A text publishes as it takes a new value, and an observer may delete this node: the forwarding
   // stops there. A text that goes leaves the list (its object unlinks it) and is passed over.
-  const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(linkedtargets, false);
-  while (GRPINTERFACEANIMABLE* target = walk.Next())
-  {
-    target->SetAnimationValue(type, channel, value, base);
-    if (watch.IsGone())
-      return;
-  }
+  GRPANIMATIONWALK(linkedtargets, false)
+      .CallEach(this,
+                [&](GRPINTERFACEANIMABLE* target) { target->SetAnimationValue(type, channel, value, base); });
 }

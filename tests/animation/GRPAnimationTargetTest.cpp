@@ -173,6 +173,25 @@ public:
   }
   GRPNODE* doomed = nullptr;
 };
+
+// Deletes the node it is given at the first publication it hears, its own subject's end aside (an
+// engine animable publishes as it takes a value). It lets go of the node before deleting it, so that a
+// publication the deletion causes deletes nothing more.
+class DELETEONCE : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    if (code != GRPMSG_DESTROYED && doomed)
+    {
+      GRPNODE* going = doomed;
+      doomed = nullptr;
+      delete going;
+    }
+    return true;
+  }
+  GRPNODE* doomed = nullptr;
+};
 } // namespace
 
 TEST(GRPAnimationTargetTest, ATargetThatGoesIsUnboundAndTheAnimationPlaysOn)
@@ -439,21 +458,6 @@ TEST(GRPAnimationTargetTest, WhatAValueSetDeletesIsNotDrivenAfterIt)
 // observer may delete what it is told of: here, the node's target, told of by a further target.
 TEST(GRPAnimationTargetTest, AnObserverOfAFurtherTargetDeletesTheTargetDuringTheUpdate)
 {
-  class DELETEONCE : public GRPOBSERVER
-  {
-  public:
-    bool Notify(int32_t code, GRPSUBJECT*) override
-    {
-      if (code != GRPMSG_DESTROYED && doomed)
-      {
-        GRPNODE* going = doomed;
-        doomed = nullptr;
-        delete going;
-      }
-      return true;
-    }
-    GRPNODE* doomed = nullptr;
-  };
   DELETEONCE observer;
   GRPTEXTELEMENT* text = new GRPTEXTELEMENT();
   {
@@ -482,21 +486,6 @@ TEST(GRPAnimationTargetTest, AnObserverOfAFurtherTargetDeletesTheTargetDuringThe
 // through it, and the animation plays on.
 TEST(GRPAnimationTargetTest, AnObserverOfALinkedTextDeletesTheTargetNodeWhileItPassesTheValueOn)
 {
-  class DELETEONCE : public GRPOBSERVER
-  {
-  public:
-    bool Notify(int32_t code, GRPSUBJECT*) override
-    {
-      if (code != GRPMSG_DESTROYED && doomed)
-      {
-        GRPNODE* going = doomed;
-        doomed = nullptr;
-        delete going;
-      }
-      return true;
-    }
-    GRPNODE* doomed = nullptr;
-  };
   DELETEONCE observer;
   GRPTEXTELEMENT* first = new GRPTEXTELEMENT();
   GRPTEXTELEMENT* second = new GRPTEXTELEMENT();

@@ -6,12 +6,12 @@
 #include "LinuxMessagePump.h"
 
 #include <set>
-#include <string>
-#include <vector>
 
 namespace
 {
+using inptest::HeldBeforeTheFirstLook;
 using inptest::INPDISPLAYTEST;
+using inptest::PollCases;
 
 class INPLinuxDeviceKeyboardGLTest : public INPDISPLAYTEST
 {
@@ -88,21 +88,9 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, StatesFollowRealKeyPresses)
   for (const KEYCASE& key : cases)
   {
     SCOPED_TRACE(key.symbol);
-    INPBUTTON* button = keyboard->GetButton(key.id);
-    ASSERT_EQ(button->GetState(), INPBUTTON_STATE_UP);
-
-    ASSERT_TRUE(Xdotool({"keydown", key.symbol}));
-    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_PRESSED);
-    EXPECT_TRUE(button->IsPressed());
-    EXPECT_TRUE(keyboard->Update());
-    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_HELD);
-    EXPECT_TRUE(OthersUp({key.id}));
-
-    ASSERT_TRUE(Xdotool({"keyup", key.symbol}));
-    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_RELEASED);
-    EXPECT_FALSE(button->IsPressed());
-    EXPECT_TRUE(keyboard->Update());
-    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_UP);
+    ASSERT_NO_FATAL_FAILURE(CheckPressAndRelease(keyboard->GetButton(key.id), {"keydown", key.symbol},
+                                                 {"keyup", key.symbol},
+                                                 [&] { EXPECT_TRUE(OthersUp({key.id})); }));
   }
 }
 
@@ -168,101 +156,22 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, NothingChangesWithoutTheFocus)
   ASSERT_TRUE(Xdotool({"keyup", "space"}));
 }
 
-// One poll of a slow frame: the keys sent since the poll before (none for an empty list), and what
-// the poll reads: the state, and whether the press is taken (IsPressedWithRelease) at that poll.
-struct POLLSTEP
-{
-  std::vector<std::string> sent;
-  int32_t state;
-  bool press;
-};
-
-struct POLLCASE
-{
-  const char* what;
-  std::vector<POLLSTEP> steps;
-};
-
-// Every key event reaches the X server between two polls (xdotool has ended, its requests done), so
-// each poll is a frame as slow as the sequence is long: a tap shorter than a frame is seen once, a
-// held key goes pressed, held and released, and a frame that holds more than one press reads one.
+// Taps and held keys between two polls, the key's press and release events in between as a slow frame
+// meets them.
 TEST_F(INPLinuxDeviceKeyboardGLTest, PressesAndReleasesBetweenTwoPollsAreEachSeen)
 {
-  const std::vector<std::string> tap = {"keydown", "a", "sleep", "0.05", "keyup", "a"};
-  const POLLCASE cases[] = {
-      {"a 50 ms tap",
-       {{tap, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"held across polls",
-       {{{"keydown", "a"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{"keyup", "a"}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"two taps",
-       {{{"keydown", "a", "keyup", "a", "keydown", "a", "keyup", "a"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"pressed, released and pressed again",
-       {{{"keydown", "a", "keyup", "a", "keydown", "a"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{"keyup", "a"}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      // A held key stays held, but the new press is reported.
-      {"held, then released and pressed again",
-       {{{"keydown", "a"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{"keyup", "a", "keydown", "a"}, INPBUTTON_STATE_HELD, true},
-        {{"keyup", "a"}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"a tap after a tap's release was read",
-       {{tap, INPBUTTON_STATE_PRESSED, true},
-        {tap, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-  };
-  INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
-  for (const POLLCASE& item : cases)
-  {
-    SCOPED_TRACE(item.what);
-    ASSERT_EQ(letter->GetState(), INPBUTTON_STATE_UP);
-    int poll = 0;
-    for (const POLLSTEP& step : item.steps)
-    {
-      SCOPED_TRACE("poll " + std::to_string(++poll));
-      if (!step.sent.empty())
-      {
-        ASSERT_TRUE(Xdotool(step.sent));
-      }
-      ASSERT_TRUE(keyboard->Update());
-      EXPECT_EQ(letter->GetState(), step.state);
-      EXPECT_EQ(letter->IsPressedWithRelease(), step.press);
-      EXPECT_TRUE(OthersUp({INPBUTTON_ID_A}));
-    }
-  }
+  CheckPolls(keyboard->GetButton(INPBUTTON_ID_A), PollCases("keydown", "keyup", "a", "tap"),
+             [&] { EXPECT_TRUE(OthersUp({INPBUTTON_ID_A})); });
 }
 
-// A key that is down when a keyboard first looks at a screen was pressed before it looked: it reads
-// held, its press reported once, and its release is seen.
+// A key that is down when a keyboard first looks at a screen: the keyboard is made after it went down.
 TEST_F(INPLinuxDeviceKeyboardGLTest, AKeyHeldBeforeTheFirstLookReadsHeld)
 {
   ASSERT_TRUE(Xdotool({"keydown", "space"}));
-  INPDEVICE* fresh = MakeDevice(XT("keyboard"));
-  keyboard = fresh;
-  ASSERT_NE(fresh, nullptr);
-  INPBUTTON* space = fresh->GetButton(INPBUTTON_ID_SPACE);
-  ASSERT_TRUE(fresh->Update());
-  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_HELD);
-  EXPECT_TRUE(space->IsPressedWithRelease());
-  ASSERT_TRUE(fresh->Update());
-  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_HELD);
-  EXPECT_FALSE(space->IsPressedWithRelease());
-  ASSERT_TRUE(Xdotool({"keyup", "space"}));
-  ASSERT_TRUE(fresh->Update());
-  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_RELEASED);
-  ASSERT_TRUE(fresh->Update());
-  EXPECT_EQ(space->GetState(), INPBUTTON_STATE_UP);
+  keyboard = MakeDevice(XT("keyboard"));
+  ASSERT_NE(keyboard, nullptr);
+  CheckPolls(keyboard->GetButton(INPBUTTON_ID_SPACE), {HeldBeforeTheFirstLook("keyup", "space")},
+             [&] { EXPECT_TRUE(OthersUp({INPBUTTON_ID_SPACE})); });
 }
 
 // A new window of the screen is a first look too: what its earlier window was sent is not read.
@@ -285,11 +194,7 @@ TEST_F(INPLinuxDeviceKeyboardGLTest, ANewWindowIsLookedAtAfresh)
 TEST_F(INPLinuxDeviceKeyboardGLTest, KeysSentToAScreenNoLongerPolledAreNotRead)
 {
   GRPLINUXSCREEN other;
-  other.SetFullScreen(false);
-  other.SetWidth(width);
-  other.SetHeight(height);
-  ASSERT_TRUE(other.SetBasicPixelFormat());
-  ASSERT_TRUE(other.CreateFinalWindow());
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(other));
   INPBUTTON* letter = keyboard->GetButton(INPBUTTON_ID_A);
   ASSERT_TRUE(keyboard->SetScreen(&other));
 

@@ -6,11 +6,22 @@
 #include "INPDisplayTestSupport.h"
 
 #include <string>
-#include <vector>
 
 namespace
 {
+using inptest::HeldBeforeTheFirstLook;
 using inptest::INPDISPLAYTEST;
+using inptest::PollCases;
+
+struct BUTTONCASE
+{
+  const char* button; // X button number
+  int32_t id;
+};
+
+// The mouse's buttons, by their X button numbers.
+const BUTTONCASE BUTTONS[] = {
+    {"1", INPBUTTON_ID_MOUSELEFT}, {"3", INPBUTTON_ID_MOUSERIGHT}, {"2", INPBUTTON_ID_MOUSEMIDDLE}};
 
 class INPLinuxDeviceMouseGLTest : public INPDISPLAYTEST
 {
@@ -36,6 +47,13 @@ protected:
     return Xdotool({"mousemove", std::to_string(left + x), std::to_string(top + y)});
   }
 
+  // The pointer at the window's centre, read there.
+  void PointAtTheCentre()
+  {
+    ASSERT_TRUE(MoveTo(400, 300));
+    ASSERT_TRUE(UpdateUntilAt(400, 300));
+  }
+
   // Updates until the first cursor reads that position.
   bool UpdateUntilAt(float x, float y)
   {
@@ -46,6 +64,18 @@ protected:
           EXPECT_TRUE(mouse->Update());
           return cursor->GetX() == x && cursor->GetY() == y;
         });
+  }
+
+  // Every button but that one reads up.
+  void ExpectOthersUp(int32_t pressed)
+  {
+    for (const BUTTONCASE& other : BUTTONS)
+    {
+      if (other.id != pressed)
+      {
+        EXPECT_EQ(mouse->GetButtonState(other.id), INPBUTTON_STATE_UP) << other.id;
+      }
+    }
   }
 
   INPDEVICE* mouse = nullptr;
@@ -102,38 +132,15 @@ TEST_F(INPLinuxDeviceMouseGLTest, PositionInWindowCoordinatesFromTheBottom)
   }
 }
 
-struct BUTTONCASE
-{
-  const char* button; // X button number
-  int32_t id;
-};
-
 TEST_F(INPLinuxDeviceMouseGLTest, ButtonsFollowRealPresses)
 {
-  ASSERT_TRUE(MoveTo(400, 300));
-  ASSERT_TRUE(UpdateUntilAt(400, 300));
-  const BUTTONCASE cases[] = {
-      {"1", INPBUTTON_ID_MOUSELEFT}, {"3", INPBUTTON_ID_MOUSERIGHT}, {"2", INPBUTTON_ID_MOUSEMIDDLE}};
-  for (const BUTTONCASE& press : cases)
+  ASSERT_NO_FATAL_FAILURE(PointAtTheCentre());
+  for (const BUTTONCASE& press : BUTTONS)
   {
     SCOPED_TRACE(press.button);
-    INPBUTTON* button = mouse->GetButton(press.id);
-    ASSERT_EQ(button->GetState(), INPBUTTON_STATE_UP);
-    ASSERT_TRUE(Xdotool({"mousedown", press.button}));
-    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_PRESSED);
-    EXPECT_TRUE(mouse->Update());
-    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_HELD);
-    for (const BUTTONCASE& other : cases)
-    {
-      if (other.id != press.id)
-      {
-        EXPECT_EQ(mouse->GetButtonState(other.id), INPBUTTON_STATE_UP) << other.id;
-      }
-    }
-    ASSERT_TRUE(Xdotool({"mouseup", press.button}));
-    EXPECT_EQ(UpdateUntilChanged(button), INPBUTTON_STATE_RELEASED);
-    EXPECT_TRUE(mouse->Update());
-    EXPECT_EQ(button->GetState(), INPBUTTON_STATE_UP);
+    ASSERT_NO_FATAL_FAILURE(CheckPressAndRelease(mouse->GetButton(press.id), {"mousedown", press.button},
+                                                 {"mouseup", press.button},
+                                                 [&] { ExpectOthersUp(press.id); }));
   }
 }
 
@@ -166,8 +173,7 @@ TEST_F(INPLinuxDeviceMouseGLTest, DragUpIsRecordedByTheLeftButtonsCursor)
 
 TEST_F(INPLinuxDeviceMouseGLTest, NothingChangesWithoutTheFocus)
 {
-  ASSERT_TRUE(MoveTo(400, 300));
-  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  ASSERT_NO_FATAL_FAILURE(PointAtTheCentre());
   ASSERT_TRUE(Focus(false));
   ASSERT_TRUE(MoveTo(100, 100));
   ASSERT_TRUE(Xdotool({"mousedown", "1"}));
@@ -188,91 +194,25 @@ TEST_F(INPLinuxDeviceMouseGLTest, NothingChangesWithoutTheFocus)
   ASSERT_TRUE(Xdotool({"mouseup", "1"}));
 }
 
-// One poll of a slow frame: the button events sent since the poll before (none for an empty list),
-// and what the poll reads: the state, and whether the press is taken (IsPressedWithRelease) then.
-struct POLLSTEP
-{
-  std::vector<std::string> sent;
-  int32_t state;
-  bool press;
-};
-
-struct POLLCASE
-{
-  const char* what;
-  std::vector<POLLSTEP> steps;
-};
-
-// Every button event reaches the X server between two polls, so each poll is a frame as slow as the
-// sequence is long: a click shorter than a frame is seen once, a held button goes pressed, held and
-// released, and a frame that holds more than one press reads one.
+// Clicks and held buttons between two polls, the button's press and release events in between as a
+// slow frame meets them.
 TEST_F(INPLinuxDeviceMouseGLTest, PressesAndReleasesBetweenTwoPollsAreEachSeen)
 {
-  ASSERT_TRUE(MoveTo(400, 300));
-  ASSERT_TRUE(UpdateUntilAt(400, 300));
-  const std::vector<std::string> click = {"mousedown", "1", "sleep", "0.05", "mouseup", "1"};
-  const POLLCASE cases[] = {
-      {"a 50 ms click",
-       {{click, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"held across polls",
-       {{{"mousedown", "1"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{"mouseup", "1"}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"two clicks",
-       {{{"mousedown", "1", "mouseup", "1", "mousedown", "1", "mouseup", "1"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"pressed, released and pressed again",
-       {{{"mousedown", "1", "mouseup", "1", "mousedown", "1"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{"mouseup", "1"}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-      {"held, then released and pressed again",
-       {{{"mousedown", "1"}, INPBUTTON_STATE_PRESSED, true},
-        {{}, INPBUTTON_STATE_HELD, false},
-        {{"mouseup", "1", "mousedown", "1"}, INPBUTTON_STATE_HELD, true},
-        {{"mouseup", "1"}, INPBUTTON_STATE_RELEASED, false},
-        {{}, INPBUTTON_STATE_UP, false}}},
-  };
-  INPBUTTON* left = mouse->GetButton(INPBUTTON_ID_MOUSELEFT);
-  for (const POLLCASE& item : cases)
-  {
-    SCOPED_TRACE(item.what);
-    ASSERT_EQ(left->GetState(), INPBUTTON_STATE_UP);
-    int poll = 0;
-    for (const POLLSTEP& step : item.steps)
-    {
-      SCOPED_TRACE("poll " + std::to_string(++poll));
-      if (!step.sent.empty())
-      {
-        ASSERT_TRUE(Xdotool(step.sent));
-      }
-      ASSERT_TRUE(mouse->Update());
-      EXPECT_EQ(left->GetState(), step.state);
-      EXPECT_EQ(left->IsPressedWithRelease(), step.press);
-      EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSERIGHT), INPBUTTON_STATE_UP);
-      EXPECT_EQ(mouse->GetButtonState(INPBUTTON_ID_MOUSEMIDDLE), INPBUTTON_STATE_UP);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(PointAtTheCentre());
+  CheckPolls(mouse->GetButton(INPBUTTON_ID_MOUSELEFT), PollCases("mousedown", "mouseup", "1", "click"),
+             [&] { ExpectOthersUp(INPBUTTON_ID_MOUSELEFT); });
 }
 
 // A click is that of its button only, and the wheel's steps (buttons 4 and 5) are no button's.
 TEST_F(INPLinuxDeviceMouseGLTest, AClickBetweenTwoPollsIsItsButtonsOnly)
 {
-  ASSERT_TRUE(MoveTo(400, 300));
-  ASSERT_TRUE(UpdateUntilAt(400, 300));
-  const BUTTONCASE cases[] = {
-      {"1", INPBUTTON_ID_MOUSELEFT}, {"3", INPBUTTON_ID_MOUSERIGHT}, {"2", INPBUTTON_ID_MOUSEMIDDLE}};
-  for (const BUTTONCASE& press : cases)
+  ASSERT_NO_FATAL_FAILURE(PointAtTheCentre());
+  for (const BUTTONCASE& press : BUTTONS)
   {
     SCOPED_TRACE(press.button);
     ASSERT_TRUE(Xdotool({"click", "4", "click", press.button, "click", "5"}));
     ASSERT_TRUE(mouse->Update());
-    for (const BUTTONCASE& other : cases)
+    for (const BUTTONCASE& other : BUTTONS)
     {
       EXPECT_EQ(mouse->GetButtonState(other.id),
                 other.id == press.id ? INPBUTTON_STATE_PRESSED : INPBUTTON_STATE_UP)
@@ -285,21 +225,13 @@ TEST_F(INPLinuxDeviceMouseGLTest, AClickBetweenTwoPollsIsItsButtonsOnly)
   }
 }
 
-// A button that is down when a mouse first looks at a screen was pressed before it looked: it reads
-// held, and its release is seen.
+// A button that is down when a mouse first looks at a screen: its first update comes after it went down.
 TEST_F(INPLinuxDeviceMouseGLTest, AButtonHeldBeforeTheFirstLookReadsHeld)
 {
   ASSERT_TRUE(MoveTo(400, 300));
   ASSERT_TRUE(Xdotool({"mousedown", "3"}));
-  INPBUTTON* right = mouse->GetButton(INPBUTTON_ID_MOUSERIGHT);
-  ASSERT_TRUE(mouse->Update());
-  EXPECT_EQ(right->GetState(), INPBUTTON_STATE_HELD);
-  EXPECT_TRUE(right->IsPressedWithRelease());
-  ASSERT_TRUE(Xdotool({"mouseup", "3"}));
-  ASSERT_TRUE(mouse->Update());
-  EXPECT_EQ(right->GetState(), INPBUTTON_STATE_RELEASED);
-  ASSERT_TRUE(mouse->Update());
-  EXPECT_EQ(right->GetState(), INPBUTTON_STATE_UP);
+  CheckPolls(mouse->GetButton(INPBUTTON_ID_MOUSERIGHT), {HeldBeforeTheFirstLook("mouseup", "3")},
+             [&] { ExpectOthersUp(INPBUTTON_ID_MOUSERIGHT); });
 }
 
 // A click sent to a screen the mouse no longer polls is not read when it comes back to it: coming back
@@ -307,15 +239,10 @@ TEST_F(INPLinuxDeviceMouseGLTest, AButtonHeldBeforeTheFirstLookReadsHeld)
 TEST_F(INPLinuxDeviceMouseGLTest, AClickSentToAScreenNoLongerPolledIsNotRead)
 {
   GRPLINUXSCREEN other;
-  other.SetFullScreen(false);
-  other.SetWidth(width);
-  other.SetHeight(height);
-  ASSERT_TRUE(other.SetBasicPixelFormat());
-  ASSERT_TRUE(other.CreateFinalWindow());
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(other));
   // The first screen's window over the other, the pointer on it.
   ASSERT_TRUE(Focus(true));
-  ASSERT_TRUE(MoveTo(400, 300));
-  ASSERT_TRUE(UpdateUntilAt(400, 300));
+  ASSERT_NO_FATAL_FAILURE(PointAtTheCentre());
   INPBUTTON* left = mouse->GetButton(INPBUTTON_ID_MOUSELEFT);
 
   ASSERT_TRUE(mouse->SetScreen(&other));

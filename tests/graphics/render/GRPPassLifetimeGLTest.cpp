@@ -71,6 +71,23 @@ protected:
     return camera;
   }
 
+  // A light of the scene, named, its shader matrices made for where it stands.
+  GRPLIGHT* AddNamedLight(int32_t type, float z, const XCHAR* name)
+  {
+    GRPLIGHT* light = AddLight(type, z);
+    light->SetName(name);
+    light->UpdateShaderMatrices();
+    return light;
+  }
+
+  // Takes the pass off the scene's list under the scene's lock, as the game does before deleting it.
+  static void TakeOff(GRPSCENE* from, GRPPASS* pass)
+  {
+    from->Lock();
+    from->GetPasses()->Delete(pass);
+    from->Unlock();
+  }
+
   GRPCAMERA* current = nullptr;
 };
 
@@ -204,9 +221,7 @@ TEST_F(GRPPassLifetimeGLTest, APassThatGoesLeavesTheScene)
        [](GRPSCENE* scene, GRPPASS* pass)
        {
          ASSERT_TRUE(scene->AddPass(pass, false));
-         scene->Lock();
-         scene->GetPasses()->Delete(pass);
-         scene->Unlock();
+         TakeOff(scene, pass);
        }},
   };
   const std::vector<GRPPASS*> before = Listed(scene);
@@ -385,9 +400,7 @@ TEST_F(GRPPassLifetimeGLTest, AShadowPassForgetsItsLightThatGoes)
   for (const WAY& way : ways)
   {
     SCOPED_TRACE(way.name);
-    GRPLIGHT* light = AddLight(way.lighttype, 10.0f);
-    light->SetName(XT("sun"));
-    light->UpdateShaderMatrices();
+    GRPLIGHT* light = AddNamedLight(way.lighttype, 10.0f, XT("sun"));
     GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(way.type, 1, true));
     ASSERT_NE(pass, nullptr);
     if (way.byname)
@@ -503,6 +516,18 @@ protected:
     return first;
   }
 
+  // The first scene goes: deleted (the pointer to it then null), or ended.
+  static void Go(GRPSCENE*& first, bool deleted)
+  {
+    if (deleted)
+    {
+      delete first;
+      first = nullptr;
+    }
+    else
+      first->End();
+  }
+
   GRPTESTGRAPHICSFACTORYSCOPE graphics;
 };
 
@@ -539,23 +564,9 @@ TEST_F(GRPPassSourceGLTest, APassListedInAnotherSceneKeepsNothingOfTheFirst)
           ASSERT_EQ(pass->GetElementList()->GetSize(), 1u);
 
           if (takenoff)
-          {
-            first->Lock();
-            first->GetPasses()->Delete(pass);
-            first->Unlock();
-          }
-          const auto go = [&first, deleted]()
-          {
-            if (deleted)
-            {
-              delete first;
-              first = nullptr;
-            }
-            else
-              first->End();
-          };
+            TakeOff(first, pass);
           if (firstgoesfirst)
-            go();
+            Go(first, deleted);
           ASSERT_TRUE(scene->AddPass(pass, false));
           EXPECT_EQ(pass->GetScene(), scene);
           EXPECT_EQ(pass->GetViewport(), nullptr);
@@ -571,16 +582,14 @@ TEST_F(GRPPassSourceGLTest, APassListedInAnotherSceneKeepsNothingOfTheFirst)
           }
           EXPECT_FALSE(first && Lists(first, pass));
           if (!firstgoesfirst)
-            go();
+            Go(first, deleted);
 
           scene->Render();
           EXPECT_EQ(pass->GetScene(), scene);
           EXPECT_EQ(pass->GetViewMatrix(), current->GetViewMatrixPointer());
           EXPECT_EQ(pass->GetProjectionMatrix(), scene->GetCurrentViewport()->GetProjectionMatrix());
           EXPECT_EQ(Listed(scene).size(), 2u);
-          scene->Lock();
-          scene->GetPasses()->Delete(pass);
-          scene->Unlock();
+          TakeOff(scene, pass);
           delete pass;
           delete first;
         }
@@ -610,9 +619,7 @@ TEST_F(GRPPassSourceGLTest, AMainPassListedInAnotherSceneLeavesItsClonesAListOfT
   delete first;
   scene->Render();
   EXPECT_EQ(main->GetScene(), scene);
-  scene->Lock();
-  scene->GetPasses()->Delete(main);
-  scene->Unlock();
+  TakeOff(scene, main);
 }
 
 // Every kind of pass the pass manager makes, set up and drawn in a first scene (a shadow pass through
@@ -648,27 +655,15 @@ TEST_F(GRPPassSourceGLTest, EveryKindOfPassListedInAnotherSceneDrawsThere)
         first->Render();
         first->Render();
 
-        const auto go = [&first, deleted]()
-        {
-          if (deleted)
-          {
-            delete first;
-            first = nullptr;
-          }
-          else
-            first->End();
-        };
         if (firstgoesfirst)
-          go();
+          Go(first, deleted);
         ASSERT_TRUE(scene->AddPass(pass, false));
         if (!firstgoesfirst)
-          go();
+          Go(first, deleted);
         scene->Render();
         scene->Render();
         EXPECT_EQ(pass->GetScene(), scene);
-        scene->Lock();
-        scene->GetPasses()->Delete(pass);
-        scene->Unlock();
+        TakeOff(scene, pass);
         delete first;
       }
 }
@@ -735,12 +730,8 @@ TEST_F(GRPPassSourceGLTest, AShadowPassSetToAnotherLightDrawsThroughIt)
       {
         SCOPED_TRACE(std::string(kind.name) + (byname ? ", by name" : ", by pointer") +
                      (agoesfirst ? ", a deleted first" : ", a deleted after"));
-        GRPLIGHT* a = AddLight(kind.lighttype, 10.0f);
-        a->SetName(XT("a"));
-        a->UpdateShaderMatrices();
-        GRPLIGHT* b = AddLight(kind.lighttype, 8.0f);
-        b->SetName(XT("b"));
-        b->UpdateShaderMatrices();
+        GRPLIGHT* a = AddNamedLight(kind.lighttype, 10.0f, XT("a"));
+        GRPLIGHT* b = AddNamedLight(kind.lighttype, 8.0f, XT("b"));
         GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(kind.type, 1, true));
         ASSERT_NE(pass, nullptr);
         pass->SetLight(a);
@@ -764,9 +755,7 @@ TEST_F(GRPPassSourceGLTest, AShadowPassSetToAnotherLightDrawsThroughIt)
           EXPECT_EQ(pass->GetViewport(), b->GetViewport());
           EXPECT_NE(b->GetRenderTarget(), nullptr);
         }
-        scene->Lock();
-        scene->GetPasses()->Delete(pass);
-        scene->Unlock();
+        TakeOff(scene, pass);
         delete b;
       }
 }
@@ -779,9 +768,7 @@ TEST_F(GRPPassSourceGLTest, AShadowPassSetToNoLightDrawsNothing)
   for (const bool byname : {false, true})
   {
     SCOPED_TRACE(byname ? "by a name not found" : "null");
-    GRPLIGHT* a = AddLight(GRPLIGHT_TYPE_SPOT, 10.0f);
-    a->SetName(XT("a"));
-    a->UpdateShaderMatrices();
+    GRPLIGHT* a = AddNamedLight(GRPLIGHT_TYPE_SPOT, 10.0f, XT("a"));
     GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(XT("shadows"), 1, true));
     ASSERT_NE(pass, nullptr);
     pass->SetLight(a);
@@ -799,9 +786,7 @@ TEST_F(GRPPassSourceGLTest, AShadowPassSetToNoLightDrawsNothing)
     delete a;
     scene->Render();
     EXPECT_TRUE(pass->GetElementList()->IsEmpty());
-    scene->Lock();
-    scene->GetPasses()->Delete(pass);
-    scene->Unlock();
+    TakeOff(scene, pass);
   }
 }
 
@@ -831,9 +816,7 @@ TEST_F(GRPPassSourceGLTest, AnEnvironmentMapPassSetToAnotherNodeTakesTheMapAroun
     EXPECT_EQ(pass->GetNode(), b);
     ASSERT_NE(pass->GetCamera(), nullptr);
     EXPECT_EQ(pass->GetCamera()->GetParent(), b);
-    scene->Lock();
-    scene->GetPasses()->Delete(pass);
-    scene->Unlock();
+    TakeOff(scene, pass);
   }
 }
 
@@ -886,9 +869,7 @@ TEST_F(GRPPassSourceGLTest, ASceneHandsItsViewportOnlyToItsOwnPasses)
   first->End();
   scene->Render();
   EXPECT_EQ(pass->GetViewMatrix(), current->GetViewMatrixPointer());
-  scene->Lock();
-  scene->GetPasses()->Delete(pass);
-  scene->Unlock();
+  TakeOff(scene, pass);
   delete pass;
   delete first;
 }
