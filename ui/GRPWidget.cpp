@@ -330,6 +330,8 @@ void GRPWIDGET::Clean()
   laidheight = -1.0f;
   ownwidth = -1.0f;
   ownheight = -1.0f;
+  rowplacex = 0.0f;
+  rowplacey = 0.0f;
   restylebelow = false;
   buildbelow = false;
   regroup = false;
@@ -1626,6 +1628,27 @@ void GRPWIDGET::TakeOwnSize()
   box.height = laidheight = ownheight;
 }
 
+void GRPWIDGET::NoteRowPlaces()
+{
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    GRPWIDGET* cell = children.Get(i);
+    if (!cell->node)
+      continue;
+    const GRPVECTOR* at = cell->node->GetPosition();
+    cell->rowplacex = at->x;
+    cell->rowplacey = at->y;
+  }
+}
+
+void GRPWIDGET::TakeRowPlace()
+{
+  if (!node)
+    return;
+  node->SetPosition(rowplacex, rowplacey, 0.0f);
+  node->Update();
+}
+
 void GRPWIDGET::GrowToChildren()
 {
   // Asked only once a child grew: a rule lookup is not cheap.
@@ -1691,6 +1714,9 @@ void GRPWIDGET::Layout()
     if (box.width != alignedwidth && alignerkind == ALIGNERBLOCK)
       aligner->Align(this);
   }
+  // A row's cells are placed by its table, over the places the row gives them here.
+  if (parent && parent->IsTable())
+    NoteRowPlaces();
   if (table)
     EndTableParts();
   ClearDirty(GRPWIDGETDIRTY_LAYOUT);
@@ -1711,12 +1737,18 @@ void GRPWIDGET::Layout()
 
 void GRPWIDGET::StartTableParts()
 {
-  // The rows and cells at the sizes their own layouts gave them, the rows grown to the cells that grew.
+  // The rows and cells at the sizes their own layouts gave them, the rows grown to the cells that grew,
+  // and the cells where their rows placed them: the aligner places those of its grid again, and one it
+  // leaves out (past the last column) stands where the row placed it, as on a page loaded with it.
   for (uint32_t r = 0; r < children.GetSize(); r++)
   {
     GRPWIDGET* row = children.Get(r);
     for (uint32_t c = 0; c < row->children.GetSize(); c++)
-      row->children.Get(c)->TakeOwnSize();
+    {
+      GRPWIDGET* cell = row->children.Get(c);
+      cell->TakeOwnSize();
+      cell->TakeRowPlace();
+    }
     row->TakeBase();
     row->GrowToChildren();
   }
