@@ -332,6 +332,7 @@ void GRPWIDGET::Clean()
   ownheight = -1.0f;
   rowplacex = 0.0f;
   rowplacey = 0.0f;
+  placedwidth = 0.0f;
   restylebelow = false;
   buildbelow = false;
   regroup = false;
@@ -1707,12 +1708,15 @@ void GRPWIDGET::Layout()
   GrowToChildren();
   if (aligner)
   {
-    const float alignedwidth = box.width;
+    placedwidth = box.width;
     aligner->Align(this);
     // A block placed in a box its children then grew is placed again: one floated right stands at the
     // box's new right edge. The other aligners place by sizes the rules give.
-    if (box.width != alignedwidth && alignerkind == ALIGNERBLOCK)
+    if (box.width != placedwidth && alignerkind == ALIGNERBLOCK)
+    {
+      placedwidth = box.width;
       aligner->Align(this);
+    }
   }
   // A row's cells are placed by its table, over the places the row gives them here.
   if (parent && parent->IsTable())
@@ -1763,9 +1767,15 @@ void GRPWIDGET::EndTableParts()
     for (uint32_t c = 0; c < row->children.GetSize(); c++)
     {
       GRPWIDGET* cell = row->children.Get(c);
-      // Placed again in the box the table grew.
-      if (cell->box.width != cell->ownwidth && cell->alignerkind == ALIGNERBLOCK)
+      // Placed again in the box the table grew, and in its own when the table grew it before and no
+      // longer does (its column narrowed, or it is left out of the grid): a child floated right would
+      // otherwise stay at the right edge of a box it no longer has.
+      if (cell->alignerkind == ALIGNERBLOCK &&
+          (cell->box.width != cell->ownwidth || cell->box.width != cell->placedwidth))
+      {
+        cell->placedwidth = cell->box.width;
         cell->aligner->Align(cell);
+      }
       cell->CheckSections();
     }
     row->CheckSections();

@@ -93,7 +93,8 @@
 //   their rows placed them, measures its columns and rows once, grows itself once when they do not fit,
 //   grows the rows and cells to them and places the cells of its grid; what that grows is not measured
 //   again, so a table's columns only widen within one layout. A cell past its last column stays where
-//   its row placed it;
+//   its row placed it, and a block cell the table grew before and no longer grows places its children
+//   in its own box again;
 // - growth stops at the largest size (properties 10 and 11), and nothing layout grows feeds back into
 //   what it was grown from: percentages are of the sizes the rules give, and layout writes no property;
 // - what it adds up (a box with its margins, borders and paddings, a place along a line, a row or a
@@ -786,6 +787,8 @@ private:
   // the table leaves out of its grid stands there.
   float rowplacex;
   float rowplacey;
+  // The box's width when its aligner last placed its children: a block places one floated right by it.
+  float placedwidth;
   // What each section was last built from (BuildSection).
   std::array<SECTIONINPUT, SECTIONS> built;
   // Sections built so far, counted: a build tells whether it built any.

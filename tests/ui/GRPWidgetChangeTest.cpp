@@ -492,6 +492,28 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        {{restyle("a", "colspan:1000")}, {restyle("a", "colspan:1")}},
        Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2;colspan:1\">x</td></tr><tr><td>y</td>"
                 "<td>z</td></tr><td>boxes</td></table></body>")},
+      // A block cell the table grew places a child floated right at the grown box's right edge; once the
+      // table no longer grows it (it is left out of the grid, its column narrowed by the next cell, or
+      // the table narrowed), the child stands in the cell's own box again.
+      {"a span that leaves no column to a block in a table's row place whose block floats right",
+       Page("",
+            "<body><table style=\"width:400px\"><tr><td id=\"a\" style=\"rowspan:2\">x</td></tr><div><div>"
+            "<div style=\"float:right;width:10px\">r</div></div></div></table></body>"),
+       {{restyle("a", "colspan:1000")}},
+       Page("", "<body><table style=\"width:400px\"><tr><td id=\"a\" style=\"rowspan:2;colspan:1000\">x</td>"
+                "</tr><div><div><div style=\"float:right;width:10px\">r</div></div></div></table></body>")},
+      {"a table narrowed below the own width of a cell whose block floats right",
+       Page("", "<body><table id=\"t\" style=\"width:400px\"><tr><div><div style=\"float:right;width:10px\">r"
+                "</div></div></tr></table></body>"),
+       {{restyle("t", "width:5px")}},
+       Page("", "<body><table id=\"t\" style=\"width:400px;width:5px\"><tr><div><div "
+                "style=\"float:right;width:10px\">r</div></div></tr></table></body>")},
+      {"a column narrowed below the own width of a cell whose block floats right, by the next cell",
+       Page("", "<body><table style=\"width:400px\"><tr><div><div style=\"float:right;width:10px\">r</div>"
+                "</div><td id=\"w\" style=\"width:100px\"></td></tr></table></body>"),
+       {{restyle("w", "width:395px")}},
+       Page("", "<body><table style=\"width:400px\"><tr><div><div style=\"float:right;width:10px\">r</div>"
+                "</div><td id=\"w\" style=\"width:100px;width:395px\"></td></tr></table></body>")},
       // The first word of each element takes the indent, in a holder too, and an own indent of 0 stays.
       {"a text indent at the top, over words beside a block and an own indent of 0",
        Page("", "<body><div id=\"a\"><p id=\"p\">first words<div>block</div></p><p style=\"text-indent:0px\">"
