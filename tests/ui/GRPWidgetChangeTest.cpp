@@ -301,6 +301,14 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        {{hover("p", true)}, {hover("p", false), restyle("d", "width:300px"), hover("p", true)}},
        Page("p{margin-left:10%} #p{color:teal}",
             "<body><div id=\"d\" style=\"width:200px;width:300px\"><p id=\"p\">some words</p></div></body>")},
+      // A background position needs the image when its rule applies: one given before the image gives
+      // nothing, whether a hover rule of the element's class makes it apply again or not.
+      {"a background position a rule gives before the image, while a hover applies the class's rules",
+       Page(".zp:hover{color:teal} .zp{background-position-x:30px} .zp{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\">x</div></body>"),
+       {{hover("a", true)}},
+       Page("#a{color:teal} #a{background-position-x:30px} #a{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\">x</div></body>")},
       {"a hover that begins and ends again",
        Page("p:hover{color:teal; border:1px solid}", "<body><p id=\"p\">some words</p></body>"),
        {{hover("p", true), hover("p", false)}},
