@@ -330,6 +330,9 @@ void GRPWIDGET::Clean()
   laidheight = -1.0f;
   ownwidth = -1.0f;
   ownheight = -1.0f;
+  rowplacex = 0.0f;
+  rowplacey = 0.0f;
+  placedwidth = 0.0f;
   restylebelow = false;
   buildbelow = false;
   regroup = false;
@@ -1626,6 +1629,27 @@ void GRPWIDGET::TakeOwnSize()
   box.height = laidheight = ownheight;
 }
 
+void GRPWIDGET::NoteRowPlaces()
+{
+  for (uint32_t i = 0; i < children.GetSize(); i++)
+  {
+    GRPWIDGET* cell = children.Get(i);
+    if (!cell->node)
+      continue;
+    const GRPVECTOR* at = cell->node->GetPosition();
+    cell->rowplacex = at->x;
+    cell->rowplacey = at->y;
+  }
+}
+
+void GRPWIDGET::TakeRowPlace()
+{
+  if (!node)
+    return;
+  node->SetPosition(rowplacex, rowplacey, 0.0f);
+  node->Update();
+}
+
 void GRPWIDGET::GrowToChildren()
 {
   // Asked only once a child grew: a rule lookup is not cheap.
@@ -1684,13 +1708,19 @@ void GRPWIDGET::Layout()
   GrowToChildren();
   if (aligner)
   {
-    const float alignedwidth = box.width;
+    placedwidth = box.width;
     aligner->Align(this);
     // A block placed in a box its children then grew is placed again: one floated right stands at the
     // box's new right edge. The other aligners place by sizes the rules give.
-    if (box.width != alignedwidth && alignerkind == ALIGNERBLOCK)
+    if (box.width != placedwidth && alignerkind == ALIGNERBLOCK)
+    {
+      placedwidth = box.width;
       aligner->Align(this);
+    }
   }
+  // A row's cells are placed by its table, over the places the row gives them here.
+  if (parent && parent->IsTable())
+    NoteRowPlaces();
   if (table)
     EndTableParts();
   ClearDirty(GRPWIDGETDIRTY_LAYOUT);
@@ -1711,12 +1741,18 @@ void GRPWIDGET::Layout()
 
 void GRPWIDGET::StartTableParts()
 {
-  // The rows and cells at the sizes their own layouts gave them, the rows grown to the cells that grew.
+  // The rows and cells at the sizes their own layouts gave them, the rows grown to the cells that grew,
+  // and the cells where their rows placed them: the aligner places those of its grid again, and one it
+  // leaves out (past the last column) stands where the row placed it, as on a page loaded with it.
   for (uint32_t r = 0; r < children.GetSize(); r++)
   {
     GRPWIDGET* row = children.Get(r);
     for (uint32_t c = 0; c < row->children.GetSize(); c++)
-      row->children.Get(c)->TakeOwnSize();
+    {
+      GRPWIDGET* cell = row->children.Get(c);
+      cell->TakeOwnSize();
+      cell->TakeRowPlace();
+    }
     row->TakeBase();
     row->GrowToChildren();
   }
@@ -1731,9 +1767,15 @@ void GRPWIDGET::EndTableParts()
     for (uint32_t c = 0; c < row->children.GetSize(); c++)
     {
       GRPWIDGET* cell = row->children.Get(c);
-      // Placed again in the box the table grew.
-      if (cell->box.width != cell->ownwidth && cell->alignerkind == ALIGNERBLOCK)
+      // Placed again in the box the table grew, and in its own when the table grew it before and no
+      // longer does (its column narrowed, or it is left out of the grid): a child floated right would
+      // otherwise stay at the right edge of a box it no longer has.
+      if (cell->alignerkind == ALIGNERBLOCK &&
+          (cell->box.width != cell->ownwidth || cell->box.width != cell->placedwidth))
+      {
+        cell->placedwidth = cell->box.width;
         cell->aligner->Align(cell);
+      }
       cell->CheckSections();
     }
     row->CheckSections();

@@ -89,9 +89,12 @@
 //   the box from outside since the last layout is taken as the base), and grows to the sizes its
 //   children grew to, unless its rules give that size;
 // - its aligner then places the children and grows the box to hold them;
-// - a table sizes its rows and cells: it takes them at the sizes their own layouts gave them, measures
-//   its columns and rows once, grows itself once when they do not fit, and grows the rows and cells to
-//   them; what that grows is not measured again, so a table's columns only widen within one layout;
+// - a table sizes its rows and cells: it takes them at the sizes their own layouts gave them and where
+//   their rows placed them, measures its columns and rows once, grows itself once when they do not fit,
+//   grows the rows and cells to them and places the cells of its grid; what that grows is not measured
+//   again, so a table's columns only widen within one layout. A cell past its last column stays where
+//   its row placed it, and a block cell the table grew before and no longer grows places its children
+//   in its own box again;
 // - growth stops at the largest size (properties 10 and 11), and nothing layout grows feeds back into
 //   what it was grown from: percentages are of the sizes the rules give, and layout writes no property;
 // - what it adds up (a box with its margins, borders and paddings, a place along a line, a row or a
@@ -552,8 +555,13 @@ private:
   void GrowToChildren();
   // A table's part at the size its own layout gave it, before the table sized it.
   void TakeOwnSize();
-  // Sizes the rows and cells of this table before and after its aligner measures and places them; the
-  // parts it grew place their children again.
+  // A row notes where its layout placed its children, which its table takes as cells; a cell goes back
+  // there when its table lays out, so that one the table no longer places does not keep the place an
+  // earlier layout of the table gave it.
+  void NoteRowPlaces();
+  void TakeRowPlace();
+  // Sizes and places the rows and cells of this table before and after its aligner measures and places
+  // them; the parts it grew place their children again.
   void StartTableParts();
   void EndTableParts();
   // What a section is built from: the values its create routine reads (its shape: sizes, sides,
@@ -775,6 +783,12 @@ private:
   // The box's size as the widget's own layout left it, before a table sized it.
   float ownwidth;
   float ownheight;
+  // For a table's cell, where its row's layout placed it, before the table placed it over that: a cell
+  // the table leaves out of its grid stands there.
+  float rowplacex;
+  float rowplacey;
+  // The box's width when its aligner last placed its children: a block places one floated right by it.
+  float placedwidth;
   // What each section was last built from (BuildSection).
   std::array<SECTIONINPUT, SECTIONS> built;
   // Sections built so far, counted: a build tells whether it built any.

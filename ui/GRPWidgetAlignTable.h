@@ -11,7 +11,7 @@
 class GRPWIDGETALIGNTABLE : public GRPWIDGETALIGNER
 {
 public:
-  // Columns a table may have; cells past them are not placed.
+  // Columns a table may have; cells past them are not placed: they stand where their row placed them.
   static constexpr uint32_t MAXCOLUMNS = 1000;
 
   bool Align(GRPWIDGET* widget) override;

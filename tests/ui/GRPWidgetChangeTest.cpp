@@ -301,6 +301,14 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        {{hover("p", true)}, {hover("p", false), restyle("d", "width:300px"), hover("p", true)}},
        Page("p{margin-left:10%} #p{color:teal}",
             "<body><div id=\"d\" style=\"width:200px;width:300px\"><p id=\"p\">some words</p></div></body>")},
+      // A background position needs the image when its rule applies: one given before the image gives
+      // nothing, whether a hover rule of the element's class makes it apply again or not.
+      {"a background position a rule gives before the image, while a hover applies the class's rules",
+       Page(".zp:hover{color:teal} .zp{background-position-x:30px} .zp{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\">x</div></body>"),
+       {{hover("a", true)}},
+       Page("#a{color:teal} #a{background-position-x:30px} #a{background:url('quad.png')}",
+            "<body><div id=\"a\" class=\"zp\">x</div></body>")},
       {"a hover that begins and ends again",
        Page("p:hover{color:teal; border:1px solid}", "<body><p id=\"p\">some words</p></body>"),
        {{hover("p", true), hover("p", false)}},
@@ -453,6 +461,67 @@ TEST_F(GRPWidgetChangeTest, AChangedPageIsThePageLoadedFresh)
        {{restyle("d", "display:list-item")}},
        Page("", "<body><table id=\"t\"><tr><td>a</td></tr><div id=\"d\" style=\"display:list-item\">some "
                 "words<p>x</p></div></table></body>")},
+      // A grid of 1,000 columns: a cell spanning 999 of them down into the row below leaves the first
+      // cell there the last column and the second none, one spanning 1,000 (as a larger span is cut to)
+      // leaves none. A cell left out stands where its own row placed it, not where the table placed it
+      // before: in a row that lays out with the changed cell and in one that does not, as a word or a
+      // block's holder and child in the table's row place, and back in the grid once the span goes.
+      {"a span that leaves no column to the cell of a row below",
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2\">x</td></tr><tr><td>y</td><td>z</td></tr>"
+                "</table></body>"),
+       {{restyle("a", "colspan:1000")}},
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2;colspan:1000\">x</td></tr><tr><td>y</td>"
+                "<td>z</td></tr></table></body>")},
+      {"a span that leaves the last column to the cell of a row below",
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2\">x</td></tr><tr><td>y</td><td>z</td></tr>"
+                "</table></body>"),
+       {{restyle("a", "colspan:999")}},
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2;colspan:999\">x</td></tr><tr><td>y</td>"
+                "<td>z</td></tr></table></body>")},
+      {"a span past the largest that leaves no column to the word in a table's row place",
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2\"></td></tr><td>boxes</td></table></body>"),
+       {{restyle("a", "colspan:999999999999")}},
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2;colspan:999999999999\"></td></tr>"
+                "<td>boxes</td></table></body>")},
+      {"a span that leaves no column to the holder and block of a block in a table's row place",
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2\">x</td></tr><div>some words<p>block</p>"
+                "</div></table></body>"),
+       {{restyle("a", "colspan:1000")}},
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2;colspan:1000\">x</td></tr><div>some words"
+                "<p>block</p></div></table></body>")},
+      {"a span that leaves no column to the next cell of its own row",
+       Page("", "<body><table><tr><td id=\"a\">x</td><td>y</td></tr><tr><td>z</td></tr></table></body>"),
+       {{restyle("a", "colspan:1000")}},
+       Page("", "<body><table><tr><td id=\"a\" style=\"colspan:1000\">x</td><td>y</td></tr><tr><td>z</td>"
+                "</tr></table></body>")},
+      {"a span that leaves no column to the cell of a row below, then taken away",
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2\">x</td></tr><tr><td>y</td><td>z</td></tr>"
+                "<td>boxes</td></table></body>"),
+       {{restyle("a", "colspan:1000")}, {restyle("a", "colspan:1")}},
+       Page("", "<body><table><tr><td id=\"a\" style=\"rowspan:2;colspan:1\">x</td></tr><tr><td>y</td>"
+                "<td>z</td></tr><td>boxes</td></table></body>")},
+      // A block cell the table grew places a child floated right at the grown box's right edge; once the
+      // table no longer grows it (it is left out of the grid, its column narrowed by the next cell, or
+      // the table narrowed), the child stands in the cell's own box again.
+      {"a span that leaves no column to a block in a table's row place whose block floats right",
+       Page("",
+            "<body><table style=\"width:400px\"><tr><td id=\"a\" style=\"rowspan:2\">x</td></tr><div><div>"
+            "<div style=\"float:right;width:10px\">r</div></div></div></table></body>"),
+       {{restyle("a", "colspan:1000")}},
+       Page("", "<body><table style=\"width:400px\"><tr><td id=\"a\" style=\"rowspan:2;colspan:1000\">x</td>"
+                "</tr><div><div><div style=\"float:right;width:10px\">r</div></div></div></table></body>")},
+      {"a table narrowed below the own width of a cell whose block floats right",
+       Page("", "<body><table id=\"t\" style=\"width:400px\"><tr><div><div style=\"float:right;width:10px\">r"
+                "</div></div></tr></table></body>"),
+       {{restyle("t", "width:5px")}},
+       Page("", "<body><table id=\"t\" style=\"width:400px;width:5px\"><tr><div><div "
+                "style=\"float:right;width:10px\">r</div></div></tr></table></body>")},
+      {"a column narrowed below the own width of a cell whose block floats right, by the next cell",
+       Page("", "<body><table style=\"width:400px\"><tr><div><div style=\"float:right;width:10px\">r</div>"
+                "</div><td id=\"w\" style=\"width:100px\"></td></tr></table></body>"),
+       {{restyle("w", "width:395px")}},
+       Page("", "<body><table style=\"width:400px\"><tr><div><div style=\"float:right;width:10px\">r</div>"
+                "</div><td id=\"w\" style=\"width:100px;width:395px\"></td></tr></table></body>")},
       // The first word of each element takes the indent, in a holder too, and an own indent of 0 stays.
       {"a text indent at the top, over words beside a block and an own indent of 0",
        Page("", "<body><div id=\"a\"><p id=\"p\">first words<div>block</div></p><p style=\"text-indent:0px\">"

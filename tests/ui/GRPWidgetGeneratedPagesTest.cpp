@@ -19,8 +19,9 @@
 // nor a cell, stands in a table's row place, before the update or after it), and every widget,
 // the holders and words the page made included, stands, resolves its properties, colours and font and
 // draws its sections (their programs, materials, colours and opacities too) as on the same page loaded
-// fresh in its changed form (where a hovered element takes the rules that reach it while hovered as
-// rules of its name: a plain load, no state set).
+// fresh in its changed form (while an element is hovered, every element takes the rules that reach it as
+// rules of its name, the hover rules too for a hovered one, once each in the order the page collects
+// them: a plain load, no state set).
 //
 // By hand: OSTREL_PAGES_FIRST_SEED and OSTREL_PAGES_SEEDS run other seeds than the default ones, and
 // OSTREL_PAGES_SCRIPT=<file> replays the script a failure prints (a page and its changes) alone, as
@@ -198,23 +199,32 @@ struct MODEL
   ELEMENT body;
   std::vector<std::unique_ptr<ELEMENT>> outside;
 
-  // The sheet as written; for the page loaded fresh, each hovered element then takes again, as rules of
-  // its name that come after every other rule that reaches it, every rule that reaches it while hovered in
-  // the order the page collects them: what a rule of the hover gives it is what it has once all are
-  // applied, as on the changed page, where the hover rules apply in their places among the others.
+  // The sheet as written. For the page loaded fresh while an element is hovered, each element takes the
+  // rules that reach it as rules of its name, in the order the page collects them, a hovered element's
+  // hover rules in their places among the others: each rule reaches it once, in the order the changed
+  // page applies them, so that a rule whose effect depends on what an earlier one gave (a background
+  // position or size, which needs the image) gives the same on both pages. Every element's, not only the
+  // hovered one's: a rule as written that stayed would reach the hovered element a second time, and one
+  // written by name for the other elements it reaches alone would come after their rules of a class.
   std::string Sheet(bool fresh)
   {
-    std::string sheet;
-    for (const RULE& rule : rules)
-      sheet += (sheet.empty() ? "" : " ") + rule.Css();
     std::vector<ELEMENT*> all;
     std::vector<ELEMENT*> parents;
     body.Collect(all, parents, nullptr);
+    const bool hovered =
+        fresh && std::any_of(all.begin(), all.end(), [](const ELEMENT* element) { return element->hovered; });
+    std::string sheet;
+    if (!hovered)
+    {
+      for (const RULE& rule : rules)
+        sheet += (sheet.empty() ? "" : " ") + rule.Css();
+      return sheet;
+    }
     for (const ELEMENT* element : all)
-      for (int kind = 0; fresh && element->hovered && kind < 4; kind++)
+      for (int kind = 0; kind < 4; kind++)
         for (const RULE& rule : rules)
-          if (rule.Kind() == kind && rule.Reaches(*element))
-            sheet += " #" + element->id + "{" + rule.declarations + "}";
+          if (rule.Kind() == kind && (!rule.hover || element->hovered) && rule.Reaches(*element))
+            sheet += (sheet.empty() ? "#" : " #") + element->id + "{" + rule.declarations + "}";
     return sheet;
   }
 
