@@ -59,6 +59,69 @@ protected:
     page->GetParser()->ParseDeclarations(&rule, XSTRING(declarations));
     rule.Apply(widget);
   }
+
+  // A value written as a length, and the whole number it reads as (before a percentage is taken).
+  struct LENGTHFORM
+  {
+    const char* value;
+    int32_t read;
+    bool percent;
+  };
+
+  // Places each form (at {}) in a declaration of every length property, applies it to w, a child of a
+  // parent of 300 by 200 pixels, and checks what the property reads: a percentage is of the parent's
+  // size where the property takes one, the number where it does not, and stops where a length does.
+  static void ExpectEveryLengthPropertyReads(GRPWIDGETPAGE* page, GRPWIDGET* w,
+                                             const std::vector<LENGTHFORM>& forms)
+  {
+    constexpr int64_t MOST = static_cast<int64_t>(GRPWIDGETSTYLE::MAXLENGTH);
+    const struct
+    {
+      const char* declaration;
+      GRPWIDGETSTYLETYPE property;
+      // What a percentage is of (0: taken as pixels), and where the box keeps the length, if it does.
+      int32_t of;
+      float GRPWIDGETBOX::*field;
+    } rows[] = {
+        {"width: {}", GRPWIDGETSTYLETYPE_WIDTH, 300, nullptr},
+        {"height: {}", GRPWIDGETSTYLETYPE_HEIGHT, 200, nullptr},
+        {"left: {}", GRPWIDGETSTYLETYPE_LEFT, 300, nullptr},
+        {"top: {}", GRPWIDGETSTYLETYPE_TOP, 200, nullptr},
+        {"border-radius: {}", GRPWIDGETSTYLETYPE_BORDERRADIUS, 0, nullptr},
+        {"border-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
+        {"border-top-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::bordertop},
+        {"border-left-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
+        {"border-bottom-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderbottom},
+        {"border-right-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderright},
+        {"text-indent: {}", GRPWIDGETSTYLETYPE_TEXTINDENT, 0, nullptr},
+        {"font-size: {}", GRPWIDGETSTYLETYPE_FONTSIZE, 0, nullptr},
+        {"line-height: {}", GRPWIDGETSTYLETYPE_LINEHEIGHT, 0, nullptr},
+        {"word-spacing: {}", GRPWIDGETSTYLETYPE_WORDSPACING, 0, nullptr},
+        {"border-spacing: {}", GRPWIDGETSTYLETYPE_BORDERSPACINGX, 300, nullptr},
+        {"border-spacing: 3px {}", GRPWIDGETSTYLETYPE_BORDERSPACINGY, 200, nullptr},
+        {"box-shadow: {} 3px", GRPWIDGETSTYLETYPE_BOXSHADOWX, 300, nullptr},
+        {"box-shadow: 3px {}", GRPWIDGETSTYLETYPE_BOXSHADOWY, 200, nullptr},
+        {"text-shadow: {} 3px red", GRPWIDGETSTYLETYPE_TEXTSHADOWX, 300, nullptr},
+        {"outline: {} solid red", GRPWIDGETSTYLETYPE_OUTLINEWIDTH, 0, nullptr},
+        {"outline: 1px solid red; outline-offset: {}", GRPWIDGETSTYLETYPE_OUTLINEOFFSET, 0, nullptr},
+        {"border: {} solid red", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, nullptr},
+        {"padding: {}", GRPWIDGETSTYLETYPE_PADDINGLEFT, 300, nullptr},
+    };
+    for (const auto& row : rows)
+      for (const LENGTHFORM& form : forms)
+      {
+        std::string declaration = row.declaration;
+        declaration.replace(declaration.find("{}"), 2, form.value);
+        Apply(page, w, declaration.c_str());
+        const int64_t pixels = std::clamp<int64_t>(
+            form.percent && row.of ? int64_t{form.read} * row.of / 100 : form.read, -MOST, MOST);
+        EXPECT_EQ(static_cast<int32_t>(w->GetProperty(row.property)), pixels) << declaration;
+        if (row.field)
+        {
+          EXPECT_EQ(w->GetBox().*row.field, static_cast<float>(form.read)) << declaration;
+        }
+      }
+  }
 };
 } // namespace
 
@@ -580,42 +643,14 @@ TEST_F(GRPWidgetTest, EachPartOfAValueIsReadWithItsOwnUnit)
 }
 
 // Whole-number lengths of any size keep their sign and stop at the largest length a value may give, as
-// the lengths read with fractions do: 999999999999px wrapped round to -727,379,969 pixels. Each row is a
-// property read as a whole number, each form a value written in pixels, ems or percent (a percentage of
-// the parent's 300 by 200 pixels where the property takes one, the number as pixels where it does not).
+// the lengths read with fractions do: 999999999999px wrapped round to -727,379,969 pixels. Each form is
+// a value written in pixels, ems or percent, given to every length property.
 TEST_F(GRPWidgetTest, WholeNumberLengthsOfAnySizeSaturateAtTheLargestLength)
 {
   GRPWIDGETPAGEHTML* page = Page("#p{width:300px; height:200px}", "<div id=\"p\"><div id=\"w\"/></div>");
   GRPWIDGET* w = Find(page, "w");
   constexpr int32_t MOST = static_cast<int32_t>(GRPWIDGETSTYLE::MAXLENGTH);
-  const struct
-  {
-    const char* name;
-    GRPWIDGETSTYLETYPE property;
-    // What a percentage is of (0: taken as pixels), and where the box keeps the length, if it does.
-    int32_t of;
-    float GRPWIDGETBOX::*field;
-  } rows[] = {
-      {"width", GRPWIDGETSTYLETYPE_WIDTH, 300, nullptr},
-      {"height", GRPWIDGETSTYLETYPE_HEIGHT, 200, nullptr},
-      {"left", GRPWIDGETSTYLETYPE_LEFT, 300, nullptr},
-      {"top", GRPWIDGETSTYLETYPE_TOP, 200, nullptr},
-      {"border-radius", GRPWIDGETSTYLETYPE_BORDERRADIUS, 0, nullptr},
-      {"border-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderright},
-      {"border-top-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::bordertop},
-      {"border-left-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
-      {"border-bottom-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderbottom},
-      {"border-right-width", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderright},
-      {"text-indent", GRPWIDGETSTYLETYPE_TEXTINDENT, 0, nullptr},
-      {"font-size", GRPWIDGETSTYLETYPE_FONTSIZE, 0, nullptr},
-      {"line-height", GRPWIDGETSTYLETYPE_LINEHEIGHT, 0, nullptr},
-  };
-  const struct
-  {
-    const char* value;
-    int32_t read;
-    bool percent;
-  } forms[] = {
+  const std::vector<LENGTHFORM> forms = {
       // The largest that passes unchanged, the first that saturates, and far past it, both ways.
       {"16777216px", MOST, false},
       {"16777217px", MOST, false},
@@ -633,20 +668,7 @@ TEST_F(GRPWidgetTest, WholeNumberLengthsOfAnySizeSaturateAtTheLargestLength)
       {"12px", 12, false},
       {"-12%", -12, true},
   };
-  for (const auto& row : rows)
-    for (const auto& form : forms)
-    {
-      const std::string declaration = std::string(row.name) + ": " + form.value;
-      Apply(page, w, declaration.c_str());
-      // A percentage of a length stops where the length does.
-      const int64_t pixels = std::clamp<int64_t>(
-          form.percent && row.of ? int64_t{form.read} * row.of / 100 : form.read, -MOST, MOST);
-      EXPECT_EQ(static_cast<int32_t>(w->GetProperty(row.property)), pixels) << declaration;
-      if (row.field)
-      {
-        EXPECT_EQ(w->GetBox().*row.field, static_cast<float>(form.read)) << declaration;
-      }
-    }
+  ExpectEveryLengthPropertyReads(page, w, forms);
   // Spans are cut at their own limits, a huge negative span is one.
   for (const auto& [declaration, stored] :
        std::vector<std::pair<std::string, uint32_t>>{{"colspan: 999999999999", 999u},
@@ -703,51 +725,13 @@ TEST_F(GRPWidgetTest, CursorPositionsTurnIntoPagePointsByTheScreenHeightAndThePa
 // Every length property reads a number with a fraction or an exponent as the length reader does and
 // truncates it toward zero, in every unit: 12.5px is 12 and 1e30px the largest length, where the
 // properties read as whole numbers took 12.5px, and even 12.0px, as 0 (a font size that hid its text),
-// and dropped a width of 10.5px, while the values of several parts read 10.5px as 10. Each row places
-// the value (at {}) in a declaration of the property; a percentage is of the parent's 300 by 200 pixels
-// where the property takes one, taken as the number where it does not.
+// and dropped a width of 10.5px, while the values of several parts read 10.5px as 10.
 TEST_F(GRPWidgetTest, LengthsWithAFractionOrAnExponentAreTruncatedTowardZeroInEveryProperty)
 {
   GRPWIDGETPAGEHTML* page = Page("#p{width:300px; height:200px}", "<div id=\"p\"><div id=\"w\"/></div>");
   GRPWIDGET* w = Find(page, "w");
   constexpr int32_t MOST = static_cast<int32_t>(GRPWIDGETSTYLE::MAXLENGTH);
-  const struct
-  {
-    const char* declaration;
-    GRPWIDGETSTYLETYPE property;
-    int32_t of;
-    float GRPWIDGETBOX::*field;
-  } rows[] = {
-      {"width: {}", GRPWIDGETSTYLETYPE_WIDTH, 300, nullptr},
-      {"height: {}", GRPWIDGETSTYLETYPE_HEIGHT, 200, nullptr},
-      {"left: {}", GRPWIDGETSTYLETYPE_LEFT, 300, nullptr},
-      {"top: {}", GRPWIDGETSTYLETYPE_TOP, 200, nullptr},
-      {"border-radius: {}", GRPWIDGETSTYLETYPE_BORDERRADIUS, 0, nullptr},
-      {"border-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
-      {"border-top-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::bordertop},
-      {"border-left-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderleft},
-      {"border-bottom-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderbottom},
-      {"border-right-width: {}", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, &GRPWIDGETBOX::borderright},
-      {"text-indent: {}", GRPWIDGETSTYLETYPE_TEXTINDENT, 0, nullptr},
-      {"font-size: {}", GRPWIDGETSTYLETYPE_FONTSIZE, 0, nullptr},
-      {"line-height: {}", GRPWIDGETSTYLETYPE_LINEHEIGHT, 0, nullptr},
-      {"word-spacing: {}", GRPWIDGETSTYLETYPE_WORDSPACING, 0, nullptr},
-      {"border-spacing: {}", GRPWIDGETSTYLETYPE_BORDERSPACINGX, 300, nullptr},
-      {"border-spacing: 3px {}", GRPWIDGETSTYLETYPE_BORDERSPACINGY, 200, nullptr},
-      {"box-shadow: {} 3px", GRPWIDGETSTYLETYPE_BOXSHADOWX, 300, nullptr},
-      {"box-shadow: 3px {}", GRPWIDGETSTYLETYPE_BOXSHADOWY, 200, nullptr},
-      {"text-shadow: {} 3px red", GRPWIDGETSTYLETYPE_TEXTSHADOWX, 300, nullptr},
-      {"outline: {} solid red", GRPWIDGETSTYLETYPE_OUTLINEWIDTH, 0, nullptr},
-      {"outline: 1px solid red; outline-offset: {}", GRPWIDGETSTYLETYPE_OUTLINEOFFSET, 0, nullptr},
-      {"border: {} solid red", GRPWIDGETSTYLETYPE_BORDERWIDTH, 0, nullptr},
-      {"padding: {}", GRPWIDGETSTYLETYPE_PADDINGLEFT, 300, nullptr},
-  };
-  const struct
-  {
-    const char* value;
-    int32_t read;
-    bool percent;
-  } forms[] = {
+  const std::vector<LENGTHFORM> forms = {
       {"12.5px", 12, false},
       {"12.0px", 12, false},
       {"-12.5px", -12, false},
@@ -767,19 +751,7 @@ TEST_F(GRPWidgetTest, LengthsWithAFractionOrAnExponentAreTruncatedTowardZeroInEv
       {"12.5%", 12, true},
       {"1.5e1%", 15, true},
   };
-  for (const auto& row : rows)
-    for (const auto& form : forms)
-    {
-      std::string declaration = row.declaration;
-      declaration.replace(declaration.find("{}"), 2, form.value);
-      Apply(page, w, declaration.c_str());
-      const int64_t pixels = form.percent && row.of ? int64_t{form.read} * row.of / 100 : form.read;
-      EXPECT_EQ(static_cast<int32_t>(w->GetProperty(row.property)), pixels) << declaration;
-      if (row.field)
-      {
-        EXPECT_EQ(w->GetBox().*row.field, static_cast<float>(form.read)) << declaration;
-      }
-    }
+  ExpectEveryLengthPropertyReads(page, w, forms);
 }
 
 // The position and size of a background image read fractions and exponents in the same way, each part
