@@ -681,18 +681,11 @@ protected:
     if (!Traced().empty())
       failure += "the update did not settle:\n" + Traced();
     Traced().clear();
-    std::vector<GRPWIDGET*> pending = {page->GetRoot()};
-    while (!pending.empty())
-    {
-      GRPWIDGET* widget = pending.back();
-      pending.pop_back();
+    for (GRPWIDGET* widget : Subtree(page->GetRoot()))
       if (widget->GetMostBuildsInARound() > bound || widget->GetMostLayoutsInARound() > bound)
         failure += Path(widget) + " builds " + std::to_string(widget->GetMostBuildsInARound()) + " layouts " +
                    std::to_string(widget->GetMostLayoutsInARound()) + " in a round, bound " +
                    std::to_string(bound) + "\n";
-      for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
-        pending.push_back(widget->GetChildren().Get(i));
-    }
     WriteFile("fresh.html", model.Page(true));
     GRPWIDGETPAGEHTML* fresh = pass->CreatePage(XT("fresh.html"));
     EXPECT_TRUE(fresh->Load());

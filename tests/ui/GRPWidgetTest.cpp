@@ -966,13 +966,8 @@ TEST_F(GRPWidgetTest, EveryLengthAtAndPastTheLargestStaysWithinItNestedAndInATab
     GRPWIDGETPAGEHTML* page = Page("body{font-family:Liberation Sans}", body);
     page->GetRoot()->Update();
     std::string outside;
-    std::vector<GRPWIDGET*> pending = {page->GetRoot()};
-    while (!pending.empty())
+    for (GRPWIDGET* widget : Subtree(page->GetRoot()))
     {
-      GRPWIDGET* widget = pending.back();
-      pending.pop_back();
-      for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
-        pending.push_back(widget->GetChildren().Get(i));
       const std::string path = Path(widget);
       for (GRPWIDGETSTYLETYPE id : lengths)
         if (!within(static_cast<int32_t>(widget->GetProperty(id))))

@@ -773,13 +773,8 @@ TEST_F(GRPWidgetTextTest, ManyWordsOfFewTextsHoldAMeshPerText)
   GRPWIDGETPAGEHTML* page = LoadBody("div{font-family:Liberation Sans; font-size:12px}", body);
   std::vector<const GRPMESH*> meshes;
   int words = 0;
-  std::vector<GRPWIDGET*> pending = {page->GetRoot()};
-  while (!pending.empty())
+  for (GRPWIDGET* widget : Subtree(page->GetRoot()))
   {
-    GRPWIDGET* widget = pending.back();
-    pending.pop_back();
-    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
-      pending.push_back(widget->GetChildren().Get(i));
     if (!widget->IsText())
       continue;
     ASSERT_NE(TextOf(widget), nullptr);

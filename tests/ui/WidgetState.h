@@ -206,24 +206,35 @@ inline std::string State(GRPWIDGET* widget, int depth = 0)
   return state;
 }
 
+// The widget and every widget below it, each once, a parent before its children.
+inline std::vector<GRPWIDGET*> Subtree(GRPWIDGET* top)
+{
+  std::vector<GRPWIDGET*> all;
+  std::vector<GRPWIDGET*> pending = {top};
+  while (!pending.empty())
+  {
+    GRPWIDGET* widget = pending.back();
+    pending.pop_back();
+    all.push_back(widget);
+    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
+      pending.push_back(widget->GetChildren().Get(i));
+  }
+  return all;
+}
+
 // Something stands in a table's row place that is neither a row nor a cell: a table, whose rows both
 // tables size, or a widget that groups its children, whose holders the table sizes as cells and its text
 // gives new words. Below it a round may build and lay out a widget three times, elsewhere twice (the
 // widget's header says why).
 inline bool HasThirdBuild(GRPWIDGET* root)
 {
-  std::vector<GRPWIDGET*> pending = {root};
-  while (!pending.empty())
+  for (GRPWIDGET* widget : Subtree(root))
   {
-    GRPWIDGET* widget = pending.back();
-    pending.pop_back();
     const GRPWIDGET* parent = widget->GetParent();
     const uint32_t display = widget->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY);
     if (parent && dynamic_cast<GRPWIDGETALIGNTABLE*>(parent->GetAligner()) &&
         display != GRPWIDGETDISPLAY_TABLEROW && display != GRPWIDGETDISPLAY_TABLECELL)
       return true;
-    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
-      pending.push_back(widget->GetChildren().Get(i));
   }
   return false;
 }

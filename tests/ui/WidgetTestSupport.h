@@ -123,15 +123,10 @@ struct WORK
 inline WORK MostWork(GRPWIDGET* top)
 {
   WORK most;
-  std::vector<GRPWIDGET*> pending = {top};
-  while (!pending.empty())
+  for (GRPWIDGET* widget : Subtree(top))
   {
-    GRPWIDGET* widget = pending.back();
-    pending.pop_back();
     most.builds = std::max(most.builds, widget->GetMostBuildsInARound());
     most.layouts = std::max(most.layouts, widget->GetMostLayoutsInARound());
-    for (uint32_t i = 0; i < widget->GetChildren().GetSize(); i++)
-      pending.push_back(widget->GetChildren().Get(i));
   }
   return most;
 }
