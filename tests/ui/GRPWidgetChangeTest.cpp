@@ -4,9 +4,7 @@
 // added or moved, a subtree made outside the page and linked in).
 #include "WidgetTestSupport.h"
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
 using namespace widgettest;
@@ -23,8 +21,7 @@ protected:
   void SetUp() override
   {
     TextPageTest::SetUp();
-    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
-    WriteFile("quad.png", std::string(std::istreambuf_iterator<char>(image), {}));
+    CopyQuadImage();
     GRPSHADERLIBRARY::GetInstance()->Ini();
   }
 

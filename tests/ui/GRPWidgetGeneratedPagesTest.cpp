@@ -32,7 +32,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -708,8 +707,7 @@ protected:
   // graphics folder.
   bool Start()
   {
-    std::filesystem::copy_file(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", folder + STYLEIMAGE,
-                               std::filesystem::copy_options::overwrite_existing);
+    CopyQuadImage();
     script = "sheet " + model.Sheet(false) + "\npage " + model.body.Html() + "\n";
     Traced().clear();
     XTRACE::SetSink(KeepUnsettled);

@@ -10,7 +10,6 @@
 #include "WidgetTestSupport.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -295,11 +294,7 @@ TEST_F(GRPWidgetTest, BackgroundLengthsOfAnySizeSaturateAtTheLargestLength)
 // once built again.
 TEST_F(GRPWidgetTest, AnInlineOpacityIsTheWidgetsOwnAndNeverTheImagesItShows)
 {
-  {
-    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
-    std::ofstream out(folder + "quad.png", std::ios::binary);
-    out << image.rdbuf();
-  }
+  CopyQuadImage();
   const struct
   {
     const char* property;
@@ -343,11 +338,7 @@ TEST_F(GRPWidgetTest, AnInlineOpacityIsTheWidgetsOwnAndNeverTheImagesItShows)
 // rule, gives its size; a background image or size declared after it maps the image at its own size.
 TEST_F(GRPWidgetTest, AContentImageCoversTheBoxAsAllTheRulesGiveIt)
 {
-  {
-    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
-    std::ofstream out(folder + "quad.png", std::ios::binary);
-    out << image.rdbuf();
-  }
+  CopyQuadImage();
   const struct
   {
     const char* rules;

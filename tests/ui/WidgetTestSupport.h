@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -175,6 +176,13 @@ protected:
   {
     std::ofstream out(folder + name, std::ios::binary);
     out << content;
+  }
+
+  // The test data's image of 40 by 20 pixels, as "quad.png" of the graphics folder.
+  void CopyQuadImage()
+  {
+    std::ifstream image(std::string(OSTREL_TEST_DATA) + "/widgets/quad.png", std::ios::binary);
+    WriteFile("quad.png", std::string(std::istreambuf_iterator<char>(image), {}));
   }
 
   // The page written as a file of the graphics folder, made by the pass and loaded.
