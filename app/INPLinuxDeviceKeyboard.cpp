@@ -249,22 +249,8 @@ bool INPLINUXDEVICEKEYBOARD::Update()
       isDown = isDown || IsKeycodeDown(keys, keycodes[index][slot]);
       pressed = pressed || pressedSince[keycodes[index][slot]];
     }
-    INPBUTTON* button = buttons.FastGet(index);
-    if (firstLook)
-    {
-      button->Poll(isDown, downBefore[index]);
-      if (isDown)
-      {
-        button->SetState(INPBUTTON_STATE_HELD);
-      }
-      downBefore[index] = isDown;
-      continue;
-    }
-    // A key that went down and up again since the previous poll reads down now and up at the next; one
-    // that went down again after it was down at the previous poll is a new press.
-    const bool seenDown = isDown || pressed;
-    button->Poll(seenDown, downBefore[index] && !pressed);
-    downBefore[index] = seenDown;
+    downBefore[index] =
+        INPLINUXEVENTQUEUE::PollButton(buttons.FastGet(index), isDown, pressed, firstLook, downBefore[index]);
   }
   memcpy(keymap, keys, sizeof(keymap));
   return true;

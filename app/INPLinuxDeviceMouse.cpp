@@ -184,19 +184,11 @@ bool INPLINUXDEVICEMOUSE::Update()
       }
     }
     const bool isDown = (mask & mouseButtons[index].mask) != 0;
-    const bool pressed = !firstLook && (pressedSince & mouseButtons[index].mask) != 0;
-    // A button that went down and up again since the previous poll reads down now and up at the next;
-    // one that went down again after it was down at the previous poll is a new press.
-    const bool seenDown = isDown || pressed;
-    button->Poll(seenDown, downBefore[index] && !pressed);
-    if (firstLook && isDown)
-    {
-      button->SetState(INPBUTTON_STATE_HELD);
-    }
-    downBefore[index] = seenDown;
+    const bool pressed = (pressedSince & mouseButtons[index].mask) != 0;
+    downBefore[index] = INPLINUXEVENTQUEUE::PollButton(button, isDown, pressed, firstLook, downBefore[index]);
     if (cursor)
     {
-      cursor->UpdateMotion(seenDown);
+      cursor->UpdateMotion(downBefore[index]);
     }
   }
   return true;

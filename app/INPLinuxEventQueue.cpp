@@ -1,5 +1,7 @@
 #include "INPLinuxEventQueue.h"
 
+#include "INPButton.h"
+
 bool INPLINUXEVENTQUEUE::Add(int32_t kind, const EVENT& event)
 {
   if (kind != INPLINUXEVENT_KEY && kind != INPLINUXEVENT_BUTTON)
@@ -35,4 +37,16 @@ size_t INPLINUXEVENTQUEUE::GetSize(int32_t kind) const
   if (kind != INPLINUXEVENT_KEY && kind != INPLINUXEVENT_BUTTON)
     return 0;
   return queues[kind].size();
+}
+
+bool INPLINUXEVENTQUEUE::PollButton(INPBUTTON* button, bool down, bool pressedSince, bool firstLook,
+                                    bool downBefore)
+{
+  // Events that came before the first look are no presses of this window's.
+  const bool pressed = pressedSince && !firstLook;
+  const bool seenDown = down || pressed;
+  button->Poll(seenDown, downBefore && !pressed);
+  if (firstLook && down)
+    button->SetState(INPBUTTON_STATE_HELD);
+  return seenDown;
 }

@@ -8,6 +8,8 @@
 #include <deque>
 #include <vector>
 
+class INPBUTTON;
+
 // The kinds of event kept, each in a queue of its own: the keyboard takes the keys, the mouse the
 // buttons.
 constexpr int32_t INPLINUXEVENT_KEY = 0;
@@ -37,6 +39,13 @@ public:
   void Clear();
   // How many events of that kind are kept; 0 for an unknown kind.
   size_t GetSize(int32_t kind) const;
+
+  // Polls a key or button from what one query and the events taken with it say: down as the server read
+  // the query, and pressed since the previous poll (an event took it down from up). One that went down
+  // and up again since then reads down now and up at the next poll; one that went down again after it
+  // read down is a new press. At the first look at a window, one down reads held: it went down before
+  // the look. Returns whether it read down, the downBefore of the next poll.
+  static bool PollButton(INPBUTTON* button, bool down, bool pressedSince, bool firstLook, bool downBefore);
 
 private:
   std::deque<EVENT> queues[2];
