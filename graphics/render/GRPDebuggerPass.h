@@ -39,8 +39,6 @@ public:
   bool SetPropertyDouble(int32_t id, double value) override;
   // A debug node destroyed (the scene ends, or the node goes) takes its element along; then the base's.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
-  // Leaving its scene (its End, or the pass listed elsewhere) the pass deletes the elements it built
-  // there.
 
   // ---- Builders: true when they added an element ----
   bool CreateBoundingBox(GRPELEMENT* element);
@@ -56,6 +54,8 @@ public:
   XVECTOR<GRPELEMENT*>* GetDebugElements() { return &debugelements; }
 
 protected:
+  // Leaving its scene (its End, or the pass listed elsewhere) the pass deletes the elements it built
+  // there.
   void LeaveScene() override;
 
 private:
