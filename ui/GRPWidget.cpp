@@ -2572,8 +2572,8 @@ bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* proj
     const int32_t x = GRPWIDGETSTYLE::Truncate(position.x);
     const int32_t y = GRPWIDGETSTYLE::Truncate(position.y);
     // The box the background covers, from the node: margins lie outside it and clip nothing.
-    const int32_t w = GRPWIDGETSTYLE::Truncate(box.width + box.paddingleft + box.paddingright);
-    const int32_t oh = GRPWIDGETSTYLE::Truncate(box.height + box.paddingtop + box.paddingbottom);
+    const int32_t w = GRPWIDGETSTYLE::Truncate(box.GetPaddedWidth());
+    const int32_t oh = GRPWIDGETSTYLE::Truncate(box.GetPaddedHeight());
     GRPOPENGLSTATE::SetScissor(true, x, h - y - oh, x + w, h - y);
   }
   for (uint32_t i = 0; i < sectionelements.GetSize(); i++)

@@ -8,6 +8,33 @@
 #include <cstdint>
 #include <new>
 
+namespace
+{
+// The integer the text starts with (after blanks, a sign and at least one digit; what follows is not
+// read), held within +-MAXLENGTH; false, value untouched, when it starts with none.
+bool LeadingInteger(const XSTRING& text, int32_t& value)
+{
+  // Read by hand, not by the C library, whose 32-bit reading of a larger number wraps round: the digits
+  // are summed until they pass the largest length, as ReadFloat holds its lengths.
+  const XCHAR* characters = text.Get();
+  const int size = text.GetSize();
+  int at = 0;
+  while (at < size && XSTRING::Character_IsSpace(characters[at]))
+    at++;
+  const bool negative = at < size && characters[at] == '-';
+  if (at < size && (characters[at] == '-' || characters[at] == '+'))
+    at++;
+  if (at >= size || characters[at] < '0' || characters[at] > '9')
+    return false;
+  constexpr int64_t MOST = static_cast<int64_t>(GRPWIDGETSTYLE::MAXLENGTH);
+  int64_t magnitude = 0;
+  for (; at < size && characters[at] >= '0' && characters[at] <= '9'; at++)
+    magnitude = std::min(MOST, magnitude * 10 + (characters[at] - '0'));
+  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+} // namespace
+
 GRPWIDGETSTYLE::GRPWIDGETSTYLE(GRPWIDGETSTYLETYPE propertynumber, bool inheritedflag,
                                GRPWIDGETSTYLETYPE referencenumber)
     : unit(GRPWIDGETSTYLEUNIT_PIXELS), property(propertynumber), reference(referencenumber),
@@ -91,28 +118,6 @@ int32_t GRPWIDGETSTYLE::ReadInteger(const XSTRING& text)
   if (!text.AreValidCharacters(XT("0123456789-+")) || !LeadingInteger(text, value))
     return 0;
   return value;
-}
-
-bool GRPWIDGETSTYLE::LeadingInteger(const XSTRING& text, int32_t& value)
-{
-  // Read by hand, not by the C library, whose 32-bit reading of a larger number wraps round: the digits
-  // are summed until they pass the largest length, as ReadFloat holds its lengths.
-  const XCHAR* characters = text.Get();
-  const int size = text.GetSize();
-  int at = 0;
-  while (at < size && XSTRING::Character_IsSpace(characters[at]))
-    at++;
-  const bool negative = at < size && characters[at] == '-';
-  if (at < size && (characters[at] == '-' || characters[at] == '+'))
-    at++;
-  if (at >= size || characters[at] < '0' || characters[at] > '9')
-    return false;
-  constexpr int64_t MOST = static_cast<int64_t>(MAXLENGTH);
-  int64_t magnitude = 0;
-  for (; at < size && characters[at] >= '0' && characters[at] <= '9'; at++)
-    magnitude = std::min(MOST, magnitude * 10 + (characters[at] - '0'));
-  value = static_cast<int32_t>(negative ? -magnitude : magnitude);
-  return true;
 }
 
 bool GRPWIDGETSTYLE::LeadingLength(const XSTRING& text, int32_t& value)

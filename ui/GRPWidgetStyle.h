@@ -31,9 +31,6 @@ public:
   // The whole text as an integer, 0 when it holds anything but "0123456789-+"; held within +-MAXLENGTH.
   // For numbers that are no lengths (spans): a length is read with its fraction and exponent.
   static int32_t ReadInteger(const XSTRING& text);
-  // The integer the text starts with (after blanks, a sign and at least one digit; what follows is not
-  // read), held within +-MAXLENGTH; false, value untouched, when it starts with none.
-  static bool LeadingInteger(const XSTRING& text, int32_t& value);
   // The length the text starts with, as one number (after blanks and a sign: digits with a fraction, or
   // a fraction alone, then an exponent; what follows is not read), read as ReadNumber reads it and
   // truncated toward zero; false, value untouched, when it starts with none.
