@@ -59,11 +59,9 @@ inline void WriteWindowConfig(const ProgramFolder& folder, bool sound = true)
                                    (sound ? "yes" : "no") + "\r\n");
 }
 
-// Polls the condition every 20 ms for at most the limit; whether it became true.
-template <typename CONDITION>
-bool WaitFor(CONDITION condition, std::chrono::seconds limit = std::chrono::seconds(60))
+// Polls the condition every 20 ms until it holds or the end passes; whether it became true.
+template <typename CONDITION> bool WaitUntil(CONDITION condition, std::chrono::steady_clock::time_point end)
 {
-  const auto end = std::chrono::steady_clock::now() + limit;
   while (!condition())
   {
     if (std::chrono::steady_clock::now() > end)
@@ -71,5 +69,12 @@ bool WaitFor(CONDITION condition, std::chrono::seconds limit = std::chrono::seco
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+// The same for at most the limit from now.
+template <typename CONDITION>
+bool WaitFor(CONDITION condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+  return WaitUntil(condition, std::chrono::steady_clock::now() + limit);
 }
 } // namespace gametest

@@ -30,7 +30,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace programtest
@@ -355,7 +354,7 @@ protected:
     down.insert(down.end(), keys.begin(), keys.end());
     up.insert(up.end(), keys.begin(), keys.end());
     Xdotool(down);
-    const bool shown = WaitUntil(taken, limit);
+    const bool shown = gametest::WaitUntil(taken, limit);
     Xdotool(up);
     return shown;
   }
@@ -366,7 +365,7 @@ protected:
   static bool Tap(const std::string& key, const std::function<bool()>& taken)
   {
     Xdotool({"keydown", key, "keyup", key});
-    return WaitUntil(taken, std::chrono::steady_clock::now() + PATIENCE);
+    return gametest::WaitFor(taken, PATIENCE);
   }
 
   // Space on the title, until the fight has started; whether it did.
@@ -428,18 +427,6 @@ protected:
   std::vector<std::string> LogLines() const { return folder.ReadLines("Fistgale.log"); }
 
   bool LogHas(const std::string& text) const { return FindLine(LogLines(), text) != -1; }
-
-  // Polls the condition every 20 ms until it holds or the limit passes; whether it held.
-  static bool WaitUntil(const std::function<bool()>& condition, std::chrono::steady_clock::time_point limit)
-  {
-    while (!condition())
-    {
-      if (std::chrono::steady_clock::now() > limit)
-        return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
 
   // Waits for the game's end; its exit status, -1 when it did not end within the limit.
   int WaitForEnd(std::chrono::seconds limit = PATIENCE)
