@@ -11,6 +11,7 @@
 #include "GRPSkinPose.h"
 
 #include "../foundation/TraceCapture.h"
+#include "../graphics/scene/ObserverTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -424,21 +425,6 @@ TEST(GRPSkinOwnershipTest, WhatAnObserverOfTheElementDeletesDuringTheSetUpIsNotT
     DEFORMER,
     NODE,
   };
-  class DELETER : public GRPOBSERVER
-  {
-  public:
-    bool Notify(int32_t code, GRPSUBJECT*) override
-    {
-      if (code == GRPMSG_DRAWABLECHANGED && action)
-      {
-        const std::function<void()> run = std::move(action);
-        action = nullptr;
-        run();
-      }
-      return true;
-    }
-    std::function<void()> action;
-  };
   GRPSHADERLIBRARY::GetInstance()->Ini();
   for (const bool skinned : {false, true})
     for (const DOOMED doomed : {ELEMENT, DEFORMER, NODE})
@@ -456,25 +442,25 @@ TEST(GRPSkinOwnershipTest, WhatAnObserverOfTheElementDeletesDuringTheSetUpIsNotT
         deformer->SetElement(element);
         element->AddDeformer(deformer);
       }
-      DELETER deleter;
+      ONNOTIFY deleter(GRPMSG_DRAWABLECHANGED,
+                       [&]()
+                       {
+                         if (doomed == ELEMENT)
+                         {
+                           delete element;
+                           element = nullptr;
+                         }
+                         else if (doomed == DEFORMER)
+                           delete deformer;
+                         else
+                         {
+                           delete node;
+                           node = nullptr;
+                         }
+                       });
       deleter.SubscribeTo(element);
-      deleter.action = [&]()
-      {
-        if (doomed == ELEMENT)
-        {
-          delete element;
-          element = nullptr;
-        }
-        else if (doomed == DEFORMER)
-          delete deformer;
-        else
-        {
-          delete node;
-          node = nullptr;
-        }
-      };
       deformer->Ini();
-      EXPECT_EQ(deleter.action, nullptr);
+      EXPECT_TRUE(deleter.Ran());
       if (element)
       {
         EXPECT_EQ(element->GetNode(), node);
