@@ -41,7 +41,10 @@ bool GRPSHADOWPOINTLIGHTPASS::Ini()
   if (!light || !scene)
     return true;
 
-  CreateViewport(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
+  // Set up anew in its scene (set to another light), the pass keeps the viewport and camera it made
+  // there: new ones would stay the scene's until its end.
+  if (!createdownviewport || !viewport)
+    CreateViewport(GRPVIEWPORTTYPE_ORTHOGRAPHIC);
   if (!viewport)
     return true;
   viewport->SetName(XT("OmniView"));
@@ -53,7 +56,8 @@ bool GRPSHADOWPOINTLIGHTPASS::Ini()
   viewport->SetFieldOfView(90.0f);
   viewport->UpdateProjection();
 
-  CreateCamera(GRPCAMERA_MODE_FREE);
+  if (!createdowncamera || !camera)
+    CreateCamera(GRPCAMERA_MODE_FREE);
   if (!camera)
     return true;
   const GRPVECTOR position = light->GetWorldPosition();

@@ -10,8 +10,9 @@ public:
   GRPSHADOWPOINTLIGHTPASS();
 
   // Finds the light by its stored name when none is set; with a light and a scene, makes the pass's
-  // own 90-degree viewport ("OmniView") and free camera with a cube depth target of the map size, and
-  // lists the shadow casters. True, also without a light (the pass then draws nothing).
+  // own 90-degree viewport ("OmniView") and free camera with a cube depth target of the map size (or
+  // keeps those it made in the scene before), and lists the shadow casters. True, also without a light
+  // (the pass then draws nothing).
   bool Ini() override;
   // Puts the camera at the light and turns it to the iteration's cube face.
   void SetupIteration() override;

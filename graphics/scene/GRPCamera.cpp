@@ -256,6 +256,8 @@ bool GRPCAMERA::CreateDepthRenderTarget(int32_t width, int32_t height)
                        XT("GRPCAMERA::CreateDepthRenderTarget: no GL context on this thread"));
     return false;
   }
+  if (DrawsInto(depthtexture, width, height))
+    return true;
   const bool flat = mode == GRPCAMERA_MODE_TARGETED;
   GRPTEXTURE* texture =
       flat ? CreateFlatTexture(width, height, true) : CreateCubeTexture(width, height, true);
@@ -277,6 +279,8 @@ bool GRPCAMERA::CreateColourRenderTarget(int32_t width, int32_t height)
                        XT("GRPCAMERA::CreateColourRenderTarget: no GL context on this thread"));
     return false;
   }
+  if (DrawsInto(colourtexture, width, height))
+    return true;
   const bool flat = mode == GRPCAMERA_MODE_TARGETED;
   GRPTEXTURE* texture =
       flat ? CreateFlatTexture(width, height, false) : CreateCubeTexture(width, height, false);
@@ -311,6 +315,13 @@ bool GRPCAMERA::CreateRenderTarget(GRPTEXTURE* texture, const XCHAR* mask, int32
   rendertarget->Unbind();
   texturehandle = texture->GetHandle();
   return true;
+}
+
+bool GRPCAMERA::DrawsInto(GRPTEXTURE* texture, int32_t width, int32_t height)
+{
+  return texture && rendertarget && texturehandle == texture->GetHandle() &&
+         texture->IsCubeMap() == (mode != GRPCAMERA_MODE_TARGETED) &&
+         texture->GetWidth() == static_cast<float>(width) && texture->GetHeight() == static_cast<float>(height);
 }
 
 GRPRAY GRPCAMERA::GetRay(float x, float y)

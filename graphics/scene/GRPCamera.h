@@ -76,7 +76,9 @@ public:
 
   // A width x height depth texture (2D when targeted, a cube map when free), kept by the material
   // library, in a new render target that replaces the old one. False for a size that is not positive
-  // or when the texture, its material or the framebuffer cannot be made.
+  // or when the texture, its material or the framebuffer cannot be made. Asked again for the target it
+  // has (a pass set up anew), the camera keeps it: the library keeps every texture it is given until
+  // its end, so a new one at every set-up would pile up there.
   bool CreateDepthRenderTarget(int32_t width, int32_t height);
   // The same with an RGBA colour texture.
   bool CreateColourRenderTarget(int32_t width, int32_t height);
@@ -140,6 +142,9 @@ private:
   // The texture in the material library and a new render target with it at the attachment.
   bool CreateRenderTarget(GRPTEXTURE* texture, const XCHAR* mask, int32_t width, int32_t height,
                           uint32_t attachment);
+  // Whether the render target draws into the texture, of that size and of the kind the camera's mode
+  // makes (2D or cube map).
+  bool DrawsInto(GRPTEXTURE* texture, int32_t width, int32_t height);
   // Stops watching the node unless it is still the target, the up node or the parent.
   void Unwatch(GRPNODE* node);
 

@@ -3,6 +3,7 @@
 // holds it, also from within a notification: nothing is touched after it went, and what stays draws on
 // without it, the pass saying so in one trace line.
 #include "GRPEnvironmentMapPass.h"
+#include "GRPMaterialLibrary.h"
 #include "GRPReflectionPass.h"
 #include "GRPRenderTarget.h"
 #include "GRPShadowPass.h"
@@ -758,6 +759,52 @@ TEST_F(GRPPassSourceGLTest, AShadowPassSetToAnotherLightDrawsThroughIt)
         TakeOff(scene, pass);
         delete b;
       }
+}
+
+// A shadow pass set back and forth between two lights sets itself up anew each time, and makes nothing
+// anew that it had: the depth map of a light it drew through before (which the material library would
+// keep to its end), and the camera and viewport it made in the scene (which the scene would keep to its
+// end). What the scene and the library hold stays as it was once each light was drawn through.
+TEST_F(GRPPassSourceGLTest, AShadowPassSetBackAndForthBetweenLightsMakesNothingAnew)
+{
+  struct KIND
+  {
+    const char* name;
+    const XCHAR* type;
+    int32_t lighttype;
+  };
+  const KIND kinds[] = {{"spot light", XT("shadows"), GRPLIGHT_TYPE_SPOT},
+                        {"point light", XT("pointshadows"), GRPLIGHT_TYPE_POINT}};
+  GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
+  for (const KIND& kind : kinds)
+  {
+    SCOPED_TRACE(kind.name);
+    GRPLIGHT* a = AddNamedLight(kind.lighttype, 10.0f, XT("a"));
+    GRPLIGHT* b = AddNamedLight(kind.lighttype, 8.0f, XT("b"));
+    GRPSHADOWPASS* pass = dynamic_cast<GRPSHADOWPASS*>(scene->CreatePass(kind.type, 1, true));
+    ASSERT_NE(pass, nullptr);
+    for (GRPLIGHT* light : {a, b})
+    {
+      pass->SetLight(light);
+      scene->Render();
+    }
+    const uint32_t materials = library->GetMaterials().GetSize();
+    const uint32_t cameras = scene->GetCameras()->GetSize();
+    const uint32_t viewports = scene->GetViewports()->GetSize();
+    for (int round = 0; round < 4; round++)
+      for (GRPLIGHT* light : {a, b})
+      {
+        pass->SetLight(light);
+        scene->Render();
+        EXPECT_EQ(pass->GetElementList()->GetSize(), 1u);
+      }
+    EXPECT_EQ(library->GetMaterials().GetSize(), materials);
+    EXPECT_EQ(scene->GetCameras()->GetSize(), cameras);
+    EXPECT_EQ(scene->GetViewports()->GetSize(), viewports);
+    TakeOff(scene, pass);
+    delete a;
+    delete b;
+  }
 }
 
 // A shadow pass drawn through light a is set to no light, by pointer or by a name the scene has not,
