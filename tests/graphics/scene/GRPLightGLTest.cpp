@@ -150,6 +150,40 @@ TEST_F(GRPLightGLTest, ANewRenderTargetReplacesTheOldOne)
   EXPECT_EQ(camera.GetRenderTarget()->GetWidth(), 128);
 }
 
+// Asked again for the target it draws into, a camera keeps it, its texture included (the material
+// library keeps every texture to its end); another size, the other kind of texture after its mode
+// changed, or a target that draws into its other texture since, makes a new one.
+TEST_F(GRPLightGLTest, ACameraAskedAgainForItsRenderTargetKeepsIt)
+{
+  GRPNODE target;
+  GRPCAMERA camera;
+  camera.SetTarget(&target);
+  ASSERT_TRUE(camera.CreateDepthRenderTarget(32, 32));
+  GRPTEXTURE* depth = camera.GetDepthTexture();
+  const GLuint framebuffer = camera.GetRenderTarget()->GetFramebuffer();
+  ASSERT_TRUE(camera.CreateDepthRenderTarget(32, 32));
+  EXPECT_EQ(camera.GetDepthTexture(), depth);
+  EXPECT_EQ(camera.GetRenderTarget()->GetFramebuffer(), framebuffer);
+  EXPECT_TRUE(glIsFramebuffer(framebuffer));
+
+  ASSERT_TRUE(camera.CreateDepthRenderTarget(16, 16));
+  EXPECT_NE(camera.GetDepthTexture(), depth);
+  depth = camera.GetDepthTexture();
+  ASSERT_TRUE(camera.CreateColourRenderTarget(16, 16));
+  GRPTEXTURE* colour = camera.GetColourTexture();
+  ASSERT_TRUE(camera.CreateColourRenderTarget(16, 16));
+  EXPECT_EQ(camera.GetColourTexture(), colour);
+  ASSERT_TRUE(camera.CreateDepthRenderTarget(16, 16));
+  EXPECT_NE(camera.GetDepthTexture(), depth);
+  ExpectComplete(camera.GetRenderTarget(), GL_DEPTH_ATTACHMENT, "depth after colour");
+
+  depth = camera.GetDepthTexture();
+  camera.SetMode(GRPCAMERA_MODE_FREE);
+  ASSERT_TRUE(camera.CreateDepthRenderTarget(16, 16));
+  EXPECT_NE(camera.GetDepthTexture(), depth);
+  EXPECT_TRUE(camera.GetDepthTexture()->IsCubeMap());
+}
+
 TEST_F(GRPLightGLTest, ColourRenderTargetsOfTargetedAndFreeCameras)
 {
   for (const bool targeted : {true, false})
