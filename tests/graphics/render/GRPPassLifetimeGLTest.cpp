@@ -487,6 +487,16 @@ bool Lists(GRPSCENE* scene, GRPPASS* pass)
 class GRPPassSourceGLTest : public GRPPassLifetimeGLTest
 {
 protected:
+  // The two kinds of shadow pass, by the type the scene makes them of, and the light each draws.
+  struct SHADOWKIND
+  {
+    const char* name;
+    const XCHAR* type;
+    int32_t lighttype;
+  };
+  static constexpr SHADOWKIND SHADOWKINDS[] = {{"spot light", XT("shadows"), GRPLIGHT_TYPE_SPOT},
+                                               {"point light", XT("pointshadows"), GRPLIGHT_TYPE_POINT}};
+
   // A scene of its own beside the fixture's: a viewport "view" of the window's size, a current camera
   // "eye" on +z, a square that casts shadows and reflects, a spot light "sun" over it and a node
   // "spot".
@@ -717,15 +727,7 @@ TEST_F(GRPPassSourceGLTest, APassSetToAnotherCameraLetsGoOfTheFirst)
 // too), with the casters listed again.
 TEST_F(GRPPassSourceGLTest, AShadowPassSetToAnotherLightDrawsThroughIt)
 {
-  struct KIND
-  {
-    const char* name;
-    const XCHAR* type;
-    int32_t lighttype;
-  };
-  const KIND kinds[] = {{"spot light", XT("shadows"), GRPLIGHT_TYPE_SPOT},
-                        {"point light", XT("pointshadows"), GRPLIGHT_TYPE_POINT}};
-  for (const KIND& kind : kinds)
+  for (const SHADOWKIND& kind : SHADOWKINDS)
     for (const bool byname : {false, true})
       for (const bool agoesfirst : {false, true})
       {
@@ -767,16 +769,8 @@ TEST_F(GRPPassSourceGLTest, AShadowPassSetToAnotherLightDrawsThroughIt)
 // end). What the scene and the library hold stays as it was once each light was drawn through.
 TEST_F(GRPPassSourceGLTest, AShadowPassSetBackAndForthBetweenLightsMakesNothingAnew)
 {
-  struct KIND
-  {
-    const char* name;
-    const XCHAR* type;
-    int32_t lighttype;
-  };
-  const KIND kinds[] = {{"spot light", XT("shadows"), GRPLIGHT_TYPE_SPOT},
-                        {"point light", XT("pointshadows"), GRPLIGHT_TYPE_POINT}};
   GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
-  for (const KIND& kind : kinds)
+  for (const SHADOWKIND& kind : SHADOWKINDS)
   {
     SCOPED_TRACE(kind.name);
     GRPLIGHT* a = AddNamedLight(kind.lighttype, 10.0f, XT("a"));
