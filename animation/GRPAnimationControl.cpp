@@ -5,7 +5,7 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
 #include "GRPAnimationTime.h"
-#include "GRPAnimationWalk.h"
+#include "GRPWalk.h"
 #include "GRPInterfaceAnimable.h"
 #include "GRPWatch.h"
 #include "XFactory.h"
@@ -190,7 +190,7 @@ void GRPANIMATIONCONTROL::Rewind()
   currentTime = startTime;
   state = GRPANIMATIONSTATE_STOPPED;
   ResetTimer();
-  GRPANIMATIONWALK(stacks, false).CallEach(this, [](GRPANIMATIONSTACK* stack) { stack->Reset(); });
+  GRPWALK(this, stacks, false).CallEach([](GRPANIMATIONSTACK* stack) { stack->Reset(); });
 }
 
 void GRPANIMATIONCONTROL::Hold()
@@ -203,8 +203,8 @@ void GRPANIMATIONCONTROL::Hold()
 
 void GRPANIMATIONCONTROL::SetLayersFrame(int64_t frame)
 {
-  GRPANIMATIONWALK(stacks, false)
-      .CallEach(this, [frame](GRPANIMATIONSTACK* stack) { stack->SetLayersFrame(frame); });
+  GRPWALK(this, stacks, false)
+      .CallEach([frame](GRPANIMATIONSTACK* stack) { stack->SetLayersFrame(frame); });
 }
 
 void GRPANIMATIONCONTROL::GoToFrame(int64_t frame)
@@ -249,8 +249,8 @@ void GRPANIMATIONCONTROL::Update()
     return;
   }
   timer->Reset();
-  GRPANIMATIONWALK(stacks, reverseUpdateOrder != 0)
-      .CallEach(this, [step](GRPANIMATIONSTACK* stack) { stack->Update(step); });
+  GRPWALK(this, stacks, reverseUpdateOrder != 0)
+      .CallEach([step](GRPANIMATIONSTACK* stack) { stack->Update(step); });
 }
 
 double GRPANIMATIONCONTROL::GetFrameSpeed() const

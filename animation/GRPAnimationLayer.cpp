@@ -5,7 +5,7 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
 #include "GRPAnimationTime.h"
-#include "GRPAnimationWalk.h"
+#include "GRPWalk.h"
 
 GRPANIMATIONLAYER::GRPANIMATIONLAYER()
 {
@@ -113,7 +113,7 @@ bool GRPANIMATIONLAYER::Reset()
 {
   finished = false;
   currentTime = minTime;
-  if (!GRPANIMATIONWALK(nodes, false).CallEach(this, [](GRPANIMATIONNODE* node) { node->SendDefaults(); }))
+  if (!GRPWALK(this, nodes, false).CallEach([](GRPANIMATIONNODE* node) { node->SendDefaults(); }))
   {
     return false;
   }
@@ -181,8 +181,8 @@ bool GRPANIMATIONLAYER::Update(int64_t step)
     curves.Get(index - 1)->Update(currentTime);
   }
   // Last to first; a list given through SetNodes may hold null entries, which the walk passes over.
-  if (!GRPANIMATIONWALK(nodes, true)
-           .CallEach(this, [this](GRPANIMATIONNODE* node) { node->Update(currentTime); }))
+  if (!GRPWALK(this, nodes, true)
+           .CallEach([this](GRPANIMATIONNODE* node) { node->Update(currentTime); }))
   {
     return false;
   }

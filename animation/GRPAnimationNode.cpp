@@ -4,7 +4,7 @@
 #include "GRPAnimationCurve.h"
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationStack.h"
-#include "GRPAnimationWalk.h"
+#include "GRPWalk.h"
 #include "GRPInterfaceAnimable.h"
 #include "GRPWatch.h"
 #include "XTrace.h"
@@ -81,8 +81,8 @@ bool GRPANIMATIONNODE::Update(int64_t)
     const uint32_t channel = curves.GetKey(index);
     const double value = static_cast<double>(curve->GetValue() + offsets.Get(channel));
     const double base = static_cast<double>(defaultValues.Get(channel));
-    if (!GRPANIMATIONWALK(extraTargets, false)
-             .CallEach(this, [&](GRPINTERFACEANIMABLE* animable)
+    if (!GRPWALK(this, extraTargets, false)
+             .CallEach([&](GRPINTERFACEANIMABLE* animable)
                        { animable->SetAnimationValue(type, static_cast<int32_t>(channel), value, base); }))
     {
       return false;

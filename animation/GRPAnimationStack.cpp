@@ -6,7 +6,7 @@
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStackMilestone.h"
 #include "GRPAnimationTime.h"
-#include "GRPAnimationWalk.h"
+#include "GRPWalk.h"
 #include "GRPWatch.h"
 
 GRPANIMATIONSTACK::GRPANIMATIONSTACK()
@@ -169,8 +169,8 @@ int64_t GRPANIMATIONSTACK::GetFrame() const
 
 bool GRPANIMATIONSTACK::SetLayersFrame(int64_t frame)
 {
-  return GRPANIMATIONWALK(layers, false)
-      .CallEach(this, [frame](GRPANIMATIONLAYER* layer) { layer->SetFrame(frame); });
+  return GRPWALK(this, layers, false)
+      .CallEach([frame](GRPANIMATIONLAYER* layer) { layer->SetFrame(frame); });
 }
 
 bool GRPANIMATIONSTACK::StopAtFrame(int64_t frame)
@@ -221,7 +221,7 @@ bool GRPANIMATIONSTACK::Pause()
 bool GRPANIMATIONSTACK::Reset()
 {
   finished = false;
-  return GRPANIMATIONWALK(layers, false).CallEach(this, [](GRPANIMATIONLAYER* layer) { layer->Reset(); });
+  return GRPWALK(this, layers, false).CallEach([](GRPANIMATIONLAYER* layer) { layer->Reset(); });
 }
 
 bool GRPANIMATIONSTACK::ResetToEnd()
@@ -298,7 +298,7 @@ bool GRPANIMATIONSTACK::Update(int64_t step)
   }
   // The values the layers push may delete the stack, or a layer taken off it.
   const GRPWATCH watch(this);
-  GRPANIMATIONWALK walk(layers, true);
+  GRPWALK walk(this, layers, true);
   while (GRPANIMATIONLAYER* layer = walk.Next())
   {
     const bool kept = layer->Update(scaled);

@@ -2,6 +2,8 @@
 // and every search walks from there. Destroying a list frees its nodes, never what they point to.
 #pragma once
 
+#include "XRevision.h"
+
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -115,6 +117,7 @@ public:
     }
     node->previous = added;
     count++;
+    revision.Step();
     return true;
   }
 
@@ -188,6 +191,7 @@ public:
     first = nullptr;
     last = nullptr;
     count = 0;
+    revision.Step();
     return true;
   }
 
@@ -211,6 +215,7 @@ public:
     first = nullptr;
     last = nullptr;
     count = 0;
+    revision.Step();
     return true;
   }
 
@@ -219,6 +224,8 @@ public:
   XLISTDATA<T>* GetFirstNode() const { return first; }
   XLISTDATA<T>* GetLastNode() const { return last; }
   void SetIsMulti(bool flag) { multi = flag; }
+  // Changes once for every change of the nodes; see XRevision.h.
+  uint64_t GetRevision() const { return revision.Get(); }
 
 private:
   void Clean()
@@ -258,6 +265,7 @@ private:
     }
     last = node;
     count++;
+    revision.Step();
     return true;
   }
 
@@ -297,6 +305,7 @@ private:
     node->Clear();
     delete node;
     count--;
+    revision.Step();
   }
 
   // Appends copies of the other's data to an empty list; on allocation failure the list stays empty.
@@ -317,4 +326,5 @@ private:
   uint32_t count;
   XLISTDATA<T>* first;
   XLISTDATA<T>* last;
+  XREVISION revision;
 };

@@ -57,6 +57,8 @@ public:
   K GetKey(uint32_t index) const { return keys.Get(index); }
   V GetElement(uint32_t index) const { return values.Get(index); }
   uint32_t GetSize() const { return keys.GetSize(); }
+  // Changes whenever an entry does: every change of the entries changes the values' vector.
+  uint64_t GetRevision() const { return values.GetRevision(); }
 
   // Removes the last entry with that key, its value with it.
   bool Delete(K key)

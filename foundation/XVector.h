@@ -2,6 +2,8 @@
 // and never deletes what its pointer elements point to unless asked with DeleteContents.
 #pragma once
 
+#include "XRevision.h"
+
 #include <cstdint>
 #include <new>
 #include <type_traits>
@@ -48,6 +50,7 @@ public:
     }
     data[size] = element;
     size++;
+    revision.Step();
     return true;
   }
 
@@ -78,6 +81,7 @@ public:
       return false;
     }
     data[index] = element;
+    revision.Step();
     return true;
   }
 
@@ -167,6 +171,7 @@ public:
     data = nullptr;
     size = 0;
     capacity = 0;
+    revision.Step();
     return true;
   }
 
@@ -189,6 +194,7 @@ public:
       }
     }
     size = 0;
+    revision.Step();
     return true;
   }
 
@@ -217,10 +223,14 @@ public:
       }
     }
     size = 0;
+    revision.Step();
     return true;
   }
 
   void SetIsMulti(bool flag) { multi = flag; }
+
+  // Changes once for every change of the elements; see XRevision.h.
+  uint64_t GetRevision() const { return revision.Get(); }
 
   // Number of slots added each time the storage is full; 0 counts as 1.
   void SetStep(uint32_t newStep) { step = newStep ? newStep : 1; }
@@ -266,6 +276,7 @@ protected:
       data[position] = data[position + 1];
     }
     data[size - 1] = T{};
+    revision.Step();
     return true;
   }
 
@@ -308,4 +319,5 @@ private:
   uint32_t size;
   uint32_t capacity;
   T* data;
+  XREVISION revision;
 };

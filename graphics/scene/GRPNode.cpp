@@ -1,6 +1,6 @@
 #include "GRPNode.h"
 
-#include "GRPAnimationWalk.h"
+#include "GRPWalk.h"
 #include "GRPFrameStatistics.h"
 #include "XTrace.h"
 
@@ -611,7 +611,6 @@ void GRPNODE::ForwardAnimationValue(int32_t type, int32_t channel, double value,
 {
   // A text publishes as it takes a new value, and an observer may delete this node: the forwarding
   // stops there. A text that goes leaves the list (its object unlinks it) and is passed over.
-  GRPANIMATIONWALK(linkedtargets, false)
-      .CallEach(this,
-                [&](GRPINTERFACEANIMABLE* target) { target->SetAnimationValue(type, channel, value, base); });
+  GRPWALK(this, linkedtargets, false)
+      .CallEach([&](GRPINTERFACEANIMABLE* target) { target->SetAnimationValue(type, channel, value, base); });
 }

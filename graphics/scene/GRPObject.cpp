@@ -5,7 +5,7 @@
 #include "GRPAnimationLayer.h"
 #include "GRPAnimationNode.h"
 #include "GRPAnimationStack.h"
-#include "GRPAnimationWalk.h"
+#include "GRPWalk.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
 #include "GRPFontManager.h"
@@ -492,7 +492,7 @@ void GRPOBJECT::StartAnimations()
   const GRPWATCH watch(this);
   GRPANIMATIONCONTROL* control = animationcontrol;
   const GRPWATCH controlwatch(control);
-  GRPANIMATIONWALK walk(*control->GetStacks(), false);
+  GRPWALK walk(control, *control->GetStacks());
   while (GRPANIMATIONSTACK* stack = walk.Next())
   {
     XVECTOR<GRPANIMATIONLAYER*>* layers = stack->GetLayers();

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -315,4 +317,40 @@ TEST(XOrderedListTest, MatchesStableSortUnderRandomAdds)
   RANKLIST copy(list);
   list.DeleteAll();
   EXPECT_EQ(Contents<ITEM*>(copy), model);
+}
+
+// As a vector's: every change of the nodes moves the revision, reading moves nothing, and no other list
+// starts where this one's count stands.
+TEST(XListTest, EveryChangeOfTheNodesMovesTheRevisionAndNoReadingDoes)
+{
+  const std::pair<const char*, std::function<void(XLIST<int*>&)>> changes[] = {
+      {"Add", [](XLIST<int*>& l) { l.Add(nullptr); }},
+      {"Insert", [](XLIST<int*>& l) { l.Insert(l.GetFirstNode(), nullptr); }},
+      {"Delete", [](XLIST<int*>& l) { l.Delete(l.Get(1)); }},
+      {"DeleteIndex", [](XLIST<int*>& l) { l.DeleteIndex(0); }},
+      {"DeleteLast", [](XLIST<int*>& l) { l.DeleteLast(); }},
+      {"DeleteAll", [](XLIST<int*>& l) { l.DeleteAll(); }},
+      {"DeleteContents", [](XLIST<int*>& l) { l.DeleteContents(); }},
+      {"assigned", [](XLIST<int*>& l) { l = XLIST<int*>(); }},
+  };
+  for (const auto& [name, change] : changes)
+  {
+    SCOPED_TRACE(name);
+    XLIST<int*> list;
+    list.Add(new int(1));
+    list.Add(new int(2));
+    const uint64_t before = list.GetRevision();
+    list.Get(1);
+    list.Find(nullptr);
+    EXPECT_EQ(list.GetRevision(), before);
+    std::vector<int*> held = {list.Get(0), list.Get(1)};
+    change(list);
+    EXPECT_NE(list.GetRevision(), before);
+    if (std::string(name) != "DeleteContents")
+      for (int* value : held)
+        delete value;
+  }
+  XLIST<int*> first;
+  const XLIST<int*> copy(first);
+  EXPECT_NE(copy.GetRevision(), first.GetRevision());
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -417,4 +419,45 @@ TEST(XVectorTest, MatchesModelUnderRandomOperations)
       ASSERT_EQ(vector.GetLast(), model.empty() ? 0 : model.back());
     }
   }
+}
+
+// A walk that calls out reads the revision to know whether the vector changed under it: every change of
+// the elements moves it, reading moves nothing, and a copy or a vector made later never starts where
+// another vector's count stands.
+TEST(XVectorTest, EveryChangeOfTheElementsMovesTheRevisionAndNoReadingDoes)
+{
+  const std::pair<const char*, std::function<void(XVECTOR<int*>&)>> changes[] = {
+      {"Add", [](XVECTOR<int*>& v) { v.Add(nullptr); }},
+      {"Insert", [](XVECTOR<int*>& v) { v.Insert(0, nullptr); }},
+      {"Set", [](XVECTOR<int*>& v) { v.Set(0, nullptr); }},
+      {"Delete", [](XVECTOR<int*>& v) { v.Delete(v.Get(1)); }},
+      {"DeleteIndex", [](XVECTOR<int*>& v) { v.DeleteIndex(0); }},
+      {"DeleteLast", [](XVECTOR<int*>& v) { v.DeleteLast(); }},
+      {"DeleteAll", [](XVECTOR<int*>& v) { v.DeleteAll(); }},
+      {"DeleteContents", [](XVECTOR<int*>& v) { v.DeleteContents(); }},
+      {"DeleteContentsOnce", [](XVECTOR<int*>& v) { v.DeleteContentsOnce(); }},
+      {"assigned", [](XVECTOR<int*>& v) { v = XVECTOR<int*>(); }},
+  };
+  for (const auto& [name, change] : changes)
+  {
+    SCOPED_TRACE(name);
+    XVECTOR<int*> vector;
+    vector.Add(new int(1));
+    vector.Add(new int(2));
+    const uint64_t before = vector.GetRevision();
+    vector.Get(0);
+    vector.Find(nullptr);
+    EXPECT_EQ(vector.GetRevision(), before);
+    std::vector<int*> held = {vector.Get(0), vector.Get(1)};
+    change(vector);
+    EXPECT_NE(vector.GetRevision(), before);
+    if (std::string(name).find("Contents") == std::string::npos)
+      for (int* value : held)
+        delete value;
+  }
+  XVECTOR<int*> first;
+  const XVECTOR<int*> copy(first);
+  const XVECTOR<int*> later;
+  EXPECT_NE(copy.GetRevision(), first.GetRevision());
+  EXPECT_NE(later.GetRevision(), first.GetRevision());
 }
