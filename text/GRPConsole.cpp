@@ -16,6 +16,7 @@
 #include "GRPShaderLibrary.h"
 #include "GRPTextElement.h"
 #include "GRPViewport.h"
+#include "GRPWatch.h"
 #include "XEvent.h"
 #include "XFactory.h"
 #include "XMutex.h"
@@ -130,14 +131,9 @@ GRPCONSOLE::~GRPCONSOLE()
   mutex = nullptr;
   levelcolors.DeleteElementContents();
   levelcolors.DeleteAll();
-  for (uint32_t index = 0; index < decorations.GetSize(); index++)
-  {
-    GRPELEMENT* decoration = decorations.FastGet(index);
-    if (scene)
-      scene->RemoveFromPasses(decoration);
-    delete decoration;
-  }
-  decorations.DeleteAll();
+  DeleteAll(decorations);
+  background = nullptr;
+  backgroundnode = nullptr;
   // What is left of the object's elements is not the console's to delete.
   GetElements()->DeleteAll();
   if (ownsscene && scene)
@@ -325,6 +321,8 @@ bool GRPCONSOLE::CreateBackground()
   backgroundnode->SetScale(1.0f, 1.0f / GetAspectRatio(), 1.0f);
   backgroundnode->SetRotation(0.0f, 0.0f, 0.0f);
   background->SetVisible(true);
+  // Watched, as the lines are: one deleted by anyone leaves the list and the passes.
+  background->AddObserver(this);
   if (GRPSHADERLIBRARY* shaders = GRPSHADERLIBRARY::GetInstance())
     background->SetProgram(shaders->GetProgramByKey("STX"));
   if (backgroundmaterial)
@@ -443,9 +441,12 @@ bool GRPCONSOLE::Print(const XCHAR* text)
 {
   if (!ready || !mutex)
     return false;
-  const XMUTEXLOCK lock(mutex);
-  if (!Queue(text))
-    return false;
+  {
+    const XMUTEXLOCK lock(mutex);
+    if (!Queue(text))
+      return false;
+  }
+  // Announced without the lock, which an observer that deletes the console would take along.
   Publish(GRPMSG_ATTACHED);
   return true;
 }
@@ -545,7 +546,8 @@ bool GRPCONSOLE::AddLine(const XCHAR* text)
   if (textnode)
     node->LinkTo(textnode);
   line->Update(true);
-  if (!scene->AddToMainPass(line) || !lines.Add(line))
+  // Watched, so that a line deleted by anyone leaves the list and the passes.
+  if (!line->AddObserver(this) || !scene->AddToMainPass(line) || !lines.Add(line))
   {
     DeleteLine(line);
     scene->Unlock();
@@ -570,6 +572,7 @@ void GRPCONSOLE::Append(const XCHAR* text)
     return;
   }
   XSTRING combined(last->GetText());
+  XSTRING rest;
   if (text[0] == BACKSPACE)
   {
     if (combined.GetSize())
@@ -580,16 +583,18 @@ void GRPCONSOLE::Append(const XCHAR* text)
   {
     combined.Add(text);
     XSTRING fitted;
-    XSTRING rest;
     if (font)
       font->FitText(2.0f * halfwidth / scale, &combined, &fitted, &rest);
     else
       fitted.Set(combined);
     last->SetText(fitted);
-    if (!rest.IsEmpty())
-      Print(WithoutLeadingLineFeed(rest).Get());
   }
+  // The line announces its new mesh, and the print of the rest announces itself: an observer of
+  // either may delete the console.
+  GRPWATCH watch(this);
   last->Update(true);
+  if (!watch.IsGone() && !rest.IsEmpty())
+    Print(WithoutLeadingLineFeed(rest).Get());
 }
 
 void GRPCONSOLE::LayoutLines()
@@ -621,38 +626,54 @@ void GRPCONSOLE::DeleteLine(GRPELEMENT* line)
   // Out of every pass first: a pass must never draw a line that is gone.
   if (scene)
     scene->RemoveFromPasses(line);
+  line->RemoveObserver(this);
+  GetElements()->Delete(line);
+  // The line announces its end: an observer may delete its node, or the console (the node, which the
+  // console would have deleted with the line, still goes).
   GRPNODE* node = line->GetNode();
+  GRPWATCH nodewatch(node);
   delete line;
-  if (node)
+  if (node && !nodewatch.IsGone())
   {
     node->Detach();
     delete node;
   }
 }
 
-void GRPCONSOLE::RemoveLines()
+bool GRPCONSOLE::DeleteAll(XVECTOR<GRPELEMENT*>& list)
 {
-  const XMUTEXLOCK lock(mutex);
-  if (scene)
-    scene->Lock();
-  linesadded = 0;
-  XVECTOR<GRPELEMENT*> old = lines;
-  lines.DeleteAll();
-  for (uint32_t index = 0; index < old.GetSize(); index++)
-    DeleteLine(old.FastGet(index));
-  pending.DeleteContents();
-  pending.DeleteAll();
-  if (scene)
-    scene->Unlock();
+  // The first at a time, taken off the list before it goes; as many as the list held (one added
+  // meanwhile stays). The list is read again at every step: an observer told of a line's end may
+  // delete another (the console hears of it) or the console.
+  GRPWATCH watch(this);
+  for (uint32_t left = list.GetSize(); left > 0 && !list.IsEmpty(); left--)
+  {
+    GRPELEMENT* line = list.FastGet(0);
+    list.DeleteIndex(0);
+    DeleteLine(line);
+    if (watch.IsGone())
+      return false;
+  }
+  return true;
+}
+
+bool GRPCONSOLE::RemoveLines()
+{
+  {
+    const XMUTEXLOCK lock(mutex);
+    linesadded = 0;
+    pending.DeleteContents();
+    pending.DeleteAll();
+  }
+  return DeleteAll(lines);
 }
 
 bool GRPCONSOLE::Clear()
 {
-  const XMUTEXLOCK lock(mutex);
-  RemoveLines();
+  if (!RemoveLines())
+    return true;
   firstline = 0;
   laidoutline = 0;
-  linesadded = 0;
   const GRPBB current(rect);
   SetRect(&current);
   return true;
@@ -702,18 +723,7 @@ void GRPCONSOLE::OnScreenResize()
     backgroundnode->SetScale(1.0f, 1.0f / GetAspectRatio(), 1.0f);
   // The lines leave the passes as well as the console before they are deleted: the next frame must
   // not draw a line that is gone.
-  const XMUTEXLOCK lock(mutex);
-  if (scene)
-    scene->Lock();
-  XVECTOR<GRPELEMENT*> old = lines;
-  lines.DeleteAll();
-  for (uint32_t index = 0; index < old.GetSize(); index++)
-  {
-    GetElements()->Delete(old.FastGet(index));
-    DeleteLine(old.FastGet(index));
-  }
-  if (scene)
-    scene->Unlock();
+  DeleteAll(lines);
 }
 
 void GRPCONSOLE::HandleEvent(XEVENT* event)
@@ -731,6 +741,12 @@ bool GRPCONSOLE::Notify(int32_t code, GRPSUBJECT* subject)
     scene = nullptr;
     ownsscene = false;
     return true;
+  }
+  if (code == GRPMSG_DESTROYED && subject)
+  {
+    Forget(lines, subject);
+    if (Forget(decorations, subject) && subject == static_cast<GRPSUBJECT*>(background))
+      background = nullptr;
   }
   if (code == GRPMSG_ATTACHED && subject && subject->GetSubjectType() == GRPSUBJECTTYPE_SCENE &&
       subject != scene && screen)
@@ -759,4 +775,20 @@ bool GRPCONSOLE::Notify(int32_t code, GRPSUBJECT* subject)
     return GRPOBJECT::Notify(code, subject);
   }
   return true;
+}
+
+bool GRPCONSOLE::Forget(XVECTOR<GRPELEMENT*>& list, GRPSUBJECT* subject)
+{
+  for (uint32_t index = list.GetSize(); index > 0; index--)
+  {
+    GRPELEMENT* element = list.FastGet(index - 1);
+    if (static_cast<GRPSUBJECT*>(element) != subject)
+      continue;
+    list.DeleteIndex(index - 1);
+    // Matched by address, and taken out of the passes by address: it is half destroyed.
+    if (scene)
+      scene->RemoveFromPasses(element);
+    return true;
+  }
+  return false;
 }

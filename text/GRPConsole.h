@@ -2,7 +2,12 @@
 // scene of the console's own, coloured by line, laid out top-down in a rectangle of the screen, over
 // an optional background plane, and scrolled by notifications. Printing only queues lines under the
 // console's lock, so any thread may print; the lines become geometry when the render thread calls
-// Update.
+// Update, and are deleted on that thread too (Clear, a screen resize, the console's end).
+//
+// The console watches its lines and its background: one deleted by anyone leaves its list and the
+// scene's passes. Its publications (a print's GRPMSG_ATTACHED, a line's end or new mesh) are made with
+// none of its locks held, so that an observer may delete the console, a line or the scene; what was
+// calling out then stops, touching nothing of the console.
 #pragma once
 
 #include "GRPBB.h"
@@ -64,8 +69,9 @@ public:
   explicit GRPCONSOLE(GRPSCENE* scene);
   explicit GRPCONSOLE(GRPSCREEN* screen);
   GRPCONSOLE(GRPSCENE* scene, GRPSCREEN* screen);
-  // Leaves the screen's resize event, deletes the lines and the pending records, the background,
-  // the level colours and, when it made them, its scene; the materials stay with the library.
+  // Leaves the screen's resize event, deletes the lines (with their nodes) and the pending records, the
+  // background (with its node), the level colours and, when it made them, its scene; the materials stay
+  // with the library.
   ~GRPCONSOLE() override;
 
   // Needs a screen. Loads "arial.ttf" of the fonts folder as the font "Console" (GRPCONSOLE_LOADFONT, or
@@ -76,8 +82,8 @@ public:
   // Ini (false, traced).
   bool Ini(int32_t flags);
 
-  // Queues the text in the current colour, split at the console's width into lines; any thread. False
-  // before Ini.
+  // Queues the text in the current colour, split at the console's width into lines, then publishes
+  // GRPMSG_ATTACHED (on the printing thread, without the lock); any thread. False before Ini.
   bool Print(const XCHAR* text) override;
   bool PrintWithLevel(uint32_t level, const XCHAR* text);
   bool PrintColor(const GRPCOLOR& color, const XCHAR* text);
@@ -88,7 +94,8 @@ public:
   void Append(const XCHAR* text);
   // Render thread: lays the lines out when scrolled, and turns the queued records into lines.
   bool Update();
-  // Deletes every line and pending record and starts again at the top.
+  // Deletes every pending record and line (oldest first; an observer told of a line's end may delete
+  // another or the console, which stops the clear) and starts again at the top. True.
   bool Clear() override;
   // The whole screen; true.
   bool Maximize() override;
@@ -128,11 +135,12 @@ public:
 
   // A scene other than its own that was attached: the console's scene joins that scene's renderer.
   // GRPMSG_DESTROYED from its scene: the scene ends and deletes the console next, as one of its
-  // objects; the console lets go of it. Codes 47 to 50 scroll.
+  // objects; the console lets go of it. From a line or the background: it leaves its list and the
+  // scene's passes. Codes 47 to 50 scroll.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override;
   void Clean() override;
-  // The screen's resize: the rectangle again, and the lines are dropped.
+  // The screen's resize: the rectangle again, and the lines are deleted as Clear deletes them.
   void HandleEvent(XEVENT* event) override;
 
   void ScrollUp() { firstline--; }
@@ -143,9 +151,14 @@ public:
 private:
   void IniLevelColors();
   void LayoutLines();
-  // Takes every line out of the scene's passes and the console, and deletes it with its node.
-  void RemoveLines();
+  // Drops the pending records and deletes the lines; false once a line's end deleted the console.
+  bool RemoveLines();
+  // Takes each element of the list out of the scene's passes and the list, and deletes it with its
+  // node; false once an end it announced deleted the console.
+  bool DeleteAll(XVECTOR<GRPELEMENT*>& list);
   void DeleteLine(GRPELEMENT* line);
+  // Takes the subject (half destroyed) out of the list and the scene's passes; false when not listed.
+  bool Forget(XVECTOR<GRPELEMENT*>& list, GRPSUBJECT* subject);
   void OnScreenResize();
   // The text as lines of at most the console's width: the first queued, the rest printed again.
   bool Queue(const XCHAR* text);

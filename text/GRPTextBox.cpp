@@ -8,6 +8,8 @@
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPScene.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XMutexLock.h"
 #include "XTrace.h"
 
@@ -20,9 +22,9 @@ GRPTEXTBOX::GRPTEXTBOX(GRPSCENE* owner)
 
 GRPTEXTBOX::~GRPTEXTBOX()
 {
-  const XMUTEXLOCK lock(GetMutex());
   idle = false;
-  DeleteElementsUnlocked();
+  DeleteGlyphElements();
+  const XMUTEXLOCK lock(GetMutex());
   if (GetAnimationControl())
     GetAnimationControl()->RemoveTarget(this);
 }
@@ -68,29 +70,42 @@ void GRPTEXTBOX::SetNode(GRPNODE* value)
 
 void GRPTEXTBOX::DeleteElements()
 {
-  const XMUTEXLOCK lock(GetMutex());
-  DeleteElementsUnlocked();
+  DeleteGlyphElements();
 }
 
-void GRPTEXTBOX::DeleteElementsUnlocked()
+bool GRPTEXTBOX::DeleteGlyphElements()
 {
+  // The first element at a time, taken off the list before it goes, so that its last notice finds
+  // nothing to remove; as many as the list held (one added meanwhile stays). The list is read again
+  // at every step: an observer told of an element's end may delete another (the box hears of it) or
+  // the box.
   XVECTOR<GRPELEMENT*>* elements = GetElements();
-  // The list is emptied first, so that the elements' last notices find nothing to remove.
-  XVECTOR<GRPELEMENT*> old = *elements;
-  elements->DeleteAll();
-  for (uint32_t index = 0; index < old.GetSize(); index++)
+  GRPWATCH watch(this);
+  for (uint32_t left = elements->GetSize(); left > 0; left--)
   {
-    old.FastGet(index)->RemoveObserver(this);
-    delete old.FastGet(index);
+    GRPELEMENT* element = nullptr;
+    {
+      const XMUTEXLOCK lock(GetMutex());
+      if (elements->IsEmpty())
+        break;
+      element = elements->FastGet(0);
+      elements->DeleteIndex(0);
+    }
+    element->RemoveObserver(this);
+    delete element;
+    if (watch.IsGone())
+      return false;
   }
+  return true;
 }
 
-void GRPTEXTBOX::DeleteGlyphNodes()
+bool GRPTEXTBOX::DeleteGlyphNodes()
 {
-  XVECTOR<GRPELEMENT*>* elements = GetElements();
-  for (uint32_t index = elements->GetSize(); index > 0; index--)
+  // Last first. A node's end is announced: an observer may delete the box, or another glyph (which
+  // leaves the list) or its node (which its glyph forgets).
+  GRPWALK<XVECTOR<GRPELEMENT*>> walk(this, *GetElements(), true, GetMutex());
+  while (GRPELEMENT* element = walk.Next())
   {
-    GRPELEMENT* element = elements->FastGet(index - 1);
     GRPNODE* node = element->GetNode();
     if (!node || node == GetNode())
       continue;
@@ -98,27 +113,69 @@ void GRPTEXTBOX::DeleteGlyphNodes()
     node->Detach();
     delete node;
   }
+  return !walk.IsOwnerGone();
 }
 
 bool GRPTEXTBOX::Update(bool merge)
 {
-  const XMUTEXLOCK lock(GetMutex());
-  if (!idle)
-  {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTextbox busy when updating"));
-    return true;
-  }
-  idle = false;
-
   XVECTOR<GRPELEMENT*>* elements = GetElements();
-  GRPELEMENT* first = elements->IsEmpty() ? nullptr : elements->FastGet(0);
-  GRPSHADERPROGRAM* program = first ? first->GetProgram() : GetProgram();
+  GRPSHADERPROGRAM* program = nullptr;
   GRPMATERIALATTRIBUTES attributes;
-  if (first && first->GetNode())
-    attributes = *first->GetNode()->GetMaterialAttributes();
+  {
+    const XMUTEXLOCK lock(GetMutex());
+    if (!idle)
+    {
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPTextbox busy when updating"));
+      return true;
+    }
+    idle = false;
+    GRPELEMENT* first = elements->IsEmpty() ? nullptr : elements->FastGet(0);
+    program = first ? first->GetProgram() : GetProgram();
+    if (first && first->GetNode())
+      attributes = *first->GetNode()->GetMaterialAttributes();
+  }
 
-  DeleteGlyphNodes();
-  DeleteElementsUnlocked();
+  // The glyphs of the last update go without the lock: their ends are announced, and an observer may
+  // delete the box.
+  if (!DeleteGlyphNodes() || !DeleteGlyphElements())
+    return false;
+  if (!Build(program, attributes))
+  {
+    idle = true;
+    return false;
+  }
+  // The new glyphs are announced without the lock too (those of a merge to the observers of the glyphs
+  // it replaces).
+  GRPWATCH watch(this);
+  if (merge && !elements->IsEmpty())
+  {
+    if (!MergeElements())
+    {
+      if (!watch.IsGone())
+        idle = true;
+      return false;
+    }
+    if (watch.IsGone())
+      return false;
+    GRPELEMENT* merged = elements->FastGet(0);
+    GRPWATCH mergedwatch(merged);
+    merged->SetPriority(GRPELEMENTPRIORITY_TEXT);
+    if (watch.IsGone())
+      return false;
+    if (!mergedwatch.IsGone() && merged->GetNode())
+      merged->GetNode()->SetMaterialAttributes(attributes);
+  }
+  SetProgram(program);
+  if (watch.IsGone())
+    return false;
+  idle = true;
+  return true;
+}
+
+bool GRPTEXTBOX::Build(GRPSHADERPROGRAM* program, const GRPMATERIALATTRIBUTES& attributes)
+{
+  const XMUTEXLOCK lock(GetMutex());
+  XVECTOR<GRPELEMENT*>* elements = GetElements();
   if (GetNode())
     GetNode()->Update();
 
@@ -137,7 +194,6 @@ bool GRPTEXTBOX::Update(bool merge)
     if (!node)
     {
       delete element;
-      idle = true;
       return false;
     }
     element->SetNode(node);
@@ -171,51 +227,40 @@ bool GRPTEXTBOX::Update(bool merge)
   for (uint32_t index = 0; index < elements->GetSize(); index++)
     if (GRPNODE* node = elements->FastGet(index)->GetNode())
       node->SetMaterialAttributes(attributes);
-
-  if (merge && !elements->IsEmpty())
-  {
-    if (!MergeElements())
-    {
-      idle = true;
-      return false;
-    }
-    GRPELEMENT* merged = elements->FastGet(0);
-    merged->SetPriority(GRPELEMENTPRIORITY_TEXT);
-    if (merged->GetNode())
-      merged->GetNode()->SetMaterialAttributes(attributes);
-  }
-  SetProgram(program);
-  idle = true;
   return true;
 }
 
 bool GRPTEXTBOX::SetAnimationValue(int32_t type, int32_t channel, double value, double base)
 {
-  const XMUTEXLOCK lock(GetMutex());
-  if (!idle)
-    return true;
-  idle = false;
   if (type == GRPTEXTCONTAINER_USERVALUE)
   {
-    if (FormatValue(value))
+    bool changed = false;
     {
-      idle = true;
-      Update(true);
-      idle = false;
-      // The scene takes up the new elements.
-      if (scene)
-        scene->Add(this);
+      const XMUTEXLOCK lock(GetMutex());
+      if (!idle)
+        return true;
+      changed = FormatValue(value);
     }
+    if (!changed)
+      return true;
+    // Without the lock: the update announces the glyphs it deletes and makes, and an observer may
+    // delete the box.
+    GRPWATCH watch(this);
+    Update(true);
+    // The scene takes up the new elements.
+    if (!watch.IsGone() && scene)
+      scene->Add(this);
+    return true;
   }
-  else if (type != GRPNODE_ANIMATION_DIFFUSEFACTOR)
-  {
-    if (GetNode())
-      GetNode()->SetAnimationValue(type, channel, value, base);
-    XVECTOR<GRPELEMENT*>* elements = GetElements();
-    for (uint32_t index = 0; index < elements->GetSize(); index++)
-      if (GRPNODE* node = elements->FastGet(index)->GetNode())
-        node->SetAnimationValue(type, channel, value, base);
-  }
-  idle = true;
+  // These values stay in the nodes: nothing is called out.
+  const XMUTEXLOCK lock(GetMutex());
+  if (!idle || type == GRPNODE_ANIMATION_DIFFUSEFACTOR)
+    return true;
+  if (GetNode())
+    GetNode()->SetAnimationValue(type, channel, value, base);
+  XVECTOR<GRPELEMENT*>* elements = GetElements();
+  for (uint32_t index = 0; index < elements->GetSize(); index++)
+    if (GRPNODE* node = elements->FastGet(index)->GetNode())
+      node->SetAnimationValue(type, channel, value, base);
   return true;
 }

@@ -69,12 +69,14 @@ bool GRPTEXTCONTAINER::Printf(const XCHAR* mask, ...)
   va_start(arguments, mask);
   formatted.FormatArg(mask, &arguments);
   va_end(arguments);
-  const XMUTEXLOCK lock(mutex);
-  if (formatted.Compare(text) != 0)
   {
+    const XMUTEXLOCK lock(mutex);
+    if (formatted.Compare(text) == 0)
+      return true;
     text.Set(formatted);
-    Update(true);
   }
+  // Laid out without the lock: the update announces the new glyphs, and an observer may delete the text.
+  Update(true);
   return true;
 }
 

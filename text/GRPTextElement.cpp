@@ -7,6 +7,7 @@
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPPoint.h"
+#include "GRPWatch.h"
 #include "XMutexLock.h"
 #include "XTrace.h"
 
@@ -97,9 +98,20 @@ GRPTEXTELEMENT::~GRPTEXTELEMENT()
 
 bool GRPTEXTELEMENT::Update(bool)
 {
+  const bool done = Remake();
+  // Announced without the lock, which an observer that deletes the text would take along; the text
+  // stays busy (animated values are not taken) until the announcement is over.
+  GRPWATCH watch(this);
+  SetPriority(GRPELEMENTPRIORITY_TEXT);
+  if (!watch.IsGone())
+    idle = true;
+  return done;
+}
+
+bool GRPTEXTELEMENT::Remake()
+{
   const XMUTEXLOCK lock(GetMutex());
   idle = false;
-  GRPSHADERPROGRAM* program = GetProgram();
   GRPNODE* own = GetNode();
   GRPMATERIAL* material = own ? own->GetMaterial() : nullptr;
   GRPMATERIALATTRIBUTES attributes;
@@ -161,8 +173,6 @@ bool GRPTEXTELEMENT::Update(bool)
     own->SetMaterial(material);
     own->SetMaterialAttributes(attributes);
   }
-  SetProgram(program);
-  SetPriority(GRPELEMENTPRIORITY_TEXT);
   if (done)
   {
     UpdateBoundingBox();
@@ -172,7 +182,6 @@ bool GRPTEXTELEMENT::Update(bool)
     box->SetAdvance(last.advance);
     box->SetLineHeight(last.lineheight);
   }
-  idle = true;
   return done;
 }
 
@@ -187,23 +196,32 @@ void GRPTEXTELEMENT::ShowMesh(std::shared_ptr<GRPMESH> shown, const GRPBB& box)
 
 bool GRPTEXTELEMENT::SetAnimationValue(int32_t type, int32_t channel, double value, double base)
 {
-  const XMUTEXLOCK lock(GetMutex());
-  if (!idle)
-    return true;
-  idle = false;
   if (type == GRPTEXTCONTAINER_USERVALUE)
   {
-    if (FormatValue(value))
+    bool changed = false;
     {
-      idle = true;
-      Update(true);
-      idle = false;
+      const XMUTEXLOCK lock(GetMutex());
+      if (!idle)
+        return true;
+      changed = FormatValue(value);
     }
+    if (changed)
+      Update(true);
+    return true;
   }
-  else if (GetNode())
+  GRPNODE* node = nullptr;
   {
-    GetNode()->SetAnimationValue(type, channel, value, base);
+    const XMUTEXLOCK lock(GetMutex());
+    node = GetNode();
+    if (!idle || !node)
+      return true;
+    idle = false;
   }
-  idle = true;
+  // Without the lock: the node passes some values on to the texts linked to it, whose observers may
+  // delete this text. Busy meanwhile, so that a value passed back to it is not taken again.
+  GRPWATCH watch(this);
+  node->SetAnimationValue(type, channel, value, base);
+  if (!watch.IsGone())
+    idle = true;
   return true;
 }
