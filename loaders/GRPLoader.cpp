@@ -4,6 +4,7 @@
 #include "GRPLoaderTask.h"
 #include "XTrace.h"
 
+#include <memory>
 #include <new>
 
 GRPLOADER::GRPLOADER() = default;
@@ -67,7 +68,12 @@ bool GRPLOADER::Notify(int32_t code, GRPSUBJECT* subject)
     return true;
   if (subject->GetSubjectType() != GRPSUBJECTTYPE_FILE3D)
     return true;
-  std::lock_guard<std::recursive_mutex> hold(mutex);
+  // The relay holds a share of the lock: an observer that deletes the loader leaves the lock to it,
+  // and nothing else of the loader is touched after the publication.
+  const std::shared_ptr<std::recursive_mutex> held = mutex;
+  if (!held)
+    return true;
+  const std::lock_guard<std::recursive_mutex> hold(*held);
   UpdateProgress();
   PublishWithParam(code, subject);
   return true;

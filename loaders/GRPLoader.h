@@ -2,6 +2,12 @@
 // their notifications (12 failed, 17 progress, 20 done) on to whoever watches it, such as the loading
 // screen. Tasks notify it from their own threads at the same time: one lock serialises the update of
 // the combined progress and the relay. The object library makes one and owns it.
+//
+// Threads: a task's notifications, and so the relay, reach the loader's observers on that task's
+// thread. There they must not delete the loader or any of its tasks: a task's deletion stops it and
+// waits for its thread to leave the run, which is the thread asking. On any other thread an observer
+// may delete the loader (through the object library) while no task runs: the relay holds a share of
+// its lock and touches nothing else of it after the publication.
 #pragma once
 
 #include "GRPLoaderTask.h"
@@ -11,7 +17,9 @@
 #include "XLoader.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <new>
 
 class GRPCONSOLE;
 
@@ -38,14 +46,17 @@ public:
   GRPCONSOLE* GetHandler() const { return handler; }
 
   // GRPMSG_FINISHED, GRPMSG_PROGRESS and GRPMSG_LOADED from a subject of type GRPSUBJECTTYPE_FILE3D (a
-  // task, or a reader a task relays): the combined progress is updated and the notification passed on.
+  // task, or a reader a task relays): the combined progress is updated and the notification passed on,
+  // one relay at a time.
   // GRPMSG_DESTROYED from the handler console: the output goes to the trace again. Others are ignored.
   // True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOADER; }
 
 private:
-  std::recursive_mutex mutex;
+  // Shared with the relay in progress, which holds it across the publication; null without memory,
+  // and then nothing is relayed.
+  const std::shared_ptr<std::recursive_mutex> mutex{new (std::nothrow) std::recursive_mutex()};
   std::atomic<GRPCONSOLE*> handler{nullptr};
 };
 

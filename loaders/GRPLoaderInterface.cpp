@@ -18,6 +18,8 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPTexture.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XPath.h"
 #include "XPathsManager.h"
 #include "XTrace.h"
@@ -263,37 +265,58 @@ bool GRPLOADERINTERFACE::Notify(int32_t code, GRPSUBJECT* subject)
   case GRPMSG_LOADED:
   {
     GRPLOADERTASK* task = dynamic_cast<GRPLOADERTASK*>(subject);
-    if (type != GRPSUBJECTTYPE_FILE3D || !task)
+    if (type != GRPSUBJECTTYPE_FILE3D || !task || finished.exchange(true))
       return true;
     progress = 100.0f;
-    if (scene)
-    {
-      // Between two frames: the scene draws under the same lock.
-      scene->Lock();
-      if (plane)
-        plane->SetAlpha(0.0f);
-      if (GRPOBJECT* object = task->GetObject())
-      {
-        scene->Add(object);
-        XVECTOR<GRPPASS*>* passes = object->GetPasses();
-        for (uint32_t index = 0; index < passes->GetSize(); index++)
-          scene->AddPass(passes->FastGet(index), false);
-        const int32_t camera = scene->GetCameras()->Find(object->GetCurrentCamera());
-        if (camera >= 0)
-          scene->SelectCamera(static_cast<uint32_t>(camera));
-      }
-      finished = true;
-      StopWatchingLoads();
-      scene->Unlock();
-    }
-    finished = true;
     StopWatchingLoads();
-    Publish(GRPMSG_LOADED);
+    if (Join(task->GetObject()))
+      Publish(GRPMSG_LOADED);
     return true;
   }
   default:
     return true;
   }
+}
+
+bool GRPLOADERINTERFACE::Join(GRPOBJECT* object)
+{
+  if (!scene)
+    return true;
+  // Hidden between two frames: the scene draws under its lock.
+  scene->Lock();
+  if (plane)
+    plane->SetAlpha(0.0f);
+  scene->Unlock();
+  if (!object)
+    return true;
+  // The object, then each pass it lists, joins under the scene's lock, which the scene takes for each
+  // and which is not held across what they call (the object's and each pass's Notify): that may
+  // delete this screen, the object, a pass, or the scene, or list a pass in another scene. The walk
+  // reads the object's passes again after each, and stops once the screen or the object went.
+  GRPWATCH watch(this);
+  GRPWATCH objectwatch(object);
+  scene->Add(object);
+  if (watch.IsGone())
+    return false;
+  if (objectwatch.IsGone())
+    return true;
+  GRPWALK<XVECTOR<GRPPASS*>> walk(object, *object->GetPasses());
+  while (GRPPASS* pass = walk.Next())
+  {
+    if (!scene)
+      return true;
+    scene->AddPass(pass, false);
+    if (watch.IsGone())
+      return false;
+  }
+  if (walk.IsOwnerGone() || !scene)
+    return true;
+  scene->Lock();
+  const int32_t camera = scene->GetCameras()->Find(object->GetCurrentCamera());
+  if (camera >= 0)
+    scene->SelectCamera(static_cast<uint32_t>(camera));
+  scene->Unlock();
+  return true;
 }
 
 void GRPLOADERINTERFACE::StopWatchingLoads()
@@ -314,7 +337,10 @@ void GRPLOADERINTERFACE::Abort()
 {
   if (aborted.exchange(true))
     return;
+  GRPWATCH watch(this);
   Publish(GRPMSG_FINISHED);
+  if (watch.IsGone())
+    return;
   if (loader)
     loader->StopAll();
   XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT(" -------------- ABORTED -----------------"));
@@ -322,10 +348,15 @@ void GRPLOADERINTERFACE::Abort()
 
 void GRPLOADERINTERFACE::End()
 {
+  // An observer of either publication may delete the screen: the end stops there.
+  GRPWATCH watch(this);
   Abort();
+  if (watch.IsGone())
+    return;
   // Only the ends of what the screen keeps are heard from now on.
   finished = true;
   StopWatchingLoads();
   Publish(GRPMSG_DESTROYED);
-  TakeDown();
+  if (!watch.IsGone())
+    TakeDown();
 }

@@ -3,8 +3,12 @@
 // object and its passes put into the scene, whose camera becomes the object's.
 //
 // Threads: the loader's notifications (12, 17, 20) arrive on the load task's thread; the scene's
-// per-frame notification (17) and every GL call are on the main thread. The reaction to 20 holds the
-// scene's lock, which the scene also holds while it draws, so the object joins between two frames.
+// per-frame notification (17) and every GL call are on the main thread. The reaction to 20 hides the
+// backdrop, then puts the object and each of its passes into the scene, each under the scene's lock,
+// which the scene also holds while it draws: each joins between two frames, the object first.
+//
+// The screen's publications (12 of an abort, 17, 20, 2 of its End) are made with none of its locks
+// held; an observer may delete the screen, and the call that published touches nothing of it after.
 #pragma once
 
 #include "GRPObserver.h"
@@ -17,6 +21,7 @@ class GRPCONSOLE;
 class GRPELEMENT;
 class GRPLOADER;
 class GRPNODE;
+class GRPOBJECT;
 class GRPSCENE;
 class GRPSHADERPROGRAM;
 
@@ -41,15 +46,20 @@ public:
   virtual bool Update();
   // 2: the scene, the loader or the console going away is forgotten (known by its address alone: it is
   // half destroyed). 12 from a reader or task: passed on, false. 17 from the scene:
-  // Update; from a task or reader: the progress, passed on. 20 from a task: the object and its passes
-  // join the scene, the backdrop hides, 20 is published and only the ends of the scene, the loader and
-  // the console are still heard. True otherwise.
+  // Update; from a task or reader: the progress, passed on. 20 from a task (the first only): only the
+  // ends of the scene, the loader and the console are still heard, the backdrop hides, the object and
+  // the passes it lists join the scene, and 20 is published. What the object's or a pass's Notify does
+  // as it joins may delete the screen, the object, a pass or the scene, or move a pass to another
+  // scene: the joining stops once the screen or the object went (no 20 once the screen went), and
+  // lists each pass still listed by the object at most once. True otherwise.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
-  // Once: publishes GRPMSG_FINISHED, stops every task of the loader, traces the abort.
+  // Once: publishes GRPMSG_FINISHED, stops every task of the loader, traces the abort; stops after the
+  // publication when an observer deleted the screen.
   void Abort();
   // Abort, stop watching the loads (only the ends of the scene, the loader and the console are still
-  // heard), publish 2 and take the backdrop down.
+  // heard), publish 2 and take the backdrop down; stops after either publication when an observer
+  // deleted the screen.
   void End();
   // The program of the next Ini.
   void SetProgram(GRPSHADERPROGRAM* value) { program = value; }
@@ -69,6 +79,9 @@ public:
 private:
   // The plane leaves the scene's passes; its node and the element are deleted.
   void TakeDown();
+  // Hides the backdrop and puts the object, then its passes, into the scene; false once the screen
+  // went.
+  bool Join(GRPOBJECT* object);
   // Stops watching everything but the scene, the loader and the console.
   void StopWatchingLoads();
 

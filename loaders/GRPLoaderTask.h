@@ -3,6 +3,10 @@
 // with itself as subject, failure (12) or success (20). It is done and finished only after its
 // observers have heard 20; a failed task ends its thread, so waiting for the loader's tasks never
 // hangs on it.
+//
+// Its observers hear it on the task's thread, where they must not delete the task or its loader (the
+// deletion would wait for that very thread to leave the run): the run goes on after each of its
+// publications.
 #pragma once
 
 #include "GRPFile3D.h"

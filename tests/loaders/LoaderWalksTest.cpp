@@ -1,0 +1,246 @@
+// The loaders' walks and publications that call out, each with an observer (or an overriding pass)
+// that deletes, in turn, what the call stands on: the publications of a loader, a task and a loading
+// screen, which no lock of theirs is held across, and the loading screen putting the loaded object's
+// passes into its scene. The calls are made on the test's thread, as a task's thread makes them.
+#include "LoaderTestSupport.h"
+
+#include "GRPLoader.h"
+#include "GRPLoaderInterface.h"
+#include "GRPLoaderTask.h"
+#include "GRPObjectBuilder.h"
+#include "GRPObjectLibrary.h"
+#include "GRPPass.h"
+#include "GRPPassManager.h"
+#include "GRPScene.h"
+#include "GRPWatch.h"
+#include "XPublisher.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+using namespace loadertest;
+
+namespace
+{
+// Runs its action once, at the first notice of the code it waits for.
+class ONCE : public GRPOBSERVER
+{
+public:
+  explicit ONCE(int32_t code) : code(code) {}
+  bool Notify(int32_t heard, GRPSUBJECT*) override
+  {
+    if (heard != code || !action)
+      return true;
+    const std::function<void()> run = std::move(action);
+    action = nullptr;
+    run();
+    return true;
+  }
+  const int32_t code;
+  std::function<void()> action;
+};
+
+// A pass that runs an action once, when a scene lists it.
+class LISTEDPASS : public GRPPASS
+{
+public:
+  explicit LISTEDPASS(const XCHAR* name) : GRPPASS(name) {}
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_ATTACHED && action)
+    {
+      const std::function<void()> run = std::move(action);
+      action = nullptr;
+      run();
+      return true;
+    }
+    return GRPPASS::Notify(code, subject);
+  }
+  std::function<void()> action;
+};
+
+class LoaderWalksTest : public LoaderFixture
+{
+protected:
+  void TearDown() override
+  {
+    GRPOBJECTLIBRARY::DelInstance();
+    GRPPASSMANAGER::DelInstance();
+    GRPOBJECTBUILDER::DelInstance();
+    XPUBLISHER::DelInstance();
+    LoaderFixture::TearDown();
+  }
+};
+} // namespace
+
+// A loader relays its tasks' notifications, and a loading screen its load's, its abort and its end: an
+// observer deletes the publisher as it hears it, and the publication returns touching nothing of it.
+TEST_F(LoaderWalksTest, AnObserverDeletesTheLoaderOrLoadingScreenThatPublishes)
+{
+  enum PUBLISHER
+  {
+    LOADER,
+    SCREEN
+  };
+  struct CASE
+  {
+    const char* name;
+    PUBLISHER publisher;
+    int32_t code;
+    std::function<void(GRPLOADERTASK*, GRPLOADERINTERFACE*)> call;
+  };
+  const std::vector<CASE> cases = {
+      {"a task's progress", LOADER, GRPMSG_PROGRESS,
+       [](GRPLOADERTASK* task, GRPLOADERINTERFACE*) { task->AddProgress(1.0f); }},
+      {"a task's end", LOADER, GRPMSG_LOADED,
+       [](GRPLOADERTASK* task, GRPLOADERINTERFACE*) { task->Publish(GRPMSG_LOADED); }},
+      {"a load's progress", SCREEN, GRPMSG_PROGRESS,
+       [](GRPLOADERTASK* task, GRPLOADERINTERFACE*) { task->AddProgress(1.0f); }},
+      {"a load's end", SCREEN, GRPMSG_LOADED,
+       [](GRPLOADERTASK* task, GRPLOADERINTERFACE*) { task->Publish(GRPMSG_LOADED); }},
+      {"an abort", SCREEN, GRPMSG_FINISHED, [](GRPLOADERTASK*, GRPLOADERINTERFACE* screen) { screen->Abort(); }},
+      {"an end's abort", SCREEN, GRPMSG_FINISHED,
+       [](GRPLOADERTASK*, GRPLOADERINTERFACE* screen) { screen->End(); }},
+      {"an end", SCREEN, GRPMSG_DESTROYED, [](GRPLOADERTASK*, GRPLOADERINTERFACE* screen) { screen->End(); }},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(test.name);
+    ONCE observer(test.code);
+    GRPSCENE scene;
+    GRPLOADERINTERFACE* screen = new GRPLOADERINTERFACE(&scene, XT(""), nullptr);
+    GRPLOADER* loader = screen->GetLoader();
+    ASSERT_NE(nullptr, loader);
+    GRPLOADERTASK* task = loader->CreateTask(XT("any.fbx"));
+    ASSERT_TRUE(task && loader->AddTask(task));
+    task->SetTotal(10.0f);
+    GRPOBJECT* object = new GRPOBJECT();
+    task->SetObject(object);
+    GRPWATCH loaderwatch(loader);
+    GRPWATCH screenwatch(screen);
+    if (test.publisher == LOADER)
+    {
+      observer.action = [] { GRPOBJECTLIBRARY::DelInstance(); };
+      ASSERT_TRUE(loader->AddObserver(&observer));
+    }
+    else
+    {
+      observer.action = [screen] { delete screen; };
+      ASSERT_TRUE(screen->AddObserver(&observer));
+    }
+    test.call(task, screen);
+    EXPECT_EQ(nullptr, observer.action);
+    EXPECT_EQ(test.publisher == LOADER, loaderwatch.IsGone());
+    EXPECT_EQ(test.publisher == SCREEN, screenwatch.IsGone());
+    if (test.publisher == LOADER)
+    {
+      screen->End();
+      delete screen;
+    }
+    GRPOBJECTLIBRARY::DelInstance();
+    // The scene took the object when the load ended.
+    if (scene.GetObjects()->Find(object) == -1)
+      delete object;
+  }
+}
+
+// When its load has ended, the loading screen puts the object into its scene, then each pass the
+// object lists. As a pass is listed, it deletes the loading screen, the object (which lists the
+// passes), itself, the next pass or the previous one, or moves itself to another scene; the screen
+// lists what is left, each pass at most once, and stops once it or the object went. Two more ends of
+// the load change nothing.
+TEST_F(LoaderWalksTest, APassListedFromTheLoadedObjectDeletesWhatTheScreenListsItAmong)
+{
+  enum VICTIM
+  {
+    SCREEN,
+    OBJECT,
+    CURRENT,
+    NEXT,
+    PREVIOUS,
+    MOVECURRENT
+  };
+  for (const VICTIM victim : {SCREEN, OBJECT, CURRENT, NEXT, PREVIOUS, MOVECURRENT})
+  {
+    SCOPED_TRACE(victim);
+    GRPSCENE scene;
+    GRPSCENE other;
+    GRPLOADERINTERFACE* screen = new GRPLOADERINTERFACE(&scene, XT(""), nullptr);
+    GRPLOADER* loader = screen->GetLoader();
+    ASSERT_NE(nullptr, loader);
+    GRPLOADERTASK* task = loader->CreateTask(XT("any.fbx"));
+    ASSERT_TRUE(task && loader->AddTask(task));
+    GRPOBJECT* object = new GRPOBJECT();
+    task->SetObject(object);
+    std::vector<LISTEDPASS*> passes;
+    for (const XCHAR* name : {XT("first"), XT("second"), XT("third")})
+    {
+      passes.push_back(new LISTEDPASS(name));
+      ASSERT_TRUE(object->AddPass(passes.back()));
+    }
+    GRPWATCH screenwatch(screen);
+    GRPWATCH objectwatch(object);
+    GRPWATCH firstwatch(passes[0]);
+    GRPWATCH secondwatch(passes[1]);
+    GRPWATCH thirdwatch(passes[2]);
+    LISTEDPASS* current = passes[1];
+    switch (victim)
+    {
+    case SCREEN:
+      current->action = [screen] { delete screen; };
+      break;
+    case OBJECT:
+      current->action = [object] { delete object; };
+      break;
+    case CURRENT:
+      current->action = [current] { delete current; };
+      break;
+    case NEXT:
+      current->action = [&passes] { delete passes[2]; };
+      break;
+    case PREVIOUS:
+      current->action = [&passes] { delete passes[0]; };
+      break;
+    case MOVECURRENT:
+      current->action = [current, &other] { other.AddPass(current, false); };
+      break;
+    }
+    screen->Notify(GRPMSG_LOADED, task);
+    if (!secondwatch.IsGone())
+    {
+      EXPECT_EQ(nullptr, current->action);
+    }
+    EXPECT_EQ(victim == SCREEN, screenwatch.IsGone());
+    EXPECT_EQ(victim == OBJECT, objectwatch.IsGone());
+    // Each pass still there is listed once, in the scene it is in; after the object or the screen
+    // went, the third is not listed.
+    const bool walkedon = victim != SCREEN && victim != OBJECT;
+    GRPWATCH* watches[] = {&firstwatch, &secondwatch, &thirdwatch};
+    for (size_t index = 0; index < passes.size(); index++)
+    {
+      if (watches[index]->IsGone())
+        continue;
+      GRPSCENE* in = index == 1 && victim == MOVECURRENT ? &other : &scene;
+      uint32_t count = 0;
+      for (XLISTDATA<GRPPASS*>* node = in->GetPasses()->GetFirstNode(); node; node = node->GetNext())
+        count += node->GetData() == passes[index] ? 1 : 0;
+      EXPECT_EQ(index < 2 || walkedon ? 1u : 0u, count) << "pass " << index;
+    }
+    if (!screenwatch.IsGone())
+    {
+      for (int call = 0; call < 2; call++)
+        EXPECT_TRUE(screen->Notify(GRPMSG_LOADED, task));
+      screen->End();
+      delete screen;
+    }
+    GRPOBJECTLIBRARY::DelInstance();
+    scene.End();
+    other.End();
+    for (size_t index = 0; index < passes.size(); index++)
+      if (!watches[index]->IsGone())
+        delete passes[index];
+  }
+}
