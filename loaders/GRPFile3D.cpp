@@ -4,6 +4,7 @@
 #include "GRPFile3DOBJ.h"
 #include "GRPFile3DXML.h"
 #include "GRPObject.h"
+#include "GRPWatch.h"
 #include "XFactory.h"
 #include "XPath.h"
 #include "XTimer.h"
@@ -16,6 +17,7 @@
 GRPFILE3D::GRPFILE3D()
 {
   ownobject = false;
+  loading = false;
   timer = nullptr;
   GRPFILE3D::Clean();
   if (XFACTORY* factory = XFACTORY::GetInstance())
@@ -31,6 +33,9 @@ GRPFILE3D::~GRPFILE3D()
     if (XFACTORY* factory = XFACTORY::GetInstance())
       factory->DeleteTimer(timer);
   timer = nullptr;
+  // A reader still loading is its Load's, which deletes it when it returns.
+  if (loading)
+    reader = nullptr;
   DeleteReader();
   DropOwnObject();
 }
@@ -97,6 +102,11 @@ GRPOBJECT* GRPFILE3D::Load(const XCHAR* text)
 {
   if (!text)
     return nullptr;
+  if (loading)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3D::Load : refused, a load is in progress: %s"), text);
+    return nullptr;
+  }
   path.Set(text);
   DeleteReader();
 
@@ -124,9 +134,21 @@ GRPOBJECT* GRPFILE3D::Load(const XCHAR* text)
   reader->SetLogFlags(logflags);
   reader->SetStackID(stackid);
 
-  GRPOBJECT* result = reader->Load(text);
+  // The reader's notifications are relayed, and an observer may delete the front end: the load then
+  // keeps the reader and deletes it when it returns, touching nothing of the front end.
+  GRPFILE3D* working = reader;
+  GRPOBJECT* target = object;
+  GRPWATCH watch(this);
+  loading = true;
+  GRPOBJECT* result = working->Load(text);
   if (!result && created)
-    delete object;
+    delete target;
+  if (watch.IsGone())
+  {
+    delete working;
+    return result;
+  }
+  loading = false;
   object = result;
   return result;
 }

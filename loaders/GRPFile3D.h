@@ -7,6 +7,12 @@
 // fails, and nobody else. A reader never deletes an object its caller supplied; the front end deletes
 // only an object it made itself. A failed load into a supplied object leaves in it what the reader
 // had already handed over (the object owns that), and nothing the reader still held.
+//
+// A load publishes its progress (17) on the thread that calls Load, while it builds. An observer may
+// delete the front end then: the load goes on with its reader, which it deletes when it returns, and
+// the result (or, for a failed load, the object the front end made, which it deletes) is the caller's
+// as always. The object, the scene and the reader itself stay the caller's, the front end's and the
+// load's: no observer deletes them before Load returns, since the reader builds on them in between.
 #pragma once
 
 #include "GRPObserver.h"
@@ -48,7 +54,9 @@ class GRPFILE3D : public GRPOBSERVER, public GRPSUBJECT
 public:
   // Defaults of Clean, a timer from the platform factory, log flags 1.
   GRPFILE3D();
-  // Deletes the timer; the reader tells its observers it goes (GRPMSG_DESTROYED, relayed) and is deleted.
+  // Deletes the timer; the reader tells its observers it goes (GRPMSG_DESTROYED, relayed) and is
+  // deleted, unless it is loading (the front end deleted by an observer of its progress): the Load in
+  // progress deletes it then.
   ~GRPFILE3D() override;
 
   // Code 2 first unsubscribes from every subject; every code is passed on to the front end's own
@@ -64,7 +72,8 @@ public:
   // The front end: picks the reader by the first of ".obj", ".fbx", ".xml", ".zef" found anywhere in
   // the path (ASCII case folded), hands the settings over and returns the reader's result, which is
   // the caller's from then on. Null, with a trace line, for an unknown format and for ".zef" when the
-  // program does not have the ZEF reader linked in; the object field is then untouched.
+  // program does not have the ZEF reader linked in; the object field is then untouched. Null, traced,
+  // for a Load asked while one is in progress (from an observer of its progress).
   virtual GRPOBJECT* Load(const XCHAR* path);
   // Writing is a reader's own matter: the base writes nothing and answers false with a trace line.
   virtual bool Save(const XCHAR* path);
@@ -144,4 +153,6 @@ private:
   void DeleteReader();
 
   bool ownobject;
+  // The front end's Load is in progress: its reader is the Load's.
+  bool loading;
 };

@@ -1,8 +1,9 @@
 // The loaders' walks and publications that call out, each with an observer (or an overriding pass)
 // that deletes, in turn, what the call stands on: the publications of a loader, a task and a loading
-// screen, which no lock of theirs is held across, and the loading screen putting the loaded object's
-// passes into its scene. The calls are made on the test's thread, as a task's thread makes them.
-#include "LoaderTestSupport.h"
+// screen, which no lock of theirs is held across, the loading screen putting the loaded object's
+// passes into its scene, and a front end relaying its reader's progress. The calls are made on the
+// test's thread, as a task's thread makes them.
+#include "DescriptionTestSupport.h"
 
 #include "GRPLoader.h"
 #include "GRPLoaderInterface.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,16 +65,14 @@ public:
   std::function<void()> action;
 };
 
-class LoaderWalksTest : public LoaderFixture
+class LoaderWalksTest : public DescriptionFixture
 {
 protected:
   void TearDown() override
   {
     GRPOBJECTLIBRARY::DelInstance();
-    GRPPASSMANAGER::DelInstance();
-    GRPOBJECTBUILDER::DelInstance();
     XPUBLISHER::DelInstance();
-    LoaderFixture::TearDown();
+    DescriptionFixture::TearDown();
   }
 };
 } // namespace
@@ -242,5 +243,74 @@ TEST_F(LoaderWalksTest, APassListedFromTheLoadedObjectDeletesWhatTheScreenListsI
     for (size_t index = 0; index < passes.size(); index++)
       if (!watches[index]->IsGone())
         delete passes[index];
+  }
+}
+
+// A front end relays its reader's progress while the reader builds. An observer deletes the front end
+// at the first or the last progress it hears, or asks it to load again then: the load goes on with its
+// reader and hands its object to the caller, and the second load is refused. Two more loads through
+// another front end load as before.
+TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
+{
+  enum ACTION
+  {
+    DELETEFRONT,
+    LOADAGAIN
+  };
+  for (const char* file : {"body.fbx", "character.xml"})
+  {
+    const std::u16string path = Path(std::string("graphics/") + file);
+    // How often a whole load publishes its progress.
+    ONCE counter(GRPMSG_PROGRESS);
+    int heard = 0;
+    {
+      GRPFILE3D front;
+      ASSERT_TRUE(front.AddObserver(&counter));
+      counter.action = [&heard, &counter]
+      {
+        heard++;
+        counter.action = [&heard] { heard++; };
+      };
+      std::unique_ptr<GRPOBJECT> object(front.Load(path.c_str()));
+      ASSERT_NE(nullptr, object);
+    }
+    ASSERT_GT(heard, 1);
+    for (const ACTION action : {DELETEFRONT, LOADAGAIN})
+      for (const int at : {1, heard})
+      {
+        SCOPED_TRACE(testing::Message() << file << ", action " << action << ", at " << at);
+        GRPFILE3D* front = new GRPFILE3D();
+        GRPWATCH frontwatch(front);
+        ONCE observer(GRPMSG_PROGRESS);
+        int count = 0;
+        GRPOBJECT* again = nullptr;
+        std::function<void()> act = [&]
+        {
+          if (++count < at)
+          {
+            observer.action = act;
+            return;
+          }
+          if (action == DELETEFRONT)
+            delete front;
+          else
+            again = front->Load(path.c_str());
+        };
+        observer.action = act;
+        ASSERT_TRUE(front->AddObserver(&observer));
+        std::unique_ptr<GRPOBJECT> object(front->Load(path.c_str()));
+        EXPECT_EQ(at, count);
+        EXPECT_NE(nullptr, object);
+        EXPECT_EQ(nullptr, again);
+        EXPECT_EQ(action == DELETEFRONT, frontwatch.IsGone());
+        if (!frontwatch.IsGone())
+          delete front;
+        for (int call = 0; call < 2; call++)
+        {
+          GRPFILE3D other;
+          std::unique_ptr<GRPOBJECT> loaded(other.Load(path.c_str()));
+          EXPECT_NE(nullptr, loaded);
+        }
+      }
   }
 }
