@@ -1,7 +1,8 @@
 // The 3D scene file front end and the base of every reader. A caller sets the target object, the
 // scene and the load words, calls Load with a path and gets the filled object or null; the front end
 // picks the reader by the extension found in the path, hands the settings over, relays the reader's
-// notifications (the reader as subject) and keeps the reader until its next Load or its own end.
+// notifications (the reader as subject) and keeps the reader until its next Load or its own end (an
+// end during a load leaves the reader to that load).
 //
 // Ownership, the same for every reader: whoever creates the target object deletes it when the load
 // fails, and nobody else. A reader never deletes an object its caller supplied; the front end deletes

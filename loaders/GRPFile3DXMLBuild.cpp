@@ -317,14 +317,18 @@ bool GRPFILE3DXML::BuildSounds()
   PrintTrace(0, XT("Loading sound manager sounds"));
   const XPATH folder(SectionFolder(XPATHSMANAGERSECTIONTYPE_SOUNDS));
 
-  if (SNDANIMATIONMANAGER* manager = SNDANIMATIONMANAGER::GetInstance())
-    for (const std::unique_ptr<MEDIA>& sample : media)
-    {
-      manager->Add(folder, sample->file.Get(), sample->playlist.Get());
-      sample->built = 1;
-      SetPart(partindex, 100.0f);
-      partindex++;
-    }
+  // The progress of each sample is published, and an observer may delete the manager: it is asked for
+  // at each step.
+  for (const std::unique_ptr<MEDIA>& sample : media)
+  {
+    SNDANIMATIONMANAGER* manager = SNDANIMATIONMANAGER::GetInstance();
+    if (!manager)
+      break;
+    manager->Add(folder, sample->file.Get(), sample->playlist.Get());
+    sample->built = 1;
+    SetPart(partindex, 100.0f);
+    partindex++;
+  }
 
   GRPANIMATIONCONTROL* control = object->GetAnimationControl();
   for (size_t index = 0; index < sounds.size() && control; index++)

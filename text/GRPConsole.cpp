@@ -158,7 +158,6 @@ void GRPCONSOLE::Clean()
   firstline = 0;
   visiblelines = 1;
   ownsscene = false;
-  ownsfont = false;
   ready = false;
   autoscroll = true;
   color = GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
@@ -226,7 +225,6 @@ bool GRPCONSOLE::Ini(int32_t flags)
       return false;
     }
     font = fonts->GetFont(XT("Console"));
-    ownsfont = true;
   }
 
   if (!scene || (flags & GRPCONSOLE_NEWSCENE))

@@ -190,7 +190,6 @@ private:
   GRPCOLOR color;
   float scale;
   bool ownsscene;
-  bool ownsfont;
   bool autoscroll;
   bool ready;
   bool subscribed;

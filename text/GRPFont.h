@@ -49,8 +49,8 @@ class GRPFONT : public GRPNAMED
 {
 public:
   GRPFONT();
-  // Deletes the shapes, the cached glyph elements with their meshes, and the file. The texts that
-  // share the font's glyph meshes must be gone.
+  // Deletes the shapes, the cached glyph elements and the file. A glyph mesh lives on in the texts
+  // that share it (each holds a share); a text set in the font is not laid out once the font went.
   ~GRPFONT() override;
 
   // Reads the file and the space's metrics; the glyphs' shapes are made when asked for. False with
@@ -65,8 +65,8 @@ public:
   // its front, back or stroke cannot be built.
   GRPELEMENT* CreateGlyphElement(XCHAR character);
   // The cached glyph element of the character, built and cached on first use; a character whose
-  // element cannot be built is cached as null and not tried again. Safe from any thread: the cache
-  // has its own lock.
+  // element cannot be built is cached as null and not tried again. The font owns it and deletes it
+  // with itself; nobody else deletes it. Safe from any thread: the cache has its own lock.
   GRPELEMENT* GetGlyphElement(XCHAR character);
   // Whether the cache holds an entry (maybe null) for the character.
   bool IsGlyphElementCached(XCHAR character);

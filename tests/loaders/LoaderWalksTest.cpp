@@ -14,6 +14,7 @@
 #include "GRPPassManager.h"
 #include "GRPScene.h"
 #include "GRPWatch.h"
+#include "SNDAnimationManager.h"
 #include "XPublisher.h"
 
 #include <gtest/gtest.h>
@@ -247,15 +248,17 @@ TEST_F(LoaderWalksTest, APassListedFromTheLoadedObjectDeletesWhatTheScreenListsI
 }
 
 // A front end relays its reader's progress while the reader builds. An observer deletes the front end
-// at the first or the last progress it hears, or asks it to load again then: the load goes on with its
-// reader and hands its object to the caller, and the second load is refused. Two more loads through
-// another front end load as before.
+// at the first or the last progress it hears, or asks it to load again then, or deletes the sound
+// manager a description is filling with its samples once it took the first: the load goes on with
+// its reader (and a new manager) and hands its object to the caller, and the second load is refused.
+// Two more loads through another front end load as before.
 TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
 {
   enum ACTION
   {
     DELETEFRONT,
-    LOADAGAIN
+    LOADAGAIN,
+    DELETEMANAGER
   };
   for (const char* file : {"body.fbx", "character.xml"})
   {
@@ -275,9 +278,12 @@ TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
       ASSERT_NE(nullptr, object);
     }
     ASSERT_GT(heard, 1);
-    for (const ACTION action : {DELETEFRONT, LOADAGAIN})
+    for (const ACTION action : {DELETEFRONT, LOADAGAIN, DELETEMANAGER})
       for (const int at : {1, heard})
       {
+        // Only a description has samples; the manager holds their playlist from the first on.
+        if (action == DELETEMANAGER && (std::string(file) != "character.xml" || at != 1))
+          continue;
         SCOPED_TRACE(testing::Message() << file << ", action " << action << ", at " << at);
         GRPFILE3D* front = new GRPFILE3D();
         GRPWATCH frontwatch(front);
@@ -286,20 +292,31 @@ TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
         GRPOBJECT* again = nullptr;
         std::function<void()> act = [&]
         {
-          if (++count < at)
+          const std::vector<std::shared_ptr<SNDELEMENT>>* samples =
+              action == DELETEMANAGER ? SNDANIMATIONMANAGER::GetInstance()->FindPlaylist(XT("hits")) : nullptr;
+          if (action == DELETEMANAGER ? !samples : ++count < at)
           {
             observer.action = act;
             return;
           }
           if (action == DELETEFRONT)
             delete front;
-          else
+          else if (action == LOADAGAIN)
             again = front->Load(path.c_str());
+          else
+            SNDANIMATIONMANAGER::DelInstance();
         };
         observer.action = act;
         ASSERT_TRUE(front->AddObserver(&observer));
+        // The loads before filled a manager: this one starts empty.
+        if (action == DELETEMANAGER)
+          SNDANIMATIONMANAGER::DelInstance();
         std::unique_ptr<GRPOBJECT> object(front->Load(path.c_str()));
-        EXPECT_EQ(at, count);
+        EXPECT_EQ(nullptr, observer.action);
+        if (action != DELETEMANAGER)
+        {
+          EXPECT_EQ(at, count);
+        }
         EXPECT_NE(nullptr, object);
         EXPECT_EQ(nullptr, again);
         EXPECT_EQ(action == DELETEFRONT, frontwatch.IsGone());
