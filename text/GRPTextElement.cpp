@@ -187,10 +187,13 @@ bool GRPTEXTELEMENT::Remake()
 
 void GRPTEXTELEMENT::ShowMesh(std::shared_ptr<GRPMESH> shown, const GRPBB& box)
 {
-  const XMUTEXLOCK lock(GetMutex());
-  ConfigureAlignTool();
-  SetMeshHandle(std::move(shown));
-  *GetBoundingBox() = box;
+  {
+    const XMUTEXLOCK lock(GetMutex());
+    ConfigureAlignTool();
+    SetMeshHandle(std::move(shown));
+    *GetBoundingBox() = box;
+  }
+  // Announced without the lock, which an observer that deletes the text would take along.
   SetPriority(GRPELEMENTPRIORITY_TEXT);
 }
 

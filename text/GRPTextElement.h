@@ -24,7 +24,8 @@ public:
   bool Update(bool merge = true) override;
   // Shows a mesh laid out before for the same font, text and alignment, with the box it was measured
   // to, instead of laying the glyphs out again: the element shares the mesh through the handle, which
-  // it holds for as long as it shows the mesh (GRPELEMENT::SetMeshHandle).
+  // it holds for as long as it shows the mesh (GRPELEMENT::SetMeshHandle). Announced as Update announces
+  // its mesh, without the lock.
   void ShowMesh(std::shared_ptr<GRPMESH> shown, const GRPBB& box);
   // Nothing: the element's one mesh is replaced by the next update.
   void DeleteElements() override {}

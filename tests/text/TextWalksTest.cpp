@@ -6,6 +6,7 @@
 #include "GRPElement.h"
 #include "GRPFont.h"
 #include "GRPMaterialLibrary.h"
+#include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPObjectBuilder.h"
 #include "GRPPassManager.h"
@@ -20,6 +21,7 @@
 #include "../graphics/render/WindowlessScreen.h"
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -293,9 +295,9 @@ TEST_F(TextWalksTest, AnObserverOfAGlyphDeletesWhatTheTextBoxDeletesItsGlyphsAmo
 
 // A publication of the console's or of a text's is made with none of their locks held: an observer
 // deletes the console as a print announces itself (from Print, and from Append when the rest of a long
-// line is printed), or the text as it announces its new mesh (from Update, Printf and an animated
-// value), and whoever published returns touching nothing of it. A console that a print leaves is
-// printed to twice more.
+// line is printed), or the text as it announces its new mesh (from Update, Printf, an animated value
+// and a mesh laid out before), and whoever published returns touching nothing of it. A console or text
+// that is left is printed to twice more.
 TEST_F(TextWalksTest, AnObserverDeletesTheConsoleOrTextThatPublishes)
 {
   GRPFONT font;
@@ -345,6 +347,8 @@ TEST_F(TextWalksTest, AnObserverDeletesTheConsoleOrTextThatPublishes)
       {"printf", [](GRPTEXTELEMENT* text) { text->Printf(XT("%d"), 42); }},
       {"animated value",
        [](GRPTEXTELEMENT* text) { text->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 7.0, 0.0); }},
+      {"shown mesh",
+       [](GRPTEXTELEMENT* text) { text->ShowMesh(std::make_shared<GRPMESH>(), *text->GetBoundingBox()); }},
   };
   for (const auto& [name, update] : updates)
     for (const bool deletes : {true, false})
