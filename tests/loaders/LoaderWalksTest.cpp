@@ -4,6 +4,7 @@
 // passes into its scene, and a front end relaying its reader's progress. The calls are made on the
 // test's thread, as a task's thread makes them.
 #include "DescriptionTestSupport.h"
+#include "../graphics/scene/ObserverTestSupport.h"
 
 #include "GRPLoader.h"
 #include "GRPLoaderInterface.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,21 +31,26 @@ using namespace loadertest;
 
 namespace
 {
-// Runs its action once, at the first notice of the code it waits for.
-class ONCE : public GRPOBSERVER
+// Counts the progress it hears, and runs its action at the one it waits for, or at the first at which
+// its condition holds.
+class ATPROGRESS : public GRPOBSERVER
 {
 public:
-  explicit ONCE(int32_t code) : code(code) {}
-  bool Notify(int32_t heard, GRPSUBJECT*) override
+  bool Notify(int32_t code, GRPSUBJECT*) override
   {
-    if (heard != code || !action)
+    if (code != GRPMSG_PROGRESS || !action)
+      return true;
+    heard++;
+    if (condition ? !condition() : heard < at)
       return true;
     const std::function<void()> run = std::move(action);
     action = nullptr;
     run();
     return true;
   }
-  const int32_t code;
+  int at = 0;
+  int heard = 0;
+  std::function<bool()> condition;
   std::function<void()> action;
 };
 
@@ -111,7 +118,6 @@ TEST_F(LoaderWalksTest, AnObserverDeletesTheLoaderOrLoadingScreenThatPublishes)
   for (const CASE& test : cases)
   {
     SCOPED_TRACE(test.name);
-    ONCE observer(test.code);
     GRPSCENE scene;
     GRPLOADERINTERFACE* screen = new GRPLOADERINTERFACE(&scene, XT(""), nullptr);
     GRPLOADER* loader = screen->GetLoader();
@@ -123,18 +129,24 @@ TEST_F(LoaderWalksTest, AnObserverDeletesTheLoaderOrLoadingScreenThatPublishes)
     task->SetObject(object);
     GRPWATCH loaderwatch(loader);
     GRPWATCH screenwatch(screen);
+    ONNOTIFY observer(test.code,
+                      [&test, screen]
+                      {
+                        if (test.publisher == LOADER)
+                          GRPOBJECTLIBRARY::DelInstance();
+                        else
+                          delete screen;
+                      });
     if (test.publisher == LOADER)
     {
-      observer.action = [] { GRPOBJECTLIBRARY::DelInstance(); };
       ASSERT_TRUE(loader->AddObserver(&observer));
     }
     else
     {
-      observer.action = [screen] { delete screen; };
       ASSERT_TRUE(screen->AddObserver(&observer));
     }
     test.call(task, screen);
-    EXPECT_EQ(nullptr, observer.action);
+    EXPECT_TRUE(observer.Ran());
     EXPECT_EQ(test.publisher == LOADER, loaderwatch.IsGone());
     EXPECT_EQ(test.publisher == SCREEN, screenwatch.IsGone());
     if (test.publisher == LOADER)
@@ -264,19 +276,14 @@ TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
   {
     const std::u16string path = Path(std::string("graphics/") + file);
     // How often a whole load publishes its progress.
-    ONCE counter(GRPMSG_PROGRESS);
-    int heard = 0;
+    RECORDER counter;
     {
       GRPFILE3D front;
       ASSERT_TRUE(front.AddObserver(&counter));
-      counter.action = [&heard, &counter]
-      {
-        heard++;
-        counter.action = [&heard] { heard++; };
-      };
       std::unique_ptr<GRPOBJECT> object(front.Load(path.c_str()));
       ASSERT_NE(nullptr, object);
     }
+    const int heard = static_cast<int>(std::count(counter.codes.begin(), counter.codes.end(), GRPMSG_PROGRESS));
     ASSERT_GT(heard, 1);
     for (const ACTION action : {DELETEFRONT, LOADAGAIN, DELETEMANAGER})
       for (const int at : {1, heard})
@@ -287,18 +294,13 @@ TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
         SCOPED_TRACE(testing::Message() << file << ", action " << action << ", at " << at);
         GRPFILE3D* front = new GRPFILE3D();
         GRPWATCH frontwatch(front);
-        ONCE observer(GRPMSG_PROGRESS);
-        int count = 0;
         GRPOBJECT* again = nullptr;
-        std::function<void()> act = [&]
+        ATPROGRESS observer;
+        observer.at = at;
+        if (action == DELETEMANAGER)
+          observer.condition = [] { return SNDANIMATIONMANAGER::GetInstance()->FindPlaylist(XT("hits")) != nullptr; };
+        observer.action = [&]
         {
-          const std::vector<std::shared_ptr<SNDELEMENT>>* samples =
-              action == DELETEMANAGER ? SNDANIMATIONMANAGER::GetInstance()->FindPlaylist(XT("hits")) : nullptr;
-          if (action == DELETEMANAGER ? !samples : ++count < at)
-          {
-            observer.action = act;
-            return;
-          }
           if (action == DELETEFRONT)
             delete front;
           else if (action == LOADAGAIN)
@@ -306,7 +308,6 @@ TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
           else
             SNDANIMATIONMANAGER::DelInstance();
         };
-        observer.action = act;
         ASSERT_TRUE(front->AddObserver(&observer));
         // The loads before filled a manager: this one starts empty.
         if (action == DELETEMANAGER)
@@ -315,7 +316,7 @@ TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
         EXPECT_EQ(nullptr, observer.action);
         if (action != DELETEMANAGER)
         {
-          EXPECT_EQ(at, count);
+          EXPECT_EQ(at, observer.heard);
         }
         EXPECT_NE(nullptr, object);
         EXPECT_EQ(nullptr, again);

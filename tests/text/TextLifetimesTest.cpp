@@ -1,7 +1,11 @@
 // What the text layer keeps of objects with a life of their own, each deleted before its holder, in
 // every order: a console's scene and a text box's; and a wrapped text's box, which its caller takes
-// off before it goes.
+// off before it goes. And the text layer's walks that call out, each with an observer that deletes, in
+// turn, what the walk stands on: the console deleting its lines (a clear, a screen resize, its own
+// end), a text box deleting its glyph nodes and elements (an update, a deletion of its elements, its
+// own end), and the publications a console or a text makes, which no lock of theirs is held across.
 #include "GRPConsole.h"
+#include "GRPElement.h"
 #include "GRPFont.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPMesh.h"
@@ -18,9 +22,12 @@
 
 #include "FontTestSupport.h"
 #include "../graphics/render/WindowlessScreen.h"
+#include "../graphics/scene/ObserverTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace fonttest;
 
@@ -44,6 +51,17 @@ protected:
     GRPOBJECTBUILDER::DelInstance();
     XPATHSMANAGER::DelInstance();
     XPUBLISHER::DelInstance();
+  }
+  // A console of its own scene showing four lines.
+  static GRPCONSOLE* MakeConsoleOfFourLines(GRPSCREEN* screen)
+  {
+    GRPCONSOLE* console = new GRPCONSOLE(screen);
+    EXPECT_TRUE(console->Ini(0));
+    for (const XCHAR* text : {XT("one"), XT("two"), XT("three"), XT("four")})
+      console->Print(text);
+    console->Update();
+    EXPECT_EQ(4u, console->GetLines().GetSize());
+    return console;
   }
   // A console on the screen with lines drawn and one waiting.
   static GRPCONSOLE* MakeConsole(GRPSCREEN* screen, int32_t flags)
@@ -401,5 +419,312 @@ TEST_F(TextLifetimesTest, AConsoleAndTheObjectWhoseElementItAdoptedGoInEitherOrd
         delete console;
         delete object;
       }
+    }
+}
+
+// The console deletes its lines, oldest first, when it is cleared, when the screen is resized and when
+// it goes. An observer told that the first line went deletes the console, that line's node (which the
+// console would delete next), the next line, or the console's scene (whose end deletes the console);
+// the walk goes on over what is left, or stops once the console went, and what is left of the console
+// clears and prints twice more. (The previous line is gone already: the walk deletes what it passed.)
+TEST_F(TextLifetimesTest, AnObserverOfALineDeletesWhatTheConsoleDeletesItsLinesAmong)
+{
+  enum TRIGGER
+  {
+    CLEAR,
+    RESIZE,
+    DELETION
+  };
+  enum VICTIM
+  {
+    CONSOLE,
+    CURRENTNODE,
+    NEXT,
+    SCENE
+  };
+  struct CASE
+  {
+    TRIGGER trigger;
+    VICTIM victim;
+  };
+  // A console that goes cannot be deleted again, nor through its scene.
+  const CASE cases[] = {{CLEAR, CONSOLE},     {CLEAR, CURRENTNODE},  {CLEAR, NEXT},    {CLEAR, SCENE},
+                        {RESIZE, CONSOLE},    {RESIZE, CURRENTNODE}, {RESIZE, NEXT},   {RESIZE, SCENE},
+                        {DELETION, CURRENTNODE}, {DELETION, NEXT}};
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "trigger " << test.trigger << ", victim " << test.victim);
+    WINDOWLESSSCREEN screen;
+    screen.SetSize(640, 480);
+    GRPCONSOLE* console = MakeConsoleOfFourLines(&screen);
+    GRPELEMENT* first = console->GetLines().Get(0);
+    GRPELEMENT* next = console->GetLines().Get(1);
+    GRPNODE* firstnode = first->GetNode();
+    ASSERT_NE(nullptr, firstnode);
+    GRPSCENE* scene = console->GetScene();
+    GRPWATCH consolewatch(console);
+    GRPWATCH nextwatch(next);
+    std::function<void()> action;
+    switch (test.victim)
+    {
+    case CONSOLE:
+      action = [console] { delete console; };
+      break;
+    case CURRENTNODE:
+      action = [firstnode] { delete firstnode; };
+      break;
+    case NEXT:
+      action = [next] { delete next; };
+      break;
+    case SCENE:
+      action = [scene] { delete scene; };
+      break;
+    }
+    ONNOTIFY observer(GRPMSG_DESTROYED, action);
+    ASSERT_TRUE(first->AddObserver(&observer));
+    switch (test.trigger)
+    {
+    case CLEAR:
+      console->Clear();
+      break;
+    case RESIZE:
+      screen.SetSize(320, 240);
+      break;
+    case DELETION:
+      delete console;
+      break;
+    }
+    EXPECT_TRUE(observer.Ran());
+    EXPECT_TRUE(nextwatch.IsGone());
+    const bool stays = test.trigger != DELETION && (test.victim == CURRENTNODE || test.victim == NEXT);
+    EXPECT_EQ(!stays, consolewatch.IsGone());
+    if (!stays)
+      continue;
+    EXPECT_TRUE(console->GetLines().IsEmpty());
+    for (int call = 0; call < 2; call++)
+    {
+      EXPECT_TRUE(console->Print(XT("again")));
+      EXPECT_TRUE(console->Update());
+      EXPECT_EQ(1u, console->GetLines().GetSize());
+      EXPECT_TRUE(console->Clear());
+    }
+    delete console;
+  }
+}
+
+// A text box deletes its glyph nodes (last first) and then its glyph elements (first first) when it is
+// laid out again, its elements alone when asked, and both when it goes. An observer told that the glyph
+// or glyph node it watches went deletes the box, the next glyph (or the next glyph's node), or the
+// box's scene, which took the box up and deletes it; the walk goes on over what is left, or stops once
+// the box went, and a box that is left is laid out twice more.
+TEST_F(TextLifetimesTest, AnObserverOfAGlyphDeletesWhatTheTextBoxDeletesItsGlyphsAmong)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  enum TRIGGER
+  {
+    UPDATE,
+    DELETEELEMENTS,
+    DELETION
+  };
+  enum WATCHED
+  {
+    GLYPH,
+    GLYPHNODE
+  };
+  enum VICTIM
+  {
+    BOX,
+    NEXTGLYPH,
+    NEXTNODE,
+    SCENE
+  };
+  struct CASE
+  {
+    TRIGGER trigger;
+    WATCHED watched;
+    VICTIM victim;
+  };
+  // Deleting its elements, or the box, leaves the glyph nodes to the scene; a box that goes cannot be
+  // deleted again.
+  const CASE cases[] = {
+      {UPDATE, GLYPH, BOX},          {UPDATE, GLYPH, NEXTGLYPH},       {UPDATE, GLYPH, SCENE},
+      {UPDATE, GLYPHNODE, BOX},      {UPDATE, GLYPHNODE, NEXTGLYPH},   {UPDATE, GLYPHNODE, NEXTNODE},
+      {UPDATE, GLYPHNODE, SCENE},    {DELETEELEMENTS, GLYPH, BOX},     {DELETEELEMENTS, GLYPH, NEXTGLYPH},
+      {DELETEELEMENTS, GLYPH, NEXTNODE}, {DELETEELEMENTS, GLYPH, SCENE}, {DELETION, GLYPH, NEXTGLYPH},
+  };
+  for (const CASE& test : cases)
+  {
+    SCOPED_TRACE(testing::Message() << "trigger " << test.trigger << ", watched " << test.watched << ", victim "
+                                    << test.victim);
+    GRPSCENE* scene = new GRPSCENE();
+    GRPNODE root;
+    GRPTEXTBOX* box = font.CreateTextBox(scene, &root, XT("ABCD"), 0);
+    ASSERT_NE(nullptr, box);
+    ASSERT_TRUE(box->Update(false));
+    ASSERT_TRUE(scene->Add(box));
+    XVECTOR<GRPELEMENT*>* glyphs = box->GetElements();
+    ASSERT_EQ(4u, glyphs->GetSize());
+    // The nodes go last first, the elements first first: the first to go of each is watched.
+    GRPELEMENT* watchedglyph = glyphs->Get(0);
+    GRPNODE* watchednode = glyphs->Get(3)->GetNode();
+    GRPELEMENT* nextglyph = test.watched == GLYPH ? glyphs->Get(1) : glyphs->Get(2);
+    GRPNODE* nextnode = test.watched == GLYPH ? glyphs->Get(1)->GetNode() : glyphs->Get(2)->GetNode();
+    GRPWATCH boxwatch(box);
+    GRPWATCH glyphwatch(nextglyph);
+    GRPWATCH nodewatch(nextnode);
+    std::function<void()> action;
+    switch (test.victim)
+    {
+    case BOX:
+      action = [box] { delete box; };
+      break;
+    case NEXTGLYPH:
+      action = [nextglyph] { delete nextglyph; };
+      break;
+    case NEXTNODE:
+      action = [nextnode] { delete nextnode; };
+      break;
+    case SCENE:
+      action = [scene] { delete scene; };
+      break;
+    }
+    ONNOTIFY observer(GRPMSG_DESTROYED, action);
+    if (test.watched == GLYPH)
+    {
+      ASSERT_TRUE(watchedglyph->AddObserver(&observer));
+    }
+    else
+    {
+      ASSERT_TRUE(watchednode->AddObserver(&observer));
+    }
+    switch (test.trigger)
+    {
+    case UPDATE:
+      box->SetText(XT("EFG"));
+      box->Update(false);
+      break;
+    case DELETEELEMENTS:
+      box->DeleteElements();
+      break;
+    case DELETION:
+      delete box;
+      break;
+    }
+    EXPECT_TRUE(observer.Ran());
+    const bool stays = test.trigger != DELETION && test.victim != BOX && test.victim != SCENE;
+    EXPECT_EQ(!stays, boxwatch.IsGone());
+    if (test.victim == NEXTGLYPH)
+    {
+      EXPECT_TRUE(glyphwatch.IsGone());
+    }
+    if (test.victim == NEXTNODE)
+    {
+      EXPECT_TRUE(nodewatch.IsGone());
+    }
+    if (stays)
+    {
+      for (int call = 0; call < 2; call++)
+      {
+        box->SetText(call ? XT("HI") : XT("JKL"));
+        EXPECT_TRUE(box->Update(false));
+        EXPECT_EQ(call ? 2u : 3u, box->GetElements()->GetSize());
+      }
+    }
+    if (test.victim != SCENE)
+      delete scene;
+  }
+}
+
+// A publication of the console's or of a text's is made with none of their locks held: an observer
+// deletes the console as a print announces itself (from Print, and from Append when the rest of a long
+// line is printed), or the text as it announces its new mesh (from Update, Printf, an animated value
+// and a mesh laid out before), and whoever published returns touching nothing of it. A console or text
+// that is left is printed to twice more.
+TEST_F(TextLifetimesTest, AnObserverDeletesTheConsoleOrTextThatPublishes)
+{
+  GRPFONT font;
+  ASSERT_TRUE(font.Load(Wide(LIBERATIONSANS).Get()));
+  const std::vector<std::pair<const char*, std::function<void(GRPCONSOLE*)>>> prints = {
+      {"print", [](GRPCONSOLE* console) { console->Print(XT("announced")); }},
+      {"print with a level", [](GRPCONSOLE* console) { console->PrintWithLevel(2, XT("announced")); }},
+      {"append past the width",
+       [](GRPCONSOLE* console)
+       {
+         XSTRING longtext;
+         for (int word = 0; word < 60; word++)
+           longtext.Add(XT("word "));
+         console->Append(longtext.Get());
+       }},
+  };
+  for (const auto& [name, print] : prints)
+    for (const bool deletes : {true, false})
+    {
+      SCOPED_TRACE(testing::Message() << name << ", deletes " << deletes);
+      WINDOWLESSSCREEN screen;
+      screen.SetSize(640, 480);
+      GRPCONSOLE* console = MakeConsoleOfFourLines(&screen);
+      GRPWATCH watch(console);
+      ONNOTIFY observer(GRPMSG_ATTACHED,
+                        [console, deletes]
+                        {
+                          if (deletes)
+                            delete console;
+                          else
+                            console->Print(XT("from the observer"));
+                        });
+      ASSERT_TRUE(console->AddObserver(&observer));
+      print(console);
+      EXPECT_TRUE(observer.Ran());
+      EXPECT_EQ(deletes, watch.IsGone());
+      if (deletes)
+        continue;
+      for (int call = 0; call < 2; call++)
+      {
+        EXPECT_TRUE(console->Print(XT("again")));
+        EXPECT_TRUE(console->Update());
+      }
+      delete console;
+    }
+
+  const std::vector<std::pair<const char*, std::function<void(GRPTEXTELEMENT*)>>> updates = {
+      {"update", [](GRPTEXTELEMENT* text) { text->Update(true); }},
+      {"printf", [](GRPTEXTELEMENT* text) { text->Printf(XT("%d"), 42); }},
+      {"animated value",
+       [](GRPTEXTELEMENT* text) { text->SetAnimationValue(GRPTEXTCONTAINER_USERVALUE, 0, 7.0, 0.0); }},
+      {"shown mesh",
+       [](GRPTEXTELEMENT* text) { text->ShowMesh(std::make_shared<GRPMESH>(), *text->GetBoundingBox()); }},
+  };
+  for (const auto& [name, update] : updates)
+    for (const bool deletes : {true, false})
+    {
+      SCOPED_TRACE(testing::Message() << name << ", deletes " << deletes);
+      GRPNODE node;
+      GRPTEXTELEMENT* text = new GRPTEXTELEMENT();
+      text->SetFont(&font);
+      text->SetNode(&node);
+      text->SetText(XT("text"));
+      GRPWATCH watch(text);
+      ONNOTIFY observer(GRPMSG_DRAWABLECHANGED,
+                        [text, deletes]
+                        {
+                          if (deletes)
+                            delete text;
+                          else
+                            text->Update(true);
+                        });
+      ASSERT_TRUE(text->AddObserver(&observer));
+      update(text);
+      EXPECT_TRUE(observer.Ran());
+      EXPECT_EQ(deletes, watch.IsGone());
+      if (deletes)
+        continue;
+      for (int call = 0; call < 2; call++)
+      {
+        EXPECT_TRUE(text->Printf(XT("%d"), call));
+        EXPECT_TRUE(text->Update(true));
+      }
+      EXPECT_NE(nullptr, text->GetMesh());
+      delete text;
     }
 }
