@@ -8,6 +8,7 @@
 
 #include "GRPObserver.h"
 #include "GRPVector.h"
+#include "GRPWatchable.h"
 #include "XFString.h"
 
 #include <bitset>
@@ -74,7 +75,9 @@ struct CHARACTERBINDING
   float damage;
 };
 
-class CHARACTERCONTROLLER : public GRPOBSERVER
+// Watchable: what its updates and its handlers of the fighter's notifications reach may delete it (an
+// observer of the fighter's logic, with the game's leave); its calls then stop, touching nothing of it.
+class CHARACTERCONTROLLER : public GRPOBSERVER, public GRPWATCHABLE
 {
 public:
   // Life 500 of 500, no keys, reach 50 and damage 0 for every entry, the input manager's keyboard.
