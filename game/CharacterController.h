@@ -75,8 +75,9 @@ struct CHARACTERBINDING
   float damage;
 };
 
-// Watchable: what its updates and its handlers of the fighter's notifications reach may delete it (an
-// observer of the fighter's logic, with the game's leave); its calls then stop, touching nothing of it.
+// Watchable: an observer of what its calls publish (the fighter's logic starting and finishing states)
+// may delete it, its opponent or either fighter; the call stops, touching nothing of it, once it went, and
+// asks the logic and the opponent again after each request.
 class CHARACTERCONTROLLER : public GRPOBSERVER, public GRPWATCHABLE
 {
 public:

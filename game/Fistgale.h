@@ -47,7 +47,7 @@ class FISTGALE : public OSTREL
 {
 public:
   FISTGALE();
-  // Deletes the load thread and the passes when the end did not.
+  // UnLoadResources, for whatever the end did not take down.
   ~FISTGALE() override;
 
   // Title "Fistgale", application key "fistgale", a 640 x 480 window (the INI file overrides it).

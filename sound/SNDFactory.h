@@ -44,7 +44,7 @@ public:
 
   // The global front end; null before the process entry makes it and after it is deleted.
   static SNDFACTORY* GetInstance();
-  // Stores the global front end; the caller keeps ownership.
+  // Stores the global front end, which DelInstance deletes; one stored before stays its caller's.
   static void SetInstance(SNDFACTORY* factory);
   // Deletes the global front end, when there is one, and clears it. On the thread that sweeps (the main
   // thread), a handler of the sound events included.
