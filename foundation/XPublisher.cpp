@@ -234,8 +234,8 @@ bool XPUBLISHER::PublishEvent(XEVENT* event, XSUBJECT* subject)
     // another at its address.
     Lock();
     const int found = FindSubscription(type, subject, observer);
-    const bool subscribed =
-        found >= 0 && subscriptions.FastGet(static_cast<uint32_t>(found))->GetSerial() == serials.FastGet(index);
+    const bool subscribed = found >= 0 && subscriptions.FastGet(static_cast<uint32_t>(found))->GetSerial() ==
+                                              serials.FastGet(index);
     UnLock();
     if (!subscribed)
       continue;

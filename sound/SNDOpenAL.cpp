@@ -641,7 +641,8 @@ bool SNDOPENAL::DeleteElement(const std::shared_ptr<SNDELEMENT>& element)
   // Out of its registry since its removal, so that nothing plays it again: every source still bound to
   // it (its playing, or one stopped and not yet released) lets go, each publishing its end to
   // subscribers, whose tries to play it again or remove it again it refuses.
-  if (!ReleaseEach(false, [&element](SNDOPENALSOURCE* source) { return source->GetElement() == element.get(); }))
+  if (!ReleaseEach(false,
+                   [&element](SNDOPENALSOURCE* source) { return source->GetElement() == element.get(); }))
     return false;
   XMUTEXLOCK lock(mutex.get());
   if (!queued())

@@ -144,27 +144,28 @@ TEST_F(INPManagerTest, DelInstanceDeletesTheDevicesAndMayRunTwice)
 // went, and the two frames after update whoever is registered then.
 TEST_F(INPManagerTest, ADeviceUpdateMayDeleteOrRegisterAgainWhatTheUpdateWorksOn)
 {
+  // What the second device's update does: delete the manager, delete a device (by its place, the
+  // second being the one updated), or register itself again.
   enum ACTION
   {
     MANAGER,
-    CURRENT,
-    NEXT,
-    PREVIOUS,
+    DEVICE,
     REGISTEREDAGAIN
   };
   using LOG = std::vector<int32_t>;
   const struct
   {
     ACTION action;
+    int device;
     const char* what;
     LOG frame;
     LOG after;
   } cases[] = {
-      {MANAGER, "the manager", {1, 2, -1, -2, -3}, {}},
-      {CURRENT, "the device being updated", {1, 2, -2, 3}, {1, 3}},
-      {NEXT, "the next device", {1, 2, -3}, {1, 2}},
-      {PREVIOUS, "the previous device", {1, 2, -1, 3}, {2, 3}},
-      {REGISTEREDAGAIN, "the device being updated, registered again", {1, 2, 3}, {1, 3, 2}},
+      {MANAGER, -1, "the manager", {1, 2, -1, -2, -3}, {}},
+      {DEVICE, 1, "the device being updated", {1, 2, -2, 3}, {1, 3}},
+      {DEVICE, 2, "the next device", {1, 2, -3}, {1, 2}},
+      {DEVICE, 0, "the previous device", {1, 2, -1, 3}, {2, 3}},
+      {REGISTEREDAGAIN, -1, "the device being updated, registered again", {1, 2, 3}, {1, 3, 2}},
   };
   for (const auto& test : cases)
   {
@@ -178,11 +179,6 @@ TEST_F(INPManagerTest, ADeviceUpdateMayDeleteOrRegisterAgainWhatTheUpdateWorksOn
       devices[type - 1] = new TESTDEVICE(type, &log);
       ASSERT_TRUE(manager->AddDevice(devices[type - 1]));
     }
-    const auto drop = [&](int index)
-    {
-      EXPECT_TRUE(INPMANAGER::GetInstance()->DelDevice(devices[index]));
-      delete devices[index];
-    };
     bool acted = false;
     devices[1]->action = [&]
     {
@@ -194,14 +190,9 @@ TEST_F(INPManagerTest, ADeviceUpdateMayDeleteOrRegisterAgainWhatTheUpdateWorksOn
       case MANAGER:
         INPMANAGER::DelInstance();
         break;
-      case CURRENT:
-        drop(1);
-        break;
-      case NEXT:
-        drop(2);
-        break;
-      case PREVIOUS:
-        drop(0);
+      case DEVICE:
+        EXPECT_TRUE(INPMANAGER::GetInstance()->DelDevice(devices[test.device]));
+        delete devices[test.device];
         break;
       case REGISTEREDAGAIN:
         EXPECT_TRUE(INPMANAGER::GetInstance()->DelDevice(devices[1]));

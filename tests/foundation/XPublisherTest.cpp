@@ -377,13 +377,13 @@ TEST_F(XPublisherTest, ThreadsRegisterSubscribeAndPostAtTheSameTime)
 // that came meanwhile, and the two posts after it reach whoever is subscribed then.
 TEST_F(XPublisherTest, AHandlerMayDeleteOrMoveWhatThePublicationWorksOn)
 {
+  // What the second observer's handler does: delete the publisher or the subject, delete an observer (by
+  // its place, the second being the one called), or move itself.
   enum ACTION
   {
     PUBLISHER,
     SUBJECT,
-    CURRENT,
-    NEXT,
-    PREVIOUS,
+    OBSERVER,
     NEXTREPLACED,
     MOVED
   };
@@ -391,20 +391,26 @@ TEST_F(XPublisherTest, AHandlerMayDeleteOrMoveWhatThePublicationWorksOn)
   const struct
   {
     ACTION action;
+    int observer;
     const char* what;
     JOURNAL first;
     JOURNAL after;
   } cases[] = {
-      {PUBLISHER, "the publisher", {"first", "second"}, {}},
-      {SUBJECT, "the subject", {"first", "second"}, {}},
-      {CURRENT, "the observer being called", {"first", "second", "third"}, {"first", "third"}},
-      {NEXT, "the next observer", {"first", "second"}, {"first", "second"}},
-      {PREVIOUS, "the previous observer", {"first", "second", "third"}, {"second", "third"}},
+      {PUBLISHER, -1, "the publisher", {"first", "second"}, {}},
+      {SUBJECT, -1, "the subject", {"first", "second"}, {}},
+      {OBSERVER, 1, "the observer being called", {"first", "second", "third"}, {"first", "third"}},
+      {OBSERVER, 2, "the next observer", {"first", "second"}, {"first", "second"}},
+      {OBSERVER, 0, "the previous observer", {"first", "second", "third"}, {"second", "third"}},
       {NEXTREPLACED,
+       2,
        "the next observer, another subscribed at its address",
        {"first", "second"},
        {"first", "second", "newcomer"}},
-      {MOVED, "the observer being called moved to another subject", {"first", "second", "third"}, {"first", "third"}},
+      {MOVED,
+       -1,
+       "the observer being called moved to another subject",
+       {"first", "second", "third"},
+       {"first", "third"}},
   };
   for (const auto& test : cases)
   {
@@ -444,17 +450,11 @@ TEST_F(XPublisherTest, AHandlerMayDeleteOrMoveWhatThePublicationWorksOn)
         EXPECT_TRUE(subject->DeRegisterEvent(RESIZED));
         subject.reset();
         break;
-      case CURRENT:
-        drop(1);
-        break;
-      case NEXT:
-        drop(2);
-        break;
-      case PREVIOUS:
-        drop(0);
+      case OBSERVER:
+        drop(test.observer);
         break;
       case NEXTREPLACED:
-        drop(2);
+        drop(test.observer);
         observers[2].emplace("newcomer", &journal);
         EXPECT_TRUE(observers[2]->SubscribeEvent(RESIZED, subject.get()));
         break;

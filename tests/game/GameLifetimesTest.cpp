@@ -190,9 +190,9 @@ TEST_F(GameLifetimesTest, AnObserverOfAFightersLogicMayDeleteWhatTheFightFrameWo
     int publisher;
     uint32_t left;
   } cases[] = {
-      {CURRENT, "the controller being updated", 0, 1},    {NEXT, "the next controller", 0, 1},
-      {PREVIOUS, "the previous controller", 1, 1},        {FIGHTER, "its fighter", 0, 2},
-      {OPPONENT, "the opponent's fighter", 0, 2},         {ANOTHERFIGHTER, "another fighter given", 0, 2},
+      {CURRENT, "the controller being updated", 0, 1}, {NEXT, "the next controller", 0, 1},
+      {PREVIOUS, "the previous controller", 1, 1},     {FIGHTER, "its fighter", 0, 2},
+      {OPPONENT, "the opponent's fighter", 0, 2},      {ANOTHERFIGHTER, "another fighter given", 0, 2},
   };
   for (const auto& test : cases)
   {
@@ -256,7 +256,8 @@ TEST_F(GameLifetimesTest, AnObserverOfAFightersLogicMayDeleteWhatTheFightFrameWo
       }
       if (test.action == FIGHTER || test.action == OPPONENT)
       {
-        EXPECT_EQ(nullptr, controllers[test.action == FIGHTER ? test.publisher : 1 - test.publisher]->GetObject());
+        EXPECT_EQ(nullptr,
+                  controllers[test.action == FIGHTER ? test.publisher : 1 - test.publisher]->GetObject());
       }
     }
     for (logictest::CHARACTER& character : characters)
