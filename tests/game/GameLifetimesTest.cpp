@@ -332,3 +332,51 @@ TEST_F(GameLifetimesTest, AnObserverOfTheVictimsLogicMayDeleteWhatADecisiveBlowW
     }
   }
 }
+
+namespace
+{
+// Deletes another object as the one it observes goes, taking it off the game's list first.
+class ENDACTOR : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    if (code == GRPMSG_DESTROYED && victim)
+    {
+      EXPECT_TRUE(game->GetObjectsToShow()->Delete(victim));
+      delete victim;
+      victim = nullptr;
+    }
+    return true;
+  }
+
+  FISTGALE* game = nullptr;
+  GRPOBJECT* victim = nullptr;
+};
+} // namespace
+
+// The game deletes the objects the scene never took as it ends: an observer of one that goes deletes
+// another of them (the next, or the last), taking it off the game's list first; each goes once.
+TEST_F(GameLifetimesTest, AnObserverOfAnObjectTheGameDeletesMayDeleteAnotherOfThem)
+{
+  for (const int victim : {1, 2})
+  {
+    SCOPED_TRACE(victim);
+    logictest::CHARACTER brute = MakeFighter(XT("brute"));
+    logictest::CHARACTER girl = MakeFighter(XT("girl"));
+    GRPOBJECT* arena = new GRPOBJECT();
+    arena->SetNode(arena->CreateNode());
+    ENDACTOR actor;
+    {
+      FISTGALE game;
+      ASSERT_TRUE(game.AddFighters(brute.object, girl.object));
+      ASSERT_TRUE(game.AddArena(arena));
+      actor.game = &game;
+      actor.victim = game.GetObjectsToShow()->Get(victim);
+      ASSERT_TRUE(actor.SubscribeTo(brute.object));
+      EXPECT_TRUE(game.UnLoadResources());
+      EXPECT_EQ(nullptr, actor.victim);
+      EXPECT_EQ(0u, game.GetObjectsToShow()->GetSize());
+    }
+  }
+}
