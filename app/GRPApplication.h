@@ -155,8 +155,9 @@ public:
 
   GRPSCREEN* GetScreen() const { return screen; }
   GRPCONTEXT* GetContext() const { return context; }
-  // Owned by the renderer once handed to it. Null once a frame deleted it (its drawing, a hook the frame
-  // calls, a handler of what the frame publishes); the frames go on without it.
+  // Owned by the renderer once handed to it. Null from the frame's next step on once a call of the frame
+  // deleted it (its drawing, a hook the frame calls, a handler of what the frame publishes): the code that
+  // deletes it reads it no more itself; the frames go on without it.
   GRPSCENE* GetMainScene() const { return mainscene; }
   GRPRENDERER* GetRenderer() const { return renderer; }
   INPDEVICE* GetKeyboard() const { return keyboard; }
