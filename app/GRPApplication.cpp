@@ -16,6 +16,7 @@
 #include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPSubject.h"
+#include "GRPWatch.h"
 #include "INPDevice.h"
 #include "INPFactory.h"
 #include "INPManager.h"
@@ -125,6 +126,24 @@ bool GRPAPPLICATION::StartApplication()
 
 bool GRPAPPLICATION::Update()
 {
+  // Any call of the frame may delete the main scene, its renderer's: the scene's own drawing (an observer
+  // of what it publishes), a hook, a handler of what the sound system publishes. Watched across the frame,
+  // since the scene's End tells its observers what its deletion tells them.
+  const GRPWATCH scenewatch(mainscene);
+  const bool going = Frame(scenewatch);
+  KeepMainScene(scenewatch);
+  return going;
+}
+
+GRPSCENE* GRPAPPLICATION::KeepMainScene(const GRPWATCH& scenewatch)
+{
+  if (scenewatch.IsGone())
+    mainscene = nullptr;
+  return mainscene;
+}
+
+bool GRPAPPLICATION::Frame(const GRPWATCH& scenewatch)
+{
   if (GetExitType() != XAPPLICATIONEXITTYPE_NONE)
     return false;
 
@@ -146,7 +165,7 @@ bool GRPAPPLICATION::Update()
     return false;
   }
 
-  if (!StartAskedScenes())
+  if (!StartAskedScenes(scenewatch))
   {
     SetExitType(XAPPLICATIONEXITTYPE_SERIOUSERROR);
     return false;
@@ -161,8 +180,10 @@ bool GRPAPPLICATION::Update()
   if (sound && sound->IsActive())
     sound->Sweep();
 
-  if (mainscene && mainscene->GetRenderer())
-    mainscene->GetRenderer()->Render();
+  GRPSCENE* scene = KeepMainScene(scenewatch);
+  if (scene && scene->GetRenderer())
+    scene->GetRenderer()->Render();
+  KeepMainScene(scenewatch);
 
   // A window or context that can no longer show a frame is an error as well.
   if (screen && !screen->Update())
@@ -686,7 +707,7 @@ bool GRPAPPLICATION::LoadScene(const XCHAR* filename, const XCHAR* image, const 
   return true;
 }
 
-bool GRPAPPLICATION::StartAskedScenes()
+bool GRPAPPLICATION::StartAskedScenes(const GRPWATCH& scenewatch)
 {
   std::vector<SCENEREQUEST> asked;
   {
@@ -695,6 +716,7 @@ bool GRPAPPLICATION::StartAskedScenes()
   }
   for (const SCENEREQUEST& request : asked)
   {
+    KeepMainScene(scenewatch);
     if (!StartScene(request.filename.Get(), request.image.Get(),
                     request.hasprogramname ? request.programname.Get() : nullptr))
     {

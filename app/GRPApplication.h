@@ -21,6 +21,7 @@ class GRPPROPERTIES;
 class GRPRENDERER;
 class GRPSCENE;
 class GRPSCREEN;
+class GRPWATCH;
 class INPDEVICE;
 
 // Start-up steps that run when their bit is set in the step flags.
@@ -154,7 +155,9 @@ public:
 
   GRPSCREEN* GetScreen() const { return screen; }
   GRPCONTEXT* GetContext() const { return context; }
-  // Owned by the renderer once handed to it.
+  // Owned by the renderer once handed to it. Null from the frame's next step on once a call of the frame
+  // deleted it (its drawing, a hook the frame calls, a handler of what the frame publishes): the code that
+  // deletes it reads it no more itself; the frames go on without it.
   GRPSCENE* GetMainScene() const { return mainscene; }
   GRPRENDERER* GetRenderer() const { return renderer; }
   INPDEVICE* GetKeyboard() const { return keyboard; }
@@ -197,9 +200,14 @@ private:
 
   // LoadScene on the main thread.
   bool StartScene(const XCHAR* filename, const XCHAR* image, const XCHAR* programname);
+  // The frame Update runs, with the main scene watched; false ends the program.
+  bool Frame(const GRPWATCH& scenewatch);
+  // The main scene, forgotten first when the watch says a call of the frame deleted it.
+  GRPSCENE* KeepMainScene(const GRPWATCH& scenewatch);
   // Starts the scenes asked for since the last frame, in order; false, after one line, at the first
-  // that cannot start (those after it are dropped).
-  bool StartAskedScenes();
+  // that cannot start (those after it are dropped). Each start may delete the main scene: the next one
+  // finds none.
+  bool StartAskedScenes(const GRPWATCH& scenewatch);
   // The graphics, fonts and sounds sections under the root, the material library at the graphics
   // folder; false, after one line naming the caller, when a section cannot be allocated.
   static bool AddResourceSections(const XCHAR* caller);

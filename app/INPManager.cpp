@@ -1,5 +1,6 @@
 #include "INPManager.h"
 
+#include "GRPWalk.h"
 #include "INPDevice.h"
 #include "XString.h"
 #include "XTrace.h"
@@ -37,14 +38,8 @@ bool INPMANAGER::Update()
   {
     return false;
   }
-  for (uint32_t index = 0; index < devices.GetSize(); index++)
-  {
-    INPDEVICE* device = devices.GetElement(index);
-    if (device)
-    {
-      device->Update();
-    }
-  }
+  GRPWALK<XMAP<int32_t, INPDEVICE*>> walk(this, devices);
+  walk.CallEach([](INPDEVICE* device) { device->Update(); });
   return true;
 }
 

@@ -2,12 +2,13 @@
 // updates every device once per frame and deletes them at shut-down.
 #pragma once
 
+#include "GRPWatchable.h"
 #include "XBase.h"
 #include "XMap.h"
 
 class INPDEVICE;
 
-class INPMANAGER
+class INPMANAGER : public GRPWATCHABLE
 {
 public:
   // Creates the manager on first use; null only when that allocation fails.
@@ -16,6 +17,9 @@ public:
   static void DelInstance();
 
   // Updates every device in the order they were added, whatever each answers; false with no device.
+  // A device's update may unregister any device, the one being updated included, and delete it, register
+  // one again, or delete the manager: each device registered when the update begins is updated once if
+  // it still is when its turn comes, and the update stops, touching nothing, once the manager went.
   virtual bool Update();
   // Empties the registry without deleting the devices: that is DeleteAllDevices's job.
   virtual ~INPMANAGER();

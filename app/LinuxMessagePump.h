@@ -45,8 +45,9 @@ public:
   bool RemoveWindow(_XDisplay* display, unsigned long window);
 
   // Removes at most one message and handles it: a quit records its exit type and mode when no exit type
-  // was recorded before and its own is not 0; an X event goes to its window's procedure. False when
-  // nothing was waiting.
+  // was recorded before and its own is not 0; an X event goes to its window's procedure, which may add or
+  // remove windows (its own among them) or delete the queue: nothing of the queue is read after it. False
+  // when nothing was waiting.
   bool Update();
 
   // The first exit type that was not 0, and the mode that came with it; 0 until one arrives.

@@ -1,5 +1,9 @@
 // Runs a set of background jobs (XLOADERTASK), one worker thread each, and adds up their progress.
 // Derived loaders make their own task class and relay the tasks' events.
+//
+// Its loops over the tasks call virtuals of its own and of the tasks (CreateTask, Stop, GetTotal,
+// GetDone), which make, answer or stop one task: an override publishes nothing, changes no task list
+// and deletes neither a task nor the loader.
 #pragma once
 
 #include <atomic>
@@ -22,7 +26,9 @@ public:
   XLOADER(const XLOADER&) = delete;
   XLOADER& operator=(const XLOADER&) = delete;
 
-  // A new task owned by this loader; null when the allocation fails.
+  // A new task whose owner (for its output and progress) is this loader; its caller's until the loader
+  // lists it (AddTask, or Start for a queued name), the loader's from then on. Null when the allocation
+  // fails.
   virtual XLOADERTASK* CreateTask(const XCHAR* name);
   virtual XVECTOR<XLOADERTASK*>* GetTasks();
   // Text output of the tasks; called on the task's worker thread.

@@ -13,7 +13,8 @@ public:
   XOBSERVER() = default;
   virtual ~XOBSERVER() = default;
 
-  // Called in the posting thread, with no lock of the publisher held.
+  // Called in the posting thread, with no lock of the publisher held. It may unsubscribe and delete this
+  // observer, or any other, the subject or the publisher (XPUBLISHER::PublishEvent).
   virtual void HandleEvent(XEVENT* event) = 0;
 
   // The publisher's operation of the same name, with this observer.

@@ -9,13 +9,15 @@
 #include "XTrace.h"
 
 XPUBLISHER* XPUBLISHER::instance = nullptr;
+std::atomic<uint64_t> XPUBLISHER::nextserial{1};
 
-XPUBLISHERENTRY::XPUBLISHERENTRY(uint32_t type, XSUBJECT* subject, XOBSERVER* observer)
+XPUBLISHERENTRY::XPUBLISHERENTRY(uint32_t type, XSUBJECT* subject, XOBSERVER* observer, uint64_t serial)
 {
   Clean();
   this->type = type;
   this->subject = subject;
   this->observer = observer;
+  this->serial = serial;
 }
 
 XPUBLISHERENTRY::~XPUBLISHERENTRY()
@@ -28,6 +30,7 @@ void XPUBLISHERENTRY::Clean()
   type = 0;
   subject = nullptr;
   observer = nullptr;
+  serial = 0;
 }
 
 XPUBLISHER* XPUBLISHER::GetInstance()
@@ -46,7 +49,12 @@ bool XPUBLISHER::DelInstance()
   return true;
 }
 
-XPUBLISHER::XPUBLISHER()
+bool XPUBLISHER::IsAlive(const XPUBLISHER* publisher, uint64_t serial)
+{
+  return instance == publisher && instance->serial == serial;
+}
+
+XPUBLISHER::XPUBLISHER() : serial(nextserial++)
 {
   Clean();
   // Several subjects may register one type, and one subject several types.
@@ -67,6 +75,7 @@ XPUBLISHER::~XPUBLISHER()
 
 void XPUBLISHER::Clean()
 {
+  nextsubscription = 0;
   active = true;
   publishing = 0;
   mutex = nullptr;
@@ -157,7 +166,7 @@ bool XPUBLISHER::SubscribeEvent(uint32_t type, XSUBJECT* subject, XOBSERVER* obs
   bool result = false;
   if (FindRegistration(type, subject) >= 0 && FindSubscription(type, subject, observer) < 0)
   {
-    XPUBLISHERENTRY* entry = new (std::nothrow) XPUBLISHERENTRY(type, subject, observer);
+    XPUBLISHERENTRY* entry = new (std::nothrow) XPUBLISHERENTRY(type, subject, observer, nextsubscription++);
     if (entry)
     {
       result = subscriptions.Add(entry);
@@ -193,15 +202,18 @@ bool XPUBLISHER::PublishEvent(XEVENT* event, XSUBJECT* subject)
 
   publishing++;
 
+  // The subscriptions of the moment, called after the lock is released: a handler may change them, or
+  // delete the publisher.
   const uint32_t type = event->GetType();
   XVECTOR<XOBSERVER*> observers;
+  XVECTOR<uint64_t> serials;
   bool complete = true;
   Lock();
   for (uint32_t index = 0; index < subscriptions.GetSize() && complete; index++)
   {
     XPUBLISHERENTRY* entry = subscriptions.FastGet(index);
     if (entry->GetType() == type && entry->GetSubject() == subject)
-      complete = observers.Add(entry->GetObserver());
+      complete = observers.Add(entry->GetObserver()) && serials.Add(entry->GetSerial());
   }
   UnLock();
 
@@ -214,15 +226,22 @@ bool XPUBLISHER::PublishEvent(XEVENT* event, XSUBJECT* subject)
     return false;
   }
 
+  const uint64_t self = serial;
   for (uint32_t index = 0; index < observers.GetSize(); index++)
   {
     XOBSERVER* observer = observers.FastGet(index);
-    // An earlier handler may have unsubscribed (and deleted) an observer of the snapshot.
+    // An earlier handler may have unsubscribed (and deleted) an observer of the snapshot, and subscribed
+    // another at its address.
     Lock();
-    bool subscribed = FindSubscription(type, subject, observer) >= 0;
+    const int found = FindSubscription(type, subject, observer);
+    const bool subscribed = found >= 0 && subscriptions.FastGet(static_cast<uint32_t>(found))->GetSerial() ==
+                                              serials.FastGet(index);
     UnLock();
-    if (subscribed)
-      observer->HandleEvent(event);
+    if (!subscribed)
+      continue;
+    observer->HandleEvent(event);
+    if (!IsAlive(this, self))
+      return true;
   }
 
   publishing--;

@@ -13,16 +13,18 @@ class XMUTEX;
 class XOBSERVER;
 class XSUBJECT;
 
-// One subscription: an observer of one event type of one subject.
+// One subscription: an observer of one event type of one subject, numbered in the order the publisher
+// made its subscriptions.
 class XPUBLISHERENTRY
 {
 public:
-  XPUBLISHERENTRY(uint32_t type, XSUBJECT* subject, XOBSERVER* observer);
+  XPUBLISHERENTRY(uint32_t type, XSUBJECT* subject, XOBSERVER* observer, uint64_t serial);
   virtual ~XPUBLISHERENTRY();
 
   uint32_t GetType() const { return type; }
   XSUBJECT* GetSubject() const { return subject; }
   XOBSERVER* GetObserver() const { return observer; }
+  uint64_t GetSerial() const { return serial; }
 
 private:
   void Clean();
@@ -30,6 +32,7 @@ private:
   uint32_t type;
   XSUBJECT* subject;
   XOBSERVER* observer;
+  uint64_t serial;
 };
 
 class XPUBLISHER
@@ -59,8 +62,14 @@ public:
   bool SubscribeEvent(uint32_t type, XSUBJECT* subject, XOBSERVER* observer);
   // Removes the subscription with exactly these values; false when there is none.
   bool UnSubscribeEvent(uint32_t type, XSUBJECT* subject, XOBSERVER* observer);
-  // Calls every observer subscribed to the event's type from the given subject, in subscription order,
-  // with no lock held; false when inactive or when nobody is subscribed.
+  // Calls every observer subscribed to the event's type from the given subject when the call begins, in
+  // subscription order, with no lock held; false when inactive or when nobody is subscribed.
+  //
+  // A handler may delete the publisher (DelInstance), the subject (which deregisters its types first),
+  // itself or any other observer (each unsubscribing first), or subscribe and unsubscribe anyone: an
+  // observer is called only while the subscription it had when the call began is still there, so that
+  // one subscribed meanwhile (even at the address of one that went) waits for the next event; and once
+  // the publisher went, the call stops, touching nothing of it, and answers true.
   bool PublishEvent(XEVENT* event, XSUBJECT* subject);
 
 private:
@@ -74,8 +83,17 @@ private:
   int FindRegistration(uint32_t type, XSUBJECT* subject);
   int FindSubscription(uint32_t type, XSUBJECT* subject, XOBSERVER* observer);
 
-  static XPUBLISHER* instance;
+  // Whether the publisher made with that number is still the one there is: a handler may have deleted
+  // it, and another may stand at its address.
+  static bool IsAlive(const XPUBLISHER* publisher, uint64_t serial);
 
+  static XPUBLISHER* instance;
+  // The number the next publisher made takes.
+  static std::atomic<uint64_t> nextserial;
+
+  const uint64_t serial;
+  // The number the next subscription takes, under the lock.
+  uint64_t nextsubscription;
   std::atomic<bool> active;
   // A count, so that a handler that posts again does not clear it for the delivery around it.
   std::atomic<int> publishing;

@@ -16,6 +16,7 @@ public:
   bool RegisterEvent(uint32_t type);
   bool DeRegisterEvent(uint32_t type);
   // Delivers the event to every observer subscribed to its type from this subject, before returning;
-  // false when nobody received it.
+  // false when nobody received it. A handler may deregister and delete this subject: nothing of it is
+  // touched after (XPUBLISHER::PublishEvent says what else a handler may do).
   bool PostEvent(XEVENT* event);
 };

@@ -10,6 +10,7 @@
 #include "GRPMaterial.h"
 #include "GRPNode.h"
 #include "GRPObject.h"
+#include "GRPWatch.h"
 #include "INPButton.h"
 #include "INPDevice.h"
 #include "INPManager.h"
@@ -176,7 +177,11 @@ bool CHARACTERCONTROLLER::Move(int32_t move)
   }
   if (IsBlocked(move))
     return true;
+  // An observer of the state's start may delete this controller, or its fighter (forgotten then).
+  const GRPWATCH watch(this);
   RequestState(state);
+  if (watch.IsGone())
+    return true;
   // The root moves whether or not the logic took the request.
   GRPNODE* root = object ? object->GetNode() : nullptr;
   if (root)
@@ -223,6 +228,9 @@ bool CHARACTERCONTROLLER::IsBlocked(int32_t move)
 
 bool CHARACTERCONTROLLER::Update()
 {
+  // Each request publishes: an observer may delete this controller, its fighter or the fighter's logic.
+  // The logic controller is asked for again after them.
+  const GRPWATCH watch(this);
   AI::CONTROLLER* controller = GetLogicController();
   const int32_t state = controller ? static_cast<int32_t>(controller->GetCurrentStateID()) : 0;
   stateseen = state;
@@ -257,6 +265,8 @@ bool CHARACTERCONTROLLER::Update()
   {
     RequestState(FIGHTERSTATE_KNOCKOUT3);
   }
+  if (watch.IsGone())
+    return true;
 
   // The lowest state id among the keys down wins.
   if (keyboard)
@@ -271,6 +281,7 @@ bool CHARACTERCONTROLLER::Update()
     }
   }
   // Releasing the walk keys ends a walk.
+  controller = GetLogicController();
   if ((state == FIGHTERSTATE_WALKTOWARDS || state == FIGHTERSTATE_WALKAWAY) && controller)
     controller->RequestDefaultState();
   return true;
@@ -285,12 +296,16 @@ bool CHARACTERCONTROLLER::Damage(int32_t amount)
     return true;
   AI::CONTROLLER* controller = GetLogicController();
   const uint32_t state = controller ? controller->GetCurrentStateID() : 0;
+  // The knock-out publishes: an observer may delete this controller, or its opponent (forgotten then).
+  const GRPWATCH watch(this);
   if (state == FIGHTERSTATE_HIT1 || state == FIGHTERSTATE_HIT3)
     RequestState(FIGHTERSTATE_KNOCKOUT1);
   else if (state == FIGHTERSTATE_HIT2)
     RequestState(FIGHTERSTATE_KNOCKOUT2);
   else
     RequestState(FIGHTERSTATE_KNOCKOUT3);
+  if (watch.IsGone())
+    return false;
   if (opponent)
     opponent->RequestState(FIGHTERSTATE_VICTORY);
   return false;
@@ -344,11 +359,18 @@ void CHARACTERCONTROLLER::Hit(int32_t stack)
   if (!(reach[stack] > distance.GetLength()))
     return;
   landed.set(static_cast<size_t>(stack));
+  // The damage publishes: an observer may delete this controller or its opponent (forgotten then).
+  const GRPWATCH watch(this);
   opponent->Damage(static_cast<int32_t>(damage[stack]));
+  if (watch.IsGone() || !opponent)
+    return;
   for (const REACTION& reaction : REACTIONS)
   {
     if (reaction.attack == stack)
+    {
       opponent->RequestState(reaction.reaction);
+      return;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "GRPObserver.h"
 #include "GRPVector.h"
+#include "GRPWatchable.h"
 #include "XFString.h"
 
 #include <bitset>
@@ -74,7 +75,10 @@ struct CHARACTERBINDING
   float damage;
 };
 
-class CHARACTERCONTROLLER : public GRPOBSERVER
+// Watchable: an observer of what its calls publish (the fighter's logic starting and finishing states)
+// may delete it, its opponent or either fighter; the call stops, touching nothing of it, once it went, and
+// asks the logic and the opponent again after each request.
+class CHARACTERCONTROLLER : public GRPOBSERVER, public GRPWATCHABLE
 {
 public:
   // Life 500 of 500, no keys, reach 50 and damage 0 for every entry, the input manager's keyboard.

@@ -16,6 +16,8 @@
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "GRPWidget.h"
 #include "GRPWidgetPage.h"
 #include "GRPWidgetPass.h"
@@ -428,26 +430,36 @@ bool FISTGALE::AddArena(GRPOBJECT* arena)
 
 void FISTGALE::Fight()
 {
-  for (uint32_t index = 0; index < fighters.GetSize(); index++)
+  // The controller's update and the logic's publish to observers, which may delete a fighter (the
+  // scene's), give a controller another one, or take a controller off the game and delete it: the walk
+  // visits the controllers the game still holds, and each step asks its controller for its fighter again
+  // after every call. The game itself is the process entry's, and goes with none of them.
+  GRPWALK<XVECTOR<CHARACTERCONTROLLER*>> walk(nullptr, fighters);
+  while (CHARACTERCONTROLLER* fighter = walk.Next())
   {
-    CHARACTERCONTROLLER* fighter = fighters.Get(index);
+    const GRPWATCH watch(fighter);
     UpdateLifeBar(fighter);
     fighter->Update();
-    GRPOBJECT* object = fighter->GetObject();
+    GRPOBJECT* object = watch.IsGone() ? nullptr : fighter->GetObject();
     if (object && object->GetLogic())
       object->GetLogic()->Update(nullptr);
-    // Read by the controllers' next updates, so they see the previous frame's distance.
-    CHARACTERCONTROLLER* opponent = fighter->GetOpponent();
-    GRPNODE* own = object ? object->GetNode() : nullptr;
-    GRPNODE* other = (opponent && opponent->GetObject()) ? opponent->GetObject()->GetNode() : nullptr;
-    if (own && other)
-    {
-      fighter->GetDistance()->Set(other->GetPosition()->x - own->GetPosition()->x,
-                                  other->GetPosition()->y - own->GetPosition()->y,
-                                  other->GetPosition()->z - own->GetPosition()->z);
-    }
+    if (!watch.IsGone())
+      MeasureDistance(fighter);
   }
   ReportLives();
+}
+
+void FISTGALE::MeasureDistance(CHARACTERCONTROLLER* fighter)
+{
+  CHARACTERCONTROLLER* opponent = fighter->GetOpponent();
+  GRPNODE* own = fighter->GetObject() ? fighter->GetObject()->GetNode() : nullptr;
+  GRPNODE* other = (opponent && opponent->GetObject()) ? opponent->GetObject()->GetNode() : nullptr;
+  if (own && other)
+  {
+    fighter->GetDistance()->Set(other->GetPosition()->x - own->GetPosition()->x,
+                                other->GetPosition()->y - own->GetPosition()->y,
+                                other->GetPosition()->z - own->GetPosition()->z);
+  }
 }
 
 bool FISTGALE::UpdateLifeBar(CHARACTERCONTROLLER* fighter)
@@ -531,13 +543,36 @@ void FISTGALE::AdvanceTitleTime()
 
 void FISTGALE::FindLifeBars()
 {
-  // The pass read its page at its first drawing, frames ago; the page stays as read.
+  // The pass read its page at its first drawing, frames ago; the page stays as read. Each bar is
+  // watched: whoever deletes it (the page, an observer of what the fight publishes) leaves the fighter
+  // without a bar.
   GRPWIDGETPAGE* page = widgetpass ? widgetpass->GetCurrentPage() : nullptr;
   for (uint32_t index = 0; index < FIGHTERCOUNT; index++)
   {
+    if (lifebars[index])
+      RemoveSubject(lifebars[index]);
     CHARACTERCONTROLLER* fighter = index < fighters.GetSize() ? fighters.Get(index) : nullptr;
     lifebars[index] = (page && fighter) ? page->FindWidget(fighter->GetLifeBarName()->Get()) : nullptr;
+    if (lifebars[index] && !SubscribeTo(lifebars[index]))
+      lifebars[index] = nullptr;
   }
+}
+
+bool FISTGALE::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  // Matched by address: the widget is half destroyed.
+  if (code == GRPMSG_DESTROYED && subject)
+  {
+    for (GRPWIDGET*& bar : lifebars)
+    {
+      if (bar && subject == static_cast<GRPSUBJECT*>(bar))
+      {
+        bar = nullptr;
+        return true;
+      }
+    }
+  }
+  return OSTREL::Notify(code, subject);
 }
 
 void FISTGALE::StartFight()

@@ -47,7 +47,7 @@ class FISTGALE : public OSTREL
 {
 public:
   FISTGALE();
-  // Deletes the load thread and the passes when the end did not.
+  // UnLoadResources, for whatever the end did not take down.
   ~FISTGALE() override;
 
   // Title "Fistgale", application key "fistgale", a 640 x 480 window (the INI file overrides it).
@@ -59,6 +59,8 @@ public:
   bool UnLoadResources() override;
   // The per-frame step of the game state; false (Escape released during the fight) ends the program.
   bool OnUpdate() override;
+  // GRPMSG_DESTROYED from a life bar forgets it; the rest as the engine application's.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // The title images into the material library, the title program, the material "city" with the
   // title, noise and message images as its layers 1 to 3, the background pass drawing it into the
@@ -96,7 +98,10 @@ public:
   bool AddArena(GRPOBJECT* arena);
   // One fight frame, per fighter in order: its life bar, its controller's update, its logic's update,
   // and its distance to the opponent (the opponent's root position minus its own). Then a log line
-  // for each life that changed, and one for a fighter knocked out.
+  // for each life that changed, and one for a fighter knocked out. What the updates publish may delete
+  // a fighter, give a controller another one, or take a controller off the game (GetFighters) and delete
+  // it: each controller the game holds when the frame begins is updated once if it still holds it when
+  // its turn comes, and what the frame does after each call asks the controller again.
   void Fight();
   // The fighter's bar of the interface page, as found when the fight started, takes the share of its
   // parent's width the life gives: "rightlife" life / maximum, any other bar the damage,
@@ -134,6 +139,9 @@ private:
   void StartFight();
   // Each fighter's bar of the interface page, null when the page or the bar is missing.
   void FindLifeBars();
+  // The fighter's distance to its opponent, from the roots of the fighters they have now; unchanged
+  // when either has none.
+  void MeasureDistance(CHARACTERCONTROLLER* fighter);
   // The title music stops; the fight music and the start call play.
   void StartFightSounds();
   void DeleteLoadThread();
@@ -155,7 +163,7 @@ private:
   float titletime;
   // The lives last reported, brute then girl.
   int32_t reportedlife[2];
-  // The page's bar of each fighter, brute then girl; the page owns them.
+  // The page's bar of each fighter, brute then girl; the page owns them, the game watches them.
   GRPWIDGET* lifebars[2];
   // Written by the load thread before it hands over the state.
   SNDELEMENT* music[2];

@@ -1,6 +1,8 @@
 // The sound system's event: family and type SNDEVENT_TYPE from the OpenAL back end, with a sub-type (ended or
 // stopped, started), the element and the instance concerned when known. Only ended events reach the
-// publisher; the others go to an instance directly.
+// publisher, with no lock of the sound system held; the others go to an instance directly. The element
+// lives through the publication; the instance is there for its caller, who may delete it (a caller that
+// deletes it on another thread may do so while the event is published: other subscribers compare it).
 #pragma once
 
 #include "XEvent.h"

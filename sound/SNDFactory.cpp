@@ -5,7 +5,6 @@
 #include "SNDInstance.h"
 #include "SNDOpenAL.h"
 #include "XMutexLock.h"
-#include "XSharedMutexLock.h"
 #include "XString.h"
 #include "XTrace.h"
 
@@ -129,14 +128,15 @@ bool SNDFACTORY::HasDevice()
 
 void SNDFACTORY::Sweep()
 {
-  // Under the sound mutex throughout: no other thread can end an instance that is still bound to a
-  // source between the update that releases the sources and the deletion. Held by a share: a subscriber
-  // of what the update publishes may delete the front end, and its back end with the mutex.
-  const XSHAREDMUTEXLOCK lock(backend ? backend->ShareMutex() : nullptr);
+  // The update publishes what ended without the sound mutex: a subscriber may delete the front end.
   const GRPWATCH watch(this);
   Update();
   if (watch.IsGone())
     return;
+  // Under the mutex, which a caller keeping its instance takes too (SetDeleteWhenEnded): the sweep decides
+  // by each flag as it stands, wholly before or after the caller. An instance still bound to a source
+  // (its end noticed since the update) leaves it as it goes.
+  XMUTEXLOCK lock(GetMutex());
   XLIST<SNDINSTANCE*> queued = deletionqueue;
   deletionqueue.DeleteAll();
   DeleteEnded(queued);

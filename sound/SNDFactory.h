@@ -44,9 +44,10 @@ public:
 
   // The global front end; null before the process entry makes it and after it is deleted.
   static SNDFACTORY* GetInstance();
-  // Stores the global front end; the caller keeps ownership.
+  // Stores the global front end, which DelInstance deletes; one stored before stays its caller's.
   static void SetInstance(SNDFACTORY* factory);
-  // Deletes the global front end, when there is one, and clears it.
+  // Deletes the global front end, when there is one, and clears it. On the thread that sweeps (the main
+  // thread), a handler of the sound events included.
   static void DelInstance();
 
   // The process-wide sound switch (on at load), kept here so that every sound user reads it, the
@@ -112,9 +113,10 @@ public:
   // False when no audio device could be opened: the program runs without sound.
   virtual bool HasDevice();
 
-  // The per-frame sweep of the main thread: Update, then every ended instance is deleted that is still to
-  // be deleted when ended; warns when more than SNDFACTORY_MAXINSTANCES instances live. Stops after
-  // Update when a subscriber of what it published deleted the front end.
+  // The per-frame sweep of the main thread, called without the sound mutex held: Update (which publishes
+  // with no lock held), then every ended instance is deleted that is still to be deleted when ended; warns
+  // when more than SNDFACTORY_MAXINSTANCES instances live. Stops after Update when a subscriber of what it
+  // published deleted the front end.
   void Sweep();
   bool IsActive() const { return active; }
 

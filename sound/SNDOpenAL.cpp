@@ -1,6 +1,6 @@
 #include "SNDOpenAL.h"
 
-#include "GRPWatch.h"
+#include "GRPWalk.h"
 #include "SNDEvent.h"
 #include "SNDFactory.h"
 #include "SNDFile.h"
@@ -12,7 +12,6 @@
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XMutexLock.h"
-#include "XSharedMutexLock.h"
 #include "XThread.h"
 #include "XTrace.h"
 
@@ -178,14 +177,14 @@ void SNDOPENAL::End()
     // nothing plays: a subscriber of the ends published here may try. The front end keeps its back end
     // until then: an instance deleted meanwhile (a stream's, by its caller) still leaves its source
     // under the sound mutex.
-    const XSHAREDMUTEXLOCK lock(mutex);
+    XMUTEXLOCK lock(mutex.get());
     active = false;
     StopAll();
-    // Every playing ends now, not at an update that only the next Ini lets come: its instance says so,
-    // and its source is free for the first sound played after Ini. A subscriber may delete the back end.
-    if (!ReleaseAll())
-      return;
   }
+  // Every playing ends now, not at an update that only the next Ini lets come: its instance says so,
+  // and its source is free for the first sound played after Ini. A subscriber may delete the back end.
+  if (!ReleaseAll())
+    return;
   DeRegisterEvent(SNDEVENT_TYPE);
   registered = false;
 }
@@ -539,62 +538,74 @@ void SNDOPENAL::SetMasterVolume(float volume)
 void SNDOPENAL::Update()
 {
   // A subscriber of an end published here may delete the back end: the update stops at once.
-  const XSHAREDMUTEXLOCK lock(mutex);
-  const GRPWATCH watch(this);
-  for (uint32_t index = sources.GetSize(); index > 0; index--)
-  {
-    SNDOPENALSOURCE* source = sources.FastGet(index - 1);
-    if (source->IsReserved())
-    {
-      if (source->IsInstancePlaying() || !source->GetElement())
-        continue;
-      FinishStream(source);
-    }
-    else
-    {
-      if (source->Update() || !source->GetElement())
-        continue;
-      ReleaseSource(source);
-    }
-    if (watch.IsGone())
-      return;
-  }
+  if (!ReleaseEach(true,
+                   [](SNDOPENALSOURCE* source)
+                   {
+                     if (source->IsReserved())
+                       return !source->IsInstancePlaying() && source->GetElement();
+                     return !source->Update() && source->GetElement();
+                   }))
+    return;
 
   // Elements removed by the subscribers of what this update publishes wait for the next one. Each one
   // stays queued until it is let go of, where the back end's deletion by a subscriber reaches it.
-  const std::vector<std::shared_ptr<SNDELEMENT>> removed = removalqueue;
+  std::vector<std::shared_ptr<SNDELEMENT>> removed;
+  {
+    XMUTEXLOCK lock(mutex.get());
+    removed = removalqueue;
+  }
   for (const std::shared_ptr<SNDELEMENT>& element : removed)
   {
     if (!DeleteElement(element))
       return;
-    // A subscriber's own sweep may have let go of it already.
-    removalqueue.erase(std::remove(removalqueue.begin(), removalqueue.end(), element), removalqueue.end());
   }
 }
 
 bool SNDOPENAL::ReleaseAll()
 {
-  const GRPWATCH watch(this);
-  for (uint32_t index = sources.GetSize(); index > 0; index--)
-  {
-    SNDOPENALSOURCE* source = sources.FastGet(index - 1);
-    if (!source->GetElement())
-      continue;
-    if (source->IsReserved())
-      FinishStream(source);
-    else
-      ReleaseSource(source);
-    if (watch.IsGone())
-      return false;
-  }
-  return true;
+  return ReleaseEach(true, [](SNDOPENALSOURCE* source) { return source->GetElement() != nullptr; });
 }
 
-void SNDOPENAL::ReleaseSource(SNDOPENALSOURCE* source)
+template <class ENDED> bool SNDOPENAL::ReleaseEach(bool backwards, ENDED ended)
 {
+  // The pool is made with the back end and goes with it, unchanged: the walk reads it as it is, and
+  // looks at each source under the sound mutex, which it releases before it publishes that source's
+  // end. A subscriber may so wait for another thread that plays a sound, or delete the back end with its
+  // mutex.
+  GRPWALK<XVECTOR<SNDOPENALSOURCE*>> walk(this, sources, backwards);
+  while (SNDOPENALSOURCE* source = walk.Next())
+  {
+    SNDELEMENT* element = nullptr;
+    // Lives through the publication, whoever removes it meanwhile.
+    std::shared_ptr<SNDELEMENT> share;
+    SNDINSTANCE* instance = nullptr;
+    {
+      XMUTEXLOCK lock(mutex.get());
+      if (!ended(source))
+        continue;
+      element = source->GetElement();
+      share = element->weak_from_this().lock();
+      instance = ReleaseSource(source);
+    }
+    SNDEVENT event(this, SNDEVENT_ENDED, element, instance);
+    PostEvent(&event);
+  }
+  return !walk.IsOwnerGone();
+}
+
+SNDINSTANCE* SNDOPENAL::ReleaseSource(SNDOPENALSOURCE* source)
+{
+  if (source->IsReserved())
+  {
+    SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(source->GetElement());
+    // A stream played again straight after a stop has let go of this playing already.
+    if (stream->GetSource() == source)
+      EndPlaying(stream);
+    source->SetReserved(false);
+  }
   // The instance learns of its end (while its source still tells whether it was paused), and the source
-  // is free, before the event is published: a subscriber may delete the instance it names, or remove the
-  // element, and nothing here touches either after that.
+  // is free, before the end is published: a subscriber may delete the instance it names, or remove the
+  // element.
   SNDINSTANCE* instance = source->GetInstance();
   SNDEVENT ended(this, SNDEVENT_ENDED, source->GetElement(), instance);
   source->SetInstance(nullptr);
@@ -605,17 +616,7 @@ void SNDOPENAL::ReleaseSource(SNDOPENALSOURCE* source)
   source->SetElement(nullptr);
   source->Stop();
   source->ClearBuffer();
-  PostEvent(&ended);
-}
-
-void SNDOPENAL::FinishStream(SNDOPENALSOURCE* source)
-{
-  SNDOPENALSTREAMELEMENT* stream = static_cast<SNDOPENALSTREAMELEMENT*>(source->GetElement());
-  // A stream played again straight after a stop has let go of this playing already.
-  if (stream->GetSource() == source)
-    EndPlaying(stream);
-  source->SetReserved(false);
-  ReleaseSource(source);
+  return instance;
 }
 
 void SNDOPENAL::EndPlaying(SNDOPENALSTREAMELEMENT* stream)
@@ -629,24 +630,26 @@ void SNDOPENAL::EndPlaying(SNDOPENALSTREAMELEMENT* stream)
 
 bool SNDOPENAL::DeleteElement(const std::shared_ptr<SNDELEMENT>& element)
 {
+  const auto queued = [this, &element]
+  { return std::find(removalqueue.begin(), removalqueue.end(), element) != removalqueue.end(); };
+  {
+    // A subscriber's own sweep may have let go of it already.
+    XMUTEXLOCK lock(mutex.get());
+    if (!queued())
+      return true;
+  }
   // Out of its registry since its removal, so that nothing plays it again: every source still bound to
   // it (its playing, or one stopped and not yet released) lets go, each publishing its end to
   // subscribers, whose tries to play it again or remove it again it refuses.
-  const GRPWATCH watch(this);
-  for (uint32_t position = 0; position < sources.GetSize(); position++)
-  {
-    SNDOPENALSOURCE* source = sources.FastGet(position);
-    if (source->GetElement() != element.get())
-      continue;
-    if (element->IsStream())
-      FinishStream(source);
-    else
-      ReleaseSource(source);
-    if (watch.IsGone())
-      return false;
-  }
+  if (!ReleaseEach(false,
+                   [&element](SNDOPENALSOURCE* source) { return source->GetElement() == element.get(); }))
+    return false;
+  XMUTEXLOCK lock(mutex.get());
+  if (!queued())
+    return true;
   // No source holds its buffers any more. A holder that shares it keeps an element without sound.
   ReleaseElement(element.get());
+  removalqueue.erase(std::remove(removalqueue.begin(), removalqueue.end(), element), removalqueue.end());
   return true;
 }
 

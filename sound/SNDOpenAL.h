@@ -4,20 +4,24 @@
 // the sound event SNDEVENT_TYPE). The thread "SNDTHREAD" pumps the playing streams every 10 ms.
 //
 // Every operation takes the sound mutex (recursive): the game's load thread adds and plays sounds
-// while the main thread updates, and the stream thread pumps. Decoding a static file runs outside it.
-// The mutex is shared: every element the back end makes holds it, and so does every call that publishes
-// the sound event, so that each of them can still release it once the back end has gone. The stream
-// thread waits for it in the mutex's queue, handed it at the first release after it has waited a
-// millisecond however soon its holder takes it again, so that a thread holding it back to back cannot
-// starve a stream. It stops waiting once the back end is ending (it looks every 10 ms), so that a
-// deletion made by the thread that holds the mutex (below) can still end the stream thread.
+// while the main thread updates, and the stream thread pumps. Decoding a static file runs outside it,
+// and so does every publication of the sound event: the walks that release ended sources (Update, End,
+// the release of removed elements) take the mutex for each source and release it before they publish
+// its end, so that a subscriber may wait for another thread that plays a sound, or delete the back end.
+// The stream thread's work (pumping the playing streams) is all under the mutex and publishes nothing.
+// The mutex is shared: every element the back end makes holds it, so that it can still take it once the
+// back end has gone. The stream thread waits for it in the mutex's queue, handed it at the first release
+// after it has waited a millisecond however soon its holder takes it again, so that a thread holding it
+// back to back cannot starve a stream. It stops waiting once the back end is ending (it looks every
+// 10 ms), so that a deletion made by a thread that holds the mutex can still end the stream thread.
 //
 // A subscriber of the sound event may delete the front end, and the back end with it, from its handler
 // (it may as well end the sound system first): the sweep, or End, that published the event stops there,
 // as a subject's publication does. No further subscriber hears of that event, nothing of the back end is
 // touched after, and what the sweep had still to do (other ended sounds, removed elements) is done by the
 // deletion: instances are deleted or left to their callers, elements released, as when the front end is
-// deleted at any other time.
+// deleted at any other time. The back end is deleted on the thread that sweeps (the main thread): the
+// walks learn of a deletion made by their own thread only.
 #pragma once
 
 #include "GRPWatchable.h"
@@ -98,17 +102,18 @@ public:
   void StopAll();
   void SetMasterVolume(float volume);
   float GetMasterVolume() const { return mastervolume; }
-  // Main thread, once a frame: releases every source whose sound ended or was stopped (handing its
-  // instance the ended event, then publishing it), finishes ended streams, lets go of removed elements.
-  // A subscriber may delete the instance an ended event names (a stream's, or one its caller keeps),
-  // remove the element, or play it again while it is registered; or delete the front end, which ends the
-  // update there.
+  // Main thread, once a frame, without the sound mutex held: releases every source whose sound ended or
+  // was stopped (handing its instance the ended event, then publishing it), finishes ended streams, lets
+  // go of removed elements. A subscriber may delete the instance an ended event names (a stream's, or one
+  // its caller keeps) or any other, remove the element or any other, or play it again while it is
+  // registered; or delete the front end, which ends the update there. Each source is released at most
+  // once an update, and each end published once.
   void Update();
 
   bool HasDevice() const { return device != nullptr; }
   bool IsActive() const { return active; }
   XMUTEX* GetMutex() const { return mutex.get(); }
-  // For what may outlive the back end, or hold the mutex through a call that deletes it.
+  // For what may outlive the back end (its elements), or hold the mutex through a call that deletes it.
   const std::shared_ptr<XMUTEX>& ShareMutex() const { return mutex; }
   // The pool (empty without a device); a test looks at it under the mutex.
   XVECTOR<SNDOPENALSOURCE*>& GetSources() { return sources; }
@@ -129,14 +134,16 @@ private:
   // Releases every source that is bound (End): each one's playing ends as in Update. False when a
   // subscriber deleted the back end meanwhile.
   bool ReleaseAll();
+  // Walks the pool, backwards or forwards, releasing each source whose playing has ended as `ended`
+  // (called under the sound mutex) says: the source is freed under the mutex, then its end is published
+  // without it. False, the walk stopped untouched, once a subscriber deleted the back end.
+  template <class ENDED> bool ReleaseEach(bool backwards, ENDED ended);
   SNDOPENALSOURCE* FindFreeSource();
   // The source the element currently plays on, or null.
   SNDOPENALSOURCE* FindCurrentSource(SNDELEMENT* element);
-  // The source is free again: the ended event handed to its instance, nothing bound, then the event
-  // published; nothing of the instance or the element is used after that.
-  void ReleaseSource(SNDOPENALSOURCE* source);
-  // As ReleaseSource for a stream's source, after the stream has let go of its playing.
-  void FinishStream(SNDOPENALSOURCE* source);
+  // Under the sound mutex: the source is free again (a stream's lets go of its playing first), the ended
+  // event handed to its instance, nothing bound; the instance, or null, for the end its caller publishes.
+  SNDINSTANCE* ReleaseSource(SNDOPENALSOURCE* source);
   // The stream lets go of its playing: its buffers are released, its source forgotten, its file starts
   // over.
   void EndPlaying(SNDOPENALSTREAMELEMENT* stream);

@@ -6,6 +6,7 @@
 #include "GRPLinuxScreen.h"
 #include "GRPRenderer.h"
 #include "GRPScene.h"
+#include "INPDevice.h"
 #include "INPManager.h"
 #include "LinuxMessagePump.h"
 #include "GRPAnimationControl.h"
@@ -62,6 +63,15 @@ struct SCRIPT
   // still names a model afterwards.
   bool endscene = false;
   bool modelnamed = false;
+  // Which call deletes the main scene (the renderer's, which a program may delete) on that frame, and
+  // whether the frames after it named one.
+  enum class DELETER
+  {
+    NONE,
+    DEVICE, // the update of an input device the program added, before the frame draws
+    HOOK,   // the program's per-frame hook, once it has run
+  } deletescene = DELETER::NONE;
+  bool scenenamedafter = false;
   // Whether the start also loads the model again through a loading screen, and the frames counted
   // only once that load has finished.
   bool loadscene = false;
@@ -101,6 +111,36 @@ unsigned long ShownPixel(unsigned long window, int x, int y)
   XCloseDisplay(display);
   return pixel;
 }
+
+// Deletes a scene of the renderer as a program would: taken off the renderer's list first.
+void DeleteRenderersScene(GRPRENDERER* renderer, GRPSCENE* scene)
+{
+  renderer->GetScenes()->Delete(scene);
+  delete scene;
+}
+
+// An input device whose first update deletes the renderer's scene it was given.
+class SCENEDELETER : public INPDEVICE
+{
+public:
+  SCENEDELETER(GRPRENDERER* renderer, GRPSCENE* scene) : renderer(renderer), scene(scene)
+  {
+    SetType(3);
+    SetEnabled(true);
+  }
+  bool SetScreen(GRPSCREEN*) override { return true; }
+  bool Update() override
+  {
+    if (scene)
+      DeleteRenderersScene(renderer, scene);
+    scene = nullptr;
+    return true;
+  }
+
+private:
+  GRPRENDERER* renderer;
+  GRPSCENE* scene;
+};
 
 class ENGINEDOUBLE : public OSTREL
 {
@@ -148,7 +188,7 @@ public:
       script.middle = ShownPixel(window, static_cast<int>(script.width / 2), static_cast<int>(script.height / 2));
       if (script.endscene)
         GetMainScene()->End();
-      script.objects = GetMainScene()->GetObjects()->GetSize();
+      script.objects = GetMainScene() ? GetMainScene()->GetObjects()->GetSize() : 0;
       script.modelnamed = GetCurrentObject() != nullptr;
       if (GRPOBJECT* model = GetCurrentObject())
       {
@@ -170,7 +210,16 @@ public:
         break;
       }
     }
-    return OSTREL::OnUpdate();
+    // The first frame deletes the scene, or has the second delete it as it updates the input devices; the
+    // frames up to the close request run without it.
+    if (script.frames == 1 && script.deletescene == SCRIPT::DELETER::DEVICE)
+      INPMANAGER::GetInstance()->AddDevice(new SCENEDELETER(GetRenderer(), GetMainScene()));
+    if (script.frames > 1 && script.deletescene != SCRIPT::DELETER::NONE && GetMainScene())
+      script.scenenamedafter = true;
+    const bool going = OSTREL::OnUpdate();
+    if (script.frames == 1 && script.deletescene == SCRIPT::DELETER::HOOK)
+      DeleteRenderersScene(GetRenderer(), GetMainScene());
+    return going;
   }
   bool OnEnd() override
   {
@@ -257,6 +306,29 @@ TEST_F(GRPApplicationGLTest, TheModelDeletedWithItsSceneIsForgotten)
   EXPECT_FALSE(script.modelnamed);
   EXPECT_FALSE(script.skinned);
   EXPECT_TRUE(script.endedclean);
+}
+
+// The main scene is its renderer's, and a call the frame makes may delete it: a device's update before
+// the frame draws, or the program's own hook. The engine forgets it (the model went with it) before it
+// would draw it or hand it to a hook, and the frames after it run on without a scene until the close
+// request.
+TEST_F(GRPApplicationGLTest, TheMainSceneDeletedByACallOfTheFrameIsForgotten)
+{
+  for (const SCRIPT::DELETER deleter : {SCRIPT::DELETER::DEVICE, SCRIPT::DELETER::HOOK})
+  {
+    SCOPED_TRACE(deleter == SCRIPT::DELETER::DEVICE ? "a device's update" : "the per-frame hook");
+    folder.Write("ostrel.ini", "[screen]\r\nisfull=no\r\nresolutionx=200\r\nresolutiony=100\r\n");
+    script = SCRIPT();
+    script.deletescene = deleter;
+    bool started = false;
+    EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunEngine(folder, started));
+    ASSERT_TRUE(started);
+    EXPECT_GE(script.frames, script.frame);
+    EXPECT_FALSE(script.scenenamedafter);
+    EXPECT_EQ(0u, script.objects);
+    EXPECT_FALSE(script.modelnamed);
+    EXPECT_TRUE(script.endedclean);
+  }
 }
 
 TEST_F(GRPApplicationGLTest, SessionEndEndsWithShutDownType)

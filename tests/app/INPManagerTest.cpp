@@ -3,6 +3,7 @@
 #include "INPDevice.h"
 #include "INPTestSupport.h"
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -23,10 +24,14 @@ public:
   bool Update() override
   {
     log->push_back(GetType());
+    // A copy: the action may delete this device, and its action with it.
+    if (std::function<void()> call = action)
+      call();
     return false;
   }
 
   std::vector<int32_t>* log;
+  std::function<void()> action;
 };
 
 class INPManagerTest : public INPTEST
@@ -131,5 +136,80 @@ TEST_F(INPManagerTest, DelInstanceDeletesTheDevicesAndMayRunTwice)
   EXPECT_EQ(log, (std::vector<int32_t>{-1, -2}));
   INPMANAGER::DelInstance();
   EXPECT_EQ(log.size(), 2u);
+}
+
+// A device's update deletes, from within the manager's update, the manager, itself, the next device or
+// the previous one (each taken off the manager first), or registers itself again: the update stops,
+// touching nothing, once the manager went, updates each device still registered once and none that
+// went, and the two frames after update whoever is registered then.
+TEST_F(INPManagerTest, ADeviceUpdateMayDeleteOrRegisterAgainWhatTheUpdateWorksOn)
+{
+  // What the second device's update does: delete the manager, delete a device (by its place, the
+  // second being the one updated), or register itself again.
+  enum ACTION
+  {
+    MANAGER,
+    DEVICE,
+    REGISTEREDAGAIN
+  };
+  using LOG = std::vector<int32_t>;
+  const struct
+  {
+    ACTION action;
+    int device;
+    const char* what;
+    LOG frame;
+    LOG after;
+  } cases[] = {
+      {MANAGER, -1, "the manager", {1, 2, -1, -2, -3}, {}},
+      {DEVICE, 1, "the device being updated", {1, 2, -2, 3}, {1, 3}},
+      {DEVICE, 2, "the next device", {1, 2, -3}, {1, 2}},
+      {DEVICE, 0, "the previous device", {1, 2, -1, 3}, {2, 3}},
+      {REGISTEREDAGAIN, -1, "the device being updated, registered again", {1, 2, 3}, {1, 3, 2}},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    log.clear();
+    manager = INPMANAGER::GetInstance();
+    ASSERT_NE(nullptr, manager);
+    TESTDEVICE* devices[3];
+    for (int32_t type = 1; type <= 3; type++)
+    {
+      devices[type - 1] = new TESTDEVICE(type, &log);
+      ASSERT_TRUE(manager->AddDevice(devices[type - 1]));
+    }
+    bool acted = false;
+    devices[1]->action = [&]
+    {
+      if (acted)
+        return;
+      acted = true;
+      switch (test.action)
+      {
+      case MANAGER:
+        INPMANAGER::DelInstance();
+        break;
+      case DEVICE:
+        EXPECT_TRUE(INPMANAGER::GetInstance()->DelDevice(devices[test.device]));
+        delete devices[test.device];
+        break;
+      case REGISTEREDAGAIN:
+        EXPECT_TRUE(INPMANAGER::GetInstance()->DelDevice(devices[1]));
+        EXPECT_TRUE(INPMANAGER::GetInstance()->AddDevice(devices[1]));
+        break;
+      }
+    };
+
+    EXPECT_TRUE(manager->Update());
+    EXPECT_EQ(test.frame, log);
+    for (int frame = 0; frame < 2; frame++)
+    {
+      log.clear();
+      EXPECT_EQ(!test.after.empty(), INPMANAGER::GetInstance()->Update());
+      EXPECT_EQ(test.after, log);
+    }
+    INPMANAGER::DelInstance();
+  }
 }
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +44,9 @@ public:
   {
     journal->push_back(name);
     last = event;
-    if (action)
-      action(event);
+    // A copy: the action may delete this observer, and its action with it.
+    if (std::function<void(XEVENT*)> call = action)
+      call(event);
   }
 
   std::string name;
@@ -365,4 +368,124 @@ TEST_F(XPublisherTest, ThreadsRegisterSubscribeAndPostAtTheSameTime)
     EXPECT_EQ(observers[t].count, posts) << "subject " << t;
   EXPECT_LE(churn.count, threads * posts);
   EXPECT_FALSE(publisher->IsPublishing());
+}
+
+// A handler deletes or moves, from within a publication, what the publication works on: the publisher
+// itself, the subject, the observer being called, the next or the previous one, or the next one with
+// another observer subscribed at its address; or it moves the observer being called to another subject.
+// The publication stops, touching nothing, once the publisher went, calls no observer that left and none
+// that came meanwhile, and the two posts after it reach whoever is subscribed then.
+TEST_F(XPublisherTest, AHandlerMayDeleteOrMoveWhatThePublicationWorksOn)
+{
+  // What the second observer's handler does: delete the publisher or the subject, delete an observer (by
+  // its place, the second being the one called), or move itself.
+  enum ACTION
+  {
+    PUBLISHER,
+    SUBJECT,
+    OBSERVER,
+    NEXTREPLACED,
+    MOVED
+  };
+  using JOURNAL = std::vector<std::string>;
+  const struct
+  {
+    ACTION action;
+    int observer;
+    const char* what;
+    JOURNAL first;
+    JOURNAL after;
+  } cases[] = {
+      {PUBLISHER, -1, "the publisher", {"first", "second"}, {}},
+      {SUBJECT, -1, "the subject", {"first", "second"}, {}},
+      {OBSERVER, 1, "the observer being called", {"first", "second", "third"}, {"first", "third"}},
+      {OBSERVER, 2, "the next observer", {"first", "second"}, {"first", "second"}},
+      {OBSERVER, 0, "the previous observer", {"first", "second", "third"}, {"second", "third"}},
+      {NEXTREPLACED,
+       2,
+       "the next observer, another subscribed at its address",
+       {"first", "second"},
+       {"first", "second", "newcomer"}},
+      {MOVED,
+       -1,
+       "the observer being called moved to another subject",
+       {"first", "second", "third"},
+       {"first", "third"}},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    journal.clear();
+    publisher = XPUBLISHER::GetInstance();
+    ASSERT_NE(nullptr, publisher);
+    auto subject = std::make_unique<XSUBJECT>();
+    XSUBJECT other;
+    ASSERT_TRUE(subject->RegisterEvent(RESIZED));
+    ASSERT_TRUE(other.RegisterEvent(RESIZED));
+    // In place, so that a newcomer can take the very address of the one it replaces.
+    std::optional<JournalObserver> observers[3];
+    const char* const names[] = {"first", "second", "third"};
+    for (int index = 0; index < 3; index++)
+    {
+      observers[index].emplace(names[index], &journal);
+      ASSERT_TRUE(observers[index]->SubscribeEvent(RESIZED, subject.get()));
+    }
+    const auto drop = [&](int index)
+    {
+      EXPECT_TRUE(observers[index]->UnSubscribeEvent(RESIZED, subject.get()));
+      observers[index].reset();
+    };
+    bool acted = false;
+    observers[1]->action = [&](XEVENT*)
+    {
+      if (acted)
+        return;
+      acted = true;
+      switch (test.action)
+      {
+      case PUBLISHER:
+        EXPECT_TRUE(XPUBLISHER::DelInstance());
+        break;
+      case SUBJECT:
+        EXPECT_TRUE(subject->DeRegisterEvent(RESIZED));
+        subject.reset();
+        break;
+      case OBSERVER:
+        drop(test.observer);
+        break;
+      case NEXTREPLACED:
+        drop(test.observer);
+        observers[2].emplace("newcomer", &journal);
+        EXPECT_TRUE(observers[2]->SubscribeEvent(RESIZED, subject.get()));
+        break;
+      case MOVED:
+        EXPECT_TRUE(observers[1]->UnSubscribeEvent(RESIZED, subject.get()));
+        EXPECT_TRUE(observers[1]->SubscribeEvent(RESIZED, &other));
+        break;
+      }
+    };
+
+    XSUBJECT* const posted = subject.get();
+    XEVENT event(posted, RESIZED);
+    EXPECT_TRUE(posted->PostEvent(&event));
+    EXPECT_EQ(test.first, journal);
+    for (int again = 0; again < 2; again++)
+    {
+      journal.clear();
+      if (subject)
+      {
+        EXPECT_EQ(!test.after.empty(), subject->PostEvent(&event));
+      }
+      EXPECT_EQ(test.after, journal);
+    }
+    if (test.action == MOVED)
+    {
+      journal.clear();
+      XEVENT moved(&other, RESIZED);
+      EXPECT_TRUE(other.PostEvent(&moved));
+      EXPECT_EQ(JOURNAL{"second"}, journal);
+    }
+    EXPECT_FALSE(XPUBLISHER::GetInstance()->IsPublishing());
+    XPUBLISHER::DelInstance();
+  }
 }

@@ -282,3 +282,50 @@ TEST_F(FistgaleFightGLTest, ScriptedKeyHoldsEndInAKnockOutAndEscapeEndsTheProgra
   const std::vector<std::string> lines = folder.ReadLines("Fistgale.log");
   EXPECT_NE(-1, FindLine(lines, "INFO    General    Application closed by user."));
 }
+
+// A life bar of the page deleted once the fight has started (the page owns it; whoever deletes a widget
+// takes it off its page first, as its deletion does): the game forgets it, and the fight frames after it
+// run on without that bar, the other one kept, until the close request.
+TEST_F(FistgaleFightGLTest, ALifeBarDeletedDuringTheFightIsForgotten)
+{
+  LOADER loader;
+  int deletedat = 0;
+  bool pressed = false;
+  bool updated = true;
+  bool kept = false;
+  script = [&](GAMEDOUBLE& game, int frame)
+  {
+    if (game.GetGameState() == FISTGALESTATE_FAILED && !loader.thread)
+    {
+      loader.game = &game;
+      loader.thread = XFACTORY::GetInstance()->CreateThread(0, nullptr, LoadFighters, &loader);
+      ASSERT_NE(nullptr, loader.thread);
+      ASSERT_TRUE(loader.thread->Ini(true));
+    }
+    else if (game.GetGameState() == FISTGALESTATE_LOADED && !pressed)
+    {
+      XFACTORY::GetInstance()->DeleteThread(0, loader.thread);
+      pressed = true;
+      Xdotool({"keydown", "space", "keyup", "space"});
+    }
+    else if (game.GetGameState() == FISTGALESTATE_FIGHT && !deletedat)
+    {
+      deletedat = frame;
+      delete game.GetWidgetPass()->GetCurrentPage()->FindWidget(XT("rightlife"));
+    }
+    else if (deletedat && frame > deletedat)
+    {
+      XVECTOR<CHARACTERCONTROLLER*>* fighters = game.GetFighters();
+      updated = updated && !game.UpdateLifeBar(fighters->Get(1));
+      kept = game.UpdateLifeBar(fighters->Get(0));
+      if (frame == deletedat + 3)
+        game.RequestClose();
+    }
+  };
+  bool started = false;
+  EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunGame(folder, started));
+  ASSERT_TRUE(started);
+  ASSERT_NE(0, deletedat);
+  EXPECT_TRUE(updated) << "the girl's bar was updated after it went";
+  EXPECT_TRUE(kept);
+}

@@ -1202,3 +1202,202 @@ TEST_F(SNDOpenALTest, AHandlerMayDeleteTheFrontEndFromTheEndedEvent)
       EXPECT_EQ(1u, recorder.events.size());
     }
 }
+
+namespace
+{
+// A caller of the sound system that keeps its instances (the sweep never deletes them) and, from its
+// handler of the sound events, acts once when an ended event names the instance it waits for. It looks
+// at every end whether it holds the sound mutex: a publication made under it would keep every other
+// thread that plays a sound waiting for whatever the handler does.
+class WALKACTOR : public XOBSERVER
+{
+public:
+  void HandleEvent(XEVENT* event) override
+  {
+    SNDFACTORY* sound = SNDFACTORY::GetInstance();
+    XMUTEX* mutex = sound ? sound->GetMutex() : nullptr;
+    if (mutex && mutex->UnLock())
+    {
+      heldacross = true;
+      mutex->Lock();
+    }
+    SNDINSTANCE* instance = static_cast<SNDEVENT*>(event)->GetInstance();
+    if (acted || !instance || instance != awaited)
+      return;
+    acted = true;
+    action();
+  }
+
+  // Deletes a kept instance, as its caller may at any time.
+  void Delete(SNDINSTANCE* instance)
+  {
+    for (std::unique_ptr<SNDINSTANCE>& owned : kept)
+    {
+      if (owned.get() == instance)
+        owned.reset();
+    }
+  }
+
+  std::vector<std::unique_ptr<SNDINSTANCE>> kept;
+  SNDINSTANCE* awaited = nullptr;
+  std::function<void()> action;
+  bool acted = false;
+  bool heldacross = false;
+};
+} // namespace
+
+// The walks that release the sources of ended sounds, each end published as it is released: the sweep
+// after every sound was stopped, End, and the sweep that lets go of removed elements. Three looping
+// sounds end in one walk; the handler of the second end deletes the front end (the walk's owner), the
+// instance that end names, the instance of the sound whose end comes next or came before, removes the
+// element that ended (what the walk drives), or plays it again on another source. No end is published
+// under the sound mutex; the walk stops once the front end went, publishes every other end once, and two
+// more sweeps have nothing left to publish.
+TEST_F(SNDOpenALTest, AHandlerMayDeleteOrReplayWhatTheReleaseOfEndedSoundsWorksOn)
+{
+  enum WALK
+  {
+    STOPPED,
+    ENDED,
+    REMOVED
+  };
+  enum ACTION
+  {
+    FRONTEND,
+    CURRENT,
+    NEXT,
+    PREVIOUS,
+    TARGET,
+    PLAYEDAGAIN
+  };
+  const char* const files[] = {"tone440-mono-44100.ogg", "tone440-mono-22050.ogg", "tone-stereo-44100.ogg"};
+  for (const WALK walk : {STOPPED, ENDED, REMOVED})
+    for (const ACTION action : {FRONTEND, CURRENT, NEXT, PREVIOUS, TARGET, PLAYEDAGAIN})
+    {
+      SCOPED_TRACE(testing::Message() << "walk " << walk << ", action " << action);
+      recorder.UnSubscribeEvent(SNDEVENT_TYPE, OpenAL());
+      EVENTRECORDER before;
+      WALKACTOR actor;
+      EVENTRECORDER after;
+      ASSERT_TRUE(before.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+      ASSERT_TRUE(actor.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+      ASSERT_TRUE(after.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+
+      // Each sound on a source of its own (twice, for the removal: the copy RemoveFile stops is released
+      // first, the other one by the walk under test), each kept by its caller.
+      std::vector<SNDELEMENT*> elements;
+      std::vector<SNDINSTANCE*> walked;
+      for (const char* file : files)
+      {
+        SNDELEMENT* element = Load(file);
+        ASSERT_NE(nullptr, element);
+        element->SetLoop(true);
+        elements.push_back(element);
+        for (int copy = 0; copy < (walk == REMOVED ? 2 : 1); copy++)
+        {
+          SNDINSTANCE* instance = frontend->PlaySound(element);
+          ASSERT_NE(nullptr, instance);
+          instance->SetDeleteWhenEnded(false);
+          actor.kept.emplace_back(instance);
+        }
+        walked.push_back(actor.kept.back().get());
+      }
+      // The sources go backwards, the removed elements in the order they were removed.
+      if (walk != REMOVED)
+      {
+        std::reverse(elements.begin(), elements.end());
+        std::reverse(walked.begin(), walked.end());
+      }
+      SNDELEMENT* const current = elements[1];
+      SNDINSTANCE* const next = walked[2];
+      SNDINSTANCE* replayed = nullptr;
+      actor.awaited = walked[1];
+      actor.action = [&]
+      {
+        switch (action)
+        {
+        case FRONTEND:
+          frontend = nullptr;
+          SNDFACTORY::DelInstance();
+          break;
+        case CURRENT:
+          actor.Delete(walked[1]);
+          break;
+        case NEXT:
+          actor.Delete(next);
+          break;
+        case PREVIOUS:
+          actor.Delete(walked[0]);
+          break;
+        case TARGET:
+          EXPECT_EQ(walk != REMOVED, frontend->RemoveFile(current));
+          break;
+        case PLAYEDAGAIN:
+          replayed = frontend->PlaySound(current);
+          EXPECT_EQ(walk == STOPPED, replayed != nullptr);
+          actor.kept.emplace_back(replayed);
+          break;
+        }
+      };
+
+      if (walk == STOPPED)
+      {
+        frontend->StopAll();
+        frontend->Sweep();
+      }
+      else if (walk == ENDED)
+        frontend->End();
+      else
+      {
+        for (SNDELEMENT* element : elements)
+          EXPECT_TRUE(frontend->RemoveFile(element));
+        frontend->Sweep();
+      }
+      ASSERT_TRUE(actor.acted);
+      EXPECT_FALSE(actor.heldacross);
+
+      // Each sound's end, once (after the end of the copy RemoveFile stopped, which the same sweep
+      // releases first).
+      const long stopped = walk == REMOVED ? 1 : 0;
+      const auto ends = [](const EVENTRECORDER& recorded, SNDELEMENT* element)
+      {
+        return std::count_if(recorded.events.begin(), recorded.events.end(),
+                             [element](const PUBLISHED& event) { return event.element == element; });
+      };
+      if (action == FRONTEND)
+      {
+        // The walk stopped at the second end: no later subscriber heard of it, nobody of the third.
+        EXPECT_EQ(stopped + 1, ends(before, elements[1]));
+        EXPECT_EQ(stopped, ends(before, elements[2]));
+        EXPECT_EQ(stopped, ends(after, elements[1]));
+        EXPECT_EQ(stopped, ends(after, elements[2]));
+        for (std::unique_ptr<SNDINSTANCE>& instance : actor.kept)
+          instance.reset();
+        MakeFrontEnd();
+      }
+      else
+      {
+        for (SNDELEMENT* element : elements)
+          EXPECT_EQ(stopped + 1, ends(after, element));
+        ASSERT_FALSE(after.events.empty());
+        EXPECT_EQ(elements[2], after.events.back().element);
+        EXPECT_EQ(action == NEXT ? nullptr : next, after.events.back().instance);
+      }
+      const size_t published = after.events.size();
+      for (int sweep = 0; sweep < 2; sweep++)
+        frontend->Sweep();
+      EXPECT_EQ(published, after.events.size());
+      EXPECT_EQ(replayed ? 1u : 0u, BoundSources());
+      if (replayed)
+      {
+        EXPECT_TRUE(replayed->IsPlaying());
+      }
+      for (std::unique_ptr<SNDINSTANCE>& instance : actor.kept)
+        instance.reset();
+      EXPECT_EQ(0u, frontend->GetInstanceCount());
+      // The next case starts on a front end of its own, with none of these subscribers.
+      DeleteFrontEnd();
+      MakeFrontEnd();
+      ASSERT_TRUE(recorder.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
+    }
+}

@@ -14,6 +14,7 @@
 #include "SoundTestSupport.h"
 #include "XLinuxMutex.h"
 #include "XObserver.h"
+#include "XSharedMutexLock.h"
 #include "XThread.h"
 #include "../foundation/SpinTestSupport.h"
 
@@ -442,23 +443,25 @@ TEST_F(SNDOpenALThreadTest, ALoadThreadUsesItsShareWhileTheMainThreadRemovesTheS
 
 namespace
 {
-// Told that its stream ended, in the sweep that holds the sound mutex, it waits until the stream thread
-// has queued up behind that mutex, then deletes the front end.
+// Told that its stream ended, it takes the sound mutex (a share of it, which outlives the back end),
+// waits until the stream thread has queued up behind it, then deletes the front end while it holds it.
 class WAITINGDELETER : public XOBSERVER
 {
 public:
-  WAITINGDELETER(WATCHEDMUTEX* sound, SNDELEMENT* element) : mutex(sound), target(element) {}
+  WAITINGDELETER(SNDOPENAL* openal, SNDELEMENT* element) : backend(openal), target(element) {}
 
   void HandleEvent(XEVENT* event) override
   {
     if (deleted || static_cast<SNDEVENT*>(event)->GetElement() != target)
       return;
-    queued = SpinUntil([this] { return mutex->GetWaitingCount() == 1; });
+    const XSHAREDMUTEXLOCK hold(backend->ShareMutex());
+    WATCHEDMUTEX* mutex = static_cast<WATCHEDMUTEX*>(backend->GetMutex());
+    queued = SpinUntil([mutex] { return mutex->GetWaitingCount() == 1; });
     deleted = true;
     SNDFACTORY::DelInstance();
   }
 
-  WATCHEDMUTEX* mutex;
+  SNDOPENAL* backend;
   SNDELEMENT* target;
   bool queued = false;
   bool deleted = false;
@@ -467,14 +470,15 @@ public:
 
 TEST_F(SNDOpenALThreadTest, AHandlerDeletesTheFrontEndWhileTheStreamThreadWaitsForTheSweep)
 {
-  // The deletion ends the stream thread, which is waiting for the mutex that the sweep holds on the same
-  // thread as the deletion: the stream thread gives up waiting, the deletion goes on, and the sweep stops
-  // where the handler returns. The caller deletes its stream's instance after.
+  // The deletion ends the stream thread, which is waiting for the mutex that the handler holds on the
+  // same thread as the deletion (the sweep publishes without it): the stream thread gives up waiting,
+  // the deletion goes on, and the sweep stops where the handler returns. The caller deletes its stream's
+  // instance after.
   SNDELEMENT* stream = Load("stream-short-44100.ogg", true);
   ASSERT_NE(nullptr, stream);
   std::unique_ptr<SNDINSTANCE> instance(frontend->PlaySound(stream));
   ASSERT_NE(nullptr, instance);
-  WAITINGDELETER deleter(static_cast<WATCHEDMUTEX*>(OpenAL()->GetMutex()), stream);
+  WAITINGDELETER deleter(OpenAL(), stream);
   ASSERT_TRUE(deleter.SubscribeEvent(SNDEVENT_TYPE, OpenAL()));
   frontend->StopSound(stream);
   frontend->Sweep();
