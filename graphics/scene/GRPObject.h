@@ -10,6 +10,8 @@
 #include "XVector.h"
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 class GRPANIMATIONCONTROL;
 class GRPCAMERA;
@@ -33,8 +35,9 @@ class GRPOBJECT : public GRPOBSERVER, public GRPSUBJECT
 public:
   // Empty lists and a new animation control of its own.
   GRPOBJECT();
-  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node once, the animation
-  // control and the logic.
+  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node it lists once, the
+  // animation control and the logic; never a pass. An observer of a part's end may delete any other
+  // part first: that part is not deleted again.
   ~GRPOBJECT() override;
 
   // ---- Parts (the add operations answer whether the list took the item) ----
@@ -128,9 +131,12 @@ public:
 
   // Replaces all elements by one element whose mesh holds their geometry (each baked with its node's
   // position), on the first element's node, watched by the old elements' observers that are still
-  // there once those went (one may delete itself or another as an old element goes). False, with every
+  // there once those went; the old elements and their other nodes are deleted. False, with every
   // element kept, when an element lacks a node or mesh, there is no geometry, the vertices exceed
-  // 16-bit indices, an element refuses to bake or memory runs out.
+  // 16-bit indices, an element refuses to bake or memory runs out. An observer of an old part's end may
+  // delete itself, another observer, another old part, the first node, the merged element or the
+  // object: the merge passes over what went, and answers false, touching nothing more, once the merged
+  // element or the object went.
   bool MergeElements();
 
   // ---- Texts on locator nodes ----
@@ -159,6 +165,9 @@ private:
   template <class T> static bool Append(XVECTOR<T*>& list, T* item);
   // Removes every entry that is the pointer; nothing for null.
   template <class T> static void RemoveAll(XVECTOR<T*>& list, T* item);
+  // Deletes each part once, passing over one deleted meanwhile (by an observer of another's end); false,
+  // touching nothing more, once an observer deleted the object.
+  bool DeleteParts(const std::vector<GRPSUBJECT*>& parts);
 
   AI::LOGIC* logic;
   GRPANIMATIONCONTROL* animationcontrol;
@@ -174,4 +183,6 @@ private:
   XVECTOR<GRPPASS*> passes;
   XVECTOR<GRPTEXTELEMENT*> texts;
   GRPVECTOR upvector;
+  // While the object deletes parts itself (DeleteParts), those whose end it heard meanwhile.
+  std::unordered_set<const GRPSUBJECT*>* departed = nullptr;
 };
