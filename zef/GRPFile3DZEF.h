@@ -116,8 +116,9 @@ public:
   GRPOBJECT* GetOrCreateObject() { return EnsureObject() ? object : nullptr; }
   // The keeper of the parts no engine object owns (skin clusters and poses); null without memory.
   ZEFPARTSKEEPER* GetKeeper();
-  // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS).
-  void AddProgress(float step);
+  // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS). False when an observer
+  // deleted the reader, with its builders: the read stops there, touching nothing of either.
+  bool AddProgress(float step);
   // The milliseconds spent loading textures and fonts, measured with the base's timer.
   void AddTextureTime(int64_t milliseconds) { texturetime += milliseconds; }
   void AddFontTime(int64_t milliseconds) { fonttime += milliseconds; }
