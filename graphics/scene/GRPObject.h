@@ -104,7 +104,9 @@ public:
 
   // ---- The whole object ----
   GRPSHADERPROGRAM* GetProgram() const { return program; }
-  // Keeps the program and, when not null, sets it on every element.
+  // Keeps the program and, when not null, sets it on every element. Each publishes the change, and an
+  // observer may delete the object or any element, or take one off the list: the elements still
+  // listed get the program, and nothing more is done once the object went.
   void SetProgram(GRPSHADERPROGRAM* value);
   GRPMATERIAL* GetMaterial() const { return material; }
   // Keeps the material and sets it on the root node and on the node of every element.
@@ -116,7 +118,7 @@ public:
 
   // Draws every element whose program is the GL program bound now, through its drawable Draw, with
   // the view matrix given and the projection of the scene's main pass. False when the scene has no
-  // main pass or as soon as one Draw fails.
+  // main pass or as soon as one Draw fails. An element's draw publishes nothing.
   virtual bool DrawElements(GRPMATRIX* view, GRPSCENE* scene);
 
   // ---- Animation ----
