@@ -1,9 +1,9 @@
 // The animation walks that call out, each with an observer that deletes, in turn, the list's owner, the
 // element it is told of, the next one walked, the previous one, what the walk works against, or moves
 // the element to another owner, followed by two more calls of the same walk: a stack's start (its
-// milestones switched off) and its milestone checks, the milestones a stack deletes as it goes, the
-// stacks a controller starts again when it returns to its default state, and the controllers a
-// logic steps.
+// milestones switched off) and its milestone checks, the milestones a stack deletes as it goes and the
+// stacks a control deletes as it goes, the stacks a controller starts again when it returns to its
+// default state, and the controllers a logic steps.
 #include "AnimationTestSupport.h"
 #include "LogicTestSupport.h"
 
@@ -181,6 +181,56 @@ TEST(AnimationWalksTest, AStackThatGoesDeletesEachMilestoneItStillHoldsOnce)
     EXPECT_TRUE(deleter.acted);
     for (GRPANIMATIONSTACKMILESTONE* mark : marked.marks)
       EXPECT_EQ(marked.recorder.Count(GRPMSG_DESTROYED, mark), marked.other->GetMilestones()->Find(mark) == -1 ? 1 : 0);
+  }
+}
+
+// A control that goes deletes its stacks, whose milestones announce their end, and an observer of one
+// may take another stack off the control and delete it, or give it to another control, which keeps it.
+TEST(AnimationWalksTest, AControlThatGoesDeletesEachStackItStillHoldsOnce)
+{
+  const struct
+  {
+    const char* what;
+    std::function<void(GRPANIMATIONCONTROL*, GRPANIMATIONCONTROL&)> act;
+  } cases[] = {
+      {"the next stack, taken off",
+       [](GRPANIMATIONCONTROL* control, GRPANIMATIONCONTROL&)
+       {
+         GRPANIMATIONSTACK* next = control->GetStack(2);
+         control->GetStacks()->Delete(2);
+         delete next;
+       }},
+      {"the next stack, given to another control",
+       [](GRPANIMATIONCONTROL* control, GRPANIMATIONCONTROL& other)
+       {
+         GRPANIMATIONSTACK* next = control->GetStack(2);
+         control->GetStacks()->Delete(2);
+         other.AddStack(next, 2);
+       }},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    GRPANIMATIONCONTROL other;
+    GRPANIMATIONCONTROL* control = new GRPANIMATIONCONTROL();
+    RELAYRECORDER recorder;
+    GRPANIMATIONSTACKMILESTONE* marks[3] = {};
+    for (uint32_t id = 1; id <= 3; id++)
+    {
+      GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
+      control->AddStack(stack, id);
+      marks[id - 1] = AddMilestone(stack, GRPANIMATIONSTACKMILESTONE_NOTIFY, 0.0f, 1.0f);
+      recorder.SubscribeTo(marks[id - 1]);
+    }
+    DELETER deleter;
+    deleter.awaited = GRPMSG_DESTROYED;
+    deleter.action = [&](GRPSUBJECT*) { test.act(control, other); };
+    deleter.SubscribeTo(marks[0]);
+
+    delete control;
+    EXPECT_TRUE(deleter.acted);
+    for (GRPANIMATIONSTACKMILESTONE* mark : marks)
+      EXPECT_EQ(recorder.Count(GRPMSG_DESTROYED, mark), mark == marks[1] && other.GetStack(2) ? 0 : 1);
   }
 }
 
