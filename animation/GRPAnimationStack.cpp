@@ -327,6 +327,10 @@ bool GRPANIMATIONSTACK::CheckMilestones(int64_t)
   GRPWALK marks(this, milestones, true);
   while (GRPANIMATIONSTACKMILESTONE* milestone = marks.Next())
   {
+    if (milestone->IsDisabled())
+    {
+      continue;
+    }
     GRPWALK walk(this, layers, true);
     while (GRPANIMATIONLAYER* layer = walk.Next())
     {
