@@ -9,6 +9,7 @@
 #include "GRPAnimationStack.h"
 #include "GRPAnimationStackMilestone.h"
 #include "GRPObject.h"
+#include "GRPWalk.h"
 #include "GRPWatch.h"
 #include "XFactory.h"
 #include "XMutex.h"
@@ -241,18 +242,14 @@ bool CONTROLLER::ReturnToDefault(STATE* old)
   }
   else if (control)
   {
-    // Whatever the ended state left behind starts clean, its milestones off. Their observers may delete
-    // the control with its stacks.
-    const GRPWATCH controlwatch(control);
-    XMAP<uint32_t, GRPANIMATIONSTACK*>* stacks = control->GetStacks();
-    for (uint32_t index = stacks->GetSize(); index > 0 && !controlwatch.IsGone(); index--)
+    // Whatever the ended state left behind starts clean, its milestones off, last to first. Their
+    // observers may delete the control, a stack taken off it, or the controller.
+    GRPWALK walk(control, *control->GetStacks(), true);
+    while (GRPANIMATIONSTACK* stack = walk.Next())
     {
-      if (GRPANIMATIONSTACK* stack = stacks->GetElement(index - 1))
-      {
-        stack->Start();
-        if (watch.IsGone())
-          return false;
-      }
+      stack->Start();
+      if (watch.IsGone())
+        return false;
     }
   }
   if (verbose)

@@ -1,6 +1,7 @@
 #include "AILogic.h"
 
 #include "AIController.h"
+#include "GRPWalk.h"
 #include "GRPWatch.h"
 #include "INPButton.h"
 #include "INPDevice.h"
@@ -28,23 +29,14 @@ bool LOGIC::Notify(int32_t, GRPSUBJECT*)
 bool LOGIC::Update(INPDEVICE* device)
 {
   // What the controllers notify may delete the logic (with the object that owns it), or a controller
-  // taken off the list: the walk stops, or leaves that controller.
-  const GRPWATCH watch(this);
-  for (uint32_t index = 0; index < controllers.GetSize(); index++)
-  {
-    if (controllers.Get(index))
-      controllers.Get(index)->Step();
-    if (watch.IsGone())
-      return false;
-  }
-  if (!device)
+  // taken off the list or given to another logic: the walk stops, or passes over that controller.
+  if (!GRPWALK(this, controllers).CallEach([](CONTROLLER* controller) { controller->Step(); }) || !device)
     return false;
-  for (uint32_t index = 0; index < controllers.GetSize(); index++)
+  GRPWALK walk(this, controllers);
+  while (CONTROLLER* controller = walk.Next())
   {
-    CONTROLLER* controller = controllers.Get(index);
-    if (!controller)
-      continue;
-    const GRPWATCH controllerwatch(controller);
+    // The commands are the controller's, and go with it alone.
+    GRPWATCH controllerwatch(controller);
     XMAP<uint32_t, COMMAND*>* commands = controller->GetKeyCommands();
     for (uint32_t entry = 0; !controllerwatch.IsGone() && entry < commands->GetSize(); entry++)
     {
@@ -52,7 +44,7 @@ bool LOGIC::Update(INPDEVICE* device)
       INPBUTTON* button = device->GetButton(static_cast<int32_t>(id & COMMANDBUTTONMASK));
       if (button && button->GetState() == INPBUTTON_STATE_HELD)
         controller->ProcessCommandByID(id);
-      if (watch.IsGone())
+      if (walk.IsOwnerGone())
         return false;
     }
   }

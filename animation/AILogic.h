@@ -23,7 +23,8 @@ public:
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // Steps every controller in order; with a device, then fires each controller's commands whose
   // button is held. Always false. Stops at once when an observer of what a controller notifies
-  // deletes the logic.
+  // deletes the logic, and passes over a controller taken off the list (deleted, or given to another
+  // logic) meanwhile.
   virtual bool Update(INPDEVICE* device);
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOGIC; }
 

@@ -38,7 +38,7 @@ public:
   GRPANIMATIONCONTROL& operator=(const GRPANIMATIONCONTROL&) = delete;
 
   // Gives the stack this control and the id and keeps it (the control owns it); false for null or
-  // for an id already held (the stack has the control and id all the same).
+  // for an id already held (the stack has the control and id all the same, and stays its caller's).
   bool AddStack(GRPANIMATIONSTACK* stack, uint32_t id);
   XMAP<uint32_t, GRPANIMATIONSTACK*>* GetStacks() { return &stacks; }
   GRPANIMATIONSTACK* GetStack(uint32_t id) const { return stacks.Get(id); }

@@ -18,13 +18,17 @@ GRPANIMATIONSTACK::GRPANIMATIONSTACK()
 GRPANIMATIONSTACK::~GRPANIMATIONSTACK()
 {
   layers.DeleteContents();
-  // A milestone deleted with a stack would look for itself in the list.
-  for (uint32_t index = 0; index < milestones.GetSize(); index++)
+  // Each milestone announces its end, and an observer may delete another milestone or take it to
+  // another stack first: each is taken off the list, then deleted, while the list still holds it.
+  GRPWALK walk(this, milestones);
+  while (GRPANIMATIONSTACKMILESTONE* milestone = walk.Next())
   {
-    if (milestones.Get(index))
-      milestones.Get(index)->SetStack(nullptr);
+    while (milestones.Delete(milestone))
+      continue;
+    milestone->SetStack(nullptr);
+    delete milestone;
   }
-  milestones.DeleteContents();
+  milestones.DeleteAll();
 }
 
 void GRPANIMATIONSTACK::Clean()
@@ -68,6 +72,12 @@ bool GRPANIMATIONSTACK::AddMilestone(GRPANIMATIONSTACKMILESTONE* milestone)
   if (!milestone || !milestones.Add(milestone))
   {
     return false;
+  }
+  GRPANIMATIONSTACK* before = milestone->GetStack();
+  if (before && before != this)
+  {
+    while (before->milestones.Delete(milestone))
+      continue;
   }
   milestone->SetStack(this);
   return true;
@@ -252,23 +262,10 @@ bool GRPANIMATIONSTACK::ReverseLayers()
 
 bool GRPANIMATIONSTACK::Start()
 {
-  GRPWATCH watch(this);
-  for (uint32_t index = 0; index < milestones.GetSize();)
+  if (!GRPWALK(this, milestones, false)
+           .CallEach([](GRPANIMATIONSTACKMILESTONE* milestone) { milestone->SetActive(false); }))
   {
-    GRPANIMATIONSTACKMILESTONE* milestone = milestones.Get(index);
-    if (milestone)
-    {
-      milestone->SetActive(false);
-      if (watch.IsGone())
-      {
-        return false;
-      }
-    }
-    // A milestone an observer deleted has left the list, and the next one stands in its place.
-    if (milestones.Get(index) == milestone)
-    {
-      index++;
-    }
+    return false;
   }
   Play();
   finished = false;
@@ -324,16 +321,20 @@ bool GRPANIMATIONSTACK::Update(int64_t step)
 
 bool GRPANIMATIONSTACK::CheckMilestones(int64_t)
 {
-  // An observer of a milestone may delete the stack, or the milestone alone, which then leaves the list:
-  // the milestones below it keep their places.
-  GRPWATCH watch(this);
-  for (uint32_t mark = milestones.GetSize(); mark > 0; mark--)
+  // An observer of a milestone may delete the stack, the milestone, another one or a layer, or take
+  // the milestone to another stack: each milestone is tested against each layer the stack still holds,
+  // while it is still the stack's.
+  GRPWALK marks(this, milestones, true);
+  while (GRPANIMATIONSTACKMILESTONE* milestone = marks.Next())
   {
-    for (uint32_t index = layers.GetSize(); index > 0; index--)
+    if (milestone->IsDisabled())
     {
-      GRPANIMATIONSTACKMILESTONE* milestone = milestones.Get(mark - 1);
-      GRPANIMATIONLAYER* layer = layers.Get(index - 1);
-      if (!milestone || !layer || milestone->IsDisabled() || !layer->IsActive())
+      continue;
+    }
+    GRPWALK walk(this, layers, true);
+    while (GRPANIMATIONLAYER* layer = walk.Next())
+    {
+      if (milestone->IsDisabled() || !layer->IsActive())
       {
         continue;
       }
@@ -350,11 +351,11 @@ bool GRPANIMATIONSTACK::CheckMilestones(int64_t)
       if (!milestone->IsInside() && t >= start && (p <= start || p > t))
       {
         const bool kept = milestone->Enter(now);
-        if (watch.IsGone())
+        if (walk.IsOwnerGone())
         {
           return false;
         }
-        if (!kept)
+        if (!kept || milestone->GetStack() != this)
         {
           break;
         }
@@ -363,18 +364,18 @@ bool GRPANIMATIONSTACK::CheckMilestones(int64_t)
       {
         const bool kept = t >= static_cast<uint64_t>(milestone->GetEndTime()) ? milestone->Exit(now)
                                                                               : milestone->Inside(now);
-        if (watch.IsGone())
+        if (walk.IsOwnerGone())
         {
           return false;
         }
-        if (!kept)
+        if (!kept || milestone->GetStack() != this)
         {
           break;
         }
       }
     }
   }
-  return true;
+  return !marks.IsOwnerGone();
 }
 
 GRPANIMATIONNODE* GRPANIMATIONSTACK::FindNode(const XCHAR* targetName, int32_t type, uint32_t channel) const

@@ -4,7 +4,9 @@
 // may delete the stack (taken off its control first) or what owns it from within its notification, and
 // so may whatever a value set reaches: the calls that publish through the milestones (Start, Update,
 // CheckMilestones) or push values to the targets (Update, Stop, Reset, SetLayersFrame, StopAtFrame)
-// then stop and answer false.
+// then stop and answer false. Such an observer may also delete a milestone or a layer (taken off the
+// stack first), or give a milestone to another stack: the calls pass over what the stack no longer
+// holds.
 #pragma once
 
 #include "GRPNamed.h"
@@ -20,7 +22,8 @@ class GRPANIMATIONSTACK : public virtual GRPNAMED, public GRPWATCHABLE
 {
 public:
   GRPANIMATIONSTACK();
-  // Deletes the layers and the milestones.
+  // Deletes the layers, then each milestone it still holds, taken off the list first: an observer of a
+  // milestone's end may delete another or give it to another stack, which then keeps it.
   ~GRPANIMATIONSTACK() override;
 
   // Makes this the layer's stack and appends it; false for null.
@@ -31,7 +34,8 @@ public:
   // Replaces the layer list; the layers it held are not deleted.
   void SetLayers(const XVECTOR<GRPANIMATIONLAYER*>& list) { layers = list; }
 
-  // Appends the milestone and attaches it to this stack, which converts its frames to ticks.
+  // Appends the milestone and attaches it to this stack, which converts its frames to ticks; a milestone
+  // of another stack leaves that stack's list.
   bool AddMilestone(GRPANIMATIONSTACKMILESTONE* milestone);
   XVECTOR<GRPANIMATIONSTACKMILESTONE*>* GetMilestones() { return &milestones; }
   GRPANIMATIONSTACKMILESTONE* GetMilestone(uint32_t index) const { return milestones.Get(index); }

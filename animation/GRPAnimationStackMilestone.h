@@ -43,7 +43,8 @@ public:
   virtual void OnActivate(bool disabled);
 
   // Keeps the stack and converts the frames to ticks with it, then the length time and frame length.
-  // A milestone deleted while it has a stack takes itself off the stack's list.
+  // A milestone deleted while it has a stack takes itself off the stack's list. GRPANIMATIONSTACK::
+  // AddMilestone calls it; called alone, it leaves the lists as they are.
   void SetStack(GRPANIMATIONSTACK* owner);
   GRPANIMATIONSTACK* GetStack() const { return stack; }
   // Store the frame and, with a stack, its time; the lengths wait for the next SetStack.

@@ -31,11 +31,13 @@ public:
   // its own program takes them, at that program's locations. A target whose attribute location the GL
   // does not have is uploaded as 0: the linker places such an attribute where it likes, possibly on
   // another channel's array. Main thread, GL context current. False without element or program.
+  // Called while the element draws, walking its deformers: an override sends uniforms and calls out
+  // to nothing, so that no deformer or element goes during the walk.
   virtual bool Update(GRPSHADERPROGRAM* program);
 
-  // Not owned. The element sets itself here when it takes a skin, and null when it goes (whatever its
-  // mesh), so that a deformer deleted after its element leaves nothing; the element may delete it then
-  // (GRPELEMENT::AddDeformer says which).
+  // Not owned. The element sets itself here when it takes a skin (the maker of another deformer sets
+  // it), and null when it goes (whatever its mesh), so that a deformer deleted after its element leaves
+  // nothing; the element may delete it then (GRPELEMENT::AddDeformer says which).
   GRPELEMENT* GetElement() const { return element; }
   void SetElement(GRPELEMENT* value) { element = value; }
 

@@ -20,6 +20,8 @@
 #include "GRPSkinPose.h"
 #include "GRPSubDeformer.h"
 #include "GRPTexture.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XFactory.h"
 #include "XFile.h"
 #include "XTimer.h"
@@ -308,10 +310,10 @@ ZEFPARTSKEEPER* GRPFILE3DZEF::GetKeeper()
   return keeper;
 }
 
-void GRPFILE3DZEF::AddProgress(float step)
+bool GRPFILE3DZEF::AddProgress(float step)
 {
   progress = progress + step;
-  Publish(GRPMSG_PROGRESS);
+  return Publish(GRPMSG_PROGRESS);
 }
 
 void GRPFILE3DZEF::Clear()
@@ -399,9 +401,12 @@ GRPOBJECT* GRPFILE3DZEF::Read(const uint8_t* data, uint64_t size)
 {
   progress = 0.0f;
   ZEFCURSOR cursor(data, size);
+  // An observer of the progress may delete the reader, and what it made with it.
+  GRPWATCH watch(this);
   if (!ReadSection(ZEF_SECTION_ROOT, cursor, nullptr))
   {
-    Abandon();
+    if (!watch.IsGone())
+      Abandon();
     return nullptr;
   }
   if (!object)
@@ -698,20 +703,8 @@ void GRPFILE3DZEF::FinishObject()
   // A locator without a font the manager knows gets no text; the object loads all the same.
   object->CreateTextsFromLocators();
 
-  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
-  XVECTOR<GRPELEMENT*>* elements = object->GetElements();
-  for (uint32_t index = 0; library && index < elements->GetSize(); index++)
-  {
-    GRPELEMENT* element = elements->Get(index);
-    if (!element || element->GetProgram())
-      continue;
-    GRPNODE* node = element->GetNode();
-    GRPMATERIAL* material = node ? node->GetMaterial() : nullptr;
-    const bool textured = material && material->GetLayers().GetSize() > 0;
-    element->SetProgram(library->GetProgramByName(textured ? DEFAULTPROGRAM : DEFAULTUNTEXTUREDPROGRAM));
-  }
-
-  // An element that uses another's mesh would not delete its deformers.
+  // An element that uses another's mesh would not delete its deformers. Kept before any element
+  // publishes: the read's list names only what was read, and nothing of it has gone yet.
   for (uint32_t index = 0; index < lists.elements.GetSize(); index++)
   {
     GRPELEMENT* element = lists.elements.Get(index);
@@ -720,13 +713,38 @@ void GRPFILE3DZEF::FinishObject()
         parts->KeepDeformers(element);
   }
 
-  for (uint32_t index = 0; index < elements->GetSize(); index++)
-    if (GRPDEFORMER* deformer = elements->Get(index) ? elements->Get(index)->GetDeformer() : nullptr)
-      if (deformer != elements->Get(index)->GetSkin())
-        deformer->Ini();
-  for (uint32_t index = 0; index < elements->GetSize(); index++)
-    if (GRPSKIN* skin = elements->Get(index) ? elements->Get(index)->GetSkin() : nullptr)
-      skin->Ini();
+  // Each element publishes the program it is given (a deformer's or skin's set-up gives one last), and
+  // the object may hold elements of its caller that others watch: every walk goes over the elements
+  // the object still lists.
+  GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
+  XVECTOR<GRPELEMENT*>* elements = object->GetElements();
+  GRPWALK(object, *elements)
+      .CallEach(
+          [library](GRPELEMENT* element)
+          {
+            if (!library || element->GetProgram())
+              return;
+            GRPNODE* node = element->GetNode();
+            GRPMATERIAL* material = node ? node->GetMaterial() : nullptr;
+            const bool textured = material && material->GetLayers().GetSize() > 0;
+            element->SetProgram(
+                library->GetProgramByName(textured ? DEFAULTPROGRAM : DEFAULTUNTEXTUREDPROGRAM));
+          });
+  GRPWALK(object, *elements)
+      .CallEach(
+          [](GRPELEMENT* element)
+          {
+            if (GRPDEFORMER* deformer = element->GetDeformer())
+              if (deformer != element->GetSkin())
+                deformer->Ini();
+          });
+  GRPWALK(object, *elements)
+      .CallEach(
+          [](GRPELEMENT* element)
+          {
+            if (GRPSKIN* skin = element->GetSkin())
+              skin->Ini();
+          });
 
   GRPANIMATIONCONTROL* control = object->GetAnimationControl();
   if (control)

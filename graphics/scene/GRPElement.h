@@ -51,7 +51,7 @@ public:
 
   // Class tag GRPNAMEDCLASSTAG_ELEMENT; the defaults of Clean.
   GRPELEMENT();
-  // Tells its observers first, unlinks its deformers and skin (deleting them when it owns its mesh),
+  // Tells its observers first, unlinks its deformers and skin (deleting them unless it shares its mesh),
   // lets go of its mesh, leaves the subjects it watches and detaches from its node.
   ~GRPELEMENT() override;
 
@@ -184,8 +184,8 @@ public:
 
   // The deformer becomes the current one and is appended to the list, where it stands once; null is
   // ignored. When the element goes it unlinks every deformer and its skin (their element becomes null),
-  // so that they may be deleted before or after it: one that owns its mesh then deletes them, one
-  // that shares its mesh leaves them to whoever made them.
+  // so that they may be deleted before or after it: one that shares its mesh leaves them to whoever
+  // made them, any other (it owns its mesh, or shows none) deletes them.
   void AddDeformer(GRPDEFORMER* value);
   GRPDEFORMER* GetDeformer() const { return deformer; }
   XVECTOR<GRPDEFORMER*>& GetDeformers() { return deformers; }

@@ -80,19 +80,17 @@ GRPOBJECT::GRPOBJECT() : boundingbox(-1.0f, -1.0f, 1.0f, 1.0f, 0, 0, 0, 0, 0, 0,
 GRPOBJECT::~GRPOBJECT()
 {
   Publish(GRPMSG_DESTROYED);
-  // Deleting the parts makes them publish; the lists are settled here, not through Notify.
-  UnsubscribeAll();
 
-  // Each object once, whichever lists it stands in and however often (a camera may also be listed as
-  // a node). All are gathered while alive, through the one base they share. Elements go first: they
-  // detach from nodes that are still alive.
-  std::vector<GRPNAMED*> parts;
-  std::unordered_set<GRPNAMED*> gathered;
+  // Each part once, whichever lists it stands in and however often (a camera may also be listed as a
+  // node). All are gathered while alive, and the lists let go of them, so that each end the object
+  // hears of costs nothing to settle. Elements go first: they detach from nodes that are still alive.
+  std::vector<GRPSUBJECT*> parts;
+  std::unordered_set<GRPSUBJECT*> gathered;
   auto gather = [&](auto& list)
   {
     for (uint32_t index = 0; index < list.GetSize(); index++)
     {
-      GRPNAMED* part = list.FastGet(index);
+      GRPSUBJECT* part = list.FastGet(index);
       if (part && gathered.insert(part).second)
         parts.push_back(part);
     }
@@ -102,15 +100,40 @@ GRPOBJECT::~GRPOBJECT()
   gather(cameras);
   gather(lights);
   gather(nodes);
-  for (GRPNAMED* part : parts)
-    delete part;
+  texts.DeleteAll();
+  DeleteParts(parts);
+  UnsubscribeAll();
 
   delete animationcontrol;
   delete logic;
-  // The passes belong to the pass manager or to whoever built them; the texts went with the elements.
+  // The passes belong to the pass manager or to whoever built them.
   passes.DeleteAll();
-  texts.DeleteAll();
   GRPOBJECT::Clean();
+}
+
+bool GRPOBJECT::DeleteParts(const std::vector<GRPSUBJECT*>& parts)
+{
+  // A part's end reaches its observers, and one may delete another part, or the object, first: the
+  // object watches each part until it goes and passes over one whose end it heard. A walk begun from
+  // within another (a merge asked for by an observer) hands what it heard on to the outer one.
+  GRPWATCH watch(this);
+  std::unordered_set<const GRPSUBJECT*> gone;
+  std::unordered_set<const GRPSUBJECT*>* outer = departed;
+  for (GRPSUBJECT* part : parts)
+    part->AddObserver(this);
+  departed = &gone;
+  for (GRPSUBJECT* part : parts)
+  {
+    if (gone.count(part))
+      continue;
+    delete part;
+    if (watch.IsGone())
+      return false;
+  }
+  departed = outer;
+  if (outer)
+    outer->insert(gone.begin(), gone.end());
+  return true;
 }
 
 bool GRPOBJECT::AddElement(GRPELEMENT* element)
@@ -375,9 +398,8 @@ void GRPOBJECT::SetProgram(GRPSHADERPROGRAM* value)
   program = value;
   if (!value)
     return;
-  for (uint32_t index = 0; index < elements.GetSize(); index++)
-    if (GRPELEMENT* element = elements.FastGet(index))
-      element->SetProgram(value);
+  // Each element publishes its new program, and an observer may delete the object or any element.
+  GRPWALK(this, elements).CallEach([value](GRPELEMENT* element) { element->SetProgram(value); });
 }
 
 void GRPOBJECT::SetMaterial(GRPMATERIAL* value)
@@ -602,50 +624,57 @@ bool GRPOBJECT::MergeElements()
   if (!merged)
     return false;
   GRPMESH* mesh = merged->GetMesh();
-  merged->SetProgram(keptprogram);
-  // Watched before the old parts go, so that an observer deleted as they go (by itself or another)
-  // leaves the merged element as it goes: none that went is listed afterwards.
-  for (uint32_t index = 0; index < observers.GetSize(); index++)
-    merged->AddObserver(observers.FastGet(index));
-
-  // The old parts go; the list is emptied first so that their publications find nothing to remove.
-  // It keeps its storage, so that taking the merged element cannot fail once the parts are gone.
-  std::vector<GRPELEMENT*> old(count);
-  for (uint32_t index = 0; index < count; index++)
-    old[index] = elements.FastGet(index);
-  while (elements.DeleteLast())
-    continue;
-  std::unordered_set<GRPNODE*> oldnodes;
-  for (uint32_t index = 0; index < count; index++)
-  {
-    GRPNODE* oldnode = old[index]->GetNode();
-    oldnode->Detach();
-    if (oldnode != kept)
-      oldnodes.insert(oldnode);
-  }
-  for (uint32_t index = 0; index < count; index++)
-    delete old[index];
-  for (GRPNODE* oldnode : oldnodes)
-  {
-    // A deleted node must not stay listed, or the destructor would delete it again.
-    RemoveAll(nodes, oldnode);
-    delete oldnode;
-  }
-
-  merged->SetNode(kept);
-  merged->SetParent(kept);
-  if (node && node != kept)
-    kept->LinkTo(node);
   mesh->SetNumVertex(mergedvertices);
   mesh->SetVertexData(std::move(vertices));
   mesh->SetNumIndex(mergedindices);
   mesh->SetIndexData(std::move(indices));
   mesh->SetUploaded(false);
-  AddElement(merged);
+  merged->SetProgram(keptprogram);
+  merged->GetBoundingBox()->extents[4] = boxvalue;
+
+  // What goes: the old elements, then their nodes but the first, in the order of the list. The old
+  // elements stay listed until they go, and the nodes are watched, so that whatever an observer deletes
+  // as they go leaves the lists, and an end of the object deletes what is still listed.
+  std::vector<GRPSUBJECT*> old;
+  std::unordered_set<GRPNODE*> seen = {kept};
+  for (uint32_t index = 0; index < count; index++)
+    old.push_back(elements.FastGet(index));
+  for (uint32_t index = 0; index < count; index++)
+  {
+    GRPNODE* oldnode = elements.FastGet(index)->GetNode();
+    if (!seen.insert(oldnode).second)
+      continue;
+    if (!oldnode->AddObserver(this))
+    {
+      delete merged;
+      return false;
+    }
+    old.push_back(oldnode);
+  }
+  if (!AddElement(merged))
+  {
+    delete merged;
+    return false;
+  }
+  // On the first node before the old parts go, and watching it: a node deleted as they go is forgotten.
+  merged->SetNode(kept);
+  merged->SetParent(kept);
+  // Watched before the old parts go, so that an observer deleted as they go (by itself or another)
+  // leaves the merged element as it goes: none that went is listed afterwards.
+  for (uint32_t index = 0; index < observers.GetSize(); index++)
+    merged->AddObserver(observers.FastGet(index));
+  for (uint32_t index = 0; index < count; index++)
+    static_cast<GRPELEMENT*>(old[index])->GetNode()->Detach();
+
+  // An observer of an old part may delete the object, another old part or the merged element first.
+  if (!DeleteParts(old) || elements.Find(merged) == -1)
+    return false;
+  GRPNODE* mergednode = merged->GetNode();
+  if (mergednode && node && node != mergednode)
+    mergednode->LinkTo(node);
   SetMaterial(keptmaterial);
   if (node)
     node->SetMaterialAttributes(keptattributes);
-  merged->GetBoundingBox()->extents[4] = boxvalue;
   merged->Publish(GRPMSG_DRAWABLECHANGED);
   return true;
 }
@@ -654,6 +683,8 @@ bool GRPOBJECT::Notify(int32_t code, GRPSUBJECT* subject)
 {
   if (!subject)
     return true;
+  if (departed && code == GRPMSG_DESTROYED)
+    departed->insert(subject);
   // The root, whatever kind of node (a camera or light too), matched by address: it may be half
   // destroyed.
   if (code == GRPMSG_DESTROYED && node && subject == static_cast<GRPSUBJECT*>(node))

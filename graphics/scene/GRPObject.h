@@ -10,6 +10,8 @@
 #include "XVector.h"
 
 #include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 class GRPANIMATIONCONTROL;
 class GRPCAMERA;
@@ -33,8 +35,9 @@ class GRPOBJECT : public GRPOBSERVER, public GRPSUBJECT
 public:
   // Empty lists and a new animation control of its own.
   GRPOBJECT();
-  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node once, the animation
-  // control and the logic.
+  // Publishes GRPMSG_DESTROYED, then deletes every element, camera, light and node it lists once, the
+  // animation control and the logic; never a pass. An observer of a part's end may delete any other
+  // part first: that part is not deleted again.
   ~GRPOBJECT() override;
 
   // ---- Parts (the add operations answer whether the list took the item) ----
@@ -101,7 +104,9 @@ public:
 
   // ---- The whole object ----
   GRPSHADERPROGRAM* GetProgram() const { return program; }
-  // Keeps the program and, when not null, sets it on every element.
+  // Keeps the program and, when not null, sets it on every element. Each publishes the change, and an
+  // observer may delete the object or any element, or take one off the list: the elements still
+  // listed get the program, and nothing more is done once the object went.
   void SetProgram(GRPSHADERPROGRAM* value);
   GRPMATERIAL* GetMaterial() const { return material; }
   // Keeps the material and sets it on the root node and on the node of every element.
@@ -113,7 +118,7 @@ public:
 
   // Draws every element whose program is the GL program bound now, through its drawable Draw, with
   // the view matrix given and the projection of the scene's main pass. False when the scene has no
-  // main pass or as soon as one Draw fails.
+  // main pass or as soon as one Draw fails. An element's draw publishes nothing.
   virtual bool DrawElements(GRPMATRIX* view, GRPSCENE* scene);
 
   // ---- Animation ----
@@ -128,9 +133,12 @@ public:
 
   // Replaces all elements by one element whose mesh holds their geometry (each baked with its node's
   // position), on the first element's node, watched by the old elements' observers that are still
-  // there once those went (one may delete itself or another as an old element goes). False, with every
+  // there once those went; the old elements and their other nodes are deleted. False, with every
   // element kept, when an element lacks a node or mesh, there is no geometry, the vertices exceed
-  // 16-bit indices, an element refuses to bake or memory runs out.
+  // 16-bit indices, an element refuses to bake or memory runs out. An observer of an old part's end may
+  // delete itself, another observer, another old part, the first node, the merged element or the
+  // object: the merge passes over what went, and answers false, touching nothing more, once the merged
+  // element or the object went.
   bool MergeElements();
 
   // ---- Texts on locator nodes ----
@@ -159,6 +167,9 @@ private:
   template <class T> static bool Append(XVECTOR<T*>& list, T* item);
   // Removes every entry that is the pointer; nothing for null.
   template <class T> static void RemoveAll(XVECTOR<T*>& list, T* item);
+  // Deletes each part once, passing over one deleted meanwhile (by an observer of another's end); false,
+  // touching nothing more, once an observer deleted the object.
+  bool DeleteParts(const std::vector<GRPSUBJECT*>& parts);
 
   AI::LOGIC* logic;
   GRPANIMATIONCONTROL* animationcontrol;
@@ -174,4 +185,6 @@ private:
   XVECTOR<GRPPASS*> passes;
   XVECTOR<GRPTEXTELEMENT*> texts;
   GRPVECTOR upvector;
+  // While the object deletes parts itself (DeleteParts), those whose end it heard meanwhile.
+  std::unordered_set<const GRPSUBJECT*>* departed = nullptr;
 };

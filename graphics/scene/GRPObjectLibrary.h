@@ -35,8 +35,9 @@ public:
   // Publishes GRPMSG_DESTROYED, then deletes every mesh and item it holds.
   ~GRPOBJECTLIBRARY() override;
 
-  // Keeps the mesh under the name. A mesh already stored under the name is replaced but kept alive
-  // until the library goes, since elements may still share it. False for null or without memory.
+  // Keeps the mesh under the name; the library owns it from then on and deletes it when it goes. A mesh
+  // already stored under the name is replaced but kept alive until the library goes, since elements
+  // may still share it. False for null or without memory: the mesh stays the caller's.
   bool AddMesh(const XCHAR* name, GRPMESH* mesh);
   // The mesh of that name, or null.
   GRPMESH* GetMesh(const XCHAR* name);

@@ -655,6 +655,9 @@ struct VALUECALL
   const char* name;
   void (*prepare)(DRIVENOBJECT&);
   std::function<void(DRIVENOBJECT&)> run;
+  // The call tests the milestones against each layer: one that goes is tested against no more, and
+  // what a milestone would have done on that test (a stop of its stack) is not done.
+  bool testslayers = false;
 };
 
 void FiveFrames(DRIVENOBJECT& driven)
@@ -668,6 +671,7 @@ struct VALUEDELETION
 {
   const char* what;
   std::function<void(DRIVENOBJECT&, CALLINGANIMABLE*)> act;
+  bool layer = false;
 };
 
 // The call on the stack or layer answers false exactly when it went.
@@ -680,13 +684,14 @@ template <class OBJECT, class CALL> void ExpectAnswerOfWhatWent(OBJECT* object, 
 } // namespace
 
 // Every value set that each call makes, with each thing it may delete there: the call stops on what
-// went, the rest of the animation takes the same values as where nothing went, and the next frame
-// drives whatever is left. A call that reaches what went fails under AddressSanitizer.
+// went, the rest of the animation takes the same values as where nothing went (no more, where a layer
+// that went is not tested against the milestones any longer), and the next frame drives whatever is
+// left. A call that reaches what went fails under AddressSanitizer.
 TEST(GRPAnimationValueSetDeletionTest, WhatAValueSetDeletesStopsOnlyTheWorkOnIt)
 {
   const std::vector<VALUECALL> calls = {
       // The milestones are checked against the times the layers reached at the frame before.
-      {"a frame that crosses the milestones", FiveFrames, FiveFrames},
+      {"a frame that crosses the milestones", FiveFrames, FiveFrames, true},
       {"a hold", nullptr, [](DRIVENOBJECT& driven) { driven.Control()->Hold(); }},
       {"going to a frame", nullptr, [](DRIVENOBJECT& driven) { driven.Control()->GoToFrame(4); }},
       {"a rewind", FiveFrames, [](DRIVENOBJECT& driven) { driven.Control()->Rewind(); }},
@@ -726,7 +731,8 @@ TEST(GRPAnimationValueSetDeletionTest, WhatAValueSetDeletesStopsOnlyTheWorkOnIt)
          GRPANIMATIONLAYER* layer = set->driver->GetLayer();
          layer->GetStack()->GetLayers()->Delete(layer);
          delete layer;
-       }},
+       },
+       true},
       {"the stack of its node, taken off the control",
        [](DRIVENOBJECT& driven, CALLINGANIMABLE* set)
        {
@@ -769,10 +775,13 @@ TEST(GRPAnimationValueSetDeletionTest, WhatAValueSetDeletesStopsOnlyTheWorkOnIt)
         ASSERT_TRUE(driven.count.acted);
         for (size_t index = 0; index < quiet.size(); index++)
         {
-          if (driven.IsDriven(index))
-          {
-            EXPECT_EQ(driven.animables[index]->received - start[index], quiet[index]) << "animable " << index;
-          }
+          if (!driven.IsDriven(index))
+            continue;
+          const int received = driven.animables[index]->received - start[index];
+          if (call.testslayers && deletion.layer)
+            EXPECT_LE(received, quiet[index]) << "animable " << index;
+          else
+            EXPECT_EQ(received, quiet[index]) << "animable " << index;
         }
         if (!driven.Control())
           continue;

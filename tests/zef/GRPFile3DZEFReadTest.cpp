@@ -9,6 +9,7 @@
 #include "ZEFSectionWalker.h"
 
 #include "../foundation/TraceCapture.h"
+#include "../graphics/scene/ObserverTestSupport.h"
 
 #include <functional>
 
@@ -55,6 +56,24 @@ uint32_t SectionID(const std::vector<uint8_t>& bytes, const ZEFWALKER& walker, u
   memcpy(&id, &bytes[walker.Find(type, nth) + 5], 4);
   return id;
 }
+
+// Deletes the reader it watches when the reader tells of its progress for the nth time.
+class READERDELETER : public GRPOBSERVER
+{
+public:
+  READERDELETER(GRPFILE3DZEF*& reader, int nth) : reader(reader), nth(nth) { reader->AddObserver(this); }
+  bool Notify(int32_t code, GRPSUBJECT*) override
+  {
+    if (code == GRPMSG_PROGRESS && ++heard == nth)
+      delete std::exchange(reader, nullptr);
+    return true;
+  }
+
+private:
+  GRPFILE3DZEF*& reader;
+  const int nth;
+  int heard = 0;
+};
 
 class GRPFile3DZEFReadTest : public zeftest::ZEFSceneFixture
 {
@@ -625,5 +644,75 @@ TEST_F(GRPFile3DZEFReadTest, AReaderSavesAfterALoadAsAFreshWriterDoes)
   ASSERT_TRUE(reader.Save(Path("reader.zef").c_str()));
   EXPECT_TRUE(filetest::ReadBytes(Native("reader.zef")) == Save(again, "writer.zef"));
   EXPECT_TRUE(filetest::ReadBytes(Native("reader.zef")) == bytes);
+}
+
+// An observer of the reader's progress may delete the reader, at any of the six steps: the read stops
+// there, touching nothing of it, and answers null. An object the reader made goes with it; one its
+// caller gave stays the caller's.
+TEST_F(GRPFile3DZEFReadTest, AReaderDeletedByAnObserverOfItsProgressStopsThere)
+{
+  const std::vector<uint8_t> bytes = Fixture();
+  for (const bool given : {false, true})
+    for (const int nth : {1, 3, 6})
+    {
+      SCOPED_TRACE(::testing::Message() << (given ? "an object given" : "an object of its own") << ", step "
+                                        << nth);
+      std::unique_ptr<GRPOBJECT> object(given ? new GRPOBJECT() : nullptr);
+      GRPFILE3DZEF* reader = new GRPFILE3DZEF();
+      reader->SetObject(object.get());
+      READERDELETER deleter(reader, nth);
+      EXPECT_EQ(reader->Load(bytes.data(), bytes.size()), nullptr);
+      EXPECT_EQ(reader, nullptr);
+    }
+}
+
+// A read into an object that holds elements of its caller gives every element without a program the
+// default one, and each publishes it: an observer may delete the element told of, the next or the
+// previous, or take the element to another object. Every element the object still lists has a
+// program. (The object itself is its caller's through the read.)
+TEST_F(GRPFile3DZEFReadTest, EveryElementTheObjectStillListsGetsAProgram)
+{
+  const std::vector<uint8_t> bytes = Fixture();
+  struct HELD
+  {
+    GRPOBJECT object;
+    GRPOBJECT other;
+    GRPELEMENT* elements[3] = {};
+  };
+  const struct
+  {
+    const char* what;
+    std::function<void(HELD&)> act;
+  } cases[] = {
+      {"the element told of", [](HELD& h) { delete h.elements[1]; }},
+      {"the next element", [](HELD& h) { delete h.elements[2]; }},
+      {"the previous element", [](HELD& h) { delete h.elements[0]; }},
+      {"the element told of, taken to another object",
+       [](HELD& h)
+       {
+         h.object.GetElements()->Delete(h.elements[1]);
+         h.elements[1]->RemoveObserver(&h.object);
+         h.other.AddElement(h.elements[1]);
+       }},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    HELD held;
+    for (GRPELEMENT*& element : held.elements)
+    {
+      element = new GRPELEMENT();
+      held.object.AddElement(element);
+    }
+    ONNOTIFY deleter(GRPMSG_DRAWABLECHANGED, [&]() { test.act(held); });
+    deleter.SubscribeTo(held.elements[1]);
+    GRPFILE3DZEF reader;
+    reader.SetObject(&held.object);
+    ASSERT_EQ(reader.Load(bytes.data(), bytes.size()), &held.object);
+    EXPECT_TRUE(deleter.Ran());
+    XVECTOR<GRPELEMENT*>* elements = held.object.GetElements();
+    for (uint32_t index = 0; index < elements->GetSize(); index++)
+      EXPECT_NE(elements->Get(index)->GetProgram(), nullptr) << index;
+  }
 }
 } // namespace

@@ -19,9 +19,12 @@
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPPass.h"
+#include "GRPShaderProgram.h"
 #include "ObserverTestSupport.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -672,5 +675,194 @@ TEST_F(GRPObjectTest, StartAnimationsLeavesEveryLayerActiveAndLooping)
   }
   EXPECT_EQ(control->IsStarted(), 1);
   EXPECT_FALSE(control->IsStopped());
+}
+
+// The object deletes its parts, and each part's end reaches the observers of that part, which may
+// delete another part first: whichever list it stands in and however often, each part goes once. (The
+// object itself is going, and the part told of is the one going: what an observer may delete is any
+// other part, of the list being walked or of one walked later.)
+TEST_F(GRPObjectTest, AnObserverOfAPartThatGoesWithTheObjectMayDeleteAnyOtherPart)
+{
+  struct PARTS
+  {
+    GRPNODE* root;
+    GRPELEMENT* first;
+    GRPELEMENT* second;
+    GRPCAMERA* camera;
+    GRPLIGHT* light;
+  };
+  const struct
+  {
+    const char* what;
+    // Whose end the observer waits for, and what it deletes then.
+    std::function<GRPSUBJECT*(const PARTS&)> told;
+    std::function<void(const PARTS&)> act;
+  } cases[] = {
+      {"the next element", [](const PARTS& p) { return p.first; }, [](const PARTS& p) { delete p.second; }},
+      {"the node of the next element", [](const PARTS& p) { return p.first; },
+       [](const PARTS& p) { delete p.second->GetNode(); }},
+      {"a camera listed as a node too", [](const PARTS& p) { return p.first; },
+       [](const PARTS& p) { delete p.camera; }},
+      {"a light listed twice", [](const PARTS& p) { return p.first; }, [](const PARTS& p) { delete p.light; }},
+      {"the root, from the camera's end", [](const PARTS& p) { return p.camera; },
+       [](const PARTS& p) { delete p.root; }},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    DESTRUCTIONCOUNTER counter;
+    GRPOBJECT* object = new GRPOBJECT();
+    PARTS parts;
+    parts.root = object->CreateNode();
+    object->SetNode(parts.root);
+    parts.first = AddMeshElement(*object, XT("first"), 3);
+    parts.second = AddMeshElement(*object, XT("second"), 3);
+    parts.camera = object->CreateCamera();
+    object->AddNode(parts.camera);
+    parts.light = object->CreateLight();
+    object->AddLight(parts.light);
+    std::vector<GRPSUBJECT*> watched = {parts.root,          parts.first,  parts.second,
+                                        parts.first->GetNode(), parts.second->GetNode(), parts.camera,
+                                        parts.light};
+    for (GRPSUBJECT* part : watched)
+      counter.Watch(part);
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [&]() { test.act(parts); });
+    deleter.SubscribeTo(test.told(parts));
+
+    delete object;
+
+    EXPECT_TRUE(deleter.Ran());
+    for (GRPSUBJECT* part : watched)
+      EXPECT_EQ(counter.destroyed[part], 1);
+  }
+}
+
+// A merge deletes the elements it replaced and their nodes, and an observer of one of them may delete,
+// as it goes, the object, another old element or node, or the merged element, which it watches by then:
+// the merge goes on over what is left, or stops, touching nothing, once the object or the merged element
+// went. Merges asked again afterwards find what the first one left.
+TEST_F(GRPObjectTest, AMergeGoesOnOverWhatAnObserverOfAReplacedElementLeaves)
+{
+  struct OLD
+  {
+    GRPOBJECT* object;
+    GRPELEMENT* elements[3];
+    GRPNODE* nodes[3];
+    ONNOTIFY* deleter;
+  };
+  // The merged element: the one the observer watches that is no old element.
+  const auto merged = [](OLD& o) -> GRPSUBJECT*
+  {
+    XVECTOR<GRPSUBJECT*>& subjects = o.deleter->GetSubjects();
+    for (uint32_t index = 0; index < subjects.GetSize(); index++)
+    {
+      GRPSUBJECT* subject = subjects.Get(index);
+      if (std::find(std::begin(o.elements), std::end(o.elements), subject) == std::end(o.elements))
+        return subject;
+    }
+    return nullptr;
+  };
+  const struct
+  {
+    const char* what;
+    std::function<void(OLD&)> act;
+    bool merges;
+  } cases[] = {
+      {"the object", [](OLD& o) { delete std::exchange(o.object, nullptr); }, false},
+      {"the next old element", [](OLD& o) { delete o.elements[2]; }, true},
+      {"the node of the next old element", [](OLD& o) { delete o.nodes[2]; }, true},
+      {"the first node, which the merged element takes", [](OLD& o) { delete o.nodes[0]; }, true},
+      {"the merged element", [merged](OLD& o) { delete merged(o); }, false},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    OLD old;
+    old.object = new GRPOBJECT();
+    old.object->SetNode(old.object->CreateNode());
+    const char16_t* names[3] = {XT("a"), XT("b"), XT("c")};
+    for (int index = 0; index < 3; index++)
+    {
+      old.elements[index] = AddMeshElement(*old.object, names[index], 3);
+      old.nodes[index] = old.elements[index]->GetNode();
+    }
+    ONNOTIFY deleter(GRPMSG_DESTROYED, [&]() { test.act(old); });
+    old.deleter = &deleter;
+    deleter.SubscribeTo(old.elements[1]);
+
+    EXPECT_EQ(old.object && old.object->MergeElements(), test.merges);
+    EXPECT_TRUE(deleter.Ran());
+    if (!old.object)
+      continue;
+    if (test.merges)
+    {
+      ASSERT_EQ(old.object->GetElements()->GetSize(), 1u);
+      EXPECT_EQ(old.object->GetElements()->Get(0)->GetMesh()->GetNumVertex(), 9);
+    }
+    else
+      EXPECT_EQ(old.object->GetElements()->GetSize(), 0u);
+    // Two more: on what the first merge left (an element whose node went refuses).
+    old.object->MergeElements();
+    old.object->MergeElements();
+    delete old.object;
+  }
+}
+
+// Setting the object's program publishes a change of each element, and an observer may delete the
+// object, the element told of, the next or the previous, or take the element to another object: every
+// element the object still lists has the program, and the calls that follow reach what is left.
+TEST_F(GRPObjectTest, SettingTheProgramReachesEveryElementStillListed)
+{
+  GRPSHADERPROGRAM programs[3];
+  struct LISTED
+  {
+    GRPOBJECT* object;
+    GRPELEMENT* elements[4];
+    GRPOBJECT other;
+  };
+  const struct
+  {
+    const char* what;
+    std::function<void(LISTED&)> act;
+  } cases[] = {
+      {"the object", [](LISTED& l) { delete std::exchange(l.object, nullptr); }},
+      {"the element told of", [](LISTED& l) { delete l.elements[1]; }},
+      {"the next element", [](LISTED& l) { delete l.elements[2]; }},
+      {"the previous element", [](LISTED& l) { delete l.elements[0]; }},
+      {"the element told of, taken to another object",
+       [](LISTED& l)
+       {
+         l.object->GetElements()->Delete(l.elements[1]);
+         l.elements[1]->RemoveObserver(l.object);
+         l.other.AddElement(l.elements[1]);
+       }},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    LISTED listed;
+    listed.object = new GRPOBJECT();
+    for (GRPELEMENT*& element : listed.elements)
+    {
+      element = new GRPELEMENT();
+      listed.object->AddElement(element);
+    }
+    ONNOTIFY deleter(GRPMSG_DRAWABLECHANGED, [&]() { test.act(listed); });
+    deleter.SubscribeTo(listed.elements[1]);
+
+    for (GRPSHADERPROGRAM& program : programs)
+    {
+      if (!listed.object)
+        break;
+      listed.object->SetProgram(&program);
+      if (!listed.object)
+        break;
+      XVECTOR<GRPELEMENT*>* elements = listed.object->GetElements();
+      for (uint32_t index = 0; index < elements->GetSize(); index++)
+        EXPECT_EQ(elements->Get(index)->GetProgram(), &program) << index;
+    }
+    EXPECT_TRUE(deleter.Ran());
+    delete listed.object;
+  }
 }
 } // namespace
