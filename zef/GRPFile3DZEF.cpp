@@ -308,10 +308,10 @@ ZEFPARTSKEEPER* GRPFILE3DZEF::GetKeeper()
   return keeper;
 }
 
-void GRPFILE3DZEF::AddProgress(float step)
+bool GRPFILE3DZEF::AddProgress(float step)
 {
   progress = progress + step;
-  Publish(GRPMSG_PROGRESS);
+  return PublishWhileBuilding(GRPMSG_PROGRESS, XT("GRPFILE3DZEF::AddProgress"));
 }
 
 void GRPFILE3DZEF::Clear()

@@ -62,8 +62,9 @@ public:
 
   // ---- Reading and writing ----
   // Reads the file into the object and links it; the object, or null when the file cannot be read or
-  // is not a well-formed ZEF file. A failed read deletes the object when Load made it; an object handed
-  // over keeps what was added to it before the failure.
+  // is not a well-formed ZEF file, or when an observer of its progress deleted the object or the scene
+  // (GRPFile3D.h). A failed read deletes the object when Load made it and it is still there; an object
+  // handed over keeps what was added to it before the failure.
   GRPOBJECT* Load(const XCHAR* filepath) override;
   // The same for the bytes of a whole file in memory.
   GRPOBJECT* Load(const uint8_t* data, uint64_t size);
@@ -116,8 +117,9 @@ public:
   GRPOBJECT* GetOrCreateObject() { return EnsureObject() ? object : nullptr; }
   // The keeper of the parts no engine object owns (skin clusters and poses); null without memory.
   ZEFPARTSKEEPER* GetKeeper();
-  // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS).
-  void AddProgress(float step);
+  // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS); false once one of them
+  // deleted the object or the scene then (GRPFile3D.h): the read stops there.
+  bool AddProgress(float step);
   // The milliseconds spent loading textures and fonts, measured with the base's timer.
   void AddTextureTime(int64_t milliseconds) { texturetime += milliseconds; }
   void AddFontTime(int64_t milliseconds) { fonttime += milliseconds; }

@@ -214,9 +214,8 @@ bool ZEFROOT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAMED*
   };
   for (const auto& group : groups)
   {
-    if (!ReadSections(file, cursor, group.type, group.count))
+    if (!ReadSections(file, cursor, group.type, group.count) || !file->AddProgress(PROGRESSSTEP))
       return false;
-    file->AddProgress(PROGRESSSTEP);
   }
   return true;
 }
