@@ -1,8 +1,8 @@
 // The loaders' walks and publications that call out, each with an observer (or an overriding pass)
 // that deletes, in turn, what the call stands on: the publications of a loader, a task and a loading
 // screen, which no lock of theirs is held across, the loading screen putting the loaded object's
-// passes into its scene, and a front end relaying its reader's progress. The calls are made on the
-// test's thread, as a task's thread makes them.
+// passes into its scene, a front end relaying its reader's progress, and a task's run relaying it to
+// the loader. The calls are made on the test's thread, as a task's thread makes them.
 #include "DescriptionTestSupport.h"
 #include "../graphics/scene/ObserverTestSupport.h"
 
