@@ -4,6 +4,7 @@
 #include "GRPFile3DOBJ.h"
 #include "GRPFile3DXML.h"
 #include "GRPObject.h"
+#include "GRPScene.h"
 #include "GRPWatch.h"
 #include "XFactory.h"
 #include "XPath.h"
@@ -108,7 +109,21 @@ GRPOBJECT* GRPFILE3D::Load(const XCHAR* text)
     return nullptr;
   }
   path.Set(text);
-  DeleteReader();
+  {
+    // The last load's reader tells of its end, relayed: an observer may delete the front end, the
+    // object or the scene then.
+    GRPWATCH watch(this);
+    GRPWATCH objectwatch(object);
+    GRPWATCH scenewatch(scene);
+    DeleteReader();
+    if (watch.IsGone() || !KeepTargets(objectwatch, scenewatch))
+    {
+      XTRACE::PrintLevel(
+          XTRACELEVEL_ERROR,
+          XT("GRPFILE3D::Load : the front end or what it loads into went: the load of %s stops"), text);
+      return nullptr;
+    }
+  }
 
   reader = CreateReader(text);
   if (!reader)
@@ -135,13 +150,17 @@ GRPOBJECT* GRPFILE3D::Load(const XCHAR* text)
   reader->SetStackID(stackid);
 
   // The reader's notifications are relayed, and an observer may delete the front end: the load then
-  // keeps the reader and deletes it when it returns, touching nothing of the front end.
+  // keeps the reader and deletes it when it returns, touching nothing of the front end. An observer
+  // may delete the object or the scene too: the reader stops then, saying so, and what went is
+  // nobody's to delete or to load into again.
   GRPFILE3D* working = reader;
   GRPOBJECT* target = object;
   GRPWATCH watch(this);
+  GRPWATCH objectwatch(object);
+  GRPWATCH scenewatch(scene);
   loading = true;
   GRPOBJECT* result = working->Load(text);
-  if (!result && created)
+  if (!result && created && !objectwatch.IsGone())
     delete target;
   if (watch.IsGone())
   {
@@ -149,8 +168,38 @@ GRPOBJECT* GRPFILE3D::Load(const XCHAR* text)
     return result;
   }
   loading = false;
+  KeepTargets(objectwatch, scenewatch);
   object = result;
   return result;
+}
+
+bool GRPFILE3D::KeepTargets(const GRPWATCH& objectwatch, const GRPWATCH& scenewatch)
+{
+  if (objectwatch.IsGone())
+  {
+    object = nullptr;
+    ownobject = false;
+  }
+  if (scenewatch.IsGone())
+    scene = nullptr;
+  return !objectwatch.IsGone() && !scenewatch.IsGone();
+}
+
+bool GRPFILE3D::PublishWhileBuilding(int32_t code, const XCHAR* caller)
+{
+  GRPWATCH objectwatch(object);
+  GRPWATCH scenewatch(scene);
+  if (!Publish(code))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("%s : the reader went: its load stops"), caller);
+    return false;
+  }
+  if (KeepTargets(objectwatch, scenewatch))
+    return true;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("%s : the object or the scene loaded into went: the load of %s stops"), caller,
+                     path.Get());
+  return false;
 }
 
 bool GRPFILE3D::Save(const XCHAR*)

@@ -5,15 +5,23 @@
 // end during a load leaves the reader to that load).
 //
 // Ownership, the same for every reader: whoever creates the target object deletes it when the load
-// fails, and nobody else. A reader never deletes an object its caller supplied; the front end deletes
-// only an object it made itself. A failed load into a supplied object leaves in it what the reader
-// had already handed over (the object owns that), and nothing the reader still held.
+// fails, and nobody else (unless an observer of the load deleted it first). A reader never deletes an
+// object its caller supplied; the front end deletes only an object it made itself. A failed load into
+// a supplied object leaves in it what the reader had already handed over (the object owns that), and
+// nothing the reader still held.
 //
-// A load publishes its progress (17) on the thread that calls Load, while it builds. An observer may
-// delete the front end then: the load goes on with its reader, which it deletes when it returns, and
-// the result (or, for a failed load, the object the front end made, which it deletes) is the caller's
-// as always. The object, the scene and the reader itself stay the caller's, the front end's and the
-// load's: no observer deletes them before Load returns, since the reader builds on them in between.
+// A load publishes its progress (17), and the readers' other notifications, on the thread that calls
+// Load, while it builds; a Load of a front end that loaded before begins by relaying the end (2) of
+// its last reader. An observer may delete the front end at any of these: the load goes on with its
+// reader, which it deletes when it returns, and the result (or, for a failed load, the object the
+// front end made, which it deletes) is the caller's as always; at the relayed end, before any reader
+// started, the load answers null at once. An observer may delete the object being loaded or the scene
+// it loads into as well: the load stops at that publication and answers null, with one trace line
+// naming class and method. It touches nothing of what went, neither building nor cleaning up: the
+// front end deletes no object that went and forgets a scene that went, and a reader deletes what it
+// built that the object does not hold (the FBX reader as the object announces its end, while it can
+// still say what it holds), so that nothing else it built is lost or freed twice. Only the reader
+// itself stays the load's: no observer deletes it before Load returns.
 #pragma once
 
 #include "GRPObserver.h"
@@ -27,6 +35,7 @@
 class GRPELEMENT;
 class GRPOBJECT;
 class GRPSCENE;
+class GRPWATCH;
 class XTIMER;
 
 // What a reader loads (the words of the descriptions' layer flags).
@@ -74,7 +83,8 @@ public:
   // the path (ASCII case folded), hands the settings over and returns the reader's result, which is
   // the caller's from then on. Null, with a trace line, for an unknown format and for ".zef" when the
   // program does not have the ZEF reader linked in; the object field is then untouched. Null, traced,
-  // for a Load asked while one is in progress (from an observer of its progress).
+  // for a Load asked while one is in progress (from an observer of its progress), and for one whose
+  // object or scene an observer deleted (see above).
   virtual GRPOBJECT* Load(const XCHAR* path);
   // Writing is a reader's own matter: the base writes nothing and answers false with a trace line.
   virtual bool Save(const XCHAR* path);
@@ -133,6 +143,18 @@ protected:
   void DropOwnObject();
   bool HasOwnObject() const { return ownobject; }
   void KeepOwnObject() { ownobject = false; }
+
+  // Publishes the code (the progress, as a rule) while the reader builds into its object and scene.
+  // An observer may delete either then: the reader forgets what went (KeepTargets) and answers false,
+  // with one trace line naming the caller ("CLASS::Method"); it stops there and touches nothing of
+  // what went, neither building nor cleaning up. False too, with nothing of the reader touched, when an
+  // observer deleted the reader itself (a reader used without a front end publishes to its own
+  // observers). True when all stayed.
+  bool PublishWhileBuilding(int32_t code, const XCHAR* caller);
+  // After a call that may have reached an observer of the load, given watches on the object and the
+  // scene taken before it: forgets what went (an object that went is not the reader's to delete any
+  // more) and answers false, tracing nothing; true when both stayed.
+  bool KeepTargets(const GRPWATCH& objectwatch, const GRPWATCH& scenewatch);
 
   GRPFILE3D* reader;
   GRPOBJECT* object;

@@ -207,7 +207,7 @@ void GRPFILE3DFBX::Clean()
   lineindex = 0;
   linecount = 0;
   phase = 0;
-  parsefailed = false;
+  failed = false;
   root = nullptr;
   connectionsnode = nullptr;
   objectsnode = nullptr;
@@ -297,15 +297,23 @@ GRPOBJECT* GRPFILE3DFBX::Build(const XCHAR* text)
   }
   if (!EnsureObject())
     return nullptr;
+  if (!object->AddObserver(this))
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::Load : %s cannot follow its object"), text);
+    DropOwnObject();
+    return nullptr;
+  }
 
   bool ok = Parse();
   if (ok && !BuildObject())
     ok = false;
   if (ok && !FinishObject(object))
     ok = false;
+  if (object)
+    object->RemoveObserver(this);
   if (!ok)
   {
-    if (!parsefailed)
+    if (!failed)
       XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::Load : %s cannot be built"), text);
     Release();
     DropOwnObject();
@@ -340,14 +348,14 @@ bool GRPFILE3DFBX::Parse()
   if (!root)
     return false;
   ParseNode(root, 0);
-  return !parsefailed;
+  return !failed;
 }
 
 bool GRPFILE3DFBX::Fail(const XCHAR* reason)
 {
-  if (!parsefailed)
+  if (!failed)
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::ParseNode : line %d: %s"), lineindex + 1, reason);
-  parsefailed = true;
+  failed = true;
   return false;
 }
 
@@ -547,7 +555,7 @@ bool GRPFILE3DFBX::ParseNode(FBXNode* node, int32_t depth)
       return false;
   }
 
-  while (!parsefailed)
+  while (!failed)
   {
     lineindex++;
     if (lineindex >= linecount)
@@ -664,7 +672,8 @@ bool GRPFILE3DFBX::ParseNode(FBXNode* node, int32_t depth)
           SkipBlock();
         continue;
       }
-      StepProgress();
+      if (!StepProgress())
+        return false;
       if (oneline && count != 0)
         return Fail(XT("an array holds fewer values than its count"));
       if (rule->kind == ARRAYKIND_FLOATS)

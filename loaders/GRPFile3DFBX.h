@@ -106,6 +106,10 @@ public:
   GRPOBJECT* LoadFromMemory(const XCHAR* path, const uint8_t* bytes, size_t size);
   // Forgets everything a failed build made that nobody else holds (deleting it).
   void Release() override;
+  // The reader follows the object it builds: when an observer of the progress deletes it, what the
+  // build made that the object does not hold is deleted (Release) as the object announces its end,
+  // while it is still whole to say what it holds. Anything else is the base's.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
   void Clean() override;
 
   // ---- The parsed tree ----
@@ -180,7 +184,9 @@ private:
   bool LoadModelNode(uint64_t id, FBXNode* node, GRPNODE* engine);
   bool LoadModelObject(uint64_t id, FBXNode* node, const XSTRING& subtype);
   bool FinishObject(GRPOBJECT* target);
-  void StepProgress();
+  // Moves the progress on and publishes it; false, with the load failed, once an observer deleted the
+  // object or the scene then: the loop that steps stops.
+  bool StepProgress();
 
   // ---- Geometry ----
   bool LoadGeometryNode(uint64_t id, FBXNode* node);
@@ -249,7 +255,9 @@ private:
   int32_t lineindex;
   int32_t linecount;
   int32_t phase;
-  bool parsefailed;
+  // The load failed and one trace line said why (a parse error, or an object or scene that went): the
+  // parse stops, and the build says nothing more.
+  bool failed;
   FBXNode* root;
   FBXNode* connectionsnode;
   FBXNode* objectsnode;

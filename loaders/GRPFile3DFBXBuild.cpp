@@ -59,15 +59,14 @@ GRPOBJECT* GRPFILE3DFBX::BuildObject()
   for (const CONNECTION& connection : objectconnections)
   {
     connectionsdone++;
-    StepProgress();
-    if (!ApplyObjectConnection(connection.child, connection.parent))
+    if (!StepProgress() || !ApplyObjectConnection(connection.child, connection.parent))
       return nullptr;
   }
   for (const CONNECTION& connection : propertyconnections)
   {
     connectionsdone++;
-    StepProgress();
-    if (!ApplyPropertyConnection(connection.child, connection.parent, *connection.property))
+    if (!StepProgress() ||
+        !ApplyPropertyConnection(connection.child, connection.parent, *connection.property))
       return nullptr;
   }
 
@@ -170,7 +169,8 @@ bool GRPFILE3DFBX::LoadObjects()
   for (uint32_t index = 0; index < objectsnode->GetChildCount(); index++)
   {
     objectsdone++;
-    StepProgress();
+    if (!StepProgress())
+      return false;
     FBXNode* child = objectsnode->GetChild(index);
     const FBXData* data = child->data;
     const uint64_t id = data->GetID();
@@ -596,7 +596,7 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
   return true;
 }
 
-void GRPFILE3DFBX::StepProgress()
+bool GRPFILE3DFBX::StepProgress()
 {
   float step = 0.0f;
   if (phase == 2 && objectsnode && objectsnode->GetChildCount())
@@ -604,12 +604,24 @@ void GRPFILE3DFBX::StepProgress()
   else if (phase == 3 && !(objectconnections.empty() && propertyconnections.empty()))
     step = 50.0f / static_cast<float>(objectconnections.size() + propertyconnections.size());
   progress = progress + step;
-  Publish(GRPMSG_PROGRESS);
+  if (PublishWhileBuilding(GRPMSG_PROGRESS, XT("GRPFILE3DFBX::StepProgress")))
+    return true;
+  failed = true;
+  return false;
 }
 
 void GRPFILE3DFBX::Release()
 {
   DeleteUnowned();
+}
+
+bool GRPFILE3DFBX::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (!subject || subject != object)
+    return GRPFILE3D::Notify(code, subject);
+  if (code == GRPMSG_DESTROYED)
+    Release();
+  return true;
 }
 
 void GRPFILE3DFBX::DeleteUnowned()

@@ -6,10 +6,10 @@
 // A load has two phases. Parse reads every section of the document, in a fixed order, into records
 // the reader owns; states, tracks and commands go straight into a new animation logic that the reader
 // holds until the load succeeds. Build turns the records into engine objects: layer files are loaded
-// through a front end of its own into the same object (each becoming a stack under its layer id),
-// then milestones, sounds, overlays, texts, lights, strings and passes are made, the default state is
-// requested and the animation control plays. Only then does the object take the new logic in place
-// of any it had. The records go when the load returns.
+// through a front end of its own into the same object and scene (each becoming a stack under its
+// layer id), then milestones, sounds, overlays, texts, lights, strings and passes are made, the
+// default state is requested and the animation control plays. Only then does the object take the new
+// logic in place of any it had. The records go when the load returns.
 //
 // Ids in a description are names from its definitions blocks; a name must be defined in a section
 // read before its use. The first definition of a name wins. A name defined nowhere is reported (the
@@ -245,14 +245,15 @@ public:
   ~GRPFILE3DXML() override;
 
   // Parses and builds; the object, or null. A failed load leaves a supplied object's logic as it
-  // was; an object the reader made itself is deleted. A load stopped by the stop flag fails.
+  // was; an object the reader made itself is deleted. A load stopped by the stop flag fails, and so
+  // does one whose object or scene an observer of its progress deleted (GRPFile3D.h).
   GRPOBJECT* Load(const XCHAR* path) override;
   // The parse phase alone: opens and reads the document, makes a new logic with controller 0 (bound
   // to the object, when there is one) and fills it and the records from the sections. False, with
   // one trace line saying why, for a file that cannot be read or a section that cannot be taken.
   bool Parse(const XCHAR* path);
   // The build phase over the parsed records; false when a texture, a layer file or the front end
-  // fails, or when the stop flag ends it.
+  // fails, when the stop flag ends it, or when the object or the scene went at a publication.
   bool Build();
   // Deletes the records, the document, the reader's timer and a logic that no object took.
   void Release() override;
@@ -368,7 +369,7 @@ private:
   void SetUpLayerStack(LAYER* layer, GRPANIMATIONSTACK* stack);
   // The layers' order and the element settings; false when the stop flag ends it.
   bool ApplyElements();
-  // One part of the progress; publishes 17.
+  // Sets one part of the progress; the caller publishes it.
   void SetPart(uint32_t index, float value);
   // The stop flag ends the build here: traced, and the build fails.
   bool Stopped(const XCHAR* step);

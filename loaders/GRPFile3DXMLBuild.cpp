@@ -22,6 +22,7 @@
 #include "GRPShaderLibrary.h"
 #include "GRPTextElement.h"
 #include "GRPUserDataContainer.h"
+#include "GRPWatch.h"
 #include "SNDAnimationListener.h"
 #include "SNDAnimationManager.h"
 #include "SNDElement.h"
@@ -34,11 +35,13 @@
 bool GRPFILE3DXML::Build()
 {
   progress = 0.0f;
-  Publish(GRPMSG_PROGRESS);
+  if (!PublishWhileBuilding(GRPMSG_PROGRESS, XT("GRPFILE3DXML::Build")))
+    return false;
   if (!object || !BuildMaterials() || !BuildLayers() || !BuildSounds() || !BuildOverlays())
     return false;
   progress = 100.0f;
-  Publish(GRPMSG_PROGRESS);
+  if (!PublishWhileBuilding(GRPMSG_PROGRESS, XT("GRPFILE3DXML::Build")))
+    return false;
   if (Stopped(XT("Build")) || !BuildTexts() || Stopped(XT("Build")))
     return false;
   BuildLights();
@@ -75,7 +78,6 @@ void GRPFILE3DXML::SetPart(uint32_t index, float value)
 {
   if (index < partialprogress.GetSize())
     partialprogress.Set(index, value);
-  Publish(GRPMSG_PROGRESS);
 }
 
 bool GRPFILE3DXML::Notify(int32_t code, GRPSUBJECT* subject)
@@ -91,8 +93,11 @@ bool GRPFILE3DXML::Notify(int32_t code, GRPSUBJECT* subject)
   if (code == GRPMSG_PROGRESS && type == GRPSUBJECTTYPE_FILE3D)
   {
     // The layer's reader, relayed by the layers' front end: its progress is the current layer's part.
+    // That reader builds into this load's object and scene, and stops, saying so, once an observer
+    // deleted one of them here; BuildLayers then stops after it.
     if (GRPFILE3D* reader = dynamic_cast<GRPFILE3D*>(subject))
       SetPart(partindex, reader->GetProgress());
+    Publish(GRPMSG_PROGRESS);
     return true;
   }
   PublishWithParam(code, subject);
@@ -166,6 +171,7 @@ bool GRPFILE3DXML::BuildLayers()
   progress = 0.0f;
   GRPFILE3D front;
   front.SetObject(object);
+  front.SetScene(scene);
   front.SetLogFlags(logflags);
   front.SetLoadFlags(loadflags);
   front.AddObserver(this);
@@ -190,7 +196,13 @@ bool GRPFILE3DXML::BuildLayers()
     XSTRING path = SectionFolder(XPATHSMANAGERSECTIONTYPE_GRAPHICS);
     path.Add(layer->file);
     PrintTrace(0, XT("Loading layer[%d]: %s"), static_cast<int32_t>(index), layer->file.Get());
-    if (!front.Load(path.Get()))
+    GRPWATCH objectwatch(object);
+    GRPWATCH scenewatch(scene);
+    const bool loaded = front.Load(path.Get()) != nullptr;
+    // An object or scene that went during the layer's load stopped that load, which said so.
+    if (!KeepTargets(objectwatch, scenewatch))
+      return false;
+    if (!loaded)
     {
       PrintTrace(4, XT("    Error loading layer[%d]: %s"), static_cast<int32_t>(index), layer->file.Get());
       return false;
@@ -198,6 +210,8 @@ bool GRPFILE3DXML::BuildLayers()
     layer->built = 1;
     SetPart(partindex, 100.0f);
     partindex++;
+    if (!PublishWhileBuilding(GRPMSG_PROGRESS, XT("GRPFILE3DXML::BuildLayers")))
+      return false;
   }
 
   GRPANIMATIONCONTROL* control = object->GetAnimationControl();
@@ -318,7 +332,7 @@ bool GRPFILE3DXML::BuildSounds()
   const XPATH folder(SectionFolder(XPATHSMANAGERSECTIONTYPE_SOUNDS));
 
   // The progress of each sample is published, and an observer may delete the manager: it is asked for
-  // at each step.
+  // at each step. It may delete the object or the scene too: the samples stop there.
   for (const std::unique_ptr<MEDIA>& sample : media)
   {
     SNDANIMATIONMANAGER* manager = SNDANIMATIONMANAGER::GetInstance();
@@ -328,6 +342,8 @@ bool GRPFILE3DXML::BuildSounds()
     sample->built = 1;
     SetPart(partindex, 100.0f);
     partindex++;
+    if (!PublishWhileBuilding(GRPMSG_PROGRESS, XT("GRPFILE3DXML::BuildSounds")))
+      return false;
   }
 
   GRPANIMATIONCONTROL* control = object->GetAnimationControl();

@@ -1,6 +1,7 @@
 #include "GRPLoaderTask.h"
 
 #include "GRPObject.h"
+#include "GRPWatch.h"
 #include "XLoader.h"
 #include "XThread.h"
 #include "XTrace.h"
@@ -95,7 +96,12 @@ void GRPLOADERTASK::Run()
     {
       reader->AddObserver(this);
       XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Starting Load"));
+      // An observer of the progress may delete the object: the load stops, and it is nobody's to
+      // delete any more.
+      GRPWATCH objectwatch(object);
       ok = reader->Load(target) != nullptr;
+      if (objectwatch.IsGone())
+        object = nullptr;
     }
   }
   delete reader;

@@ -36,9 +36,10 @@ public:
   // done += amount, then the percent, then 17 with the task as subject.
   void AddProgress(float amount) override;
 
-  // The object to fill; null makes the run create one. After success the object belongs to whoever
-  // takes it on GRPMSG_LOADED, who may delete it: the task reads it no more, and the field names it only
-  // for that taker; after failure the field is null.
+  // The object to fill; null makes the run create one. An observer of the load's progress may delete
+  // it: the load then fails. After success the object belongs to whoever takes it on GRPMSG_LOADED,
+  // who may delete it: the task reads it no more, and the field names it only for that taker; after
+  // failure the field is null.
   GRPOBJECT* GetObject() const { return object; }
   void SetObject(GRPOBJECT* target) { object = target; }
   uint32_t GetLoadFlags() const { return loadflags; }

@@ -313,7 +313,7 @@ ZEFPARTSKEEPER* GRPFILE3DZEF::GetKeeper()
 bool GRPFILE3DZEF::AddProgress(float step)
 {
   progress = progress + step;
-  return Publish(GRPMSG_PROGRESS);
+  return PublishWhileBuilding(GRPMSG_PROGRESS, XT("GRPFILE3DZEF::AddProgress"));
 }
 
 void GRPFILE3DZEF::Clear()

@@ -62,11 +62,12 @@ public:
 
   // ---- Reading and writing ----
   // Reads the file into the object and links it; the object, or null when the file cannot be read or
-  // is not a well-formed ZEF file. A failed read deletes the object when Load made it; an object handed
-  // over keeps what was added to it before the failure. An observer of the progress may delete the
-  // reader: the read answers null there, touching nothing of it, and an object it made went with it.
-  // The object handed over stays its caller's, who keeps it through the read; an observer of an
-  // element may delete the element, or take it off the object, as it is given its program.
+  // is not a well-formed ZEF file, or when an observer of its progress deleted the object or the scene
+  // (GRPFile3D.h). A failed read deletes the object when Load made it and it is still there; an object
+  // handed over keeps what was added to it before the failure. An observer of the progress may also
+  // delete the reader: the read answers null there, touching nothing of it, and an object it made went
+  // with it. An observer of an element may delete the element, or take it off the object, as it is
+  // given its program.
   GRPOBJECT* Load(const XCHAR* filepath) override;
   // The same for the bytes of a whole file in memory.
   GRPOBJECT* Load(const uint8_t* data, uint64_t size);
@@ -119,8 +120,9 @@ public:
   GRPOBJECT* GetOrCreateObject() { return EnsureObject() ? object : nullptr; }
   // The keeper of the parts no engine object owns (skin clusters and poses); null without memory.
   ZEFPARTSKEEPER* GetKeeper();
-  // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS). False when an observer
-  // deleted the reader, with its builders: the read stops there, touching nothing of either.
+  // Moves the progress on by step and tells the observers (GRPMSG_PROGRESS); false once one of them
+  // deleted the reader, with its builders, or the object or the scene (GRPFile3D.h): the read stops
+  // there, touching nothing of what went.
   bool AddProgress(float step);
   // The milliseconds spent loading textures and fonts, measured with the base's timer.
   void AddTextureTime(int64_t milliseconds) { texturetime += milliseconds; }

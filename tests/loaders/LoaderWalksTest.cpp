@@ -1,8 +1,8 @@
 // The loaders' walks and publications that call out, each with an observer (or an overriding pass)
 // that deletes, in turn, what the call stands on: the publications of a loader, a task and a loading
 // screen, which no lock of theirs is held across, the loading screen putting the loaded object's
-// passes into its scene, and a front end relaying its reader's progress. The calls are made on the
-// test's thread, as a task's thread makes them.
+// passes into its scene, a front end relaying its reader's progress, and a task's run relaying it to
+// the loader. The calls are made on the test's thread, as a task's thread makes them.
 #include "DescriptionTestSupport.h"
 #include "../graphics/scene/ObserverTestSupport.h"
 
@@ -331,4 +331,56 @@ TEST_F(LoaderWalksTest, AnObserverOfAFrontEndDeletesItWhileItsReaderLoads)
         }
       }
   }
+}
+
+// A task loads into the object it was given or one it made, its loader relaying the progress: an
+// observer of the loader deletes that object at the first or the last progress. The load stops, the
+// task fails (12) and deletes nothing more; another task of the loader loads the file into a new
+// object. The tasks run on the test's thread.
+TEST_F(LoaderWalksTest, AnObserverOfALoaderDeletesTheObjectATaskLoads)
+{
+  const std::u16string path = Path("graphics/body.fbx");
+  GRPLOADER loader;
+  // Runs a new task of the loader; its object, which the caller takes, or null when it failed.
+  auto run = [&loader, &path](GRPOBJECT* object, RECORDER* recorder) -> GRPOBJECT*
+  {
+    GRPLOADERTASK* task = loader.CreateTask(path.c_str());
+    EXPECT_TRUE(task && loader.AddTask(task));
+    if (!task)
+      return nullptr;
+    task->SetObject(object);
+    if (recorder)
+      task->AddObserver(recorder);
+    task->Run();
+    EXPECT_EQ(task->HasFailed(), task->GetObject() == nullptr);
+    return task->GetObject();
+  };
+  RECORDER counter;
+  ASSERT_TRUE(loader.AddObserver(&counter));
+  delete run(nullptr, nullptr);
+  loader.RemoveObserver(&counter);
+  const int heard = static_cast<int>(std::count(counter.codes.begin(), counter.codes.end(), GRPMSG_PROGRESS));
+  ASSERT_GT(heard, 1);
+  for (const bool given : {false, true})
+    for (const int at : {1, heard})
+    {
+      SCOPED_TRACE(testing::Message() << "given " << given << ", at " << at);
+      GRPOBJECT* object = given ? new GRPOBJECT() : nullptr;
+      ATPROGRESS observer;
+      observer.at = at;
+      observer.action = [&loader]
+      {
+        GRPLOADERTASK* task = static_cast<GRPLOADERTASK*>(loader.GetTasks()->GetLast());
+        delete task->GetObject();
+      };
+      ASSERT_TRUE(loader.AddObserver(&observer));
+      RECORDER recorder;
+      EXPECT_EQ(nullptr, run(object, &recorder));
+      EXPECT_EQ(nullptr, observer.action);
+      EXPECT_EQ(1, std::count(recorder.codes.begin(), recorder.codes.end(), GRPMSG_FINISHED));
+      EXPECT_EQ(0, std::count(recorder.codes.begin(), recorder.codes.end(), GRPMSG_LOADED));
+      loader.RemoveObserver(&observer);
+      std::unique_ptr<GRPOBJECT> again(run(nullptr, nullptr));
+      EXPECT_NE(nullptr, again);
+    }
 }
