@@ -293,6 +293,9 @@ public:
   bool Holds(const GRPWIDGET* widget) const;
   // Number of ancestors.
   int GetDepth() const;
+  // Widgets deleted so far on the main thread, any page's (the count may wrap): a walk over widgets it
+  // gathered, whose calls out may delete any widget, learns whether one went.
+  static uint32_t GetDeletions();
   // Identity, one " > " per ancestor and the names of the collected rules, for diagnostics.
   XSTRING GetDescription() const;
 
@@ -485,8 +488,9 @@ private:
   // Calls visit (GRPWIDGET*) on every widget below this one, each before the widgets below it.
   template <class VISIT> void VisitBelow(VISIT visit);
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
-  // mesh shared through the page goes with the last element that shows it (its handle).
-  void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
+  // mesh shared through the page goes with the last element that shows it (its handle). False when an
+  // observer told of the element's end deleted this widget, which is then left alone.
+  bool DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
   // Hangs the element on the section's node and stores it in its place of the drawing order: box
   // shadow, background, border, outline, content, text shadow, text. A fixed order, whatever order the
   // sections were built in, so that a page changed after its load draws as the page loaded fresh.
@@ -503,7 +507,8 @@ private:
   // own blending (ApplyInlineOpacity changes it after) and whether it is drawn among the transparent
   // elements; the node's attributes (a new node's, with the colour and the opacity when there is a
   // colour, then the material's when there is one) and its material (none without one). Only the
-  // widget's element and node are written.
+  // widget's element and node are written. The program is given last: the element publishes a new one,
+  // and an observer told of it may delete the widget, which the caller then leaves alone.
   static void DressElement(GRPELEMENT* element, const GRPCOLOR* colour, float opacity, GRPMATERIAL* material,
                            const XCHAR* program, bool transparent);
   // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
@@ -712,7 +717,9 @@ private:
   // Deletes the words of the text. False when a word's observer deleted this widget, which is then
   // left alone.
   bool DeleteWords();
-  void DeleteSections();
+  // Deletes the section elements, each taken off the map first, and the colours. False when an observer
+  // told of an element's end deleted this widget, which is then left alone.
+  bool DeleteSections();
 
   XSTRING tag;
   XSTRING classes;

@@ -115,6 +115,4 @@ private:
   uint32_t widgetcount;
   bool limitreported;
   GRPWIDGETWORDMESHES wordmeshes;
-  // Widgets gone since the page was made (Forget): a walk that called out learns that the tree changed.
-  uint32_t deletions = 0;
 };
