@@ -249,8 +249,10 @@ bool IsTablePart(uint32_t display)
          display == GRPWIDGETDISPLAY_TABLECELL;
 }
 
-// Widgets deleted over the program's run (the count may wrap). Main thread only, as the widgets are.
+// Widgets deleted over the program's run (the count may wrap), and the marks given to the words of
+// texts being deleted (DeleteWords), one more for each deletion. Main thread only, as the widgets are.
 uint32_t widgetsdeleted = 0;
+uint64_t wordmarks = 0;
 } // namespace
 
 uint32_t GRPWIDGET::GetDeletions()
@@ -471,8 +473,7 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   // sized them.
   child->LayOutSubtree();
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  Grouped(child);
-  return true;
+  return Grouped(child);
 }
 
 void GRPWIDGET::LayOutSubtree()
@@ -481,14 +482,18 @@ void GRPWIDGET::LayOutSubtree()
   VisitBelow([](GRPWIDGET* widget) { widget->AddDirty(GRPWIDGETDIRTY_LAYOUT); });
 }
 
-void GRPWIDGET::Grouped(GRPWIDGET* child)
+bool GRPWIDGET::Grouped(GRPWIDGET* child)
 {
   // Children are grouped once the page has chosen this widget's aligner: until then the page groups
   // them all after its load. Words are grouped by the text that makes them.
   if (!aligner || child->IsText())
-    return;
+    return true;
+  const GRPWATCH self(this);
   child->SelectAligner();
+  if (self.IsGone())
+    return false;
   RequestRegroup();
+  return true;
 }
 
 bool GRPWIDGET::Reparent(GRPWIDGET* widget)
@@ -2303,9 +2308,15 @@ void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
 
 void GRPWIDGET::SelectAligner()
 {
+  // Choosing may wrap children in holders, which rebuilds them: observers of their sections may delete
+  // or move any widget. The walk visits the children this widget had then and still has.
+  const GRPWATCH self(this);
   ChooseAligner();
-  for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->SelectAligner();
+  if (self.IsGone())
+    return;
+  GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
+  while (GRPWIDGET* child = walk.Next())
+    child->SelectAligner();
 }
 
 void GRPWIDGET::ChooseAligner()
@@ -2338,26 +2349,42 @@ void GRPWIDGET::ChooseAligner()
       // into it (styled there) asked its container to group its children anew, which opens the holder.
       const auto block = [this](uint32_t index)
       { return IsBlockDisplay(children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)); };
+      // A wrap moves children, whose sections' observers may delete or move any widget: once a widget
+      // went, or the holder left, the runs are grouped anew at the next update, from the children as
+      // they stand then.
+      const GRPWATCH self(this);
+      const uint32_t deleted = GetDeletions();
       uint32_t i = 0;
       while (inlinechild && !holder && i < children.GetSize())
       {
         uint32_t end = i;
         while (end < children.GetSize() && !block(end))
           end++;
-        if (end > i && WrapInHolder(i, end))
-          i += 2;
-        else
-          i = end + 1;
+        if (end == i)
+        {
+          i++;
+          continue;
+        }
+        GRPWIDGET* made = WrapInHolder(i, end);
+        if (self.IsGone())
+          return;
+        const int32_t at = made ? children.Find(made) : -1;
+        if (GetDeletions() != deleted || (made && at == -1))
+        {
+          RequestRegroup();
+          return;
+        }
+        i = made ? static_cast<uint32_t>(at) + 1 : end + 1;
       }
     }
   }
 }
 
-bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
+GRPWIDGET* GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
 {
   GRPWIDGET* holder = new (std::nothrow) GRPWIDGET();
   if (!holder)
-    return false;
+    return nullptr;
   holder->page = page;
   holder->SetGivenProperty(GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_BLOCK, GRPWIDGETSTYLEUNIT_PIXELS);
   holder->SetName(XT("anonymousholder"));
@@ -2365,7 +2392,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   if (!children.Insert(first, holder))
   {
     delete holder;
-    return false;
+    return nullptr;
   }
   GRPSCENE* scene = GetScene();
   holder->SetNode(scene ? scene->CreateNode() : nullptr);
@@ -2376,11 +2403,26 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   holder->AddObserver(this);
   // A new container has children to place.
   holder->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  for (uint32_t moved = first; moved < last; moved++)
-    holder->AddChild(children.Get(first + 1));
+  // Each move rebuilds the child, whose sections' observers may delete or move any widget: the run is
+  // taken first, and moved child by child while no widget went, the holder stays here, and the child
+  // does too.
+  std::vector<GRPWIDGET*> run;
+  for (uint32_t at = first + 1; at <= last; at++)
+    run.push_back(children.Get(at));
+  const GRPWATCH made(holder);
+  const uint32_t deleted = GetDeletions();
+  for (GRPWIDGET* moved : run)
+  {
+    if (GetDeletions() != deleted || holder->parent != this)
+      break;
+    if (moved->parent == this)
+      holder->AddChild(moved);
+  }
+  if (made.IsGone())
+    return nullptr;
   // It holds no block: its children are placed in lines.
   holder->ChooseAligner();
-  return true;
+  return holder;
 }
 
 GRPWIDGET* GRPWIDGET::GetContainer()
@@ -2477,9 +2519,12 @@ void GRPWIDGET::Regroup()
     if (walk.IsOwnerGone())
       return;
   }
-  // Wraps the runs a fresh grouping wraps, none when they stand wrapped already.
+  // Wraps the runs a fresh grouping wraps, none when they stand wrapped already; the children it moves
+  // are rebuilt, and their observers may delete this widget.
+  const GRPWATCH self(this);
   ChooseAligner();
-  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  if (!self.IsGone())
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 
 void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
@@ -2543,25 +2588,42 @@ void GRPWIDGET::AddWords(std::vector<GRPWIDGET*>& words)
 
 GRPWIDGET* GRPWIDGET::GetFirstWord() const
 {
-  // The words stand first among the children, or in the holder of the first run.
-  const GRPWIDGET* first = children.IsEmpty() ? nullptr : children.Get(0);
-  if (first && first->holder && !first->children.IsEmpty())
-    first = first->children.Get(0);
-  return first && first->IsText() ? const_cast<GRPWIDGET*>(first) : nullptr;
+  const XVECTOR<GRPWIDGET*>& words = GetWordList();
+  return !words.IsEmpty() && words.Get(0)->IsText() ? words.Get(0) : nullptr;
 }
 
 bool GRPWIDGET::DeleteWords()
 {
-  // One word at a time, the first as it stands: a word's observers may delete any widget, this one
-  // included, or the page.
+  // The words the text has as the deletion begins, each marked with a number of its own, then one at a
+  // time as they stand: a word's observers may delete or move any widget, this one included, or the
+  // page, or make the text anew (a rebuild of this widget), whose words stay.
+  const uint64_t mark = ++wordmarks;
+  const XVECTOR<GRPWIDGET*>& words = GetWordList();
+  for (uint32_t i = 0; i < words.GetSize() && words.Get(i)->IsText(); i++)
+    words.Get(i)->wordmark = mark;
   const GRPWATCH self(this);
-  for (GRPWIDGET* word = GetFirstWord(); word; word = GetFirstWord())
+  while (GRPWIDGET* word = FirstMarkedWord(mark))
   {
     delete word;
     if (self.IsGone())
       return false;
   }
   return true;
+}
+
+const XVECTOR<GRPWIDGET*>& GRPWIDGET::GetWordList() const
+{
+  const GRPWIDGET* first = children.IsEmpty() ? nullptr : children.Get(0);
+  return first && first->holder ? first->children : children;
+}
+
+GRPWIDGET* GRPWIDGET::FirstMarkedWord(uint64_t mark) const
+{
+  const XVECTOR<GRPWIDGET*>& words = GetWordList();
+  for (uint32_t i = 0; i < words.GetSize() && words.Get(i)->IsText(); i++)
+    if (words.Get(i)->wordmark == mark)
+      return words.Get(i);
+  return nullptr;
 }
 
 GRPWIDGET* GRPWIDGET::GetTextOwner() const
@@ -3010,6 +3072,13 @@ bool GRPWIDGET::CreateText()
     // first run when there is one.
     if (!DeleteWords())
       return false;
+    // An observer of an old word may have made the text meanwhile (a rebuild of this widget): its words
+    // stand.
+    if (pendingtext.IsEmpty())
+    {
+      dirty &= ~GRPWIDGETDIRTY_CREATETEXT;
+      return true;
+    }
     GRPWIDGET* container = !children.IsEmpty() && children.Get(0)->holder ? children.Get(0) : this;
     CreateAnonymousText(container, 0);
     pendingtext.Empty();

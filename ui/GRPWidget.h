@@ -283,7 +283,8 @@ public:
   // Takes the child from its old parent, hangs its node under this node, rebuilds it and asks the
   // grandparent for a new layout. Once the page has grouped this widget's children, they are grouped
   // anew where the child calls for it. True; false for null, and for this widget or one above it (the
-  // tree would hold a loop), which is traced.
+  // tree would hold a loop), which is traced, and when an observer of what the rebuild deleted deleted
+  // this widget or the child.
   bool AddChild(GRPWIDGET* child);
   // Moves this widget under another one, restyles it from there and groups the other one's children as
   // AddChild does; null does nothing. True; false, traced and with the tree unchanged, for a move of the
@@ -443,7 +444,9 @@ public:
   uint32_t GetMostBuildsInARound() const;
   uint32_t GetMostLayoutsInARound() const;
   // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
-  // children of a block container in holders; then the same on every child.
+  // children of a block container in holders; then the same on every child. A wrap rebuilds the
+  // children it moves: an observer of their sections may delete or move any widget, and a grouping that
+  // a widget's end cut short is asked for again at the next Update.
   void SelectAligner();
   // The same on this widget alone.
   void ChooseAligner();
@@ -685,13 +688,16 @@ private:
   // or not. Each widget is visited once.
   void PassOn(uint64_t changes);
   // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
-  // subtree and the children are grouped anew, as a page loaded with it groups them.
-  void Grouped(GRPWIDGET* child);
+  // subtree and the children are grouped anew, as a page loaded with it groups them. False when an
+  // observer of what that rebuilt deleted this widget, which is then left alone.
+  bool Grouped(GRPWIDGET* child);
   // This widget and every widget below it are laid out at the next Update: their place changed (a
   // move, another display above them where a table sizes), and a table that sized them may no longer.
   void LayOutSubtree();
-  // A holder around children [first, last) of this block container.
-  bool WrapInHolder(uint32_t first, uint32_t last);
+  // A holder around children [first, last) of this block container; null without memory, or when an
+  // observer of a child it moved (rebuilt) deleted the holder. A move after which a widget went, or the
+  // holder left, ends the wrap there.
+  GRPWIDGET* WrapInHolder(uint32_t first, uint32_t last);
   // The children of this container (this widget, or the element above a holder) are grouped anew at
   // the next Update (Regroup), once the page has grouped them: a child came, went or changed its
   // display, or the words of the text were made anew.
@@ -711,11 +717,16 @@ private:
   void AddWords(std::vector<GRPWIDGET*>& words);
   // The element whose text a word shows: its parent, or the element above when the parent is a holder.
   GRPWIDGET* GetTextOwner() const;
+  // The list the words of the text stand first in: the first holder's children when the first child is
+  // a holder, else the children.
+  const XVECTOR<GRPWIDGET*>& GetWordList() const;
   // The first word of the text, where words stand: first among the children or in the first holder;
   // null when there is none.
   GRPWIDGET* GetFirstWord() const;
-  // Deletes the words of the text. False when a word's observer deleted this widget, which is then
-  // left alone.
+  // The first of the words standing first that bears the mark; null when none does.
+  GRPWIDGET* FirstMarkedWord(uint64_t mark) const;
+  // Deletes the words the text has when it is called, and only those. False when a word's observer
+  // deleted this widget, which is then left alone.
   bool DeleteWords();
   // Deletes the section elements, each taken off the map first, and the colours. False when an observer
   // told of an element's end deleted this widget, which is then left alone.
@@ -772,6 +783,8 @@ private:
   ALIGNERKIND alignerkind = ALIGNEROTHER;
   // Made to wrap a run of non-block children of a block container.
   bool holder;
+  // The mark of the deletion of its element's words that is to delete this word (DeleteWords).
+  uint64_t wordmark = 0;
   // The first word of its element's text: it takes the element's text indent as its left margin.
   bool firstword;
   // The words of the text were split at blanks when they were made (white space normal): a text is

@@ -380,24 +380,23 @@ TEST_F(WidgetWalksTest, AnObserverOfThePassesPagesDeletesOrMovesWhatThePassWalks
 // whose white space changed makes its words anew, deleting the old ones). An observer told that cur's
 // first holder or first word goes deletes cur (the walk's current child, and the owner of the holders
 // it opens), the child after or before it, their parent (the owner of the children walked), cur's next
-// holder, or the page, or moves cur under another widget. The page updates what is left and settles.
+// holder, or the page, or moves cur under another widget. The page updates what is left, settles, and
+// is the page loaded fresh in the form it is left in.
 TEST_F(WidgetWalksTest, AnObserverOfAWidgetsPartsDeletesOrMovesWhatTheUpdateWalks)
 {
-  const std::string body = "<div id=\"parent\"><p id=\"prev\">prev words</p><div id=\"cur\">cur words<div "
-                           "id=\"block\"></div><span id=\"more\">more</span><div id=\"end\"></div></div><p id=\"next\">next words</p>"
-                           "</div><p id=\"after\">after words</p>";
   struct WALK
   {
     const char* name;
+    bool building;
     // What the observer watches, and the change the update then makes.
     std::function<GRPWIDGET*(GRPWIDGETPAGE*)> watched;
     std::function<void(GRPWIDGETPAGE*)> change;
   };
   const WALK walks[] = {
-      {"restyling, cur's first holder opened",
+      {"restyling, cur's first holder opened", false,
        [](GRPWIDGETPAGE* page) { return Find(page, "cur")->GetChildren().Get(0); },
        [](GRPWIDGETPAGE* page) { delete Find(page, "block"); }},
-      {"building, cur's first word made anew",
+      {"building, cur's first word made anew", true,
        [](GRPWIDGETPAGE* page) { return Find(page, "cur")->GetChildren().Get(0)->GetChildren().Get(0); },
        [](GRPWIDGETPAGE* page)
        {
@@ -409,58 +408,143 @@ TEST_F(WidgetWalksTest, AnObserverOfAWidgetsPartsDeletesOrMovesWhatTheUpdateWalk
   struct CASE
   {
     const char* name;
-    // What the observer deletes ("page" for the page), or, with none, moves cur under "after".
+    // What the observer deletes ("page" for the page, "holder" for cur's second holder, which holds
+    // "more"), or, with none, moves cur under "after".
     const char* deleted;
   };
   const CASE cases[] = {{"the current child deleted", "cur"},  {"the next child deleted", "next"},
                         {"the previous child deleted", "prev"}, {"the owner deleted", "parent"},
                         {"the page deleted", "page"},           {"cur's next holder deleted", "holder"},
                         {"the current child moved", nullptr}};
+  // The page, with what went left out, cur where it stands, and cur's block child and white space as
+  // the change left them.
+  const auto markup = [](const std::string& deleted, bool changed, bool building)
+  {
+    const auto stays = [&deleted](const char* name) { return deleted != name; };
+    std::string cur = "<div id=\"cur\"" + std::string(changed && building ? " style=\"white-space:nowrap\"" : "") +
+                      ">cur words" + (changed && !building ? "" : "<div id=\"block\"></div>") +
+                      (stays("holder") ? "<span id=\"more\">more</span>" : "") + "<div id=\"end\"></div></div>";
+    const bool moved = deleted == "moved";
+    std::string inside = (stays("prev") ? "<p id=\"prev\">prev words</p>" : "") +
+                         (stays("cur") && !moved ? cur : "") + (stays("next") ? "<p id=\"next\">next words</p>" : "");
+    return (stays("parent") ? "<div id=\"parent\">" + inside + "</div>" : "") + "<p id=\"after\">after words" +
+           (moved ? cur : "") + "</p>";
+  };
   for (const WALK& walk : walks)
     for (const CASE& c : cases)
     {
       SCOPED_TRACE(std::string(walk.name) + ", " + c.name);
       Traced().clear();
-      GRPWIDGETPAGEHTML* page = LoadNamed("page.html", body, pass);
+      GRPWIDGETPAGEHTML* page = LoadNamed("page.html", markup("", false, walk.building), pass);
       ASSERT_TRUE(page->GetRoot()->Update());
       GRPWATCH pagewatch(page);
       GRPWIDGET* cur = Find(page, "cur");
       ASSERT_EQ(cur->GetChildren().GetSize(), 4u);
+      const std::string deleted = c.deleted ? c.deleted : "moved";
       GRPWIDGET* victim = nullptr;
-      if (c.deleted && std::string(c.deleted) == "holder")
+      if (deleted == "holder")
         victim = cur->GetChildren().Get(2);
-      else if (c.deleted && std::string(c.deleted) != "page")
+      else if (deleted != "page" && deleted != "moved")
         victim = Find(page, c.deleted);
       ONCE observer(GRPMSG_DESTROYED,
                     [&]
                     {
-                      if (!c.deleted)
+                      if (victim)
+                        delete victim;
+                      else if (deleted == "page")
+                        delete page;
+                      else
                       {
                         EXPECT_TRUE(Find(page, "after")->AddChild(Find(page, "cur")));
                       }
-                      else if (victim)
-                        delete victim;
-                      else
-                        delete page;
                     });
       ASSERT_TRUE(walk.watched(page)->AddObserver(&observer));
       walk.change(page);
       page->GetRoot()->Update();
+      EXPECT_TRUE(observer.HasActed());
       if (pagewatch.IsGone())
         continue;
       Settles(page);
-      if (c.deleted && victim)
+      GRPWIDGETPAGEHTML* fresh = LoadNamed("fresh.html", markup(deleted, true, walk.building), pass);
+      ASSERT_TRUE(fresh->GetRoot()->Update());
+      EXPECT_EQ(LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot())), "");
+      for (GRPWIDGETPAGE* done : {static_cast<GRPWIDGETPAGE*>(page), static_cast<GRPWIDGETPAGE*>(fresh)})
       {
-        EXPECT_EQ(page->FindWidget(U(c.deleted).c_str()), nullptr);
+        pass->GetPages().Delete(done);
+        delete done;
       }
-      if (!c.deleted)
-      {
-        EXPECT_EQ(Find(page, "cur")->GetParent(), Find(page, "after"));
-      }
-      EXPECT_NE(page->FindWidget(XT("after")), nullptr);
-      pass->GetPages().Delete(page);
-      delete page;
     }
+}
+
+// A container whose child became a block wraps the run of inline children before it in a holder,
+// moving each (which rebuilds it). An observer told that the first child's background goes deletes the
+// container (the owner of the run), that child, the next or the previous one, the holder (what the
+// walk fills), or the page, or moves the next child under another widget. The page groups what is left
+// as it groups it fresh, at the latest at its next update, and settles.
+TEST_F(WidgetWalksTest, AnObserverOfAWrappedChildDeletesOrMovesWhatTheGroupingWalks)
+{
+  const std::string s0 = "<span id=\"s0\">zero</span>";
+  const std::string s1 = "<span id=\"s1\" style=\"background-color:red\">one</span>";
+  const std::string s2 = "<span id=\"s2\">two</span>";
+  const auto markup = [&](const std::string& run, const std::string& t, const std::string& elsewhere)
+  { return "<div id=\"c\">" + run + "<span id=\"t\"" + t + ">t</span></div><div id=\"elsewhere\">" + elsewhere + "</div>"; };
+  const std::string body = markup(s0 + s1 + s2, "", "");
+  const std::string block = " style=\"display:block\"";
+  struct CASE
+  {
+    const char* name;
+    // What the observer deletes ("page", "holder"), or, with none, moves s2 under "elsewhere".
+    const char* deleted;
+    // The same page loaded fresh.
+    std::string fresh;
+  };
+  const CASE cases[] = {{"the owner deleted", "c", "<div id=\"elsewhere\"></div>"},
+                        {"the current child deleted", "s1", markup(s0 + s2, block, "")},
+                        {"the next child deleted", "s2", markup(s0 + s1, block, "")},
+                        {"the previous child deleted", "s0", markup(s1 + s2, block, "")},
+                        {"the holder deleted, the children moved into it with it", "holder", markup(s2, block, "")},
+                        {"the page deleted", "page", ""},
+                        {"the next child moved", nullptr, markup(s0 + s1, block, s2)}};
+  for (const CASE& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Traced().clear();
+    GRPWIDGETPAGEHTML* page = LoadNamed("page.html", body, pass);
+    ASSERT_TRUE(page->GetRoot()->Update());
+    GRPWATCH pagewatch(page);
+    GRPWIDGET* container = Find(page, "c");
+    const std::string deleted = c.deleted ? c.deleted : "";
+    GRPWIDGET* victim = deleted.empty() || deleted == "page" || deleted == "holder" ? nullptr : Find(page, c.deleted);
+    ONCE observer(GRPMSG_DESTROYED,
+                  [&]
+                  {
+                    if (deleted.empty())
+                      EXPECT_TRUE(Find(page, "elsewhere")->AddChild(Find(page, "s2")));
+                    else if (victim)
+                      delete victim;
+                    else if (deleted == "page")
+                      delete page;
+                    else
+                      delete container->GetChildren().Get(0);
+                  });
+    ASSERT_TRUE(Find(page, "s1")->GetSectionElement(GRPWIDGETSECTION_BACKGROUND)->AddObserver(&observer));
+    GRPWIDGET* t = Find(page, "t");
+    page->GetParser()->ParseDeclarations(t->GetInlineStyle(), XSTRING(XT("display:block")));
+    t->AddDirty(GRPWIDGETDIRTY_STYLE);
+    page->GetRoot()->Update();
+    EXPECT_TRUE(observer.HasActed());
+    if (pagewatch.IsGone())
+      continue;
+    Settles(page);
+    GRPWIDGETPAGEHTML* fresh = LoadNamed("fresh.html", c.fresh, pass);
+    ASSERT_TRUE(fresh->GetRoot()->Update());
+    EXPECT_EQ(LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot())), "");
+    for (GRPWIDGETPAGE* done : {static_cast<GRPWIDGETPAGE*>(page), static_cast<GRPWIDGETPAGE*>(fresh)})
+    {
+      pass->GetPages().Delete(done);
+      delete done;
+    }
+  }
 }
 
 // A widget's deletion deletes its section nodes, and its rebuilding (as it moves under another widget),
