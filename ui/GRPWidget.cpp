@@ -2204,12 +2204,15 @@ void GRPWIDGET::Restyle()
     Regroup();
   if (self.IsGone())
     return;
-  GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
-  while (GRPWIDGET* child = walk.Next())
-    if (child->HasRestyleWork())
-      child->Restyle();
-  if (walk.IsOwnerGone())
-    return;
+  if (restylebelow)
+  {
+    GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
+    while (GRPWIDGET* child = walk.Next())
+      if (child->HasRestyleWork())
+        child->Restyle();
+    if (walk.IsOwnerGone())
+      return;
+  }
   // What is left below for the next round: a restyle may ask one for a child it passed.
   restylebelow = false;
   for (uint32_t i = 0; i < children.GetSize() && !restylebelow; i++)
@@ -2226,11 +2229,18 @@ void GRPWIDGET::Build()
   // Only what this walk can do: a subtree whose work is a restyle is left to the next round's first
   // walk, so that no walk goes down into it again and again.
   // The words of a text made anew later in this visit (their element's) go unbuilt.
-  const auto buildchildren = [this]
+  const auto due = [](const GRPWIDGET* child) { return child->HasBuildWork() && !child->Doomed(); };
+  const auto buildchildren = [this, &due]
   {
+    // Most steps find every child built: the walk is made for one that has work.
+    bool any = false;
+    for (uint32_t i = 0; buildbelow && !any && i < children.GetSize(); i++)
+      any = due(children.Get(i));
+    if (!any)
+      return true;
     GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
     while (GRPWIDGET* child = walk.Next())
-      if (child->HasBuildWork() && !child->Doomed())
+      if (due(child))
         child->Build();
     return !walk.IsOwnerGone();
   };
