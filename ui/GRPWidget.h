@@ -99,18 +99,26 @@
 //   what it was grown from: percentages are of the sizes the rules give, and layout writes no property;
 // - what it adds up (a box with its margins, borders and paddings, a place along a line, a row or a
 //   column, a section's size and place) is held within the largest length, as the lengths it adds are
-//   (GRPWIDGETBOX::Sum): no sum overflows, and each stays a whole number where its parts are.
+//   (GRPWIDGETBOX::Sum): no sum overflows, and each stays a whole number where its parts are. A place is
+//   held on the box that places it; where a widget stands on the page is not: it is the sum of its
+//   place and the places of the boxes around it, which its node adds up in floats from the outermost in,
+//   so it may lie as many times the largest length away as it has nodes up to the page's, rounded as a
+//   float rounds past 16,777,216 (a box clipped there clips within the 32-bit pixels).
 // A change asks for the layout of the widgets whose state it changed; a widget whose laid-out size
 // changed asks the widget that places it (its parent, or the table above a row) in turn, up to the
 // first whose size stays, at the latest a box whose size nothing inside it can change. Since every
 // layout is taken from the same state in the same order, a page changed after its load is laid out as
 // the same page loaded fresh.
 //
-// Observers. An observer told of a widget's end, or of its activation, may delete any widget or the page
-// at any moment of a deletion, a text change or an update: a deleted widget leaves its parent and its
-// page before its children go (so neither deletes it again), and the walks hold a watch on their widget
-// (GRPWATCH), stop where it went, and take the children as they stand after each step. Update and
-// SetText answer false when their own widget went.
+// Observers. An observer told of a widget's end or activation, or of the end or the program of a
+// section's element or node, may delete, move or re-list any widget, the page, its pass or its scene at
+// any moment of a deletion, a text change, a grouping, an update or the page's input: a deleted widget
+// leaves its parent and its page before its children go (so neither deletes it again), and its section
+// elements and nodes leave their maps before they go. Every walk over children, holders, section
+// elements or nodes visits only what its list held when it began and still holds (GRPWALK, or the list
+// read again at each step), a text's deletion only the words it had when it began, and each stops,
+// touching nothing, once its widget went; a grouping that a widget's end cut short is asked for again at
+// the next Update. Update, SetText, AddChild and Rebuild answer false when their own widget went.
 //
 // Why Update ends. It works in rounds of two walks over the widgets that have work: the first, from the
 // top down, groups children anew where asked and restyles (a restyle reads the widgets above, restyled
@@ -236,8 +244,9 @@ public:
 
   // The defaults of Clean: display inline, position relative, float none, vertical-align baseline.
   GRPWIDGET();
-  // Deletes the section colours and elements, the children, the aligner, the section nodes and the
-  // widget's own node, then tells its observers (GRPMSG_DESTROYED).
+  // Leaves its parent and its page, then deletes the section colours and elements, the children, the
+  // aligner, the section nodes and the widget's own node (each taken off its list first), then tells its
+  // observers (GRPMSG_DESTROYED).
   ~GRPWIDGET() override;
 
   // ---- Drawable ----
@@ -275,7 +284,9 @@ public:
   GRPWIDGET* GetRoot() const { return root; }
   void SetRoot(GRPWIDGET* value) { root = value; }
   GRPWIDGET* GetParent() const { return parent; }
-  GRPWIDGET* GetReparentTarget() const { return reparenttarget; }
+  // The widget this one was last moved under with Reparent, while it is still its parent; null otherwise
+  // (the one it was moved under may have gone since).
+  GRPWIDGET* GetReparentTarget() const { return reparenttarget == parent ? reparenttarget : nullptr; }
   XVECTOR<GRPWIDGET*>& GetChildren() { return children; }
   GRPNODE* GetNode() const { return node; }
   // The widget owns the node from then on, and watches it: the scene that made it may delete it first.
@@ -352,11 +363,15 @@ public:
   // properties are.
   GRPCOLOR* GetColor(GRPWIDGETSECTION section) const;
   GRPCOLOR* GetOwnColor(GRPWIDGETSECTION section) const;
-  // The widget owns the colour; the previous one is deleted (while the widget is styled, the one it had
-  // takes the new values, so that the widgets below that found it keep a valid colour). Answers whether
-  // the widget had no colour for the section or a different one.
+  // The widget takes the colour: it keeps it in place of the previous one, which it deletes, or, while it
+  // is styled, gives the one it had the new values and deletes the one given (so that the widgets below
+  // that found it keep a valid colour); it deletes the one given too when it cannot keep it (false).
+  // Otherwise answers whether the widget had no colour for the section or a different one; false for
+  // null.
   bool SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour);
   GRPMATERIAL* GetMaterial(GRPWIDGETSECTION section) const;
+  // Not the widget's: a material of the material library, which keeps it (a removed one too) until it
+  // goes, at the renderer's end.
   void SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material);
 
   // ---- Box ----
@@ -433,7 +448,7 @@ public:
 
   // ---- Building and updating ----
   // Empties the sections and colours, then restyles and builds the sections once. False when an observer
-  // of the old words of its text deleted this widget.
+  // of its old section elements or of the old words of its text deleted this widget.
   virtual bool Rebuild();
   // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, in rounds
   // until nothing is left (see above). True; false when an observer deleted this widget meanwhile.

@@ -166,10 +166,10 @@ bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
   // The page watches the widget to pass its events on, and to count the widgets that exist. Nothing the
   // page tells concerns a widget, so widgets do not watch the page: a page of many widgets would
   // otherwise keep a list of them all.
-  widget->SetPage(this);
   const bool attached = widget->GetObservers().Find(this) != -1;
   if (!widget->AddObserver(this))
     return false;
+  widget->SetPage(this);
   if (!attached)
     widgetcount++;
   return true;
