@@ -259,12 +259,13 @@ TEST_F(WidgetWalksTest, AnObserverOfTheInputDeletesOrMovesWhatTheInputWalks)
   }
 }
 
-// The widget pass's walks over its pages: its set-up loads each page, and its frame takes the current
-// page's input, updates it and draws it. An observer of a page's load, or of the current page's input,
-// deletes the pass, the current page, the next or the previous page, the scene or the camera the frame
-// draws through, or moves the current page to another pass (and then deletes the pass), or the pass to
-// another scene. The set-up loads every page still listed, the frame stops on what went or left, and the
-// next two frames draw what is left.
+// The widget pass's walks over its pages: its set-up loads each page, its frame takes the current
+// page's input, updates it and draws it, and its deletion deletes each page, the last first. An observer
+// of a page's load, of the current page's input or of its end deletes the pass, the current page, the
+// next or the previous page, the scene or the camera the frame draws through, or moves a page to another
+// pass (and then deletes the pass), or the pass to another scene. The set-up loads every page still
+// listed, the frame stops on what went or left, the next two frames draw what is left, and the deletion
+// deletes each page it still holds once.
 TEST_F(WidgetWalksTest, AnObserverOfThePassesPagesDeletesOrMovesWhatThePassWalks)
 {
   // What the observer may reach: the pass and its pages (0 the previous, 1 the current, 2 the next),
@@ -312,18 +313,36 @@ TEST_F(WidgetWalksTest, AnObserverOfThePassesPagesDeletesOrMovesWhatThePassWalks
       {"the camera deleted", [](WORLD& world) { delete world.pass->GetCamera(); }},
       {"the pass moved to another scene", [](WORLD& world) { EXPECT_TRUE(world.pass->SetScene(world.otherscene)); }},
   };
+  // As the pass deletes its pages, the last first: the page after the current one in that order is the
+  // first, the one before it the last, already gone.
+  const std::vector<CASE> deleting = {
+      {"the next page deleted", deletepage(0)},
+      {"the next page moved to another pass", [](WORLD& world) { EXPECT_TRUE(world.pages[0]->SetPass(world.other)); }},
+      {"the scene deleted", drawing[0].act},
+  };
+  enum TRIGGER
+  {
+    LOAD,
+    INPUT,
+    DELETION,
+  };
   const std::string body = "<div id=\"b\" style=\"width:200px;height:200px\">words</div>";
-  std::vector<std::pair<const CASE*, bool>> runs;
+  std::vector<std::pair<const CASE*, TRIGGER>> runs;
   for (const CASE& c : bothways)
   {
-    runs.emplace_back(&c, true);
-    runs.emplace_back(&c, false);
+    runs.emplace_back(&c, LOAD);
+    runs.emplace_back(&c, INPUT);
   }
   for (const CASE& c : drawing)
-    runs.emplace_back(&c, false);
-  for (const auto& [c, load] : runs)
+    runs.emplace_back(&c, INPUT);
+  for (const CASE& c : deleting)
+    runs.emplace_back(&c, DELETION);
+  for (const auto& [c, trigger] : runs)
   {
-    SCOPED_TRACE(std::string(c->name) + (load ? ", as the current page loads" : ", from the current page's input"));
+    const bool load = trigger == LOAD;
+    SCOPED_TRACE(std::string(c->name) + (load                  ? ", as the current page loads"
+                                         : trigger == DELETION ? ", as the current page goes with the pass"
+                                                               : ", from the current page's input"));
     if (!scene)
       scene = new GRPSCENE(screen);
     WORLD world{new FRAMEPASS(), {}, new GRPWIDGETPASS(), scene, new GRPSCENE(screen)};
@@ -356,12 +375,22 @@ TEST_F(WidgetWalksTest, AnObserverOfThePassesPagesDeletesOrMovesWhatThePassWalks
       {
         EXPECT_NE(world.pages[i]->GetRoot(), nullptr) << i;
       }
-    if (!load && world.pass)
+    if (trigger == INPUT && world.pass)
     {
       ONCE observer(GRPWIDGETMSG_ACTIVATED, act, world.pages[1]->FindWidget(XT("b")));
       world.pages[1]->AddInputDevice(&device);
       ASSERT_TRUE(world.pages[1]->AddObserver(&observer));
       world.pass->Frame();
+    }
+    ONCE ending(GRPMSG_DESTROYED, act, world.pages[1]);
+    if (trigger == DELETION)
+    {
+      ASSERT_TRUE(world.pages[1]->AddObserver(&ending));
+      delete world.pass;
+      world.pass = nullptr;
+      EXPECT_TRUE(ending.HasActed());
+      EXPECT_TRUE(previous.IsGone() || world.pages[0]->GetPass() == world.other);
+      EXPECT_TRUE(next.IsGone());
     }
     for (int frame = 0; frame < 2 && world.pass; frame++)
       world.pass->Frame();
