@@ -2670,7 +2670,8 @@ bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* proj
     // each edge is held within them, so that no edge nor the size between two overflows.
     const int64_t w = GRPWIDGETSTYLE::Truncate(box.GetPaddedWidth());
     const int64_t oh = GRPWIDGETSTYLE::Truncate(box.GetPaddedHeight());
-    const auto edge = [](int64_t at) { return static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX)); };
+    const auto edge = [](int64_t at)
+    { return static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX)); };
     GRPOPENGLSTATE::SetScissor(true, edge(x), edge(h - y - oh), edge(x + w), edge(h - y));
   }
   for (uint32_t i = 0; i < sectionelements.GetSize(); i++)

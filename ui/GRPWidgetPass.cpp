@@ -129,7 +129,8 @@ bool GRPWIDGETPASS::DrawElementsMatrices()
   const GRPWATCH self(this);
   const GRPWATCH watch(page);
   GRPSCENE* const drawnin = scene;
-  const auto stays = [&] { return !self.IsGone() && !watch.IsGone() && page->GetPass() == this && scene == drawnin; };
+  const auto stays = [&]
+  { return !self.IsGone() && !watch.IsGone() && page->GetPass() == this && scene == drawnin; };
   page->ProcessInput();
   if (!stays())
     return true;

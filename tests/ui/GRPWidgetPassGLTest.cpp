@@ -263,6 +263,7 @@ TEST_F(GRPWidgetPassGLTest, ABoxClippedPastTheThirtyTwoBitPixelsClipsWithinThem)
                            body + "</body></html>";
   const std::vector<uint8_t> pixels = Drawn(page, 0, 0, 100, 40);
   for (size_t at = 0; at < pixels.size(); at += 3)
-    ASSERT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}), (std::array<int, 3>{255, 0, 0}))
+    ASSERT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+              (std::array<int, 3>{255, 0, 0}))
         << at / 3;
 }

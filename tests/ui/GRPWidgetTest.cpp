@@ -991,8 +991,10 @@ TEST_F(GRPWidgetTest, EveryLengthAtAndPastTheLargestStaysWithinItNestedAndInATab
       }
       const GRPVECTOR onpage = WorldPosition(widget);
       const double farthest = static_cast<double>(chain.size()) * MOST;
-      if (onpage.x != pagex || onpage.y != pagey || std::fabs(onpage.x) > farthest || std::fabs(onpage.y) > farthest)
-        outside += path + " on the page at " + std::to_string(onpage.x) + "," + std::to_string(onpage.y) + "\n";
+      if (onpage.x != pagex || onpage.y != pagey || std::fabs(onpage.x) > farthest ||
+          std::fabs(onpage.y) > farthest)
+        outside +=
+            path + " on the page at " + std::to_string(onpage.x) + "," + std::to_string(onpage.y) + "\n";
       if (v == "16777216px" && path == ">body>div>div>div>div>anonymousholder>words")
       {
         EXPECT_EQ(onpage.x, 5.0f * MOST);

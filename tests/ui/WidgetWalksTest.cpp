@@ -30,7 +30,6 @@
 
 using namespace widgettest;
 
-
 namespace
 {
 const ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new FactoryEnvironment);
@@ -152,6 +151,24 @@ protected:
     }
     EXPECT_FALSE(WasTraced("did not settle"));
   }
+
+  // The page taken out of the pass that lists it and deleted.
+  void Drop(GRPWIDGETPAGE* page)
+  {
+    pass->GetPages().Delete(page);
+    delete page;
+  }
+
+  // The page settles and is the page of the body loaded fresh; both go.
+  void ExpectFresh(GRPWIDGETPAGE* page, const std::string& body)
+  {
+    Settles(page);
+    GRPWIDGETPAGEHTML* fresh = LoadNamed("fresh.html", body, pass);
+    EXPECT_TRUE(fresh->GetRoot()->Update());
+    EXPECT_EQ(LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot())), "");
+    Drop(page);
+    Drop(fresh);
+  }
 };
 } // namespace
 
@@ -162,8 +179,9 @@ protected:
 // press what is under the cursor then.
 TEST_F(WidgetWalksTest, AnObserverOfTheInputDeletesOrMovesWhatTheInputWalks)
 {
-  const std::string nested = "<div id=\"a\" style=\"width:300px;height:300px\"><div id=\"b\" style=\"width:200px;"
-                             "height:200px\"><div id=\"c\" style=\"width:100px;height:100px\"></div></div></div>";
+  const std::string nested =
+      "<div id=\"a\" style=\"width:300px;height:300px\"><div id=\"b\" style=\"width:200px;"
+      "height:200px\"><div id=\"c\" style=\"width:100px;height:100px\"></div></div></div>";
   struct CASE
   {
     const char* name;
@@ -177,34 +195,50 @@ TEST_F(WidgetWalksTest, AnObserverOfTheInputDeletesOrMovesWhatTheInputWalks)
   const auto find = [](GRPWIDGETPAGE* page, const char* name) { return page->FindWidget(U(name).c_str()); };
   const CASE cases[] = {
       {"the page deleted", false, [](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete page; }, {}, false},
-      {"the current widget deleted", false, [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "b"); },
-       {"b", "c"}, false},
-      {"the next widget deleted", false, [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "c"); },
-       {"c"}, false},
-      {"the previous widget deleted", false, [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "a"); },
-       {"a", "b", "c"}, false},
-      {"the next widget, another page's, deleted", true,
-       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "c"); }, {"c"}, false},
-      {"the other page, whose widget is next, deleted", true,
-       [&](GRPWIDGETPAGE*, GRPWIDGETPAGE* other)
-       {
-         pass->GetPages().Delete(other);
-         delete other;
-       },
-       {"c"}, false},
-      {"the current widget moved into another page's tree", false,
-       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE* other) { find(other, "host")->AddChild(find(page, "b")); }, {},
+      {"the current widget deleted",
+       false,
+       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "b"); },
+       {"b", "c"},
        false},
-      {"the next widget moved into another page's tree", false,
-       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE* other) { find(other, "host")->AddChild(find(page, "c")); }, {},
+      {"the next widget deleted",
+       false,
+       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "c"); },
+       {"c"},
        false},
-      {"the pass deleted", false,
+      {"the previous widget deleted",
+       false,
+       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "a"); },
+       {"a", "b", "c"},
+       false},
+      {"the next widget, another page's, deleted",
+       true,
+       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE*) { delete find(page, "c"); },
+       {"c"},
+       false},
+      {"the other page, whose widget is next, deleted",
+       true,
+       [&](GRPWIDGETPAGE*, GRPWIDGETPAGE* other) { Drop(other); },
+       {"c"},
+       false},
+      {"the current widget moved into another page's tree",
+       false,
+       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE* other) { find(other, "host")->AddChild(find(page, "b")); },
+       {},
+       false},
+      {"the next widget moved into another page's tree",
+       false,
+       [&](GRPWIDGETPAGE* page, GRPWIDGETPAGE* other) { find(other, "host")->AddChild(find(page, "c")); },
+       {},
+       false},
+      {"the pass deleted",
+       false,
        [&](GRPWIDGETPAGE*, GRPWIDGETPAGE*)
        {
          delete pass;
          pass = nullptr;
        },
-       {}, false},
+       {},
+       false},
       {"nothing", false, [](GRPWIDGETPAGE*, GRPWIDGETPAGE*) {}, {}, true},
   };
   for (const CASE& c : cases)
@@ -216,8 +250,8 @@ TEST_F(WidgetWalksTest, AnObserverOfTheInputDeletesOrMovesWhatTheInputWalks)
       ASSERT_TRUE(pass->SetScene(scene));
     }
     GRPWIDGETPAGEHTML* page = LoadNamed("page.html", nested, pass);
-    GRPWIDGETPAGEHTML* other =
-        LoadNamed("other.html", "<div id=\"host\"></div><div id=\"c\" style=\"width:100px;height:100px\"></div>", pass);
+    GRPWIDGETPAGEHTML* other = LoadNamed(
+        "other.html", "<div id=\"host\"></div><div id=\"c\" style=\"width:100px;height:100px\"></div>", pass);
     if (c.foreign)
     {
       delete find(page, "c");
@@ -230,7 +264,8 @@ TEST_F(WidgetWalksTest, AnObserverOfTheInputDeletesOrMovesWhatTheInputWalks)
     PRESSINGDEVICE device(50.0f, 50.0f, static_cast<float>(HEIGHT));
     page->AddInputDevice(&device);
     GRPWATCH pagewatch(page);
-    ONCE observer(GRPWIDGETMSG_ACTIVATED, [&] { c.act(page, other); }, find(page, "b"));
+    ONCE observer(
+        GRPWIDGETMSG_ACTIVATED, [&] { c.act(page, other); }, find(page, "b"));
     ASSERT_TRUE(page->AddObserver(&observer));
     page->ProcessInput();
     // A widget that left the tree is not told by the page it left; one that stays is told the next frame.
@@ -250,12 +285,8 @@ TEST_F(WidgetWalksTest, AnObserverOfTheInputDeletesOrMovesWhatTheInputWalks)
       EXPECT_EQ(find(page, name), nullptr) << name;
     }
     if (pass && pass->GetPages().Find(other) != -1)
-    {
-      pass->GetPages().Delete(other);
-      delete other;
-    }
-    pass->GetPages().Delete(page);
-    delete page;
+      Drop(other);
+    Drop(page);
   }
 }
 
@@ -311,13 +342,15 @@ TEST_F(WidgetWalksTest, AnObserverOfThePassesPagesDeletesOrMovesWhatThePassWalks
          world.scene = nullptr;
        }},
       {"the camera deleted", [](WORLD& world) { delete world.pass->GetCamera(); }},
-      {"the pass moved to another scene", [](WORLD& world) { EXPECT_TRUE(world.pass->SetScene(world.otherscene)); }},
+      {"the pass moved to another scene",
+       [](WORLD& world) { EXPECT_TRUE(world.pass->SetScene(world.otherscene)); }},
   };
   // As the pass deletes its pages, the last first: the page after the current one in that order is the
   // first, the one before it the last, already gone.
   const std::vector<CASE> deleting = {
       {"the next page deleted", deletepage(0)},
-      {"the next page moved to another pass", [](WORLD& world) { EXPECT_TRUE(world.pages[0]->SetPass(world.other)); }},
+      {"the next page moved to another pass",
+       [](WORLD& world) { EXPECT_TRUE(world.pages[0]->SetPass(world.other)); }},
       {"the scene deleted", drawing[0].act},
   };
   enum TRIGGER
@@ -441,7 +474,7 @@ TEST_F(WidgetWalksTest, AnObserverOfAWidgetsPartsDeletesOrMovesWhatTheUpdateWalk
     // "more"), or, with none, moves cur under "after".
     const char* deleted;
   };
-  const CASE cases[] = {{"the current child deleted", "cur"},  {"the next child deleted", "next"},
+  const CASE cases[] = {{"the current child deleted", "cur"},   {"the next child deleted", "next"},
                         {"the previous child deleted", "prev"}, {"the owner deleted", "parent"},
                         {"the page deleted", "page"},           {"cur's next holder deleted", "holder"},
                         {"the current child moved", nullptr}};
@@ -450,14 +483,16 @@ TEST_F(WidgetWalksTest, AnObserverOfAWidgetsPartsDeletesOrMovesWhatTheUpdateWalk
   const auto markup = [](const std::string& deleted, bool changed, bool building)
   {
     const auto stays = [&deleted](const char* name) { return deleted != name; };
-    std::string cur = "<div id=\"cur\"" + std::string(changed && building ? " style=\"white-space:nowrap\"" : "") +
-                      ">cur words" + (changed && !building ? "" : "<div id=\"block\"></div>") +
-                      (stays("holder") ? "<span id=\"more\">more</span>" : "") + "<div id=\"end\"></div></div>";
+    std::string cur =
+        "<div id=\"cur\"" + std::string(changed && building ? " style=\"white-space:nowrap\"" : "") +
+        ">cur words" + (changed && !building ? "" : "<div id=\"block\"></div>") +
+        (stays("holder") ? "<span id=\"more\">more</span>" : "") + "<div id=\"end\"></div></div>";
     const bool moved = deleted == "moved";
     std::string inside = (stays("prev") ? "<p id=\"prev\">prev words</p>" : "") +
-                         (stays("cur") && !moved ? cur : "") + (stays("next") ? "<p id=\"next\">next words</p>" : "");
-    return (stays("parent") ? "<div id=\"parent\">" + inside + "</div>" : "") + "<p id=\"after\">after words" +
-           (moved ? cur : "") + "</p>";
+                         (stays("cur") && !moved ? cur : "") +
+                         (stays("next") ? "<p id=\"next\">next words</p>" : "");
+    return (stays("parent") ? "<div id=\"parent\">" + inside + "</div>" : "") +
+           "<p id=\"after\">after words" + (moved ? cur : "") + "</p>";
   };
   for (const WALK& walk : walks)
     for (const CASE& c : cases)
@@ -491,17 +526,8 @@ TEST_F(WidgetWalksTest, AnObserverOfAWidgetsPartsDeletesOrMovesWhatTheUpdateWalk
       walk.change(page);
       page->GetRoot()->Update();
       EXPECT_TRUE(observer.HasActed());
-      if (pagewatch.IsGone())
-        continue;
-      Settles(page);
-      GRPWIDGETPAGEHTML* fresh = LoadNamed("fresh.html", markup(deleted, true, walk.building), pass);
-      ASSERT_TRUE(fresh->GetRoot()->Update());
-      EXPECT_EQ(LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot())), "");
-      for (GRPWIDGETPAGE* done : {static_cast<GRPWIDGETPAGE*>(page), static_cast<GRPWIDGETPAGE*>(fresh)})
-      {
-        pass->GetPages().Delete(done);
-        delete done;
-      }
+      if (!pagewatch.IsGone())
+        ExpectFresh(page, markup(deleted, true, walk.building));
     }
 }
 
@@ -516,7 +542,10 @@ TEST_F(WidgetWalksTest, AnObserverOfAWrappedChildDeletesOrMovesWhatTheGroupingWa
   const std::string s1 = "<span id=\"s1\" style=\"background-color:red\">one</span>";
   const std::string s2 = "<span id=\"s2\">two</span>";
   const auto markup = [&](const std::string& run, const std::string& t, const std::string& elsewhere)
-  { return "<div id=\"c\">" + run + "<span id=\"t\"" + t + ">t</span></div><div id=\"elsewhere\">" + elsewhere + "</div>"; };
+  {
+    return "<div id=\"c\">" + run + "<span id=\"t\"" + t + ">t</span></div><div id=\"elsewhere\">" +
+           elsewhere + "</div>";
+  };
   const std::string body = markup(s0 + s1 + s2, "", "");
   const std::string block = " style=\"display:block\"";
   struct CASE
@@ -527,13 +556,14 @@ TEST_F(WidgetWalksTest, AnObserverOfAWrappedChildDeletesOrMovesWhatTheGroupingWa
     // The same page loaded fresh.
     std::string fresh;
   };
-  const CASE cases[] = {{"the owner deleted", "c", "<div id=\"elsewhere\"></div>"},
-                        {"the current child deleted", "s1", markup(s0 + s2, block, "")},
-                        {"the next child deleted", "s2", markup(s0 + s1, block, "")},
-                        {"the previous child deleted", "s0", markup(s1 + s2, block, "")},
-                        {"the holder deleted, the children moved into it with it", "holder", markup(s2, block, "")},
-                        {"the page deleted", "page", ""},
-                        {"the next child moved", nullptr, markup(s0 + s1, block, s2)}};
+  const CASE cases[] = {
+      {"the owner deleted", "c", "<div id=\"elsewhere\"></div>"},
+      {"the current child deleted", "s1", markup(s0 + s2, block, "")},
+      {"the next child deleted", "s2", markup(s0 + s1, block, "")},
+      {"the previous child deleted", "s0", markup(s1 + s2, block, "")},
+      {"the holder deleted, the children moved into it with it", "holder", markup(s2, block, "")},
+      {"the page deleted", "page", ""},
+      {"the next child moved", nullptr, markup(s0 + s1, block, s2)}};
   for (const CASE& c : cases)
   {
     SCOPED_TRACE(c.name);
@@ -543,7 +573,8 @@ TEST_F(WidgetWalksTest, AnObserverOfAWrappedChildDeletesOrMovesWhatTheGroupingWa
     GRPWATCH pagewatch(page);
     GRPWIDGET* container = Find(page, "c");
     const std::string deleted = c.deleted ? c.deleted : "";
-    GRPWIDGET* victim = deleted.empty() || deleted == "page" || deleted == "holder" ? nullptr : Find(page, c.deleted);
+    GRPWIDGET* victim =
+        deleted.empty() || deleted == "page" || deleted == "holder" ? nullptr : Find(page, c.deleted);
     ONCE observer(GRPMSG_DESTROYED,
                   [&]
                   {
@@ -562,17 +593,8 @@ TEST_F(WidgetWalksTest, AnObserverOfAWrappedChildDeletesOrMovesWhatTheGroupingWa
     t->AddDirty(GRPWIDGETDIRTY_STYLE);
     page->GetRoot()->Update();
     EXPECT_TRUE(observer.HasActed());
-    if (pagewatch.IsGone())
-      continue;
-    Settles(page);
-    GRPWIDGETPAGEHTML* fresh = LoadNamed("fresh.html", c.fresh, pass);
-    ASSERT_TRUE(fresh->GetRoot()->Update());
-    EXPECT_EQ(LinesThatDiffer(State(page->GetRoot()), State(fresh->GetRoot())), "");
-    for (GRPWIDGETPAGE* done : {static_cast<GRPWIDGETPAGE*>(page), static_cast<GRPWIDGETPAGE*>(fresh)})
-    {
-      pass->GetPages().Delete(done);
-      delete done;
-    }
+    if (!pagewatch.IsGone())
+      ExpectFresh(page, c.fresh);
   }
 }
 
@@ -583,9 +605,9 @@ TEST_F(WidgetWalksTest, AnObserverOfAWrappedChildDeletesOrMovesWhatTheGroupingWa
 // updates, and every node goes once.
 TEST_F(WidgetWalksTest, AnObserverOfAWidgetsSectionsDeletesWhatTheirWalksStandOn)
 {
-  const std::string body =
-      "<div id=\"holder\"><div id=\"w\" style=\"background-color:red;border:1px solid blue;box-shadow:2px 2px "
-      "2px red;outline:1px solid green\">w words</div></div><div id=\"other\"></div>";
+  const std::string body = "<div id=\"holder\"><div id=\"w\" style=\"background-color:red;border:1px solid "
+                           "blue;box-shadow:2px 2px "
+                           "2px red;outline:1px solid green\">w words</div></div><div id=\"other\"></div>";
   enum WORK
   {
     DELETION,
@@ -639,7 +661,8 @@ TEST_F(WidgetWalksTest, AnObserverOfAWidgetsSectionsDeletesWhatTheirWalksStandOn
       others[i]->AddObserver(witnesses.back().get());
     }
     const std::string deleted = c.deleted;
-    GRPWIDGET* victim = deleted == "page" || deleted == "nodes" || deleted == "scene" ? nullptr : Find(page, c.deleted);
+    GRPWIDGET* victim =
+        deleted == "page" || deleted == "nodes" || deleted == "scene" ? nullptr : Find(page, c.deleted);
     ONCE observer(GRPMSG_DESTROYED,
                   [&]
                   {
@@ -654,7 +677,8 @@ TEST_F(WidgetWalksTest, AnObserverOfAWidgetsSectionsDeletesWhatTheirWalksStandOn
                         if (!ends[i])
                           delete others[i];
                   });
-    ASSERT_TRUE((c.work == DELETION ? static_cast<GRPSUBJECT*>(watchednode) : watchedelement)->AddObserver(&observer));
+    ASSERT_TRUE((c.work == DELETION ? static_cast<GRPSUBJECT*>(watchednode) : watchedelement)
+                    ->AddObserver(&observer));
     if (c.work == DELETION)
       delete w;
     else if (c.work == MOVE)
@@ -670,8 +694,7 @@ TEST_F(WidgetWalksTest, AnObserverOfAWidgetsSectionsDeletesWhatTheirWalksStandOn
     if (pagewatch.IsGone())
       continue;
     Settles(page);
-    pass->GetPages().Delete(page);
-    delete page;
+    Drop(page);
     // Each of the other nodes went once, whoever deleted it.
     for (size_t i = 0; i < others.size(); i++)
     {
