@@ -17,6 +17,7 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPTextElement.h"
+#include "GRPWalk.h"
 #include "GRPWatch.h"
 #include "GRPWidgetAlignBlock.h"
 #include "GRPWidgetAlignInline.h"
@@ -247,7 +248,17 @@ bool IsTablePart(uint32_t display)
   return display == GRPWIDGETDISPLAY_TABLE || display == GRPWIDGETDISPLAY_TABLEROW ||
          display == GRPWIDGETDISPLAY_TABLECELL;
 }
+
+// Widgets deleted over the program's run (the count may wrap), and the marks given to the words of
+// texts being deleted (DeleteWords), one more for each deletion. Main thread only, as the widgets are.
+uint32_t widgetsdeleted = 0;
+uint64_t wordmarks = 0;
 } // namespace
+
+uint32_t GRPWIDGET::GetDeletions()
+{
+  return widgetsdeleted;
+}
 
 GRPWIDGET::GRPWIDGET()
 {
@@ -256,6 +267,7 @@ GRPWIDGET::GRPWIDGET()
 
 GRPWIDGET::~GRPWIDGET()
 {
+  widgetsdeleted++;
   // Out of the tree and out of the page first: an observer told of a child's end below may delete the
   // parent or the page, which then no longer hold this widget to delete it a second time.
   if (parent)
@@ -284,11 +296,16 @@ GRPWIDGET::~GRPWIDGET()
   }
   delete aligner;
   aligner = nullptr;
-  // Each node tells this widget that it goes, which would change the map while the loop runs.
-  XMAP<uint32_t, GRPNODE*> nodes = sectionnodes;
-  sectionnodes.DeleteAll();
-  for (uint32_t i = 0; i < nodes.GetSize(); i++)
-    delete nodes.GetElement(i);
+  // Each node leaves the map, and stops telling this widget of its end, before it goes: an observer told
+  // of that end may delete another of them (or end the scene, which deletes them all), which then leaves
+  // the map itself.
+  while (sectionnodes.GetSize() != 0)
+  {
+    GRPNODE* sectionnode = sectionnodes.GetElement(0);
+    sectionnodes.Delete(sectionnodes.GetKey(0));
+    sectionnode->RemoveObserver(this);
+    delete sectionnode;
+  }
   delete node;
   node = nullptr;
   // Told while the widget is whole, so that observers can still see what it is.
@@ -456,8 +473,7 @@ bool GRPWIDGET::AddChild(GRPWIDGET* child)
   // sized them.
   child->LayOutSubtree();
   AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  Grouped(child);
-  return true;
+  return Grouped(child);
 }
 
 void GRPWIDGET::LayOutSubtree()
@@ -466,14 +482,18 @@ void GRPWIDGET::LayOutSubtree()
   VisitBelow([](GRPWIDGET* widget) { widget->AddDirty(GRPWIDGETDIRTY_LAYOUT); });
 }
 
-void GRPWIDGET::Grouped(GRPWIDGET* child)
+bool GRPWIDGET::Grouped(GRPWIDGET* child)
 {
   // Children are grouped once the page has chosen this widget's aligner: until then the page groups
   // them all after its load. Words are grouped by the text that makes them.
   if (!aligner || child->IsText())
-    return;
+    return true;
+  const GRPWATCH self(this);
   child->SelectAligner();
+  if (self.IsGone())
+    return false;
   RequestRegroup();
+  return true;
 }
 
 bool GRPWIDGET::Reparent(GRPWIDGET* widget)
@@ -2051,11 +2071,19 @@ void GRPWIDGET::AssignText(const XCHAR* value)
 
 // ---- Building and updating ----
 
-void GRPWIDGET::DeleteSections()
+bool GRPWIDGET::DeleteSections()
 {
-  for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
-    delete sectionelements.GetElement(i);
-  sectionelements.DeleteAll();
+  // Each element leaves the map before it goes, in drawing order: an observer told of its end may
+  // delete this widget, which then deletes those left.
+  const GRPWATCH self(this);
+  while (sectionelements.GetSize() != 0)
+  {
+    GRPELEMENT* element = sectionelements.GetElement(0);
+    sectionelements.Delete(sectionelements.GetKey(0));
+    delete element;
+    if (self.IsGone())
+      return false;
+  }
   for (SECTIONINPUT& input : built)
   {
     input.shape.clear();
@@ -2065,12 +2093,14 @@ void GRPWIDGET::DeleteSections()
     delete sectioncolours.GetElement(i);
   sectioncolours.DeleteAll();
   ForgetInherited();
+  return true;
 }
 
 bool GRPWIDGET::Rebuild()
 {
   dirty = 0;
-  DeleteSections();
+  if (!DeleteSections())
+    return false;
   backgroundscalex = 1.0f;
   backgroundscaley = 1.0f;
   ApplyStyles();
@@ -2155,8 +2185,9 @@ uint32_t GRPWIDGET::GetMostLayoutsInARound() const
 
 void GRPWIDGET::Restyle()
 {
-  // The holders that go tell their observers, which may delete this widget or any other: the walk
-  // stops where it went and takes the children as they stand after each step.
+  // The holders that go tell their observers, which may delete or move this widget or any other: the
+  // walk over the children visits those it began with that are still children, and stops once this
+  // widget went.
   const GRPWATCH self(this);
   // Children grouped anew before they are restyled.
   if (regroup)
@@ -2173,12 +2204,13 @@ void GRPWIDGET::Restyle()
     Regroup();
   if (self.IsGone())
     return;
-  for (uint32_t i = 0; i < children.GetSize(); i++)
+  if (restylebelow)
   {
-    GRPWIDGET* child = children.Get(i);
-    if (child->HasRestyleWork())
-      child->Restyle();
-    if (self.IsGone())
+    GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
+    while (GRPWIDGET* child = walk.Next())
+      if (child->HasRestyleWork())
+        child->Restyle();
+    if (walk.IsOwnerGone())
       return;
   }
   // What is left below for the next round: a restyle may ask one for a child it passed.
@@ -2190,21 +2222,27 @@ void GRPWIDGET::Restyle()
 void GRPWIDGET::Build()
 {
   CountWork(false);
-  // The words a text makes anew go, and their observers may delete this widget or any other: the walk
-  // stops where it went and takes the children as they stand after each step.
+  // The words a text makes anew go, and their observers may delete or move this widget or any other:
+  // each walk over the children visits those it began with that are still children, and stops once
+  // this widget went.
   const GRPWATCH self(this);
   // Only what this walk can do: a subtree whose work is a restyle is left to the next round's first
   // walk, so that no walk goes down into it again and again.
   // The words of a text made anew later in this visit (their element's) go unbuilt.
-  const auto buildchildren = [this, &self]
+  const auto due = [](const GRPWIDGET* child) { return child->HasBuildWork() && !child->Doomed(); };
+  const auto buildchildren = [this, &due]
   {
-    for (uint32_t i = 0; !self.IsGone() && i < children.GetSize(); i++)
-    {
-      GRPWIDGET* child = children.Get(i);
-      if (child->HasBuildWork() && !child->Doomed())
+    // Most steps find every child built: the walk is made for one that has work.
+    bool any = false;
+    for (uint32_t i = 0; buildbelow && !any && i < children.GetSize(); i++)
+      any = due(children.Get(i));
+    if (!any)
+      return true;
+    GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
+    while (GRPWIDGET* child = walk.Next())
+      if (due(child))
         child->Build();
-    }
-    return !self.IsGone();
+    return !walk.IsOwnerGone();
   };
   if (!buildchildren())
     return;
@@ -2280,9 +2318,15 @@ void GRPWIDGET::SetAligner(GRPWIDGETALIGNER* value)
 
 void GRPWIDGET::SelectAligner()
 {
+  // Choosing may wrap children in holders, which rebuilds them: observers of their sections may delete
+  // or move any widget. The walk visits the children this widget had then and still has.
+  const GRPWATCH self(this);
   ChooseAligner();
-  for (uint32_t i = 0; i < children.GetSize(); i++)
-    children.Get(i)->SelectAligner();
+  if (self.IsGone())
+    return;
+  GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
+  while (GRPWIDGET* child = walk.Next())
+    child->SelectAligner();
 }
 
 void GRPWIDGET::ChooseAligner()
@@ -2315,26 +2359,42 @@ void GRPWIDGET::ChooseAligner()
       // into it (styled there) asked its container to group its children anew, which opens the holder.
       const auto block = [this](uint32_t index)
       { return IsBlockDisplay(children.Get(index)->GetProperty(GRPWIDGETSTYLETYPE_DISPLAY)); };
+      // A wrap moves children, whose sections' observers may delete or move any widget: once a widget
+      // went, or the holder left, the runs are grouped anew at the next update, from the children as
+      // they stand then.
+      const GRPWATCH self(this);
+      const uint32_t deleted = GetDeletions();
       uint32_t i = 0;
       while (inlinechild && !holder && i < children.GetSize())
       {
         uint32_t end = i;
         while (end < children.GetSize() && !block(end))
           end++;
-        if (end > i && WrapInHolder(i, end))
-          i += 2;
-        else
-          i = end + 1;
+        if (end == i)
+        {
+          i++;
+          continue;
+        }
+        GRPWIDGET* made = WrapInHolder(i, end);
+        if (self.IsGone())
+          return;
+        const int32_t at = made ? children.Find(made) : -1;
+        if (GetDeletions() != deleted || (made && at == -1))
+        {
+          RequestRegroup();
+          return;
+        }
+        i = made ? static_cast<uint32_t>(at) + 1 : end + 1;
       }
     }
   }
 }
 
-bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
+GRPWIDGET* GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
 {
   GRPWIDGET* holder = new (std::nothrow) GRPWIDGET();
   if (!holder)
-    return false;
+    return nullptr;
   holder->page = page;
   holder->SetGivenProperty(GRPWIDGETSTYLETYPE_DISPLAY, GRPWIDGETDISPLAY_BLOCK, GRPWIDGETSTYLEUNIT_PIXELS);
   holder->SetName(XT("anonymousholder"));
@@ -2342,7 +2402,7 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   if (!children.Insert(first, holder))
   {
     delete holder;
-    return false;
+    return nullptr;
   }
   GRPSCENE* scene = GetScene();
   holder->SetNode(scene ? scene->CreateNode() : nullptr);
@@ -2353,11 +2413,26 @@ bool GRPWIDGET::WrapInHolder(uint32_t first, uint32_t last)
   holder->AddObserver(this);
   // A new container has children to place.
   holder->AddDirty(GRPWIDGETDIRTY_LAYOUT);
-  for (uint32_t moved = first; moved < last; moved++)
-    holder->AddChild(children.Get(first + 1));
+  // Each move rebuilds the child, whose sections' observers may delete or move any widget: the run is
+  // taken first, and moved child by child while no widget went, the holder stays here, and the child
+  // does too.
+  std::vector<GRPWIDGET*> run;
+  for (uint32_t at = first + 1; at <= last; at++)
+    run.push_back(children.Get(at));
+  const GRPWATCH made(holder);
+  const uint32_t deleted = GetDeletions();
+  for (GRPWIDGET* moved : run)
+  {
+    if (GetDeletions() != deleted || holder->parent != this)
+      break;
+    if (moved->parent == this)
+      holder->AddChild(moved);
+  }
+  if (made.IsGone())
+    return nullptr;
   // It holds no block: its children are placed in lines.
   holder->ChooseAligner();
-  return true;
+  return holder;
 }
 
 GRPWIDGET* GRPWIDGET::GetContainer()
@@ -2422,18 +2497,17 @@ bool GRPWIDGET::GroupedAsFresh() const
 void GRPWIDGET::Regroup()
 {
   regroup = false;
-  // A holder that goes tells its observers, which may delete this widget.
-  const GRPWATCH self(this);
+  // A holder that goes tells its observers, which may delete or move this widget, any holder or any
+  // child: the walk opens the holders the children held when it began and still hold.
   if (!GroupedAsFresh())
-    for (uint32_t i = 0; i < children.GetSize();)
+  {
+    GRPWALK<XVECTOR<GRPWIDGET*>> walk(this, children);
+    while (GRPWIDGET* opened = walk.Next())
     {
-      GRPWIDGET* opened = children.Get(i);
       if (!opened->holder)
-      {
-        i++;
         continue;
-      }
-      children.DeleteIndex(i);
+      const uint32_t at = static_cast<uint32_t>(children.Find(opened));
+      children.DeleteIndex(at);
       opened->RemoveObserver(this);
       // Emptied first, so that the holder deletes none of them.
       const XVECTOR<GRPWIDGET*> held = opened->children;
@@ -2446,18 +2520,21 @@ void GRPWIDGET::Regroup()
         if (moved->node && node)
           moved->node->SetParent(node);
         moved->AddObserver(this);
-        children.Insert(i + k, moved);
+        children.Insert(at + k, moved);
         // Styled again where it now stands, as a page loaded with it there styles it.
         moved->AddDirty(GRPWIDGETDIRTY_STYLE);
       }
-      i += held.GetSize();
       delete opened;
-      if (self.IsGone())
-        return;
     }
-  // Wraps the runs a fresh grouping wraps, none when they stand wrapped already.
+    if (walk.IsOwnerGone())
+      return;
+  }
+  // Wraps the runs a fresh grouping wraps, none when they stand wrapped already; the children it moves
+  // are rebuilt, and their observers may delete this widget.
+  const GRPWATCH self(this);
   ChooseAligner();
-  AddDirty(GRPWIDGETDIRTY_LAYOUT);
+  if (!self.IsGone())
+    AddDirty(GRPWIDGETDIRTY_LAYOUT);
 }
 
 void GRPWIDGET::CreateAnonymousText(GRPWIDGET* container, uint32_t index)
@@ -2521,25 +2598,42 @@ void GRPWIDGET::AddWords(std::vector<GRPWIDGET*>& words)
 
 GRPWIDGET* GRPWIDGET::GetFirstWord() const
 {
-  // The words stand first among the children, or in the holder of the first run.
-  const GRPWIDGET* first = children.IsEmpty() ? nullptr : children.Get(0);
-  if (first && first->holder && !first->children.IsEmpty())
-    first = first->children.Get(0);
-  return first && first->IsText() ? const_cast<GRPWIDGET*>(first) : nullptr;
+  const XVECTOR<GRPWIDGET*>& words = GetWordList();
+  return !words.IsEmpty() && words.Get(0)->IsText() ? words.Get(0) : nullptr;
 }
 
 bool GRPWIDGET::DeleteWords()
 {
-  // One word at a time, the first as it stands: a word's observers may delete any widget, this one
-  // included, or the page.
+  // The words the text has as the deletion begins, each marked with a number of its own, then one at a
+  // time as they stand: a word's observers may delete or move any widget, this one included, or the
+  // page, or make the text anew (a rebuild of this widget), whose words stay.
+  const uint64_t mark = ++wordmarks;
+  const XVECTOR<GRPWIDGET*>& words = GetWordList();
+  for (uint32_t i = 0; i < words.GetSize() && words.Get(i)->IsText(); i++)
+    words.Get(i)->wordmark = mark;
   const GRPWATCH self(this);
-  for (GRPWIDGET* word = GetFirstWord(); word; word = GetFirstWord())
+  while (GRPWIDGET* word = FirstMarkedWord(mark))
   {
     delete word;
     if (self.IsGone())
       return false;
   }
   return true;
+}
+
+const XVECTOR<GRPWIDGET*>& GRPWIDGET::GetWordList() const
+{
+  const GRPWIDGET* first = children.IsEmpty() ? nullptr : children.Get(0);
+  return first && first->holder ? first->children : children;
+}
+
+GRPWIDGET* GRPWIDGET::FirstMarkedWord(uint64_t mark) const
+{
+  const XVECTOR<GRPWIDGET*>& words = GetWordList();
+  for (uint32_t i = 0; i < words.GetSize() && words.Get(i)->IsText(); i++)
+    if (words.Get(i)->wordmark == mark)
+      return words.Get(i);
+  return nullptr;
 }
 
 GRPWIDGET* GRPWIDGET::GetTextOwner() const
@@ -2568,13 +2662,17 @@ bool GRPWIDGET::Draw(GRPMATRIX* view, GRPMATRIX* viewprojection, GRPMATRIX* proj
   {
     const GRPVECTOR position = node->GetWorldPosition();
     GRPSCREEN* screen = root && root->page ? root->page->GetScreen() : nullptr;
-    const int32_t h = screen ? static_cast<int32_t>(screen->GetHeight()) : 0;
-    const int32_t x = GRPWIDGETSTYLE::Truncate(position.x);
-    const int32_t y = GRPWIDGETSTYLE::Truncate(position.y);
-    // The box the background covers, from the node: margins lie outside it and clip nothing.
-    const int32_t w = GRPWIDGETSTYLE::Truncate(box.GetPaddedWidth());
-    const int32_t oh = GRPWIDGETSTYLE::Truncate(box.GetPaddedHeight());
-    GRPOPENGLSTATE::SetScissor(true, x, h - y - oh, x + w, h - y);
+    const int64_t h = screen ? static_cast<int64_t>(screen->GetHeight()) : 0;
+    const int64_t x = GRPWIDGETSTYLE::Truncate(position.x);
+    const int64_t y = GRPWIDGETSTYLE::Truncate(position.y);
+    // The box the background covers, from the node: margins lie outside it and clip nothing. Its place
+    // on the page is the sum of the places of the boxes around it, which may lie past 32-bit pixels:
+    // each edge is held within them, so that no edge nor the size between two overflows.
+    const int64_t w = GRPWIDGETSTYLE::Truncate(box.GetPaddedWidth());
+    const int64_t oh = GRPWIDGETSTYLE::Truncate(box.GetPaddedHeight());
+    const auto edge = [](int64_t at)
+    { return static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX)); };
+    GRPOPENGLSTATE::SetScissor(true, edge(x), edge(h - y - oh), edge(x + w), edge(h - y));
   }
   for (uint32_t i = 0; i < sectionelements.GetSize(); i++)
   {
@@ -2676,15 +2774,17 @@ GRPNODE* GRPWIDGET::GetSectionNode(GRPWIDGETSECTION section)
   return sectionnode;
 }
 
-void GRPWIDGET::DeleteSectionElement(GRPWIDGETSECTION section, bool detach)
+bool GRPWIDGET::DeleteSectionElement(GRPWIDGETSECTION section, bool detach)
 {
   GRPELEMENT* element = sectionelements.Get(section);
   if (!element)
-    return;
+    return true;
   sectionelements.Delete(section);
   if (detach)
     element->SetNode(nullptr);
+  const GRPWATCH self(this);
   delete element;
+  return !self.IsGone();
 }
 
 bool GRPWIDGET::StoreSectionElement(GRPWIDGETSECTION section, GRPELEMENT* element)
@@ -2731,32 +2831,31 @@ void GRPWIDGET::DressElement(GRPELEMENT* element, const GRPCOLOR* colour, float 
                              GRPMATERIAL* material, const XCHAR* program, bool transparent)
 {
   element->SetColor(colour ? *colour : GRPCOLOR::WHITE);
-  // A recolour of every word keeps its program: the library is searched only for another one.
-  GRPSHADERPROGRAM* shown = element->GetProgram();
-  if (!shown || shown->GetName()->Compare(program) != 0)
-    element->SetProgram(Program(program));
   element->SetBlendingMode(GRPBLENDINGMODE_ADDITIVE);
   element->SetTransparent(transparent);
   GRPNODE* elementnode = element->GetNode();
-  if (!elementnode)
-    return;
   // The node is kept when the element is built anew: what an earlier look put on it goes. A material's
   // attributes take the place of the colour's.
-  if (material)
-  {
+  if (elementnode && material)
     elementnode->SetMaterial(material);
-    return;
-  }
   // Only a material's attributes reach past the colour and the opacity: a node that showed one starts
   // again from a new node's.
-  if (elementnode->GetMaterial())
+  else if (elementnode)
   {
-    elementnode->SetMaterial(nullptr);
-    elementnode->SetMaterialAttributes(GRPMATERIALATTRIBUTES());
+    if (elementnode->GetMaterial())
+    {
+      elementnode->SetMaterial(nullptr);
+      elementnode->SetMaterialAttributes(GRPMATERIALATTRIBUTES());
+    }
+    GRPMATERIALATTRIBUTES* attributes = elementnode->GetMaterialAttributes();
+    attributes->SetDiffuse(colour ? *colour : GRPCOLOR::WHITE);
+    attributes->SetOpacity(colour ? opacity : 1.0f);
   }
-  GRPMATERIALATTRIBUTES* attributes = elementnode->GetMaterialAttributes();
-  attributes->SetDiffuse(colour ? *colour : GRPCOLOR::WHITE);
-  attributes->SetOpacity(colour ? opacity : 1.0f);
+  // Last: a new program is published, and an observer told of it may delete the element's widget. A
+  // recolour of every word keeps its program: the library is searched only for another one.
+  GRPSHADERPROGRAM* shown = element->GetProgram();
+  if (!shown || shown->GetName()->Compare(program) != 0)
+    element->SetProgram(Program(program));
 }
 
 bool GRPWIDGET::InlineOpacity(float& value) const
@@ -2782,7 +2881,8 @@ void GRPWIDGET::ApplyInlineOpacity(GRPELEMENT* element)
 
 bool GRPWIDGET::CreateBackground()
 {
-  DeleteSectionElement(GRPWIDGETSECTION_BACKGROUND, true);
+  if (!DeleteSectionElement(GRPWIDGETSECTION_BACKGROUND, true))
+    return false;
   dirty &= ~GRPWIDGETDIRTY_CREATEBACKGROUND;
   if (!sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND) && !sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND))
     return true;
@@ -2802,7 +2902,8 @@ bool GRPWIDGET::CreateBackground()
 
 bool GRPWIDGET::CreateBoxShadow()
 {
-  DeleteSectionElement(GRPWIDGETSECTION_BOXSHADOW, true);
+  if (!DeleteSectionElement(GRPWIDGETSECTION_BOXSHADOW, true))
+    return false;
   dirty &= ~GRPWIDGETDIRTY_CREATEBOXSHADOW;
   if (GetProperty(GRPWIDGETSTYLETYPE_BOXSHADOW) == 0)
   {
@@ -2832,8 +2933,9 @@ bool GRPWIDGET::CreateBorder()
     // Text decoration: a line of a tenth of the word's height along its bottom or top. The line goes
     // with the decoration that asked for it, as a restyle takes it off.
     const uint32_t decoration = GetTextDecoration();
-    if (decoration != GRPWIDGETDECORATION_UNDERLINE && decoration != GRPWIDGETDECORATION_OVERLINE)
-      DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
+    if (decoration != GRPWIDGETDECORATION_UNDERLINE && decoration != GRPWIDGETDECORATION_OVERLINE &&
+        !DeleteSectionElement(GRPWIDGETSECTION_BORDER, false))
+      return false;
     if (decoration == GRPWIDGETDECORATION_NONE)
       return true;
     mask = decoration == GRPWIDGETDECORATION_UNDERLINE ? 1
@@ -2847,8 +2949,7 @@ bool GRPWIDGET::CreateBorder()
   else if (GetProperty(GRPWIDGETSTYLETYPE_BORDERSTYLE) == 0)
   {
     // A border switched off is no longer drawn.
-    DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
-    return true;
+    return DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
   }
   const float width = Signed(GetProperty(GRPWIDGETSTYLETYPE_BORDERWIDTH));
   const struct
@@ -2872,12 +2973,10 @@ bool GRPWIDGET::CreateBorder()
   if (widened)
     AddParentLayout();
   if (mask == 0)
-  {
-    DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
-    return true;
-  }
+    return DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
   XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Creating border for %s:%s"), GetName()->Get(), tag.Get());
-  DeleteSectionElement(GRPWIDGETSECTION_BORDER, false);
+  if (!DeleteSectionElement(GRPWIDGETSECTION_BORDER, false))
+    return false;
   const GRPCOLOR* colour = GetColor(GRPWIDGETSECTION_BORDER);
   if (!colour)
     colour = GetColor(GRPWIDGETSECTION_TEXT);
@@ -2898,7 +2997,8 @@ bool GRPWIDGET::CreateOutline()
 {
   dirty &= ~GRPWIDGETDIRTY_CREATEOUTLINE;
   // An outline switched off is no longer drawn.
-  DeleteSectionElement(GRPWIDGETSECTION_OUTLINE, false);
+  if (!DeleteSectionElement(GRPWIDGETSECTION_OUTLINE, false))
+    return false;
   if (IsText() || GetProperty(GRPWIDGETSTYLETYPE_OUTLINE) == 0 ||
       GetProperty(GRPWIDGETSTYLETYPE_OUTLINESTYLE) == 0)
   {
@@ -2929,7 +3029,8 @@ bool GRPWIDGET::CreateOutline()
 
 bool GRPWIDGET::CreateContent()
 {
-  DeleteSectionElement(GRPWIDGETSECTION_CONTENT, true);
+  if (!DeleteSectionElement(GRPWIDGETSECTION_CONTENT, true))
+    return false;
   dirty &= ~GRPWIDGETDIRTY_CREATECONTENT;
   GRPMATERIAL* material = sectionmaterials.Get(GRPWIDGETSECTION_CONTENT);
   if (!material)
@@ -2942,7 +3043,11 @@ bool GRPWIDGET::CreateContent()
       mapping[2], mapping[3]);
   if (!element || !StoreSectionElement(GRPWIDGETSECTION_CONTENT, element))
     return false;
+  // Dressing it publishes its program, whose observer may delete this widget.
+  const GRPWATCH self(this);
   DressElement(element, nullptr, 1.0f, material, XT("Texture"), true);
+  if (self.IsGone())
+    return false;
   GRPNODE* sectionnode = element->GetNode();
   if (sectionnode)
     sectionnode->GetMaterialAttributes()->SetOpacity(1.0f);
@@ -2978,6 +3083,13 @@ bool GRPWIDGET::CreateText()
     // first run when there is one.
     if (!DeleteWords())
       return false;
+    // An observer of an old word may have made the text meanwhile (a rebuild of this widget): its words
+    // stand.
+    if (pendingtext.IsEmpty())
+    {
+      dirty &= ~GRPWIDGETDIRTY_CREATETEXT;
+      return true;
+    }
     GRPWIDGET* container = !children.IsEmpty() && children.Get(0)->holder ? children.Get(0) : this;
     CreateAnonymousText(container, 0);
     pendingtext.Empty();
@@ -3011,7 +3123,8 @@ bool GRPWIDGET::CreateText()
       GetColor(GRPWIDGETSECTION_TEXT))
     return FitWord(shown);
   const bool hadglyphs = sectionelements.Get(GRPWIDGETSECTION_TEXT) != nullptr;
-  DeleteSectionElement(GRPWIDGETSECTION_TEXT, true);
+  if (!DeleteSectionElement(GRPWIDGETSECTION_TEXT, true))
+    return false;
   GRPNODE* sectionnode = GetSectionNode(GRPWIDGETSECTION_TEXT);
   if (!font || !sectionnode)
   {
@@ -3091,12 +3204,13 @@ bool GRPWIDGET::FitWord(GRPTEXTELEMENT* element)
     SetBaseHeight(GRPWIDGETBOX::Sum(textheight, box.paddingtop, box.paddingbottom));
   box.marginright = GRPWIDGETBOX::Sum(textspace, Signed(GetProperty(GRPWIDGETSTYLETYPE_WORDSPACING)));
   box.marginleft = Signed(GetProperty(GRPWIDGETSTYLETYPE_MARGINLEFT));
-  DressElement(element, GetColor(GRPWIDGETSECTION_TEXT), 1.0f, nullptr, XT("Diffuse"), false);
   // A decoration follows the word's height.
   const uint32_t decoration = GetTextDecoration();
   if (decoration == GRPWIDGETDECORATION_UNDERLINE || decoration == GRPWIDGETDECORATION_OVERLINE)
     AddDirty(GRPWIDGETDIRTY_CREATEBORDER);
   AddParentLayout();
+  // Last: dressing it publishes its program, whose observer may delete this widget.
+  DressElement(element, GetColor(GRPWIDGETSECTION_TEXT), 1.0f, nullptr, XT("Diffuse"), false);
   return true;
 }
 
@@ -3148,7 +3262,8 @@ uint32_t GRPWIDGET::GetTextDecoration() const
 bool GRPWIDGET::CreateTextShadow()
 {
   dirty &= ~GRPWIDGETDIRTY_CREATETEXTSHADOW;
-  DeleteSectionElement(GRPWIDGETSECTION_TEXTSHADOW, true);
+  if (!DeleteSectionElement(GRPWIDGETSECTION_TEXTSHADOW, true))
+    return false;
   GRPELEMENT* textelement = sectionelements.Get(GRPWIDGETSECTION_TEXT);
   if (!textelement)
   {
@@ -3200,8 +3315,11 @@ bool GRPWIDGET::UpdateBackground()
     return true;
   const GRPCOLOR* colour = sectioncolours.Get(GRPWIDGETSECTION_BACKGROUND);
   GRPMATERIAL* material = element->GetNode() ? sectionmaterials.Get(GRPWIDGETSECTION_BACKGROUND) : nullptr;
+  const GRPWATCH self(this);
   DressElement(element, colour, colour ? colour->GetAlpha() : 1.0f, material,
                material ? XT("Texture") : XT("Diffuse"), true);
+  if (self.IsGone())
+    return false;
   ApplyInlineOpacity(element);
   return true;
 }
@@ -3216,8 +3334,11 @@ bool GRPWIDGET::UpdateBorder()
   if (!colour)
     colour = GetColor(GRPWIDGETSECTION_TEXT);
   GRPMATERIAL* material = element->GetNode() ? sectionmaterials.Get(GRPWIDGETSECTION_BORDER) : nullptr;
+  const GRPWATCH self(this);
   DressElement(element, colour, colour ? colour->GetAlpha() : 1.0f, material,
                material ? XT("Texture") : XT("Diffuse"), true);
+  if (self.IsGone())
+    return false;
   ApplyInlineOpacity(element);
   return true;
 }

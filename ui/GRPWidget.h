@@ -99,18 +99,26 @@
 //   what it was grown from: percentages are of the sizes the rules give, and layout writes no property;
 // - what it adds up (a box with its margins, borders and paddings, a place along a line, a row or a
 //   column, a section's size and place) is held within the largest length, as the lengths it adds are
-//   (GRPWIDGETBOX::Sum): no sum overflows, and each stays a whole number where its parts are.
+//   (GRPWIDGETBOX::Sum): no sum overflows, and each stays a whole number where its parts are. A place is
+//   held on the box that places it; where a widget stands on the page is not: it is the sum of its
+//   place and the places of the boxes around it, which its node adds up in floats from the outermost in,
+//   so it may lie as many times the largest length away as it has nodes up to the page's, rounded as a
+//   float rounds past 16,777,216 (a box clipped there clips within the 32-bit pixels).
 // A change asks for the layout of the widgets whose state it changed; a widget whose laid-out size
 // changed asks the widget that places it (its parent, or the table above a row) in turn, up to the
 // first whose size stays, at the latest a box whose size nothing inside it can change. Since every
 // layout is taken from the same state in the same order, a page changed after its load is laid out as
 // the same page loaded fresh.
 //
-// Observers. An observer told of a widget's end, or of its activation, may delete any widget or the page
-// at any moment of a deletion, a text change or an update: a deleted widget leaves its parent and its
-// page before its children go (so neither deletes it again), and the walks hold a watch on their widget
-// (GRPWATCH), stop where it went, and take the children as they stand after each step. Update and
-// SetText answer false when their own widget went.
+// Observers. An observer told of a widget's end or activation, or of the end or the program of a
+// section's element or node, may delete, move or re-list any widget, the page, its pass or its scene at
+// any moment of a deletion, a text change, a grouping, an update or the page's input: a deleted widget
+// leaves its parent and its page before its children go (so neither deletes it again), and its section
+// elements and nodes leave their maps before they go. Every walk over children, holders, section
+// elements or nodes visits only what its list held when it began and still holds (GRPWALK, or the list
+// read again at each step), a text's deletion only the words it had when it began, and each stops,
+// touching nothing, once its widget went; a grouping that a widget's end cut short is asked for again at
+// the next Update. Update, SetText, AddChild and Rebuild answer false when their own widget went.
 //
 // Why Update ends. It works in rounds of two walks over the widgets that have work: the first, from the
 // top down, groups children anew where asked and restyles (a restyle reads the widgets above, restyled
@@ -236,8 +244,9 @@ public:
 
   // The defaults of Clean: display inline, position relative, float none, vertical-align baseline.
   GRPWIDGET();
-  // Deletes the section colours and elements, the children, the aligner, the section nodes and the
-  // widget's own node, then tells its observers (GRPMSG_DESTROYED).
+  // Leaves its parent and its page, then deletes the section colours and elements, the children, the
+  // aligner, the section nodes and the widget's own node (each taken off its list first), then tells its
+  // observers (GRPMSG_DESTROYED).
   ~GRPWIDGET() override;
 
   // ---- Drawable ----
@@ -275,7 +284,9 @@ public:
   GRPWIDGET* GetRoot() const { return root; }
   void SetRoot(GRPWIDGET* value) { root = value; }
   GRPWIDGET* GetParent() const { return parent; }
-  GRPWIDGET* GetReparentTarget() const { return reparenttarget; }
+  // The widget this one was last moved under with Reparent, while it is still its parent; null otherwise
+  // (the one it was moved under may have gone since).
+  GRPWIDGET* GetReparentTarget() const { return reparenttarget == parent ? reparenttarget : nullptr; }
   XVECTOR<GRPWIDGET*>& GetChildren() { return children; }
   GRPNODE* GetNode() const { return node; }
   // The widget owns the node from then on, and watches it: the scene that made it may delete it first.
@@ -283,7 +294,8 @@ public:
   // Takes the child from its old parent, hangs its node under this node, rebuilds it and asks the
   // grandparent for a new layout. Once the page has grouped this widget's children, they are grouped
   // anew where the child calls for it. True; false for null, and for this widget or one above it (the
-  // tree would hold a loop), which is traced.
+  // tree would hold a loop), which is traced, and when an observer of what the rebuild deleted deleted
+  // this widget or the child.
   bool AddChild(GRPWIDGET* child);
   // Moves this widget under another one, restyles it from there and groups the other one's children as
   // AddChild does; null does nothing. True; false, traced and with the tree unchanged, for a move of the
@@ -293,6 +305,9 @@ public:
   bool Holds(const GRPWIDGET* widget) const;
   // Number of ancestors.
   int GetDepth() const;
+  // Widgets deleted so far on the main thread, any page's (the count may wrap): a walk over widgets it
+  // gathered, whose calls out may delete any widget, learns whether one went.
+  static uint32_t GetDeletions();
   // Identity, one " > " per ancestor and the names of the collected rules, for diagnostics.
   XSTRING GetDescription() const;
 
@@ -348,11 +363,15 @@ public:
   // properties are.
   GRPCOLOR* GetColor(GRPWIDGETSECTION section) const;
   GRPCOLOR* GetOwnColor(GRPWIDGETSECTION section) const;
-  // The widget owns the colour; the previous one is deleted (while the widget is styled, the one it had
-  // takes the new values, so that the widgets below that found it keep a valid colour). Answers whether
-  // the widget had no colour for the section or a different one.
+  // The widget takes the colour: it keeps it in place of the previous one, which it deletes, or, while it
+  // is styled, gives the one it had the new values and deletes the one given (so that the widgets below
+  // that found it keep a valid colour); it deletes the one given too when it cannot keep it (false).
+  // Otherwise answers whether the widget had no colour for the section or a different one; false for
+  // null.
   bool SetColor(GRPWIDGETSECTION section, GRPCOLOR* colour);
   GRPMATERIAL* GetMaterial(GRPWIDGETSECTION section) const;
+  // Not the widget's: a material of the material library, which keeps it (a removed one too) until it
+  // goes, at the renderer's end.
   void SetMaterial(GRPWIDGETSECTION section, GRPMATERIAL* material);
 
   // ---- Box ----
@@ -429,7 +448,7 @@ public:
 
   // ---- Building and updating ----
   // Empties the sections and colours, then restyles and builds the sections once. False when an observer
-  // of the old words of its text deleted this widget.
+  // of its old section elements or of the old words of its text deleted this widget.
   virtual bool Rebuild();
   // Brings the subtree up to date: restyles, rebuilds what the dirty word names and lays out, in rounds
   // until nothing is left (see above). True; false when an observer deleted this widget meanwhile.
@@ -440,7 +459,9 @@ public:
   uint32_t GetMostBuildsInARound() const;
   uint32_t GetMostLayoutsInARound() const;
   // Chooses this widget's aligner from its display and its children's, wrapping runs of non-block
-  // children of a block container in holders; then the same on every child.
+  // children of a block container in holders; then the same on every child. A wrap rebuilds the
+  // children it moves: an observer of their sections may delete or move any widget, and a grouping that
+  // a widget's end cut short is asked for again at the next Update.
   void SelectAligner();
   // The same on this widget alone.
   void ChooseAligner();
@@ -485,8 +506,9 @@ private:
   // Calls visit (GRPWIDGET*) on every widget below this one, each before the widgets below it.
   template <class VISIT> void VisitBelow(VISIT visit);
   // Removes the section's element from the map and deletes it; detach first when asked. A word's glyph
-  // mesh shared through the page goes with the last element that shows it (its handle).
-  void DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
+  // mesh shared through the page goes with the last element that shows it (its handle). False when an
+  // observer told of the element's end deleted this widget, which is then left alone.
+  bool DeleteSectionElement(GRPWIDGETSECTION section, bool detach);
   // Hangs the element on the section's node and stores it in its place of the drawing order: box
   // shadow, background, border, outline, content, text shadow, text. A fixed order, whatever order the
   // sections were built in, so that a page changed after its load draws as the page loaded fresh.
@@ -503,7 +525,8 @@ private:
   // own blending (ApplyInlineOpacity changes it after) and whether it is drawn among the transparent
   // elements; the node's attributes (a new node's, with the colour and the opacity when there is a
   // colour, then the material's when there is one) and its material (none without one). Only the
-  // widget's element and node are written.
+  // widget's element and node are written. The program is given last: the element publishes a new one,
+  // and an observer told of it may delete the widget, which the caller then leaves alone.
   static void DressElement(GRPELEMENT* element, const GRPCOLOR* colour, float opacity, GRPMATERIAL* material,
                            const XCHAR* program, bool transparent);
   // Texture mapping of a shape of size w x h: uw, uh, ux, uy.
@@ -680,13 +703,16 @@ private:
   // or not. Each widget is visited once.
   void PassOn(uint64_t changes);
   // Once the page has grouped this widget's children, a child linked to it takes the aligners of its
-  // subtree and the children are grouped anew, as a page loaded with it groups them.
-  void Grouped(GRPWIDGET* child);
+  // subtree and the children are grouped anew, as a page loaded with it groups them. False when an
+  // observer of what that rebuilt deleted this widget, which is then left alone.
+  bool Grouped(GRPWIDGET* child);
   // This widget and every widget below it are laid out at the next Update: their place changed (a
   // move, another display above them where a table sizes), and a table that sized them may no longer.
   void LayOutSubtree();
-  // A holder around children [first, last) of this block container.
-  bool WrapInHolder(uint32_t first, uint32_t last);
+  // A holder around children [first, last) of this block container; null without memory, or when an
+  // observer of a child it moved (rebuilt) deleted the holder. A move after which a widget went, or the
+  // holder left, ends the wrap there.
+  GRPWIDGET* WrapInHolder(uint32_t first, uint32_t last);
   // The children of this container (this widget, or the element above a holder) are grouped anew at
   // the next Update (Regroup), once the page has grouped them: a child came, went or changed its
   // display, or the words of the text were made anew.
@@ -706,13 +732,20 @@ private:
   void AddWords(std::vector<GRPWIDGET*>& words);
   // The element whose text a word shows: its parent, or the element above when the parent is a holder.
   GRPWIDGET* GetTextOwner() const;
+  // The list the words of the text stand first in: the first holder's children when the first child is
+  // a holder, else the children.
+  const XVECTOR<GRPWIDGET*>& GetWordList() const;
   // The first word of the text, where words stand: first among the children or in the first holder;
   // null when there is none.
   GRPWIDGET* GetFirstWord() const;
-  // Deletes the words of the text. False when a word's observer deleted this widget, which is then
-  // left alone.
+  // The first of the words standing first that bears the mark; null when none does.
+  GRPWIDGET* FirstMarkedWord(uint64_t mark) const;
+  // Deletes the words the text has when it is called, and only those. False when a word's observer
+  // deleted this widget, which is then left alone.
   bool DeleteWords();
-  void DeleteSections();
+  // Deletes the section elements, each taken off the map first, and the colours. False when an observer
+  // told of an element's end deleted this widget, which is then left alone.
+  bool DeleteSections();
 
   XSTRING tag;
   XSTRING classes;
@@ -765,6 +798,8 @@ private:
   ALIGNERKIND alignerkind = ALIGNEROTHER;
   // Made to wrap a run of non-block children of a block container.
   bool holder;
+  // The mark of the deletion of its element's words that is to delete this word (DeleteWords).
+  uint64_t wordmark = 0;
   // The first word of its element's text: it takes the element's text indent as its left margin.
   bool firstword;
   // The words of the text were split at blanks when they were made (white space normal): a text is

@@ -85,7 +85,6 @@ void GRPWIDGETPAGE::Forget(GRPWIDGET* widget)
   if (widget->GetObservers().Find(this) != -1 && widgetcount)
     widgetcount--;
   widget->RemoveObserver(this);
-  deletions++;
   if (widget == root)
     root = nullptr;
 }
@@ -167,10 +166,10 @@ bool GRPWIDGETPAGE::AttachWidget(GRPWIDGET* widget)
   // The page watches the widget to pass its events on, and to count the widgets that exist. Nothing the
   // page tells concerns a widget, so widgets do not watch the page: a page of many widgets would
   // otherwise keep a list of them all.
-  widget->SetPage(this);
   const bool attached = widget->GetObservers().Find(this) != -1;
   if (!widget->AddObserver(this))
     return false;
+  widget->SetPage(this);
   if (!attached)
     widgetcount++;
   return true;
@@ -235,17 +234,21 @@ GRPWIDGET* GRPWIDGETPAGE::FindWidget(const XCHAR* name)
 
 bool GRPWIDGETPAGE::ProcessInput()
 {
-  GRPSCREEN* screen = GetScreen();
-  // An observer told that a widget became active may delete any widget, or the page.
+  // An observer told that a widget became active may delete, move or re-list any widget, the page, its
+  // pass or its scene: the devices (which the page never takes off) are walked while the page is there,
+  // and what they read is asked of the page again for each.
   const GRPWATCH self(this);
-  for (uint32_t d = 0; d < devices.GetSize() && !self.IsGone(); d++)
+  for (uint32_t d = 0; !self.IsGone() && d < devices.GetSize(); d++)
   {
     INPDEVICE* device = devices.Get(d);
     device->Update();
+    if (self.IsGone())
+      return true;
     XVECTOR<INPCURSOR*>* cursors = device->GetCursors();
     if (!cursors || cursors->IsEmpty() || !root)
       continue;
     const INPCURSOR* cursor = cursors->Get(0);
+    GRPSCREEN* screen = GetScreen();
     const float scale = pass ? pass->GetScale() : 1.0f;
     const float height = screen ? static_cast<float>(screen->GetHeight()) : 0.0f;
     const float x = cursor->GetX() * scale;
@@ -259,16 +262,19 @@ bool GRPWIDGETPAGE::ProcessInput()
       pressed = pressed || state == INPBUTTON_STATE_RELEASED || state == INPBUTTON_STATE_PRESSED ||
                 state == INPBUTTON_STATE_HELD;
     }
-    // A widget that goes ends the frame's input: the widgets gathered may be gone with it, and those not
-    // told yet are told at the next frame.
-    const uint32_t deleted = deletions;
+    // A widget that goes, of any page, ends the frame's input: the widgets gathered may be gone with it,
+    // and those not told yet are told at the next frame. One moved out of the page's tree is left to the
+    // tree it is in.
+    const uint32_t deleted = GRPWIDGET::GetDeletions();
     for (GRPWIDGET* widget : WidgetsAt(x, y))
     {
+      if (self.IsGone() || GRPWIDGET::GetDeletions() != deleted)
+        return true;
+      if (widget->GetRoot() != root)
+        continue;
       widget->Notify(GRPWIDGETMSG_HOVER, this);
       if (pressed)
         widget->Notify(GRPWIDGETMSG_PRESSED, this);
-      if (self.IsGone() || deletions != deleted)
-        return true;
     }
   }
   return true;

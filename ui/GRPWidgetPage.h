@@ -38,8 +38,10 @@ public:
   // The built-in sheet, parsed, as the first sheet; the name is the page's file, relative to the
   // graphics folder.
   explicit GRPWIDGETPAGE(const XCHAR* name);
-  // Deletes the widget tree and every other widget the page made, then the sheets, the factory and the
-  // parser; the devices are not the page's.
+  // Leaves its pass and tells its observers (GRPMSG_DESTROYED) while whole, then deletes the widget tree
+  // and every other widget the page made, each taken off the page's list as it goes (an observer told of
+  // a widget's end may delete others, which leave it too, or make more, which go too), then the sheets,
+  // the factory and the parser; the devices are not the page's.
   ~GRPWIDGETPAGE() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_WIDGET; }
@@ -58,19 +60,22 @@ public:
   // The page takes the device's first cursor and buttons every frame; not owned: the device outlives
   // every ProcessInput of the page (the input manager's devices live until the program ends).
   bool AddInputDevice(INPDEVICE* device);
-  // The page owns the sheet from then on.
+  // The page owns the sheet from then on; false for null, and (the caller keeps it) without memory.
   bool AddStyleSheet(GRPSTYLESHEET* sheet);
   // Parses the text into the last sheet (made when there is none).
   bool AddStyle(const XSTRING& text);
   // The widget belongs to the page, which observes it, counts it and deletes it with itself unless it
-  // is deleted first.
+  // is deleted first; false for null, and (the caller keeps it) when the page cannot observe it.
   bool AttachWidget(GRPWIDGET* widget);
   // Collects the rules of the page's sheets that may apply to the widget, once. True.
   bool CollectStyles(GRPWIDGET* widget);
   // The first widget of that exact name, depth first from the root; null before loading or when none.
   GRPWIDGET* FindWidget(const XCHAR* name);
-  // Hover and active states for the widgets under each device's first cursor. An observer told that a
-  // widget became active may delete any widget or the page: the frame's input ends there. True.
+  // Hover and active states for the widgets under each device's first cursor, from the root inward. An
+  // observer told that a widget became active (or a device's update) may delete, move or re-list any
+  // widget, the page, its pass or its scene: a widget that goes, of any page, ends the frame's input
+  // (those not told yet are told at the next frame), one moved out of the page's tree is not told by
+  // it, and the page, its pass and its screen are asked for again for each device. True.
   bool ProcessInput();
   // The widget goes: the page no longer counts it, watches it or deletes it (a widget's destructor
   // calls it first, so that an observer that deletes the page meanwhile does not delete the widget
@@ -115,6 +120,4 @@ private:
   uint32_t widgetcount;
   bool limitreported;
   GRPWIDGETWORDMESHES wordmeshes;
-  // Widgets gone since the page was made (Forget): a walk that called out learns that the tree changed.
-  uint32_t deletions = 0;
 };

@@ -6,6 +6,7 @@
 #include "GRPScene.h"
 #include "GRPScreen.h"
 #include "GRPViewport.h"
+#include "GRPWalk.h"
 #include "GRPWatch.h"
 #include "GRPWidget.h"
 #include "GRPWidgetPageHTML.h"
@@ -108,10 +109,13 @@ bool GRPWIDGETPASS::Ini()
     camera->SetViewport(viewport);
     camera->SetPosition(0.0f, 0.0f, 1.0f);
   }
-  for (uint32_t i = 0; i < pages.GetSize(); i++)
-    if (!pages.Get(i)->Load())
+  // A page's load may reach code that deletes or moves any page, or this pass: each page listed when
+  // the walk began and still listed loads.
+  GRPWALK<XVECTOR<GRPWIDGETPAGE*>> walk(this, pages);
+  while (GRPWIDGETPAGE* page = walk.Next())
+    if (!page->Load())
       return false;
-  return true;
+  return !walk.IsOwnerGone();
 }
 
 bool GRPWIDGETPASS::DrawElementsMatrices()
@@ -119,24 +123,39 @@ bool GRPWIDGETPASS::DrawElementsMatrices()
   GRPWIDGETPAGE* page = GetCurrentPage();
   if (!page)
     return true;
-  // An observer of one of the page's widgets may delete the page: the frame then draws nothing.
+  // An observer told that one of the page's widgets became active, or went in its update, may delete or
+  // move the page, this pass or its scene, or delete the camera: the frame then stops, touching nothing
+  // that went, and draws nothing of a page that left the pass or of a pass that left its scene.
+  const GRPWATCH self(this);
   const GRPWATCH watch(page);
+  GRPSCENE* const drawnin = scene;
+  const auto stays = [&]
+  { return !self.IsGone() && !watch.IsGone() && page->GetPass() == this && scene == drawnin; };
   page->ProcessInput();
-  GRPWIDGET* root = watch.IsGone() ? nullptr : page->GetRoot();
-  if (root)
-    root->Update();
-  if (watch.IsGone())
+  if (!stays())
     return true;
-  root = page->GetRoot();
+  if (GRPWIDGET* root = page->GetRoot())
+    root->Update();
+  if (!stays())
+    return true;
   if (scene)
   {
+    // A node's update is its class's, which may reach code that deletes or moves anything: each node
+    // the scene listed when the walk began and still lists is updated.
+    GRPWALK<XVECTOR<GRPNODE*>> walk(scene, *scene->GetNodes());
+    while (GRPNODE* node = walk.Next())
+    {
+      node->Update();
+      if (!stays())
+        return true;
+    }
     XVECTOR<GRPNODE*>* nodes = scene->GetNodes();
     for (uint32_t i = 0; i < nodes->GetSize(); i++)
-    {
-      nodes->Get(i)->Update();
       nodes->Get(i)->UpdateWorldMatrix();
-    }
   }
+  // The view as the camera gives it now: the camera the frame began with may have gone.
+  viewmatrix = GetViewMatrix();
+  GRPWIDGET* root = page->GetRoot();
   if (!root || !viewmatrix)
     return true;
   pageviewprojection.GetMultiplication(*viewmatrix, pageprojection);

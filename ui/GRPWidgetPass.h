@@ -2,6 +2,12 @@
 // page space (x right, y down, pixels), and each frame the current page's input, update and drawing.
 // It owns its pages; a page deleted elsewhere (by an observer of one of its widgets), or set to another
 // pass, leaves the pass.
+//
+// What a page's load, input or update reaches may delete or move any page, this pass, its scene or its
+// camera: the set-up loads each page it listed when it began and still lists, and the frame stops,
+// touching nothing that went, once the page or the pass went, the page left the pass or the pass left
+// its scene; it draws through the camera it has after the page's input and update. The pass takes no
+// lock of its own around what it calls.
 #pragma once
 
 #include "GRPMatrix.h"
@@ -41,9 +47,10 @@ public:
   const GRPMATRIX& GetPageProjection() const { return pageprojection; }
 
   bool Check(int32_t) override { return true; }
-  // Camera and viewport when missing, the projection, then every page loaded; false when one fails.
+  // Camera and viewport when missing, the projection, then every page loaded; false when one fails, or
+  // when a page's load deleted the pass (which the caller then leaves alone).
   bool Ini() override;
-  // The current page: input, update, the scene's nodes, then its widgets. True.
+  // The current page: input, update, the scene's nodes, then its widgets (see above). True.
   bool DrawElementsMatrices() override;
 
 private:

@@ -245,3 +245,25 @@ TEST_F(GRPWidgetPassGLTest, EachBoxShadowIsDrawnWithItsOwnShade)
   // The two shades differ: a shadow drawn in the other's shade would show.
   EXPECT_TRUE(shades[0] != shades[1]);
 }
+
+// A box clipped to itself (overflow: hidden) stands where the boxes around it place it, each within the
+// largest length of the one around it: 140 boxes deep, each 16,777,216 pixels below the top of the one
+// around it, it stands past the 32-bit pixels. Its clip is held within them, and the red box at the top
+// of the page is drawn as it is alone.
+TEST_F(GRPWidgetPassGLTest, ABoxClippedPastTheThirtyTwoBitPixelsClipsWithinThem)
+{
+  std::string body = "<div id=\"top\"/>";
+  for (int depth = 0; depth < 140; depth++)
+    body += "<div class=\"deep\">";
+  for (int depth = 0; depth < 140; depth++)
+    body += "</div>";
+  const std::string page = "<html><head><style>body{margin:0} div{display:block; width:100px; height:40px}"
+                           " #top{background-color:#ff0000} .deep{overflow:hidden; padding-top:16777216px;"
+                           " background-color:#0000ff}</style></head><body>" +
+                           body + "</body></html>";
+  const std::vector<uint8_t> pixels = Drawn(page, 0, 0, 100, 40);
+  for (size_t at = 0; at < pixels.size(); at += 3)
+    ASSERT_EQ((std::array<int, 3>{pixels[at], pixels[at + 1], pixels[at + 2]}),
+              (std::array<int, 3>{255, 0, 0}))
+        << at / 3;
+}

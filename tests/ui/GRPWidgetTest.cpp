@@ -10,6 +10,7 @@
 #include "WidgetTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -896,7 +897,11 @@ TEST_F(GRPWidgetTest, PercentagesPastTheLargestLengthGiveTheLargestLength)
 // and inner sizes, where a child is placed on its line or row, where a section is placed and the size of
 // its background), and no sum overflows on the way (the sanitized build stops at a signed overflow). The
 // rings of borders, outlines and shadows and a word's glyphs reach as far as their strokes and the font's
-// shapes take them past the box: only the sizes they are built from are held.
+// shapes take them past the box: only the sizes they are built from are held. Where a widget stands on
+// the page is not held: it is the sum of its place and the places of the boxes around it, each within
+// the largest length, so no farther than that many times the largest length (a word four boxes deep at
+// x = 83,886,080, five times the largest length), added up in floats from the outermost box in, so that
+// past 16,777,216 pixels it is rounded at each box as a float rounds.
 TEST_F(GRPWidgetTest, EveryLengthAtAndPastTheLargestStaysWithinItNestedAndInATable)
 {
   constexpr float MOST = GRPWIDGETSTYLE::MAXLENGTH;
@@ -932,7 +937,7 @@ TEST_F(GRPWidgetTest, EveryLengthAtAndPastTheLargestStaysWithinItNestedAndInATab
                                                    GRPWIDGETSTYLETYPE_MAXHEIGHT};
   const auto within = [MOST](double length) { return length >= -MOST && length <= MOST; };
   for (const char* form : {"16777216px", "-16777216px", "999999999999px", "-999999999999px", "999999999999%",
-                           "-999999999999%", "1e30px", "-1e30px", "1048577em", "16777217"})
+                           "-999999999999%", "1e30px", "-1e30px", "1048577em", "16777217", "16777215px"})
   {
     SCOPED_TRACE(form);
     const std::string v = form;
@@ -973,6 +978,27 @@ TEST_F(GRPWidgetTest, EveryLengthAtAndPastTheLargestStaysWithinItNestedAndInATab
       const GRPVECTOR* at = widget->GetNode()->GetPosition();
       if (!within(at->x) || !within(at->y))
         outside += path + " placed at " + std::to_string(at->x) + "," + std::to_string(at->y) + "\n";
+      // On the page: the places of the nodes it hangs under, from the outermost, added up in floats.
+      std::vector<GRPNODE*> chain;
+      for (GRPNODE* link = widget->GetNode(); link; link = link->GetParent())
+        chain.push_back(link);
+      float pagex = 0.0f;
+      float pagey = 0.0f;
+      for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+      {
+        pagex += (*link)->GetPosition()->x;
+        pagey += (*link)->GetPosition()->y;
+      }
+      const GRPVECTOR onpage = WorldPosition(widget);
+      const double farthest = static_cast<double>(chain.size()) * MOST;
+      if (onpage.x != pagex || onpage.y != pagey || std::fabs(onpage.x) > farthest ||
+          std::fabs(onpage.y) > farthest)
+        outside +=
+            path + " on the page at " + std::to_string(onpage.x) + "," + std::to_string(onpage.y) + "\n";
+      if (v == "16777216px" && path == ">body>div>div>div>div>anonymousholder>words")
+      {
+        EXPECT_EQ(onpage.x, 5.0f * MOST);
+      }
       XMAP<uint32_t, GRPELEMENT*>& sections = widget->GetSectionElements();
       for (uint32_t i = 0; i < sections.GetSize(); i++)
       {

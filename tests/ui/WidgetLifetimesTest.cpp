@@ -321,6 +321,28 @@ TEST_F(WidgetFamilyLifetimesTest, AFamilyFoundOnAnAncestorThatWentIsForgotten)
   }
 }
 
+// A widget moved under another with Reparent names it as the widget it was moved under while it stands
+// there: moved on (either way) and that widget deleted, it names none, never the one that went.
+TEST_F(WidgetLifetimesTest, TheWidgetAWidgetWasMovedUnderIsNamedOnlyWhileItStandsThere)
+{
+  for (const bool reparent : {true, false})
+  {
+    SCOPED_TRACE(reparent);
+    GRPWIDGETPAGEHTML* page =
+        LoadBody("", "<div id=\"a\"></div><div id=\"b\"><p id=\"w\">words</p></div><div id=\"c\"></div>");
+    GRPWIDGET* moved = Find(page, "w");
+    ASSERT_TRUE(moved->Reparent(Find(page, "a")));
+    EXPECT_EQ(moved->GetReparentTarget(), Find(page, "a"));
+    if (reparent)
+      ASSERT_TRUE(moved->Reparent(Find(page, "c")));
+    else
+      ASSERT_TRUE(Find(page, "c")->AddChild(moved));
+    delete Find(page, "a");
+    EXPECT_EQ(moved->GetReparentTarget(), reparent ? Find(page, "c") : nullptr);
+    delete page;
+  }
+}
+
 // The pass sizes its page projection by the screen of the scene it is in when it sizes it: set to
 // another scene, or left by its scene, it never reaches the screen of the scene it left, which may go
 // with that scene. Without a scene it has no screen. (The pass draws into a viewport of the test's own,
