@@ -49,9 +49,14 @@ public:
     const LIST* list = this->source();
     if (!list)
       return;
-    Gather(*list, entries);
+    if (list->GetSize() > INLINE)
+    {
+      heapentries.resize(list->GetSize());
+      entries = heapentries.data();
+    }
+    ForEach(*list, [this](ELEMENT element) { entries[count++] = element; });
     if (backwards)
-      std::reverse(entries.begin(), entries.end());
+      std::reverse(entries, entries + count);
     walked = list;
     revision = list->GetRevision();
   }
@@ -72,8 +77,8 @@ public:
     LOCK lock(mutex);
     const LIST* list = source();
     if (!list)
-      position = entries.size();
-    while (position < entries.size())
+      position = count;
+    while (position < count)
     {
       const ELEMENT element = entries[position++];
       if (element && IsListed(*list, element))
@@ -115,23 +120,20 @@ private:
     XMUTEX* mutex;
   };
 
-  template <class T> static void Gather(const XVECTOR<T>& list, std::vector<T>& out)
+  template <class T, class CALL> static void ForEach(const XVECTOR<T>& list, CALL call)
   {
-    out.reserve(list.GetSize());
     for (uint32_t index = 0; index < list.GetSize(); index++)
-      out.push_back(list.FastGet(index));
+      call(list.FastGet(index));
   }
-  template <class K, class T> static void Gather(const XMAP<K, T>& list, std::vector<T>& out)
+  template <class K, class T, class CALL> static void ForEach(const XMAP<K, T>& list, CALL call)
   {
-    out.reserve(list.GetSize());
     for (uint32_t index = 0; index < list.GetSize(); index++)
-      out.push_back(list.GetElement(index));
+      call(list.GetElement(index));
   }
-  template <class T> static void Gather(const XLIST<T>& list, std::vector<T>& out)
+  template <class T, class CALL> static void ForEach(const XLIST<T>& list, CALL call)
   {
-    out.reserve(list.GetSize());
     for (XLISTDATA<T>* node = list.GetFirstNode(); node; node = node->GetNext())
-      out.push_back(node->GetData());
+      call(node->GetData());
   }
 
   bool IsListed(const LIST& list, ELEMENT element)
@@ -142,10 +144,8 @@ private:
       return true;
     if (&list != listed || list.GetRevision() != listedrevision)
     {
-      std::vector<ELEMENT> now;
-      Gather(list, now);
       members.clear();
-      members.insert(now.begin(), now.end());
+      ForEach(list, [this](ELEMENT held) { members.insert(held); });
       listed = &list;
       listedrevision = list.GetRevision();
     }
@@ -155,7 +155,12 @@ private:
   GRPWATCH watch;
   const SOURCE source;
   XMUTEX* const mutex;
-  std::vector<ELEMENT> entries;
+  // The elements the walk began with: the short lists most walks go over are kept on the stack.
+  static constexpr size_t INLINE = 16;
+  ELEMENT inlineentries[INLINE] = {};
+  std::vector<ELEMENT> heapentries;
+  ELEMENT* entries = inlineentries;
+  size_t count = 0;
   size_t position = 0;
   // The list the walk began on and its revision then.
   const LIST* walked = nullptr;
