@@ -19,7 +19,7 @@
 #include "GRPWatch.h"
 #include "XList.h"
 #include "XMap.h"
-#include "XMutex.h"
+#include "XMutexLock.h"
 #include "XVector.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ public:
   GRPWALK(const GRPWATCHABLE* owner, SOURCE source, bool backwards = false, XMUTEX* mutex = nullptr)
       : watch(owner), source(std::move(source)), mutex(mutex)
   {
-    LOCK lock(this->mutex);
+    XMUTEXLOCK lock(this->mutex);
     const LIST* list = this->source();
     if (!list)
       return;
@@ -74,7 +74,7 @@ public:
   {
     if (watch.IsGone())
       return ELEMENT{};
-    LOCK lock(mutex);
+    XMUTEXLOCK lock(mutex);
     const LIST* list = source();
     if (!list)
       position = count;
@@ -99,27 +99,6 @@ public:
   }
 
 private:
-  // The owner's mutex for one reading of its list; none without one.
-  class LOCK
-  {
-  public:
-    explicit LOCK(XMUTEX* mutex) : mutex(mutex)
-    {
-      if (mutex)
-        mutex->Lock();
-    }
-    ~LOCK()
-    {
-      if (mutex)
-        mutex->UnLock();
-    }
-    LOCK(const LOCK&) = delete;
-    LOCK& operator=(const LOCK&) = delete;
-
-  private:
-    XMUTEX* mutex;
-  };
-
   template <class T, class CALL> static void ForEach(const XVECTOR<T>& list, CALL call)
   {
     for (uint32_t index = 0; index < list.GetSize(); index++)
