@@ -74,9 +74,33 @@ void GRPPASSMANAGER::DelInstance()
 
 GRPPASSMANAGER::~GRPPASSMANAGER()
 {
-  for (uint32_t i = 0; i < passes.GetSize(); i++)
-    delete passes.Get(i);
-  passes.DeleteAll();
+  // A pass's end may reach an observer that deletes another listed pass, which then leaves the list:
+  // each is taken off before it is deleted, the last made first, as many as were listed.
+  for (uint32_t count = passes.GetSize(); count > 0; count--)
+  {
+    GRPPASS* pass = nullptr;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      pass = passes.GetLast();
+      passes.DeleteLast();
+    }
+    if (!pass)
+      break;
+    RemoveSubject(pass);
+    delete pass;
+  }
+}
+
+bool GRPPASSMANAGER::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (code != GRPMSG_DESTROYED || !subject)
+    return true;
+  // Matched by address: the pass is half destroyed.
+  const std::lock_guard<std::mutex> hold(lock);
+  for (uint32_t i = passes.GetSize(); i-- > 0;)
+    if (static_cast<GRPSUBJECT*>(passes.Get(i)) == subject)
+      passes.DeleteIndex(i);
+  return true;
 }
 
 GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
@@ -95,9 +119,15 @@ GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
   if (!pass)
     return nullptr;
   pass->SetPriority(priority);
+  if (!SubscribeTo(pass))
+  {
+    delete pass;
+    return nullptr;
+  }
   const std::lock_guard<std::mutex> hold(lock);
   if (!passes.Add(pass))
   {
+    RemoveSubject(pass);
     delete pass;
     return nullptr;
   }

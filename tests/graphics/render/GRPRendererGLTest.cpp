@@ -363,7 +363,7 @@ TEST_F(GRPRendererGLTest, PostProcessingSetsTheResolutionAsFloats)
   EXPECT_FLOAT_EQ(static_cast<float>(SIZE), resolution[1]);
 }
 
-TEST_F(GRPRendererGLTest, SceneDeletedElsewhereLeavesAnObservingRenderer)
+TEST_F(GRPRendererGLTest, ASceneDeletedElsewhereLeavesItsRenderer)
 {
   GRPRENDERER* renderer = new GRPRENDERER(window->GetScreen(), &context, false);
   GRPSCENE* gone = new GRPSCENE();
@@ -372,7 +372,6 @@ TEST_F(GRPRendererGLTest, SceneDeletedElsewhereLeavesAnObservingRenderer)
   renderer->AddScene(kept);
   renderer->AddScene(kept);
   ASSERT_TRUE(renderer->Ini());
-  gone->AddObserver(renderer);
   delete gone;
   ASSERT_EQ(2u, renderer->GetScenes()->GetSize());
   EXPECT_EQ(kept, renderer->GetScene(0));
@@ -412,10 +411,7 @@ TEST_F(GRPRendererGLTest, ThePostProcessingPlaneOutlivesTheNodeItsFirstSceneMade
     ASSERT_NE(plane, nullptr);
 
     if (deleted)
-    {
-      first->AddObserver(renderer);
       delete first;
-    }
     else
       first->End();
     EXPECT_EQ(post->GetNode(), nullptr);
