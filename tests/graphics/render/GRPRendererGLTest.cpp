@@ -16,11 +16,14 @@
 #include "GRPTexture.h"
 #include "GRPViewport.h"
 
+#include "../scene/ObserverTestSupport.h"
 #include "RenderGLTestSupport.h"
 
 #include <GL/glew.h>
 
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -421,4 +424,81 @@ TEST_F(GRPRendererGLTest, ThePostProcessingPlaneOutlivesTheNodeItsFirstSceneMade
     renderer->Render();
     delete renderer;
   }
+}
+
+// An observer of a scene the renderer walks, told as the scene starts its frame, resets, ends or is set
+// up, deletes the renderer, the scene, the scene walked after or before it, ends the scene, or gives
+// the renderer another scene. The walk goes on over the scenes that stay (one given waits for the next
+// walk), or stops once the renderer went, and runs twice more.
+TEST_F(GRPRendererGLTest, AnObserverOfASceneTheRendererWalksMayDeleteAnything)
+{
+  struct STATE
+  {
+    GRPRENDERER* renderer;
+    GRPSCENE* scenes[3];
+  };
+  struct WALK
+  {
+    const char* name;
+    int32_t code;
+    std::function<void(GRPRENDERER*)> run;
+  };
+  const WALK walks[] = {
+      {"frame", GRPMSG_PROGRESS, [](GRPRENDERER* renderer) { renderer->Render(); }},
+      {"reset", GRPMSG_LIGHTSRESET, [](GRPRENDERER* renderer) { renderer->ResetScenes(); }},
+      {"end", GRPMSG_DESTROYED, [](GRPRENDERER* renderer) { renderer->End(); }},
+      {"set-up", GRPMSG_DESTROYED, [](GRPRENDERER* renderer) { renderer->Ini(); }},
+  };
+  const auto gone = [](STATE& s, int index)
+  {
+    delete s.scenes[index];
+    s.scenes[index] = nullptr;
+  };
+  struct ROW
+  {
+    const char* name;
+    std::function<void(STATE&)> act;
+  };
+  const ROW rows[] = {
+      {"renderer deleted",
+       [](STATE& s)
+       {
+         delete s.renderer;
+         s.renderer = nullptr;
+       }},
+      {"scene deleted", [&gone](STATE& s) { gone(s, 1); }},
+      {"next deleted", [&gone](STATE& s) { gone(s, 2); }},
+      {"previous deleted", [&gone](STATE& s) { gone(s, 0); }},
+      {"scene ended", [](STATE& s) { s.scenes[1]->End(); }},
+      {"scene given", [](STATE& s) { s.renderer->AddScene(new GRPSCENE()); }},
+  };
+  for (const WALK& walk : walks)
+    for (const ROW& row : rows)
+    {
+      SCOPED_TRACE(std::string(walk.name) + ", " + row.name);
+      STATE state{new GRPRENDERER(window->GetScreen(), &context, false), {}};
+      for (GRPSCENE*& scene : state.scenes)
+      {
+        scene = new GRPSCENE();
+        state.renderer->AddScene(scene);
+      }
+      ONNOTIFY observer(walk.code, [&row, &state]() { row.act(state); });
+      observer.SubscribeTo(state.scenes[1]);
+
+      for (int call = 0; call < 3 && state.renderer; call++)
+        walk.run(state.renderer);
+      EXPECT_TRUE(observer.Ran());
+      if (!state.renderer)
+        continue;
+      for (int index = 0; index < 3; index++)
+      {
+        EXPECT_EQ(state.renderer->GetScenes()->Find(state.scenes[index]) != -1, state.scenes[index] != nullptr)
+            << index;
+      }
+      EXPECT_EQ(state.renderer->GetScenes()->GetSize(), std::string(row.name) == "scene given" ? 4u
+                                                        : std::string(row.name).find("deleted") != std::string::npos
+                                                            ? 2u
+                                                            : 3u);
+      delete state.renderer;
+    }
 }

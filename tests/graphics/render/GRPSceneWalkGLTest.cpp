@@ -5,6 +5,7 @@
 // trouble, under AddressSanitizer.
 #include "GRPBlendingPass.h"
 #include "GRPRenderTarget.h"
+#include "GRPWatch.h"
 
 #include "../scene/ObserverTestSupport.h"
 #include "ShadowSceneTestSupport.h"
@@ -431,4 +432,297 @@ TEST_F(GRPSceneWalkGLTest, ARenderTargetTheSceneMadeGoesWithTheScene)
   EXPECT_TRUE(glIsFramebuffer(framebuffer));
   DeleteTheScene();
   EXPECT_FALSE(glIsFramebuffer(framebuffer));
+}
+
+// An element a pass draws (with the pass's program, or with its own) deletes from within its draw the
+// pass, itself, the element drawn after or before it, the camera the pass draws through or the scene,
+// or moves itself to another pass, or the pass to another scene. The pass draws on over what stays, or
+// stops, and the next frames draw what is left.
+TEST_F(GRPSceneWalkGLTest, AnElementBeingDrawnMayDeleteOrMoveAnything)
+{
+  struct STATE
+  {
+    std::vector<GRPELEMENT*> elements;
+    GRPPASS* pass;
+    GRPPASS* otherpass;
+    GRPSCENE* other;
+  };
+  struct ROW
+  {
+    const char* name;
+    std::function<void(STATE&)> act;
+  };
+  const ROW rows[] = {
+      {"pass deleted",
+       [](STATE& s)
+       {
+         delete s.pass;
+         s.pass = nullptr;
+       }},
+      {"element deleted", [](STATE& s) { delete s.elements[1]; }},
+      {"next deleted", [](STATE& s) { delete s.elements[2]; }},
+      {"previous deleted", [](STATE& s) { delete s.elements[0]; }},
+      {"camera deleted", [this](STATE&) { delete scene->GetCurrentCamera(); }},
+      {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
+      {"element moved",
+       [](STATE& s)
+       {
+         EXPECT_TRUE(s.pass->Remove(s.elements[1]));
+         EXPECT_TRUE(s.otherpass->Add(s.elements[1]));
+       }},
+      {"pass moved", [](STATE& s) { EXPECT_TRUE(s.other->AddPass(s.pass, false)); }},
+  };
+  for (const bool passprogram : {true, false})
+    for (const ROW& row : rows)
+    {
+      SCOPED_TRACE(std::string(row.name) + (passprogram ? ", the pass's program" : ", their own programs"));
+      ASSERT_NO_FATAL_FAILURE(NewScene());
+      ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+      STATE state{AddThree("SDF"), new GRPPASS(XT("drawing")), new GRPPASS(XT("other")), nullptr};
+      // Drawn before the main pass, which draws the same elements.
+      state.pass->SetPriority(10);
+      state.otherpass->SetPriority(20);
+      state.pass->SetUsePassProgram(passprogram);
+      state.pass->SetProgram(GRPSHADERLIBRARY::GetInstance()->GetProgramByKey("SDF"));
+      ASSERT_TRUE(scene->AddPass(state.pass, false));
+      ASSERT_TRUE(scene->AddPass(state.otherpass, false));
+      for (GRPELEMENT* element : state.elements)
+        ASSERT_TRUE(state.pass->Add(element));
+      state.elements = Elements(state.pass);
+      ASSERT_EQ(state.elements.size(), 3u);
+      int otherdraws = 0;
+      state.other = MakeOtherScene(&otherdraws);
+      ACTIONELEMENT* acting = static_cast<ACTIONELEMENT*>(state.elements[1]);
+      acting->ondraw.Set([&row, &state]() { row.act(state); });
+
+      for (int frame = 0; frame < 3; frame++)
+      {
+        if (scene)
+          scene->Render();
+        state.other->Render();
+      }
+      EXPECT_EQ(otherdraws, 3);
+      if (state.pass && scene && state.pass->GetScene() == scene)
+      {
+        // What stays listed: one element fewer once one went or was moved.
+        const bool fewer = std::string(row.name) != "camera deleted" && std::string(row.name) != "pass moved";
+        EXPECT_EQ(Elements(state.pass).size(), fewer ? 2u : 3u);
+      }
+      delete state.pass;
+      delete state.otherpass;
+      delete state.other;
+    }
+}
+
+// A node of the scene, updated in the scene's frame (the last listed first), deletes from within its
+// update the scene, itself, the node updated after or before it, or moves itself to another scene. The
+// frame goes on over the nodes that stay, and the next frames update them.
+TEST_F(GRPSceneWalkGLTest, ANodeBeingUpdatedMayDeleteOrMoveAnything)
+{
+  struct STATE
+  {
+    ACTIONNODE* nodes[3];
+    GRPSCENE* other;
+  };
+  struct ROW
+  {
+    const char* name;
+    std::function<void(STATE&)> act;
+  };
+  const auto gone = [](STATE& s, int index)
+  {
+    delete s.nodes[index];
+    s.nodes[index] = nullptr;
+  };
+  const ROW rows[] = {
+      {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
+      {"node deleted", [&gone](STATE& s) { gone(s, 1); }},
+      {"next deleted", [&gone](STATE& s) { gone(s, 0); }},
+      {"previous deleted", [&gone](STATE& s) { gone(s, 2); }},
+      {"node moved",
+       [this](STATE& s)
+       {
+         scene->RemoveNode(s.nodes[1]);
+         EXPECT_TRUE(s.other->AddNode(s.nodes[1]));
+       }},
+  };
+  for (const ROW& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    ASSERT_NO_FATAL_FAILURE(NewScene());
+    ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+    int otherdraws = 0;
+    STATE state{{new ACTIONNODE(), new ACTIONNODE(), new ACTIONNODE()}, MakeOtherScene(&otherdraws)};
+    for (ACTIONNODE* node : state.nodes)
+      ASSERT_TRUE(scene->AddNode(node));
+    state.nodes[1]->onupdate.Set([&row, &state]() { row.act(state); });
+
+    for (int frame = 0; frame < 3; frame++)
+    {
+      if (scene)
+        scene->Render();
+      state.other->Render();
+    }
+    EXPECT_TRUE(state.nodes[1] == nullptr || state.nodes[1]->onupdate.Ran());
+    for (ACTIONNODE* node : state.nodes)
+      delete node;
+    delete state.other;
+  }
+}
+
+// A pass the scene tells that an element changed its drawable or went, or from which it removes an
+// element, deletes from within that call the scene, itself, the pass told after or before it, or the
+// element, or moves itself to another scene. The scene tells the passes that stay, and tells them
+// again afterwards.
+TEST_F(GRPSceneWalkGLTest, APassToldOfAnElementMayDeleteOrMoveAnything)
+{
+  struct STATE
+  {
+    ACTIONPASS* passes[3];
+    std::vector<GRPELEMENT*> elements;
+    GRPSCENE* other;
+  };
+  const auto gone = [](STATE& s, int index)
+  {
+    delete s.passes[index];
+    s.passes[index] = nullptr;
+  };
+  struct ROW
+  {
+    const char* name;
+    std::function<void(STATE&)> act;
+  };
+  const ROW rows[] = {
+      {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
+      {"pass deleted", [&gone](STATE& s) { gone(s, 1); }},
+      {"next deleted", [&gone](STATE& s) { gone(s, 2); }},
+      {"previous deleted", [&gone](STATE& s) { gone(s, 0); }},
+      {"element deleted", [](STATE& s) { delete s.elements[0]; }},
+      {"pass moved", [](STATE& s) { EXPECT_TRUE(s.other->AddPass(s.passes[1], false)); }},
+  };
+  // How the scene calls its passes about the first element, three times.
+  struct CALL
+  {
+    const char* name;
+    int32_t code;
+    std::function<void(GRPSCENE*, STATE&, int)> call;
+  };
+  const CALL calls[] = {
+      {"drawable changed", GRPMSG_DRAWABLECHANGED,
+       [](GRPSCENE*, STATE& s, int round)
+       { s.elements[0]->SetPriority(round + 1); }},
+      {"element removed", ACTIONPASS::REMOVE,
+       [](GRPSCENE* scene, STATE& s, int) { scene->RemoveFromPasses(s.elements[0]); }},
+  };
+  for (const CALL& call : calls)
+    for (const ROW& row : rows)
+    {
+      SCOPED_TRACE(std::string(call.name) + ", " + row.name);
+      ASSERT_NO_FATAL_FAILURE(NewScene());
+      ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+      int otherdraws = 0;
+      STATE state{{new ACTIONPASS(), new ACTIONPASS(), new ACTIONPASS()}, AddThree("SDF"), MakeOtherScene(&otherdraws)};
+      int32_t priority = 10;
+      for (ACTIONPASS* pass : state.passes)
+      {
+        pass->SetPriority(priority++);
+        ASSERT_TRUE(scene->AddPass(pass, false));
+        ASSERT_TRUE(pass->Add(state.elements[0]));
+      }
+      state.passes[1]->actioncode = call.code;
+      state.passes[1]->actionsubject = state.elements[0];
+      state.passes[1]->action.Set([&row, &state]() { row.act(state); });
+
+      // The element goes with the object when the scene goes.
+      GRPWATCH element(state.elements[0]);
+      for (int round = 0; round < 3 && scene && !element.IsGone(); round++)
+        call.call(scene, state, round);
+      EXPECT_TRUE(state.passes[1] == nullptr || state.passes[1]->action.Ran());
+      if (scene)
+        scene->Render();
+      state.other->Render();
+      for (ACTIONPASS* pass : state.passes)
+        delete pass;
+      delete state.other;
+    }
+}
+
+// The scene's current pass, handed the elements of an object the scene is given (or all of them again),
+// deletes from within its Add the scene, the object, the element, the one handed after or before it,
+// or itself, or moves itself to another scene. The scene hands on what stays to the current pass it
+// has then, and does so again afterwards.
+TEST_F(GRPSceneWalkGLTest, ACurrentPassHandedAnElementMayDeleteOrMoveAnything)
+{
+  struct STATE
+  {
+    ACTIONPASS* pass;
+    std::vector<GRPELEMENT*> elements;
+    GRPSCENE* other;
+  };
+  struct ROW
+  {
+    const char* name;
+    std::function<void(STATE&)> act;
+  };
+  const ROW rows[] = {
+      {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
+      {"object deleted",
+       [this](STATE&)
+       {
+         delete object;
+         object = nullptr;
+       }},
+      {"element deleted", [](STATE& s) { delete s.elements[1]; }},
+      {"next deleted", [](STATE& s) { delete s.elements[2]; }},
+      {"previous deleted", [](STATE& s) { delete s.elements[0]; }},
+      {"pass deleted",
+       [](STATE& s)
+       {
+         delete s.pass;
+         s.pass = nullptr;
+       }},
+      {"pass moved", [](STATE& s) { EXPECT_TRUE(s.other->AddPass(s.pass, false)); }},
+  };
+  for (const bool rebuilt : {false, true})
+    for (const ROW& row : rows)
+    {
+      SCOPED_TRACE(std::string(row.name) + (rebuilt ? ", all handed again" : ", an object given"));
+      ASSERT_NO_FATAL_FAILURE(NewScene());
+      ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+      int otherdraws = 0;
+      STATE state{new ACTIONPASS(), {}, MakeOtherScene(&otherdraws)};
+      for (int i = 0; i < 3; i++)
+      {
+        GRPNODE* node = object->CreateNode();
+        state.elements.push_back(Counting(node, nullptr, "SDF"));
+        ASSERT_TRUE(object->AddElement(state.elements.back()));
+      }
+      ASSERT_TRUE(scene->AddPass(state.pass, false));
+      ASSERT_TRUE(scene->SetCurrentPass(state.pass));
+      const auto arm = [&row, &state]()
+      {
+        state.pass->actionsubject = state.elements[1];
+        state.pass->action.Set([&row, &state]() { row.act(state); });
+      };
+      if (!rebuilt)
+        arm();
+      // Given first while the pass acts, the object may be gone before the scene holds it.
+      const bool added = scene->Add(object);
+      if (rebuilt)
+      {
+        ASSERT_TRUE(added);
+        arm();
+      }
+
+      for (int call = 0; call < 3 && scene; call++)
+      {
+        if (rebuilt || call > 0)
+          scene->RebuildCurrentPass();
+        if (scene)
+          scene->Render();
+      }
+      EXPECT_TRUE(state.pass == nullptr || state.pass->action.Ran());
+      delete state.pass;
+      delete state.other;
+    }
 }

@@ -79,39 +79,46 @@ public:
   ONCE onupdate;
 };
 
-// Runs its action once, after its own handling of the code for the subject, or of the element it
-// adds or removes.
+// Runs its action once, after its own handling of a notification of the code about the subject, or
+// of its Add or Remove of the subject (any subject when none is given).
 class ACTIONPASS : public GRPPASS
 {
 public:
+  // What the pass acts on besides the notifications.
+  static constexpr int32_t ADD = 0;
+  static constexpr int32_t REMOVE = -1;
+
   ACTIONPASS() : GRPPASS(XT("acting")) {}
 
   bool Notify(int32_t code, GRPSUBJECT* subject) override
   {
     GRPPASS::Notify(code, subject);
-    if (code == actioncode && subject == actionsubject)
-      action.Run();
+    Acted(code, subject);
     return true;
   }
   bool Add(GRPELEMENT* element) override
   {
     GRPPASS::Add(element);
-    if (actioncode == 0 && element == actionsubject)
-      action.Run();
+    Acted(ADD, element);
     return true;
   }
   bool Remove(GRPELEMENT* element) override
   {
     const bool removed = GRPPASS::Remove(element);
-    if (actioncode == -1 && element == actionsubject)
-      action.Run();
+    Acted(REMOVE, element);
     return removed;
   }
 
-  // The code whose notification about the subject runs the action; 0 for its Add, -1 for its Remove.
-  int32_t actioncode = 0;
+  int32_t actioncode = ADD;
   const GRPSUBJECT* actionsubject = nullptr;
   ONCE action;
+
+private:
+  void Acted(int32_t code, const GRPSUBJECT* subject)
+  {
+    if (code == actioncode && (!actionsubject || subject == actionsubject))
+      action.Run();
+  }
 };
 
 // The scene's pass list in drawing order.
