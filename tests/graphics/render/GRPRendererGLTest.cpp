@@ -501,4 +501,17 @@ TEST_F(GRPRendererGLTest, AnObserverOfASceneTheRendererWalksMayDeleteAnything)
                                                             : 3u);
       delete state.renderer;
     }
+
+  // The renderer's deletion deletes its scenes, the last first: an observer of the middle one's end
+  // deletes the first, which is then not deleted again.
+  STATE state{new GRPRENDERER(window->GetScreen(), &context, false), {}};
+  for (GRPSCENE*& scene : state.scenes)
+  {
+    scene = new GRPSCENE();
+    state.renderer->AddScene(scene);
+  }
+  ONNOTIFY observer(GRPMSG_DESTROYED, [&gone, &state]() { gone(state, 0); });
+  observer.SubscribeTo(state.scenes[1]);
+  delete state.renderer;
+  EXPECT_TRUE(observer.Ran());
 }

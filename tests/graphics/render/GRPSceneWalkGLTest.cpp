@@ -3,17 +3,22 @@
 // owner, the element it is at, the next, the previous, and what it drives. The walk stops once its
 // owner went, touching nothing, goes on over what stays, and the same walk runs twice more without
 // trouble, under AddressSanitizer.
+#include "GRPAnimationControl.h"
 #include "GRPBlendingPass.h"
 #include "GRPRenderTarget.h"
 #include "GRPWatch.h"
+#include "XLinuxFactory.h"
 
+#include "../../animation/AnimationTestSupport.h"
 #include "../scene/ObserverTestSupport.h"
 #include "ShadowSceneTestSupport.h"
 #include "WalkTestSupport.h"
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace walktest;
@@ -725,4 +730,92 @@ TEST_F(GRPSceneWalkGLTest, ACurrentPassHandedAnElementMayDeleteOrMoveAnything)
       delete state.pass;
       delete state.other;
     }
+}
+
+namespace
+{
+// The platform, whose timers move only when a test says so.
+class MANUALCLOCKPLATFORM : public XLINUXFACTORY
+{
+public:
+  XTIMER* CreateTimer() override { return new animationtest::MANUALTIMER(); }
+  bool DeleteTimer(XTIMER* timer) override
+  {
+    delete timer;
+    return true;
+  }
+};
+} // namespace
+
+// What an object's animation sets as the scene draws (a target that publishes, say) deletes the scene,
+// the object, the object animated after or before it, or ends the scene. The frame goes on over the
+// objects that stay, or stops once the scene went, and the next frames animate what is left.
+TEST_F(GRPSceneWalkGLTest, WhatAnAnimationSetsAsTheSceneDrawsMayDeleteAnything)
+{
+  constexpr int64_t SECONDTICKS = animationtest::SECOND;
+  struct STATE
+  {
+    GRPOBJECT* objects[3];
+  };
+  const auto gone = [](STATE& s, int index)
+  {
+    delete s.objects[index];
+    s.objects[index] = nullptr;
+  };
+  const std::pair<const char*, std::function<void(STATE&)>> rows[] = {
+      {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
+      {"object deleted", [&gone](STATE& s) { gone(s, 1); }},
+      {"next deleted", [&gone](STATE& s) { gone(s, 2); }},
+      {"previous deleted", [&gone](STATE& s) { gone(s, 0); }},
+      {"scene ended", [this](STATE&) { EndTheScene(); }},
+  };
+  MANUALCLOCKPLATFORM platform;
+  XFACTORY* before = XFACTORY::GetInstance();
+  XFACTORY::SetInstance(&platform);
+  for (const auto& [name, act] : rows)
+  {
+    SCOPED_TRACE(name);
+    ASSERT_NO_FATAL_FAILURE(NewScene());
+    ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
+    STATE state{};
+    animationtest::CALLINGANIMABLE::COUNT count;
+    std::vector<std::unique_ptr<animationtest::CALLINGANIMABLE>> targets;
+    for (GRPOBJECT*& animated : state.objects)
+    {
+      animated = new GRPOBJECT();
+      GRPANIMATIONSTACK* stack = new GRPANIMATIONSTACK();
+      GRPANIMATIONLAYER* layer = new GRPANIMATIONLAYER();
+      GRPANIMATIONNODE* node = new GRPANIMATIONNODE();
+      animated->GetAnimationControl()->AddStack(stack, 1);
+      stack->SetMaxTime(SECONDTICKS);
+      stack->AddLayer(layer);
+      layer->AddNode(node);
+      node->SetType(GRPNODE_ANIMATION_TRANSLATION);
+      GRPANIMATIONCURVE* curve = animationtest::MakeLinearCurve({{0, 0.0}, {SECONDTICKS, 1.0}});
+      curve->SetName(XT("d|X"));
+      node->AddCurve(GRPANIMATIONCHANNEL_X, curve);
+      targets.push_back(std::make_unique<animationtest::CALLINGANIMABLE>(&count));
+      node->SetTarget(targets.back().get());
+      animated->GetAnimationControl()->Play();
+      ASSERT_TRUE(scene->Add(animated));
+    }
+    // The first value of the second object.
+    count.nth = 2;
+    count.action = [&act, &state](animationtest::CALLINGANIMABLE*) { act(state); };
+
+    for (int frame = 0; frame < 3 && scene; frame++)
+    {
+      for (GRPOBJECT* animated : state.objects)
+        if (animated && animated->GetAnimationControl())
+          static_cast<animationtest::MANUALTIMER*>(animated->GetAnimationControl()->GetTimer())->now += 1000;
+      scene->Render();
+      // Gone with the scene, or by its End.
+      if (!scene || scene->GetObjects()->IsEmpty())
+        state = STATE{};
+    }
+    EXPECT_TRUE(count.acted);
+    if (scene)
+      scene->End();
+  }
+  XFACTORY::SetInstance(before);
 }
