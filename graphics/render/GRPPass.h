@@ -178,7 +178,8 @@ public:
 
   // ---- Element list ----
   GRPELEMENTLIST* GetElementList() { return elementlist; }
-  // Releases the current list and takes the given one, which belongs to another pass.
+  // Releases the current list and takes the given one, which the pass does not delete (another pass's,
+  // or one a class of pass keeps of its own).
   void SetElementList(GRPELEMENTLIST* list);
   void ReleaseElementList();
   void CreateElementList();
@@ -256,8 +257,8 @@ protected:
   // Watches what a pointer of the pass now holds and stops watching what it held before, unless another
   // pointer of the pass still keeps it. False when the new subject cannot be watched.
   bool Rewatch(GRPSUBJECT* now, GRPSUBJECT* before);
-  // Whether a watched pointer of the pass holds the subject (the scene or the camera; specialised passes
-  // add their own).
+  // Whether a watched pointer of the pass holds the subject (the scene, the camera or the maker of the
+  // viewport; specialised passes add their own).
   virtual bool Keeps(const GRPSUBJECT* subject) const;
   // The viewport's window size in whole pixels; false, traced for the caller, without a viewport or
   // for a side below 1 pixel or past the bitmap limit.

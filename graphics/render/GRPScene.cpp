@@ -684,14 +684,10 @@ bool GRPSCENE::ForgetPass(const GRPSUBJECT* subject)
         return node->GetData();
     return nullptr;
   };
-  // Looked for first as the passes' element walk reads the list, so that the many elements and
-  // objects that go do not each wait for a frame to end; a pass is taken off under the lock.
-  if (!find())
-    return false;
   SCENELOCK lock(this);
   GRPPASS* going = find();
   if (!going)
-    return true;
+    return false;
   while (passes.Delete(going))
   {
   }
