@@ -18,6 +18,7 @@
 
 #include "../scene/ObserverTestSupport.h"
 #include "RenderGLTestSupport.h"
+#include "WalkTestSupport.h"
 
 #include <GL/glew.h>
 
@@ -432,6 +433,8 @@ TEST_F(GRPRendererGLTest, ThePostProcessingPlaneOutlivesTheNodeItsFirstSceneMade
 // walk), or stops once the renderer went, and runs twice more.
 TEST_F(GRPRendererGLTest, AnObserverOfASceneTheRendererWalksMayDeleteAnything)
 {
+  using walktest::CASE;
+  using walktest::Gone;
   struct STATE
   {
     GRPRENDERER* renderer;
@@ -449,31 +452,21 @@ TEST_F(GRPRendererGLTest, AnObserverOfASceneTheRendererWalksMayDeleteAnything)
       {"end", GRPMSG_DESTROYED, [](GRPRENDERER* renderer) { renderer->End(); }},
       {"set-up", GRPMSG_DESTROYED, [](GRPRENDERER* renderer) { renderer->Ini(); }},
   };
-  const auto gone = [](STATE& s, int index)
-  {
-    delete s.scenes[index];
-    s.scenes[index] = nullptr;
-  };
-  struct ROW
-  {
-    const char* name;
-    std::function<void(STATE&)> act;
-  };
-  const ROW rows[] = {
+  const CASE<STATE> rows[] = {
       {"renderer deleted",
        [](STATE& s)
        {
          delete s.renderer;
          s.renderer = nullptr;
        }},
-      {"scene deleted", [&gone](STATE& s) { gone(s, 1); }},
-      {"next deleted", [&gone](STATE& s) { gone(s, 2); }},
-      {"previous deleted", [&gone](STATE& s) { gone(s, 0); }},
+      {"scene deleted", [](STATE& s) { Gone(s.scenes, 1); }},
+      {"next deleted", [](STATE& s) { Gone(s.scenes, 2); }},
+      {"previous deleted", [](STATE& s) { Gone(s.scenes, 0); }},
       {"scene ended", [](STATE& s) { s.scenes[1]->End(); }},
       {"scene given", [](STATE& s) { s.renderer->AddScene(new GRPSCENE()); }},
   };
   for (const WALK& walk : walks)
-    for (const ROW& row : rows)
+    for (const auto& row : rows)
     {
       SCOPED_TRACE(std::string(walk.name) + ", " + row.name);
       STATE state{new GRPRENDERER(window->GetScreen(), &context, false), {}};
@@ -510,7 +503,7 @@ TEST_F(GRPRendererGLTest, AnObserverOfASceneTheRendererWalksMayDeleteAnything)
     scene = new GRPSCENE();
     state.renderer->AddScene(scene);
   }
-  ONNOTIFY observer(GRPMSG_DESTROYED, [&gone, &state]() { gone(state, 0); });
+  ONNOTIFY observer(GRPMSG_DESTROYED, [&state]() { Gone(state.scenes, 0); });
   observer.SubscribeTo(state.scenes[1]);
   delete state.renderer;
   EXPECT_TRUE(observer.Ran());

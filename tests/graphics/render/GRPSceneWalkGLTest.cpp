@@ -283,12 +283,7 @@ TEST_F(GRPSceneWalkGLTest, AnObserverOfAnElementTheBlendingPassSetsUpMayDeleteAn
     GRPBLENDINGPASS* pass;
     GRPSCENE* other;
   };
-  struct ROW
-  {
-    const char* name;
-    std::function<void(STATE&)> act;
-  };
-  const ROW rows[] = {
+  const CASE<STATE> rows[] = {
       {"element deleted", [](STATE& s) { delete s.elements[1]; }},
       {"next deleted", [](STATE& s) { delete s.elements[2]; }},
       {"previous deleted", [](STATE& s) { delete s.elements[0]; }},
@@ -308,7 +303,7 @@ TEST_F(GRPSceneWalkGLTest, AnObserverOfAnElementTheBlendingPassSetsUpMayDeleteAn
       {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
       {"scene ended", [this](STATE&) { EndTheScene(); }},
   };
-  for (const ROW& row : rows)
+  for (const CASE<STATE>& row : rows)
   {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(NewScene());
@@ -349,41 +344,21 @@ TEST_F(GRPSceneWalkGLTest, AnObserverOfWhatTheScenesEndDeletesMayDeleteAnything)
   struct KIND
   {
     const char* name;
-    // Three of them, in the order End deletes them (last made first).
-    std::function<std::vector<GRPSUBJECT*>()> make;
+    std::function<GRPSUBJECT*()> make;
   };
   const KIND kinds[] = {
       {"objects",
-       [this]()
+       [this]() -> GRPSUBJECT*
        {
-         std::vector<GRPSUBJECT*> made;
-         for (int i = 0; i < 3; i++)
-         {
-           GRPOBJECT* square = new GRPOBJECT();
-           GRPNODE* node = square->CreateNode();
-           square->SetNode(node);
-           EXPECT_TRUE(square->AddElement(MakeElement(MakeSquare(), node, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF")));
-           EXPECT_TRUE(scene->Add(square));
-           made.insert(made.begin(), square);
-         }
-         return made;
+         GRPOBJECT* square = new GRPOBJECT();
+         GRPNODE* node = square->CreateNode();
+         square->SetNode(node);
+         EXPECT_TRUE(square->AddElement(MakeElement(MakeSquare(), node, GRPCOLOR(1.0f, 1.0f, 1.0f, 1.0f), "SDF")));
+         EXPECT_TRUE(scene->Add(square));
+         return square;
        }},
-      {"nodes",
-       [this]()
-       {
-         std::vector<GRPSUBJECT*> made;
-         for (int i = 0; i < 3; i++)
-           made.insert(made.begin(), scene->CreateNode());
-         return made;
-       }},
-      {"cameras",
-       [this]()
-       {
-         std::vector<GRPSUBJECT*> made;
-         for (int i = 0; i < 3; i++)
-           made.insert(made.begin(), scene->CreateCamera());
-         return made;
-       }},
+      {"nodes", [this]() -> GRPSUBJECT* { return scene->CreateNode(); }},
+      {"cameras", [this]() -> GRPSUBJECT* { return scene->CreateCamera(); }},
   };
   struct ROW
   {
@@ -401,8 +376,10 @@ TEST_F(GRPSceneWalkGLTest, AnObserverOfWhatTheScenesEndDeletesMayDeleteAnything)
       SCOPED_TRACE(std::string(kind.name) + ", " + row.name);
       ASSERT_NO_FATAL_FAILURE(NewScene());
       ASSERT_NO_FATAL_FAILURE(AddCamera(5.0f));
-      const std::vector<GRPSUBJECT*> made = kind.make();
-      ASSERT_EQ(made.size(), 3u);
+      // In the order End deletes them: the last made first.
+      std::vector<GRPSUBJECT*> made;
+      for (int i = 0; i < 3; i++)
+        made.insert(made.begin(), kind.make());
       ONNOTIFY observer(GRPMSG_DESTROYED, [this, &row, &made]() { row.act(made); });
       observer.SubscribeTo(made[1]);
 
@@ -452,12 +429,7 @@ TEST_F(GRPSceneWalkGLTest, AnElementBeingDrawnMayDeleteOrMoveAnything)
     GRPPASS* otherpass;
     GRPSCENE* other;
   };
-  struct ROW
-  {
-    const char* name;
-    std::function<void(STATE&)> act;
-  };
-  const ROW rows[] = {
+  const CASE<STATE> rows[] = {
       {"pass deleted",
        [](STATE& s)
        {
@@ -478,7 +450,7 @@ TEST_F(GRPSceneWalkGLTest, AnElementBeingDrawnMayDeleteOrMoveAnything)
       {"pass moved", [](STATE& s) { EXPECT_TRUE(s.other->AddPass(s.pass, false)); }},
   };
   for (const bool passprogram : {true, false})
-    for (const ROW& row : rows)
+    for (const CASE<STATE>& row : rows)
     {
       SCOPED_TRACE(std::string(row.name) + (passprogram ? ", the pass's program" : ", their own programs"));
       ASSERT_NO_FATAL_FAILURE(NewScene());
@@ -529,21 +501,11 @@ TEST_F(GRPSceneWalkGLTest, ANodeBeingUpdatedMayDeleteOrMoveAnything)
     ACTIONNODE* nodes[3];
     GRPSCENE* other;
   };
-  struct ROW
-  {
-    const char* name;
-    std::function<void(STATE&)> act;
-  };
-  const auto gone = [](STATE& s, int index)
-  {
-    delete s.nodes[index];
-    s.nodes[index] = nullptr;
-  };
-  const ROW rows[] = {
+  const CASE<STATE> rows[] = {
       {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
-      {"node deleted", [&gone](STATE& s) { gone(s, 1); }},
-      {"next deleted", [&gone](STATE& s) { gone(s, 0); }},
-      {"previous deleted", [&gone](STATE& s) { gone(s, 2); }},
+      {"node deleted", [](STATE& s) { Gone(s.nodes, 1); }},
+      {"next deleted", [](STATE& s) { Gone(s.nodes, 0); }},
+      {"previous deleted", [](STATE& s) { Gone(s.nodes, 2); }},
       {"node moved",
        [this](STATE& s)
        {
@@ -551,7 +513,7 @@ TEST_F(GRPSceneWalkGLTest, ANodeBeingUpdatedMayDeleteOrMoveAnything)
          EXPECT_TRUE(s.other->AddNode(s.nodes[1]));
        }},
   };
-  for (const ROW& row : rows)
+  for (const CASE<STATE>& row : rows)
   {
     SCOPED_TRACE(row.name);
     ASSERT_NO_FATAL_FAILURE(NewScene());
@@ -587,21 +549,11 @@ TEST_F(GRPSceneWalkGLTest, APassToldOfAnElementMayDeleteOrMoveAnything)
     std::vector<GRPELEMENT*> elements;
     GRPSCENE* other;
   };
-  const auto gone = [](STATE& s, int index)
-  {
-    delete s.passes[index];
-    s.passes[index] = nullptr;
-  };
-  struct ROW
-  {
-    const char* name;
-    std::function<void(STATE&)> act;
-  };
-  const ROW rows[] = {
+  const CASE<STATE> rows[] = {
       {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
-      {"pass deleted", [&gone](STATE& s) { gone(s, 1); }},
-      {"next deleted", [&gone](STATE& s) { gone(s, 2); }},
-      {"previous deleted", [&gone](STATE& s) { gone(s, 0); }},
+      {"pass deleted", [](STATE& s) { Gone(s.passes, 1); }},
+      {"next deleted", [](STATE& s) { Gone(s.passes, 2); }},
+      {"previous deleted", [](STATE& s) { Gone(s.passes, 0); }},
       {"element deleted", [](STATE& s) { delete s.elements[0]; }},
       {"pass moved", [](STATE& s) { EXPECT_TRUE(s.other->AddPass(s.passes[1], false)); }},
   };
@@ -620,7 +572,7 @@ TEST_F(GRPSceneWalkGLTest, APassToldOfAnElementMayDeleteOrMoveAnything)
        [](GRPSCENE* scene, STATE& s, int) { scene->RemoveFromPasses(s.elements[0]); }},
   };
   for (const CALL& call : calls)
-    for (const ROW& row : rows)
+    for (const CASE<STATE>& row : rows)
     {
       SCOPED_TRACE(std::string(call.name) + ", " + row.name);
       ASSERT_NO_FATAL_FAILURE(NewScene());
@@ -664,12 +616,7 @@ TEST_F(GRPSceneWalkGLTest, ACurrentPassHandedAnElementMayDeleteOrMoveAnything)
     std::vector<GRPELEMENT*> elements;
     GRPSCENE* other;
   };
-  struct ROW
-  {
-    const char* name;
-    std::function<void(STATE&)> act;
-  };
-  const ROW rows[] = {
+  const CASE<STATE> rows[] = {
       {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
       {"object deleted",
        [this](STATE&)
@@ -689,7 +636,7 @@ TEST_F(GRPSceneWalkGLTest, ACurrentPassHandedAnElementMayDeleteOrMoveAnything)
       {"pass moved", [](STATE& s) { EXPECT_TRUE(s.other->AddPass(s.pass, false)); }},
   };
   for (const bool rebuilt : {false, true})
-    for (const ROW& row : rows)
+    for (const CASE<STATE>& row : rows)
     {
       SCOPED_TRACE(std::string(row.name) + (rebuilt ? ", all handed again" : ", an object given"));
       ASSERT_NO_FATAL_FAILURE(NewScene());
@@ -757,16 +704,11 @@ TEST_F(GRPSceneWalkGLTest, WhatAnAnimationSetsAsTheSceneDrawsMayDeleteAnything)
   {
     GRPOBJECT* objects[3];
   };
-  const auto gone = [](STATE& s, int index)
-  {
-    delete s.objects[index];
-    s.objects[index] = nullptr;
-  };
   const std::pair<const char*, std::function<void(STATE&)>> rows[] = {
       {"scene deleted", [this](STATE&) { DeleteTheScene(); }},
-      {"object deleted", [&gone](STATE& s) { gone(s, 1); }},
-      {"next deleted", [&gone](STATE& s) { gone(s, 2); }},
-      {"previous deleted", [&gone](STATE& s) { gone(s, 0); }},
+      {"object deleted", [](STATE& s) { Gone(s.objects, 1); }},
+      {"next deleted", [](STATE& s) { Gone(s.objects, 2); }},
+      {"previous deleted", [](STATE& s) { Gone(s.objects, 0); }},
       {"scene ended", [this](STATE&) { EndTheScene(); }},
   };
   MANUALCLOCKPLATFORM platform;

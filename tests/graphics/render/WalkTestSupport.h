@@ -9,6 +9,7 @@
 #include "GRPPass.h"
 #include "GRPScene.h"
 
+#include <cstddef>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -120,6 +121,20 @@ private:
       action.Run();
   }
 };
+
+// A row of a walk's table: what a call out does from within the walk, on the test's state.
+template <class STATE> struct CASE
+{
+  const char* name;
+  std::function<void(STATE&)> act;
+};
+
+// Deletes the item at the index and forgets it.
+template <class T, size_t N> void Gone(T* (&items)[N], size_t index)
+{
+  delete items[index];
+  items[index] = nullptr;
+}
 
 // The scene's pass list in drawing order.
 inline std::vector<GRPPASS*> Listed(GRPSCENE* scene)
