@@ -22,6 +22,7 @@
 #include "GRPWatch.h"
 #include "XFactory.h"
 #include "XMutex.h"
+#include "XMutexLock.h"
 #include "XTrace.h"
 
 #include <GL/glew.h>
@@ -369,6 +370,7 @@ bool GRPSCENE::AddNode(GRPNODE* node)
 
 bool GRPSCENE::AddCamera(GRPCAMERA* camera)
 {
+  SCENELOCK lock(this);
   if (!ListCamera(camera))
     return false;
   if (!ownedcameras.Add(camera))
@@ -386,6 +388,7 @@ bool GRPSCENE::OwnsPass(const GRPPASS* pass) const
 
 bool GRPSCENE::ListCamera(GRPCAMERA* camera)
 {
+  SCENELOCK lock(this);
   if (!camera || !cameras.Add(camera))
     return false;
   camera->AddObserver(this);
@@ -394,6 +397,7 @@ bool GRPSCENE::ListCamera(GRPCAMERA* camera)
 
 bool GRPSCENE::AddLight(GRPLIGHT* light)
 {
+  SCENELOCK lock(this);
   if (!light || !lights.Add(light))
     return false;
   if (light->GetType() == GRPLIGHT_TYPE_SPOT)
@@ -471,6 +475,7 @@ void GRPSCENE::CreateDefaultCamera()
 
 GRPLIGHT* GRPSCENE::CreateLight()
 {
+  SCENELOCK lock(this);
   GRPLIGHT* light = new (std::nothrow) GRPLIGHT();
   if (!light)
     return nullptr;
@@ -493,6 +498,7 @@ GRPLIGHT* GRPSCENE::CreateLight()
 
 GRPVIEWPORT* GRPSCENE::MakeViewport()
 {
+  SCENELOCK lock(this);
   GRPVIEWPORT* viewport = new (std::nothrow) GRPVIEWPORT();
   if (!viewport)
     return nullptr;
@@ -507,6 +513,7 @@ GRPVIEWPORT* GRPSCENE::MakeViewport()
 
 GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
 {
+  SCENELOCK lock(this);
   GRPRENDERTARGET* target = new (std::nothrow) GRPRENDERTARGET(width, height);
   if (target && !rendertargets.Add(target))
   {
@@ -518,6 +525,7 @@ GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
 
 GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   XVECTOR<GRPNODE*>& listed = nodes.Compact();
   for (uint32_t i = listed.GetSize(); i-- > 0;)
     if (SameName(listed.Get(i), name))
@@ -527,6 +535,7 @@ GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
 
 GRPOBJECT* GRPSCENE::FindObject(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = objects.GetSize(); i-- > 0;)
     if (SameName(objects.Get(i)->GetNode(), name))
       return objects.Get(i);
@@ -535,6 +544,7 @@ GRPOBJECT* GRPSCENE::FindObject(const XCHAR* name)
 
 GRPELEMENT* GRPSCENE::FindElement(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = objects.GetSize(); i-- > 0;)
   {
     XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
@@ -547,6 +557,7 @@ GRPELEMENT* GRPSCENE::FindElement(const XCHAR* name)
 
 GRPELEMENT* GRPSCENE::FindElementByNodeName(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = objects.GetSize(); i-- > 0;)
   {
     XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
@@ -559,6 +570,7 @@ GRPELEMENT* GRPSCENE::FindElementByNodeName(const XCHAR* name)
 
 uint32_t GRPSCENE::GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent)
 {
+  SCENELOCK lock(this);
   if (!parent)
     return 0;
   list.SetIsMulti(false);
@@ -578,6 +590,7 @@ uint32_t GRPSCENE::GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent)
 
 GRPCAMERA* GRPSCENE::FindCamera(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = cameras.GetSize(); i-- > 0;)
     if (SameName(cameras.Get(i), name))
       return cameras.Get(i);
@@ -586,6 +599,7 @@ GRPCAMERA* GRPSCENE::FindCamera(const XCHAR* name)
 
 GRPVIEWPORT* GRPSCENE::FindViewport(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = viewports.GetSize(); i-- > 0;)
     if (SameName(viewports.Get(i), name))
       return viewports.Get(i);
@@ -594,6 +608,7 @@ GRPVIEWPORT* GRPSCENE::FindViewport(const XCHAR* name)
 
 GRPLIGHT* GRPSCENE::FindLight(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = lights.GetSize(); i-- > 0;)
     if (SameName(lights.Get(i), name))
       return lights.Get(i);
@@ -742,56 +757,85 @@ bool GRPSCENE::RemoveFromPasses(GRPELEMENT* element)
 
 GRPCAMERA* GRPSCENE::SelectCamera(uint32_t index)
 {
-  currentcamera = index < cameras.GetSize() ? index : 0;
-  GRPCAMERA* camera = cameras.Get(currentcamera);
-  if (!camera)
+  GRPCAMERA* camera = nullptr;
+  GRPVIEWPORT* viewport = nullptr;
+  GRPPASS* pass = nullptr;
+  {
+    SCENELOCK lock(this);
+    currentcamera = index < cameras.GetSize() ? index : 0;
+    camera = cameras.Get(currentcamera);
+    if (!camera)
+      return nullptr;
+    camera->UpdateFieldOfView();
+    viewport = viewports.Get(currentviewport);
+    if (viewport)
+    {
+      viewport->SetFieldOfView(camera->GetFieldOfView());
+      viewport->SetCameraIndex(static_cast<int32_t>(currentcamera));
+    }
+    // A current pass of another scene, or of none, would keep them past this scene's End unheard.
+    if (OwnsPass(currentpass))
+      pass = currentpass;
+  }
+  // Told without the lock: a class of pass or of camera may call out, and delete either.
+  GRPWATCH selected(camera);
+  if (pass)
+  {
+    GRPWATCH told(pass);
+    pass->SetViewport(viewport);
+    if (!told.IsGone() && !selected.IsGone())
+      pass->SetCamera(camera);
+  }
+  if (selected.IsGone())
     return nullptr;
-  camera->UpdateFieldOfView();
-  GRPVIEWPORT* viewport = viewports.Get(currentviewport);
-  if (viewport)
-  {
-    viewport->SetFieldOfView(camera->GetFieldOfView());
-    viewport->SetCameraIndex(static_cast<int32_t>(currentcamera));
-  }
-  // A current pass of another scene, or of none, would keep them past this scene's End unheard.
-  if (OwnsPass(currentpass))
-  {
-    currentpass->SetViewport(viewport);
-    currentpass->SetCamera(camera);
-  }
   camera->SetDirty(true);
   camera->SetChanged(true, true, true);
   camera->Update();
+  if (selected.IsGone())
+    return nullptr;
   camera->BuildLookAtMatrix();
   return camera;
 }
 
 GRPCAMERA* GRPSCENE::SetCurrentCamera(GRPCAMERA* camera)
 {
-  const int32_t index = cameras.Find(camera);
+  int32_t index = -1;
+  {
+    SCENELOCK lock(this);
+    index = cameras.Find(camera);
+  }
   if (index != -1)
+  {
+    GRPWATCH watch(this);
     SelectCamera(static_cast<uint32_t>(index));
+    if (watch.IsGone())
+      return nullptr;
+  }
   return GetCurrentCamera();
 }
 
 GRPCAMERA* GRPSCENE::GetCurrentCamera() const
 {
+  XMUTEXLOCK lock(mutex);
   return currentcamera < cameras.GetSize() ? cameras.Get(currentcamera) : nullptr;
 }
 
 GRPVIEWPORT* GRPSCENE::SelectViewport(uint32_t index)
 {
+  SCENELOCK lock(this);
   currentviewport = index < viewports.GetSize() ? index : 0;
   return index < viewports.GetSize() ? viewports.Get(index) : nullptr;
 }
 
 GRPVIEWPORT* GRPSCENE::GetCurrentViewport() const
 {
+  XMUTEXLOCK lock(mutex);
   return currentviewport < viewports.GetSize() ? viewports.Get(currentviewport) : nullptr;
 }
 
 void GRPSCENE::SetVisibility(int32_t flags)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = 0; i < objects.GetSize(); i++)
   {
     XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
