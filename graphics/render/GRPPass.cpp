@@ -555,6 +555,7 @@ bool GRPPASS::DrawElements()
   if (!viewmatrix || !projectionmatrix)
     return true;
   GRPSHADERPROGRAM::Use(program);
+  // Each element asks the pass for its view as it draws.
   GRPWALK<GRPELEMENTLIST> walk(this, [this]() { return elementlist; }, false, mutex);
   while (GRPELEMENT* element = walk.Next())
   {
@@ -564,8 +565,6 @@ bool GRPPASS::DrawElements()
       return true;
     if (!drawn.IsGone())
       element->Draw(this);
-    if (walk.IsOwnerGone() || !ReadView())
-      return true;
   }
   return true;
 }
@@ -574,11 +573,15 @@ bool GRPPASS::DrawElementsMatrices()
 {
   if (!viewmatrix || !projectionmatrix)
     return true;
+  // The matrices are the camera's and the viewport's: asked for again once a call deleted either.
+  GRPWATCH eye(GetEye());
+  GRPWATCH view(GetView());
+  const auto reread = [this, &eye, &view]() { return !(eye.IsGone() || view.IsGone()) || ReadView(); };
   GRPWALK<GRPELEMENTLIST> placed(this, [this]() { return elementlist; }, false, mutex);
   while (GRPELEMENT* element = placed.Next())
   {
     element->UpdateMatrices(*viewmatrix, viewprojectionmatrix, *projectionmatrix);
-    if (placed.IsOwnerGone() || !ReadView())
+    if (placed.IsOwnerGone() || !reread())
       return true;
   }
   GRPWALK<GRPELEMENTLIST> walk(this, [this]() { return elementlist; }, false, mutex);
@@ -587,11 +590,11 @@ bool GRPPASS::DrawElementsMatrices()
     GRPSHADERPROGRAM::Use(element->GetProgram());
     GRPWATCH drawn(element);
     PrepareElement(element);
-    if (walk.IsOwnerGone())
+    if (walk.IsOwnerGone() || !reread())
       return true;
     if (!drawn.IsGone())
       element->Draw(viewmatrix, &viewprojectionmatrix, projectionmatrix);
-    if (walk.IsOwnerGone() || !ReadView())
+    if (walk.IsOwnerGone() || !reread())
       return true;
   }
   return true;

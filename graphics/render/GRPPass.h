@@ -29,7 +29,7 @@
 // element drawn without it. A hook, an observer of the pass's publications or an element drawn may
 // delete the pass or move it to another scene (stopping the draw there), delete, add or move elements
 // (one added waits for the next walk of the list, one that went is not drawn), or delete the camera or
-// viewport, which the pass asks for again after every call.
+// viewport, which the pass watches as it draws and asks for again once one went.
 #pragma once
 #include "GRPColor.h"
 #include "GRPElement.h"
