@@ -83,10 +83,11 @@ GRPPASSMANAGER::~GRPPASSMANAGER()
       const std::lock_guard<std::mutex> hold(lock);
       pass = passes.GetLast();
       passes.DeleteLast();
+      if (pass)
+        RemoveSubject(pass);
     }
     if (!pass)
       break;
-    RemoveSubject(pass);
     delete pass;
   }
 }
@@ -95,11 +96,13 @@ bool GRPPASSMANAGER::Notify(int32_t code, GRPSUBJECT* subject)
 {
   if (code != GRPMSG_DESTROYED || !subject)
     return true;
-  // Matched by address: the pass is half destroyed.
+  // Matched by address: the pass is half destroyed. Loader threads make and delete passes side by
+  // side, so the link goes here, under the lock, rather than after the publication.
   const std::lock_guard<std::mutex> hold(lock);
   for (uint32_t i = passes.GetSize(); i-- > 0;)
     if (static_cast<GRPSUBJECT*>(passes.Get(i)) == subject)
       passes.DeleteIndex(i);
+  RemoveSubject(subject);
   return true;
 }
 
@@ -119,19 +122,18 @@ GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
   if (!pass)
     return nullptr;
   pass->SetPriority(priority);
-  if (!SubscribeTo(pass))
   {
-    delete pass;
-    return nullptr;
+    // Watched and listed under the lock: loader threads make passes side by side.
+    const std::lock_guard<std::mutex> hold(lock);
+    if (SubscribeTo(pass))
+    {
+      if (passes.Add(pass))
+        return pass;
+      RemoveSubject(pass);
+    }
   }
-  const std::lock_guard<std::mutex> hold(lock);
-  if (!passes.Add(pass))
-  {
-    RemoveSubject(pass);
-    delete pass;
-    return nullptr;
-  }
-  return pass;
+  delete pass;
+  return nullptr;
 }
 
 GRPPASS* GRPPASSMANAGER::FindPass(const XCHAR* name)
