@@ -109,8 +109,39 @@ void GRPSCENE::Clean()
 
 void GRPSCENE::Lock()
 {
-  if (mutex)
+  if (!mutex)
+    return;
+  for (;;)
+  {
     mutex->Lock();
+    std::unique_lock<std::mutex> gate(framelock);
+    if (frames == 0 || drawing == std::this_thread::get_id())
+      return;
+    // A frame of another thread began before: its end comes first.
+    mutex->UnLock();
+    frameended.wait(gate, [this]() { return frames == 0; });
+  }
+}
+
+void GRPSCENE::BeginFrame()
+{
+  Lock();
+  {
+    const std::lock_guard<std::mutex> gate(framelock);
+    drawing = std::this_thread::get_id();
+    frames++;
+  }
+  Unlock();
+}
+
+void GRPSCENE::EndFrame()
+{
+  {
+    const std::lock_guard<std::mutex> gate(framelock);
+    if (--frames == 0)
+      drawing = std::thread::id();
+  }
+  frameended.notify_all();
 }
 
 void GRPSCENE::Unlock()
@@ -856,6 +887,19 @@ void GRPSCENE::Render()
   // delete or end the scene, or delete, add or move what it lists: the scene reads its lists under its
   // lock and calls out without it, and stops, touching nothing of itself, once it went.
   GRPWATCH watch(this);
+  // Other threads that change the scene wait for its end, unless the scene went.
+  struct FRAME
+  {
+    GRPSCENE* scene;
+    const GRPWATCH& watch;
+    ~FRAME()
+    {
+      if (!watch.IsGone())
+        scene->EndFrame();
+    }
+  };
+  BeginFrame();
+  const FRAME frame{this, watch};
   GRPFRAMESTATISTICS::GetCounters().scenes++;
   if (!Publish(GRPMSG_PROGRESS))
     return;

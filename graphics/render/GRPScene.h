@@ -21,8 +21,11 @@
 #include "XSubject.h"
 #include "XVector.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 class GRPCAMERA;
@@ -177,6 +180,10 @@ public:
   // library program that has the uniforms; true.
   bool UploadLightMatrices(const GRPMATRIX* view);
   bool AllocateLightMatrices();
+  // The scene's lock. Another thread than the one drawing a frame of the scene (a loader that builds
+  // into it) waits for that frame to end, so that what it changes joins between two frames; the thread
+  // drawing takes it within its frame, which holds it only while it reads its lists, never across a
+  // call out.
   void Lock();
   void Unlock();
 
@@ -224,6 +231,10 @@ private:
     uint32_t gaps = 0;
   };
 
+  // A frame of this thread begins and ends: other threads' Lock waits for the last end. The frame
+  // begins under the lock, after any change another thread is making.
+  void BeginFrame();
+  void EndFrame();
   void FreeLightMatrices();
   // The object's elements to the current pass, read again after each; false once the scene the watch
   // is on went.
@@ -262,5 +273,10 @@ private:
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;
   XMUTEX* mutex;
+  // The frames in progress, and the thread drawing them; guarded by framelock.
+  std::mutex framelock;
+  std::condition_variable frameended;
+  std::thread::id drawing;
+  uint32_t frames = 0;
   std::unique_ptr<GRPVISUALDEBUGGER> visualdebugger;
 };
