@@ -4,6 +4,8 @@
 #include "GRPNode.h"
 #include "GRPScene.h"
 #include "GRPShaderLibrary.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 
 #include <GL/glew.h>
 
@@ -26,15 +28,15 @@ GRPBLENDINGPASS::GRPBLENDINGPASS() : GRPPASS(XT("blending"))
 
 bool GRPBLENDINGPASS::Ini()
 {
+  GRPWATCH watch(this);
   CollectTransparent();
-  if (!elementlist)
+  if (watch.IsGone())
     return true;
-  // A new program re-sorts the element in this list (GRPMSG_DRAWABLECHANGED through the scene): walk a copy.
-  std::vector<GRPELEMENT*> elements;
-  for (XLISTDATA<GRPELEMENT*>* entry = elementlist->GetFirstNode(); entry; entry = entry->GetNext())
-    elements.push_back(entry->GetData());
+  // A new program is published (GRPMSG_DRAWABLECHANGED) and re-sorts the element in this list: an
+  // observer may delete the element, any other, their object, the pass or its scene, or move the pass.
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
-  for (GRPELEMENT* element : elements)
+  GRPWALK<GRPELEMENTLIST> walk(this, [this]() { return elementlist; }, false, mutex);
+  while (GRPELEMENT* element = walk.Next())
   {
     // The plain programs would draw a skinned or morphed element in its rest shape.
     if (!element->GetDeformers().IsEmpty() && element->GetProgram())
@@ -58,15 +60,24 @@ uint32_t GRPBLENDINGPASS::CollectTransparent()
     for (XLISTDATA<GRPELEMENT*>* entry = mainlist->GetFirstNode(); entry; entry = entry->GetNext())
       if (entry->GetData()->IsTransparent())
         elementlist->Add(entry->GetData());
-    // Removing deletes list entries, so the elements to remove are gathered first.
+    // Removing deletes list entries, so the elements to remove are gathered first. A main pass of
+    // another class may call out from its Remove.
     std::vector<GRPELEMENT*> moved;
     for (XLISTDATA<GRPELEMENT*>* entry = mainlist->GetLastNode(); entry; entry = entry->GetPrevious())
       if (entry->GetData()->IsTransparent())
         moved.push_back(entry->GetData());
+    GRPWATCH watch(this);
+    GRPWATCH mainwatch(main);
     for (GRPELEMENT* element : moved)
+    {
       main->Remove(element);
+      if (watch.IsGone())
+        return 0;
+      if (mainwatch.IsGone())
+        break;
+    }
   }
-  return elementlist->GetSize();
+  return elementlist ? elementlist->GetSize() : 0;
 }
 
 void GRPBLENDINGPASS::Begin()

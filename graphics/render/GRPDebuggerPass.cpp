@@ -7,6 +7,7 @@
 #include "GRPOpenGLState.h"
 #include "GRPScene.h"
 #include "GRPVisualDebugger.h"
+#include "GRPWatch.h"
 #include "XString.h"
 #include "XTrace.h"
 
@@ -204,7 +205,8 @@ bool GRPDEBUGGERPASS::Notify(int32_t code, GRPSUBJECT* subject)
 {
   if (code == GRPMSG_DESTROYED && subject)
   {
-    // Matched by address: the node is half destroyed. Its element would otherwise draw with it.
+    // Matched by address: the node is half destroyed. Its element would otherwise draw with it. A node
+    // carries one element, taken off the lists before its deletion calls out.
     for (uint32_t i = debugnodes.GetSize(); i-- > 0;)
     {
       if (static_cast<GRPSUBJECT*>(debugnodes.Get(i)) != subject)
@@ -212,8 +214,12 @@ bool GRPDEBUGGERPASS::Notify(int32_t code, GRPSUBJECT* subject)
       GRPELEMENT* element = debugelements.Get(i);
       debugnodes.DeleteIndex(i);
       debugelements.DeleteIndex(i);
+      GRPWATCH watch(this);
       Remove(element);
       delete element;
+      if (watch.IsGone())
+        return true;
+      break;
     }
   }
   return GRPPASS::Notify(code, subject);
@@ -221,21 +227,29 @@ bool GRPDEBUGGERPASS::Notify(int32_t code, GRPSUBJECT* subject)
 
 void GRPDEBUGGERPASS::LeaveScene()
 {
-  // The debug elements hang on nodes of the scene left: a set for the next scene is built there.
-  DeleteDebugElements();
+  // The debug elements hang on nodes of the scene left: a set for the next scene is built there. They
+  // go last, as their deletion may call out.
   builtfor = nullptr;
   GRPPASS::LeaveScene();
+  DeleteDebugElements();
 }
 
 void GRPDEBUGGERPASS::DeleteDebugElements()
 {
-  for (uint32_t i = 0; i < debugelements.GetSize(); i++)
+  // An element's deletion may reach an observer that deletes the pass, or makes it delete more of its
+  // elements: each is taken off the lists before it is deleted, the last built first, as many as were
+  // built.
+  GRPWATCH watch(this);
+  for (uint32_t count = debugelements.GetSize(); count > 0 && !debugelements.IsEmpty(); count--)
   {
-    GRPELEMENT* element = debugelements.Get(i);
-    RemoveSubject(debugnodes.Get(i));
+    GRPELEMENT* element = debugelements.GetLast();
+    GRPNODE* node = debugnodes.GetLast();
+    debugelements.DeleteLast();
+    debugnodes.DeleteLast();
+    RemoveSubject(node);
     Remove(element);
     delete element;
+    if (watch.IsGone())
+      return;
   }
-  debugelements.DeleteAll();
-  debugnodes.DeleteAll();
 }

@@ -32,7 +32,7 @@ void GRPHIGHDINAMICRANGEPASS::End()
 
 void GRPHIGHDINAMICRANGEPASS::SetViewport(GRPVIEWPORT* value)
 {
-  viewport = value;
+  GRPPASS::SetViewport(value);
   uint32_t width = 0;
   uint32_t height = 0;
   if (!GetTargetSize(value, XT("GRPHIGHDINAMICRANGEPASS::SetViewport"), width, height))

@@ -10,6 +10,8 @@
 #include "GRPScreen.h"
 #include "GRPShaderProgram.h"
 #include "GRPViewport.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XFactory.h"
 #include "XMutex.h"
 #include "XMutexLock.h"
@@ -57,6 +59,7 @@ void GRPPASS::Clean()
   camera = nullptr;
   createdowncamera = false;
   viewport = nullptr;
+  viewportmaker = nullptr;
   createdownviewport = false;
   rendertarget = nullptr;
   program = nullptr;
@@ -163,11 +166,14 @@ bool GRPPASS::SetScene(GRPSCENE* value)
   GRPSCENE* before = scene;
   if (before && before != value)
   {
-    // Under the scene's lock, as it draws: it lets go of the pass, then the pass of what it took.
-    before->Lock();
+    // The scene lets go of the pass, under its lock, then the pass of what it took, without it: a pass
+    // may delete what it made there, whose observers may delete the pass or either scene.
+    GRPWATCH watch(this);
+    GRPWATCH joined(value);
     before->RemovePass(this);
     LeaveScene();
-    before->Unlock();
+    if (watch.IsGone() || joined.IsGone())
+      return false;
   }
   scene = value;
   if (Rewatch(value, before))
@@ -189,7 +195,21 @@ bool GRPPASS::Rewatch(GRPSUBJECT* now, GRPSUBJECT* before)
 bool GRPPASS::Keeps(const GRPSUBJECT* subject) const
 {
   return subject && (subject == static_cast<const GRPSUBJECT*>(scene) ||
-                     subject == static_cast<const GRPSUBJECT*>(camera));
+                     subject == static_cast<const GRPSUBJECT*>(camera) ||
+                     subject == static_cast<const GRPSUBJECT*>(viewportmaker));
+}
+
+void GRPPASS::SetViewport(GRPVIEWPORT* value)
+{
+  viewport = value;
+  GRPSCENE* before = viewportmaker;
+  viewportmaker = value ? value->GetMaker() : nullptr;
+  if (Rewatch(viewportmaker, before))
+    return;
+  viewport = nullptr;
+  viewportmaker = nullptr;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPPASS::SetViewport: no memory to watch the maker of %s's viewport"),
+                     GetName()->Get());
 }
 
 void GRPPASS::LeaveScene()
@@ -198,7 +218,7 @@ void GRPPASS::LeaveScene()
   // tells only its own passes that an element went.
   if (viewport && scene->GetViewports()->Find(viewport) != -1)
   {
-    viewport = nullptr;
+    GRPPASS::SetViewport(nullptr);
     createdownviewport = false;
   }
   if (rendertarget && scene->GetRenderTargets()->Find(rendertarget) != -1)
@@ -374,46 +394,86 @@ void GRPPASS::SetScissor(bool on, int32_t x1, int32_t y1, int32_t x2, int32_t y2
 
 bool GRPPASS::Draw()
 {
+  // A hook, an observer of the publications or an element may delete the pass or move it to another
+  // scene: it stops there, and a pass moved closes the iteration it began.
+  GRPWATCH watch(this);
+  GRPSCENE* const drawnin = scene;
+  const auto stopped = [this, &watch, drawnin]() { return watch.IsGone() || scene != drawnin; };
+  const auto stop = [this, &watch](bool begun)
+  {
+    if (!watch.IsGone())
+      Close(begun);
+    return true;
+  };
   if (!initialised)
   {
-    initialised = Ini();
-    if (!initialised)
-    {
-      // Not tried again: the scene drops the pass.
-      initialised = true;
+    const bool ready = Ini();
+    if (stopped())
+      return true;
+    // Not tried again: the scene drops the pass.
+    initialised = true;
+    if (!ready)
       return false;
-    }
   }
   if (!enabled || !elementlist)
     return true;
 
-  uint32_t count = 0;
+  for (int32_t i = 0; i < iterations; i++)
   {
-    XMUTEXLOCK lock(mutex);
-    for (int32_t i = 0; i < iterations; i++)
+    currentiteration = i;
+    SetupIteration();
+    if (stopped())
+      return stop(false);
+    ComputeMatrices();
+    if (!Publish(GRPMSG_PROGRESS) || stopped())
+      return stop(false);
+    Begin();
+    if (stopped())
+      return stop(true);
+    // An observer of those publications may have replaced or deleted the camera or the viewport.
+    if (ReadView())
     {
-      currentiteration = i;
-      SetupIteration();
-      ComputeMatrices();
-      Publish(GRPMSG_PROGRESS);
-      Begin();
-      // An observer of those publications may have replaced or deleted the camera or the viewport.
-      viewmatrix = GetViewMatrix();
-      projectionmatrix = GetProjectionMatrix();
       if (usepassprogram)
         DrawElements();
       else
         DrawElementsMatrices();
-      End();
+      if (stopped())
+        return stop(true);
     }
-    count = elementlist ? elementlist->GetSize() : 0;
-    // Nothing is kept from the frame: the camera or the viewport may go before the next.
-    viewmatrix = nullptr;
-    projectionmatrix = nullptr;
+    End();
+    if (stopped())
+      return stop(false);
   }
+  uint32_t count = 0;
+  {
+    XMUTEXLOCK lock(mutex);
+    count = elementlist ? elementlist->GetSize() : 0;
+  }
+  // Nothing is kept from the frame: the camera or the viewport may go before the next.
+  viewmatrix = nullptr;
+  projectionmatrix = nullptr;
   Finish();
-  GRPFRAMESTATISTICS::GetCounters().elementslisted += static_cast<int32_t>(count);
+  if (!watch.IsGone())
+    GRPFRAMESTATISTICS::GetCounters().elementslisted += static_cast<int32_t>(count);
   return true;
+}
+
+void GRPPASS::Close(bool begun)
+{
+  GRPWATCH closing(this);
+  if (begun)
+    End();
+  if (closing.IsGone())
+    return;
+  viewmatrix = nullptr;
+  projectionmatrix = nullptr;
+}
+
+bool GRPPASS::ReadView()
+{
+  viewmatrix = GetViewMatrix();
+  projectionmatrix = GetProjectionMatrix();
+  return viewmatrix && projectionmatrix;
 }
 
 bool GRPPASS::ComputeMatrices()
@@ -439,7 +499,7 @@ bool GRPPASS::ComputeMatrices()
   if (viewmatrix && projectionmatrix)
     viewprojectionmatrix.GetMultiplication(*projectionmatrix, *viewmatrix);
   if (uploadlights && scene)
-    scene->UploadLightMatrices();
+    scene->UploadLightMatrices(viewmatrix);
   return true;
 }
 
@@ -492,30 +552,50 @@ void GRPPASS::ApplyState()
 
 bool GRPPASS::DrawElements()
 {
-  if (!elementlist || !viewmatrix || !projectionmatrix)
+  if (!viewmatrix || !projectionmatrix)
     return true;
   GRPSHADERPROGRAM::Use(program);
-  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+  // Each element asks the pass for its view as it draws.
+  GRPWALK<GRPELEMENTLIST> walk(this, [this]() { return elementlist; }, false, mutex);
+  while (GRPELEMENT* element = walk.Next())
   {
-    GRPELEMENT* element = node->GetData();
+    GRPWATCH drawn(element);
     PrepareElement(element);
-    element->Draw(this);
+    if (walk.IsOwnerGone())
+      return true;
+    if (!drawn.IsGone())
+      element->Draw(this);
   }
   return true;
 }
 
 bool GRPPASS::DrawElementsMatrices()
 {
-  if (!elementlist || elementlist->IsEmpty() || !viewmatrix || !projectionmatrix)
+  if (!viewmatrix || !projectionmatrix)
     return true;
-  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
-    node->GetData()->UpdateMatrices(*viewmatrix, viewprojectionmatrix, *projectionmatrix);
-  for (XLISTDATA<GRPELEMENT*>* node = elementlist->GetFirstNode(); node; node = node->GetNext())
+  // The matrices are the camera's and the viewport's: asked for again once a call deleted either.
+  GRPWATCH eye(GetEye());
+  GRPWATCH view(GetView());
+  const auto reread = [this, &eye, &view]() { return !(eye.IsGone() || view.IsGone()) || ReadView(); };
+  GRPWALK<GRPELEMENTLIST> placed(this, [this]() { return elementlist; }, false, mutex);
+  while (GRPELEMENT* element = placed.Next())
   {
-    GRPELEMENT* element = node->GetData();
+    element->UpdateMatrices(*viewmatrix, viewprojectionmatrix, *projectionmatrix);
+    if (placed.IsOwnerGone() || !reread())
+      return true;
+  }
+  GRPWALK<GRPELEMENTLIST> walk(this, [this]() { return elementlist; }, false, mutex);
+  while (GRPELEMENT* element = walk.Next())
+  {
     GRPSHADERPROGRAM::Use(element->GetProgram());
+    GRPWATCH drawn(element);
     PrepareElement(element);
-    element->Draw(viewmatrix, &viewprojectionmatrix, projectionmatrix);
+    if (walk.IsOwnerGone() || !reread())
+      return true;
+    if (!drawn.IsGone())
+      element->Draw(viewmatrix, &viewprojectionmatrix, projectionmatrix);
+    if (walk.IsOwnerGone() || !reread())
+      return true;
   }
   return true;
 }
@@ -540,6 +620,14 @@ bool GRPPASS::Notify(int32_t code, GRPSUBJECT* subject)
     // The subject may be half destroyed: it is matched by address, never asked what it is.
     if (!subject)
       break;
+    // A scene that made the pass's viewport deletes it at its End, and its own viewports the pass
+    // forgets as it leaves it.
+    if (subject == static_cast<GRPSUBJECT*>(viewportmaker))
+    {
+      if (viewport && viewport->GetMaker() == viewportmaker)
+        viewport = nullptr;
+      viewportmaker = nullptr;
+    }
     if (subject == static_cast<GRPSUBJECT*>(scene))
       LeaveScene();
     else if (subject == static_cast<GRPSUBJECT*>(camera))

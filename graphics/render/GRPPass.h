@@ -19,9 +19,17 @@
 // - the elements it lists: told by the scene, which watches them.
 // - a shared element list: the main pass's, given by the scene, which gives the pass a list of its own
 //   when the main pass goes or leaves it.
+// - a viewport given by SetViewport that a scene made: that scene is watched, and the pass lets go of
+//   the viewport at its End (its own scene's, as it leaves it).
 // - a viewport given by SetViewport that no scene made: the caller's, kept alive while the pass holds it.
 // Specialised passes watch what they add (a shadow pass its light, an environment-map pass its node) and
 // take again from the new one what they took from the one it replaces.
+//
+// Drawing holds no lock across a call out: the element list is read under the pass's mutex and each
+// element drawn without it. A hook, an observer of the pass's publications or an element drawn may
+// delete the pass or move it to another scene (stopping the draw there), delete, add or move elements
+// (one added waits for the next walk of the list, one that went is not drawn), or delete the camera or
+// viewport, which the pass watches as it draws and asks for again once one went.
 #pragma once
 #include "GRPColor.h"
 #include "GRPElement.h"
@@ -118,12 +126,14 @@ public:
   virtual void SetProgram(GRPSHADERPROGRAM* value) { program = value; }
   GRPSHADERPROGRAM* GetProgram() const { return program; }
 
-  // Runs Ini once, then every iteration; false only when Ini failed (the scene drops the pass).
+  // Runs Ini once, then every iteration; false only when Ini failed (the scene drops the pass). A pass
+  // deleted, or moved to another scene, from within a call Draw makes stops there, drawing nothing
+  // more; one moved closes the iteration it began (End). True then.
   virtual bool Draw();
   virtual bool Render() { return Draw(); }
-  // Every element with the pass's program.
+  // Every element with the pass's program, each as its list still holds it (see the top of this header).
   virtual bool DrawElements();
-  // Every element with its own program.
+  // Every element with its own program, each as its list still holds it.
   virtual bool DrawElementsMatrices();
   // Links the pass's program and the programs of its elements that are not linked yet, so that the
   // light upload of the frame that first draws with them reaches them. Main thread, GL context current.
@@ -140,7 +150,10 @@ public:
   virtual GRPRECTBASE<float> GetRect() { return rect; }
 
   virtual void SetCameraByName(const XCHAR* name);
-  virtual void SetViewport(GRPVIEWPORT* value) { viewport = value; }
+  // The viewport the pass draws through (null: the scene's current one). One that a scene made is let go
+  // of when that scene ends or goes; without memory to watch it, none is taken (a trace line). A class
+  // that overrides this calls it.
+  virtual void SetViewport(GRPVIEWPORT* value);
   virtual void SetViewportByName(const XCHAR* name);
   virtual void SetLight(GRPLIGHT*) {}
   virtual void SetLightByName(const XCHAR* name);
@@ -165,7 +178,8 @@ public:
 
   // ---- Element list ----
   GRPELEMENTLIST* GetElementList() { return elementlist; }
-  // Releases the current list and takes the given one, which belongs to another pass.
+  // Releases the current list and takes the given one, which the pass does not delete (another pass's,
+  // or one a class of pass keeps of its own).
   void SetElementList(GRPELEMENTLIST* list);
   void ReleaseElementList();
   void CreateElementList();
@@ -196,7 +210,9 @@ public:
   // The scene the pass draws in, watched until its End; false, with no scene, when it cannot be watched
   // (no memory). The scene sets itself when it lists or makes the pass. Another scene than the one the
   // pass is in takes it out of that one first (see the top of this header), under that scene's lock:
-  // the caller holds no other scene's lock then. The pass sets itself up anew before its next draw.
+  // the caller holds no other scene's lock then. Leaving it, the pass forgets what it took from it,
+  // which may call out (a class deletes what it made there): false, the new scene not set, when that
+  // deleted the pass or the new scene. The pass sets itself up anew before its next draw.
   bool SetScene(GRPSCENE* value);
   GRPSCENE* GetScene() const { return scene; }
   void SetPriority(int32_t value) { priority = value; }
@@ -241,8 +257,8 @@ protected:
   // Watches what a pointer of the pass now holds and stops watching what it held before, unless another
   // pointer of the pass still keeps it. False when the new subject cannot be watched.
   bool Rewatch(GRPSUBJECT* now, GRPSUBJECT* before);
-  // Whether a watched pointer of the pass holds the subject (the scene or the camera; specialised passes
-  // add their own).
+  // Whether a watched pointer of the pass holds the subject (the scene, the camera or the maker of the
+  // viewport; specialised passes add their own).
   virtual bool Keeps(const GRPSUBJECT* subject) const;
   // The viewport's window size in whole pixels; false, traced for the caller, without a viewport or
   // for a side below 1 pixel or past the bitmap limit.
@@ -254,6 +270,8 @@ protected:
   // The camera and the viewport the pass draws through: its own, else its scene's current ones.
   GRPCAMERA* GetEye() const;
   GRPVIEWPORT* GetView() const;
+  // The view and projection of the iteration taken again; false without either.
+  bool ReadView();
 
   GRPMATRIX viewprojectionmatrix;
   // Those of the iteration being drawn, taken again after its publications; null between frames.
@@ -273,9 +291,11 @@ protected:
   GRPCAMERA* camera;
   XSTRING cameraname;
   bool createdowncamera;
-  // The scene's (forgotten when the pass leaves it), a light's (a shadow pass forgets it with the light)
-  // or the caller's.
+  // The scene's (forgotten when the pass leaves it), another scene's (forgotten at that scene's End), a
+  // light's (a shadow pass forgets it with the light) or the caller's.
   GRPVIEWPORT* viewport;
+  // The scene that made the viewport, watched; set only through SetViewport.
+  GRPSCENE* viewportmaker;
   XSTRING viewportname;
   bool createdownviewport;
   XSTRING lightname;
@@ -312,4 +332,9 @@ protected:
   GRPRECTBASE<float> rect;
   bool initialised;
   XSTRING materialname;
+
+private:
+  // A pass moved to another scene from within its Draw closes the iteration it began, when it began
+  // one, and keeps no matrix of the frame.
+  void Close(bool begun);
 };

@@ -74,9 +74,36 @@ void GRPPASSMANAGER::DelInstance()
 
 GRPPASSMANAGER::~GRPPASSMANAGER()
 {
-  for (uint32_t i = 0; i < passes.GetSize(); i++)
-    delete passes.Get(i);
-  passes.DeleteAll();
+  // A pass's end may reach an observer that deletes another listed pass, which then leaves the list:
+  // each is taken off before it is deleted, the last made first, as many as were listed.
+  for (uint32_t count = passes.GetSize(); count > 0; count--)
+  {
+    GRPPASS* pass = nullptr;
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      pass = passes.GetLast();
+      passes.DeleteLast();
+      if (pass)
+        RemoveSubject(pass);
+    }
+    if (!pass)
+      break;
+    delete pass;
+  }
+}
+
+bool GRPPASSMANAGER::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  if (code != GRPMSG_DESTROYED || !subject)
+    return true;
+  // Matched by address: the pass is half destroyed. Loader threads make and delete passes side by
+  // side, so the link goes here, under the lock, rather than after the publication.
+  const std::lock_guard<std::mutex> hold(lock);
+  for (uint32_t i = passes.GetSize(); i-- > 0;)
+    if (static_cast<GRPSUBJECT*>(passes.Get(i)) == subject)
+      passes.DeleteIndex(i);
+  RemoveSubject(subject);
+  return true;
 }
 
 GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
@@ -95,13 +122,18 @@ GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
   if (!pass)
     return nullptr;
   pass->SetPriority(priority);
-  const std::lock_guard<std::mutex> hold(lock);
-  if (!passes.Add(pass))
   {
-    delete pass;
-    return nullptr;
+    // Watched and listed under the lock: loader threads make passes side by side.
+    const std::lock_guard<std::mutex> hold(lock);
+    if (SubscribeTo(pass))
+    {
+      if (passes.Add(pass))
+        return pass;
+      RemoveSubject(pass);
+    }
   }
-  return pass;
+  delete pass;
+  return nullptr;
 }
 
 GRPPASS* GRPPASSMANAGER::FindPass(const XCHAR* name)

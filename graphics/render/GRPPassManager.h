@@ -1,5 +1,6 @@
-// Process-wide factory and owner of the render passes made by type name; scenes only list them. Only
-// the manager deletes a pass it made; the scenes and objects that list one watch it, so they may go
+// Process-wide factory and owner of the render passes made by type name; scenes only list them. The
+// manager deletes the passes it made when it goes; it watches each, so that one deleted first (by an
+// observer, say) leaves its list. The scenes and objects that list one watch it too, so they may go
 // before or after the manager.
 // Scene readers make passes on loading threads while the main thread may look one up: the list has
 // its own lock, and the instance is made under a guard.
@@ -20,7 +21,8 @@ class GRPPASSMANAGER : public GRPOBSERVER
 public:
   // Null only when the manager cannot be made.
   static GRPPASSMANAGER* GetInstance();
-  // Deletes the manager and every pass it made.
+  // Deletes the manager and every pass it made that is still there. An observer of a pass's end may
+  // delete the passes still listed, but must not ask for the manager, whose guard is held meanwhile.
   static void DelInstance();
   // The widget pass lives in a library above this one, which this one does not name: the pass hands
   // its maker over as the program starts (linking the widget pass in is enough), and "widget" makes
@@ -37,7 +39,8 @@ public:
   // The list itself, for the thread that alone makes passes at the time.
   XVECTOR<GRPPASS*>* GetPasses() { return &passes; }
 
-  bool Notify(int32_t, GRPSUBJECT*) override { return true; }
+  // GRPMSG_DESTROYED from a pass it made takes the pass off the list. True.
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
 private:
   GRPPASSMANAGER() = default;

@@ -37,7 +37,7 @@ void GRPRENDERTARGETPASS::End()
 
 bool GRPRENDERTARGETPASS::Ini()
 {
-  viewport = scene ? scene->GetCurrentViewport() : nullptr;
+  GRPPASS::SetViewport(scene ? scene->GetCurrentViewport() : nullptr);
   if (!texture)
     SetViewport(viewport);
   if (!texture)
@@ -50,7 +50,7 @@ bool GRPRENDERTARGETPASS::Ini()
 
 void GRPRENDERTARGETPASS::SetViewport(GRPVIEWPORT* value)
 {
-  viewport = value;
+  GRPPASS::SetViewport(value);
   uint32_t width = 0;
   uint32_t height = 0;
   if (!GetTargetSize(value, XT("GRPRENDERTARGETPASS::SetViewport"), width, height))

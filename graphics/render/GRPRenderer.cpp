@@ -19,6 +19,8 @@
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPTexture.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XTrace.h"
 
 #include <GL/glew.h>
@@ -74,12 +76,17 @@ GRPRENDERER::GRPRENDERER(GRPSCREEN* screenvalue, GRPCONTEXT* contextvalue, bool 
 
 GRPRENDERER::~GRPRENDERER()
 {
-  // A scene that this renderer observes must not report its end into a list being deleted.
-  UnsubscribeAll();
   // The plane hangs on a node of the first scene: it goes before the scenes.
   ReleasePostProcessing();
-  // The same scene may be listed twice; it is deleted once.
-  scenes.DeleteContentsOnce();
+  // Each scene is taken off the list (every entry: the same scene may be listed twice), then deleted:
+  // its end may reach an observer that deletes another listed scene, which leaves the list itself.
+  for (uint32_t count = scenes.GetSize(); count > 0 && !scenes.IsEmpty(); count--)
+  {
+    GRPSCENE* scene = scenes.GetLast();
+    ForgetScene(scene);
+    scene->SetRenderer(nullptr);
+    delete scene;
+  }
   scenes.DeleteAll();
   GRPMATERIALLIBRARY::DelInstance();
   GRPSHADERLIBRARY::DelInstance();
@@ -108,6 +115,13 @@ void GRPRENDERER::AddScene(GRPSCENE* scene)
   scene->SetRenderer(this);
 }
 
+void GRPRENDERER::ForgetScene(GRPSCENE* scene)
+{
+  while (scenes.Delete(scene))
+  {
+  }
+}
+
 GRPSCENE* GRPRENDERER::GetScene(uint32_t index) const
 {
   return index < scenes.GetSize() ? scenes.Get(index) : nullptr;
@@ -121,10 +135,16 @@ bool GRPRENDERER::Ini()
   if (GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance())
     library->Ini();
 
-  for (uint32_t i = 0; i < scenes.GetSize(); i++)
-    if (!scenes.Get(i)->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA |
-                                       GRPSCENESETUP_VIEWPORT))
+  GRPWALK<XVECTOR<GRPSCENE*>> walk(this, scenes);
+  while (GRPSCENE* scene = walk.Next())
+  {
+    GRPWATCH setup(scene);
+    if (!scene->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_DEFAULTCAMERA | GRPSCENESETUP_VIEWPORT) &&
+        !setup.IsGone())
       return false;
+  }
+  if (walk.IsOwnerGone())
+    return false;
   if (postprocessing && !IniPostProcessing())
     return false;
 
@@ -197,10 +217,14 @@ void GRPRENDERER::Render()
   SetClearMask(GRPRENDERER_CLEARMASK);
   Clear();
 
-  for (uint32_t i = 0; i < scenes.GetSize(); i++)
-    scenes.Get(i)->Render();
+  GRPWALK<XVECTOR<GRPSCENE*>> walk(this, scenes);
+  while (GRPSCENE* scene = walk.Next())
+    scene->Render();
+  if (walk.IsOwnerGone())
+    return;
 
-  if (target)
+  // A scene's frame may have ended the renderer, with its post-processing.
+  if (target && postobject)
   {
     target->Unbind();
     Clear();
@@ -238,16 +262,18 @@ void GRPRENDERER::PostProcess()
 
 void GRPRENDERER::ResetScenes()
 {
-  for (uint32_t i = 0; i < scenes.GetSize(); i++)
-    scenes.Get(i)->Reset();
+  GRPWALK<XVECTOR<GRPSCENE*>> walk(this, scenes);
+  while (GRPSCENE* scene = walk.Next())
+    scene->Reset();
 }
 
 void GRPRENDERER::End()
 {
   if (postprocessing)
     ReleasePostProcessing();
-  for (uint32_t i = 0; i < scenes.GetSize(); i++)
-    scenes.Get(i)->End();
+  GRPWALK<XVECTOR<GRPSCENE*>> walk(this, scenes);
+  while (GRPSCENE* scene = walk.Next())
+    scene->End();
 }
 
 void GRPRENDERER::ReleasePostProcessing()
@@ -278,22 +304,4 @@ void GRPRENDERER::Clear()
   if (clearmask & GL_STENCIL_BUFFER_BIT)
     GRPOPENGLSTATE::SetStencilMask(0xFF);
   GRPOPENGLSTATE::Clear(clearmask);
-}
-
-bool GRPRENDERER::Notify(int32_t code, GRPSUBJECT* subject)
-{
-  if (code != GRPMSG_DESTROYED || !subject)
-    return true;
-  // A subject on its way out may no longer answer what it is: a listed scene is known by its address.
-  for (uint32_t i = scenes.GetSize(); i-- > 0;)
-  {
-    GRPSCENE* scene = scenes.Get(i);
-    if (static_cast<GRPSUBJECT*>(scene) == subject)
-    {
-      scene->RemoveObserver(this);
-      scenes.DeleteIndex(i);
-      break;
-    }
-  }
-  return true;
 }

@@ -11,14 +11,18 @@
 #include "GRPOpenGLState.h"
 #include "GRPPassManager.h"
 #include "GRPRenderTarget.h"
+#include "GRPRenderer.h"
 #include "GRPScreen.h"
 #include "GRPShaderLibrary.h"
 #include "GRPShaderProgram.h"
 #include "GRPTexture.h"
 #include "GRPViewport.h"
 #include "GRPVisualDebugger.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XFactory.h"
 #include "XMutex.h"
+#include "XMutexLock.h"
 #include "XTrace.h"
 
 #include <GL/glew.h>
@@ -84,6 +88,9 @@ GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
 
 GRPSCENE::~GRPSCENE()
 {
+  // The renderer that holds the scene lists it no more: its next frame draws without it.
+  if (renderer)
+    renderer->ForgetScene(this);
   End();
   // Passes keep the targets the scene made for them across End; they go with the scene.
   rendertargets.DeleteContentsOnce();
@@ -102,8 +109,39 @@ void GRPSCENE::Clean()
 
 void GRPSCENE::Lock()
 {
-  if (mutex)
+  if (!mutex)
+    return;
+  for (;;)
+  {
     mutex->Lock();
+    std::unique_lock<std::mutex> gate(framelock);
+    if (frames == 0 || drawing == std::this_thread::get_id())
+      return;
+    // A frame of another thread began before: its end comes first.
+    mutex->UnLock();
+    frameended.wait(gate, [this]() { return frames == 0; });
+  }
+}
+
+void GRPSCENE::BeginFrame()
+{
+  Lock();
+  {
+    const std::lock_guard<std::mutex> gate(framelock);
+    drawing = std::this_thread::get_id();
+    frames++;
+  }
+  Unlock();
+}
+
+void GRPSCENE::EndFrame()
+{
+  {
+    const std::lock_guard<std::mutex> gate(framelock);
+    if (--frames == 0)
+      drawing = std::thread::id();
+  }
+  frameended.notify_all();
 }
 
 void GRPSCENE::Unlock()
@@ -115,7 +153,10 @@ void GRPSCENE::Unlock()
 bool GRPSCENE::CreateViewport(int32_t flags)
 {
   XTRACE::PrintLevel(XTRACELEVEL_INFO, XT("GRPSCENE::CreateViewport"));
+  GRPWATCH watch(this);
   End();
+  if (watch.IsGone())
+    return false;
   if (flags & GRPSCENESETUP_MAINPASS)
   {
     mainpass = CreatePass(XT("main"), GRPPASSPRIORITY_DEFAULT, true);
@@ -153,40 +194,71 @@ bool GRPSCENE::CreateViewport(int32_t flags)
 
 void GRPSCENE::End()
 {
-  // The objects' elements are deleted below, after the passes have left the list and can no longer
-  // hear of it: the passes forget them now.
-  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
-    node->GetData()->ClearElements();
-  if (mainpass)
-    mainpass->ClearElements();
-  passes.DeleteAll();
+  GRPWATCH watch(this);
+  {
+    // The objects' elements are deleted below, after the passes have left the list and can no longer
+    // hear of it: the passes forget them now.
+    SCENELOCK lock(this);
+    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+      node->GetData()->ClearElements();
+    if (mainpass)
+      mainpass->ClearElements();
+    passes.DeleteAll();
+  }
   XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("End Scene"));
-  Publish(GRPMSG_DESTROYED);
+  if (!Publish(GRPMSG_DESTROYED))
+    return;
   GRPSHADERPROGRAM::ResetCurrent();
   GRPOPENGLSTATE::SetArrayBuffer(-1);
   GRPOPENGLSTATE::SetElementArrayBuffer(-1);
 
-  // Objects own their parts; their deletion drops those parts from the lists through Notify.
-  while (objects.GetSize())
+  // Objects own their parts; their deletion drops those parts from the lists through Notify. Each
+  // deletion may reach an observer that deletes or ends the scene, or deletes what is still listed: one
+  // at a time is taken off, the last first, and deleted with nothing held, as many as were listed.
+  const auto deleteeach = [this, &watch](uint32_t count, const auto& take)
   {
+    for (; count > 0; count--)
+    {
+      auto* going = take();
+      if (!going)
+        return true;
+      delete going;
+      if (watch.IsGone())
+        return false;
+    }
+    return true;
+  };
+  const auto lastobject = [this]() -> GRPOBJECT*
+  {
+    SCENELOCK lock(this);
     GRPOBJECT* object = objects.GetLast();
     objects.DeleteLast();
-    delete object;
-  }
-  while (GRPNODE* node = ownednodes.TakeLast())
-    delete node;
-  nodes.Clear();
-  while (ownedcameras.GetSize())
+    return object;
+  };
+  const auto lastnode = [this]()
   {
+    SCENELOCK lock(this);
+    return ownednodes.TakeLast();
+  };
+  const auto lastcamera = [this]() -> GRPCAMERA*
+  {
+    SCENELOCK lock(this);
     GRPCAMERA* camera = ownedcameras.GetLast();
     ownedcameras.DeleteLast();
     RemoveEvery(cameras, camera);
-    delete camera;
-  }
+    return camera;
+  };
+  if (!deleteeach(objects.GetSize(), lastobject) || !deleteeach(ownednodes.GetCount(), lastnode) ||
+      !deleteeach(ownedcameras.GetSize(), lastcamera))
+    return;
+
+  SCENELOCK lock(this);
+  nodes.Clear();
   // What is left belongs to someone else: the spot lights among them.
   cameras.DeleteAll();
   debugobjects.DeleteAll();
   lights.DeleteAll();
+  // A viewport's deletion calls nobody.
   while (viewports.GetSize())
   {
     GRPVIEWPORT* viewport = viewports.GetLast();
@@ -209,13 +281,19 @@ void GRPSCENE::End()
 
 void GRPSCENE::Reset()
 {
+  GRPWATCH watch(this);
   AssignDefaultPrograms();
-  XVECTOR<GRPNODE*>& listed = nodes.Compact();
-  for (uint32_t i = listed.GetSize(); i-- > 0;)
-    listed.Get(i)->SetDirty(true);
-  AllocateLightMatrices();
-  for (uint32_t i = 0; i < cameras.GetSize(); i++)
-    cameras.Get(i)->SetChanged(true, true, true);
+  if (watch.IsGone())
+    return;
+  {
+    SCENELOCK lock(this);
+    XVECTOR<GRPNODE*>& listed = nodes.Compact();
+    for (uint32_t i = listed.GetSize(); i-- > 0;)
+      listed.Get(i)->SetDirty(true);
+    AllocateLightMatrices();
+    for (uint32_t i = 0; i < cameras.GetSize(); i++)
+      cameras.Get(i)->SetChanged(true, true, true);
+  }
   Publish(GRPMSG_LIGHTSRESET);
 }
 
@@ -223,19 +301,20 @@ void GRPSCENE::AssignDefaultPrograms()
 {
   currentpass = mainpass;
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
-  if (!mainpass || !mainpass->GetElementList() || !library)
+  if (!library)
     return;
-  // A new program re-sorts the element in the passes' lists, so the walk goes over a copy.
-  XVECTOR<GRPELEMENT*> elements;
-  for (XLISTDATA<GRPELEMENT*>* node = mainpass->GetElementList()->GetFirstNode(); node;
-       node = node->GetNext())
-    elements.Add(node->GetData());
-  for (uint32_t i = 0; i < elements.GetSize(); i++)
+  // A new program is published (GRPMSG_DRAWABLECHANGED), and re-sorts the element in the passes' lists:
+  // an observer may delete the element, its object, any other element, the main pass or the scene.
+  GRPWALK<GRPELEMENTLIST> walk(this, [this]() { return mainpass ? mainpass->GetElementList() : nullptr; }, false,
+                               mutex);
+  while (GRPELEMENT* element = walk.Next())
   {
-    GRPELEMENT* element = elements.Get(i);
     if (element->GetProgram())
       continue;
+    GRPWATCH given(element);
     element->SetProgram(library->GetProgramByKey("DOT"));
+    if (given.IsGone() || walk.IsOwnerGone())
+      continue;
     GRPNODE* owner = element->GetNode();
     if (owner && (!owner->GetMaterial() || !owner->GetMaterial()->GetLayer(0)))
       element->SetProgram(library->GetProgramByKey("DDF"));
@@ -246,36 +325,59 @@ bool GRPSCENE::Add(GRPOBJECT* object)
 {
   if (!object)
     return false;
-  SCENELOCK lock(this);
-  if (object->Notify(GRPMSG_ATTACHED, this))
+  // The object hears that it is attached, and the current pass takes its elements: an object or a pass
+  // of another class may then delete or end the scene, or delete the object or an element of it.
+  // Watched first, so that an object deleted meanwhile leaves every list it is put in.
+  SubscribeTo(object);
+  GRPWATCH watch(this);
+  GRPWATCH added(object);
+  const bool attached = object->Notify(GRPMSG_ATTACHED, this);
+  if (watch.IsGone() || added.IsGone())
+    return false;
+  if (attached)
   {
-    if (objects.Find(object) == -1)
     {
-      objects.Add(object);
-      for (uint32_t i = 0; i < object->GetCameras()->GetSize(); i++)
-        ListCamera(object->GetCameras()->Get(i));
-      for (uint32_t i = 0; i < object->GetLights()->GetSize(); i++)
-        AddLight(object->GetLights()->Get(i));
-      for (uint32_t i = 0; i < object->GetNodes()->GetSize(); i++)
-        AddNode(object->GetNodes()->Get(i));
+      SCENELOCK lock(this);
+      if (objects.Find(object) == -1)
+      {
+        objects.Add(object);
+        for (uint32_t i = 0; i < object->GetCameras()->GetSize(); i++)
+          ListCamera(object->GetCameras()->Get(i));
+        for (uint32_t i = 0; i < object->GetLights()->GetSize(); i++)
+          AddLight(object->GetLights()->Get(i));
+        for (uint32_t i = 0; i < object->GetNodes()->GetSize(); i++)
+          AddNode(object->GetNodes()->Get(i));
+      }
+      GRPELEMENT::SetLightsPresent(lights.GetSize() > 0);
+      for (uint32_t i = 0; i < object->GetElements()->GetSize(); i++)
+        object->GetElements()->Get(i)->AddObserver(this);
     }
-    GRPELEMENT::SetLightsPresent(lights.GetSize() > 0);
-    for (uint32_t i = 0; i < object->GetElements()->GetSize(); i++)
-    {
-      GRPELEMENT* element = object->GetElements()->Get(i);
-      element->AddObserver(this);
-      if (currentpass)
-        currentpass->Add(element);
-    }
+    if (!FillCurrentPass(object, watch) || added.IsGone())
+      return false;
     if (object->GetCurrentCamera())
       SetCurrentCamera(object->GetCurrentCamera());
+    if (watch.IsGone())
+      return false;
   }
-  SubscribeTo(object);
   if (!GetCurrentCamera())
   {
     CreateDefaultCamera();
     SelectCamera(0);
     XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("GRPSCENE::Camera init"));
+  }
+  return true;
+}
+
+bool GRPSCENE::FillCurrentPass(GRPOBJECT* object, const GRPWATCH& watch)
+{
+  GRPWALK<XVECTOR<GRPELEMENT*>> walk(object, *object->GetElements());
+  while (GRPELEMENT* element = walk.Next())
+  {
+    GRPPASS* pass = GetCurrentPass();
+    if (pass)
+      pass->Add(element);
+    if (watch.IsGone())
+      return false;
   }
   return true;
 }
@@ -299,6 +401,7 @@ bool GRPSCENE::AddNode(GRPNODE* node)
 
 bool GRPSCENE::AddCamera(GRPCAMERA* camera)
 {
+  SCENELOCK lock(this);
   if (!ListCamera(camera))
     return false;
   if (!ownedcameras.Add(camera))
@@ -316,6 +419,7 @@ bool GRPSCENE::OwnsPass(const GRPPASS* pass) const
 
 bool GRPSCENE::ListCamera(GRPCAMERA* camera)
 {
+  SCENELOCK lock(this);
   if (!camera || !cameras.Add(camera))
     return false;
   camera->AddObserver(this);
@@ -324,6 +428,7 @@ bool GRPSCENE::ListCamera(GRPCAMERA* camera)
 
 bool GRPSCENE::AddLight(GRPLIGHT* light)
 {
+  SCENELOCK lock(this);
   if (!light || !lights.Add(light))
     return false;
   if (light->GetType() == GRPLIGHT_TYPE_SPOT)
@@ -401,6 +506,7 @@ void GRPSCENE::CreateDefaultCamera()
 
 GRPLIGHT* GRPSCENE::CreateLight()
 {
+  SCENELOCK lock(this);
   GRPLIGHT* light = new (std::nothrow) GRPLIGHT();
   if (!light)
     return nullptr;
@@ -423,17 +529,22 @@ GRPLIGHT* GRPSCENE::CreateLight()
 
 GRPVIEWPORT* GRPSCENE::MakeViewport()
 {
+  SCENELOCK lock(this);
   GRPVIEWPORT* viewport = new (std::nothrow) GRPVIEWPORT();
-  if (viewport && !viewports.Add(viewport))
+  if (!viewport)
+    return nullptr;
+  if (!viewports.Add(viewport))
   {
     delete viewport;
     return nullptr;
   }
+  viewport->SetMaker(this);
   return viewport;
 }
 
 GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
 {
+  SCENELOCK lock(this);
   GRPRENDERTARGET* target = new (std::nothrow) GRPRENDERTARGET(width, height);
   if (target && !rendertargets.Add(target))
   {
@@ -445,6 +556,7 @@ GRPRENDERTARGET* GRPSCENE::CreateRenderTarget(int32_t width, int32_t height)
 
 GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   XVECTOR<GRPNODE*>& listed = nodes.Compact();
   for (uint32_t i = listed.GetSize(); i-- > 0;)
     if (SameName(listed.Get(i), name))
@@ -454,6 +566,7 @@ GRPNODE* GRPSCENE::FindNode(const XCHAR* name)
 
 GRPOBJECT* GRPSCENE::FindObject(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = objects.GetSize(); i-- > 0;)
     if (SameName(objects.Get(i)->GetNode(), name))
       return objects.Get(i);
@@ -462,6 +575,7 @@ GRPOBJECT* GRPSCENE::FindObject(const XCHAR* name)
 
 GRPELEMENT* GRPSCENE::FindElement(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = objects.GetSize(); i-- > 0;)
   {
     XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
@@ -474,6 +588,7 @@ GRPELEMENT* GRPSCENE::FindElement(const XCHAR* name)
 
 GRPELEMENT* GRPSCENE::FindElementByNodeName(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = objects.GetSize(); i-- > 0;)
   {
     XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
@@ -486,6 +601,7 @@ GRPELEMENT* GRPSCENE::FindElementByNodeName(const XCHAR* name)
 
 uint32_t GRPSCENE::GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent)
 {
+  SCENELOCK lock(this);
   if (!parent)
     return 0;
   list.SetIsMulti(false);
@@ -505,6 +621,7 @@ uint32_t GRPSCENE::GetChildren(XVECTOR<GRPNODE*>& list, GRPNODE* parent)
 
 GRPCAMERA* GRPSCENE::FindCamera(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = cameras.GetSize(); i-- > 0;)
     if (SameName(cameras.Get(i), name))
       return cameras.Get(i);
@@ -513,6 +630,7 @@ GRPCAMERA* GRPSCENE::FindCamera(const XCHAR* name)
 
 GRPVIEWPORT* GRPSCENE::FindViewport(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = viewports.GetSize(); i-- > 0;)
     if (SameName(viewports.Get(i), name))
       return viewports.Get(i);
@@ -521,6 +639,7 @@ GRPVIEWPORT* GRPSCENE::FindViewport(const XCHAR* name)
 
 GRPLIGHT* GRPSCENE::FindLight(const XCHAR* name)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = lights.GetSize(); i-- > 0;)
     if (SameName(lights.Get(i), name))
       return lights.Get(i);
@@ -544,24 +663,31 @@ bool GRPSCENE::AddPass(GRPPASS* pass, bool clone)
 {
   if (!pass)
     return false;
-  // Out of the scene it was in, under that scene's lock alone.
+  // Out of the scene it was in, under that scene's lock alone. Leaving it may call out (a pass deletes
+  // what it made there), and so may the pass's own notification below.
+  GRPWATCH watch(this);
+  GRPWATCH added(pass);
   if (pass->GetScene() != this && !pass->SetScene(this))
     return false;
-  SCENELOCK lock(this);
-  if (!passes.Add(pass))
+  if (watch.IsGone() || added.IsGone())
     return false;
-  if (!SubscribeTo(pass))
   {
-    passes.Delete(pass);
-    return false;
+    SCENELOCK lock(this);
+    if (!passes.Add(pass))
+      return false;
+    if (!SubscribeTo(pass))
+    {
+      passes.Delete(pass);
+      return false;
+    }
+    if (clone)
+      pass->SetClone(true);
+    // Also a pass whose class makes it a clone.
+    if (pass->IsClone() && mainpass && mainpass != pass)
+      pass->SetElementList(mainpass->GetElementList());
   }
-  if (clone)
-    pass->SetClone(true);
-  // Also a pass whose class makes it a clone.
-  if (pass->IsClone() && mainpass && mainpass != pass)
-    pass->SetElementList(mainpass->GetElementList());
   pass->Notify(GRPMSG_ATTACHED, this);
-  return true;
+  return !watch.IsGone();
 }
 
 void GRPSCENE::RemovePass(GRPPASS* pass)
@@ -573,10 +699,22 @@ void GRPSCENE::RemovePass(GRPPASS* pass)
   RemoveSubject(pass);
 }
 
-void GRPSCENE::SetCurrentPass(GRPPASS* pass)
+bool GRPSCENE::SetCurrentPass(GRPPASS* pass)
 {
-  if (!pass || SubscribeTo(pass))
-    currentpass = pass;
+  SCENELOCK lock(this);
+  // The elements the scene is given go to its current pass, which hears of their end only through the
+  // scene when the scene lists it.
+  bool listed = !pass || pass == mainpass;
+  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node && !listed; node = node->GetNext())
+    listed = node->GetData() == pass;
+  if (!listed)
+  {
+    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPSCENE::SetCurrentPass: the scene does not list %s"),
+                       pass->GetName()->Get());
+    return false;
+  }
+  currentpass = pass;
+  return true;
 }
 
 bool GRPSCENE::ForgetPass(const GRPSUBJECT* subject)
@@ -592,14 +730,10 @@ bool GRPSCENE::ForgetPass(const GRPSUBJECT* subject)
         return node->GetData();
     return nullptr;
   };
-  // Looked for first as the passes' element walk reads the list, so that the many elements and
-  // objects that go do not each wait for a frame to end; a pass is taken off under the lock.
-  if (!find())
-    return false;
   SCENELOCK lock(this);
   GRPPASS* going = find();
   if (!going)
-    return true;
+    return false;
   while (passes.Delete(going))
   {
   }
@@ -630,79 +764,109 @@ void GRPSCENE::AddToCurrentPassList(GRPELEMENT* element)
 
 void GRPSCENE::RebuildCurrentPass()
 {
-  Publish(GRPMSG_DRAWABLECHANGED);
-  if (!currentpass)
+  if (!Publish(GRPMSG_DRAWABLECHANGED))
     return;
-  currentpass->ClearElements();
-  for (uint32_t i = 0; i < objects.GetSize(); i++)
-  {
-    XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
-    for (uint32_t e = 0; e < elements->GetSize(); e++)
-      currentpass->Add(elements->Get(e));
-  }
+  GRPWATCH watch(this);
+  GRPPASS* pass = GetCurrentPass();
+  if (!pass)
+    return;
+  pass->ClearElements();
+  GRPWALK<XVECTOR<GRPOBJECT*>> walk(this, objects, false, mutex);
+  while (GRPOBJECT* object = walk.Next())
+    if (!FillCurrentPass(object, watch))
+      return;
 }
 
 bool GRPSCENE::RemoveFromPasses(GRPELEMENT* element)
 {
-  SCENELOCK lock(this);
   bool removed = false;
-  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
-    removed = node->GetData()->Remove(element) || removed;
+  GRPWALK<GRPPASSLIST> walk(this, passes, false, mutex);
+  while (GRPPASS* pass = walk.Next())
+    removed = pass->Remove(element) || removed;
   return removed;
 }
 
 GRPCAMERA* GRPSCENE::SelectCamera(uint32_t index)
 {
-  currentcamera = index < cameras.GetSize() ? index : 0;
-  GRPCAMERA* camera = cameras.Get(currentcamera);
-  if (!camera)
+  GRPCAMERA* camera = nullptr;
+  GRPVIEWPORT* viewport = nullptr;
+  GRPPASS* pass = nullptr;
+  {
+    SCENELOCK lock(this);
+    currentcamera = index < cameras.GetSize() ? index : 0;
+    camera = cameras.Get(currentcamera);
+    if (!camera)
+      return nullptr;
+    camera->UpdateFieldOfView();
+    viewport = viewports.Get(currentviewport);
+    if (viewport)
+    {
+      viewport->SetFieldOfView(camera->GetFieldOfView());
+      viewport->SetCameraIndex(static_cast<int32_t>(currentcamera));
+    }
+    // A current pass of another scene, or of none, would keep them past this scene's End unheard.
+    if (OwnsPass(currentpass))
+      pass = currentpass;
+  }
+  // Told without the lock: a class of pass or of camera may call out, and delete either.
+  GRPWATCH selected(camera);
+  if (pass)
+  {
+    GRPWATCH told(pass);
+    pass->SetViewport(viewport);
+    if (!told.IsGone() && !selected.IsGone())
+      pass->SetCamera(camera);
+  }
+  if (selected.IsGone())
     return nullptr;
-  camera->UpdateFieldOfView();
-  GRPVIEWPORT* viewport = viewports.Get(currentviewport);
-  if (viewport)
-  {
-    viewport->SetFieldOfView(camera->GetFieldOfView());
-    viewport->SetCameraIndex(static_cast<int32_t>(currentcamera));
-  }
-  // A current pass of another scene, or of none, would keep them past this scene's End unheard.
-  if (OwnsPass(currentpass))
-  {
-    currentpass->SetViewport(viewport);
-    currentpass->SetCamera(camera);
-  }
   camera->SetDirty(true);
   camera->SetChanged(true, true, true);
   camera->Update();
+  if (selected.IsGone())
+    return nullptr;
   camera->BuildLookAtMatrix();
   return camera;
 }
 
 GRPCAMERA* GRPSCENE::SetCurrentCamera(GRPCAMERA* camera)
 {
-  const int32_t index = cameras.Find(camera);
+  int32_t index = -1;
+  {
+    SCENELOCK lock(this);
+    index = cameras.Find(camera);
+  }
   if (index != -1)
+  {
+    GRPWATCH watch(this);
     SelectCamera(static_cast<uint32_t>(index));
+    if (watch.IsGone())
+      return nullptr;
+  }
   return GetCurrentCamera();
 }
 
 GRPCAMERA* GRPSCENE::GetCurrentCamera() const
 {
+  XMUTEXLOCK lock(mutex);
   return currentcamera < cameras.GetSize() ? cameras.Get(currentcamera) : nullptr;
 }
 
 GRPVIEWPORT* GRPSCENE::SelectViewport(uint32_t index)
 {
+  SCENELOCK lock(this);
   currentviewport = index < viewports.GetSize() ? index : 0;
   return index < viewports.GetSize() ? viewports.Get(index) : nullptr;
 }
 
 GRPVIEWPORT* GRPSCENE::GetCurrentViewport() const
 {
+  XMUTEXLOCK lock(mutex);
   return currentviewport < viewports.GetSize() ? viewports.Get(currentviewport) : nullptr;
 }
 
 void GRPSCENE::SetVisibility(int32_t flags)
 {
+  SCENELOCK lock(this);
   for (uint32_t i = 0; i < objects.GetSize(); i++)
   {
     XVECTOR<GRPELEMENT*>* elements = objects.Get(i)->GetElements();
@@ -719,9 +883,26 @@ void GRPSCENE::SetVisibility(int32_t flags)
 
 void GRPSCENE::Render()
 {
-  SCENELOCK lock(this);
+  // What the frame calls out to (an observer, an animation, a node or a pass of another class) may
+  // delete or end the scene, or delete, add or move what it lists: the scene reads its lists under its
+  // lock and calls out without it, and stops, touching nothing of itself, once it went.
+  GRPWATCH watch(this);
+  // Other threads that change the scene wait for its end, unless the scene went.
+  struct FRAME
+  {
+    GRPSCENE* scene;
+    const GRPWATCH& watch;
+    ~FRAME()
+    {
+      if (!watch.IsGone())
+        scene->EndFrame();
+    }
+  };
+  BeginFrame();
+  const FRAME frame{this, watch};
   GRPFRAMESTATISTICS::GetCounters().scenes++;
-  Publish(GRPMSG_PROGRESS);
+  if (!Publish(GRPMSG_PROGRESS))
+    return;
 
   GRPOPENGLSTATE::SetDepthTest(false);
   GRPOPENGLSTATE::SetDepthWrite(false);
@@ -730,41 +911,55 @@ void GRPSCENE::Render()
   GRPOPENGLSTATE::SetColorMask(false, true, true, true, true);
   GRPSHADERPROGRAM::UseHandle(0);
 
-  XVECTOR<GRPNODE*>& listed = nodes.Compact();
-  const uint32_t count = listed.GetSize();
-  GRPFRAMESTATISTICS::AddNodes(static_cast<int32_t>(count));
-  for (uint32_t i = 0; i < objects.GetSize(); i++)
-  {
-    GRPANIMATIONCONTROL* control = objects.Get(i)->GetAnimationControl();
-    if (control)
+  GRPWALK<XVECTOR<GRPOBJECT*>> animated(this, objects, false, mutex);
+  while (GRPOBJECT* object = animated.Next())
+    if (GRPANIMATIONCONTROL* control = object->GetAnimationControl())
       control->Update();
-  }
-  // Nodes appended meanwhile wait for the next frame; a node removed meanwhile leaves a gap (or, once
-  // the list has been closed up, shortens the walk).
-  for (uint32_t i = count; i-- > 0;)
-    if (GRPNODE* node = listed.Get(i))
-      node->Update();
-  for (uint32_t i = count; i-- > 0;)
-    if (GRPNODE* node = listed.Get(i))
-      node->UpdateWorldMatrix();
+  if (animated.IsOwnerGone())
+    return;
 
-  // A program links at its first use, which comes after the first light upload of the frame: linked
-  // now, the frame that first draws with it has its light and shadow uniforms.
-  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
-    node->GetData()->LinkPrograms();
+  // A node's Update is a virtual a class of node may override. Nodes appended meanwhile wait for the
+  // next frame.
+  Lock();
+  XVECTOR<GRPNODE*>& listed = nodes.Compact();
+  GRPFRAMESTATISTICS::AddNodes(static_cast<int32_t>(listed.GetSize()));
+  Unlock();
+  GRPWALK<XVECTOR<GRPNODE*>> updated(this, listed, true, mutex);
+  while (GRPNODE* node = updated.Next())
+    node->Update();
+  if (updated.IsOwnerGone())
+    return;
 
-  for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
   {
-    GRPPASS* pass = node->GetData();
-    currentpass = pass;
-    if (!pass->Draw())
-    {
-      passes.Delete(pass);
-      break;
-    }
-    GRPFRAMESTATISTICS::GetCounters().passes++;
+    // Neither this nor linking a program calls out. A program links at its first use, which comes
+    // after the first light upload of the frame: linked now, the frame that first draws with it has
+    // its light and shadow uniforms.
+    SCENELOCK lock(this);
+    for (uint32_t i = listed.GetSize(); i-- > 0;)
+      if (GRPNODE* node = listed.Get(i))
+        node->UpdateWorldMatrix();
+    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
+      node->GetData()->LinkPrograms();
   }
-  currentpass = mainpass;
+
+  // A pass moved to another scene meanwhile is drawn there, and one listed meanwhile at the next frame.
+  GRPWALK<GRPPASSLIST> drawn(this, passes, false, mutex);
+  while (GRPPASS* pass = drawn.Next())
+  {
+    GRPWATCH passwatch(pass);
+    if (pass->Draw())
+    {
+      GRPFRAMESTATISTICS::GetCounters().passes++;
+      continue;
+    }
+    // Its Ini failed: the pass is dropped, and the frame ends there.
+    if (!drawn.IsOwnerGone() && !passwatch.IsGone())
+    {
+      SCENELOCK lock(this);
+      passes.Delete(pass);
+    }
+    return;
+  }
 }
 
 bool GRPSCENE::AllocateLightMatrices()
@@ -791,8 +986,9 @@ void GRPSCENE::FreeLightMatrices()
   lightcolormatrices.reset();
 }
 
-bool GRPSCENE::UploadLightMatrices()
+bool GRPSCENE::UploadLightMatrices(const GRPMATRIX* view)
 {
+  SCENELOCK lock(this);
   const uint32_t count = lights.GetSize() < MAXLIGHTS ? lights.GetSize() : MAXLIGHTS;
   if (count == 0)
     return true;
@@ -800,7 +996,6 @@ bool GRPSCENE::UploadLightMatrices()
     return true;
   std::memset(lightdatamatrices.get(), 0, sizeof(float) * MAXLIGHTS * 16);
   std::memset(lightcolormatrices.get(), 0, sizeof(float) * MAXLIGHTS * 16);
-  GRPMATRIX* view = currentpass ? currentpass->GetViewMatrix() : nullptr;
   for (uint32_t i = 0; i < count; i++)
   {
     GRPLIGHT* light = lights.Get(i);
@@ -855,26 +1050,37 @@ bool GRPSCENE::Notify(int32_t code, GRPSUBJECT* subject)
     return true;
   if (code == GRPMSG_DRAWABLECHANGED)
   {
-    for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
-      node->GetData()->Notify(code, subject);
+    TellPasses(code, subject);
   }
   else if (code == GRPMSG_DESTROYED)
   {
     // The subject may be half destroyed: it is matched by address, never asked what it is.
-    const bool listed = nodes.Remove(subject);
-    const bool owned = ownednodes.Remove(subject);
+    bool part = false;
+    {
+      SCENELOCK lock(this);
+      const bool listed = nodes.Remove(subject);
+      const bool owned = ownednodes.Remove(subject);
+      part = listed || owned;
+      RemoveListed(objects, subject);
+      RemoveListed(debugobjects, subject);
+      RemoveListed(lights, subject);
+      RemoveListed(cameras, subject);
+      RemoveListed(ownedcameras, subject);
+    }
     // The passes list elements, which a node or a pass is not: thousands of nodes that go do not each
     // walk every pass's list.
-    if (!listed && !owned && !ForgetPass(subject))
-      for (XLISTDATA<GRPPASS*>* node = passes.GetFirstNode(); node; node = node->GetNext())
-        node->GetData()->Notify(code, subject);
-    RemoveListed(objects, subject);
-    RemoveListed(debugobjects, subject);
-    RemoveListed(lights, subject);
-    RemoveListed(cameras, subject);
-    RemoveListed(ownedcameras, subject);
+    if (!part && !ForgetPass(subject))
+      TellPasses(code, subject);
   }
   return true;
+}
+
+void GRPSCENE::TellPasses(int32_t code, GRPSUBJECT* subject)
+{
+  // A pass of another class may do anything from its Notify.
+  GRPWALK<GRPPASSLIST> walk(this, passes, false, mutex);
+  while (GRPPASS* pass = walk.Next())
+    pass->Notify(code, subject);
 }
 
 XVECTOR<GRPNODE*>* GRPSCENE::GetNodes()

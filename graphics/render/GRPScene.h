@@ -6,6 +6,12 @@
 // the list and those places at once. A caller may also take a pass off the list itself (GetPasses, under
 // Lock). A pass it lists watches the scene in turn, and forgets it, with what it took from it, at its End.
 // The scene hands its viewports and cameras (a selection, its set-up) only to passes that are its own.
+//
+// Every walk of the scene over its lists (its frame, its End and Reset, the elements it hands to a pass,
+// what it tells its passes) reads the list under the lock and calls out without it: an observer, an
+// animation, or a node, object or pass of another class may delete or end the scene, or delete, add or
+// move whatever it lists, from within any call the walk makes. The walk then stops, touching nothing of
+// a scene that went, and goes on over what the list still holds; what was added waits for the next walk.
 #pragma once
 #include "GRPNamed.h"
 #include "GRPObserver.h"
@@ -15,8 +21,11 @@
 #include "XSubject.h"
 #include "XVector.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 class GRPCAMERA;
@@ -29,6 +38,7 @@ class GRPRENDERTARGET;
 class GRPSCREEN;
 class GRPVIEWPORT;
 class GRPVISUALDEBUGGER;
+class GRPWATCH;
 class XMUTEX;
 
 // Event types a scene registers as their subject while it lives. The engine posts none of them: they
@@ -64,7 +74,8 @@ public:
   // the scenes, before its screen).
   GRPSCENE();
   explicit GRPSCENE(GRPSCREEN* screen);
-  // End, then frees what the scene still holds and deregisters the event types.
+  // Leaves the renderer that holds it, ends, then frees what the scene still holds (the render targets
+  // too) and deregisters the event types.
   ~GRPSCENE() override;
 
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_SCENE; }
@@ -72,7 +83,9 @@ public:
 
   // Set-up from an empty scene, with the GRPSCENESETUP_* flags. False when the viewport cannot be made.
   virtual bool CreateViewport(int32_t flags);
-  // Empties the scene; it stays usable.
+  // Empties the scene; it stays usable. Deletes the objects, the nodes and cameras it made, as many of
+  // each as it listed when End began, the last listed first, and its viewports; it keeps its render
+  // targets.
   virtual void End();
 
   // When the application starts running: default programs, every node dirty, the light matrices,
@@ -96,8 +109,11 @@ public:
   GRPCAMERA* CreateCamera();
   void CreateDefaultCamera();
   GRPLIGHT* CreateLight();
+  // A viewport the scene lists and deletes at its End; a pass of another scene given it lets go of it
+  // then.
   GRPVIEWPORT* MakeViewport();
-  // A render target of that size, listed; the scene never deletes it.
+  // A render target of that size, listed; the scene deletes it with itself (not at its End), and no one
+  // else may.
   GRPRENDERTARGET* CreateRenderTarget(int32_t width, int32_t height);
 
   // ---- Finders: last listed first; null when nothing matches ----
@@ -133,8 +149,11 @@ public:
   void RebuildCurrentPass();
   // True when any pass had the element.
   bool RemoveFromPasses(GRPELEMENT* element);
-  // Watched until it goes, then the main pass is current again.
-  void SetCurrentPass(GRPPASS* pass);
+  // Only a pass the scene lists (or its main pass, or none) may be current: the scene tells its listed
+  // passes that an element went, and a pass it does not list would keep the elements it is given past
+  // their end. Another pass is refused, false with a trace line, and the current pass stays. Watched
+  // while listed, it leaves the list and this place when it goes, and the main pass is current again.
+  bool SetCurrentPass(GRPPASS* pass);
   GRPPASS* GetCurrentPass() const { return currentpass; }
   GRPPASS* GetMainPass() const { return mainpass; }
   GRPPASSLIST* GetPasses() { return &passes; }
@@ -155,11 +174,16 @@ public:
 
   // ---- Per frame ----
   // One frame: animation, nodes, the programs the passes draw with linked, then every pass in order; a
-  // pass whose Ini fails is dropped.
+  // pass whose Ini fails is dropped, and the frame ends there.
   void Render();
-  // Sends the lights' matrices to every library program that has the uniforms; true.
-  bool UploadLightMatrices();
+  // Sends the lights' matrices, in the space of the given view (a pass's) when there is one, to every
+  // library program that has the uniforms; true.
+  bool UploadLightMatrices(const GRPMATRIX* view);
   bool AllocateLightMatrices();
+  // The scene's lock. Another thread than the one drawing a frame of the scene (a loader that builds
+  // into it) waits for that frame to end, so that what it changes joins between two frames; the thread
+  // drawing takes it within its frame, which holds it only while it reads its lists, never across a
+  // call out.
   void Lock();
   void Unlock();
 
@@ -178,7 +202,7 @@ public:
   XVECTOR<GRPOBJECT*>* GetDebugObjects() { return &debugobjects; }
   XVECTOR<GRPRENDERTARGET*>* GetRenderTargets() { return &rendertargets; }
   GRPSCREEN* GetScreen() const { return screen; }
-  // Set by the renderer that holds the scene; not owned.
+  // Set by the renderer that holds the scene, which the scene tells when it goes.
   void SetRenderer(GRPRENDERER* value) { renderer = value; }
   GRPRENDERER* GetRenderer() const { return renderer; }
 
@@ -197,6 +221,7 @@ private:
     XVECTOR<GRPNODE*>& Compact();
     // Takes the last node off the list; null when there is none.
     GRPNODE* TakeLast();
+    uint32_t GetCount() const { return static_cast<uint32_t>(places.size()); }
     void Clear();
 
   private:
@@ -206,7 +231,16 @@ private:
     uint32_t gaps = 0;
   };
 
+  // A frame of this thread begins and ends: other threads' Lock waits for the last end. The frame
+  // begins under the lock, after any change another thread is making.
+  void BeginFrame();
+  void EndFrame();
   void FreeLightMatrices();
+  // The object's elements to the current pass, read again after each; false once the scene the watch
+  // is on went.
+  bool FillCurrentPass(GRPOBJECT* object, const GRPWATCH& watch);
+  // Notify on every listed pass.
+  void TellPasses(int32_t code, GRPSUBJECT* subject);
   // The pass the subject is, among those the scene points to, leaves them; a pass that shared the main
   // pass's element list gets a list of its own when the main pass goes. False when it is none of them.
   bool ForgetPass(const GRPSUBJECT* subject);
@@ -239,5 +273,10 @@ private:
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;
   XMUTEX* mutex;
+  // The frames in progress, and the thread drawing them; guarded by framelock.
+  std::mutex framelock;
+  std::condition_variable frameended;
+  std::thread::id drawing;
+  uint32_t frames = 0;
   std::unique_ptr<GRPVISUALDEBUGGER> visualdebugger;
 };

@@ -1,6 +1,8 @@
 #include "GRPScreen.h"
 
 #include "GRPViewport.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "GRPXEvent.h"
 
 GRPSCREEN::GRPSCREEN()
@@ -44,12 +46,16 @@ bool GRPSCREEN::SetSize(uint32_t width, uint32_t height)
 {
   SetWidth(width);
   SetHeight(height);
-  for (uint32_t i = 0; i < viewports.GetSize(); i++)
+  GRPWALK<XVECTOR<GRPVIEWPORT*>> walk(this, viewports);
+  while (GRPVIEWPORT* viewport = walk.Next())
   {
-    GRPVIEWPORT* viewport = viewports.FastGet(i);
+    GRPWATCH sized(viewport);
     viewport->SetWindowSize(static_cast<float>(width), static_cast<float>(height));
-    viewport->UpdateProjection();
+    if (!sized.IsGone())
+      viewport->UpdateProjection();
   }
+  if (walk.IsOwnerGone())
+    return true;
 
   GRPXEVENT event(this, GRPSCREENEVENT_RESIZED);
   event.SetWidthHeight(static_cast<int32_t>(width), static_cast<int32_t>(height));

@@ -1,9 +1,12 @@
 // The engine's output surface: size, position and pixel mode of what is drawn, and the subject that
 // tells listeners the size changed (event GRPSCREENEVENT_RESIZED). Made and deleted through the graphics
-// factory.
+// factory. A handler of the events its resize posts may delete the screen or a listed viewport (taking
+// it off the list first), or list another: the resize stops on a screen that went, sizes each viewport
+// only while it is listed, and leaves one listed meanwhile to the next resize.
 #pragma once
 
 #include "GRPProperties.h"
+#include "GRPWatchable.h"
 #include "XSubject.h"
 #include "XVector.h"
 
@@ -14,7 +17,7 @@ constexpr uint32_t GRPSCREENEVENT_FIRST = 0x2003;
 constexpr uint32_t GRPSCREENEVENT_RESIZED = 0x2004;
 constexpr uint32_t GRPSCREENEVENT_LAST = 0x2005;
 
-class GRPSCREEN : public GRPPROPERTIES, public XSUBJECT
+class GRPSCREEN : public GRPPROPERTIES, public XSUBJECT, public GRPWATCHABLE
 {
 public:
   GRPSCREEN();
@@ -43,8 +46,8 @@ public:
   void SetDPI(float value) { dpi = value; }
   // Stores the four values; true.
   bool SetProperties(uint32_t width, uint32_t height, int32_t imageField, int32_t mode);
-  // Stores the size, gives it to every viewport of the list as window size and rebuilds their
-  // projections, then posts GRPSCREENEVENT_RESIZED with it; true.
+  // Stores the size, gives it to every viewport of the list as window size (each posts it) and rebuilds
+  // their projections, then posts GRPSCREENEVENT_RESIZED with it; true.
   bool SetSize(uint32_t width, uint32_t height);
   // Gives the viewport the screen's size as window size and keeps it in the list, which does not own
   // it: whoever deletes a listed viewport takes it off the list first (a scene does at its end) or

@@ -61,7 +61,7 @@ bool GRPSHADOWPASS::Ini()
 
   // The pass draws through the light's own viewport, so the light already holds it: taking it again
   // would scale its window a second time.
-  viewport = light->GetViewport();
+  GRPPASS::SetViewport(light->GetViewport());
   viewport->SetWindowSize(shadowmapsize, shadowmapsize);
   viewport->SetPosition(0.0f, 0.0f);
   viewport->SetSize(1.0f, 1.0f);

@@ -1,11 +1,13 @@
 // A rectangle of the window given as fractions of a pixel size, with the projection a pass draws
 // through it: orthographic (1), perspective (2) or pixel-exact 2D (3). Applying it sets the GL
-// viewport through a one-entry process-wide cache. Main thread only.
+// viewport through a one-entry process-wide cache. Main thread only. A handler of the window-size event
+// may delete it: a caller that goes on after SetWindowSize watches it.
 #pragma once
 
 #include "GRPMatrix.h"
 #include "GRPNamed.h"
 #include "GRPPoint.h"
+#include "GRPWatchable.h"
 #include "XSubject.h"
 
 // Posted when the window size is set, with the pixel size.
@@ -20,8 +22,9 @@ enum GRPVIEWPORTTYPE : int32_t
 };
 
 class GRPPROPERTIES;
+class GRPSCENE;
 
-class GRPVIEWPORT : public XSUBJECT, public GRPNAMED
+class GRPVIEWPORT : public XSUBJECT, public GRPNAMED, public GRPWATCHABLE
 {
 public:
   GRPVIEWPORT();
@@ -63,6 +66,10 @@ public:
   // The scene's index of the camera it chose for this viewport; -1 for none.
   int32_t GetCameraIndex() const { return cameraindex; }
   void SetCameraIndex(int32_t index) { cameraindex = index; }
+  // The scene that made the viewport and deletes it at its End; null for one that no scene made. Not
+  // copied by CopyFrom.
+  void SetMaker(GRPSCENE* scene) { maker = scene; }
+  GRPSCENE* GetMaker() const { return maker; }
 
   // Fractions (y up) to device coordinates; z is kept.
   GRPPOINT NormalisedToDevice(float x, float y, float z) const;
@@ -99,4 +106,5 @@ private:
   GRPMATRIX perspective;
   GRPMATRIX projection2d;
   int32_t cameraindex;
+  GRPSCENE* maker = nullptr;
 };

@@ -11,6 +11,8 @@
 #include "GRPSkin.h"
 #include "GRPSkinCluster.h"
 #include "GRPSkinLimb.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XString.h"
 #include "XTrace.h"
 
@@ -55,34 +57,53 @@ void GRPVISUALDEBUGGER::CreateDebugObjects(int32_t flags)
 {
   if (!scene)
     return;
-  // Counted now: what is built below gets no locator and is not shown again.
-  const uint32_t nodecount = scene->GetNodes()->GetSize();
-  const uint32_t objectcount = scene->GetObjects()->GetSize();
-  for (uint32_t i = 0; i < objectcount && i < scene->GetObjects()->GetSize(); i++)
+  // Each piece is added to the scene, whose current pass may call out as it takes the elements: the
+  // scene's lists are walked as they are then, and what is built meanwhile, listed after the walk
+  // began, gets no locator and is not shown again. The scene owns the debugger: once it went, nothing
+  // more is touched.
+  GRPSCENE* const shown = scene;
+  GRPWALK<XVECTOR<GRPNODE*>> nodes(shown, *shown->GetNodes());
+  GRPWALK<XVECTOR<GRPOBJECT*>> objects(shown, *shown->GetObjects());
+  while (GRPOBJECT* object = objects.Next())
   {
-    GRPOBJECT* object = scene->GetObjects()->Get(i);
+    GRPWATCH kept(object);
     if (flags & GRPVISUALDEBUGGER_FLAG_BOUNDINGBOXES)
       CreateBoundingBoxes(object);
-    if (flags & GRPVISUALDEBUGGER_FLAG_SKINS)
+    if (objects.IsOwnerGone())
+      return;
+    if ((flags & GRPVISUALDEBUGGER_FLAG_SKINS) && !kept.IsGone())
     {
-      XVECTOR<GRPELEMENT*>* elements = object->GetElements();
-      for (uint32_t e = 0; e < elements->GetSize(); e++)
-        if (elements->Get(e)->GetSkin())
-          CreateSkin(elements->Get(e));
+      GRPWALK<XVECTOR<GRPELEMENT*>> elements(object, *object->GetElements());
+      while (GRPELEMENT* element = elements.Next())
+        if (element->GetSkin())
+        {
+          CreateSkin(element);
+          if (objects.IsOwnerGone())
+            return;
+        }
     }
-    if (flags & GRPVISUALDEBUGGER_FLAG_NORMALS)
+    if ((flags & GRPVISUALDEBUGGER_FLAG_NORMALS) && !kept.IsGone())
       CreateNormalViewer(object);
   }
-  if (flags & GRPVISUALDEBUGGER_FLAG_LIGHTS)
-    for (uint32_t i = 0; i < scene->GetLights()->GetSize(); i++)
-      CreateLightLocator(scene->GetLights()->Get(i));
-  if (flags & GRPVISUALDEBUGGER_FLAG_CAMERAS)
-    for (uint32_t i = 0; i < scene->GetCameras()->GetSize(); i++)
-      CreateCamera(scene->GetCameras()->Get(i));
-  if (flags & GRPVISUALDEBUGGER_FLAG_NODES)
-    for (uint32_t i = 0; i < nodecount && i < scene->GetNodes()->GetSize(); i++)
-      CreateLocator(scene->GetNodes()->Get(i));
-  scene->SetVisibility(GRPSCENEVISIBILITY_OBJECTS);
+  if (objects.IsOwnerGone())
+    return;
+  const auto each = [](auto& walk, const auto& create)
+  {
+    while (auto* item = walk.Next())
+      create(item);
+    return !walk.IsOwnerGone();
+  };
+  GRPWALK<XVECTOR<GRPLIGHT*>> lights(shown, *shown->GetLights());
+  if ((flags & GRPVISUALDEBUGGER_FLAG_LIGHTS) &&
+      !each(lights, [this](GRPLIGHT* light) { CreateLightLocator(light); }))
+    return;
+  GRPWALK<XVECTOR<GRPCAMERA*>> cameras(shown, *shown->GetCameras());
+  if ((flags & GRPVISUALDEBUGGER_FLAG_CAMERAS) &&
+      !each(cameras, [this](GRPCAMERA* camera) { CreateCamera(camera); }))
+    return;
+  if ((flags & GRPVISUALDEBUGGER_FLAG_NODES) && !each(nodes, [this](GRPNODE* node) { CreateLocator(node); }))
+    return;
+  shown->SetVisibility(GRPSCENEVISIBILITY_OBJECTS);
 }
 
 GRPOBJECT* GRPVISUALDEBUGGER::CreateBoundingBoxes(GRPOBJECT* shown)
@@ -443,7 +464,10 @@ GRPOBJECT* GRPVISUALDEBUGGER::Finish(GRPOBJECT* object, const XCHAR* mask, const
   if (programkey && library)
     object->SetProgram(library->GetProgramByKey(programkey));
   root->SetDirty(true);
-  scene->Add(object);
+  // Listed before the scene takes it, whose current pass may call out: an object deleted meanwhile
+  // leaves both lists, and the scene, which owns the debugger, may go.
   scene->GetDebugObjects()->Add(object);
-  return object;
+  GRPWATCH kept(object);
+  scene->Add(object);
+  return kept.IsGone() ? nullptr : object;
 }

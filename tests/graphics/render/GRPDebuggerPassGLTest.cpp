@@ -5,10 +5,13 @@
 #include "GRPLight.h"
 
 #include "../../foundation/TraceCapture.h"
+#include "../scene/ObserverTestSupport.h"
 #include "PassSceneTestSupport.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -292,4 +295,84 @@ TEST_F(GRPDebuggerPassGLTest, DebugElementsGoWithTheSceneNodesTheyHangOn)
   ASSERT_TRUE(scene->AddPass(pass, false));
   scene->Render();
   EXPECT_EQ(pass->GetDebugElements()->GetSize(), 1u + nodes);
+}
+
+// An observer of a debug element that the pass deletes (as its scene ends, as the pass is listed in
+// another scene, or as it goes) deletes the pass, the scene, or the node of the debug element deleted
+// next, which takes that element with it. Each element goes once; the scenes draw on.
+TEST_F(GRPDebuggerPassGLTest, AnObserverOfADebugElementThePassDeletesMayDeleteAnything)
+{
+  struct STATE
+  {
+    GRPDEBUGGERPASS* pass;
+    std::vector<GRPNODE*> nodes;
+  };
+  const std::pair<const char*, std::function<void(STATE&, GRPSCENE*)>> ways[] = {
+      {"scene ended", [this](STATE&, GRPSCENE*) { scene->End(); }},
+      // False when the pass went as it left its scene.
+      {"pass moved", [](STATE& s, GRPSCENE* other) { other->AddPass(s.pass, false); }},
+      {"pass deleted",
+       [](STATE& s, GRPSCENE*)
+       {
+         delete s.pass;
+         s.pass = nullptr;
+       }},
+  };
+  const std::pair<const char*, std::function<void(STATE&)>> rows[] = {
+      {"pass deleted",
+       [](STATE& s)
+       {
+         delete s.pass;
+         s.pass = nullptr;
+       }},
+      {"scene deleted",
+       [this](STATE&)
+       {
+         delete scene;
+         scene = nullptr;
+       }},
+      {"next node deleted", [](STATE& s) { delete s.nodes[0]; }},
+  };
+  for (const auto& [way, go] : ways)
+    for (const auto& [name, act] : rows)
+    {
+      // A pass deleted while it deletes its elements is deleted twice.
+      if (std::string(way) == "pass deleted" && std::string(name) == "pass deleted")
+        continue;
+      SCOPED_TRACE(std::string(way) + ", " + name);
+      if (!scene)
+      {
+        ASSERT_NO_FATAL_FAILURE(CreateScene(scene, SIZE, SIZE));
+      }
+      ASSERT_TRUE(scene->Add(MakeObject(GRPCOLOR(0.5f, 0.5f, 0.5f, 1.0f), MakeSquare())));
+      STATE state{AddDebugPass(0x02 | 0x80), {}};
+      ASSERT_NE(state.pass, nullptr);
+      scene->Render();
+      XVECTOR<GRPELEMENT*>* built = state.pass->GetDebugElements();
+      ASSERT_GE(built->GetSize(), 3u);
+      for (uint32_t i = 0; i < built->GetSize(); i++)
+        state.nodes.push_back(built->Get(i)->GetNode());
+      GRPSCENE* other = new GRPSCENE();
+      ASSERT_TRUE(other->CreateViewport(GRPSCENESETUP_MAINPASS | GRPSCENESETUP_VIEWPORT));
+      // The last built goes first.
+      const uint32_t last = built->GetSize() - 1;
+      ONNOTIFY observer(GRPMSG_DESTROYED, [&act, &state]() { act(state); });
+      observer.SubscribeTo(built->Get(last));
+      state.nodes[0] = state.nodes[last - 1];
+
+      go(state, other);
+      EXPECT_TRUE(observer.Ran());
+      EXPECT_TRUE(!state.pass || state.pass->GetDebugElements()->IsEmpty() || state.pass->GetScene() == scene);
+      for (int frame = 0; frame < 2; frame++)
+      {
+        if (scene)
+          scene->Render();
+        other->Render();
+      }
+      if (state.pass && state.pass->GetScene() == other)
+        other->GetPasses()->Delete(state.pass);
+      delete other;
+      if (scene)
+        scene->End();
+    }
 }

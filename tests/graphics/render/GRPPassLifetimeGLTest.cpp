@@ -198,8 +198,8 @@ TEST_F(GRPPassLifetimeGLTest, APassOutlivesTheSceneItWasSetTo)
   }
 }
 
-// A pass the scene points to (listed, current, or both) is deleted by its holder in every way it can
-// happen, then the scene draws and ends: it touches none of them.
+// A pass the scene points to (listed, or listed and current) is deleted by its holder in every way it
+// can happen, then the scene draws and ends: it touches none of them.
 TEST_F(GRPPassLifetimeGLTest, APassThatGoesLeavesTheScene)
 {
   const std::pair<const char*, std::function<void(GRPSCENE*, GRPPASS*)>> ways[] = {
@@ -210,7 +210,6 @@ TEST_F(GRPPassLifetimeGLTest, APassThatGoesLeavesTheScene)
          ASSERT_TRUE(scene->AddPass(pass, false));
          ASSERT_TRUE(scene->AddPass(pass, true));
        }},
-      {"current, unlisted", [](GRPSCENE* scene, GRPPASS* pass) { scene->SetCurrentPass(pass); }},
       {"listed and current",
        [](GRPSCENE* scene, GRPPASS* pass)
        {
@@ -895,15 +894,15 @@ TEST_F(GRPPassSourceGLTest, WhatAPassDrawsThroughIsAskedOfItsSource)
 }
 
 // A scene hands its viewport and camera, when one is selected, only to a current pass of its own: a
-// pass of another scene made current there keeps what its own scene gave it, and draws on after the
-// first scene ends.
+// pass of another scene, which it will not make current, keeps what its own scene gave it, and draws on
+// after the first scene ends.
 TEST_F(GRPPassSourceGLTest, ASceneHandsItsViewportOnlyToItsOwnPasses)
 {
   GRPSCENE* first = MakeFirstScene();
   GRPPASS* pass = new GRPPASS(XT("foreign"));
   ASSERT_TRUE(scene->AddPass(pass, false));
   scene->Render();
-  first->SetCurrentPass(pass);
+  EXPECT_FALSE(first->SetCurrentPass(pass));
   first->SelectCamera(0);
   EXPECT_EQ(pass->GetViewport(), nullptr);
   EXPECT_EQ(pass->GetCamera(), nullptr);
@@ -913,4 +912,87 @@ TEST_F(GRPPassSourceGLTest, ASceneHandsItsViewportOnlyToItsOwnPasses)
   TakeOff(scene, pass);
   delete pass;
   delete first;
+}
+
+// A scene asked to make current a pass it does not list (one listed in another scene, or in none)
+// refuses it, with one trace line: what the scene is given then goes to its main pass, and the other
+// scene's pass hears of nothing of it, so that it keeps nothing of an object of the first that goes,
+// deleted or with that scene's end.
+TEST_F(GRPPassSourceGLTest, ASceneRefusesACurrentPassItDoesNotList)
+{
+  const std::pair<const char*, std::function<void(GRPSCENE*&, GRPOBJECT*)>> ends[] = {
+      {"object deleted", [](GRPSCENE*&, GRPOBJECT* added) { delete added; }},
+      {"scene ended", [](GRPSCENE*& first, GRPOBJECT*) { Go(first, false); }},
+      {"scene deleted", [](GRPSCENE*& first, GRPOBJECT*) { Go(first, true); }},
+  };
+  for (const bool listed : {true, false})
+    for (const auto& [name, end] : ends)
+    {
+      SCOPED_TRACE(std::string(listed ? "listed in another scene, " : "in no scene, ") + name);
+      GRPSCENE* first = MakeFirstScene();
+      GRPPASS* pass = new GRPPASS(XT("foreign"));
+      if (listed)
+      {
+        ASSERT_TRUE(scene->AddPass(pass, false));
+      }
+      tracecapture::StartCapture();
+      EXPECT_FALSE(first->SetCurrentPass(pass));
+      XTRACE::SetSink(nullptr);
+      EXPECT_EQ(TracedCount("GRPSCENE::SetCurrentPass"), 1) << tracecapture::TracedText();
+      EXPECT_EQ(first->GetCurrentPass(), first->GetMainPass());
+
+      GRPOBJECT* added = new GRPOBJECT();
+      GRPNODE* node = added->CreateNode();
+      added->SetNode(node);
+      ASSERT_TRUE(added->AddElement(MakeElement(MakeSquare(), node, GRPCOLOR(1.0f, 0.0f, 0.0f, 1.0f), "SDF")));
+      ASSERT_TRUE(first->Add(added));
+      first->RebuildCurrentPass();
+      EXPECT_TRUE(pass->GetElementList()->IsEmpty());
+      end(first, added);
+      scene->Render();
+      scene->Render();
+      if (first)
+        first->Render();
+      TakeOff(scene, pass);
+      delete pass;
+      delete first;
+    }
+}
+
+// A viewport or a camera another scene made, given to a pass of the fixture's scene or of none, is let
+// go of by the pass when that scene ends or goes, as what its own scene made: the pass draws on through
+// its scene's current ones.
+TEST_F(GRPPassSourceGLTest, APassLetsGoOfWhatAnotherSceneMadeWhenThatSceneGoes)
+{
+  for (const bool givencamera : {false, true})
+    for (const bool listed : {true, false})
+      for (const bool deleted : {true, false})
+      {
+        SCOPED_TRACE(std::string(givencamera ? "camera, " : "viewport, ") +
+                     (listed ? "listed, " : "in no scene, ") + (deleted ? "deleted" : "ended"));
+        GRPSCENE* first = MakeFirstScene();
+        GRPPASS* pass = new GRPPASS(XT("given"));
+        if (listed)
+        {
+          ASSERT_TRUE(scene->AddPass(pass, false));
+        }
+        if (givencamera)
+          pass->SetCamera(first->GetCurrentCamera());
+        else
+          pass->SetViewport(first->GetCurrentViewport());
+        scene->Render();
+        Go(first, deleted);
+        EXPECT_EQ(pass->GetViewport(), nullptr);
+        EXPECT_EQ(pass->GetCamera(), nullptr);
+        scene->Render();
+        scene->Render();
+        if (listed)
+        {
+          EXPECT_EQ(pass->GetViewMatrix(), current->GetViewMatrixPointer());
+          EXPECT_EQ(pass->GetProjectionMatrix(), scene->GetCurrentViewport()->GetProjectionMatrix());
+        }
+        TakeOff(scene, pass);
+        delete pass;
+        delete first;
+      }
 }

@@ -16,11 +16,15 @@
 #include "GRPTexture.h"
 #include "GRPViewport.h"
 
+#include "../scene/ObserverTestSupport.h"
 #include "RenderGLTestSupport.h"
+#include "WalkTestSupport.h"
 
 #include <GL/glew.h>
 
 #include <array>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -363,7 +367,7 @@ TEST_F(GRPRendererGLTest, PostProcessingSetsTheResolutionAsFloats)
   EXPECT_FLOAT_EQ(static_cast<float>(SIZE), resolution[1]);
 }
 
-TEST_F(GRPRendererGLTest, SceneDeletedElsewhereLeavesAnObservingRenderer)
+TEST_F(GRPRendererGLTest, ASceneDeletedElsewhereLeavesItsRenderer)
 {
   GRPRENDERER* renderer = new GRPRENDERER(window->GetScreen(), &context, false);
   GRPSCENE* gone = new GRPSCENE();
@@ -372,7 +376,6 @@ TEST_F(GRPRendererGLTest, SceneDeletedElsewhereLeavesAnObservingRenderer)
   renderer->AddScene(kept);
   renderer->AddScene(kept);
   ASSERT_TRUE(renderer->Ini());
-  gone->AddObserver(renderer);
   delete gone;
   ASSERT_EQ(2u, renderer->GetScenes()->GetSize());
   EXPECT_EQ(kept, renderer->GetScene(0));
@@ -412,10 +415,7 @@ TEST_F(GRPRendererGLTest, ThePostProcessingPlaneOutlivesTheNodeItsFirstSceneMade
     ASSERT_NE(plane, nullptr);
 
     if (deleted)
-    {
-      first->AddObserver(renderer);
       delete first;
-    }
     else
       first->End();
     EXPECT_EQ(post->GetNode(), nullptr);
@@ -425,4 +425,86 @@ TEST_F(GRPRendererGLTest, ThePostProcessingPlaneOutlivesTheNodeItsFirstSceneMade
     renderer->Render();
     delete renderer;
   }
+}
+
+// An observer of a scene the renderer walks, told as the scene starts its frame, resets, ends or is set
+// up, deletes the renderer, the scene, the scene walked after or before it, ends the scene, or gives
+// the renderer another scene. The walk goes on over the scenes that stay (one given waits for the next
+// walk), or stops once the renderer went, and runs twice more.
+TEST_F(GRPRendererGLTest, AnObserverOfASceneTheRendererWalksMayDeleteAnything)
+{
+  using walktest::CASE;
+  using walktest::Gone;
+  struct STATE
+  {
+    GRPRENDERER* renderer;
+    GRPSCENE* scenes[3];
+  };
+  struct WALK
+  {
+    const char* name;
+    int32_t code;
+    std::function<void(GRPRENDERER*)> run;
+  };
+  const WALK walks[] = {
+      {"frame", GRPMSG_PROGRESS, [](GRPRENDERER* renderer) { renderer->Render(); }},
+      {"reset", GRPMSG_LIGHTSRESET, [](GRPRENDERER* renderer) { renderer->ResetScenes(); }},
+      {"end", GRPMSG_DESTROYED, [](GRPRENDERER* renderer) { renderer->End(); }},
+      {"set-up", GRPMSG_DESTROYED, [](GRPRENDERER* renderer) { renderer->Ini(); }},
+  };
+  const CASE<STATE> rows[] = {
+      {"renderer deleted",
+       [](STATE& s)
+       {
+         delete s.renderer;
+         s.renderer = nullptr;
+       }},
+      {"scene deleted", [](STATE& s) { Gone(s.scenes, 1); }},
+      {"next deleted", [](STATE& s) { Gone(s.scenes, 2); }},
+      {"previous deleted", [](STATE& s) { Gone(s.scenes, 0); }},
+      {"scene ended", [](STATE& s) { s.scenes[1]->End(); }},
+      {"scene given", [](STATE& s) { s.renderer->AddScene(new GRPSCENE()); }},
+  };
+  for (const WALK& walk : walks)
+    for (const auto& row : rows)
+    {
+      SCOPED_TRACE(std::string(walk.name) + ", " + row.name);
+      STATE state{new GRPRENDERER(window->GetScreen(), &context, false), {}};
+      for (GRPSCENE*& scene : state.scenes)
+      {
+        scene = new GRPSCENE();
+        state.renderer->AddScene(scene);
+      }
+      ONNOTIFY observer(walk.code, [&row, &state]() { row.act(state); });
+      observer.SubscribeTo(state.scenes[1]);
+
+      for (int call = 0; call < 3 && state.renderer; call++)
+        walk.run(state.renderer);
+      EXPECT_TRUE(observer.Ran());
+      if (!state.renderer)
+        continue;
+      for (int index = 0; index < 3; index++)
+      {
+        EXPECT_EQ(state.renderer->GetScenes()->Find(state.scenes[index]) != -1, state.scenes[index] != nullptr)
+            << index;
+      }
+      EXPECT_EQ(state.renderer->GetScenes()->GetSize(), std::string(row.name) == "scene given" ? 4u
+                                                        : std::string(row.name).find("deleted") != std::string::npos
+                                                            ? 2u
+                                                            : 3u);
+      delete state.renderer;
+    }
+
+  // The renderer's deletion deletes its scenes, the last first: an observer of the middle one's end
+  // deletes the first, which is then not deleted again.
+  STATE state{new GRPRENDERER(window->GetScreen(), &context, false), {}};
+  for (GRPSCENE*& scene : state.scenes)
+  {
+    scene = new GRPSCENE();
+    state.renderer->AddScene(scene);
+  }
+  ONNOTIFY observer(GRPMSG_DESTROYED, [&state]() { Gone(state.scenes, 0); });
+  observer.SubscribeTo(state.scenes[1]);
+  delete state.renderer;
+  EXPECT_TRUE(observer.Ran());
 }

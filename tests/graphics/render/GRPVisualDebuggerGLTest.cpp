@@ -10,8 +10,11 @@
 #include "../../foundation/TraceCapture.h"
 #include "../scene/ObserverTestSupport.h"
 #include "PassSceneTestSupport.h"
+#include "WalkTestSupport.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -366,4 +369,62 @@ TEST_F(GRPVisualDebuggerGLTest, LineElementsStayWithinSixteenBitIndices)
   EXPECT_EQ(debugger->CreateLineElement(points, 1.0f), nullptr);
   XTRACE::SetSink(nullptr);
   EXPECT_TRUE(tracecapture::Traced("Not enought memory"));
+}
+
+// The scene's current pass, handed the first element of a debug object as the debugger builds, deletes
+// the scene (and the debugger with it), the object shown, the object shown after it, a light still to
+// get its locator, or itself. The debugger builds on for what stays, or stops once the scene went, and
+// builds twice more.
+TEST_F(GRPVisualDebuggerGLTest, ACurrentPassHandedADebugObjectMayDeleteAnything)
+{
+  struct STATE
+  {
+    walktest::ACTIONPASS* pass;
+    GRPOBJECT* fighters[2];
+    GRPLIGHT* light;
+  };
+  const std::pair<const char*, std::function<void(STATE&)>> rows[] = {
+      {"scene deleted",
+       [this](STATE&)
+       {
+         delete scene;
+         scene = nullptr;
+       }},
+      {"object deleted", [](STATE& s) { delete s.fighters[0]; }},
+      {"next object deleted", [](STATE& s) { delete s.fighters[1]; }},
+      {"light deleted", [](STATE& s) { delete s.light; }},
+      {"pass deleted",
+       [](STATE& s)
+       {
+         delete s.pass;
+         s.pass = nullptr;
+       }},
+  };
+  constexpr int32_t EVERYTHING = GRPVISUALDEBUGGER_FLAG_BOUNDINGBOXES | GRPVISUALDEBUGGER_FLAG_CAMERAS |
+                                 GRPVISUALDEBUGGER_FLAG_LIGHTS | GRPVISUALDEBUGGER_FLAG_NORMALS |
+                                 GRPVISUALDEBUGGER_FLAG_NODES;
+  for (const auto& [name, act] : rows)
+  {
+    SCOPED_TRACE(name);
+    if (!scene)
+    {
+      ASSERT_NO_FATAL_FAILURE(CreateScene(scene, SIZE, SIZE));
+      ASSERT_NO_FATAL_FAILURE(AddCamera(0.0f, 0.0f, CAMERAZ));
+    }
+    STATE state{new walktest::ACTIONPASS(), {AddFighter(), AddFighter()}, scene->CreateLight()};
+    ASSERT_TRUE(scene->AddPass(state.pass, false));
+    ASSERT_TRUE(scene->SetCurrentPass(state.pass));
+    state.pass->action.Set([&act, &state]() { act(state); });
+
+    for (int call = 0; call < 3 && scene; call++)
+    {
+      scene->GetVisualDebugger()->CreateDebugObjects(EVERYTHING);
+      if (scene)
+        scene->Render();
+    }
+    EXPECT_TRUE(!state.pass || state.pass->action.Ran());
+    delete state.pass;
+    if (scene)
+      scene->End();
+  }
 }
