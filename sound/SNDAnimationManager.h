@@ -19,7 +19,8 @@ class XPATH;
 class SNDANIMATIONMANAGER
 {
 public:
-  // The manager, made on first use; null only when that allocation fails.
+  // The manager, made on first use; null when that allocation fails, and while the manager is being
+  // deleted.
   static SNDANIMATIONMANAGER* GetInstance();
   // Deletes the playlists (letting go of their elements) and the manager; false when there was none.
   static bool DelInstance();

@@ -43,7 +43,8 @@ struct GRPSEAM
 class GRPOBJECTBUILDER
 {
 public:
-  // Created, with its mutex and font manager, on first use; safe when two threads ask first.
+  // Created, with its mutex and font manager, on first use; safe when two threads ask first. Null while
+  // the builder is being deleted.
   static GRPOBJECTBUILDER* GetInstance();
   // Deletes the font manager with its fonts, the shared meshes and the mutex.
   static void DelInstance();

@@ -26,6 +26,7 @@ enum GRPMATERIALLIBRARY_LOAD : int32_t
 class GRPMATERIALLIBRARY
 {
 public:
+  // Created on first use; null while the library is being deleted.
   static GRPMATERIALLIBRARY* GetInstance();
   // Deletes the library with every material and texture it made (main thread: textures free their
   // GL names).

@@ -19,10 +19,10 @@ using GRPPASSMAKER = GRPPASS* (*)();
 class GRPPASSMANAGER : public GRPOBSERVER
 {
 public:
-  // Null only when the manager cannot be made.
+  // Null when the manager cannot be made, and while it is being deleted.
   static GRPPASSMANAGER* GetInstance();
   // Deletes the manager and every pass it made that is still there. An observer of a pass's end may
-  // delete the passes still listed, but must not ask for the manager, whose guard is held meanwhile.
+  // delete the passes still listed, and may ask for the manager, which answers null until it is gone.
   static void DelInstance();
   // The widget pass lives in a library above this one, which this one does not name: the pass hands
   // its maker over as the program starts (linking the widget pass in is enough), and "widget" makes

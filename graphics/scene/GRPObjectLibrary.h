@@ -27,7 +27,7 @@ using GRPOBJECTLIBRARYLOADERMAKER = GRPOBJECTLIBRARYLOADER (*)();
 class GRPOBJECTLIBRARY : public GRPSUBJECT
 {
 public:
-  // Created on first use; null when the library cannot have its lock.
+  // Created on first use; null when the library cannot have its lock, and while it is being deleted.
   static GRPOBJECTLIBRARY* GetInstance();
   // Deletes the library and forgets it. Every element made from its meshes must be gone by then.
   static bool DelInstance();
