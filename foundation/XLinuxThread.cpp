@@ -69,7 +69,12 @@ XLINUXTHREAD::XLINUXTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION fun
 
 XLINUXTHREAD::~XLINUXTHREAD()
 {
-  if (!End() && handle && !IsWorker())
+  // Deleted by its own function, which cannot wait for itself: the worker ends after the call.
+  if (IsWorker())
+  {
+    RequestExit();
+  }
+  else if (!End() && handle)
   {
     // The worker is still inside the function, which may use what its owner frees next.
     XTRACE::PrintLevel(XTRACELEVEL_NOTICE,

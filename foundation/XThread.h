@@ -61,6 +61,10 @@ public:
   // Waits until the worker has left its loop, at most timeout whole seconds; true when it has ended
   // (a thread that never began its loop counts as ended).
   virtual bool WaitToEnd(uint32_t timeout);
+  // Whether the calling thread is this thread's worker (its function is what calls); the base has no
+  // worker. A function may delete its own thread object: the worker ends once the function returns,
+  // without the object, and nothing waits for it.
+  virtual bool IsWorker() const { return false; }
 
   // true: runs a thread that is not running (not an ended one); false: pauses a running thread.
   bool Run(bool run);

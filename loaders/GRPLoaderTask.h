@@ -4,9 +4,16 @@
 // observers have heard 20; a failed task ends its thread, so waiting for the loader's tasks never
 // hangs on it.
 //
-// Its observers hear it on the task's thread, where they must not delete the task or its loader (the
-// deletion would wait for that very thread to leave the run): the run goes on after each of its
-// publications.
+// A task its loader made publishes in the turn of the loader's relay (GRPLoaderRelay.h), one
+// notification at a time with the loader's. Its observers hear it on the task's thread, and may delete
+// the task, its loader or another task there, or stop the tasks: the run stops at that publication,
+// touching nothing of what went. A task deleted on its own thread waits for nothing: it leaves its
+// loader's list, the object its run made goes with it (which stops a load in progress: the reader
+// stops at its next step, with one trace line), and its thread ends on its own once the run has
+// returned; an object it was given is the giver's, and a load into it goes on to its end on that
+// thread, heard by nobody. A task stopped or deleted from within the turn, while its run goes on,
+// loses the turn: the run publishes nothing more and deletes the object it made. Its deletion from
+// another thread waits for its run, as before.
 #pragma once
 
 #include "GRPFile3D.h"
@@ -15,25 +22,33 @@
 #include "XLoaderTask.h"
 
 #include <atomic>
+#include <memory>
 
+class GRPLOADERRELAY;
 class GRPOBJECT;
+class GRPWATCH;
 
 class GRPLOADERTASK : public XLOADERTASK, public GRPSUBJECT, public GRPOBSERVER
 {
 public:
-  // Load flags GRPFILE3D_LOADFLAG_ALL, log flags 0, no object: the run makes one.
-  explicit GRPLOADERTASK(const XCHAR* name);
-  // Stops the thread, then deletes the target text and any reader; never the object.
+  // Load flags GRPFILE3D_LOADFLAG_ALL, log flags 0, no object: the run makes one. With a share of its
+  // loader's relay, it publishes in that relay's turn; without, as any subject.
+  explicit GRPLOADERTASK(const XCHAR* name, std::shared_ptr<GRPLOADERRELAY> relay = nullptr);
+  // Leaves its loader's list, stops the thread (waiting for the run, unless this is the run's own
+  // thread), then deletes the target text and any reader; the object only when its own run, in
+  // progress on this thread, made it and has not handed it over (see above).
   ~GRPLOADERTASK() override;
 
   // The load, on the task's thread; once per start.
   void Run() override;
+  // As XLOADERTASK::Stop. Called in the relay's turn, its run loses the turn while it is waited for.
+  bool Stop() override;
   // Makes a copy of the path that the task owns and loads; false without memory.
   bool SetTargetCopy(const XCHAR* path);
   // Sets the done part, then the percent (within 0 to 100).
   void SetDone(float done) override;
   void UpdatePercent() override;
-  // done += amount, then the percent, then 17 with the task as subject.
+  // done += amount, then the percent, then 17 with the task as subject, in the turn.
   void AddProgress(float amount) override;
 
   // The object to fill; null makes the run create one. An observer of the load's progress may delete
@@ -49,16 +64,26 @@ public:
   // Whether the last run failed.
   bool HasFailed() const { return failed; }
 
-  // Passes every notification on to the task's own observers with the subject as given; the reader's
-  // progress also becomes the task's percent. True.
+  // Passes every notification on to the task's own observers with the subject as given, in the turn;
+  // the reader's progress also becomes the task's percent, before the turn is taken. True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_FILE3D; }
   // Target, object and reader null, load flags 0, log flags 1: an explicit reset.
   void Clean() override;
 
 private:
+  // Publishes in the relay's turn: false, publishing nothing, when the turn is not to be had (its
+  // holder waits for this run to end). The task may be gone when it returns.
+  bool PublishInTurn(int32_t code, GRPSUBJECT* subject);
+  // The failed run's clean-up: the object it made is deleted, a given one left to the giver.
+  void DropObject(bool created);
+
+  const std::shared_ptr<GRPLOADERRELAY> relay;
   XSTRING* owntarget;
   GRPOBJECT* object;
+  // While the run loads into an object it made: the run's watch on it. Read and written on the run's
+  // thread only.
+  GRPWATCH* madeobject;
   GRPFILE3D* reader;
   uint32_t loadflags;
   uint32_t logflags;
