@@ -27,6 +27,7 @@ struct XTHREADSTATE
   uint32_t wait = 10; // milliseconds of rest after each turn of the loop
   std::atomic<int32_t> status{XTHREADSTATUS_NEW};
   std::atomic<bool> started{false}; // a worker runs, or is about to run, the loop
+  std::atomic<bool> recorded{false}; // the thread object has recorded the worker it started
   std::atomic<int32_t> references{1};
 
   void Acquire() { references.fetch_add(1); }
