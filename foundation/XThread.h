@@ -46,7 +46,9 @@ class XTHREAD
 public:
   // The group and the name are only carried (groups: 0 the game's load thread, 1 the sound stream,
   // 24 loader tasks); the function is called with the parameter, which is the caller's: it outlives
-  // the thread (its owner deletes the thread, which waits for the function, before it goes).
+  // the thread (its owner deletes the thread, which waits for the function, before it goes), unless
+  // the function itself deletes the thread (below), and with it what the parameter is, which it then
+  // touches no more.
   XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param);
   virtual ~XTHREAD();
   XTHREAD(const XTHREAD&) = delete;
@@ -64,7 +66,7 @@ public:
   virtual bool WaitToEnd(uint32_t timeout);
   // Whether the calling thread is this thread's worker (its function is what calls); the base has no
   // worker. A function may delete its own thread object: the worker ends once the function returns,
-  // without the object, and nothing waits for it.
+  // calling it no more, and nothing waits for it.
   virtual bool IsWorker() const { return false; }
 
   // true: runs a thread that is not running (not an ended one); false: pauses a running thread.

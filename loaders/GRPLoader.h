@@ -3,16 +3,15 @@
 // screen. The object library makes one and owns it.
 //
 // Threads: a task's notifications, and so the relay, reach the loader's observers on that task's
-// thread. Tasks notify at the same time: the loader and its tasks publish one notification at a time,
-// in the turn of the loader's relay (GRPLoaderRelay.h), which the relay also holds while it updates
-// the combined progress. An observer there, as in every publication, may delete anything: the loader
-// (directly or through the object library, GRPOBJECTLIBRARY::DelInstance), the task it is told of or
-// another task, or stop the tasks. Nothing then waits for its own thread, and the relay and the run
-// stop at that publication touching nothing of what went (the relay holds a share of the turn); a
-// task deleted on its own thread ends that thread on its own (GRPLoaderTask.h). Every other task that
-// goes, or is stopped, is waited for as from any other thread: its run loses the turn meanwhile, so
-// nothing more of it is relayed, and what it loaded goes with it (it reports nothing). From any other
-// thread the loader is deleted while no task runs, or its deletion waits for each task's run.
+// thread. Tasks run at the same time, but the loader and its tasks publish one notification at a time,
+// each in the turn of the loader's relay (GRPLoaderRelay.h), in which the relay also updates the
+// combined progress. An observer there may delete anything: the loader (itself, or through the object
+// library, GRPOBJECTLIBRARY::DelInstance), the task it is told of or another, or stop the tasks. The
+// relay holds a share of the turn and touches nothing of the loader after the publication; nothing
+// waits for its own thread, and a task deleted there lets its thread end on its own (GRPLoaderTask.h).
+// The other tasks are stopped and waited for, as by any deletion: a task waited for from within the
+// turn loses it, so nothing more of it is relayed, and it reports nothing. From any other thread the
+// deletion waits for each task's run.
 #pragma once
 
 #include "GRPLoaderTask.h"

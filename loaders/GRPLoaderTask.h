@@ -1,19 +1,20 @@
 // One background load: a 3D scene file loaded into an object through the front end, on the task's
 // own worker thread. It relays the reader's progress (17, the reader as subject) and reports once,
-// with itself as subject, failure (12) or success (20). It is done and finished only after its
-// observers have heard 20; a failed task ends its thread, so waiting for the loader's tasks never
-// hangs on it.
+// with itself as subject, failure (12) or success (20), unless it loses the turn (below). It is done
+// and finished only after its observers have heard 20; a failed task ends its thread, so waiting for
+// the loader's tasks never hangs on it.
 //
 // A task its loader made publishes in the turn of the loader's relay (GRPLoaderRelay.h), one
-// notification at a time with the loader's. Its observers hear it on the task's thread, and may delete
-// the task, its loader or another task there, or stop the tasks: the run stops at that publication,
-// touching nothing of what went. A task deleted on its own thread waits for nothing: it leaves its
-// loader's list, the object its run made goes with it (which stops a load in progress: the reader
-// stops at its next step, with one trace line), and its thread ends on its own once the run has
-// returned; an object it was given is the giver's, and a load into it goes on to its end on that
-// thread, heard by nobody. A task stopped or deleted from within the turn, while its run goes on,
-// loses the turn: the run publishes nothing more and deletes the object it made. Its deletion from
-// another thread waits for its run, as before.
+// notification at a time with the loader and its other tasks. Its observers, and the loader's, hear
+// it on the task's thread, where they may delete the task, the loader (which deletes it) or another
+// task, or stop the tasks: the run stops at that publication, touching nothing of what went. Deleted
+// on its own thread, the task waits for nothing: it leaves its loader's list; the object its run made
+// and has not yet handed over (at 20) goes with it, which stops a load in progress at that
+// publication (the reader says so in one trace line); and its thread ends on its own once the run has
+// returned. An object it was given stays the giver's: a load into it goes on to its end on that
+// thread, heard by nobody. A task that the holder of the turn stops or deletes while its run goes on
+// (an observer of another task does) loses the turn until the run has ended: it publishes nothing
+// more, and the object it made goes. Deleted on any other thread, the task waits for its run to end.
 #pragma once
 
 #include "GRPFile3D.h"
@@ -54,14 +55,14 @@ public:
   // The object to fill; null makes the run create one. An observer of the load's progress may delete
   // it: the load then fails. After success the object belongs to whoever takes it on GRPMSG_LOADED,
   // who may delete it: the task reads it no more, and the field names it only for that taker; after
-  // failure the field is null.
+  // failure, or a run that lost the turn, the field is null.
   GRPOBJECT* GetObject() const { return object; }
   void SetObject(GRPOBJECT* target) { object = target; }
   uint32_t GetLoadFlags() const { return loadflags; }
   void SetLoadFlags(uint32_t flags) { loadflags = flags; }
   uint32_t GetLogFlags() const { return logflags; }
   void SetLogFlags(uint32_t flags) { logflags = flags; }
-  // Whether the last run failed.
+  // Whether the last run failed (or lost the turn).
   bool HasFailed() const { return failed; }
 
   // Passes every notification on to the task's own observers with the subject as given, in the turn;
