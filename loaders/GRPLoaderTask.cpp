@@ -15,7 +15,7 @@ GRPLOADERTASK::GRPLOADERTASK(const XCHAR* name, std::shared_ptr<GRPLOADERRELAY> 
 {
   owntarget = nullptr;
   object = nullptr;
-  madeobject = nullptr;
+  loadtarget = nullptr;
   reader = nullptr;
   loadflags = GRPFILE3D_LOADFLAG_ALL;
   logflags = 0;
@@ -31,9 +31,9 @@ GRPLOADERTASK::~GRPLOADERTASK()
   Stop();
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
-  // Deleted during its run's load into an object it made: that object is nobody's, and its going
+  // Deleted during its run's load: the object it loads into is nobody else's to have, and its going
   // stops the load. The front end, loading, is left to its Load.
-  if (madeobject && !madeobject->IsGone())
+  if (loadtarget && !loadtarget->IsGone())
     delete object;
   delete reader;
   reader = nullptr;
@@ -48,7 +48,7 @@ void GRPLOADERTASK::Clean()
   delete owntarget;
   owntarget = nullptr;
   object = nullptr;
-  madeobject = nullptr;
+  loadtarget = nullptr;
   delete reader;
   reader = nullptr;
   loadflags = 0;
@@ -127,13 +127,13 @@ void GRPLOADERTASK::Run()
       reader->AddObserver(this);
       XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Starting Load"));
       // An observer of the progress may delete the object: the load stops, and it is nobody's to
-      // delete any more. One that deletes the task deletes the object the run made with it.
+      // delete any more. One that deletes the task deletes the object with it.
       GRPWATCH objectwatch(object);
-      madeobject = created ? &objectwatch : nullptr;
+      loadtarget = &objectwatch;
       ok = reader->Load(target.Get()) != nullptr;
       if (watch.IsGone())
         return;
-      madeobject = nullptr;
+      loadtarget = nullptr;
       if (objectwatch.IsGone())
         object = nullptr;
     }

@@ -8,13 +8,13 @@
 // notification at a time with the loader and its other tasks. Its observers, and the loader's, hear
 // it on the task's thread, where they may delete the task, the loader (which deletes it) or another
 // task, or stop the tasks: the run stops at that publication, touching nothing of what went. Deleted
-// on its own thread, the task waits for nothing: it leaves its loader's list; the object its run made
-// and has not yet handed over (at 20) goes with it, which stops a load in progress at that
-// publication (the reader says so in one trace line); and its thread ends on its own once the run has
-// returned. An object it was given stays the giver's: a load into it goes on to its end on that
-// thread, heard by nobody. A task that the holder of the turn stops or deletes while its run goes on
-// (an observer of another task does) loses the turn until the run has ended: it publishes nothing
-// more, and the object it made goes. Deleted on any other thread, the task waits for its run to end.
+// on its own thread, the task waits for nothing: it leaves its loader's list; during its load, the
+// object it loads into goes with it, made or given (nobody else can have it while the load goes on,
+// and its going stops the load at that publication, the reader saying so in one trace line: a giver
+// that keeps the object watches it); and its thread ends on its own once the run has returned. A task
+// that the holder of the turn stops or deletes while its run goes on (an observer of another task
+// does) loses the turn until the run has ended: it publishes nothing more, and the object it made
+// goes (a given one stays the giver's). Deleted on any other thread, the task waits for its run.
 #pragma once
 
 #include "GRPFile3D.h"
@@ -36,8 +36,8 @@ public:
   // loader's relay, it publishes in that relay's turn; without, as any subject.
   explicit GRPLOADERTASK(const XCHAR* name, std::shared_ptr<GRPLOADERRELAY> relay = nullptr);
   // Leaves its loader's list, stops the thread (waiting for the run, unless this is the run's own
-  // thread), then deletes the target text and any reader; the object only when its own run, in
-  // progress on this thread, made it and has not handed it over (see above).
+  // thread), then deletes the target text and any reader; the object only during its own run's load,
+  // on this thread (see above).
   ~GRPLOADERTASK() override;
 
   // The load, on the task's thread; once per start.
@@ -53,7 +53,7 @@ public:
   void AddProgress(float amount) override;
 
   // The object to fill; null makes the run create one. An observer of the load's progress may delete
-  // it: the load then fails. After success the object belongs to whoever takes it on GRPMSG_LOADED,
+  // it, or the task, which deletes it too: the load then fails. After success the object belongs to whoever takes it on GRPMSG_LOADED,
   // who may delete it: the task reads it no more, and the field names it only for that taker; after
   // failure, or a run that lost the turn, the field is null.
   GRPOBJECT* GetObject() const { return object; }
@@ -82,9 +82,9 @@ private:
   const std::shared_ptr<GRPLOADERRELAY> relay;
   XSTRING* owntarget;
   GRPOBJECT* object;
-  // While the run loads into an object it made: the run's watch on it. Read and written on the run's
-  // thread only.
-  GRPWATCH* madeobject;
+  // While the run loads: its watch on the object it loads into. Read and written on the run's thread
+  // only.
+  GRPWATCH* loadtarget;
   GRPFILE3D* reader;
   uint32_t loadflags;
   uint32_t logflags;

@@ -374,25 +374,26 @@ TEST_F(GRPLoaderTest, LoaderPartsAnnounceTheirEndWhole)
 
 // An observer of a loader, on the thread of the task it hears of (at the first progress of its load,
 // its end, or its failure), starts a second task, lets it come to its first notification (which waits
-// for the first to be relayed) and deletes, in turn, the loader, the task it is told of, the second
-// task, or the object library that owns the loader. Nothing waits for its own thread: the deletion
-// returns, the deleted task's thread ends on its own touching nothing of what went (a load it made
-// the object for stops there), and a second task that goes is stopped and waited for, its
-// notifications no longer relayed and what it loaded deleted with it. What is left loads on, and a new
-// loader then loads a file as before.
+// for the first to be relayed) and deletes, in turn, the loader, the task it is told of (which loads
+// into an object it made, or one it was given), the second task, or the object library that owns the
+// loader. Nothing waits for its own thread: the deletion returns, the deleted task's thread ends on its
+// own touching nothing of what went (a load in progress stops there, its object going with the task),
+// and a second task that goes is stopped and waited for, its notifications no longer relayed and what
+// it loaded deleted with it. What is left loads on, and a new loader then loads a file as before.
 TEST_F(GRPLoaderTest, AnObserverOnATasksThreadDeletesTheLoaderOrATask)
 {
   enum VICTIM
   {
     LOADER,
     TOLD,
+    TOLDGIVEN,
     OTHER,
     LIBRARY
   };
   const std::u16string good = filetest::Wide(DataFile("loaders/layers.fbx").string());
   const std::u16string bad = WriteText("bad.fbx", "; FBX\nObjects:  {\n}\n");
   for (const int32_t code : {GRPMSG_PROGRESS, GRPMSG_LOADED, GRPMSG_FINISHED})
-    for (const VICTIM victim : {LOADER, TOLD, OTHER, LIBRARY})
+    for (const VICTIM victim : {LOADER, TOLD, TOLDGIVEN, OTHER, LIBRARY})
     {
       SCOPED_TRACE(testing::Message() << "code " << code << ", victim " << victim);
       GRPLOADER* loader = victim == LIBRARY ? GRPOBJECTLIBRARY::GetInstance()->GetLoader() : new GRPLOADER();
@@ -402,6 +403,13 @@ TEST_F(GRPLoaderTest, AnObserverOnATasksThreadDeletesTheLoaderOrATask)
       ASSERT_TRUE(told && other);
       ASSERT_TRUE(loader->AddTask(told));
       ASSERT_TRUE(loader->AddTask(other));
+      GRPOBJECT* given = victim == TOLDGIVEN ? new GRPOBJECT() : nullptr;
+      ENDWATCH givenend;
+      if (given)
+      {
+        ASSERT_TRUE(given->AddObserver(&givenend));
+        told->SetObject(given);
+      }
       // The second task is started by the observer: only the first runs until then.
       other->SetPercent(-1.0f);
       ACTOR actor;
@@ -417,6 +425,7 @@ TEST_F(GRPLoaderTest, AnObserverOnATasksThreadDeletesTheLoaderOrATask)
           delete loader;
           break;
         case TOLD:
+        case TOLDGIVEN:
           delete told;
           break;
         case OTHER:
@@ -434,16 +443,20 @@ TEST_F(GRPLoaderTest, AnObserverOnATasksThreadDeletesTheLoaderOrATask)
       {
         ASSERT_TRUE(SpinUntil([&] { return actor.readerend.ended.load(); }));
       }
-      const bool loaderstays = victim == TOLD || victim == OTHER;
-      if (loaderstays)
+      if (victim != LOADER && victim != LIBRARY)
       {
         // Left: the second task, or the first, whose load failed when it was to.
-        EXPECT_EQ(code != GRPMSG_FINISHED || victim == TOLD, loader->WaitAll());
+        EXPECT_EQ(code != GRPMSG_FINISHED || victim != OTHER, loader->WaitAll());
         delete loader;
       }
       const bool toldloads = code == GRPMSG_LOADED || (code == GRPMSG_PROGRESS && victim == OTHER);
       EXPECT_EQ(toldloads ? 1 : 0, actor.Loaded(told));
-      EXPECT_EQ(victim == TOLD ? 1 : 0, actor.Loaded(other));
+      EXPECT_EQ(victim == TOLD || victim == TOLDGIVEN ? 1 : 0, actor.Loaded(other));
+      // A given object went with the task during its load; after its end or failure it is the giver's
+      // (or its taker's, among the objects kept).
+      EXPECT_EQ(given && code == GRPMSG_PROGRESS, givenend.ended.load());
+      if (given && code == GRPMSG_FINISHED)
+        delete given;
       actor.DeleteObjects();
       EXPECT_FALSE(tracecapture::Traced("XTHREAD::WaitToEnd"));
       EXPECT_FALSE(tracecapture::Traced("cannot wait for its own end"));
