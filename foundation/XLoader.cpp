@@ -97,7 +97,8 @@ void XLOADER::Start()
     {
       const std::lock_guard<std::mutex> hold(tasklock);
       added = tasks.Add(task);
-      task->listed = added;
+      if (added)
+        List(task);
     }
     if (!added)
     {
@@ -122,11 +123,17 @@ bool XLOADER::AddTask(XLOADERTASK* task)
     const std::lock_guard<std::mutex> hold(tasklock);
     if (!tasks.Add(task))
       return false;
-    task->listed = true;
+    List(task);
   }
-  task->SetOwner(this);
   UpdateProgress();
   return true;
+}
+
+void XLOADER::List(XLOADERTASK* task)
+{
+  // The owner first: a task that sees itself listed finds its loader.
+  task->SetOwner(this);
+  task->listed = true;
 }
 
 bool XLOADER::RemoveTask(XLOADERTASK* task)

@@ -57,9 +57,9 @@ public:
   const XCHAR* GetName() const { return name.Get(); }
   // Queues a work name; Start makes one task for it.
   bool AddName(const XCHAR* name);
-  // Makes a task for each name queued since the last Start (its target), then starts every task of
-  // the list that has not been started yet: a task runs once, so a second Start leaves the tasks of
-  // the first alone, finished or not.
+  // Makes a task for each name queued since the last Start (its target), listed as by AddTask, then
+  // starts every task of the list that has not been started yet: a task runs once, so a second Start
+  // leaves the tasks of the first alone, finished or not.
   void Start();
   // Appends the task, makes this loader its owner and updates the progress.
   bool AddTask(XLOADERTASK* task);
@@ -81,6 +81,8 @@ public:
 
 private:
   void Clean();
+  // Under the list's lock, for a task just added: this loader becomes its owner, and it is listed.
+  void List(XLOADERTASK* task);
   // Under the list's lock: whether a task's worker may still call or be in its run.
   bool IsAnyWorking();
   // The first listed task that is not among those given; null when none is left.
