@@ -6,6 +6,7 @@
 #include <cerrno>    // Required for: errno, EINTR
 #include <new>       // Required for: std::nothrow
 #include <pthread.h> // Required for: pthread_create(), pthread_join(), pthread_detach()
+#include <sched.h>   // Required for: sched_yield()
 #include <time.h>    // Required for: nanosleep()
 
 struct XLINUXTHREADHANDLE
@@ -69,7 +70,17 @@ XLINUXTHREAD::XLINUXTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION fun
 
 XLINUXTHREAD::~XLINUXTHREAD()
 {
-  if (!End() && handle && !IsWorker())
+  // Deleted by its own function, which cannot wait for itself: the worker ends after the call. What
+  // Ini recorded of the worker is read once Ini has recorded it.
+  if (IsWorker())
+  {
+    RequestExit();
+    while (!GetState()->recorded.load())
+    {
+      sched_yield();
+    }
+  }
+  else if (!End() && handle)
   {
     // The worker is still inside the function, which may use what its owner frees next.
     XTRACE::PrintLevel(XTRACELEVEL_NOTICE,
@@ -116,7 +127,8 @@ bool XLINUXTHREAD::Ini(bool run)
   // a function never runs its loop.
   state->started.store(state->function != nullptr);
   state->Acquire();
-  if (pthread_create(&created->thread, nullptr, Body, state) != 0)
+  pthread_t worker;
+  if (pthread_create(&worker, nullptr, Body, state) != 0)
   {
     state->started.store(false);
     state->Release();
@@ -125,8 +137,11 @@ bool XLINUXTHREAD::Ini(bool run)
                        GetName().Get());
     return false;
   }
+  created->thread = worker;
   handle = created;
   launched = true;
+  // The worker may already be in its function, which may delete this object: it waits for this.
+  state->recorded.store(true);
   return true;
 }
 

@@ -1,7 +1,9 @@
 // Linux worker thread on pthreads. Destroying it ends the worker first; when the function is still
 // running after the ten-second wait, the destructor waits for it to return, so nothing the owner frees
-// next is still in use by the function. The worker runs with a signal stack of its own
-// (XLINUXSIGNALSTACK), so that a crash of its function, a stack overflow too, is reported.
+// next is still in use by the function. Destroyed by its own function, it only asks the worker to end
+// after the call and lets go of it (detached): the worker frees what it holds as it ends. The worker
+// runs with a signal stack of its own (XLINUXSIGNALSTACK), so that a crash of its function, a stack
+// overflow too, is reported.
 #pragma once
 
 #include "XThread.h"
@@ -21,11 +23,10 @@ public:
   // Called by the function on its own thread, it returns false at once: the thread can end only after
   // the function has returned.
   bool End() override;
+  bool IsWorker() const override;
 
 private:
   void Clean();
-  // Whether the caller is this object's worker.
-  bool IsWorker() const;
   // Waits for a worker that has left its loop (or is about to), or lets go of it when the caller is
   // the worker itself.
   void CloseHandle();

@@ -14,9 +14,11 @@ XLOADER::~XLOADER()
 {
   // No worker may still be inside a task's Run while that task is destroyed.
   StopAll();
-  tasks.DeleteContents();
+  // Each is taken off before it goes: a task's end may reach code that deletes another, which then
+  // leaves the list itself.
+  while (XLOADERTASK* task = TakeFirst())
+    delete task;
   names.DeleteContents();
-  tasks.DeleteAll();
   names.DeleteAll();
   Clean();
 }
@@ -45,16 +47,20 @@ XVECTOR<XLOADERTASK*>* XLOADER::GetTasks()
 
 bool XLOADER::WaitAll()
 {
-  bool allfinished = true;
+  while (IsAnyWorking())
+    std::this_thread::yield();
+  return AreAllFinished();
+}
+
+bool XLOADER::IsAnyWorking()
+{
+  const std::lock_guard<std::mutex> hold(tasklock);
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
   {
-    XLOADERTASK* task = tasks.FastGet(index);
-    while (task->IsWorking())
-      std::this_thread::yield();
-    if (!task->IsFinished())
-      allfinished = false;
+    if (tasks.FastGet(index)->IsWorking())
+      return true;
   }
-  return allfinished;
+  return false;
 }
 
 void XLOADER::HandleEvent(XEVENT*) {}
@@ -87,12 +93,20 @@ void XLOADER::Start()
     if (!task)
       break;
     task->SetTarget(queued);
-    if (!tasks.Add(task))
+    bool added = false;
+    {
+      const std::lock_guard<std::mutex> hold(tasklock);
+      added = tasks.Add(task);
+      if (added)
+        List(task);
+    }
+    if (!added)
     {
       delete task;
       break;
     }
   }
+  const std::lock_guard<std::mutex> hold(tasklock);
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
   {
     XLOADERTASK* task = tasks.FastGet(index);
@@ -103,10 +117,31 @@ void XLOADER::Start()
 
 bool XLOADER::AddTask(XLOADERTASK* task)
 {
-  if (!task || !tasks.Add(task))
+  if (!task)
     return false;
-  task->SetOwner(this);
+  {
+    const std::lock_guard<std::mutex> hold(tasklock);
+    if (!tasks.Add(task))
+      return false;
+    List(task);
+  }
   UpdateProgress();
+  return true;
+}
+
+void XLOADER::List(XLOADERTASK* task)
+{
+  // The owner first: a task that sees itself listed finds its loader.
+  task->SetOwner(this);
+  task->listed = true;
+}
+
+bool XLOADER::RemoveTask(XLOADERTASK* task)
+{
+  const std::lock_guard<std::mutex> hold(tasklock);
+  if (!task || !tasks.Delete(task))
+    return false;
+  task->listed = false;
   return true;
 }
 
@@ -116,6 +151,7 @@ void XLOADER::UpdateProgress()
   // into the same sums.
   float sumtotal = 0.0f;
   float sumdone = 0.0f;
+  const std::lock_guard<std::mutex> hold(tasklock);
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
   {
     XLOADERTASK* task = tasks.FastGet(index);
@@ -133,6 +169,7 @@ void XLOADER::UpdateProgress()
 
 bool XLOADER::AreAllFinished()
 {
+  const std::lock_guard<std::mutex> hold(tasklock);
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
   {
     if (!tasks.FastGet(index)->IsFinished())
@@ -144,6 +181,35 @@ bool XLOADER::AreAllFinished()
 void XLOADER::StopAll()
 {
   stop = true;
+  // A stop may wait for a run whose observers delete or stop tasks: the next is looked up again.
+  XVECTOR<XLOADERTASK*> stopped;
+  while (XLOADERTASK* task = NextNotIn(stopped))
+  {
+    if (!stopped.Add(task))
+      return;
+    task->Stop();
+  }
+}
+
+XLOADERTASK* XLOADER::NextNotIn(const XVECTOR<XLOADERTASK*>& done)
+{
+  const std::lock_guard<std::mutex> hold(tasklock);
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
-    tasks.FastGet(index)->Stop();
+  {
+    XLOADERTASK* task = tasks.FastGet(index);
+    if (done.Find(task) == -1)
+      return task;
+  }
+  return nullptr;
+}
+
+XLOADERTASK* XLOADER::TakeFirst()
+{
+  const std::lock_guard<std::mutex> hold(tasklock);
+  if (tasks.IsEmpty())
+    return nullptr;
+  XLOADERTASK* task = tasks.FastGet(0);
+  tasks.DeleteIndex(0);
+  task->listed = false;
+  return task;
 }

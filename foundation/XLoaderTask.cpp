@@ -18,10 +18,13 @@ XLOADERTASK::XLOADERTASK(const XCHAR* name)
 
 XLOADERTASK::~XLOADERTASK()
 {
+  // Deleted from within its run: the thread function leaves the task alone once the run returns.
+  if (thread && thread->IsWorker() && deletedinrun)
+    *deletedinrun = true;
   XFACTORY* factory = XFACTORY::GetInstance();
   if (factory)
   {
-    // Deleting the thread ends it before the mutex goes.
+    // Deleting the thread ends it before the mutex goes (from within the run: lets it end on its own).
     if (thread)
       factory->DeleteThread(XLOADERTASK_THREADGROUP, thread);
     if (mutex)
@@ -43,6 +46,8 @@ void XLOADERTASK::Clean()
   finished = false;
   inrun = false;
   begun = false;
+  listed = false;
+  deletedinrun = nullptr;
 }
 
 void XLOADERTASK::Run() {}
@@ -92,6 +97,12 @@ bool XLOADERTASK::Stop()
   stop = true;
   if (!thread)
     return true;
+  // From within the run, which cannot wait for itself to return: the thread ends after it.
+  if (thread->IsWorker())
+  {
+    thread->Exit();
+    return false;
+  }
   // A thread that was asked to end may still be inside Run: it is waited for too.
   const XTHREADSTATUS status = thread->GetStatus();
   if (status == XTHREADSTATUS_RUNNING || status == XTHREADSTATUS_EXIT)
@@ -101,6 +112,12 @@ bool XLOADERTASK::Stop()
   }
   // A run that paused its own thread may still be on its way out of Run.
   return WaitForRunToReturn(1000);
+}
+
+void XLOADERTASK::LeaveList()
+{
+  if (listed && owner)
+    owner->RemoveTask(this);
 }
 
 bool XLOADERTASK::IsStopped()
@@ -226,6 +243,8 @@ void XLOADERTASK::OutputFormat(int level, const XCHAR* format, ...)
 void XLOADERTASK::ThreadFunction(void* param)
 {
   XLOADERTASK* task = static_cast<XLOADERTASK*>(param);
+  bool deleted = false;
+  task->deletedinrun = &deleted;
   task->inrun = true;
   // Finished work is not run again: a loader's wait has handed what it made to the caller.
   if (!(task->begun && task->finished))
@@ -233,5 +252,9 @@ void XLOADERTASK::ThreadFunction(void* param)
     task->begun = true;
     task->Run();
   }
+  // The run deleted the task (its destructor, on this thread, said so): nothing of it is left.
+  if (deleted)
+    return;
+  task->deletedinrun = nullptr;
   task->inrun = false;
 }

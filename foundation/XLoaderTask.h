@@ -21,6 +21,12 @@ constexpr int32_t XLOADERTASK_THREADGROUP = 24;
 // A task whose thread may still run is stopped (Stop) before it is deleted: the worker calls the
 // virtual Run, so it must be out of it before a derived destructor starts. A loader does this for the
 // tasks it owns.
+//
+// Its run may itself stop or delete the task, or its loader (which deletes it), on the task's own
+// thread (an observer of what a derived run publishes does so): the stop then waits for nothing, since
+// the run is the caller, and asks the thread to end after the run; the thread object is let go, the
+// thread function touches nothing of the task after the run, and the thread ends on its own. The run
+// itself must touch nothing of the task after such a call.
 class XLOADERTASK : public XSUBJECT
 {
 public:
@@ -44,7 +50,8 @@ public:
   virtual void SetPercent(float percent);
   virtual float GetPercent();
   // Sets the stop flag; a running thread is asked to end and waited for, a paused one only until its
-  // last call has returned (at most 1000 s). False when that wait ran out.
+  // last call has returned (at most 1000 s). False when that wait ran out. Called from within the run,
+  // on the task's own thread, it asks the thread to end after the run and answers false at once.
   virtual bool Stop();
   virtual bool IsStopped();
   // Hands the text to the owning loader's output; dropped without an owner.
@@ -78,8 +85,15 @@ protected:
   XTHREAD* GetThread() const { return thread; }
   // Made by Start for the derived task's own data; nothing in the base locks it.
   XMUTEX* GetMutex() const { return mutex; }
+  // Takes the task off its loader's list, if it is listed there. A listed task is deleted by its
+  // loader, unless its class calls this first thing in its destructor: the loader reads its listed
+  // tasks (their virtuals too) on other threads, so a task deleted by anyone else leaves the list
+  // before any of it changes.
+  void LeaveList();
 
 private:
+  friend class XLOADER;
+
   void Clean();
   static void ThreadFunction(void* param);
   // Waits until the worker is out of Run, at most timeout whole seconds.
@@ -100,4 +114,9 @@ private:
   // Set by the worker before the first call since Start: a finished flag that a progress update set
   // before that call does not yet mean the work is done.
   std::atomic<bool> begun;
+  // Whether a loader lists the task; written by that loader under its list's lock.
+  std::atomic<bool> listed;
+  // While the worker calls Run: where the task's deletion from within the run tells the thread
+  // function so. Read and written on the worker only.
+  bool* deletedinrun;
 };

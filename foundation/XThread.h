@@ -27,6 +27,7 @@ struct XTHREADSTATE
   uint32_t wait = 10; // milliseconds of rest after each turn of the loop
   std::atomic<int32_t> status{XTHREADSTATUS_NEW};
   std::atomic<bool> started{false}; // a worker runs, or is about to run, the loop
+  std::atomic<bool> recorded{false}; // the thread object has recorded the worker it started
   std::atomic<int32_t> references{1};
 
   void Acquire() { references.fetch_add(1); }
@@ -45,7 +46,9 @@ class XTHREAD
 public:
   // The group and the name are only carried (groups: 0 the game's load thread, 1 the sound stream,
   // 24 loader tasks); the function is called with the parameter, which is the caller's: it outlives
-  // the thread (its owner deletes the thread, which waits for the function, before it goes).
+  // the thread (its owner deletes the thread, which waits for the function, before it goes), unless
+  // the function itself deletes the thread (below), and with it what the parameter is, which it then
+  // touches no more.
   XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param);
   virtual ~XTHREAD();
   XTHREAD(const XTHREAD&) = delete;
@@ -61,6 +64,10 @@ public:
   // Waits until the worker has left its loop, at most timeout whole seconds; true when it has ended
   // (a thread that never began its loop counts as ended).
   virtual bool WaitToEnd(uint32_t timeout);
+  // Whether the calling thread is this thread's worker (its function is what calls); the base has no
+  // worker. A function may delete its own thread object: the worker ends once the function returns,
+  // calling it no more, and nothing waits for it.
+  virtual bool IsWorker() const { return false; }
 
   // true: runs a thread that is not running (not an ended one); false: pauses a running thread.
   bool Run(bool run);

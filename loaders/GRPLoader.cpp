@@ -1,13 +1,14 @@
 #include "GRPLoader.h"
 
 #include "GRPConsole.h"
+#include "GRPLoaderRelay.h"
 #include "GRPLoaderTask.h"
 #include "XTrace.h"
 
 #include <memory>
 #include <new>
 
-GRPLOADER::GRPLOADER() = default;
+GRPLOADER::GRPLOADER() : relay(new (std::nothrow) GRPLOADERRELAY()) {}
 
 GRPLOADER::~GRPLOADER()
 {
@@ -24,7 +25,7 @@ GRPOBJECTLIBRARYLOADER GRPLOADER::MakeForObjectLibrary()
 
 GRPLOADERTASK* GRPLOADER::CreateTask(const XCHAR* path)
 {
-  GRPLOADERTASK* task = new (std::nothrow) GRPLOADERTASK(path);
+  GRPLOADERTASK* task = new (std::nothrow) GRPLOADERTASK(path, relay);
   if (task && !task->SetTargetCopy(path))
   {
     delete task;
@@ -68,13 +69,13 @@ bool GRPLOADER::Notify(int32_t code, GRPSUBJECT* subject)
     return true;
   if (subject->GetSubjectType() != GRPSUBJECTTYPE_FILE3D)
     return true;
-  // The relay holds a share of the lock: an observer that deletes the loader leaves the lock to it,
+  // The relay holds a share of the turn: an observer that deletes the loader leaves the turn to it,
   // and nothing else of the loader is touched after the publication.
-  const std::shared_ptr<std::recursive_mutex> held = mutex;
-  if (!held)
+  const std::shared_ptr<GRPLOADERRELAY> turn = relay;
+  if (!turn || !turn->Take())
     return true;
-  const std::lock_guard<std::recursive_mutex> hold(*held);
   UpdateProgress();
   PublishWithParam(code, subject);
+  turn->Leave();
   return true;
 }

@@ -1,13 +1,17 @@
 // The queue of background loads: it makes the load tasks, keeps their combined progress and passes
 // their notifications (12 failed, 17 progress, 20 done) on to whoever watches it, such as the loading
-// screen. Tasks notify it from their own threads at the same time: one lock serialises the update of
-// the combined progress and the relay. The object library makes one and owns it.
+// screen. The object library makes one and owns it.
 //
 // Threads: a task's notifications, and so the relay, reach the loader's observers on that task's
-// thread. There they must not delete the loader or any of its tasks: a task's deletion stops it and
-// waits for its thread to leave the run, which is the thread asking. On any other thread an observer
-// may delete the loader (through the object library) while no task runs: the relay holds a share of
-// its lock and touches nothing else of it after the publication.
+// thread. Tasks run at the same time, but the loader and its tasks publish one notification at a time,
+// each in the turn of the loader's relay (GRPLoaderRelay.h), in which the relay also updates the
+// combined progress. An observer there may delete anything: the loader (itself, or through the object
+// library, GRPOBJECTLIBRARY::DelInstance), the task it is told of or another, or stop the tasks. The
+// relay holds a share of the turn and touches nothing of the loader after the publication; nothing
+// waits for its own thread, and a task deleted there lets its thread end on its own (GRPLoaderTask.h).
+// The other tasks are stopped and waited for, as by any deletion: a task waited for from within the
+// turn loses it, so nothing more of it is relayed, and it reports nothing. From any other thread the
+// deletion waits for each task's run.
 #pragma once
 
 #include "GRPLoaderTask.h"
@@ -18,23 +22,24 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <new>
 
 class GRPCONSOLE;
+class GRPLOADERRELAY;
 
 class GRPLOADER : public XLOADER, public GRPOBSERVER, public GRPSUBJECT
 {
 public:
   GRPLOADER();
-  // Stops and deletes every task.
+  // Stops and deletes every task; from within a task's notification too (see above).
   ~GRPLOADER() override;
 
   // A new loader for the object library, with the function that deletes it; empty without memory.
   static GRPOBJECTLIBRARYLOADER MakeForObjectLibrary();
 
   // A new load task for the path (its name and, as a copy the task owns, its target), watched by the
-  // loader; not yet in the list and not started (AddTask, then Start). Null without memory.
+  // loader and publishing in the turn of its relay; not yet in the list and not started (AddTask,
+  // then Start). Null without memory.
   GRPLOADERTASK* CreateTask(const XCHAR* path) override;
   // The tasks' text output: to the handler console when one is set, else to the trace channel. Any
   // thread (the console queues its lines under its own lock).
@@ -46,17 +51,17 @@ public:
   GRPCONSOLE* GetHandler() const { return handler; }
 
   // GRPMSG_FINISHED, GRPMSG_PROGRESS and GRPMSG_LOADED from a subject of type GRPSUBJECTTYPE_FILE3D (a
-  // task, or a reader a task relays): the combined progress is updated and the notification passed on,
-  // one relay at a time.
+  // task, or a reader a task relays): in the relay's turn, the combined progress is updated and the
+  // notification passed on; nothing, when the turn is not to be had (its holder waits for this thread).
   // GRPMSG_DESTROYED from the handler console: the output goes to the trace again. Others are ignored.
   // True.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOADER; }
 
 private:
-  // Shared with the relay in progress, which holds it across the publication; null without memory,
-  // and then nothing is relayed.
-  const std::shared_ptr<std::recursive_mutex> mutex{new (std::nothrow) std::recursive_mutex()};
+  // Shared with the tasks and with the relay in progress, which holds it across the publication; null
+  // without memory, and then nothing is relayed.
+  const std::shared_ptr<GRPLOADERRELAY> relay;
   std::atomic<GRPCONSOLE*> handler{nullptr};
 };
 

@@ -1,5 +1,6 @@
 #include "GRPLoaderTask.h"
 
+#include "GRPLoaderRelay.h"
 #include "GRPObject.h"
 #include "GRPWatch.h"
 #include "XLoader.h"
@@ -7,11 +8,14 @@
 #include "XTrace.h"
 
 #include <new>
+#include <utility>
 
-GRPLOADERTASK::GRPLOADERTASK(const XCHAR* name) : XLOADERTASK(name)
+GRPLOADERTASK::GRPLOADERTASK(const XCHAR* name, std::shared_ptr<GRPLOADERRELAY> relay)
+    : XLOADERTASK(name), relay(std::move(relay))
 {
   owntarget = nullptr;
   object = nullptr;
+  loadtarget = nullptr;
   reader = nullptr;
   loadflags = GRPFILE3D_LOADFLAG_ALL;
   logflags = 0;
@@ -20,10 +24,17 @@ GRPLOADERTASK::GRPLOADERTASK(const XCHAR* name) : XLOADERTASK(name)
 
 GRPLOADERTASK::~GRPLOADERTASK()
 {
-  // The worker must be out of Run before the reader and the texts go.
+  // Off the list before anything of it changes: the loader reads its tasks on other threads.
+  LeaveList();
+  // The worker must be out of Run before the reader and the texts go; on the run's own thread (an
+  // observer of it deletes the task) the run stops once this publication returns.
   Stop();
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
+  // Deleted during its run's load: the object it loads into is nobody else's to have, and its going
+  // stops the load. The front end, loading, is left to its Load.
+  if (loadtarget && !loadtarget->IsGone())
+    delete object;
   delete reader;
   reader = nullptr;
   XLOADERTASK::SetTarget(nullptr);
@@ -37,6 +48,7 @@ void GRPLOADERTASK::Clean()
   delete owntarget;
   owntarget = nullptr;
   object = nullptr;
+  loadtarget = nullptr;
   delete reader;
   reader = nullptr;
   loadflags = 0;
@@ -75,11 +87,27 @@ void GRPLOADERTASK::AddProgress(float amount)
 {
   XLOADERTASK::SetDone(GetDone() + amount);
   UpdatePercent();
-  Publish(GRPMSG_PROGRESS);
+  PublishInTurn(GRPMSG_PROGRESS, this);
+}
+
+bool GRPLOADERTASK::Stop()
+{
+  // Stopped, or deleted, by the holder of the relay's turn, which then waits for this run: the run's
+  // own publications, which wait for that turn, go unmade meanwhile.
+  const std::shared_ptr<GRPLOADERRELAY> turn = relay;
+  XTHREAD* thread = GetThread();
+  const bool awaited = turn && turn->Await(thread);
+  const bool stopped = XLOADERTASK::Stop();
+  if (awaited)
+    turn->EndAwait(thread);
+  return stopped;
 }
 
 void GRPLOADERTASK::Run()
 {
+  // An observer of the load's progress, of its end or of its failure may delete this task, or its
+  // loader, which deletes it: the run stops there, touching nothing of it.
+  GRPWATCH watch(this);
   failed = false;
   const bool created = !object;
   if (created)
@@ -92,14 +120,20 @@ void GRPLOADERTASK::Run()
     reader->SetObject(object);
     reader->SetLogFlags(logflags);
     reader->SetLoadFlags(loadflags);
-    if (const XCHAR* target = GetTarget())
+    if (GetTarget())
     {
+      // A copy: the target text goes with the task.
+      const XSTRING target(GetTarget());
       reader->AddObserver(this);
       XTRACE::PrintLevel(XTRACELEVEL_PROGRESS, XT("Starting Load"));
       // An observer of the progress may delete the object: the load stops, and it is nobody's to
-      // delete any more.
+      // delete any more. One that deletes the task deletes the object with it.
       GRPWATCH objectwatch(object);
-      ok = reader->Load(target) != nullptr;
+      loadtarget = &objectwatch;
+      ok = reader->Load(target.Get()) != nullptr;
+      if (watch.IsGone())
+        return;
+      loadtarget = nullptr;
       if (objectwatch.IsGone())
         object = nullptr;
     }
@@ -108,18 +142,19 @@ void GRPLOADERTASK::Run()
   reader = nullptr;
   if (!ok)
   {
-    // A front end never deletes an object it was handed: the task deletes the one it made.
-    if (created)
-      delete object;
-    object = nullptr;
-    failed = true;
-    Publish(GRPMSG_FINISHED);
+    DropObject(created);
+    PublishInTurn(GRPMSG_FINISHED, this);
+    if (watch.IsGone())
+      return;
   }
+  // Done, and finished, only once every observer has taken the object: whoever waits for the task
+  // then finds it where the observers put it. Without the turn nobody hears of it, and it goes.
+  else if (!PublishInTurn(GRPMSG_LOADED, this))
+    DropObject(created);
   else
   {
-    // Done, and finished, only once every observer has taken the object: whoever waits for the task
-    // then finds it where the observers put it.
-    Publish(GRPMSG_LOADED);
+    if (watch.IsGone())
+      return;
     SetDone(GetTotal());
     if (XLOADER* owner = GetOwner())
       owner->UpdateProgress();
@@ -130,12 +165,32 @@ void GRPLOADERTASK::Run()
     thread->Exit();
 }
 
+void GRPLOADERTASK::DropObject(bool created)
+{
+  // A front end never deletes an object it was handed: the task deletes the one it made.
+  if (created)
+    delete object;
+  object = nullptr;
+  failed = true;
+}
+
+bool GRPLOADERTASK::PublishInTurn(int32_t code, GRPSUBJECT* subject)
+{
+  const std::shared_ptr<GRPLOADERRELAY> turn = relay;
+  if (turn && !turn->Take())
+    return false;
+  PublishWithParam(code, subject);
+  if (turn)
+    turn->Leave();
+  return true;
+}
+
 bool GRPLOADERTASK::Notify(int32_t code, GRPSUBJECT* subject)
 {
   // The reader's progress shows in the task's percent; its done part stays until the run ends. The
   // front end relays its file's reader with that reader as subject.
   if (code == GRPMSG_PROGRESS && subject && reader && subject == reader->GetReader())
     SetPercent(reader->GetReader()->GetProgress());
-  PublishWithParam(code, subject);
+  PublishInTurn(code, subject);
   return true;
 }

@@ -29,7 +29,8 @@ class GRPOBJECTLIBRARY : public GRPSUBJECT
 public:
   // Created on first use; null when the library cannot have its lock, and while it is being deleted.
   static GRPOBJECTLIBRARY* GetInstance();
-  // Deletes the library and forgets it. Every element made from its meshes must be gone by then.
+  // Deletes the library and forgets it. Every element made from its meshes must be gone by then. Its
+  // loader's observers may call it on a task's thread too (GRPLoader.h).
   static bool DelInstance();
 
   // Publishes GRPMSG_DESTROYED, then deletes every mesh and item it holds.

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -222,6 +223,26 @@ private:
 
   static inline std::mutex lock;
   static inline std::string text;
+};
+
+// Runs an action once, from within its first run, and touches nothing of itself after it: the action
+// may delete the task (with its loader).
+class ActingTask : public XLOADERTASK
+{
+public:
+  ActingTask(const XCHAR* name, std::function<void()> action) : XLOADERTASK(name), action(std::move(action)) {}
+  ~ActingTask() override { Stop(); }
+
+  void Run() override
+  {
+    const std::function<void()> act = std::move(action);
+    action = nullptr;
+    if (act)
+      act();
+  }
+
+private:
+  std::function<void()> action;
 };
 
 class NoThreadFactory : public XLINUXFACTORY
@@ -687,4 +708,52 @@ TEST(XLoaderTest, ARestartedTaskRunsAgainThoughItsProgressSaysItIsFinished)
   loader.StopAll();
   EXPECT_EQ(task->calls, 2);
   EXPECT_EQ(task->maxrunning, 1);
+}
+
+// A task's run, on its own thread, deletes its loader or stops every task, as an observer of what a
+// derived task publishes may, while another task runs. Nothing waits for its own thread: the call
+// returns, the other task is stopped and waited for, and the thread of a task deleted from within its
+// run ends on its own, touching nothing of it. A new loader then runs its tasks as before.
+TEST(XLoaderTest, ARunMayDeleteOrStopItsLoader)
+{
+  TraceCapture trace;
+  for (const bool deleting : {true, false})
+  {
+    SCOPED_TRACE(deleting ? "deletes its loader" : "stops every task");
+    auto* loader = new ProbeLoader(ProbeTask::KEEP_RUNNING);
+    ASSERT_TRUE(loader->AddName(XT("running")));
+    loader->Start();
+    ProbeTask* running = loader->Probe(0);
+    ASSERT_TRUE(Eventually([&] { return running->calls >= 1; }));
+    std::atomic<bool> returned{false};
+    ASSERT_TRUE(loader->AddTask(new ActingTask(XT("acting"),
+                                               [&]
+                                               {
+                                                 if (deleting)
+                                                   delete loader;
+                                                 else
+                                                   loader->StopAll();
+                                                 returned = true;
+                                               })));
+    loader->Start();
+    ASSERT_TRUE(Eventually([&] { return returned.load(); }));
+    if (!deleting)
+    {
+      EXPECT_TRUE(running->IsStopped());
+      EXPECT_FALSE(running->IsWorking());
+      bool result = true;
+      ASSERT_TRUE(WaitAllSettles(*loader, &result));
+      EXPECT_FALSE(result);
+      delete loader;
+    }
+    EXPECT_FALSE(trace.Contains("has not ended within"));
+    EXPECT_FALSE(trace.Contains("cannot wait for its own end"));
+
+    ProbeLoader again;
+    ASSERT_TRUE(again.AddName(XT("again")));
+    again.Start();
+    bool result = false;
+    ASSERT_TRUE(WaitAllSettles(again, &result));
+    EXPECT_TRUE(result);
+  }
 }

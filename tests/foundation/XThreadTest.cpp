@@ -33,6 +33,7 @@ struct PROBE
   std::atomic<bool> open{false}; // a blocking function returns once this is set
   std::atomic<bool> done{false};
   std::atomic<int> result{-1};
+  std::atomic<bool> worker{false}; // what the thread object answered its function to IsWorker
 };
 
 // Polls until the condition holds, for at most a minute: the limit only catches a hang, and a loaded
@@ -101,6 +102,7 @@ void DeleteItself(void* param)
   {
     std::this_thread::sleep_for(1ms);
   }
+  probe->worker = probe->thread->IsWorker();
   probe->result = probe->factory->DeleteThread(24, probe->thread) ? 1 : 0;
   probe->done = true;
 }
@@ -377,14 +379,19 @@ TEST_F(XThreadTest, EndFromItsOwnFunctionFailsAtOnceAndTheThreadEndsAfterTheCall
   EXPECT_TRUE(factory.DeleteThread(24, thread));
 }
 
+// The function is the thread's worker, and no other thread is; deleting the thread object from it
+// waits for nothing and says nothing.
 TEST_F(XThreadTest, FunctionMayDeleteItsOwnThread)
 {
   XTHREAD* thread = Make(DeleteItself);
   ASSERT_TRUE(thread->Ini(true));
   ASSERT_TRUE(WaitFor([&] { return probe.calls >= 1; }));
+  EXPECT_FALSE(thread->IsWorker());
   probe.open = true;
   ASSERT_TRUE(WaitFor([&] { return probe.done.load(); }));
   EXPECT_EQ(probe.result, 1);
+  EXPECT_TRUE(probe.worker);
+  EXPECT_FALSE(Traced("XLINUXTHREAD"));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(probe.calls, 1) << "the worker went on after its object was deleted";
 }

@@ -1,8 +1,10 @@
 // Background loads: a task's notifications (progress with the reader as subject, failure once, success
 // with the loaded object), the loader's combined progress and relay, a failed task that never hangs
-// the wait, several tasks reporting at once (also run under ThreadSanitizer), and the tasks' output.
+// the wait, several tasks reporting at once, an observer on a task's thread deleting the loader or a
+// task (all also run under ThreadSanitizer), and the tasks' output.
 #include "LoaderTestSupport.h"
 
+#include "../foundation/SpinTestSupport.h"
 #include "../foundation/TraceCapture.h"
 
 #include "GRPConsole.h"
@@ -21,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +70,72 @@ private:
   GRPLOADER* loader;
   std::mutex mutex;
   std::vector<EVENT> events;
+};
+
+// Tells when the subject it watches has gone. It unlinks itself as it hears so, so that nothing of it
+// is touched afterwards: the test may let it go as soon as it knows.
+class ENDWATCH : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_DESTROYED && subject)
+    {
+      subject->RemoveObserver(this);
+      ended = true;
+    }
+    return true;
+  }
+  std::atomic<bool> ended{false};
+};
+
+// Hears a loader on its tasks' threads. It keeps the tasks whose load it hears end, and their objects
+// for the test to delete; once, at the first notification of its code, it runs its action, having
+// watched, at a progress, the reader that told it (its end is the last the load does with it).
+class ACTOR : public GRPOBSERVER
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_LOADED)
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      loaded.push_back(subject);
+      objects.push_back(static_cast<GRPLOADERTASK*>(subject)->GetObject());
+    }
+    if (code != on || !action)
+      return true;
+    if (code == GRPMSG_PROGRESS)
+      subject->AddObserver(&readerend);
+    const std::function<void()> run = std::move(action);
+    action = nullptr;
+    run();
+    acted = true;
+    return true;
+  }
+  // How often the load of the task (compared only: it may be gone) was heard to end.
+  int Loaded(const GRPSUBJECT* task)
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    return static_cast<int>(std::count(loaded.begin(), loaded.end(), task));
+  }
+  void DeleteObjects()
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    for (GRPOBJECT* object : objects)
+      delete object;
+    objects.clear();
+  }
+
+  int32_t on = 0;
+  std::function<void()> action;
+  std::atomic<bool> acted{false};
+  ENDWATCH readerend;
+
+private:
+  std::mutex mutex;
+  std::vector<const GRPSUBJECT*> loaded;
+  std::vector<GRPOBJECT*> objects;
 };
 
 class GRPLoaderTest : public LoaderFixture
@@ -300,4 +370,109 @@ TEST_F(GRPLoaderTest, LoaderPartsAnnounceTheirEndWhole)
   GRPPASSMANAGER::DelInstance();
   GRPOBJECTBUILDER::DelInstance();
   XPUBLISHER::DelInstance();
+}
+
+// An observer of a loader, on the thread of the task it hears of (at the first progress of its load,
+// its end, or its failure), starts a second task, lets it come to its first notification (which waits
+// for the first to be relayed) and deletes, in turn, the loader, the task it is told of (which loads
+// into an object it made, or one it was given), the second task, or the object library that owns the
+// loader. Nothing waits for its own thread: the deletion returns, the deleted task's thread ends on its
+// own touching nothing of what went (a load in progress stops there, its object going with the task),
+// and a second task that goes is stopped and waited for, its notifications no longer relayed and what
+// it loaded deleted with it. What is left loads on, and a new loader then loads a file as before.
+TEST_F(GRPLoaderTest, AnObserverOnATasksThreadDeletesTheLoaderOrATask)
+{
+  enum VICTIM
+  {
+    LOADER,
+    TOLD,
+    TOLDGIVEN,
+    OTHER,
+    LIBRARY
+  };
+  const std::u16string good = filetest::Wide(DataFile("loaders/layers.fbx").string());
+  const std::u16string bad = WriteText("bad.fbx", "; FBX\nObjects:  {\n}\n");
+  for (const int32_t code : {GRPMSG_PROGRESS, GRPMSG_LOADED, GRPMSG_FINISHED})
+    for (const VICTIM victim : {LOADER, TOLD, TOLDGIVEN, OTHER, LIBRARY})
+    {
+      SCOPED_TRACE(testing::Message() << "code " << code << ", victim " << victim);
+      GRPLOADER* loader = victim == LIBRARY ? GRPOBJECTLIBRARY::GetInstance()->GetLoader() : new GRPLOADER();
+      ASSERT_NE(nullptr, loader);
+      GRPLOADERTASK* told = loader->CreateTask(code == GRPMSG_FINISHED ? bad.c_str() : good.c_str());
+      GRPLOADERTASK* other = loader->CreateTask(good.c_str());
+      ASSERT_TRUE(told && other);
+      ASSERT_TRUE(loader->AddTask(told));
+      ASSERT_TRUE(loader->AddTask(other));
+      GRPOBJECT* given = victim == TOLDGIVEN ? new GRPOBJECT() : nullptr;
+      ENDWATCH givenend;
+      if (given)
+      {
+        ASSERT_TRUE(given->AddObserver(&givenend));
+        told->SetObject(given);
+      }
+      // The second task is started by the observer: only the first runs until then.
+      other->SetPercent(-1.0f);
+      ACTOR actor;
+      actor.on = code;
+      actor.action = [&]
+      {
+        loader->Start();
+        // Its percent follows its reader's first progress just before that progress is relayed.
+        EXPECT_TRUE(SpinUntil([&] { return other->GetPercent() != -1.0f; }));
+        switch (victim)
+        {
+        case LOADER:
+          delete loader;
+          break;
+        case TOLD:
+        case TOLDGIVEN:
+          delete told;
+          break;
+        case OTHER:
+          delete other;
+          break;
+        case LIBRARY:
+          GRPOBJECTLIBRARY::DelInstance();
+          break;
+        }
+      };
+      ASSERT_TRUE(loader->AddObserver(&actor));
+      ASSERT_TRUE(told->Start());
+      ASSERT_TRUE(SpinUntil([&] { return actor.acted.load(); }));
+      if (code == GRPMSG_PROGRESS)
+      {
+        ASSERT_TRUE(SpinUntil([&] { return actor.readerend.ended.load(); }));
+      }
+      if (victim != LOADER && victim != LIBRARY)
+      {
+        // Left: the second task, or the first, whose load failed when it was to.
+        EXPECT_EQ(code != GRPMSG_FINISHED || victim != OTHER, loader->WaitAll());
+        delete loader;
+      }
+      const bool toldloads = code == GRPMSG_LOADED || (code == GRPMSG_PROGRESS && victim == OTHER);
+      EXPECT_EQ(toldloads ? 1 : 0, actor.Loaded(told));
+      EXPECT_EQ(victim == TOLD || victim == TOLDGIVEN ? 1 : 0, actor.Loaded(other));
+      // A given object went with the task during its load; after its end or failure it is the giver's
+      // (or its taker's, among the objects kept).
+      EXPECT_EQ(given && code == GRPMSG_PROGRESS, givenend.ended.load());
+      if (given && code == GRPMSG_FINISHED)
+        delete given;
+      actor.DeleteObjects();
+      EXPECT_FALSE(tracecapture::Traced("XTHREAD::WaitToEnd"));
+      EXPECT_FALSE(tracecapture::Traced("cannot wait for its own end"));
+
+      GRPLOADER* again = victim == LIBRARY ? GRPOBJECTLIBRARY::GetInstance()->GetLoader() : new GRPLOADER();
+      ASSERT_NE(nullptr, again);
+      GRPLOADERTASK* task = again->CreateTask(good.c_str());
+      ASSERT_TRUE(task && again->AddTask(task));
+      again->Start();
+      EXPECT_TRUE(again->WaitAll());
+      ASSERT_NE(nullptr, task->GetObject());
+      EXPECT_EQ(4u, task->GetObject()->GetElements()->GetSize());
+      delete task->GetObject();
+      if (victim == LIBRARY)
+        GRPOBJECTLIBRARY::DelInstance();
+      else
+        delete again;
+    }
 }
