@@ -215,7 +215,7 @@ void GRPSCENE::End()
   // Objects own their parts; their deletion drops those parts from the lists through Notify. Each
   // deletion may reach an observer that deletes or ends the scene, or deletes what is still listed: one
   // at a time is taken off, the last first, and deleted with nothing held, as many as were listed.
-  const auto deleteeach = [this, &watch](uint32_t count, const auto& take)
+  const auto deleteeach = [&watch](uint32_t count, const auto& take)
   {
     for (; count > 0; count--)
     {
