@@ -25,9 +25,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <utility>
-#include <vector>
 
 class GRPWATCHABLE;
 
@@ -51,8 +51,8 @@ public:
       return;
     if (list->GetSize() > INLINE)
     {
-      heapentries.resize(list->GetSize());
-      entries = heapentries.data();
+      heapentries = std::make_unique<ELEMENT[]>(list->GetSize());
+      entries = heapentries.get();
     }
     ForEach(*list, [this](ELEMENT element) { entries[count++] = element; });
     if (backwards)
@@ -123,29 +123,33 @@ private:
       return true;
     if (&list != listed || list.GetRevision() != listedrevision)
     {
-      members.clear();
-      ForEach(list, [this](ELEMENT held) { members.insert(held); });
+      if (!members)
+        members = std::make_unique<std::unordered_set<ELEMENT>>();
+      members->clear();
+      ForEach(list, [this](ELEMENT held) { members->insert(held); });
       listed = &list;
       listedrevision = list.GetRevision();
     }
-    return members.count(element) != 0;
+    return members->count(element) != 0;
   }
 
   GRPWATCH watch;
   const SOURCE source;
   XMUTEX* const mutex;
-  // The elements the walk began with: the short lists most walks go over are kept on the stack.
+  // The elements the walk began with: the short lists most walks go over are kept on the stack. The
+  // rest of a walk is kept small too, since walks over children stand in every level of a recursion
+  // down a tree, and each byte there is a byte of stack a level.
   static constexpr size_t INLINE = 16;
   ELEMENT inlineentries[INLINE] = {};
-  std::vector<ELEMENT> heapentries;
+  std::unique_ptr<ELEMENT[]> heapentries;
   ELEMENT* entries = inlineentries;
   size_t count = 0;
   size_t position = 0;
   // The list the walk began on and its revision then.
   const LIST* walked = nullptr;
   uint64_t revision = 0;
-  // What the list held when last asked after a change.
-  std::unordered_set<ELEMENT> members;
+  // What the list held when last asked after a change; made only once the list changed.
+  std::unique_ptr<std::unordered_set<ELEMENT>> members;
   const LIST* listed = nullptr;
   uint64_t listedrevision = 0;
 };
