@@ -80,23 +80,20 @@ bool GRPTEXTBOX::DeleteGlyphElements()
   // at every step: an observer told of an element's end may delete another (the box hears of it) or
   // the box.
   XVECTOR<GRPELEMENT*>* elements = GetElements();
-  GRPWATCH watch(this);
-  for (uint32_t left = elements->GetSize(); left > 0; left--)
-  {
-    GRPELEMENT* element = nullptr;
-    {
-      const XMUTEXLOCK lock(GetMutex());
-      if (elements->IsEmpty())
-        break;
-      element = elements->FastGet(0);
-      elements->DeleteIndex(0);
-    }
-    element->RemoveObserver(this);
-    delete element;
-    if (watch.IsGone())
-      return false;
-  }
-  return true;
+  return GRPWATCH::DeleteEach(this, elements->GetSize(),
+                              [this, elements]() -> GRPELEMENT*
+                              {
+                                GRPELEMENT* element = nullptr;
+                                {
+                                  const XMUTEXLOCK lock(GetMutex());
+                                  if (elements->IsEmpty())
+                                    return nullptr;
+                                  element = elements->FastGet(0);
+                                  elements->DeleteIndex(0);
+                                }
+                                element->RemoveObserver(this);
+                                return element;
+                              });
 }
 
 bool GRPTEXTBOX::DeleteGlyphNodes()

@@ -239,17 +239,17 @@ void GRPDEBUGGERPASS::DeleteDebugElements()
   // An element's deletion may reach an observer that deletes the pass, or makes it delete more of its
   // elements: each is taken off the lists before it is deleted, the last built first, as many as were
   // built.
-  GRPWATCH watch(this);
-  for (uint32_t count = debugelements.GetSize(); count > 0 && !debugelements.IsEmpty(); count--)
-  {
-    GRPELEMENT* element = debugelements.GetLast();
-    GRPNODE* node = debugnodes.GetLast();
-    debugelements.DeleteLast();
-    debugnodes.DeleteLast();
-    RemoveSubject(node);
-    Remove(element);
-    delete element;
-    if (watch.IsGone())
-      return;
-  }
+  GRPWATCH::DeleteEach(this, debugelements.GetSize(),
+                       [this]() -> GRPELEMENT*
+                       {
+                         if (debugelements.IsEmpty())
+                           return nullptr;
+                         GRPELEMENT* element = debugelements.GetLast();
+                         GRPNODE* node = debugnodes.GetLast();
+                         debugelements.DeleteLast();
+                         debugnodes.DeleteLast();
+                         RemoveSubject(node);
+                         Remove(element);
+                         return element;
+                       });
 }

@@ -15,6 +15,7 @@
 #include "GRPSkyBoxPass.h"
 #include "GRPStencilPass.h"
 #include "GRPViewportPass.h"
+#include "GRPWatch.h"
 #include "XGuardedInstance.h"
 #include "XString.h"
 
@@ -76,20 +77,16 @@ GRPPASSMANAGER::~GRPPASSMANAGER()
 {
   // A pass's end may reach an observer that deletes another listed pass, which then leaves the list:
   // each is taken off before it is deleted, the last made first, as many as were listed.
-  for (uint32_t count = passes.GetSize(); count > 0; count--)
-  {
-    GRPPASS* pass = nullptr;
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      pass = passes.GetLast();
-      passes.DeleteLast();
-      if (pass)
-        RemoveSubject(pass);
-    }
-    if (!pass)
-      break;
-    delete pass;
-  }
+  GRPWATCH::DeleteEach(nullptr, passes.GetSize(),
+                       [this]()
+                       {
+                         const std::lock_guard<std::mutex> hold(lock);
+                         GRPPASS* pass = passes.GetLast();
+                         passes.DeleteLast();
+                         if (pass)
+                           RemoveSubject(pass);
+                         return pass;
+                       });
 }
 
 bool GRPPASSMANAGER::Notify(int32_t code, GRPSUBJECT* subject)

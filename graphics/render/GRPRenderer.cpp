@@ -80,13 +80,16 @@ GRPRENDERER::~GRPRENDERER()
   ReleasePostProcessing();
   // Each scene is taken off the list (every entry: the same scene may be listed twice), then deleted:
   // its end may reach an observer that deletes another listed scene, which leaves the list itself.
-  for (uint32_t count = scenes.GetSize(); count > 0 && !scenes.IsEmpty(); count--)
-  {
-    GRPSCENE* scene = scenes.GetLast();
-    ForgetScene(scene);
-    scene->SetRenderer(nullptr);
-    delete scene;
-  }
+  GRPWATCH::DeleteEach(nullptr, scenes.GetSize(),
+                       [this]() -> GRPSCENE*
+                       {
+                         GRPSCENE* scene = scenes.IsEmpty() ? nullptr : scenes.GetLast();
+                         if (!scene)
+                           return nullptr;
+                         ForgetScene(scene);
+                         scene->SetRenderer(nullptr);
+                         return scene;
+                       });
   scenes.DeleteAll();
   GRPMATERIALLIBRARY::DelInstance();
   GRPSHADERLIBRARY::DelInstance();

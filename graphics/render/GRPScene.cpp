@@ -194,7 +194,6 @@ bool GRPSCENE::CreateViewport(int32_t flags)
 
 void GRPSCENE::End()
 {
-  GRPWATCH watch(this);
   {
     // The objects' elements are deleted below, after the passes have left the list and can no longer
     // hear of it: the passes forget them now.
@@ -215,19 +214,6 @@ void GRPSCENE::End()
   // Objects own their parts; their deletion drops those parts from the lists through Notify. Each
   // deletion may reach an observer that deletes or ends the scene, or deletes what is still listed: one
   // at a time is taken off, the last first, and deleted with nothing held, as many as were listed.
-  const auto deleteeach = [&watch](uint32_t count, const auto& take)
-  {
-    for (; count > 0; count--)
-    {
-      auto* going = take();
-      if (!going)
-        return true;
-      delete going;
-      if (watch.IsGone())
-        return false;
-    }
-    return true;
-  };
   const auto lastobject = [this]() -> GRPOBJECT*
   {
     SCENELOCK lock(this);
@@ -248,8 +234,9 @@ void GRPSCENE::End()
     RemoveEvery(cameras, camera);
     return camera;
   };
-  if (!deleteeach(objects.GetSize(), lastobject) || !deleteeach(ownednodes.GetCount(), lastnode) ||
-      !deleteeach(ownedcameras.GetSize(), lastcamera))
+  if (!GRPWATCH::DeleteEach(this, objects.GetSize(), lastobject) ||
+      !GRPWATCH::DeleteEach(this, ownednodes.GetCount(), lastnode) ||
+      !GRPWATCH::DeleteEach(this, ownedcameras.GetSize(), lastcamera))
     return;
 
   SCENELOCK lock(this);

@@ -7,6 +7,8 @@
 // began) and sees the deletions made by its own thread, which is where the calls it guards run.
 #pragma once
 
+#include <cstdint>
+
 class GRPWATCHABLE;
 
 class GRPWATCH
@@ -20,6 +22,25 @@ public:
 
   // True once what it watches has been deleted on this thread since the watch began.
   bool IsGone() const { return gone; }
+
+  // Deletes, one at a time, what `take` hands out, at most `count` of them: `take` takes each off
+  // every list of the owner's first, so that an end may reach an observer that deletes more of them
+  // (which leave those lists themselves) or the owner. Ends once `take` hands out null, true then, or
+  // once the owner went, false then; so at most `count` deletions whatever the ends add or delete.
+  template <class TAKE> static bool DeleteEach(const GRPWATCHABLE* owner, uint32_t count, TAKE take)
+  {
+    const GRPWATCH watch(owner);
+    for (; count > 0; count--)
+    {
+      auto* going = take();
+      if (!going)
+        return true;
+      delete going;
+      if (watch.IsGone())
+        return false;
+    }
+    return true;
+  }
 
 private:
   friend class GRPWATCHABLE;
