@@ -53,9 +53,9 @@ public:
   void AddProgress(float amount) override;
 
   // The object to fill; null makes the run create one. An observer of the load's progress may delete
-  // it, or the task, which deletes it too: the load then fails. After success the object belongs to whoever takes it on GRPMSG_LOADED,
-  // who may delete it: the task reads it no more, and the field names it only for that taker; after
-  // failure, or a run that lost the turn, the field is null.
+  // it, or the task, which deletes it too: the load then fails. After success the object belongs to
+  // whoever takes it on GRPMSG_LOADED, who may delete it: the task reads it no more, and the field
+  // names it only for that taker; after failure, or a run that lost the turn, the field is null.
   GRPOBJECT* GetObject() const { return object; }
   void SetObject(GRPOBJECT* target) { object = target; }
   uint32_t GetLoadFlags() const { return loadflags; }
