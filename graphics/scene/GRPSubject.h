@@ -12,9 +12,8 @@
 // is not among them, even one made at the address of one deleted meanwhile; one that was, unlinked and
 // subscribed again before its turn, still is.
 //
-// LIFETIMES.md, at the root of the repository, lists every pointer the engine keeps to an object that
-// can go first, and how its holder learns that it went: a watch like this one, a share, ownership or a
-// stated contract.
+// docs/LIFETIMES.md lists every pointer the engine keeps to an object that can go first, and how its
+// holder learns that it went: a watch like this one, a share, ownership or a stated contract.
 #pragma once
 
 #include "GRPNamed.h"
