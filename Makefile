@@ -1,7 +1,7 @@
 # The two set-up commands of the README. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test build-release build-test build-tsan build-fuzz clean
+.PHONY: deps run test check-links build-release build-test build-tsan build-fuzz clean
 
 deps:
 	scripts/install-deps
@@ -28,10 +28,14 @@ build-fuzz: deps
 run: build-release
 	scripts/run-game build/release
 
-# ThreadSanitizer over the tests of shared objects, a fixed number of inputs of each fuzz program from
-# its seed corpus and a fixed seed, then AddressSanitizer and UndefinedBehaviorSanitizer over every
-# test, whose summary closes the output.
-test: build-test
+# Every relative link of README.md and docs/*.md names a file that is there, and a heading of it.
+check-links: deps
+	scripts/check-doc-links
+
+# The links of the documents first, then ThreadSanitizer over the tests of shared objects, a fixed
+# number of inputs of each fuzz program from its seed corpus and a fixed seed, then AddressSanitizer and
+# UndefinedBehaviorSanitizer over every test, whose summary closes the output.
+test: check-links build-test
 	$(MAKE) build-tsan
 	scripts/run-tests build/tsan
 	$(MAKE) build-fuzz
