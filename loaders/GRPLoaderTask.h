@@ -78,6 +78,8 @@ private:
   bool PublishInTurn(int32_t code, GRPSUBJECT* subject);
   // The failed run's clean-up: the object it made is deleted, a given one left to the giver.
   void DropObject(bool created);
+  // XLOADERTASK::Halt, the run losing the relay's turn while it is waited for.
+  bool HaltInTurn(bool wait);
 
   const std::shared_ptr<GRPLOADERRELAY> relay;
   XSTRING* owntarget;
