@@ -449,7 +449,7 @@ TEST(XLoaderTest, RestartingATaskNeverGivesItASecondThread)
   EXPECT_EQ(ended.maxrunning, 1);
 }
 
-TEST(XLoaderTest, StopWaitsForARunningTaskAndOnlyFlagsAPausedOne)
+TEST(XLoaderTest, StopEndsARunningOrPausedTaskAndWaitsForIt)
 {
   ProbeTask paused(XT("paused"), ProbeTask::PAUSE);
   ASSERT_TRUE(paused.Start());
