@@ -61,7 +61,9 @@ public:
   // The worker has left its loop: the status becomes "ended" and every wait for the end returns.
   void MarkEnded();
   // Waits until the worker has left its loop, at most that many whole seconds; true when it has (a
-  // worker that never began its loop counts as ended, and is marked so). Any thread but the worker.
+  // worker that never began its loop counts as ended, and is marked so). Any thread but the worker. A
+  // stop asked of the waiting thread does not end it: what follows the wait (a task's deletion) must
+  // not meet a worker still in its run, which the request to end has asked to finish.
   bool WaitToEnd(uint32_t seconds);
 
   // Whether the calling thread is this state's worker.
