@@ -323,6 +323,12 @@ bool XLINUXMUTEX::UnLock()
   return true;
 }
 
+bool XLINUXMUTEX::IsHeldByCaller() const
+{
+  // Only the holder finds its own tag there.
+  return handle && Holder(handle->word.load(std::memory_order_relaxed)) == Self();
+}
+
 void XLINUXMUTEX::Release(uintptr_t word)
 {
   // Nobody queued, or a waiter woken already: the mutex is left free for whoever comes first. The flag

@@ -28,6 +28,7 @@ public:
   bool Lock() override;
   bool LockUnless(const std::atomic<bool>& stop, uint32_t milliseconds) override;
   bool UnLock() override;
+  bool IsHeldByCaller() const override;
 
 protected:
   // The clock the waits are measured on, in nanoseconds: the monotonic one. Read with the queue's guard

@@ -4,6 +4,7 @@
 #include "XTrace.h"
 
 #include <cerrno>    // Required for: errno, EINTR
+#include <memory>    // Required for: std::shared_ptr
 #include <new>       // Required for: std::nothrow
 #include <pthread.h> // Required for: pthread_create(), pthread_join(), pthread_detach()
 #include <sched.h>   // Required for: sched_yield()
@@ -16,9 +17,6 @@ struct XLINUXTHREADHANDLE
 
 namespace
 {
-// The state of the worker running on this thread; null on threads not made by XLINUXTHREAD.
-thread_local XTHREADSTATE* currentState = nullptr;
-
 void SleepMilliSeconds(uint32_t milliseconds)
 {
   timespec remaining;
@@ -29,35 +27,29 @@ void SleepMilliSeconds(uint32_t milliseconds)
   }
 }
 
-// The worker: touches nothing but its state, which it holds a reference to.
+// The worker: touches nothing but its state, a share of which it is given.
 void* Body(void* argument)
 {
-  XTHREADSTATE* state = static_cast<XTHREADSTATE*>(argument);
-  currentState = state;
-  if (state->function)
+  std::shared_ptr<XTHREADSTATE> state = std::move(*static_cast<std::shared_ptr<XTHREADSTATE>*>(argument));
+  delete static_cast<std::shared_ptr<XTHREADSTATE>*>(argument);
+  XTHREADSTATE::SetCurrent(state.get());
+  if (state->GetFunction())
   {
     // A crash of the function is reported on this stack, even when it used up the thread's own.
     const XLINUXSIGNALSTACK signalstack;
     for (;;)
     {
-      int32_t status = state->status.load();
+      const XTHREADSTATUS status = state->GetStatus();
       if (status == XTHREADSTATUS_EXIT || status == XTHREADSTATUS_ENDED)
-      {
         break;
-      }
       if (status == XTHREADSTATUS_RUNNING)
-      {
-        state->function(state->param);
-      }
-      if (state->wait)
-      {
-        SleepMilliSeconds(state->wait);
-      }
+        state->GetFunction()(state->GetParam());
+      if (state->GetRest())
+        SleepMilliSeconds(state->GetRest());
     }
-    state->status.store(XTHREADSTATUS_ENDED);
+    state->MarkEnded();
   }
-  currentState = nullptr;
-  state->Release();
+  XTHREADSTATE::SetCurrent(nullptr);
   return nullptr;
 }
 } // namespace
@@ -75,7 +67,7 @@ XLINUXTHREAD::~XLINUXTHREAD()
   if (IsWorker())
   {
     RequestExit();
-    while (!GetState()->recorded.load())
+    while (!GetState()->IsRecorded())
     {
       sched_yield();
     }
@@ -98,7 +90,7 @@ bool XLINUXTHREAD::Ini(bool run)
   {
     return false;
   }
-  if (launched || state->status.load() == XTHREADSTATUS_ENDED)
+  if (launched || state->GetStatus() == XTHREADSTATUS_ENDED)
   {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXTHREAD::Ini: thread %s was started or ended before"),
                        GetName().Get());
@@ -111,27 +103,29 @@ bool XLINUXTHREAD::Ini(bool run)
       return false;
     }
   }
-  else
+  else if (!state->SetStatusUnlessEnded(XTHREADSTATUS_PAUSED))
   {
-    state->status.store(XTHREADSTATUS_PAUSED);
+    return false;
   }
 
   XLINUXTHREADHANDLE* created = new (std::nothrow) XLINUXTHREADHANDLE;
-  if (!created)
+  // The worker's share, handed over with the thread.
+  auto* share = created ? new (std::nothrow) std::shared_ptr<XTHREADSTATE>(ShareState()) : nullptr;
+  if (!share)
   {
+    delete created;
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXTHREAD::Ini: out of memory for thread %s"),
                        GetName().Get());
     return false;
   }
   // Marked before the worker exists, so that a wait that begins at once waits for it; a worker without
   // a function never runs its loop.
-  state->started.store(state->function != nullptr);
-  state->Acquire();
+  state->MarkStarted(state->GetFunction() != nullptr);
   pthread_t worker;
-  if (pthread_create(&worker, nullptr, Body, state) != 0)
+  if (pthread_create(&worker, nullptr, Body, share) != 0)
   {
-    state->started.store(false);
-    state->Release();
+    state->MarkStarted(false);
+    delete share;
     delete created;
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLINUXTHREAD::Ini: thread %s could not be created"),
                        GetName().Get());
@@ -141,7 +135,7 @@ bool XLINUXTHREAD::Ini(bool run)
   handle = created;
   launched = true;
   // The worker may already be in its function, which may delete this object: it waits for this.
-  state->recorded.store(true);
+  state->MarkRecorded();
   return true;
 }
 
@@ -176,7 +170,7 @@ bool XLINUXTHREAD::End()
 
 bool XLINUXTHREAD::IsWorker() const
 {
-  return GetState() && currentState == GetState();
+  return GetState() && GetState()->IsCurrent();
 }
 
 void XLINUXTHREAD::CloseHandle()

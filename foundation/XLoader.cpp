@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "XLoaderTask.h"
+#include "XThread.h"
+#include "XTrace.h"
 
 XLOADER::XLOADER()
 {
@@ -30,6 +32,7 @@ void XLOADER::Clean()
   done = 0.0f;
   percent = 0.0f;
   namesmade = 0;
+  stoprounds = 0;
 }
 
 XLOADERTASK* XLOADER::CreateTask(const XCHAR* name)
@@ -121,6 +124,14 @@ bool XLOADER::AddTask(XLOADERTASK* task)
     return false;
   {
     const std::lock_guard<std::mutex> hold(tasklock);
+    if (task->listed && task->GetOwner() == this)
+      return true;
+    if (task->listed)
+    {
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XLOADER::AddTask : task %s is listed by another loader"),
+                         task->GetName());
+      return false;
+    }
     if (!tasks.Add(task))
       return false;
     List(task);
@@ -181,26 +192,48 @@ bool XLOADER::AreAllFinished()
 void XLOADER::StopAll()
 {
   stop = true;
-  // A stop may wait for a run whose observers delete or stop tasks: the next is looked up again.
-  XVECTOR<XLOADERTASK*> stopped;
-  while (XLOADERTASK* task = NextNotIn(stopped))
+  uint64_t round = 0;
   {
-    if (!stopped.Add(task))
-      return;
-    task->Stop();
+    const std::lock_guard<std::mutex> hold(tasklock);
+    round = ++stoprounds;
+  }
+  // A stop may wait for a run whose observers delete or stop tasks: the next is looked up again, and
+  // nothing of a task is touched once the lock is released.
+  std::shared_ptr<XTHREADSTATE> run;
+  while (StopNext(round, run))
+  {
+    if (!run)
+      continue;
+    run->RequestExit();
+    // Its own run cannot wait for itself; within a frame the runs may be waiting for its end.
+    if (run->IsCurrent() || XTHREAD::IsWaitedFor())
+      continue;
+    const bool around = BeginWaitingFor(run.get());
+    if (!run->WaitToEnd(1000))
+      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                         XT("XLOADER::StopAll : a task's thread has not ended within 1000 seconds"));
+    if (around)
+      EndWaitingFor(run.get());
   }
 }
 
-XLOADERTASK* XLOADER::NextNotIn(const XVECTOR<XLOADERTASK*>& done)
+bool XLOADER::StopNext(uint64_t round, std::shared_ptr<XTHREADSTATE>& run)
 {
+  run.reset();
   const std::lock_guard<std::mutex> hold(tasklock);
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
   {
     XLOADERTASK* task = tasks.FastGet(index);
-    if (done.Find(task) == -1)
-      return task;
+    // A later StopAll (from a run's observer) stops it in its own round.
+    if (task->stopround >= round)
+      continue;
+    task->stopround = round;
+    task->stop = true;
+    if (task->thread)
+      run = task->thread->ShareState();
+    return true;
   }
-  return nullptr;
+  return false;
 }
 
 XLOADERTASK* XLOADER::TakeFirst()

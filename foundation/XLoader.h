@@ -6,15 +6,24 @@
 // loops that only read the tasks (GetTotal, GetDone, whether a task works or is finished) hold the
 // lock; an override of those publishes nothing, changes no task list and deletes nothing. Start holds
 // it while it lists the tasks it made (CreateTask, without it) and starts them (a new thread each).
-// StopAll and the deletion do not hold it across a task's Stop, which may wait for a run whose
-// observers delete or stop tasks: each looks the next task up again, and stops each at most once.
+//
+// Being listed is a fact: a task is listed at most once, by at most one loader, which GetOwner names.
+//
+// StopAll (and so the deletion) takes under the lock all it needs of each task: it sets the task's stop
+// flag and takes a share of its thread's state (XTHREADSTATE); it then asks that thread to end and waits
+// for it with the lock released, touching nothing of the task. So a task that its run (an observer on
+// its thread) deletes meanwhile is never touched by a stop on another thread: its thread's state outlives
+// it, and the wait ends when the thread does. Each task is stopped at most once a call, looked up again
+// under the lock after each wait: a run's observers may delete or stop tasks meanwhile.
 //
 // A task is deleted or stopped by one thread at a time, and so is the loader; that thread may be the
 // one of a task's run (an observer of what a derived task publishes), which then waits for nothing of
-// its own (XLoaderTask.h).
+// its own (XLoaderTask.h); within a span that workers may wait for (XTHREAD::IsWaitedFor, a scene's
+// frame) StopAll waits for no task: each ends on its own.
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "XBase.h"
@@ -24,6 +33,7 @@
 #include "XVector.h"
 
 class XLOADERTASK;
+class XTHREADSTATE;
 
 class XLOADER : public XSUBJECT, public XOBSERVER
 {
@@ -61,7 +71,9 @@ public:
   // starts every task of the list that has not been started yet: a task runs once, so a second Start
   // leaves the tasks of the first alone, finished or not.
   void Start();
-  // Appends the task, makes this loader its owner and updates the progress.
+  // Appends the task, makes this loader its owner and updates the progress. A task the loader lists
+  // already: true, and nothing changes. A task another loader lists is refused (false, a trace line):
+  // it runs on, and reports to, that one.
   bool AddTask(XLOADERTASK* task);
   // Takes the task off the list without deleting it; false when it is not listed. Any thread.
   bool RemoveTask(XLOADERTASK* task);
@@ -70,8 +82,9 @@ public:
   void UpdateProgress();
   // True when every task is finished (also for no tasks).
   bool AreAllFinished();
-  // Sets the stop flag and stops every task, each once, also from within a task's run (whose own
-  // thread is asked to end, not waited for).
+  // Sets the stop flag and stops every task, each once (see above): asks each thread to end, and waits
+  // for it, but not from within a task's run for that run's own thread, nor within a frame (the tasks
+  // end on their own).
   void StopAll();
   bool IsStopped() const { return stop; }
 
@@ -79,14 +92,23 @@ public:
   float GetDone() const { return done; }
   float GetPercent() const { return percent; }
 
+protected:
+  // Around StopAll's wait for the thread of a task (given by its state alone: the task may be gone):
+  // a derived loader whose runs may wait for the caller lets them go on without it (GRPLOADER: the
+  // relay's turn). Begin answers whether End must follow. The base does nothing.
+  virtual bool BeginWaitingFor(const XTHREADSTATE*) { return false; }
+  virtual void EndWaitingFor(const XTHREADSTATE*) {}
+
 private:
   void Clean();
   // Under the list's lock, for a task just added: this loader becomes its owner, and it is listed.
   void List(XLOADERTASK* task);
   // Under the list's lock: whether a task's worker may still call or be in its run.
   bool IsAnyWorking();
-  // The first listed task that is not among those given; null when none is left.
-  XLOADERTASK* NextNotIn(const XVECTOR<XLOADERTASK*>& done);
+  // Under the lock, the first listed task that no stop of that round or a later one stopped: marked
+  // stopped in the round, its stop flag set; a share of its thread's state (null without a thread),
+  // false when every task was stopped.
+  bool StopNext(uint64_t round, std::shared_ptr<XTHREADSTATE>& run);
   // Takes the first task off the list; null when it is empty.
   XLOADERTASK* TakeFirst();
 
@@ -99,5 +121,7 @@ private:
   // How many of the queued names Start has made into tasks.
   uint32_t namesmade;
   std::mutex tasklock;
+  // The number of StopAll calls made, under the lock.
+  uint64_t stoprounds;
   XVECTOR<XLOADERTASK*> tasks;
 };

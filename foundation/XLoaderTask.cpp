@@ -1,8 +1,7 @@
 #include "XLoaderTask.h"
 
-#include <chrono>
 #include <cstdarg>
-#include <thread>
+#include <memory>
 
 #include "XFactory.h"
 #include "XLoader.h"
@@ -47,6 +46,7 @@ void XLOADERTASK::Clean()
   inrun = false;
   begun = false;
   listed = false;
+  stopround = 0;
   deletedinrun = nullptr;
 }
 
@@ -94,30 +94,35 @@ float XLOADERTASK::GetPercent()
 
 bool XLOADERTASK::Stop()
 {
+  // Within a frame, the run may be waiting for the frame's end: it ends on its own.
+  return Halt(!XTHREAD::IsWaitedFor());
+}
+
+bool XLOADERTASK::Halt(bool wait)
+{
   stop = true;
   if (!thread)
     return true;
+  // A share: the thread object goes with the task, which the run may delete meanwhile.
+  const std::shared_ptr<XTHREADSTATE> run = thread->ShareState();
+  if (!run)
+    return true;
+  run->RequestExit();
   // From within the run, which cannot wait for itself to return: the thread ends after it.
-  if (thread->IsWorker())
-  {
-    thread->Exit();
+  if (!wait || run->IsCurrent())
     return false;
-  }
-  // A thread that was asked to end may still be inside Run: it is waited for too.
-  const XTHREADSTATUS status = thread->GetStatus();
-  if (status == XTHREADSTATUS_RUNNING || status == XTHREADSTATUS_EXIT)
-  {
-    thread->Exit();
-    return thread->WaitToEnd(1000);
-  }
-  // A run that paused its own thread may still be on its way out of Run.
-  return WaitForRunToReturn(1000);
+  if (run->WaitToEnd(1000))
+    return true;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("XLOADERTASK::Halt: the thread of %s has not ended within 1000 seconds"), name.Get());
+  return false;
 }
 
 void XLOADERTASK::LeaveList()
 {
-  if (listed && owner)
-    owner->RemoveTask(this);
+  XLOADER* loader = owner;
+  if (listed && loader)
+    loader->RemoveTask(this);
 }
 
 bool XLOADERTASK::IsStopped()
@@ -127,8 +132,8 @@ bool XLOADERTASK::IsStopped()
 
 void XLOADERTASK::Output(int level, const XCHAR* text)
 {
-  if (owner)
-    owner->Output(level, text);
+  if (XLOADER* loader = owner)
+    loader->Output(level, text);
 }
 
 void XLOADERTASK::UpdatePercent()
@@ -216,18 +221,6 @@ bool XLOADERTASK::IsWorking() const
   if (done)
     return false;
   return status == XTHREADSTATUS_RUNNING || status == XTHREADSTATUS_EXIT;
-}
-
-bool XLOADERTASK::WaitForRunToReturn(uint32_t timeout)
-{
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
-  while (inrun)
-  {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 void XLOADERTASK::OutputFormat(int level, const XCHAR* format, ...)

@@ -18,7 +18,7 @@ class XTHREAD;
 constexpr int32_t XLOADERTASK_THREADGROUP = 24;
 
 // Progress, stop and finished values are shared with the worker thread without a lock, hence atomic.
-// A task whose thread may still run is stopped (Stop) before it is deleted: the worker calls the
+// A task whose thread may still run is halted (Halt) before it is deleted: the worker calls the
 // virtual Run, so it must be out of it before a derived destructor starts. A loader does this for the
 // tasks it owns.
 //
@@ -27,6 +27,11 @@ constexpr int32_t XLOADERTASK_THREADGROUP = 24;
 // the run is the caller, and asks the thread to end after the run; the thread object is let go, the
 // thread function touches nothing of the task after the run, and the thread ends on its own. The run
 // itself must touch nothing of the task after such a call.
+//
+// Asking the thread to end also stops what its run waits for through the thread's stop token
+// (XTHREAD::GetStopToken): a scene's frame (its lock), a guarded instance's deletion. So a thread that
+// draws a frame may delete a task whose run waits for that frame: the run stops waiting, and the
+// deletion waits for it to return.
 class XLOADERTASK : public XSUBJECT
 {
 public:
@@ -49,9 +54,11 @@ public:
   virtual float GetDone();
   virtual void SetPercent(float percent);
   virtual float GetPercent();
-  // Sets the stop flag; a running thread is asked to end and waited for, a paused one only until its
-  // last call has returned (at most 1000 s). False when that wait ran out. Called from within the run,
-  // on the task's own thread, it asks the thread to end after the run and answers false at once.
+  // Sets the stop flag and asks the thread, running or paused, to end (a later Start makes a new one);
+  // then waits for it to end, at most 1000 s: true once it has, or when there is none. False at once,
+  // without waiting, when called from within the run, on the task's own thread (the thread ends after
+  // the run), and within a span that workers may wait for (XTHREAD::IsWaitedFor: a scene's frame, whose
+  // end the run may be waiting for): the task then ends on its own. False too when the wait ran out.
   virtual bool Stop();
   virtual bool IsStopped();
   // Hands the text to the owning loader's output; dropped without an owner.
@@ -76,7 +83,9 @@ public:
   // Output of a text formatted like XSTRING::Format.
   void OutputFormat(int level, const XCHAR* format, ...);
 
+  // The loader that lists the task, or the one that made it while it is not yet listed.
   XLOADER* GetOwner() const { return owner; }
+  // Only for a task no loader lists (XLOADER::AddTask sets the owner of what it lists).
   void SetOwner(XLOADER* owner) { this->owner = owner; }
   const XCHAR* GetName() const { return name.Get(); }
 
@@ -90,16 +99,19 @@ protected:
   // tasks (their virtuals too) on other threads, so a task deleted by anyone else leaves the list
   // before any of it changes.
   void LeaveList();
+  // Sets the stop flag and asks the thread to end; then, when wait is true and the caller is not the
+  // task's own worker, waits for that end (at most 1000 s), within a frame too: for a destructor, whose
+  // task must outlive its run (the stop ends the run's waits for the frame). True once the thread has
+  // ended, or when there is none.
+  bool Halt(bool wait);
 
 private:
   friend class XLOADER;
 
   void Clean();
   static void ThreadFunction(void* param);
-  // Waits until the worker is out of Run, at most timeout whole seconds.
-  bool WaitForRunToReturn(uint32_t timeout);
 
-  XLOADER* owner;
+  std::atomic<XLOADER*> owner;
   std::atomic<bool> stop;
   std::atomic<float> total;
   std::atomic<float> done;
@@ -116,6 +128,8 @@ private:
   std::atomic<bool> begun;
   // Whether a loader lists the task; written by that loader under its list's lock.
   std::atomic<bool> listed;
+  // The last of its loader's StopAll calls that stopped it; under that loader's list lock.
+  uint64_t stopround;
   // While the worker calls Run: where the task's deletion from within the run tells the thread
   // function so. Read and written on the worker only.
   bool* deletedinrun;

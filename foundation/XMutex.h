@@ -42,6 +42,8 @@ public:
 
   // True while some thread holds the mutex; read from any thread.
   bool IsLocked() const { return locked.load(); }
+  // True while the calling thread holds the mutex; the base has no mutex and answers false.
+  virtual bool IsHeldByCaller() const { return false; }
   // How many threads are queued up waiting for the mutex; read from any thread.
   uint32_t GetWaitingCount() const { return waiting.load(); }
 

@@ -4,16 +4,14 @@
 
 bool XOBSERVER::SubscribeEvent(uint32_t type, XSUBJECT* subject)
 {
-  XPUBLISHER* publisher = XPUBLISHER::GetInstance();
-  if (!publisher)
-    return false;
-  return publisher->SubscribeEvent(type, subject, this);
+  const XPUBLISHER::HOLD hold;
+  XPUBLISHER* publisher = hold.Get();
+  return publisher && publisher->SubscribeEvent(type, subject, this);
 }
 
 bool XOBSERVER::UnSubscribeEvent(uint32_t type, XSUBJECT* subject)
 {
-  XPUBLISHER* publisher = XPUBLISHER::GetInstance();
-  if (!publisher)
-    return false;
-  return publisher->UnSubscribeEvent(type, subject, this);
+  const XPUBLISHER::HOLD hold;
+  XPUBLISHER* publisher = hold.Get();
+  return publisher && publisher->UnSubscribeEvent(type, subject, this);
 }

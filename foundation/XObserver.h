@@ -17,7 +17,9 @@ public:
   // observer, or any other, the subject or the publisher (XPUBLISHER::PublishEvent).
   virtual void HandleEvent(XEVENT* event) = 0;
 
-  // The publisher's operation of the same name, with this observer.
+  // The publisher's operation of the same name, with this observer, any thread. An unsubscription
+  // returns once no other thread is calling this observer through that subscription: the observer may
+  // then be deleted, whatever thread publishes.
   bool SubscribeEvent(uint32_t type, XSUBJECT* subject);
   bool UnSubscribeEvent(uint32_t type, XSUBJECT* subject);
 };

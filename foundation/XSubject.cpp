@@ -4,24 +4,21 @@
 
 bool XSUBJECT::RegisterEvent(uint32_t type)
 {
-  XPUBLISHER* publisher = XPUBLISHER::GetInstance();
-  if (!publisher)
-    return false;
-  return publisher->RegisterEvent(type, this);
+  const XPUBLISHER::HOLD hold;
+  XPUBLISHER* publisher = hold.Get();
+  return publisher && publisher->RegisterEvent(type, this);
 }
 
 bool XSUBJECT::DeRegisterEvent(uint32_t type)
 {
-  XPUBLISHER* publisher = XPUBLISHER::GetInstance();
-  if (!publisher)
-    return false;
-  return publisher->DeRegisterEvent(type, this);
+  const XPUBLISHER::HOLD hold;
+  XPUBLISHER* publisher = hold.Get();
+  return publisher && publisher->DeRegisterEvent(type, this);
 }
 
 bool XSUBJECT::PostEvent(XEVENT* event)
 {
-  XPUBLISHER* publisher = XPUBLISHER::GetInstance();
-  if (!publisher)
-    return false;
-  return publisher->PublishEvent(event, this);
+  const XPUBLISHER::HOLD hold;
+  XPUBLISHER* publisher = hold.Get();
+  return publisher && publisher->PublishEvent(event, this);
 }

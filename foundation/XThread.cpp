@@ -1,9 +1,14 @@
 #include "XThread.h"
 
-#include "XTimer.h"
 #include "XTrace.h"
 
 #include <new> // Required for: std::nothrow
+
+namespace
+{
+// How many spans that workers may wait for the calling thread is in.
+thread_local uint32_t waitedfor = 0;
+} // namespace
 
 XTHREAD::XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, void* param)
 {
@@ -13,93 +18,31 @@ XTHREAD::XTHREAD(int32_t group, const XCHAR* name, XTHREADFUNCTION function, voi
   this->function = function;
   this->param = param;
 
-  state = new (std::nothrow) XTHREADSTATE;
+  state.reset(new (std::nothrow) XTHREADSTATE(function, param));
   if (!state)
-  {
     XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XTHREAD::XTHREAD: out of memory for thread %s"),
                        this->name.Get());
-    return;
-  }
-  state->function = function;
-  state->param = param;
 }
 
 XTHREAD::~XTHREAD()
 {
-  if (state)
-  {
-    state->Release();
-  }
   Clean();
 }
 
 bool XTHREAD::WaitToEnd(uint32_t timeout)
 {
-  if (!state)
-  {
+  if (!state || state->WaitToEnd(timeout))
     return true;
-  }
-  if (!state->started.load())
-  {
-    state->status.store(XTHREADSTATUS_ENDED);
-    return true;
-  }
-  if (state->status.load() == XTHREADSTATUS_ENDED)
-  {
-    return true;
-  }
-
-  XFACTORY* factory = XFACTORY::GetInstance();
-  if (!factory)
-  {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XTHREAD::WaitToEnd: no platform factory"));
-    return false;
-  }
-  XTIMER* timer = factory->CreateTimer();
-  if (!timer)
-  {
-    XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XTHREAD::WaitToEnd: no timer"));
-    return false;
-  }
-
-  bool ended = true;
-  while (state->status.load() != XTHREADSTATUS_ENDED)
-  {
-    Wait(10);
-    if (timer->GetMeasureSeconds() >= timeout)
-    {
-      XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                         XT("XTHREAD::WaitToEnd: thread %s has not ended within %u seconds"), name.Get(),
-                         timeout);
-      ended = false;
-      break;
-    }
-  }
-  factory->DeleteTimer(timer);
-  return ended;
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("XTHREAD::WaitToEnd: thread %s has not ended within %u seconds"),
+                     name.Get(), timeout);
+  return false;
 }
 
 bool XTHREAD::Run(bool run)
 {
   if (!state)
-  {
     return false;
-  }
-  if (!run)
-  {
-    int32_t running = XTHREADSTATUS_RUNNING;
-    return state->status.compare_exchange_strong(running, XTHREADSTATUS_PAUSED);
-  }
-  // An ended thread has no loop left to call the function.
-  int32_t current = state->status.load();
-  do
-  {
-    if (current == XTHREADSTATUS_RUNNING || current == XTHREADSTATUS_ENDED)
-    {
-      return false;
-    }
-  } while (!state->status.compare_exchange_weak(current, XTHREADSTATUS_RUNNING));
-  return true;
+  return run ? state->Resume() : state->Pause();
 }
 
 bool XTHREAD::Exit()
@@ -116,29 +59,35 @@ bool XTHREAD::IsRunning() const
 XTHREADSTATUS XTHREAD::GetStatus() const
 {
   if (!state)
-  {
     return XTHREADSTATUS_ENDED;
-  }
-  return static_cast<XTHREADSTATUS>(state->status.load());
+  return state->GetStatus();
+}
+
+std::stop_token XTHREAD::GetStopToken()
+{
+  const XTHREADSTATE* current = XTHREADSTATE::GetCurrent();
+  return current ? current->GetStopToken() : std::stop_token();
+}
+
+void XTHREAD::BeginWaitedFor()
+{
+  waitedfor++;
+}
+
+void XTHREAD::EndWaitedFor()
+{
+  if (waitedfor > 0)
+    waitedfor--;
+}
+
+bool XTHREAD::IsWaitedFor()
+{
+  return waitedfor > 0;
 }
 
 bool XTHREAD::RequestExit()
 {
-  if (!state)
-  {
-    return false;
-  }
-  // Compared and swapped so that a worker that ends meanwhile is not sent back to "exit requested",
-  // a status it would never leave.
-  int32_t current = state->status.load();
-  do
-  {
-    if (current == XTHREADSTATUS_ENDED)
-    {
-      return false;
-    }
-  } while (!state->status.compare_exchange_weak(current, XTHREADSTATUS_EXIT));
-  return true;
+  return state && state->RequestExit();
 }
 
 void XTHREAD::Clean()
@@ -147,5 +96,5 @@ void XTHREAD::Clean()
   name.Empty();
   function = nullptr;
   param = nullptr;
-  state = nullptr;
+  state.reset();
 }

@@ -6,40 +6,10 @@
 #include "XBase.h"
 #include "XFactory.h"
 #include "XString.h"
+#include "XThreadState.h"
 
-#include <atomic>
-
-enum XTHREADSTATUS : int32_t
-{
-  XTHREADSTATUS_NEW = 0,
-  XTHREADSTATUS_EXIT = 1, // exit requested: the loop ends after the current call
-  XTHREADSTATUS_PAUSED = 2,
-  XTHREADSTATUS_RUNNING = 3,
-  XTHREADSTATUS_ENDED = 4,
-};
-
-// What the worker needs. It lives until both the thread object and its worker have let go of it, so a
-// worker that is still inside its function when the object is destroyed never touches freed memory.
-struct XTHREADSTATE
-{
-  XTHREADFUNCTION function = nullptr;
-  void* param = nullptr;
-  uint32_t wait = 10; // milliseconds of rest after each turn of the loop
-  std::atomic<int32_t> status{XTHREADSTATUS_NEW};
-  std::atomic<bool> started{false}; // a worker runs, or is about to run, the loop
-  std::atomic<bool> recorded{false}; // the thread object has recorded the worker it started
-  std::atomic<int32_t> references{1};
-
-  void Acquire() { references.fetch_add(1); }
-  // Drops one reference; the last one deletes the state.
-  void Release()
-  {
-    if (references.fetch_sub(1) == 1)
-    {
-      delete this;
-    }
-  }
-};
+#include <memory>
+#include <stop_token>
 
 class XTHREAD
 {
@@ -62,7 +32,8 @@ public:
   // did not end in time. The base has no thread and fails.
   virtual bool End() { return false; }
   // Waits until the worker has left its loop, at most timeout whole seconds; true when it has ended
-  // (a thread that never began its loop counts as ended).
+  // (a thread that never began its loop counts as ended). False, with a trace line, when the time ran
+  // out.
   virtual bool WaitToEnd(uint32_t timeout);
   // Whether the calling thread is this thread's worker (its function is what calls); the base has no
   // worker. A function may delete its own thread object: the worker ends once the function returns,
@@ -71,17 +42,36 @@ public:
 
   // true: runs a thread that is not running (not an ended one); false: pauses a running thread.
   bool Run(bool run);
-  // Asks the thread to end after the current call, without waiting; the function may call it.
+  // Asks the thread to end after the current call, without waiting; the function may call it. What
+  // its worker waits for meanwhile through its stop token (GetStopToken) stops waiting.
   bool Exit();
   bool IsRunning() const;
   XTHREADSTATUS GetStatus() const;
   const XSTRING& GetName() const { return name; }
   XTHREADFUNCTION GetFunction() const { return function; }
   void* GetParam() const { return param; }
+  // A share of what the thread object and its worker share, for one who waits for the worker's end
+  // or asks it to end without the thread object, which may go meanwhile; null when it could not be
+  // allocated (such a thread counts as ended).
+  std::shared_ptr<XTHREADSTATE> ShareState() const { return state; }
+
+  // The stop token of the worker running on the calling thread: asked to stop once its thread is asked
+  // to end (Exit, End, the thread object's deletion, a loader task's Stop). On a thread no thread object
+  // made, one that is never asked to stop. A wait that another thread's work may need to end (a scene's
+  // frame, a deletion in progress) watches it, so that a worker being ended does not wait for ever.
+  static std::stop_token GetStopToken();
+
+  // Spans of the calling thread that workers may wait for the end of: a scene's frame, whose end a
+  // loader's run waits for before it changes the scene. Nothing called within one waits for a worker
+  // to end (XLOADERTASK::Stop answers at once there, and the task ends on its own): that worker may be
+  // waiting for the span. They nest; each Begin is ended by one End, on the same thread.
+  static void BeginWaitedFor();
+  static void EndWaitedFor();
+  static bool IsWaitedFor();
 
 protected:
   // Null only when it could not be allocated; such a thread counts as ended.
-  XTHREADSTATE* GetState() const { return state; }
+  XTHREADSTATE* GetState() const { return state.get(); }
   // Sets the status to "exit requested"; false when the thread has already ended.
   bool RequestExit();
 
@@ -92,5 +82,5 @@ private:
   XSTRING name;
   XTHREADFUNCTION function;
   void* param;
-  XTHREADSTATE* state;
+  std::shared_ptr<XTHREADSTATE> state;
 };

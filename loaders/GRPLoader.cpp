@@ -36,6 +36,17 @@ GRPLOADERTASK* GRPLOADER::CreateTask(const XCHAR* path)
   return task;
 }
 
+bool GRPLOADER::BeginWaitingFor(const XTHREADSTATE* run)
+{
+  return relay && relay->Await(run);
+}
+
+void GRPLOADER::EndWaitingFor(const XTHREADSTATE* run)
+{
+  if (relay)
+    relay->EndAwait(run);
+}
+
 void GRPLOADER::Output(int level, const XCHAR* text)
 {
   if (!text)

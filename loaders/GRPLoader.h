@@ -58,6 +58,12 @@ public:
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   int32_t GetSubjectType() override { return GRPSUBJECTTYPE_LOADER; }
 
+protected:
+  // StopAll waiting for a task's thread in the relay's turn: that run's publications go unmade
+  // meanwhile (GRPLOADERRELAY::Await).
+  bool BeginWaitingFor(const XTHREADSTATE* run) override;
+  void EndWaitingFor(const XTHREADSTATE* run) override;
+
 private:
   // Shared with the tasks and with the relay in progress, which holds it across the publication; null
   // without memory, and then nothing is relayed.

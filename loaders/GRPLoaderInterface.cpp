@@ -282,8 +282,9 @@ bool GRPLOADERINTERFACE::Join(GRPOBJECT* object)
 {
   if (!scene)
     return true;
-  // Hidden between two frames: the scene draws under its lock.
-  scene->Lock();
+  // Hidden between two frames: the scene draws under its lock, which answers false once the scene went.
+  if (!scene->Lock())
+    return true;
   if (plane)
     plane->SetAlpha(0.0f);
   scene->Unlock();
@@ -309,9 +310,8 @@ bool GRPLOADERINTERFACE::Join(GRPOBJECT* object)
     if (watch.IsGone())
       return false;
   }
-  if (walk.IsOwnerGone() || !scene)
+  if (walk.IsOwnerGone() || !scene || !scene->Lock())
     return true;
-  scene->Lock();
   const int32_t camera = scene->GetCameras()->Find(object->GetCurrentCamera());
   if (camera >= 0)
     scene->SelectCamera(static_cast<uint32_t>(camera));

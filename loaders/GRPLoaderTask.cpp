@@ -26,9 +26,10 @@ GRPLOADERTASK::~GRPLOADERTASK()
 {
   // Off the list before anything of it changes: the loader reads its tasks on other threads.
   LeaveList();
-  // The worker must be out of Run before the reader and the texts go; on the run's own thread (an
-  // observer of it deletes the task) the run stops once this publication returns.
-  Stop();
+  // The worker must be out of Run before the reader and the texts go, also when a frame deletes the
+  // task (the stop ends the run's wait for the frame); on the run's own thread (an observer of it
+  // deletes the task) the run stops once this publication returns.
+  HaltInTurn(true);
   // Told while still whole: an observer may ask what is going.
   Publish(GRPMSG_DESTROYED);
   // Deleted during its run's load: the object it loads into is nobody else's to have, and its going
@@ -92,14 +93,20 @@ void GRPLOADERTASK::AddProgress(float amount)
 
 bool GRPLOADERTASK::Stop()
 {
+  return HaltInTurn(!XTHREAD::IsWaitedFor());
+}
+
+bool GRPLOADERTASK::HaltInTurn(bool wait)
+{
   // Stopped, or deleted, by the holder of the relay's turn, which then waits for this run: the run's
   // own publications, which wait for that turn, go unmade meanwhile.
   const std::shared_ptr<GRPLOADERRELAY> turn = relay;
   XTHREAD* thread = GetThread();
-  const bool awaited = turn && turn->Await(thread);
-  const bool stopped = XLOADERTASK::Stop();
+  const std::shared_ptr<XTHREADSTATE> run = thread ? thread->ShareState() : nullptr;
+  const bool awaited = wait && turn && turn->Await(run.get());
+  const bool stopped = Halt(wait);
   if (awaited)
-    turn->EndAwait(thread);
+    turn->EndAwait(run.get());
   return stopped;
 }
 

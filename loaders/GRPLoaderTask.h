@@ -14,7 +14,9 @@
 // that keeps the object watches it); and its thread ends on its own once the run has returned. A task
 // that the holder of the turn stops or deletes while its run goes on (an observer of another task
 // does) loses the turn until the run has ended: it publishes nothing more, and the object it made
-// goes (a given one stays the giver's). Deleted on any other thread, the task waits for its run.
+// goes (a given one stays the giver's). Deleted on any other thread, the task waits for its run, also
+// from a call of a frame the run waits for (the stop ends that wait: GRPFrameLock.h); stopped there, it
+// waits for nothing and ends on its own.
 #pragma once
 
 #include "GRPFile3D.h"
@@ -78,6 +80,8 @@ private:
   bool PublishInTurn(int32_t code, GRPSUBJECT* subject);
   // The failed run's clean-up: the object it made is deleted, a given one left to the giver.
   void DropObject(bool created);
+  // XLOADERTASK::Halt, the run losing the relay's turn while it is waited for.
+  bool HaltInTurn(bool wait);
 
   const std::shared_ptr<GRPLOADERRELAY> relay;
   XSTRING* owntarget;

@@ -3,6 +3,7 @@
 #include "GRPAnimationControl.h"
 #include "GRPCamera.h"
 #include "GRPElement.h"
+#include "GRPFrameLock.h"
 #include "GRPFrameStatistics.h"
 #include "GRPLight.h"
 #include "GRPMaterial.h"
@@ -20,7 +21,6 @@
 #include "GRPVisualDebugger.h"
 #include "GRPWalk.h"
 #include "GRPWatch.h"
-#include "XFactory.h"
 #include "XMutex.h"
 #include "XMutexLock.h"
 #include "XTrace.h"
@@ -77,12 +77,12 @@ template <class T> void RemoveEvery(XVECTOR<T*>& list, T* item)
 GRPSCENE::GRPSCENE() : GRPSCENE(nullptr) {}
 
 GRPSCENE::GRPSCENE(GRPSCREEN* screenvalue)
-    : renderer(nullptr), mainpass(nullptr), screen(screenvalue), mutex(nullptr)
+    : renderer(nullptr), mainpass(nullptr), screen(screenvalue), framelock(new (std::nothrow) GRPFRAMELOCK()),
+      mutex(framelock ? framelock->GetMutex() : nullptr)
 {
   Clean();
   for (uint32_t type : EVENTTYPES)
     RegisterEvent(type);
-  mutex = XFACTORY::GetInstance()->CreateMutex();
   visualdebugger.reset(new (std::nothrow) GRPVISUALDEBUGGER(this));
 }
 
@@ -94,9 +94,11 @@ GRPSCENE::~GRPSCENE()
   End();
   // Passes keep the targets the scene made for them across End; they go with the scene.
   rendertargets.DeleteContentsOnce();
-  XFACTORY::GetInstance()->DeleteMutex(mutex);
   for (uint32_t type : EVENTTYPES)
     DeRegisterEvent(type);
+  // Threads waiting in Lock answer false; the mutex goes with the lock's last share.
+  if (framelock)
+    framelock->End();
 }
 
 void GRPSCENE::Clean()
@@ -107,47 +109,17 @@ void GRPSCENE::Clean()
   currentpass = nullptr;
 }
 
-void GRPSCENE::Lock()
+bool GRPSCENE::Lock()
 {
-  if (!mutex)
-    return;
-  for (;;)
-  {
-    mutex->Lock();
-    std::unique_lock<std::mutex> gate(framelock);
-    if (frames == 0 || drawing == std::this_thread::get_id())
-      return;
-    // A frame of another thread began before: its end comes first.
-    mutex->UnLock();
-    frameended.wait(gate, [this]() { return frames == 0; });
-  }
-}
-
-void GRPSCENE::BeginFrame()
-{
-  Lock();
-  {
-    const std::lock_guard<std::mutex> gate(framelock);
-    drawing = std::this_thread::get_id();
-    frames++;
-  }
-  Unlock();
-}
-
-void GRPSCENE::EndFrame()
-{
-  {
-    const std::lock_guard<std::mutex> gate(framelock);
-    if (--frames == 0)
-      drawing = std::thread::id();
-  }
-  frameended.notify_all();
+  // A share: the scene may be deleted while this thread waits.
+  const std::shared_ptr<GRPFRAMELOCK> lock = framelock;
+  return !lock || lock->Lock();
 }
 
 void GRPSCENE::Unlock()
 {
-  if (mutex)
-    mutex->UnLock();
+  if (framelock)
+    framelock->Unlock();
 }
 
 bool GRPSCENE::CreateViewport(int32_t flags)
@@ -874,19 +846,8 @@ void GRPSCENE::Render()
   // delete or end the scene, or delete, add or move what it lists: the scene reads its lists under its
   // lock and calls out without it, and stops, touching nothing of itself, once it went.
   GRPWATCH watch(this);
-  // Other threads that change the scene wait for its end, unless the scene went.
-  struct FRAME
-  {
-    GRPSCENE* scene;
-    const GRPWATCH& watch;
-    ~FRAME()
-    {
-      if (!watch.IsGone())
-        scene->EndFrame();
-    }
-  };
-  BeginFrame();
-  const FRAME frame{this, watch};
+  // Other threads that change the scene wait for its end, which comes whether or not the scene went.
+  const GRPFRAMELOCK::FRAME frame(framelock);
   GRPFRAMESTATISTICS::GetCounters().scenes++;
   if (!Publish(GRPMSG_PROGRESS))
     return;

@@ -21,15 +21,13 @@
 #include "XSubject.h"
 #include "XVector.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_map>
 
 class GRPCAMERA;
 class GRPELEMENT;
+class GRPFRAMELOCK;
 class GRPLIGHT;
 class GRPNODE;
 class GRPOBJECT;
@@ -180,12 +178,17 @@ public:
   // library program that has the uniforms; true.
   bool UploadLightMatrices(const GRPMATRIX* view);
   bool AllocateLightMatrices();
-  // The scene's lock. Another thread than the one drawing a frame of the scene (a loader that builds
-  // into it) waits for that frame to end, so that what it changes joins between two frames; the thread
-  // drawing takes it within its frame, which holds it only while it reads its lists, never across a
-  // call out.
-  void Lock();
+  // The scene's lock (GRPFrameLock.h). Another thread than the one drawing a frame of the scene (a
+  // loader that builds into it) waits for that frame to end, so that what it changes joins between two
+  // frames; the thread drawing takes it within its frame, which holds it only while it reads its lists,
+  // never across a call out. The wait also ends when the waiting thread is asked to stop (it then takes
+  // the lock within the frame) and when the scene is deleted: false then, without the lock, and the
+  // caller touches nothing of the scene.
+  bool Lock();
+  // Releases a Lock that answered true.
   void Unlock();
+  // The lock and its frames (how many threads wait for a frame's end, for one); null without memory.
+  GRPFRAMELOCK* GetFrameLock() const { return framelock.get(); }
 
   // GRPMSG_DRAWABLECHANGED goes to every pass; GRPMSG_DESTROYED drops the subject from the lists (a
   // pass from the pass list and the main and current pass), and from the passes' element lists unless
@@ -231,10 +234,6 @@ private:
     uint32_t gaps = 0;
   };
 
-  // A frame of this thread begins and ends: other threads' Lock waits for the last end. The frame
-  // begins under the lock, after any change another thread is making.
-  void BeginFrame();
-  void EndFrame();
   void FreeLightMatrices();
   // The object's elements to the current pass, read again after each; false once the scene the watch
   // is on went.
@@ -272,11 +271,8 @@ private:
   XVECTOR<GRPLIGHT*> lights;
   XVECTOR<GRPVIEWPORT*> viewports;
   XVECTOR<GRPRENDERTARGET*> rendertargets;
+  // The lock and its frames, shared with the threads that wait in Lock; mutex is its mutex.
+  const std::shared_ptr<GRPFRAMELOCK> framelock;
   XMUTEX* mutex;
-  // The frames in progress, and the thread drawing them; guarded by framelock.
-  std::mutex framelock;
-  std::condition_variable frameended;
-  std::thread::id drawing;
-  uint32_t frames = 0;
   std::unique_ptr<GRPVISUALDEBUGGER> visualdebugger;
 };

@@ -449,7 +449,7 @@ TEST(XLoaderTest, RestartingATaskNeverGivesItASecondThread)
   EXPECT_EQ(ended.maxrunning, 1);
 }
 
-TEST(XLoaderTest, StopWaitsForARunningTaskAndOnlyFlagsAPausedOne)
+TEST(XLoaderTest, StopEndsARunningOrPausedTaskAndWaitsForIt)
 {
   ProbeTask paused(XT("paused"), ProbeTask::PAUSE);
   ASSERT_TRUE(paused.Start());
@@ -755,5 +755,157 @@ TEST(XLoaderTest, ARunMayDeleteOrStopItsLoader)
     bool result = false;
     ASSERT_TRUE(WaitAllSettles(again, &result));
     EXPECT_TRUE(result);
+  }
+}
+
+// Once its loader has begun to stop it, its run deletes it (as an observer on its thread may), leaving
+// the list first; it says when it went.
+class SelfDeletingTask : public XLOADERTASK
+{
+public:
+  SelfDeletingTask(std::atomic<bool>* inside, std::atomic<bool>* gone)
+      : XLOADERTASK(XT("self")), inside(inside), gone(gone)
+  {
+  }
+  ~SelfDeletingTask() override
+  {
+    LeaveList();
+    Halt(true);
+    *gone = true;
+  }
+
+  void Run() override
+  {
+    *inside = true;
+    while (!IsStopped())
+      std::this_thread::yield();
+    delete this;
+  }
+
+private:
+  std::atomic<bool>* inside;
+  std::atomic<bool>* gone;
+};
+
+// A stop of the loader's (StopAll, or its deletion) on the main thread, while the run of the task being
+// stopped deletes that task on the task's thread: the stop touches nothing of the task once it has
+// begun, only what it took of its thread (ASan: no use of the task or its thread object after their
+// end; TSan: no race on the task), and returns once that thread has ended.
+TEST(XLoaderTest, AStopOnAnotherThreadNeverTouchesATaskItsRunDeletes)
+{
+  TraceCapture trace;
+  for (const bool deleting : {false, true})
+  {
+    SCOPED_TRACE(deleting ? "the loader deleted" : "StopAll");
+    std::atomic<bool> inside{false};
+    std::atomic<bool> gone{false};
+    auto* loader = new ProbeLoader();
+    ASSERT_TRUE(loader->AddTask(new SelfDeletingTask(&inside, &gone)));
+    loader->Start();
+    ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+    if (deleting)
+    {
+      delete loader;
+      EXPECT_TRUE(gone);
+      continue;
+    }
+    loader->StopAll();
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(loader->GetTasks()->IsEmpty());
+    delete loader;
+  }
+  EXPECT_FALSE(trace.Contains("has not ended within"));
+}
+
+// Being listed is a fact, not a count: a task is listed once, by one loader, which its owner names.
+TEST(XLoaderTest, ATaskIsListedOnceAndByOneLoader)
+{
+  TraceCapture trace;
+  ProbeLoader first;
+  ProbeLoader second;
+  auto* task = new ProbeTask(XT("task"), ProbeTask::FINISH_AND_EXIT);
+  task->SetTotal(2.0f);
+  ASSERT_TRUE(first.AddTask(task));
+  const struct
+  {
+    const char* what;
+    ProbeLoader* loader;
+    bool answer;
+  } cases[] = {
+      {"given again", &first, true},
+      {"given to another loader", &second, false},
+  };
+  for (const auto& test : cases)
+  {
+    SCOPED_TRACE(test.what);
+    EXPECT_EQ(test.answer, test.loader->AddTask(task));
+    EXPECT_EQ(1u, first.GetTasks()->GetSize());
+    EXPECT_TRUE(second.GetTasks()->IsEmpty());
+    EXPECT_EQ(&first, task->GetOwner());
+    EXPECT_FLOAT_EQ(2.0f, first.GetTotal());
+    EXPECT_FLOAT_EQ(0.0f, second.GetTotal());
+  }
+  EXPECT_TRUE(trace.Contains("XLOADER::AddTask : task task is listed by another loader"));
+
+  // Off the first list, it may join the second, which then deletes it.
+  ASSERT_TRUE(first.RemoveTask(task));
+  EXPECT_TRUE(second.AddTask(task));
+  EXPECT_EQ(&second, task->GetOwner());
+  EXPECT_TRUE(first.GetTasks()->IsEmpty());
+  EXPECT_EQ(1u, second.GetTasks()->GetSize());
+}
+
+// Runs until it is let go, then ends its thread; it counts how often it was called.
+class HeldTask : public XLOADERTASK
+{
+public:
+  HeldTask() : XLOADERTASK(XT("held")) {}
+  ~HeldTask() override
+  {
+    LeaveList();
+    Halt(true);
+  }
+
+  void Run() override
+  {
+    inside = true;
+    while (!open)
+      std::this_thread::yield();
+    calls++;
+    GetThread()->Exit();
+  }
+
+  std::atomic<bool> inside{false};
+  std::atomic<bool> open{false};
+  std::atomic<int> calls{0};
+};
+
+// Within a span that a task's run may be waiting for (a scene's frame), a stop waits for no run: each
+// task is asked to end and ends on its own once its run returns. A deletion there still waits (Halt).
+TEST(XLoaderTest, AStopWithinASpanThatRunsMayWaitForWaitsForNone)
+{
+  for (const bool all : {true, false})
+  {
+    SCOPED_TRACE(all ? "StopAll" : "the task's Stop");
+    ProbeLoader loader;
+    auto* task = new HeldTask();
+    ASSERT_TRUE(loader.AddTask(task));
+    loader.Start();
+    ASSERT_TRUE(Eventually([&] { return task->inside.load(); }));
+
+    XTHREAD::BeginWaitedFor();
+    EXPECT_TRUE(XTHREAD::IsWaitedFor());
+    if (all)
+      loader.StopAll();
+    else
+      EXPECT_FALSE(task->Stop());
+    XTHREAD::EndWaitedFor();
+    EXPECT_FALSE(XTHREAD::IsWaitedFor());
+    EXPECT_TRUE(task->IsStopped());
+    EXPECT_EQ(0, task->calls) << "the stop waited for the run";
+
+    task->open = true;
+    EXPECT_TRUE(task->Stop());
+    EXPECT_EQ(1, task->calls);
   }
 }

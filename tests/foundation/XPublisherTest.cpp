@@ -6,12 +6,16 @@
 #include "XObserver.h"
 #include "XSubject.h"
 
+#include "SpinTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -487,5 +491,254 @@ TEST_F(XPublisherTest, AHandlerMayDeleteOrMoveWhatThePublicationWorksOn)
     }
     EXPECT_FALSE(XPUBLISHER::GetInstance()->IsPublishing());
     XPUBLISHER::DelInstance();
+  }
+}
+
+namespace
+{
+// Blocks, on the thread that publishes to it first, until it may go on; says when it was inside and
+// when its call on that thread had returned. Calls on other threads run its action.
+class HeldObserver : public XOBSERVER
+{
+public:
+  void HandleEvent(XEVENT* event) override
+  {
+    if (!held.exchange(true))
+    {
+      inside = true;
+      while (!mayreturn())
+        std::this_thread::yield();
+      returned = true;
+      return;
+    }
+    // A copy: the action may delete this observer, and its action with it.
+    if (std::function<void(XEVENT*)> call = action)
+      call(event);
+  }
+
+  std::atomic<bool> held{false};
+  std::atomic<bool> inside{false};
+  std::atomic<bool> returned{false};
+  std::function<bool()> mayreturn;
+  std::function<void(XEVENT*)> action;
+};
+} // namespace
+
+// An unsubscription while another thread calls the observer: it returns once that call has returned,
+// so that the observer may be deleted then; made from within a call of its own on this thread, it
+// waits for the other thread's call only. The observer's call goes on until the unsubscription waits
+// (or, wrongly, has returned).
+TEST_F(XPublisherTest, AnUnsubscriptionReturnsOnceNoOtherThreadCallsTheObserver)
+{
+  for (const bool fromowncall : {false, true})
+  {
+    SCOPED_TRACE(fromowncall ? "from a call of its own on this thread" : "from a thread not calling it");
+    auto subject = std::make_unique<XSUBJECT>();
+    auto* observer = new HeldObserver();
+    ASSERT_TRUE(subject->RegisterEvent(RESIZED));
+    ASSERT_TRUE(observer->SubscribeEvent(RESIZED, subject.get()));
+    std::atomic<bool> unsubscribed{false};
+    std::atomic<bool> returnedfirst{false};
+    observer->mayreturn = [&]() { return XPUBLISHER::GetWaitingCount() == 1 || unsubscribed; };
+    const auto unsubscribe = [&]()
+    {
+      EXPECT_TRUE(observer->UnSubscribeEvent(RESIZED, subject.get()));
+      returnedfirst = observer->returned.load();
+      unsubscribed = true;
+      delete observer;
+    };
+    std::thread publishing(
+        [&]()
+        {
+          XEVENT event(subject.get(), RESIZED);
+          EXPECT_TRUE(subject->PostEvent(&event));
+        });
+    ASSERT_TRUE(SpinUntil([&]() { return observer->inside.load(); }));
+    if (fromowncall)
+    {
+      observer->action = [&](XEVENT*) { unsubscribe(); };
+      XEVENT event(subject.get(), RESIZED);
+      EXPECT_TRUE(subject->PostEvent(&event));
+    }
+    else
+      unsubscribe();
+    publishing.join();
+    EXPECT_TRUE(returnedfirst) << "the unsubscription returned while another thread called the observer";
+    EXPECT_EQ(0u, XPUBLISHER::GetWaitingCount());
+    EXPECT_TRUE(subject->DeRegisterEvent(RESIZED));
+  }
+}
+
+// The publisher deleted on one thread while another publishes through it: the deletion returns once
+// that publication has returned, which calls no observer after the one it was calling (ASan: nothing of
+// the publisher is touched after it went; TSan: the instance is read and written without a race).
+TEST_F(XPublisherTest, ADeletionOnAnotherThreadWaitsForThePublicationsInProgress)
+{
+  XSUBJECT subject;
+  HeldObserver first;
+  CountingObserver second;
+  ASSERT_TRUE(subject.RegisterEvent(RESIZED));
+  ASSERT_TRUE(first.SubscribeEvent(RESIZED, &subject));
+  ASSERT_TRUE(second.SubscribeEvent(RESIZED, &subject));
+  std::atomic<bool> deleted{false};
+  first.mayreturn = [&]() { return XPUBLISHER::GetWaitingCount() == 1 || deleted; };
+  std::atomic<bool> published{false};
+  std::thread publishing(
+      [&]()
+      {
+        XEVENT event(&subject, RESIZED);
+        EXPECT_TRUE(subject.PostEvent(&event));
+        published = true;
+      });
+  ASSERT_TRUE(SpinUntil([&]() { return first.inside.load(); }));
+  EXPECT_TRUE(XPUBLISHER::DelInstance());
+  EXPECT_TRUE(first.returned) << "the deletion returned while the publication was calling an observer";
+  deleted = true;
+  publishing.join();
+  EXPECT_TRUE(published);
+  EXPECT_EQ(0, second.count);
+  EXPECT_EQ(0u, XPUBLISHER::GetWaitingCount());
+}
+
+// Observers whose handlers, told of an event, subscribe, unsubscribe, unsubscribe and delete (a new one
+// then taking the same place, often the same address), or post again: every publication calls, in
+// order, each subscription it began with that is still there at its turn, and no other. The model
+// keeps the subscriptions as numbered entries and walks a copy of those it began with; the publisher is
+// followed step by step against it. Seeded: each seed is one fixed sequence.
+TEST_F(XPublisherTest, EveryPublicationCallsWhatItBeganWithThatIsStillThere)
+{
+  constexpr int observercount = 6;
+  constexpr int maxdepth = 3;
+  for (uint32_t seed = 1; seed <= 300; seed++)
+  {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 generator(seed);
+    XSUBJECT subject;
+    ASSERT_TRUE(subject.RegisterEvent(RESIZED));
+
+    struct MODEL
+    {
+      int observer;
+      uint64_t number;
+    };
+    std::vector<MODEL> subscribed;
+    uint64_t numbers = 0;
+    // The walks in progress, innermost last: what each began with, and how far it got.
+    struct WALK
+    {
+      std::vector<MODEL> began;
+      size_t next = 0;
+    };
+    std::vector<WALK> walks;
+    std::vector<std::string> mismatches;
+    int steps = 0;
+    // The observers whose handlers are running, outermost first: none of them is deleted.
+    std::vector<int> calling;
+
+    struct ACTOR : public XOBSERVER
+    {
+      explicit ACTOR(std::function<void(int)>* told, int index) : told(told), index(index) {}
+      void HandleEvent(XEVENT*) override { (*told)(index); }
+      std::function<void(int)>* told;
+      int index;
+    };
+    std::optional<ACTOR> actors[observercount];
+    std::function<void(int)> told;
+    const auto isin = [&](const MODEL& entry)
+    {
+      return std::any_of(subscribed.begin(), subscribed.end(),
+                         [&](const MODEL& other) { return other.number == entry.number; });
+    };
+    const auto find = [&](int observer)
+    {
+      return std::find_if(subscribed.begin(), subscribed.end(),
+                          [&](const MODEL& entry) { return entry.observer == observer; });
+    };
+    const auto subscribe = [&](int observer)
+    {
+      const bool expected = find(observer) == subscribed.end();
+      if (expected)
+        subscribed.push_back({observer, ++numbers});
+      if (actors[observer]->SubscribeEvent(RESIZED, &subject) != expected)
+        mismatches.push_back("subscription of " + std::to_string(observer));
+    };
+    const auto unsubscribe = [&](int observer)
+    {
+      const auto found = find(observer);
+      const bool expected = found != subscribed.end();
+      if (expected)
+        subscribed.erase(found);
+      if (actors[observer]->UnSubscribeEvent(RESIZED, &subject) != expected)
+        mismatches.push_back("unsubscription of " + std::to_string(observer));
+    };
+    // The next subscription the innermost walk calls: the first of those it began with still there.
+    const auto expectnext = [&]() -> int
+    {
+      WALK& walk = walks.back();
+      while (walk.next < walk.began.size() && !isin(walk.began[walk.next]))
+        walk.next++;
+      return walk.next < walk.began.size() ? walk.began[walk.next++].observer : -1;
+    };
+    std::function<void()> post = [&]()
+    {
+      walks.push_back({subscribed});
+      XEVENT event(&subject, RESIZED);
+      const bool answer = subject.PostEvent(&event);
+      if (answer != !walks.back().began.empty())
+        mismatches.push_back("the post's answer");
+      if (expectnext() != -1)
+        mismatches.push_back("a subscription still there was not called");
+      walks.pop_back();
+    };
+    told = [&](int observer)
+    {
+      if (expectnext() != observer)
+        mismatches.push_back("called " + std::to_string(observer) + " out of turn");
+      calling.push_back(observer);
+      const int acts = static_cast<int>(generator() % 3);
+      for (int act = 0; act < acts && steps < 60; act++, steps++)
+      {
+        const int target = static_cast<int>(generator() % observercount);
+        switch (generator() % 5)
+        {
+        case 0:
+          subscribe(target);
+          break;
+        case 1:
+          unsubscribe(target);
+          break;
+        case 2:
+          // Unsubscribed and deleted, a new one takes its place (its address, most often).
+          if (std::find(calling.begin(), calling.end(), target) == calling.end())
+          {
+            unsubscribe(target);
+            actors[target].reset();
+            actors[target].emplace(&told, target);
+          }
+          break;
+        case 3:
+          if (walks.size() < maxdepth)
+            post();
+          break;
+        default:
+          break;
+        }
+      }
+      calling.pop_back();
+    };
+    for (int index = 0; index < observercount; index++)
+    {
+      actors[index].emplace(&told, index);
+      if (generator() % 2)
+        subscribe(index);
+    }
+    for (int round = 0; round < 4; round++)
+      post();
+    EXPECT_EQ(std::vector<std::string>{}, mismatches);
+    for (int index = 0; index < observercount; index++)
+      unsubscribe(index);
+    EXPECT_EQ(std::vector<std::string>{}, mismatches);
+    EXPECT_FALSE(publisher->IsPublishing());
+    EXPECT_TRUE(subject.DeRegisterEvent(RESIZED));
   }
 }

@@ -310,17 +310,18 @@ TEST_F(XThreadTest, WaitToEndFailsWhenTheTimeRunsOut)
   EXPECT_TRUE(factory.DeleteThread(24, thread));
 }
 
-TEST_F(XThreadTest, WaitToEndWithoutFactoryFails)
+// The wait needs no platform service: without a factory it still waits for the end.
+TEST_F(XThreadTest, WaitToEndNeedsNoFactory)
 {
   XTHREAD* thread = Make(Block);
   ASSERT_TRUE(thread->Ini(true));
   ASSERT_TRUE(WaitFor([&] { return probe.inside.load(); }));
   EXPECT_TRUE(thread->Exit());
   XFACTORY::SetInstance(nullptr);
-  EXPECT_FALSE(thread->WaitToEnd(10));
-  EXPECT_TRUE(Traced("XTHREAD::WaitToEnd: no platform factory"));
-  XFACTORY::SetInstance(&factory);
   probe.open = true;
+  EXPECT_TRUE(thread->WaitToEnd(60));
+  EXPECT_EQ(thread->GetStatus(), XTHREADSTATUS_ENDED);
+  XFACTORY::SetInstance(&factory);
   EXPECT_TRUE(factory.DeleteThread(24, thread));
 }
 
