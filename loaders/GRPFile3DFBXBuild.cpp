@@ -687,6 +687,7 @@ void GRPFILE3DFBX::DeleteUnowned()
   if (!elements.GetEntries().empty() && object)
     for (uint32_t index = 0; index < object->GetElements()->GetSize(); index++)
       held.insert(object->GetElements()->FastGet(index));
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : elements.GetEntries())
   {
     GRPELEMENT* element = entry.second;
@@ -736,12 +737,15 @@ void GRPFILE3DFBX::DeleteUnowned()
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
   // Attribute objects only carried values into the models.
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : cameraattributes.GetEntries())
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : lightattributes.GetEntries())
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : limbattributes.GetEntries())
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;

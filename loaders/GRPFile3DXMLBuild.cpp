@@ -250,6 +250,7 @@ void GRPFILE3DXML::SetUpLayerStack(LAYER* layer, GRPANIMATIONSTACK* stack)
   default:
     break;
   }
+  // Calls out to nothing: each milestone is new and unwatched until its stack takes it.
   for (const std::unique_ptr<MILESTONE>& record : layer->milestones)
   {
     GRPANIMATIONSTACKMILESTONE* milestone = new (std::nothrow) GRPANIMATIONSTACKMILESTONE();
@@ -423,6 +424,7 @@ bool GRPFILE3DXML::BuildOverlays()
     return false;
   // The logic is new to this load and the parse kept one overlay per id: every overlay is made here.
   AI::CONTROLLER* controller = GetController();
+  // Calls out to nothing: each overlay is new: one not handed to the logic goes unseen.
   for (const std::unique_ptr<OVERLAY>& record : overlays)
   {
     AI::OVERLAY* overlay = new (std::nothrow) AI::OVERLAY();
@@ -525,6 +527,7 @@ bool GRPFILE3DXML::BuildPasses()
 {
   if (Stopped(XT("BuildPasses")))
     return false;
+  // Calls out to nothing: a pass made here is new, in no scene and unwatched; its Add only lists.
   for (const std::unique_ptr<PASS>& record : passes)
   {
     const bool main = !record->name.Compare(XT("main"));
