@@ -69,41 +69,6 @@ TEST_F(LoadTargetLifetimesGLTest, AnObserverDeletesTheObjectOrTheSceneAReaderBui
   }
 }
 
-namespace
-{
-// Subscribes itself, at each progress of the front end, to every element of the object the front end
-// builds into, and at the n-th GRPMSG_DRAWABLECHANGED it hears of any of them (counted from 1) runs its
-// action once, with that element.
-class ELEMENTACTOR : public GRPOBSERVER
-{
-public:
-  explicit ELEMENTACTOR(GRPFILE3D* front) : front(front) {}
-
-  bool Notify(int32_t code, GRPSUBJECT* subject) override
-  {
-    if (code == GRPMSG_PROGRESS && front->GetObject())
-    {
-      XVECTOR<GRPELEMENT*>* elements = front->GetObject()->GetElements();
-      // An observer already listed stays listed once.
-      for (uint32_t index = 0; index < elements->GetSize(); index++)
-        elements->FastGet(index)->AddObserver(this);
-    }
-    else if (code == GRPMSG_DRAWABLECHANGED && ++heard == at && action)
-    {
-      const std::function<void(GRPELEMENT*)> run = std::move(action);
-      action = nullptr;
-      run(dynamic_cast<GRPELEMENT*>(subject));
-    }
-    return true;
-  }
-
-  GRPFILE3D* const front;
-  int at = 0;
-  int heard = 0;
-  std::function<void(GRPELEMENT*)> action;
-};
-} // namespace
-
 // The readers finish the object they built by giving its elements their programs and setting up their
 // skins and deformers, and a description gives its elements their priorities, visibilities and programs:
 // each publishes GRPMSG_DRAWABLECHANGED, and an observer of the elements (it took them up at a progress
