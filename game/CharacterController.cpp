@@ -268,14 +268,15 @@ bool CHARACTERCONTROLLER::Update()
   if (watch.IsGone())
     return true;
 
-  // The lowest state id among the keys down wins; a key the keyboard has no button for is up. The
-  // request publishes and is the last step: nothing of the controller is read after it.
+  // The lowest state id among the keys down wins. The request publishes and is the last step: nothing
+  // of the controller is read after it.
   if (keyboard)
   {
     for (int32_t index = 0; index < CHARACTERCONTROLLER_STATES; index++)
     {
-      INPBUTTON* button = key[index] ? keyboard->GetButton(key[index]) : nullptr;
-      const int32_t buttonstate = button ? button->GetState() : INPBUTTON_STATE_UP;
+      if (!key[index])
+        continue;
+      const int32_t buttonstate = keyboard->GetButton(key[index])->GetState();
       if (buttonstate == INPBUTTON_STATE_PRESSED || buttonstate == INPBUTTON_STATE_HELD)
         return RequestState(index);
     }

@@ -352,9 +352,9 @@ public:
 } // namespace
 
 // The fight starts: the scene takes the objects to show one at a time, each told so. The first, told,
-// deletes the main scene (with what it took), or the next object (taken off the game's list first, as
-// the game asks). The objects the scene did not take stay the game's and go with it; the frames go on
-// without the scene, and the program ends when asked.
+// deletes the main scene, or the next object (taken off the game's list first, as the game asks). The
+// objects the scene did not take stay the game's and go with it; the frames go on without the scene,
+// and the program ends when asked.
 TEST_F(FistgaleFightGLTest, AnObjectTheSceneTakesAsTheFightStartsMayDeleteTheSceneOrTheNextObject)
 {
   for (const bool scenegoes : {true, false})
@@ -407,8 +407,8 @@ TEST_F(FistgaleFightGLTest, AnObjectTheSceneTakesAsTheFightStartsMayDeleteTheSce
     ASSERT_TRUE(started);
     EXPECT_TRUE(acted);
     ASSERT_NE(0, fightat);
-    // The scene went with the first: the brute, the girl and the arena stay the game's. The next one
-    // went: the first, the girl and the arena are the scene's.
-    EXPECT_EQ(3u, left);
+    // The scene went as it took the first, before listing it: all four stay the game's, which deletes
+    // them at its end. The next one went: the first, the girl and the arena are the scene's.
+    EXPECT_EQ(scenegoes ? 4u : 3u, left);
   }
 }

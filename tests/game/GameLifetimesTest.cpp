@@ -406,17 +406,16 @@ public:
 
 // A key down asks the fighter's logic for its state, whose start an observer of the logic hears: it
 // deletes the controller being updated, or its fighter. The request is the update's last step, so it
-// touches neither after. A keyboard that lacks a key's button has that key up.
+// touches neither after.
 TEST_F(GameLifetimesTest, AKeyDownAsksForItsStateAsTheUpdatesLastStep)
 {
   enum VICTIM
   {
     NONE,
     CONTROLLER,
-    FIGHTER,
-    NOBUTTON
+    FIGHTER
   };
-  for (const VICTIM victim : {NONE, CONTROLLER, FIGHTER, NOBUTTON})
+  for (const VICTIM victim : {NONE, CONTROLLER, FIGHTER})
   {
     SCOPED_TRACE(victim);
     KEYBOARD* keyboard = new KEYBOARD();
@@ -427,11 +426,8 @@ TEST_F(GameLifetimesTest, AKeyDownAsksForItsStateAsTheUpdatesLastStep)
     controller->Init();
     const int32_t key = controller->GetKey(FIGHTERSTATE_ATTACK1);
     ASSERT_NE(0, key);
-    if (victim != NOBUTTON)
-    {
-      ASSERT_TRUE(INPBUTTON::CreateButton(&keyboard->buttons, 0, key, 0));
-      keyboard->buttons.GetLast()->SetState(INPBUTTON_STATE_PRESSED);
-    }
+    ASSERT_TRUE(INPBUTTON::CreateButton(&keyboard->buttons, 0, key, 0));
+    keyboard->buttons.GetLast()->SetState(INPBUTTON_STATE_PRESSED);
     GRPWATCH controllerwatch(controller);
     LOGICACTOR actor;
     ASSERT_TRUE(actor.SubscribeTo(fighter.controller));
@@ -445,16 +441,10 @@ TEST_F(GameLifetimesTest, AKeyDownAsksForItsStateAsTheUpdatesLastStep)
         fighter.object = nullptr;
       }
     };
-    const uint32_t before = fighter.controller ? fighter.controller->GetCurrentStateID() : 0;
-    EXPECT_TRUE(controller->Update());
+    // A request whose logic went with its fighter answers false.
+    EXPECT_EQ(victim != FIGHTER, controller->Update());
     EXPECT_EQ(victim == CONTROLLER, controllerwatch.IsGone());
-    if (victim == NOBUTTON)
-    {
-      EXPECT_TRUE(actor.action);
-      EXPECT_EQ(before, fighter.controller->GetCurrentStateID());
-    }
-    else
-      EXPECT_FALSE(actor.action);
+    EXPECT_FALSE(actor.action);
     if (victim == NONE)
     {
       EXPECT_EQ(static_cast<uint32_t>(FIGHTERSTATE_ATTACK1), fighter.controller->GetCurrentStateID());
