@@ -70,8 +70,8 @@ bool GRPFILE3DXML::Build()
 bool GRPFILE3DXML::StopBuild(const XCHAR* step)
 {
   XTRACE::PrintLevel(XTRACELEVEL_ERROR,
-                     XT("GRPFILE3DXML::%s : the object or the scene loaded into went: the load of %s stops"), step,
-                     path.Get());
+                     XT("GRPFILE3DXML::%s : the object or the scene loaded into went: the load of %s stops"),
+                     step, path.Get());
   return false;
 }
 
