@@ -1,7 +1,7 @@
 # The two set-up commands of the README. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test check-links build-release build-test build-tsan build-fuzz clean
+.PHONY: deps run test check-links build-release configure-test build-test check-walks build-tsan build-fuzz clean
 
 deps:
 	scripts/install-deps
@@ -11,9 +11,20 @@ build-release: deps
 	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target fistgale
 
-build-test: deps
+configure-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_WERROR=ON
+
+build-test: configure-test
 	cmake --build build/test -j $(JOBS)
+
+# Every relative link of README.md and docs/*.md names a file that is there, and a heading of it.
+check-links: deps
+	scripts/check-doc-links
+
+# Every loop of the engine and the game that calls out is a row of docs/LIFETIMES.md's walks table or
+# marked in the code as calling out to nothing (scripts/check-walks). It needs only the compile commands.
+check-walks: configure-test
+	scripts/check-walks --jobs $(JOBS) build/test/compile_commands.json
 
 # Only the test programs that tests/CMakeLists.txt lists in OSTREL_TSAN_TESTS.
 build-tsan: deps
@@ -28,14 +39,12 @@ build-fuzz: deps
 run: build-release
 	scripts/run-game build/release
 
-# Every relative link of README.md and docs/*.md names a file that is there, and a heading of it.
-check-links: deps
-	scripts/check-doc-links
-
-# The links of the documents first, then ThreadSanitizer over the tests of shared objects, a fixed
-# number of inputs of each fuzz program from its seed corpus and a fixed seed, then AddressSanitizer and
-# UndefinedBehaviorSanitizer over every test, whose summary closes the output.
-test: check-links build-test
+# The links of the documents and the walks check first (a missing row fails in a minute, before
+# anything is built), ThreadSanitizer over the tests of shared objects, a fixed number of inputs of each
+# fuzz program from its seed corpus and a fixed seed, then AddressSanitizer and UndefinedBehaviorSanitizer
+# over every test, whose summary closes the output.
+test: check-links check-walks
+	$(MAKE) build-test
 	$(MAKE) build-tsan
 	scripts/run-tests build/tsan
 	$(MAKE) build-fuzz

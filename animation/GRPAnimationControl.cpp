@@ -29,6 +29,7 @@ const FRAMESPEED frameSpeeds[] = {
 // Calls action(stack, layer) for every layer of every stack, in order, passing over null entries.
 template <class ACTION> void ForEachLayer(XMAP<uint32_t, GRPANIMATIONSTACK*>& stacks, ACTION action)
 {
+  // Calls out to nothing: its actions set the layers' states and the stacks' ranges.
   for (uint32_t index = 0; index < stacks.GetSize(); index++)
   {
     GRPANIMATIONSTACK* stack = stacks.GetElement(index);

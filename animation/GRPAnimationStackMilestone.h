@@ -27,10 +27,13 @@ public:
 
   int32_t GetSubjectType() override;
   void Clean() override;
+  // Calls out to nothing: an override stores the type.
   virtual void SetType(int32_t value);
+  // Calls out to nothing: an override answers the type it holds.
   virtual int32_t GetType();
   // The sound type of a milestone that plays sounds (its subject type says so); 0 for the others. The
   // logic asks it to find the playlist sounds it relays without knowing the sound classes.
+  // Calls out to nothing: an override answers its constant.
   virtual int32_t GetSoundType() const { return 0; }
   // The type's reactions to a triggering entry, to a check inside the range and to leaving it. One that
   // publishes touches nothing of the milestone once the publication answers that it is gone; one that

@@ -33,6 +33,7 @@ public:
   // another channel's array. Main thread, GL context current. False without element or program.
   // Called while the element draws, walking its deformers: an override sends uniforms and calls out
   // to nothing, so that no deformer or element goes during the walk.
+  // Calls out to nothing: an override gives the program its uniforms.
   virtual bool Update(GRPSHADERPROGRAM* program);
 
   // Not owned. The element sets itself here when it takes a skin (the maker of another deformer sets

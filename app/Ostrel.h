@@ -29,6 +29,7 @@ public:
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
 
   // Formats the text and writes it to the log (INFO, section "General") and to the trace; false.
+  // Calls out to nothing: the trace's own output.
   virtual bool Output(const XCHAR* format, ...);
 
 protected:

@@ -2,6 +2,7 @@
 // the position it is given.
 #pragma once
 
+// Calls out to nothing: an override stores or answers the coordinates it holds.
 class INPPATHPOINT
 {
 public:

@@ -101,6 +101,7 @@ public:
     XAVLNODE<T>* parent = nullptr;
     XAVLNODE<T>* critical = nullptr;
     bool wentLeft = false;
+    // Calls out to nothing: the comparator orders two values.
     for (XAVLNODE<T>* node = root; node;)
     {
       if (node->balance != 0)
@@ -185,6 +186,7 @@ public:
   T Find(const T& value) const
   {
     const XAVLNODE<T>* node = root;
+    // Calls out to nothing: the comparator orders two values.
     while (node)
     {
       if (comparator(node->value, value))

@@ -21,6 +21,7 @@ constexpr uint16_t XDATETIME_FORMAT_MILLISECONDS = 0x0400;
 constexpr uint16_t XDATETIME_FORMAT_DASH = 0x0800;
 constexpr uint16_t XDATETIME_FORMAT_MONTHTEXT = 0x1000;
 
+// Calls out to nothing: the platform's clock.
 class XDATETIME
 {
 public:

@@ -8,6 +8,7 @@
 
 class XDIRELEMENT;
 
+// Calls out to nothing: the platform's directory calls.
 class XDIR
 {
 public:

@@ -44,12 +44,16 @@ public:
   virtual bool DeleteDateTime(XDATETIME*) { return false; }
   virtual XRAND* CreateRand() { return nullptr; }
   virtual bool DeleteRand(XRAND*) { return false; }
+  // Calls out to nothing: the platform's file object, made.
   virtual XFILE* CreateFile() { return nullptr; }
+  // Calls out to nothing: the platform's file object, deleted.
   virtual bool DeleteFile(XFILE*) { return false; }
   // An open file holding a copy of the bytes, for readers fed from memory; handed back through
   // DeleteFile.
   virtual XMEMORYFILE* CreateMemoryFile(const uint8_t*, int32_t) { return nullptr; }
+  // Calls out to nothing: the platform's directory object, made.
   virtual XDIR* CreateDir() { return nullptr; }
+  // Calls out to nothing: the platform's directory object, deleted.
   virtual bool DeleteDir(XDIR*) { return false; }
   virtual XSYSTEM* CreateSystem() { return nullptr; }
   virtual bool DeleteSystem(XSYSTEM*) { return false; }

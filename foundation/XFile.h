@@ -21,6 +21,7 @@ enum XFILEOPENFAILURE
   XFILEOPENFAILURE_OTHER,
 };
 
+// Calls out to nothing: the platform's file calls.
 class XFILE
 {
 public:

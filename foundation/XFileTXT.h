@@ -32,6 +32,7 @@ enum XFILETXTTYPELF : int32_t
   XFILETXTTYPELF_0D0A = 4     // CR LF
 };
 
+// Calls out to nothing: the text file's own lines and the platform's file.
 class XFILETXT : public XFILECONTAINER
 {
 public:

@@ -33,6 +33,7 @@ public:
 protected:
   // The clock the waits are measured on, in nanoseconds: the monotonic one. Read with the queue's guard
   // held, when a thread queues up and when a release finds threads queued.
+  // Calls out to nothing: the system clock.
   virtual int64_t Now() const;
 
 private:

@@ -79,6 +79,7 @@ public:
 
   // Appends the data; false when duplicates are refused and equal data is present, or no node
   // can be allocated.
+  // Calls out to nothing: the list's own storage; an override touches no element's code.
   virtual bool Add(T data)
   {
     if (!multi && Find(data) != -1)

@@ -89,6 +89,7 @@ bool XLOADER::AddName(const XCHAR* name)
 void XLOADER::Start()
 {
   // A name whose task cannot be made now stays queued, with those after it, for the next Start.
+  // Calls out to nothing: each task is new and unwatched: it is given its target, or deleted unlisted.
   for (; namesmade < names.GetSize(); namesmade++)
   {
     XSTRING* queued = names.FastGet(namesmade);
@@ -163,6 +164,7 @@ void XLOADER::UpdateProgress()
   float sumtotal = 0.0f;
   float sumdone = 0.0f;
   const std::lock_guard<std::mutex> hold(tasklock);
+  // Calls out to nothing: the tasks answer their counts, read under the list's lock.
   for (uint32_t index = 0; index < tasks.GetSize(); index++)
   {
     XLOADERTASK* task = tasks.FastGet(index);

@@ -19,6 +19,7 @@
 
 #include <atomic>
 
+// Calls out to nothing: the platform's mutex.
 class XMUTEX
 {
 public:

@@ -5,6 +5,7 @@
 #include "XList.h"
 
 // Ordering of pointed-to objects for an XORDEREDLIST.
+// Calls out to nothing: a comparator reads the two elements and answers their order.
 template <class E> class XCOMPARATOR
 {
 public:

@@ -3,6 +3,7 @@
 
 #include "XBase.h"
 
+// Calls out to nothing: the platform's random numbers.
 class XRAND
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "XBase.h"
 
+// Calls out to nothing: the platform's sleep.
 class XSLEEP
 {
 public:

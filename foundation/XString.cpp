@@ -1391,6 +1391,7 @@ template <class T> bool SplitInto(const XSTRING& string, XCHAR separator, XVECTO
 {
   const int current = string.GetSize();
   int position = 0;
+  // Calls out to nothing: the pieces are strings.
   while (position < current)
   {
     int end = string.FindCharacter(separator, position);

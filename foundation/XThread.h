@@ -27,6 +27,7 @@ public:
   // Starts the operating-system thread, running (true) or paused (false); the base has none and fails.
   virtual bool Ini(bool) { return false; }
   // Sleeps the calling thread that long, at least 1 ms; the base cannot sleep and fails.
+  // Calls out to nothing: the platform's sleep of the calling thread.
   virtual bool Wait(uint32_t) { return false; }
   // Asks the thread to end and waits up to ten seconds for it; false when it had already ended or
   // did not end in time. The base has no thread and fails.
@@ -38,6 +39,7 @@ public:
   // Whether the calling thread is this thread's worker (its function is what calls); the base has no
   // worker. A function may delete its own thread object: the worker ends once the function returns,
   // calling it no more, and nothing waits for it.
+  // Calls out to nothing: the platform's thread, asked about itself.
   virtual bool IsWorker() const { return false; }
 
   // true: runs a thread that is not running (not an ended one); false: pauses a running thread.

@@ -48,6 +48,7 @@ private:
   uint64_t handle;
 };
 
+// Calls out to nothing: the trace's own output.
 class XTRACE
 {
 public:

@@ -36,6 +36,7 @@ enum XVARIANTTYPE : int32_t
 // describe a self-contained byte form that Set takes back: a text is its UTF-16 characters
 // with a terminating zero character, a date, time or date-time its seven 32-bit fields
 // (year, month, day, hours, minutes, seconds, milliseconds), numbers their memory bytes.
+// Calls out to nothing: an override stores or answers the value it holds.
 class XVARIANT
 {
 public:

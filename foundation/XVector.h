@@ -38,6 +38,7 @@ public:
 
   // Appends the element; false when duplicates are refused and an equal one is present,
   // or when the storage cannot grow.
+  // Calls out to nothing: the list's own storage; an override touches no element's code.
   virtual bool Add(T element)
   {
     if (!multi && Find(element) != -1)
@@ -121,6 +122,7 @@ public:
   }
 
   // Removes the first equal element, searching from the front.
+  // Calls out to nothing: the list's own storage; an override touches no element's code.
   virtual bool Delete(T element)
   {
     if (!data)
@@ -139,6 +141,7 @@ public:
     return false;
   }
 
+  // Calls out to nothing: the list's own storage; an override touches no element's code.
   virtual bool DeleteIndex(uint32_t index)
   {
     if (!data || index >= size)

@@ -268,7 +268,8 @@ bool CHARACTERCONTROLLER::Update()
   if (watch.IsGone())
     return true;
 
-  // The lowest state id among the keys down wins.
+  // The lowest state id among the keys down wins. The request publishes and is the last step: nothing
+  // of the controller is read after it.
   if (keyboard)
   {
     for (int32_t index = 0; index < CHARACTERCONTROLLER_STATES; index++)

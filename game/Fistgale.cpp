@@ -560,7 +560,7 @@ void FISTGALE::FindLifeBars()
 
 bool FISTGALE::Notify(int32_t code, GRPSUBJECT* subject)
 {
-  // Matched by address: the widget is half destroyed.
+  // Matched by address: the widget or object is half destroyed (the objects listed are whole).
   if (code == GRPMSG_DESTROYED && subject)
   {
     for (GRPWIDGET*& bar : lifebars)
@@ -571,6 +571,12 @@ bool FISTGALE::Notify(int32_t code, GRPSUBJECT* subject)
         return true;
       }
     }
+    for (uint32_t index = 0; index < objects.GetSize(); index++)
+      if (subject == static_cast<GRPSUBJECT*>(objects.FastGet(index)))
+      {
+        objects.DeleteIndex(index);
+        return true;
+      }
   }
   return OSTREL::Notify(code, subject);
 }
@@ -581,9 +587,20 @@ void FISTGALE::StartFight()
   GRPSCENE* scene = GetMainScene();
   if (!scene)
     return;
-  // From here the scene owns the objects.
+  // From here the scene owns the objects. Each one it takes is told so and its elements go to the
+  // current pass: what that reaches may delete the scene or any of the objects. The game follows them
+  // (Notify forgets one that goes) and hands over those still listed; once the scene went, those it
+  // took went with it and the others stay the game's.
   for (uint32_t index = 0; index < objects.GetSize(); index++)
-    scene->Add(objects.Get(index));
+    SubscribeTo(objects.Get(index));
+  const GRPWATCH scenewatch(scene);
+  GRPWALK<XVECTOR<GRPOBJECT*>> walk(nullptr, objects);
+  while (GRPOBJECT* object = walk.Next())
+  {
+    scene->Add(object);
+    if (scenewatch.IsGone())
+      return;
+  }
   shown = true;
   GRPOBJECT* arena = objects.GetLast();
   if (arena && arena->GetCurrentCamera())

@@ -116,7 +116,8 @@ public:
   GRPWIDGETPASS* GetWidgetPass() const { return widgetpass; }
   // The brute's controller, then the girl's.
   XVECTOR<CHARACTERCONTROLLER*>* GetFighters() { return &fighters; }
-  // Brute, girl, arena: the scene takes them when the fight starts.
+  // Brute, girl, arena: the scene takes them when the fight starts. From then on the game follows each
+  // one: an object that goes, with the scene or alone, leaves the list.
   XVECTOR<GRPOBJECT*>* GetObjectsToShow() { return &objects; }
   // The title (0) and fight (1) music, and the start call; null until loaded.
   SNDELEMENT* GetMusic(int index) const { return (index == 0 || index == 1) ? music[index] : nullptr; }
@@ -135,7 +136,9 @@ private:
   // Hands the title time to the title program and lets it run one frame further.
   void AdvanceTitleTime();
   // The fighters' bars are found in the page, the loaded objects join the scene, the arena's camera
-  // becomes the view and the title leaves.
+  // becomes the view and the title leaves. What a joining object reaches may delete the scene or any of
+  // the objects: the objects still listed join, and nothing more is done once the scene went (the
+  // objects it did not take stay the game's).
   void StartFight();
   // Each fighter's bar of the interface page, null when the page or the bar is missing.
   void FindLifeBars();

@@ -187,6 +187,10 @@ private:
   // Moves the progress on and publishes it; false, with the load failed, once an observer deleted the
   // object or the scene then: the loop that steps stops.
   bool StepProgress();
+  // The finish stops where the object or the scene went: the load failed, one trace line; false.
+  bool StopFinish();
+  // Adds the deformer, and the clusters, poses, channels and shapes it owns, to the set.
+  static void Account(std::unordered_set<const void*>& accounted, GRPDEFORMER* deformer);
 
   // ---- Geometry ----
   bool LoadGeometryNode(uint64_t id, FBXNode* node);
@@ -316,6 +320,9 @@ private:
   std::unordered_set<const void*> adopted;
   std::vector<GRPDEFORMER*> discardeddeformers;
   std::vector<GRPSUBDEFORMER*> discardedchannels;
+  // The elements the object lists as its finish begins, with their deformers and what those own: the
+  // object's, which an observer of the finish may delete, so that the clean-up never reads them.
+  std::unordered_set<const void*> finished;
   // The stack the object's animation control took.
   GRPANIMATIONSTACK* controlstack;
 

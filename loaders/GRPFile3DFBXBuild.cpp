@@ -17,12 +17,15 @@
 #include "GRPMesh.h"
 #include "GRPNode.h"
 #include "GRPObject.h"
+#include "GRPScene.h"
 #include "GRPSkinCluster.h"
 #include "GRPSkinLimb.h"
 #include "GRPSkinPose.h"
 #include "GRPSubDeformer.h"
 #include "GRPSubDeformerShape.h"
 #include "GRPTextElement.h"
+#include "GRPWalk.h"
+#include "GRPWatch.h"
 #include "XTrace.h"
 
 #include <cmath>
@@ -519,10 +522,23 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
     control->OnLoaded();
   }
 
+  // A skin's set-up and each program given publish (GRPMSG_DRAWABLECHANGED; a skin gives its program
+  // last): an observer may delete any element, the object or the scene. The walks go over what the
+  // object still lists, and the finish stops once the object or the scene went.
+  GRPWATCH objectwatch(target);
+  GRPWATCH scenewatch(scene);
   XVECTOR<GRPELEMENT*>* list = target->GetElements();
   for (uint32_t index = 0; index < list->GetSize(); index++)
   {
     GRPELEMENT* element = list->FastGet(index);
+    finished.insert(element);
+    if (!element->IsMeshShared())
+      for (uint32_t deformer = 0; deformer < element->GetDeformers().GetSize(); deformer++)
+        Account(finished, element->GetDeformers().FastGet(deformer));
+  }
+  GRPWALK<XVECTOR<GRPELEMENT*>> setups(target, *list);
+  while (GRPELEMENT* element = setups.Next())
+  {
     if (GRPSKIN* skin = element->GetSkin())
     {
       // Every skin gets copies of the poses of this file: the skins own what they hold, and one
@@ -543,18 +559,23 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
           break;
         }
       }
-      if (!skin->Ini())
+      const GRPWATCH elementwatch(element);
+      if (!skin->Ini() && !elementwatch.IsGone())
         XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DFBX::FinishObject : the skin of %s is not set up"),
                            element->GetName()->Get());
     }
     else if (GRPDEFORMER* deformer = element->GetDeformer())
       deformer->Ini();
+    if (!KeepTargets(objectwatch, scenewatch))
+      return StopFinish();
   }
-  for (uint32_t index = 0; index < list->GetSize(); index++)
+  GRPWALK<XVECTOR<GRPELEMENT*>> programs(target, *list);
+  while (GRPELEMENT* element = programs.Next())
   {
-    GRPELEMENT* element = list->FastGet(index);
     if (GRPSHADERPROGRAM* program = element->SelectProgram())
       element->SetProgram(program);
+    if (!KeepTargets(objectwatch, scenewatch))
+      return StopFinish();
   }
 
   XSTRING name;
@@ -579,10 +600,14 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
     XTRACE::PrintLevel(XTRACELEVEL_ERROR,
                        XT("GRPFILE3DFBX::FinishObject : a text locator of %s gets no text"), filename.Get());
   // The texts came after the other elements chose their programs.
-  XVECTOR<GRPTEXTELEMENT*>* texts = target->GetTexts();
-  for (uint32_t index = 0; index < texts->GetSize(); index++)
-    if (GRPTEXTELEMENT* text = texts->FastGet(index); text && !text->GetProgram())
+  GRPWALK<XVECTOR<GRPTEXTELEMENT*>> texts(target, *target->GetTexts());
+  while (GRPTEXTELEMENT* text = texts.Next())
+  {
+    if (!text->GetProgram())
       text->SetProgram(text->SelectProgram());
+    if (!KeepTargets(objectwatch, scenewatch))
+      return StopFinish();
+  }
   if (GRPNODE* rootnode = target->GetNode())
   {
     const float scale = originalunitscalefactor / unitscalefactor;
@@ -594,6 +619,16 @@ bool GRPFILE3DFBX::FinishObject(GRPOBJECT* target)
                          static_cast<double>(unitscalefactor));
   }
   return true;
+}
+
+bool GRPFILE3DFBX::StopFinish()
+{
+  XTRACE::PrintLevel(
+      XTRACELEVEL_ERROR,
+      XT("GRPFILE3DFBX::FinishObject : the object or the scene loaded into went: the load of %s stops"),
+      path.Get());
+  failed = true;
+  return false;
 }
 
 bool GRPFILE3DFBX::StepProgress()
@@ -624,28 +659,30 @@ bool GRPFILE3DFBX::Notify(int32_t code, GRPSUBJECT* subject)
   return true;
 }
 
+void GRPFILE3DFBX::Account(std::unordered_set<const void*>& accounted, GRPDEFORMER* deformer)
+{
+  accounted.insert(deformer);
+  if (GRPSKIN* skin = dynamic_cast<GRPSKIN*>(deformer))
+  {
+    for (uint32_t index = 0; index < skin->GetClusters().GetSize(); index++)
+      accounted.insert(skin->GetClusters().FastGet(index));
+    for (uint32_t index = 0; index < skin->GetPoses().GetSize(); index++)
+      accounted.insert(skin->GetPoses().FastGet(index));
+  }
+  XMAP<uint64_t, GRPSUBDEFORMER*>& subdeformers = deformer->GetSubDeformers();
+  for (uint32_t index = 0; index < subdeformers.GetSize(); index++)
+  {
+    accounted.insert(subdeformers.GetElement(index));
+    accounted.insert(subdeformers.GetElement(index)->GetShape());
+  }
+}
+
 void GRPFILE3DFBX::DeleteUnowned()
 {
   // What an owner deletes with itself (or what the object keeps) is marked first; everything made by
   // this file and not marked is deleted once, together with what it owns.
-  std::unordered_set<const void*> accounted;
-  auto accountdeformer = [&accounted](GRPDEFORMER* deformer)
-  {
-    accounted.insert(deformer);
-    if (GRPSKIN* skin = dynamic_cast<GRPSKIN*>(deformer))
-    {
-      for (uint32_t index = 0; index < skin->GetClusters().GetSize(); index++)
-        accounted.insert(skin->GetClusters().FastGet(index));
-      for (uint32_t index = 0; index < skin->GetPoses().GetSize(); index++)
-        accounted.insert(skin->GetPoses().FastGet(index));
-    }
-    XMAP<uint64_t, GRPSUBDEFORMER*>& subdeformers = deformer->GetSubDeformers();
-    for (uint32_t index = 0; index < subdeformers.GetSize(); index++)
-    {
-      accounted.insert(subdeformers.GetElement(index));
-      accounted.insert(subdeformers.GetElement(index)->GetShape());
-    }
-  };
+  std::unordered_set<const void*> accounted = finished;
+  auto accountdeformer = [&accounted](GRPDEFORMER* deformer) { Account(accounted, deformer); };
   auto accountlayer = [&accounted](GRPANIMATIONLAYER* layer)
   {
     accounted.insert(layer);
@@ -687,6 +724,7 @@ void GRPFILE3DFBX::DeleteUnowned()
   if (!elements.GetEntries().empty() && object)
     for (uint32_t index = 0; index < object->GetElements()->GetSize(); index++)
       held.insert(object->GetElements()->FastGet(index));
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : elements.GetEntries())
   {
     GRPELEMENT* element = entry.second;
@@ -736,12 +774,15 @@ void GRPFILE3DFBX::DeleteUnowned()
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
   // Attribute objects only carried values into the models.
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : cameraattributes.GetEntries())
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : lightattributes.GetEntries())
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
+  // Calls out to nothing: what it deletes is the reader's own, which no object holds or lists.
   for (const auto& entry : limbattributes.GetEntries())
     if (entry.second && accounted.insert(entry.second).second)
       delete entry.second;
@@ -772,6 +813,7 @@ void GRPFILE3DFBX::DeleteUnowned()
   animationnodes.Clear();
   taken.clear();
   adopted.clear();
+  finished.clear();
   discardeddeformers.clear();
   discardedchannels.clear();
   controlstack = nullptr;

@@ -462,6 +462,7 @@ bool GRPFILE3DFBX::LoadMaterial(uint64_t id, FBXNode* node)
                                     {XT("DiffuseColor"), &GRPMATERIALATTRIBUTES::SetDiffuse},
                                     {XT("EmissiveColor"), &GRPMATERIALATTRIBUTES::SetEmissive},
                                     {XT("SpecularColor"), &GRPMATERIALATTRIBUTES::SetSpecular}};
+  // Calls out to nothing: the material attributes' setters of the table above.
   for (const COLOURPROPERTY& property : colours)
     if (FindNode(property.name, node, found))
     {
@@ -476,6 +477,7 @@ bool GRPFILE3DFBX::LoadMaterial(uint64_t id, FBXNode* node)
   };
   const FACTORPROPERTY factors[] = {{XT("SpecularFactor"), &GRPMATERIALATTRIBUTES::SetSpecularFactor},
                                     {XT("ShininessExponent"), &GRPMATERIALATTRIBUTES::SetShininessExponent}};
+  // Calls out to nothing: the material attributes' setters of the table above.
   for (const FACTORPROPERTY& property : factors)
     if (FindNode(property.name, node, found))
     {
@@ -491,6 +493,7 @@ bool GRPFILE3DFBX::LoadMaterial(uint64_t id, FBXNode* node)
   }
   const FACTORPROPERTY later[] = {{XT("Opacity"), &GRPMATERIALATTRIBUTES::SetOpacity},
                                   {XT("BumpFactor"), &GRPMATERIALATTRIBUTES::SetBumpFactor}};
+  // Calls out to nothing: the material attributes' setters of the table above.
   for (const FACTORPROPERTY& property : later)
     if (FindNode(property.name, node, found))
     {

@@ -176,6 +176,7 @@ GRPOBJECT* GRPFILE3DOBJ::ReadAndBuild(const XCHAR* text, XFILE* given)
   file.Close();
 
   bool ok = read;
+  // Calls out to nothing: the element it may delete is its own new one, which no object lists.
   for (int32_t index = 0; ok && index < file.GetLineCount(); index++)
     ok = HandleLine(Narrow(*file.GetLine(index)));
   if (ok)

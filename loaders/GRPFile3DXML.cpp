@@ -151,6 +151,7 @@ bool GRPFILE3DXML::ProcessDocument(XFILEXMLELEMENT* root)
 {
   if (!root)
     return false;
+  // Calls out to nothing: each section's reader only fills the reader's own records; Build makes the parts.
   for (const SECTION& entry : SECTIONS)
   {
     XFILEXMLELEMENT* found = nullptr;

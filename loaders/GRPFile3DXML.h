@@ -367,12 +367,15 @@ private:
   // ---- Build helpers ----
   // Speed, loop mode, trims and milestones of a loaded layer on its stack.
   void SetUpLayerStack(LAYER* layer, GRPANIMATIONSTACK* stack);
-  // The layers' order and the element settings; false when the stop flag ends it.
+  // The layers' order and the element settings; false when the stop flag ends it, or once an observer of
+  // an element deleted the object or the scene.
   bool ApplyElements();
   // Sets one part of the progress; the caller publishes it.
   void SetPart(uint32_t index, float value);
   // The stop flag ends the build here: traced, and the build fails.
   bool Stopped(const XCHAR* step);
+  // The object or the scene went during the step (KeepTargets forgot it): one trace line; false.
+  bool StopBuild(const XCHAR* step);
   // The folder of the section with a separator after it.
   static XSTRING SectionFolder(int32_t section);
   // The controller that receives the description's logic (controller 0 of the new logic).

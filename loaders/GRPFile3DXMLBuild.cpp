@@ -29,6 +29,7 @@
 #include "SNDFactory.h"
 #include "XPath.h"
 #include "XPathsManager.h"
+#include "XTrace.h"
 
 #include <new>
 
@@ -64,6 +65,14 @@ bool GRPFILE3DXML::Build()
   if (control)
     control->Play();
   return BuildPasses();
+}
+
+bool GRPFILE3DXML::StopBuild(const XCHAR* step)
+{
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR,
+                     XT("GRPFILE3DXML::%s : the object or the scene loaded into went: the load of %s stops"),
+                     step, path.Get());
+  return false;
 }
 
 bool GRPFILE3DXML::Stopped(const XCHAR* step)
@@ -250,6 +259,7 @@ void GRPFILE3DXML::SetUpLayerStack(LAYER* layer, GRPANIMATIONSTACK* stack)
   default:
     break;
   }
+  // Calls out to nothing: each milestone is new and unwatched until its stack takes it.
   for (const std::unique_ptr<MILESTONE>& record : layer->milestones)
   {
     GRPANIMATIONSTACKMILESTONE* milestone = new (std::nothrow) GRPANIMATIONSTACKMILESTONE();
@@ -285,6 +295,12 @@ bool GRPFILE3DXML::ApplyElements()
       control->SetReverseUpdateOrder(true);
   }
 
+  // Each element publishes what it is given (GRPMSG_DRAWABLECHANGED): an observer may delete it, any
+  // other element, the object or the scene. The records are the reader's own; each element is found
+  // again by name, what is left of its record waits for none that went, and the build stops once the
+  // object or the scene went.
+  GRPWATCH objectwatch(object);
+  GRPWATCH scenewatch(scene);
   for (const std::unique_ptr<ELEMENT>& record : elements)
   {
     if (Stopped(XT("BuildLayers")))
@@ -292,11 +308,13 @@ bool GRPFILE3DXML::ApplyElements()
     GRPELEMENT* element = object->FindElementByNodeName(record->name.Get());
     if (!element)
       continue;
+    const GRPWATCH elementwatch(element);
+    const auto going = [&] { return elementwatch.IsGone() || objectwatch.IsGone() || scenewatch.IsGone(); };
     if (record->present & GRPFILE3DXML_ELEMENT_PRIORITY)
       element->SetPriority(static_cast<int32_t>(record->priority));
-    if (record->present & GRPFILE3DXML_ELEMENT_VISIBILITY)
+    if (!going() && (record->present & GRPFILE3DXML_ELEMENT_VISIBILITY))
       element->SetAlpha(record->visibility ? 1.0f : 0.0f);
-    if (record->present & GRPFILE3DXML_ELEMENT_SHADER)
+    if (!going() && (record->present & GRPFILE3DXML_ELEMENT_SHADER))
     {
       // An unknown name must not leave the element without a program to draw with.
       GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
@@ -307,7 +325,7 @@ bool GRPFILE3DXML::ApplyElements()
         PrintTrace(4, XT("GRPFILE3DXML::BuildLayers : no shader program is named %s: the element %s keeps its own"),
                    record->shader.Get(), record->name.Get());
     }
-    if ((record->present & GRPFILE3DXML_ELEMENT_MATERIAL) && element->GetNode())
+    if (!going() && (record->present & GRPFILE3DXML_ELEMENT_MATERIAL) && element->GetNode())
     {
       // Found, not selected: selecting binds textures, which only the drawing thread may do.
       GRPMATERIALLIBRARY* library = GRPMATERIALLIBRARY::GetInstance();
@@ -318,6 +336,8 @@ bool GRPFILE3DXML::ApplyElements()
         PrintTrace(4, XT("GRPFILE3DXML::BuildLayers : no material is named %s: the element %s keeps its own"),
                    record->material.Get(), record->name.Get());
     }
+    if (!KeepTargets(objectwatch, scenewatch))
+      return StopBuild(XT("BuildLayers"));
   }
   return true;
 }
@@ -423,6 +443,7 @@ bool GRPFILE3DXML::BuildOverlays()
     return false;
   // The logic is new to this load and the parse kept one overlay per id: every overlay is made here.
   AI::CONTROLLER* controller = GetController();
+  // Calls out to nothing: each overlay is new: one not handed to the logic goes unseen.
   for (const std::unique_ptr<OVERLAY>& record : overlays)
   {
     AI::OVERLAY* overlay = new (std::nothrow) AI::OVERLAY();
@@ -450,6 +471,7 @@ bool GRPFILE3DXML::BuildOverlays()
 
 bool GRPFILE3DXML::BuildTexts()
 {
+  // Calls out to nothing: each text is new, and what it publishes reaches only the object it is made in.
   for (const std::unique_ptr<TEXTBOX>& record : textboxes)
   {
     if (Stopped(XT("Build")))
@@ -525,6 +547,7 @@ bool GRPFILE3DXML::BuildPasses()
 {
   if (Stopped(XT("BuildPasses")))
     return false;
+  // Calls out to nothing: a pass made here is new, in no scene and unwatched; its Add only lists.
   for (const std::unique_ptr<PASS>& record : passes)
   {
     const bool main = !record->name.Compare(XT("main"));

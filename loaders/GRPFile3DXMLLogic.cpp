@@ -177,6 +177,7 @@ bool GRPFILE3DXML::ProcessStates(XFILEXMLELEMENT* element)
   if (HasAttribute(element, XT("verbose")))
     controller->SetVerbose(element->GetAttributeBool(XT("verbose")));
 
+  // Calls out to nothing: the steps it deletes are its own new ones, unwatched.
   for (int index = 0; index < element->GetChildCount(); index++)
   {
     XFILEXMLELEMENT* child = element->GetChild(index);
@@ -229,6 +230,7 @@ bool GRPFILE3DXML::ProcessAnimations(XFILEXMLELEMENT* element, AI::STATE* state)
   }
   element->GetAttributeValue(XT("name"), *track->GetName());
 
+  // Calls out to nothing: the steps it deletes are its own new ones, unwatched.
   for (int index = 0; index < element->GetChildCount(); index++)
   {
     XFILEXMLELEMENT* child = element->GetChild(index);

@@ -8,6 +8,7 @@
 class MEDIAFRAMEREADER;
 class XBUFFER;
 
+// Calls out to nothing: the media library's decoding.
 class MEDIACODEC
 {
 public:

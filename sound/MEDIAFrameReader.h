@@ -5,6 +5,7 @@
 #include "MEDIAPacket.h"
 #include "XPath.h"
 
+// Calls out to nothing: the media library's reading.
 class MEDIAFRAMEREADER
 {
 public:

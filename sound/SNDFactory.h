@@ -60,10 +60,12 @@ public:
   // already registered gives the registered element unchanged. Null when it cannot be loaded. The
   // element is the sound system's: the pointer is good until the element is removed (by anyone) and the
   // sweep after that has run, unless a share of it (ShareFile) keeps it.
+  // Calls out to nothing: the factory's own elements.
   virtual SNDELEMENT* AddFile(const XPATH& folder, const XCHAR* name, bool stream);
   SNDELEMENT* AddFile(const XPATH& folder, const XSTRING* name, bool stream);
   // The element registered under exactly that name in the static or stream registry, or null; removed,
   // an element is not found any more. Good as long as AddFile's.
+  // Calls out to nothing: the factory's own elements.
   virtual SNDELEMENT* GetFile(const XCHAR* name, bool stream);
   SNDELEMENT* GetFile(const XSTRING* name, bool stream);
   // The element of that name, as GetFile finds it or else as AddFile loads it, shared with the caller:
@@ -104,6 +106,7 @@ public:
   // Ini).
   virtual void Ini();
   virtual void End();
+  // Calls out to nothing: the platform's resampler object, made.
   virtual SNDRESAMPLER* CreateResampler() = 0;
   virtual SNDFILE* CreateFile() = 0;
   // Deletes a file made by CreateFile; null is ignored.

@@ -508,6 +508,7 @@ SNDINSTANCE* SNDOPENAL::ResumeSound(SNDELEMENT* element)
 bool SNDOPENAL::IsAnyPlaying()
 {
   XMUTEXLOCK lock(mutex.get());
+  // Calls out to nothing: a source's update tells only its instance, which marks itself ended.
   for (uint32_t index = 0; index < sources.GetSize(); index++)
   {
     if (sources.FastGet(index)->Update())

@@ -25,6 +25,7 @@ enum SNDSAMPLEFORMAT : int32_t
 constexpr uint64_t SNDCHANNELLAYOUT_MONO = 0x4;
 constexpr uint64_t SNDCHANNELLAYOUT_STEREO = 0x3;
 
+// Calls out to nothing: the media library's resampling.
 class SNDRESAMPLER
 {
 public:

@@ -15,6 +15,7 @@ public:
   SNDSOURCE(const SNDSOURCE&) = delete;
   SNDSOURCE& operator=(const SNDSOURCE&) = delete;
 
+  // Calls out to nothing: the sound library's source.
   virtual void Stop() {}
   virtual void Pause() {}
   virtual void Play() {}
@@ -22,10 +23,14 @@ public:
   // Whether the source still counts as playing or paused; tells the instance when its sound ended.
   virtual bool Update() { return false; }
   // Counts as playing or paused (as the last update or play left it), without asking the sound library.
+  // Calls out to nothing: the sound library's source.
   virtual bool IsActive() const { return false; }
+  // Calls out to nothing: the sound library's source.
   virtual bool IsStopped() { return false; }
   virtual bool IsPaused() { return false; }
+  // Calls out to nothing: the sound library's source.
   virtual void SetVolume(float) {}
+  // Calls out to nothing: the sound library's source.
   virtual float GetVolume() { return 0.0f; }
   virtual void SetPitch(float) {}
   virtual float GetPitch() { return 0.0f; }

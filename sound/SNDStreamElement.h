@@ -14,6 +14,7 @@ public:
   // Starts the source once data is queued; the base plays nothing.
   virtual void Play() {}
   // Queues that many bytes of 16-bit samples in the element's channels and rate on its source.
+  // Calls out to nothing: the stream's own buffer.
   virtual void AddData(uint32_t size, const uint8_t* data) = 0;
   // Said by a caller that writes the stream with AddData: no more data comes in this playing, which
   // ends once its source has played what was written. Until then a source that played all it had only

@@ -476,6 +476,7 @@ bool GRPCONSOLE::Update()
   if (firstline != laidoutline)
     LayoutLines();
   const GRPCOLOR current = color;
+  // Calls out to nothing: each line is new and this console its only observer; a failed one is unlisted.
   for (uint32_t index = 0; index < pending.GetSize(); index++)
   {
     PRINTABLE* record = pending.FastGet(index);

@@ -293,6 +293,7 @@ GRPELEMENT* GRPOBJECTBUILDER::ApplyAlgorithm(GRPSHAPE* shape, GRPOBJECTBUILDERAL
   const uint32_t count = shape && algorithm ? shape->contours.GetSize() : 0;
   if (count && !shape->contours.Get(0)->GetAnchors().IsEmpty())
   {
+    // Calls out to nothing: the algorithms build new parts of a new element, which nothing watches yet.
     for (uint32_t c = count; c > 0 && element; c--)
     {
       GRPSHAPE single;
@@ -977,6 +978,7 @@ GRPMESH* GRPOBJECTBUILDER::CreateCube()
 
   XVECTOR<GRPFACE*> faces;
   bool made = true;
+  // Calls out to nothing: the sides' texture coordinates are the arithmetic of the table above.
   for (const SIDE& side : sides)
   {
     for (int triangle = 0; triangle < 2 && made; triangle++)
@@ -1017,6 +1019,7 @@ GRPELEMENT* GRPOBJECTBUILDER::CreateQuad()
     float corners[3][2];
     int indices[3];
   } const quads[2] = {{{{-1, -1}, {1, -1}, {1, 1}}, {0, 1, 2}}, {{{-1, -1}, {1, 1}, {-1, 1}}, {0, 2, 3}}};
+  // Calls out to nothing: the element it deletes is its own new one, unwatched.
   for (const auto& quad : quads)
   {
     GRPFACE* face = new (std::nothrow) GRPFACE();

@@ -91,6 +91,7 @@ GRPELEMENT* GRPOBJECTBUILDERALGORITHMEXTRUDE::Execute(GRPSHAPE* shape)
     return made;
   };
 
+  // Calls out to nothing: the elements it deletes are its own new ones, unwatched.
   for (int s = 0; s < sections && n >= 2; s++)
   {
     std::vector<GRPPOINT> nearring, farring;

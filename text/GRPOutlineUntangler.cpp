@@ -38,6 +38,7 @@ template <typename MEET> bool GRPOUTLINEUNTANGLER::VisitPairs(MEET&& meet)
 {
   size_t tests = 0;
   const size_t most = PAIRSPERPOINT * ring.size() + MOSTMEETINGS;
+  // Calls out to nothing: each meeting is the untangler's own arithmetic.
   for (size_t first = 0, last = 0; first < filed.size(); first = last)
   {
     for (last = first + 1; last < filed.size() && filed[last] >> 32 == filed[first] >> 32; last++)

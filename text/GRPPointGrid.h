@@ -64,6 +64,7 @@ public:
     std::vector<CANDIDATE> heap;
     const uint32_t cx = Column(x), cy = Row(y);
     const uint32_t rings = std::max(columns, rows);
+    // Calls out to nothing: the visits are the triangulation's own arithmetic.
     for (uint32_t ring = 0; ring <= rings; ring++)
     {
       AddRing(cx, cy, ring, x, y, heap);
@@ -89,6 +90,7 @@ public:
   // true. Answers whether it was stopped.
   template <typename VISIT> bool VisitCoincident(VISIT&& visit) const
   {
+    // Calls out to nothing: the visits are the triangulation's own arithmetic.
     for (const LINECELL& cell : rowcells)
     {
       for (uint32_t a = cell.first; a + 1 < cell.end; a++)
@@ -132,6 +134,7 @@ private:
   {
     auto cell = std::lower_bound(cells.begin() + start[line], cells.begin() + start[line + 1], from,
                                  [](const LINECELL& c, uint32_t position) { return c.position < position; });
+    // Calls out to nothing: the visits are the triangulation's own arithmetic.
     for (; cell != cells.begin() + start[line + 1] && cell->position <= to; ++cell)
     {
       for (uint32_t item = cell->first; item < cell->end; item++)

@@ -177,6 +177,7 @@ bool GRPTEXTBOX::Build(GRPSHADERPROGRAM* program, const GRPMATERIALATTRIBUTES& a
     GetNode()->Update();
 
   const int size = text.GetSize();
+  // Calls out to nothing: each glyph element is new; what it publishes reaches only this box.
   for (int index = 0; font && index < size; index++)
   {
     const XCHAR character = text.Get()[index];

@@ -533,6 +533,7 @@ template <class VISIT> void GRPWIDGET::VisitBelow(VISIT visit)
   std::vector<GRPWIDGET*> pending(children.GetSize());
   for (uint32_t i = 0; i < children.GetSize(); i++)
     pending[i] = children.Get(i);
+  // Calls out to nothing: its visits set fields of the widgets below.
   while (!pending.empty())
   {
     GRPWIDGET* widget = pending.back();

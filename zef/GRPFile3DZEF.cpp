@@ -334,6 +334,58 @@ void GRPFILE3DZEF::Clear()
   InitBuilders();
 }
 
+bool GRPFILE3DZEF::Follow(GRPELEMENT* element)
+{
+  if (element->AddObserver(this) && followed.emplace(element, element).second)
+    return true;
+  element->RemoveObserver(this);
+  XTRACE::PrintLevel(XTRACELEVEL_ERROR, XT("GRPFILE3DZEF::Follow : no memory to follow an element"));
+  return false;
+}
+
+bool GRPFILE3DZEF::Notify(int32_t code, GRPSUBJECT* subject)
+{
+  // Matched by address: an element that tells of its end is half destroyed.
+  const auto found = followed.find(subject);
+  if (found == followed.end())
+    return GRPFILE3D::Notify(code, subject);
+  if (code == GRPMSG_DESTROYED)
+  {
+    GRPELEMENT* element = found->second;
+    followed.erase(found);
+    Forget(element);
+  }
+  return true;
+}
+
+void GRPFILE3DZEF::Forget(GRPELEMENT* element)
+{
+  for (uint32_t index = 0; index < lists.meshowners.GetSize(); index++)
+    if (lists.meshowners.Get(index) == element)
+      while (lists.meshes.Remove(lists.meshes.FindFirst(lists.meshowners.GetID(index))))
+      {
+      }
+  if (!element->IsMeshShared())
+    for (uint32_t index = 0; index < element->GetDeformers().GetSize(); index++)
+    {
+      XMAP<uint64_t, GRPSUBDEFORMER*>& channels = element->GetDeformers().FastGet(index)->GetSubDeformers();
+      for (uint32_t channel = 0; channel < channels.GetSize(); channel++)
+        while (lists.subdeformers.Remove(channels.GetElement(channel)))
+        {
+        }
+    }
+  while (lists.elements.Remove(element) || lists.meshowners.Remove(element))
+  {
+  }
+}
+
+void GRPFILE3DZEF::Unfollow()
+{
+  for (uint32_t index = 0; index < lists.elements.GetSize(); index++)
+    lists.elements.Get(index)->RemoveObserver(this);
+  followed.clear();
+}
+
 void GRPFILE3DZEF::Abandon()
 {
   // The keeper goes with the object it watches.
@@ -406,7 +458,10 @@ GRPOBJECT* GRPFILE3DZEF::Read(const uint8_t* data, uint64_t size)
   if (!ReadSection(ZEF_SECTION_ROOT, cursor, nullptr))
   {
     if (!watch.IsGone())
+    {
+      Unfollow();
       Abandon();
+    }
     return nullptr;
   }
   if (!object)
@@ -416,6 +471,7 @@ GRPOBJECT* GRPFILE3DZEF::Read(const uint8_t* data, uint64_t size)
   }
   LinkProperties();
   FinishObject();
+  Unfollow();
   GRPOBJECT* loaded = object;
   // The object is the caller's from here on.
   KeepOwnObject();

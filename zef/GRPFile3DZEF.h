@@ -116,6 +116,13 @@ public:
 
   ZEFCOUNTS& GetCounts() { return counts; }
   ZEFREADLISTS& GetLists() { return lists; }
+  // Follows an element the read listed until the read is over: an observer of what the read publishes
+  // (its progress, an element given its program) may delete it, and it leaves the read lists then.
+  // False without memory to watch it: the lists forget it at once.
+  bool Follow(GRPELEMENT* element);
+  // The end of an element the read follows takes it off the read lists; nothing else an element it
+  // follows tells is passed on. The rest is the base's (what a front end relays of its reader).
+  bool Notify(int32_t code, GRPSUBJECT* subject) override;
   // Creates the object to fill when none was handed over; null without memory.
   GRPOBJECT* GetOrCreateObject() { return EnsureObject() ? object : nullptr; }
   // The keeper of the parts no engine object owns (skin clusters and poses); null without memory.
@@ -140,6 +147,11 @@ private:
   GRPOBJECT* Read(const uint8_t* data, uint64_t size);
   // Forgets a failed read's object: deleted when this reader made it.
   void Abandon();
+  // Stops following the elements of the read that are still there.
+  void Unfollow();
+  // Takes an element that tells of its end (still whole) off the read lists, with what goes with it:
+  // the mesh its section held, and, when the mesh is its own, its deformers' channels.
+  void Forget(GRPELEMENT* element);
 
   // The link phase and what finishes the object after it.
   void LinkProperties();
@@ -164,6 +176,8 @@ private:
   std::unordered_set<const GRPELEMENT*> meshcarriers;
 
   ZEFREADLISTS lists;
+  // The elements the read follows (Follow), by the subject each tells of its end as.
+  std::unordered_map<const GRPSUBJECT*, GRPELEMENT*> followed;
   ZEFPARTSKEEPER* keeper;
   int64_t texturetime;
   int64_t fonttime;

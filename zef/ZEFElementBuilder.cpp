@@ -168,7 +168,8 @@ bool ZEFELEMENT_BUILDER::ReadBlock(GRPFILE3DZEF* file, ZEFCURSOR& cursor, GRPNAM
     return false;
   if (!object->AddElement(element.get()))
     return false;
-  file->GetLists().elements.Add(fields.id, element.get());
-  element.release();
-  return true;
+  // The object's from here on.
+  GRPELEMENT* listed = element.release();
+  file->GetLists().elements.Add(fields.id, listed);
+  return file->Follow(listed);
 }

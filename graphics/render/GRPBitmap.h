@@ -13,6 +13,7 @@
 constexpr uint32_t GRPBITMAP_MAXSIDE = 65535;
 constexpr uint64_t GRPBITMAP_MAXBUFFERSIZE = 1ull << 30;
 
+// Calls out to nothing: the bitmap's own pixels.
 class GRPBITMAP : public GRPPROPERTIES
 {
 public:

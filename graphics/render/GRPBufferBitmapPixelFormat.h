@@ -115,6 +115,7 @@ public:
   }
 
   // Only a bitmap of this same class is taken; copying from itself changes nothing.
+  // Calls out to nothing: the pixel format and renderer it deletes are the bitmap's own classes.
   bool CopyFrom(GRPBITMAP* other) override
   {
     GRPBUFFERBITMAPPIXELFORMAT* source = dynamic_cast<GRPBUFFERBITMAPPIXELFORMAT*>(other);

@@ -17,6 +17,7 @@ public:
   ~GRPFILEBITMAPBASE() override;
 
   // A new bitmap read from the file, or null.
+  // Calls out to nothing: the image reader's own decoding.
   virtual GRPBITMAP* CreateBitmapFromFile(const XCHAR*) { return nullptr; }
   // Writes the bitmap to a new file; false on any failure.
   virtual bool CreateFileFromBitmap(const XCHAR*, GRPBITMAP*) { return false; }

@@ -145,17 +145,22 @@ public:
   // (GRPVIEWPORTTYPE_*).
   virtual void CreateViewport(int32_t type);
 
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual void SetRect(float x1, float y1, float x2, float y2);
   virtual void SetRect(const GRPRECTBASE<float>& value);
   virtual GRPRECTBASE<float> GetRect() { return rect; }
 
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual void SetCameraByName(const XCHAR* name);
   // The viewport the pass draws through (null: the scene's current one). One that a scene made is let go
   // of when that scene ends or goes; without memory to watch it, none is taken (a trace line). A class
   // that overrides this calls it.
   virtual void SetViewport(GRPVIEWPORT* value);
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual void SetViewportByName(const XCHAR* name);
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual void SetLight(GRPLIGHT*) {}
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual void SetLightByName(const XCHAR* name);
   // A target of the window size of the pass's viewport, else of the scene's current one, made by the
   // scene and drawing into GetTexture with a depth renderbuffer; left unbound. False, traced, without a
@@ -164,11 +169,14 @@ public:
   GRPRENDERTARGET* GetRenderTarget() const { return rendertarget; }
   virtual void SetTarget(int32_t) {}
   virtual void SetMaterial(GRPMATERIAL*) {}
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual void SetMaterialName(const XCHAR* name) { materialname.Set(name); }
   virtual GRPMATERIAL* GetMaterial() { return nullptr; }
   virtual GRPTEXTURE* GetTexture() { return nullptr; }
   // Numbered properties of specialised passes; the base has none.
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual bool SetPropertyInt(int32_t, int32_t) { return false; }
+  // Calls out to nothing: a pass's setting, kept or looked up; its targets are only watched.
   virtual bool SetPropertyDouble(int32_t, double) { return false; }
 
   // GRPMSG_DESTROYED from the scene takes the pass off it, from the camera forgets the camera, from an

@@ -107,6 +107,7 @@ GRPPASS* GRPPASSMANAGER::Create(const XCHAR* type, int32_t priority)
 {
   GRPPASS* pass = nullptr;
   if (type)
+    // Calls out to nothing: each maker makes a new pass.
     for (const PASSCLASS& row : PASSCLASSES)
       if (XSTRING::Compare(type, row.type, true) == 0)
       {

@@ -923,6 +923,7 @@ bool GRPSCENE::AllocateLightMatrices()
     return false;
   }
   // The light's own matrices (and a spot light's shadow target), not just its camera part.
+  // Calls out to nothing: each light computes its matrices and makes its first shadow target.
   for (uint32_t i = 0; i < lights.GetSize(); i++)
     lights.Get(i)->UpdateShaderMatrices();
   return true;

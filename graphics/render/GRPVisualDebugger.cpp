@@ -115,6 +115,7 @@ GRPOBJECT* GRPVISUALDEBUGGER::CreateBoundingBoxes(GRPOBJECT* shown)
     return nullptr;
   GRPSHADERLIBRARY* library = GRPSHADERLIBRARY::GetInstance();
   XVECTOR<GRPELEMENT*>* elements = shown->GetElements();
+  // Calls out to nothing: each debug piece is new and unwatched; the element is only read.
   for (uint32_t i = 0; i < elements->GetSize(); i++)
   {
     GRPELEMENT* element = elements->Get(i);
@@ -142,6 +143,7 @@ GRPOBJECT* GRPVISUALDEBUGGER::CreateNormalViewer(GRPOBJECT* shown)
   if (!object)
     return nullptr;
   XVECTOR<GRPELEMENT*>* elements = shown->GetElements();
+  // Calls out to nothing: each debug piece is new and unwatched; the element is only read.
   for (uint32_t i = 0; i < elements->GetSize(); i++)
   {
     GRPELEMENT* element = elements->Get(i);
@@ -258,6 +260,7 @@ GRPOBJECT* GRPVISUALDEBUGGER::CreateSkin(GRPELEMENT* element)
   if (!object)
     return nullptr;
   XVECTOR<GRPSKINCLUSTER*>& clusters = skin->GetClusters();
+  // Calls out to nothing: each debug piece is new and unwatched; the skin is only read.
   for (uint32_t c = 0; c < clusters.GetSize(); c++)
   {
     GRPSKINCLUSTER* cluster = clusters.Get(c);

@@ -6,6 +6,7 @@
 #include "GRPSpline.h"
 #include "XVector.h"
 
+// Calls out to nothing: the curve's own arithmetic.
 class GRPBEZIERSPLINE
 {
 public:

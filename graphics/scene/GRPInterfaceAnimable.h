@@ -37,6 +37,7 @@ public:
   class HOLDER
   {
   public:
+    // Calls out to nothing: a holder forgets the pointers it keeps to the animable.
     virtual void AnimableGone(GRPINTERFACEANIMABLE* animable) = 0;
 
   protected:

@@ -25,6 +25,7 @@ enum GRPNAMEDCLASSTAG : int32_t
   GRPNAMEDCLASSTAG_LIGHT = 22,
 };
 
+// Calls out to nothing: an override stores or answers the name or GUID it holds.
 class GRPNAMED
 {
 public:

@@ -50,6 +50,7 @@ public:
 
   int32_t GetSubjectType() override;
   // True; the node reacts to no notification.
+  // Calls out to nothing: a node only forgets a part, target or child it is told went.
   bool Notify(int32_t code, GRPSUBJECT* subject) override;
   void Clean() override;
 

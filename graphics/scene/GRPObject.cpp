@@ -353,6 +353,7 @@ bool GRPOBJECT::CreateTextsFromLocators()
       textnames.insert(whole(text));
   // Nodes the texts add are not visited: only the list as it stands now.
   const uint32_t count = nodes.GetSize();
+  // Calls out to nothing: each text is new and unwatched; a node it makes and cannot list goes unseen.
   for (uint32_t index = 0; index < count; index++)
   {
     GRPNODE* locator = nodes.FastGet(index);

@@ -98,6 +98,7 @@ public:
   virtual bool PublishWithParam(int32_t code, GRPSUBJECT* subject);
   // As PublishWithParam with this subject; after GRPMSG_DESTROYED every observer is unlinked.
   virtual bool Publish(int32_t code);
+  // Calls out to nothing: each class answers its constant.
   virtual int32_t GetSubjectType() = 0;
   // Count 0; subclasses add their own fields.
   virtual void Clean();

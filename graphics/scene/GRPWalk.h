@@ -101,16 +101,19 @@ public:
 private:
   template <class T, class CALL> static void ForEach(const XVECTOR<T>& list, CALL call)
   {
+    // Calls out to nothing: it only copies the list or fills the set of what it holds.
     for (uint32_t index = 0; index < list.GetSize(); index++)
       call(list.FastGet(index));
   }
   template <class K, class T, class CALL> static void ForEach(const XMAP<K, T>& list, CALL call)
   {
+    // Calls out to nothing: it only copies the list or fills the set of what it holds.
     for (uint32_t index = 0; index < list.GetSize(); index++)
       call(list.GetElement(index));
   }
   template <class T, class CALL> static void ForEach(const XLIST<T>& list, CALL call)
   {
+    // Calls out to nothing: it only copies the list or fills the set of what it holds.
     for (XLISTDATA<T>* node = list.GetFirstNode(); node; node = node->GetNext())
       call(node->GetData());
   }

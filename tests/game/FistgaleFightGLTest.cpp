@@ -329,3 +329,86 @@ TEST_F(FistgaleFightGLTest, ALifeBarDeletedDuringTheFightIsForgotten)
   EXPECT_TRUE(updated) << "the girl's bar was updated after it went";
   EXPECT_TRUE(kept);
 }
+
+namespace
+{
+// An object that, told the scene took it, runs its action once.
+class TAKENACTOR : public GRPOBJECT
+{
+public:
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_ATTACHED && action)
+    {
+      const std::function<void()> run = std::move(action);
+      action = nullptr;
+      run();
+      return true;
+    }
+    return GRPOBJECT::Notify(code, subject);
+  }
+  std::function<void()> action;
+};
+} // namespace
+
+// The fight starts: the scene takes the objects to show one at a time, each told so. The first, told,
+// deletes the main scene, or the next object (taken off the game's list first, as the game asks). The
+// objects the scene did not take stay the game's and go with it; the frames go on without the scene,
+// and the program ends when asked.
+TEST_F(FistgaleFightGLTest, AnObjectTheSceneTakesAsTheFightStartsMayDeleteTheSceneOrTheNextObject)
+{
+  for (const bool scenegoes : {true, false})
+  {
+    SCOPED_TRACE(scenegoes ? "the scene" : "the next object");
+    LOADER loader;
+    int fightat = 0;
+    bool acted = false;
+    size_t left = 0;
+    script = [&](GAMEDOUBLE& game, int frame)
+    {
+      if (game.GetGameState() == FISTGALESTATE_FAILED && !loader.thread)
+      {
+        loader.game = &game;
+        loader.thread = XFACTORY::GetInstance()->CreateThread(0, nullptr, LoadFighters, &loader);
+        ASSERT_NE(nullptr, loader.thread);
+        ASSERT_TRUE(loader.thread->Ini(true));
+      }
+      else if (game.GetGameState() == FISTGALESTATE_LOADED)
+      {
+        XFACTORY::GetInstance()->DeleteThread(0, loader.thread);
+        XVECTOR<GRPOBJECT*>* objects = game.GetObjectsToShow();
+        TAKENACTOR* first = new TAKENACTOR();
+        ASSERT_TRUE(objects->Insert(0, first));
+        first->action = [&game, objects, scenegoes]()
+        {
+          if (scenegoes)
+          {
+            delete game.GetMainScene();
+            return;
+          }
+          GRPOBJECT* next = objects->Get(1);
+          objects->Delete(next);
+          delete next;
+        };
+        acted = true;
+        game.HandOver(FISTGALESTATE_STARTING);
+      }
+      else if (game.GetGameState() == FISTGALESTATE_FIGHT && !fightat)
+      {
+        fightat = frame;
+        left = game.GetObjectsToShow()->GetSize();
+        EXPECT_EQ(!scenegoes, game.GetMainScene() != nullptr);
+      }
+      else if (fightat && frame == fightat + 2)
+        game.RequestClose();
+    };
+    bool started = false;
+    EXPECT_EQ(XAPPLICATIONEXITTYPE_CLOSEDBYUSER, RunGame(folder, started));
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(acted);
+    ASSERT_NE(0, fightat);
+    // The scene went as it took the first, before listing it: all four stay the game's, which deletes
+    // them at its end. The next one went: the first, the girl and the arena are the scene's.
+    EXPECT_EQ(scenegoes ? 4u : 3u, left);
+  }
+}

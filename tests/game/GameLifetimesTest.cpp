@@ -3,6 +3,10 @@
 #include "CharacterController2.h"
 #include "FighterTestSupport.h"
 #include "Fistgale.h"
+#include "GRPWatch.h"
+#include "INPButton.h"
+#include "INPDevice.h"
+#include "INPManager.h"
 
 #include <gtest/gtest.h>
 
@@ -378,5 +382,76 @@ TEST_F(GameLifetimesTest, AnObserverOfAnObjectTheGameDeletesMayDeleteAnotherOfTh
       EXPECT_EQ(nullptr, actor.victim);
       EXPECT_EQ(0u, game.GetObjectsToShow()->GetSize());
     }
+  }
+}
+
+namespace
+{
+// A keyboard of the input manager whose buttons the test sets.
+class KEYBOARD : public INPDEVICE
+{
+public:
+  KEYBOARD()
+  {
+    SetType(INPDEVICE_TYPE_KEYBOARD);
+    SetEnabled(true);
+  }
+  ~KEYBOARD() override { buttons.DeleteContents(); }
+  bool SetScreen(GRPSCREEN*) override { return true; }
+  XVECTOR<INPBUTTON*>* GetButtons() override { return &buttons; }
+
+  XVECTOR<INPBUTTON*> buttons;
+};
+} // namespace
+
+// A key down asks the fighter's logic for its state, whose start an observer of the logic hears: it
+// deletes the controller being updated, or its fighter. The request is the update's last step, so it
+// touches neither after.
+TEST_F(GameLifetimesTest, AKeyDownAsksForItsStateAsTheUpdatesLastStep)
+{
+  enum VICTIM
+  {
+    NONE,
+    CONTROLLER,
+    FIGHTER
+  };
+  for (const VICTIM victim : {NONE, CONTROLLER, FIGHTER})
+  {
+    SCOPED_TRACE(victim);
+    KEYBOARD* keyboard = new KEYBOARD();
+    ASSERT_TRUE(INPMANAGER::GetInstance()->AddDevice(keyboard));
+    logictest::CHARACTER fighter = MakeFighter(XT("brute"));
+    CHARACTERCONTROLLER* controller = new CHARACTERCONTROLLER();
+    controller->SetObject(fighter.object);
+    controller->Init();
+    const int32_t key = controller->GetKey(FIGHTERSTATE_ATTACK1);
+    ASSERT_NE(0, key);
+    ASSERT_TRUE(INPBUTTON::CreateButton(&keyboard->buttons, 0, key, 0));
+    keyboard->buttons.GetLast()->SetState(INPBUTTON_STATE_PRESSED);
+    GRPWATCH controllerwatch(controller);
+    LOGICACTOR actor;
+    ASSERT_TRUE(actor.SubscribeTo(fighter.controller));
+    actor.action = [&]
+    {
+      if (victim == CONTROLLER)
+        delete controller;
+      else if (victim == FIGHTER)
+      {
+        delete fighter.object;
+        fighter.object = nullptr;
+      }
+    };
+    // A request whose logic went with its fighter answers false.
+    EXPECT_EQ(victim != FIGHTER, controller->Update());
+    EXPECT_EQ(victim == CONTROLLER, controllerwatch.IsGone());
+    EXPECT_FALSE(actor.action);
+    if (victim == NONE)
+    {
+      EXPECT_EQ(static_cast<uint32_t>(FIGHTERSTATE_ATTACK1), fighter.controller->GetCurrentStateID());
+    }
+    if (!controllerwatch.IsGone())
+      delete controller;
+    delete fighter.object;
+    INPMANAGER::DelInstance();
   }
 }

@@ -11,6 +11,7 @@
 #include "../graphics/render/PassSceneTestSupport.h"
 #include "../graphics/scene/ObserverTestSupport.h"
 
+#include "GRPElement.h"
 #include "GRPFile3D.h"
 #include "GRPMaterialLibrary.h"
 #include "GRPObject.h"
@@ -96,6 +97,37 @@ public:
   std::vector<int32_t> after;
 };
 
+// Subscribes itself, at each progress of the front end, to every element of the object the front end
+// builds into, and at the n-th GRPMSG_DRAWABLECHANGED it hears of any of them (counted from 1) runs its
+// action once, with that element.
+class ELEMENTACTOR : public GRPOBSERVER
+{
+public:
+  explicit ELEMENTACTOR(GRPFILE3D* front) : front(front) {}
+
+  bool Notify(int32_t code, GRPSUBJECT* subject) override
+  {
+    if (code == GRPMSG_PROGRESS && front->GetObject())
+    {
+      XVECTOR<GRPELEMENT*>* elements = front->GetObject()->GetElements();
+      // An observer already listed stays listed once.
+      for (uint32_t index = 0; index < elements->GetSize(); index++)
+        elements->FastGet(index)->AddObserver(this);
+    }
+    else if (code == GRPMSG_DRAWABLECHANGED && ++heard == at && action)
+    {
+      const std::function<void(GRPELEMENT*)> run = std::move(action);
+      action = nullptr;
+      run(dynamic_cast<GRPELEMENT*>(subject));
+    }
+    return true;
+  }
+
+  GRPFILE3D* const front;
+  int at = 0;
+  int heard = 0;
+  std::function<void(GRPELEMENT*)> action;
+};
 // What keeps what the frames drew (programs, textures, glyph meshes) goes while the context is current.
 inline void ReleaseDrawn()
 {

@@ -1,0 +1,2 @@
+// The test the fixture's table names; never built.
+TEST(FixtureTest, DeletesWhatTheWalkWalks) {}
